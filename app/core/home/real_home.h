@@ -1,0 +1,26 @@
+#pragma once
+// The user's real home folder, also when the process runs sandboxed and its own home is a container.
+
+#include <optional>
+#include <string>
+
+namespace novra {
+
+// The real home folder as an absolute path without a trailing "/". Never fails.
+std::string realHomeDirectoryPath();
+// File URLs are kept as absolute paths in this code base, so the URL form is the same path.
+std::string realHomeDirectoryURL();
+// The real home folder's "Downloads" folder.
+std::string downloadsFolderURL();
+
+// The rule, for tests: sandboxed, the password database's home wins when there is one; otherwise the
+// process's home. The result has no trailing "/" (but "/" stays "/").
+std::string realHomeDirectoryPath(bool sandboxed, const std::optional<std::string>& passwordDatabaseHome,
+                                  const std::string& processHome);
+
+// The process's own home: $HOME when set and not empty, else the password database's entry.
+std::string processHomeDirectory();
+// The password database's home folder of the current real user, when there is an entry with one.
+std::optional<std::string> passwordDatabaseHomeDirectory();
+
+}  // namespace novra

@@ -1,0 +1,29 @@
+#pragma once
+// A confirmed selection for one removal run, one application's uninstall plan, and why a removal is asked.
+
+#include <string>
+#include <vector>
+
+#include "app/core/model/candidate.h"
+#include "platform/time/date.h"
+
+namespace novra {
+
+struct CleanupPlan {
+    Uuid id;
+    Date createdAt;
+    std::vector<Candidate> candidates;  // in the order they will be handled
+};
+
+struct UninstallPlan {
+    Uuid id;
+    Date createdAt;
+    std::string appBundleID;
+    std::string appBundleURL;            // path of the application bundle
+    std::vector<Candidate> candidates;  // the bundle and its leftovers
+};
+
+// Sets how strict the remover's checks are; never stored.
+enum class RemovalContext { cleanup, userSelection, uninstall, emptyTrash };
+
+}  // namespace novra

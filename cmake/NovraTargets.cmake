@@ -1,0 +1,38 @@
+# novra_library(<target> DIRS <dir>... [EXCLUDE <regex>] [LIBS <lib>...])
+#
+# One static library per layer from every *.cpp below DIRS, and, when tests are built, one test
+# executable <target>_tests from every *_test.cpp below DIRS, registered with CTest.
+function(novra_library target)
+  cmake_parse_arguments(A "" "EXCLUDE" "DIRS;LIBS" ${ARGN})
+  set(sources)
+  set(tests)
+  foreach(dir IN LISTS A_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    foreach(file IN LISTS found)
+      if(A_EXCLUDE AND file MATCHES "${A_EXCLUDE}")
+        continue()
+      endif()
+      if(file MATCHES "_test\\.cpp$")
+        list(APPEND tests ${file})
+      else()
+        list(APPEND sources ${file})
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT sources)
+    set(placeholder ${CMAKE_BINARY_DIR}/placeholders/${target}.cpp)
+    file(WRITE ${placeholder} "// ${target} has no sources yet.\n")
+    set(sources ${placeholder})
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${A_LIBS})
+
+  if(NOVRA_BUILD_TESTS AND tests)
+    add_executable(${target}_tests ${tests})
+    target_link_libraries(${target}_tests PRIVATE ${target} novra_test_support GTest::gmock_main)
+    gtest_discover_tests(${target}_tests
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NOVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR};NOVRA_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  endif()
+endfunction()

@@ -17,8 +17,8 @@ ActivityRecord ActivityRecord::fromOutcome(Date timestamp, std::string path, Rem
 }
 
 ActivityRecordSnapshot ActivityRecordSnapshot::of(const ActivityRecord& record) {
-    return ActivityRecordSnapshot{Uuid::random(), record.timestamp, record.path,   record.mode,
-                                  record.sizeInBytes, record.outcome, record.detail, record.sessionID};
+    return ActivityRecordSnapshot{Uuid::random(),     record.timestamp, record.path,   record.mode,
+                                  record.sizeInBytes, record.outcome,   record.detail, record.sessionID};
 }
 
 }  // namespace novra

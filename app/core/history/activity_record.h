@@ -19,19 +19,19 @@ inline constexpr const char* kPendingPermanentOutcome = "pendingPermanent";
 inline constexpr const char* kPendingPermanentDetailKey = "permanent removal started";
 
 struct ActivityRecord {
-    Date timestamp;                          // when the entry was made
-    std::string path;                        // the item's path as the candidate had it, not standardised
-    std::string mode;                        // "trash" or "permanent"
+    Date timestamp;                           // when the entry was made
+    std::string path;                         // the item's path as the candidate had it, not standardised
+    std::string mode;                         // "trash" or "permanent"
     std::optional<std::int64_t> sizeInBytes;  // the candidate's measured size; absent when it had none
-    std::string outcome;                     // an OperationOutcome case name, or kPendingPermanentOutcome
-    std::optional<std::string> detail;       // refusal reason, error text or pending text; else absent
-    Uuid sessionID;                          // the removal run that made the entry
+    std::string outcome;                      // an OperationOutcome case name, or kPendingPermanentOutcome
+    std::optional<std::string> detail;        // refusal reason, error text or pending text; else absent
+    Uuid sessionID;                           // the removal run that made the entry
 
     // The entry for an item's final outcome: `outcome` is the case name; `detail` is the refusal reason or
     // error text (present even when empty) and absent for the other cases.
     static ActivityRecord fromOutcome(Date timestamp, std::string path, RemovalMode mode,
-                                      std::optional<std::int64_t> sizeInBytes, const OperationOutcome& outcome,
-                                      Uuid sessionID);
+                                      std::optional<std::int64_t> sizeInBytes,
+                                      const OperationOutcome& outcome, Uuid sessionID);
 
     friend bool operator==(const ActivityRecord&, const ActivityRecord&) = default;
 };

@@ -15,8 +15,10 @@ TEST(ActivityRecordTest, FromOutcomeFillsOutcomeDetailModeAndSize) {
     };
     const Case cases[] = {
         {OperationOutcome::trashed(), RemovalMode::trash, 4096, "trashed", std::nullopt},
-        {OperationOutcome::removedPermanently(), RemovalMode::permanent, 0, "removedPermanently", std::nullopt},
-        {OperationOutcome::skippedMissing(), RemovalMode::trash, std::nullopt, "skippedMissing", std::nullopt},
+        {OperationOutcome::removedPermanently(), RemovalMode::permanent, 0, "removedPermanently",
+         std::nullopt},
+        {OperationOutcome::skippedMissing(), RemovalMode::trash, std::nullopt, "skippedMissing",
+         std::nullopt},
         {OperationOutcome::refusedProtected("Pasta do sistema protegida"), RemovalMode::trash, 512,
          "refusedProtected", "Pasta do sistema protegida"},
         {OperationOutcome::refusedProtected(""), RemovalMode::trash, std::nullopt, "refusedProtected", ""},
@@ -27,7 +29,8 @@ TEST(ActivityRecordTest, FromOutcomeFillsOutcomeDetailModeAndSize) {
     const Date when = dateFromSecondsSince1970(1'700'000'000.25);
     const Uuid session = Uuid::random();
     for (const Case& c : cases) {
-        ActivityRecord record = ActivityRecord::fromOutcome(when, "/home/u/a b/c", c.mode, c.size, c.outcome, session);
+        ActivityRecord record =
+            ActivityRecord::fromOutcome(when, "/home/u/a b/c", c.mode, c.size, c.outcome, session);
         SCOPED_TRACE(c.expectedOutcome);
         EXPECT_EQ(record.outcome, c.expectedOutcome);
         EXPECT_EQ(record.detail, c.expectedDetail);

@@ -69,9 +69,15 @@ void ActivityStore::insertRow(const ActivityRecord& record) {
 bool ActivityStore::recordPendingPermanent(const std::string& path, RemovalMode mode,
                                            std::optional<std::int64_t> sizeInBytes, const Uuid& sessionID) {
     std::lock_guard lock(mutex_);
-    std::string detail = localize_ ? localize_(kPendingPermanentDetailKey) : std::string(kPendingPermanentDetailKey);
-    ActivityRecord record{std::chrono::system_clock::now(), path,   std::string(rawValue(mode)), sizeInBytes,
-                          kPendingPermanentOutcome,          detail, sessionID};
+    std::string detail =
+        localize_ ? localize_(kPendingPermanentDetailKey) : std::string(kPendingPermanentDetailKey);
+    ActivityRecord record{std::chrono::system_clock::now(),
+                          path,
+                          std::string(rawValue(mode)),
+                          sizeInBytes,
+                          kPendingPermanentOutcome,
+                          detail,
+                          sessionID};
     try {
         SqliteTransaction transaction(connection());
         insertRow(record);
@@ -96,11 +102,12 @@ bool ActivityStore::insert(const ActivityRecord& record) {
     }
 }
 
-bool ActivityStore::recordOutcome(const Candidate& candidate, const OperationOutcome& outcome, const Uuid& sessionID) {
+bool ActivityStore::recordOutcome(const Candidate& candidate, const OperationOutcome& outcome,
+                                  const Uuid& sessionID) {
     std::lock_guard lock(mutex_);
-    ActivityRecord record = ActivityRecord::fromOutcome(std::chrono::system_clock::now(), candidate.path,
-                                                        candidate.removalMode, candidate.sizeInBytes, outcome,
-                                                        sessionID);
+    ActivityRecord record =
+        ActivityRecord::fromOutcome(std::chrono::system_clock::now(), candidate.path, candidate.removalMode,
+                                    candidate.sizeInBytes, outcome, sessionID);
     std::optional<std::string> settledKey;
     std::optional<std::int64_t> pendingRowID;
     if (outcome.kind == OperationOutcome::Kind::removedPermanently) {

@@ -36,8 +36,8 @@ public:
 
     // Writes the "pendingPermanent" entry made just before a permanent deletion and remembers it under
     // (sessionID, path) until recordOutcome settles it. False, and nothing remembered, when it was not saved.
-    bool recordPendingPermanent(const std::string& path, RemovalMode mode, std::optional<std::int64_t> sizeInBytes,
-                                const Uuid& sessionID);
+    bool recordPendingPermanent(const std::string& path, RemovalMode mode,
+                                std::optional<std::int64_t> sizeInBytes, const Uuid& sessionID);
     // Saves one entry on its own. False when it was not saved: the fault is logged and nothing is kept.
     bool insert(const ActivityRecord& record);
     // Saves the item's final entry. For `removedPermanently` the pending entry of the same session and path,

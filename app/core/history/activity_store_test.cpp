@@ -1,19 +1,19 @@
 #include "app/core/history/activity_store.h"
 
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
 #include <sstream>
-#include <atomic>
 #include <thread>
 
 #include "app/core/history/session_deletion_log.h"
@@ -59,11 +59,13 @@ std::string runAsNobody(const std::function<std::string()>& body) {
     close(fds[1]);
     std::string answer;
     char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
     close(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) answer += " [child ended with status " + std::to_string(status) + "]";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        answer += " [child ended with status " + std::to_string(status) + "]";
     return answer;
 }
 
@@ -75,7 +77,8 @@ struct CapturedLog {
     std::vector<std::string> faults() const {
         std::vector<std::string> messages;
         for (const LogEntry& entry : sink->entries()) {
-            if (entry.level == LogLevel::fault && entry.subsystem == "com.novra.app" && entry.category == "activity")
+            if (entry.level == LogLevel::fault && entry.subsystem == "com.novra.app" &&
+                entry.category == "activity")
                 messages.push_back(entry.message);
         }
         return messages;
@@ -83,8 +86,9 @@ struct CapturedLog {
 };
 
 Candidate candidateAt(const std::string& path, RemovalMode mode, std::optional<std::int64_t> size) {
-    return Candidate{Uuid::random(), path, size, CleanCategoryID::projects(), "Build output",
-                     RiskLevel::low, true, false, mode, std::nullopt};
+    return Candidate{Uuid::random(), path,           size, CleanCategoryID::projects(),
+                     "Build output", RiskLevel::low, true, false,
+                     mode,           std::nullopt};
 }
 
 ActivityRecord recordOf(const ActivityRecordSnapshot& s) {
@@ -108,16 +112,14 @@ protected:
 TEST_F(ActivityStoreTest, KeepsEveryFieldExactlyAcrossStoresAndFiles) {
     const Uuid session = Uuid::random();
     const Date when = std::chrono::system_clock::now();
-    const ActivityRecord awkward{when,
-                                 "/home/u/it's a \"quoted\"\nname'); DROP TABLE activity_record; --",
-                                 "trash",
-                                 std::nullopt,
-                                 "failed",
-                                 "Can't move \"x\":\npermission denied",
-                                 session};
-    const ActivityRecord plain = ActivityRecord::fromOutcome(when + std::chrono::nanoseconds(1), "/home/u/Música/ç",
-                                                             RemovalMode::permanent, 9'007'199'254'740'993,
-                                                             OperationOutcome::removedPermanently(), session);
+    const ActivityRecord awkward{
+        when,     "/home/u/it's a \"quoted\"\nname'); DROP TABLE activity_record; --",
+        "trash",  std::nullopt,
+        "failed", "Can't move \"x\":\npermission denied",
+        session};
+    const ActivityRecord plain = ActivityRecord::fromOutcome(
+        when + std::chrono::nanoseconds(1), "/home/u/Música/ç", RemovalMode::permanent, 9'007'199'254'740'993,
+        OperationOutcome::removedPermanently(), session);
     ASSERT_TRUE(store->insert(awkward));
     ASSERT_TRUE(store->insert(plain));
 
@@ -169,9 +171,10 @@ TEST_F(ActivityStoreTest, OutcomesSettleOnlyTheirOwnRunsPendingEntry) {
         for (char run : {'A', 'B'}) logs.emplace(run, SessionDeletionLog(store, Uuid::random()));
         for (const Step& step : c.steps) {
             SessionDeletionLog& log = logs.at(step.run);
-            bool saved = step.kind == Step::pending
-                             ? log.recordPendingPermanent(item)
-                             : log.recordOutcome(candidateAt(item, RemovalMode::permanent, 4096), step.result);
+            bool saved =
+                step.kind == Step::pending
+                    ? log.recordPendingPermanent(item)
+                    : log.recordOutcome(candidateAt(item, RemovalMode::permanent, 4096), step.result);
             ASSERT_TRUE(saved);
         }
         std::vector<std::pair<char, std::string>> actual;
@@ -215,7 +218,8 @@ TEST_F(ActivityStoreTest, SettlingIsOneTransactionAndAFailedSettlementCanBeRetri
     {
         SqliteConnection db(path, SQLITE_OPEN_READWRITE);
         db.execute(
-            "CREATE TRIGGER refuse_final BEFORE INSERT ON activity_record WHEN NEW.outcome = 'removedPermanently'"
+            "CREATE TRIGGER refuse_final BEFORE INSERT ON activity_record WHEN NEW.outcome = "
+            "'removedPermanently'"
             " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     }
     EXPECT_FALSE(run.recordOutcome(item, OperationOutcome::removedPermanently()));
@@ -261,9 +265,9 @@ TEST_F(ActivityStoreTest, AStoreThatCannotSaveAnswersFalseAndLogsTheFault) {
             SessionDeletionLog run(brokenStore, Uuid::random());
             const Candidate item = candidateAt("/home/u/a", RemovalMode::trash, 1);
             std::ostringstream out;
-            out << brokenStore->insert(ActivityRecord::fromOutcome(std::chrono::system_clock::now(), item.path,
-                                                                   item.removalMode, item.sizeInBytes,
-                                                                   OperationOutcome::trashed(), run.sessionID()))
+            out << brokenStore->insert(ActivityRecord::fromOutcome(
+                       std::chrono::system_clock::now(), item.path, item.removalMode, item.sizeInBytes,
+                       OperationOutcome::trashed(), run.sessionID()))
                 << run.recordPendingPermanent(item.path)
                 << run.recordOutcome(item, OperationOutcome::trashed())
                 << brokenStore->clearHistory().has_value() << brokenStore->fetchSnapshots(10).size() << "\n";
@@ -289,9 +293,9 @@ TEST_F(ActivityStoreTest, FetchReturnsTheNewestFirstUpToTheLimit) {
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
     const Uuid session = Uuid::random();
     for (int i : order) {
-        ASSERT_TRUE(store->insert(ActivityRecord::fromOutcome(base + std::chrono::minutes(i),
-                                                              "/item/" + std::to_string(i), RemovalMode::trash,
-                                                              i, OperationOutcome::trashed(), session)));
+        ASSERT_TRUE(store->insert(
+            ActivityRecord::fromOutcome(base + std::chrono::minutes(i), "/item/" + std::to_string(i),
+                                        RemovalMode::trash, i, OperationOutcome::trashed(), session)));
     }
 
     std::vector<std::string> expected;
@@ -306,7 +310,8 @@ TEST_F(ActivityStoreTest, ClearDeletesEverythingAndCountsIt) {
     EXPECT_EQ(store->clearHistory(), 0u);
     SessionDeletionLog run(store, Uuid::random());
     ASSERT_TRUE(run.recordPendingPermanent("/home/u/a"));
-    ASSERT_TRUE(run.recordOutcome(candidateAt("/home/u/b", RemovalMode::trash, 3), OperationOutcome::trashed()));
+    ASSERT_TRUE(
+        run.recordOutcome(candidateAt("/home/u/b", RemovalMode::trash, 3), OperationOutcome::trashed()));
     ASSERT_TRUE(run.recordOutcome(candidateAt("/home/u/c", RemovalMode::trash, std::nullopt),
                                   OperationOutcome::skippedMissing()));
     EXPECT_EQ(store->clearHistory(), 3u);

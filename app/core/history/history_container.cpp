@@ -18,11 +18,14 @@ namespace novra {
 
 namespace {
 
-std::string describe(const std::string& problem, const std::string& path) { return problem + " (" + path + ")"; }
+std::string describe(const std::string& problem, const std::string& path) {
+    return problem + " (" + path + ")";
+}
 
 // The history names the user's files, so folders and the file made for it are private to the user.
 void createParentFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
         std::string folder = path.substr(0, slash);
         if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
             throw HistoryContainer::OpenError(describe(std::strerror(errno), folder));
@@ -49,7 +52,8 @@ void createOrCheckSchema(SqliteConnection& db) {
     db.prepare("PRAGMA journal_mode = WAL").run();
 
     SqliteTransaction transaction(db);
-    db.execute("CREATE TABLE IF NOT EXISTS history_meta (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS history_meta (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
     if (auto version = storedSchemaVersion(db)) {
         if (*version != HistoryContainer::kSchemaVersion)
             throw SqliteError("unsupported history schema version \"" + *version + "\"");
@@ -88,13 +92,16 @@ HistoryContainer::HistoryContainer(std::string path) : path_(std::move(path)) {
 }
 
 std::string historyContainerPath(const char* xdgDataHome, const std::string& home) {
-    std::string dataHome = xdgDataHome && xdgDataHome[0] == '/' ? std::string(xdgDataHome)
-                                                                : (home == "/" ? std::string() : home) + "/.local/share";
+    std::string dataHome = xdgDataHome && xdgDataHome[0] == '/'
+                               ? std::string(xdgDataHome)
+                               : (home == "/" ? std::string() : home) + "/.local/share";
     while (dataHome.size() > 1 && dataHome.back() == '/') dataHome.pop_back();
     return (dataHome == "/" ? std::string() : dataHome) + "/novra/history.sqlite3";
 }
 
-std::string historyContainerPath() { return historyContainerPath(std::getenv("XDG_DATA_HOME"), processHomeDirectory()); }
+std::string historyContainerPath() {
+    return historyContainerPath(std::getenv("XDG_DATA_HOME"), processHomeDirectory());
+}
 
 std::shared_ptr<HistoryContainer> openHistoryContainerOrExit(const std::string& path) {
     try {

@@ -36,6 +36,7 @@ std::string historyContainerPath(const char* xdgDataHome, const std::string& hom
 
 // For start-up: the container at `path`, or, when it cannot be created, "Could not create
 // ModelContainer: <error>" on standard error and the end of the process (exit status 1).
-std::shared_ptr<HistoryContainer> openHistoryContainerOrExit(const std::string& path = historyContainerPath());
+std::shared_ptr<HistoryContainer> openHistoryContainerOrExit(
+    const std::string& path = historyContainerPath());
 
 }  // namespace novra

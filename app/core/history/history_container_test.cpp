@@ -38,8 +38,10 @@ TEST(HistoryContainerTest, CreatesAPrivateWalFileWithVersionAndTimestampIndex) {
     EXPECT_EQ(permissionsOf(path), 0600u);
     EXPECT_EQ(singleText(path, "SELECT value FROM history_meta WHERE key = 'schemaVersion'"), "1.0.0");
     EXPECT_EQ(singleText(path, "PRAGMA journal_mode"), "wal");
-    EXPECT_THAT(singleText(path, "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'activity_record'"),
-                HasSubstr("(timestamp)"));
+    EXPECT_THAT(
+        singleText(path,
+                   "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'activity_record'"),
+        HasSubstr("(timestamp)"));
 
     // Opening again accepts what the first open wrote.
     EXPECT_NO_THROW(HistoryContainer{path});
@@ -59,7 +61,9 @@ TEST(HistoryContainerTest, RefusesWhatItCannotUseAndNamesTheProblem) {
         {"a file stands where a folder is needed", "data/novra/history.sqlite3",
          [](const test::TempDir& d) { std::ofstream(d / "data") << "x"; }, "Not a directory"},
         {"the file is not a database", "history.sqlite3",
-         [](const test::TempDir& d) { std::ofstream(d / "history.sqlite3") << "just some text, long enough to be read"; },
+         [](const test::TempDir& d) {
+             std::ofstream(d / "history.sqlite3") << "just some text, long enough to be read";
+         },
          "file is not a database"},
         {"the file holds another schema version", "history.sqlite3",
          [](const test::TempDir& d) {

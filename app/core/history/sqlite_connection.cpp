@@ -74,9 +74,12 @@ SqliteStatement& SqliteStatement::bind(int index, const std::optional<std::strin
 
 bool SqliteStatement::step() {
     switch (sqlite3_step(statement_)) {
-        case SQLITE_ROW: return true;
-        case SQLITE_DONE: return false;
-        default: connection_->fail();
+        case SQLITE_ROW:
+            return true;
+        case SQLITE_DONE:
+            return false;
+        default:
+            connection_->fail();
     }
 }
 
@@ -85,7 +88,9 @@ void SqliteStatement::run() {
     }
 }
 
-bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+bool SqliteStatement::isNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
 
 std::int64_t SqliteStatement::int64At(int column) const { return sqlite3_column_int64(statement_, column); }
 

@@ -1,0 +1,117 @@
+#include "app/core/history/history_container.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "app/core/history/sqlite_connection.h"
+#include "app/core/home/real_home.h"
+
+namespace novra {
+
+namespace {
+
+std::string describe(const std::string& problem, const std::string& path) {
+    return problem + " (" + path + ")";
+}
+
+// The history names the user's files, so folders and the file made for it are private to the user.
+void createParentFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            throw HistoryContainer::OpenError(describe(std::strerror(errno), folder));
+    }
+}
+
+void createPrivateFileIfMissing(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        close(fd);
+    } else if (errno != EEXIST) {
+        throw HistoryContainer::OpenError(describe(std::strerror(errno), path));
+    }
+}
+
+std::optional<std::string> storedSchemaVersion(SqliteConnection& db) {
+    auto select = db.prepare("SELECT value FROM history_meta WHERE key = 'schemaVersion'");
+    if (!select.step()) return std::nullopt;
+    return select.textAt(0);
+}
+
+void createOrCheckSchema(SqliteConnection& db) {
+    // Readers then never wait for the writer, and one screen's fetch never blocks another's insert.
+    db.prepare("PRAGMA journal_mode = WAL").run();
+
+    SqliteTransaction transaction(db);
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS history_meta (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
+    if (auto version = storedSchemaVersion(db)) {
+        if (*version != HistoryContainer::kSchemaVersion)
+            throw SqliteError("unsupported history schema version \"" + *version + "\"");
+    } else {
+        db.prepare("INSERT INTO history_meta (key, value) VALUES ('schemaVersion', ?)")
+            .bind(1, std::string_view(HistoryContainer::kSchemaVersion))
+            .run();
+    }
+    // Timestamps are nanoseconds since 1970; sessionID is the canonical UUID text.
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS activity_record ("
+        " id INTEGER PRIMARY KEY,"
+        " timestamp INTEGER NOT NULL,"
+        " path TEXT NOT NULL,"
+        " mode TEXT NOT NULL,"
+        " sizeInBytes INTEGER,"
+        " outcome TEXT NOT NULL,"
+        " detail TEXT,"
+        " sessionID TEXT NOT NULL)");
+    db.execute("CREATE INDEX IF NOT EXISTS activity_record_timestamp ON activity_record (timestamp)");
+    transaction.commit();
+}
+
+}  // namespace
+
+HistoryContainer::HistoryContainer(std::string path) : path_(std::move(path)) {
+    if (path_.empty() || path_.front() != '/') throw OpenError(describe("not an absolute path", path_));
+    createParentFolders(path_);
+    createPrivateFileIfMissing(path_);
+    try {
+        SqliteConnection db(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+        createOrCheckSchema(db);
+    } catch (const SqliteError& error) {
+        throw OpenError(describe(error.what(), path_));
+    }
+}
+
+std::string historyContainerPath(const char* xdgDataHome, const std::string& home) {
+    std::string dataHome = xdgDataHome && xdgDataHome[0] == '/'
+                               ? std::string(xdgDataHome)
+                               : (home == "/" ? std::string() : home) + "/.local/share";
+    while (dataHome.size() > 1 && dataHome.back() == '/') dataHome.pop_back();
+    return (dataHome == "/" ? std::string() : dataHome) + "/novra/history.sqlite3";
+}
+
+std::string historyContainerPath() {
+    return historyContainerPath(std::getenv("XDG_DATA_HOME"), processHomeDirectory());
+}
+
+std::shared_ptr<HistoryContainer> openHistoryContainerOrExit(const std::string& path) {
+    try {
+        return std::make_shared<HistoryContainer>(path);
+    } catch (const std::exception& error) {
+        std::fputs("Could not create ModelContainer: ", stderr);
+        std::fputs(error.what(), stderr);
+        std::fputc('\n', stderr);
+        std::exit(EXIT_FAILURE);
+    }
+}
+
+}  // namespace novra

@@ -1,0 +1,39 @@
+#pragma once
+// The history of one removal run: every entry it writes carries the run's session identifier. The remover
+// is handed a DeletionLogging and writes the pending entry of a permanent deletion through it.
+
+#include <memory>
+#include <string>
+
+#include "app/core/history/activity_store.h"
+
+namespace novra {
+
+class DeletionLogging {
+public:
+    virtual ~DeletionLogging() = default;
+    // Records that the permanent deletion of `path` is about to start. False when that was not saved: the
+    // deletion must then not happen.
+    virtual bool recordPendingPermanent(const std::string& path) = 0;
+    // Records the final outcome of one item. False when that was not saved: the run should stop.
+    virtual bool recordOutcome(const Candidate& candidate, const OperationOutcome& outcome) = 0;
+};
+
+class SessionDeletionLog final : public DeletionLogging {
+public:
+    // One log per run, with a fresh identifier (Uuid::random()).
+    SessionDeletionLog(std::shared_ptr<ActivityStore> store, Uuid sessionID);
+
+    // Pending entry with mode "permanent", no size and this log's session.
+    bool recordPendingPermanent(const std::string& path) override;
+    bool recordOutcome(const Candidate& candidate, const OperationOutcome& outcome) override;
+
+    ActivityStore& store() const { return *store_; }
+    const Uuid& sessionID() const { return sessionID_; }
+
+private:
+    std::shared_ptr<ActivityStore> store_;
+    Uuid sessionID_;
+};
+
+}  // namespace novra

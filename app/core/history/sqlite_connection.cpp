@@ -1,0 +1,128 @@
+#include "app/core/history/sqlite_connection.h"
+
+#include <utility>
+
+namespace novra {
+
+namespace {
+constexpr int kBusyTimeoutMilliseconds = 5000;
+}
+
+SqliteConnection::SqliteConnection(const std::string& path, int flags) {
+    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw SqliteError(message);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    // Several stores share the file; a writer waits for another's transaction instead of failing at once.
+    sqlite3_busy_timeout(db_, kBusyTimeoutMilliseconds);
+}
+
+SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+
+void SqliteConnection::fail() const { throw SqliteError(sqlite3_errmsg(db_)); }
+
+void SqliteConnection::execute(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+}
+
+SqliteStatement SqliteConnection::prepare(std::string_view sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
+        fail();
+    return SqliteStatement(*this, statement);
+}
+
+std::int64_t SqliteConnection::changes() const { return sqlite3_changes64(db_); }
+
+std::int64_t SqliteConnection::lastInsertRowID() const { return sqlite3_last_insert_rowid(db_); }
+
+SqliteStatement::SqliteStatement(SqliteConnection& connection, sqlite3_stmt* statement)
+    : connection_(&connection), statement_(statement) {}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
+
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
+    : connection_(other.connection_), statement_(std::exchange(other.statement_, nullptr)) {}
+
+SqliteStatement& SqliteStatement::bind(int index, std::string_view text) {
+    if (sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
+        SQLITE_OK)
+        connection_->fail();
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) connection_->fail();
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, const std::optional<std::int64_t>& value) {
+    if (value) return bind(index, *value);
+    if (sqlite3_bind_null(statement_, index) != SQLITE_OK) connection_->fail();
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, const std::optional<std::string>& text) {
+    if (text) return bind(index, std::string_view(*text));
+    if (sqlite3_bind_null(statement_, index) != SQLITE_OK) connection_->fail();
+    return *this;
+}
+
+bool SqliteStatement::step() {
+    switch (sqlite3_step(statement_)) {
+        case SQLITE_ROW:
+            return true;
+        case SQLITE_DONE:
+            return false;
+        default:
+            connection_->fail();
+    }
+}
+
+void SqliteStatement::run() {
+    while (step()) {
+    }
+}
+
+bool SqliteStatement::isNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+std::int64_t SqliteStatement::int64At(int column) const { return sqlite3_column_int64(statement_, column); }
+
+std::string SqliteStatement::textAt(int column) const {
+    const unsigned char* text = sqlite3_column_text(statement_, column);
+    if (!text) return {};
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+std::optional<std::int64_t> SqliteStatement::optionalInt64At(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return int64At(column);
+}
+
+std::optional<std::string> SqliteStatement::optionalTextAt(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return textAt(column);
+}
+
+SqliteTransaction::SqliteTransaction(SqliteConnection& connection) : connection_(connection) {
+    connection_.execute("BEGIN IMMEDIATE");
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    // A failed COMMIT may leave the transaction open; rolling back is the only way out either way.
+    if (open_) sqlite3_exec(connection_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteTransaction::commit() {
+    connection_.execute("COMMIT");
+    open_ = false;
+}
+
+}  // namespace novra

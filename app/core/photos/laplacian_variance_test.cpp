@@ -30,7 +30,8 @@ TEST(LaplacianVarianceTest, Cases) {
         {"vertical neighbours count", column, 3, 4, 255.0 * 255.0 / 4.0},
         {"extra bytes are ignored", {0, 255, 0, 255, 0, 255, 0, 255, 0, 99, 99}, 3, 3, 0.0},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(laplacianVariance(c.pixels, c.width, c.height), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(laplacianVariance(c.pixels, c.width, c.height), c.expected) << c.name;
 }
 
 TEST(LaplacianVarianceTest, SharpEdgesScoreHigherThanSoftOnes) {

@@ -73,9 +73,12 @@ bool isBlurry(const PhotoSample& sample, const PhotoIDSet& excludedIDs) {
 
 std::string_view rawValue(PhotoGroupKind kind) {
     switch (kind) {
-        case PhotoGroupKind::duplicates: return "duplicates";
-        case PhotoGroupKind::similar: return "similar";
-        case PhotoGroupKind::blurry: return "blurry";
+        case PhotoGroupKind::duplicates:
+            return "duplicates";
+        case PhotoGroupKind::similar:
+            return "similar";
+        case PhotoGroupKind::blurry:
+            return "blurry";
     }
     return "duplicates";
 }
@@ -86,15 +89,17 @@ std::optional<PhotoGroupKind> photoGroupKindFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-std::vector<PhotoGroup> PhotoGroup::cluster(std::span<const PhotoSample> samples, std::span<const PhotoEdge> edges,
-                                            double duplicateThreshold, double similarThreshold) {
+std::vector<PhotoGroup> PhotoGroup::cluster(std::span<const PhotoSample> samples,
+                                            std::span<const PhotoEdge> edges, double duplicateThreshold,
+                                            double similarThreshold) {
     if (samples.size() < 2) return {};
     const std::size_t count = samples.size();
     PhotoForest forest(count);
 
     for (const PhotoEdge& edge : edges) {
         // Compared unsigned, so a negative index is out of range too: it names no sample.
-        if (static_cast<std::uint64_t>(edge.a) >= count || static_cast<std::uint64_t>(edge.b) >= count) continue;
+        if (static_cast<std::uint64_t>(edge.a) >= count || static_cast<std::uint64_t>(edge.b) >= count)
+            continue;
         if (!(edge.distance <= similarThreshold)) continue;
         forest.join(static_cast<std::size_t>(edge.a), static_cast<std::size_t>(edge.b),
                     edge.distance <= duplicateThreshold);
@@ -126,7 +131,8 @@ std::vector<PhotoGroup> PhotoGroup::cluster(std::span<const PhotoSample> samples
     return groups;
 }
 
-std::vector<PhotoGroup> PhotoGroup::pruneRemoved(std::span<const PhotoGroup> groups, const PhotoIDSet& removedIDs) {
+std::vector<PhotoGroup> PhotoGroup::pruneRemoved(std::span<const PhotoGroup> groups,
+                                                 const PhotoIDSet& removedIDs) {
     std::vector<PhotoGroup> pruned;
     for (const PhotoGroup& group : groups) {
         std::vector<PhotoSample> remaining;
@@ -149,12 +155,14 @@ std::vector<PhotoGroup> PhotoGroup::pruneRemoved(std::span<const PhotoGroup> gro
         }
         const std::size_t keeper = bestKeeperIndex(remaining);
         std::string keeperID = remaining[keeper].id;
-        pruned.push_back(PhotoGroup{group.id, group.kind, keeperFirst(remaining, keeper), std::move(keeperID)});
+        pruned.push_back(
+            PhotoGroup{group.id, group.kind, keeperFirst(remaining, keeper), std::move(keeperID)});
     }
     return pruned;
 }
 
-std::optional<PhotoGroup> makeBlurryGroup(std::span<const PhotoSample> samples, const PhotoIDSet& excludedIDs) {
+std::optional<PhotoGroup> makeBlurryGroup(std::span<const PhotoSample> samples,
+                                          const PhotoIDSet& excludedIDs) {
     PhotoGroup group{"blurry", PhotoGroupKind::blurry, {}, std::nullopt};
     for (const PhotoSample& sample : samples)
         if (isBlurry(sample, excludedIDs)) group.members.push_back(sample);
@@ -166,8 +174,9 @@ PhotoKeeperSelection selectPhotoKeepers(PhotoIDSet selection, std::span<const Ph
     std::vector<std::string> keptIDs;
     for (const PhotoGroup& group : groups) {
         if (group.kind == PhotoGroupKind::blurry || group.members.empty()) continue;
-        const bool fullySelected = std::all_of(group.members.begin(), group.members.end(),
-                                               [&](const PhotoSample& member) { return selection.contains(member.id); });
+        const bool fullySelected =
+            std::all_of(group.members.begin(), group.members.end(),
+                        [&](const PhotoSample& member) { return selection.contains(member.id); });
         if (!fullySelected) continue;
 
         auto spared = group.members.end();
@@ -188,7 +197,9 @@ std::size_t std::hash<novra::PhotoGroup>::operator()(const novra::PhotoGroup& g)
     novra::Hasher hasher;
     hasher.combine(g.id).combine(novra::rawValue(g.kind)).combine(g.members.size());
     for (const novra::PhotoSample& member : g.members) hasher.combine(member);
-    if (g.keeperID) hasher.combine(1).combine(*g.keeperID);
-    else hasher.combine(0);
+    if (g.keeperID)
+        hasher.combine(1).combine(*g.keeperID);
+    else
+        hasher.combine(0);
     return hasher.finalize();
 }

@@ -18,9 +18,8 @@ namespace novra {
 
 enum class PhotoGroupKind { duplicates, similar, blurry };
 
-inline constexpr std::array<PhotoGroupKind, 3> kAllPhotoGroupKinds{PhotoGroupKind::duplicates,
-                                                                   PhotoGroupKind::similar,
-                                                                   PhotoGroupKind::blurry};
+inline constexpr std::array<PhotoGroupKind, 3> kAllPhotoGroupKinds{
+    PhotoGroupKind::duplicates, PhotoGroupKind::similar, PhotoGroupKind::blurry};
 
 std::string_view rawValue(PhotoGroupKind kind);
 // Exact and case-sensitive; any other text gives no kind.
@@ -44,18 +43,21 @@ struct PhotoGroup {
     // when every accepted edge inside it is within `duplicateThreshold`, else `similar`. Groups of fewer
     // than two are dropped; the rest come newest first by their first member's creation date (undated
     // last). Edges with an index outside the sample list or a distance that is not a number are ignored.
-    static std::vector<PhotoGroup> cluster(std::span<const PhotoSample> samples, std::span<const PhotoEdge> edges,
-                                           double duplicateThreshold, double similarThreshold);
+    static std::vector<PhotoGroup> cluster(std::span<const PhotoSample> samples,
+                                           std::span<const PhotoEdge> edges, double duplicateThreshold,
+                                           double similarThreshold);
 
     // The groups after the photos in `removedIDs` were deleted, in the same order. A blurry group lives
     // while it has a member; another group needs two, and gets a new keeper (moved to the front) only
     // when its keeper was removed.
-    static std::vector<PhotoGroup> pruneRemoved(std::span<const PhotoGroup> groups, const PhotoIDSet& removedIDs);
+    static std::vector<PhotoGroup> pruneRemoved(std::span<const PhotoGroup> groups,
+                                                const PhotoIDSet& removedIDs);
 };
 
 // The one blurry group of the samples that are not in `excludedIDs`, not favourites, not utility images,
 // with sharpness below 60 and no aesthetics score of 0 or more; none when no sample qualifies.
-std::optional<PhotoGroup> makeBlurryGroup(std::span<const PhotoSample> samples, const PhotoIDSet& excludedIDs);
+std::optional<PhotoGroup> makeBlurryGroup(std::span<const PhotoSample> samples,
+                                          const PhotoIDSet& excludedIDs);
 
 struct PhotoKeeperSelection {
     PhotoIDSet selection;

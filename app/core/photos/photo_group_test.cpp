@@ -62,13 +62,21 @@ TEST(PhotoClusterTest, Cases) {
         {"chain 0.05 then 0.2", 3, {{0, 1, 0.05}, {1, 2, 0.2}}, {{K::similar, {"p0", "p1", "p2"}}}},
         {"only the close pair", 3, {{0, 1, 0.05}}, {{K::duplicates, {"p0", "p1"}}}},
         {"second edge within the group", 2, {{0, 1, 0.05}, {0, 1, 0.1}}, {{K::similar, {"p0", "p1"}}}},
-        {"second close edge within the group", 3, {{0, 1, 0.05}, {1, 2, 0.01}, {0, 2, 0.07}},
+        {"second close edge within the group",
+         3,
+         {{0, 1, 0.05}, {1, 2, 0.01}, {0, 2, 0.07}},
          {{K::duplicates, {"p0", "p1", "p2"}}}},
-        {"pure part joins a mixed part", 4, {{0, 1, 0.01}, {2, 3, 0.2}, {1, 2, 0.01}},
+        {"pure part joins a mixed part",
+         4,
+         {{0, 1, 0.01}, {2, 3, 0.2}, {1, 2, 0.01}},
          {{K::similar, {"p0", "p1", "p2", "p3"}}}},
-        {"ignored edges keep a group pure", 3, {{0, 1, 0.02}, {1, 2, 0.5}, {1, 2, kNaN}},
+        {"ignored edges keep a group pure",
+         3,
+         {{0, 1, 0.02}, {1, 2, 0.5}, {1, 2, kNaN}},
          {{K::duplicates, {"p0", "p1"}}}},
-        {"two groups, newest first", 5, {{0, 1, 0.01}, {3, 4, 0.2}},
+        {"two groups, newest first",
+         5,
+         {{0, 1, 0.01}, {3, 4, 0.2}},
          {{K::similar, {"p3", "p4"}}, {K::duplicates, {"p0", "p1"}}}},
     };
     for (const Case& c : cases) {
@@ -81,8 +89,8 @@ TEST(PhotoClusterTest, Cases) {
 TEST(PhotoClusterTest, KeeperLeadsMembersInIndexOrder) {
     std::vector<PhotoSample> samples = photos(4);
     samples[2].isFavorite = true;
-    const auto groups = PhotoGroup::cluster(samples, std::vector<PhotoEdge>{{0, 1, 0.01}, {3, 2, 0.01}, {1, 3, 0.01}},
-                                            0.08, 0.3);
+    const auto groups = PhotoGroup::cluster(
+        samples, std::vector<PhotoEdge>{{0, 1, 0.01}, {3, 2, 0.01}, {1, 3, 0.01}}, 0.08, 0.3);
     expectGroups(groups, {{PhotoGroupKind::duplicates, {"p2", "p0", "p1", "p3"}}});
     EXPECT_EQ(groups[0].members[0], samples[2]);
 }
@@ -93,15 +101,17 @@ TEST(PhotoClusterTest, UndatedGroupsComeLast) {
     samples[1].creationDate.reset();
     const std::vector<PhotoEdge> edges{{0, 1, 0.0}, {2, 3, 0.0}, {4, 5, 0.0}};
     // p0 and p1 tie on everything but the id, so p0 stays the keeper.
-    expectGroups(PhotoGroup::cluster(samples, edges, 0.08, 0.3), {{PhotoGroupKind::duplicates, {"p4", "p5"}},
-                                                                   {PhotoGroupKind::duplicates, {"p2", "p3"}},
-                                                                   {PhotoGroupKind::duplicates, {"p0", "p1"}}});
+    expectGroups(PhotoGroup::cluster(samples, edges, 0.08, 0.3),
+                 {{PhotoGroupKind::duplicates, {"p4", "p5"}},
+                  {PhotoGroupKind::duplicates, {"p2", "p3"}},
+                  {PhotoGroupKind::duplicates, {"p0", "p1"}}});
 }
 
 TEST(PhotoClusterTest, MembersSharingTheKeepersIdAreListedOnce) {
     std::vector<PhotoSample> samples = photos(3);
     samples[2].id = "p0";
-    const auto groups = PhotoGroup::cluster(samples, std::vector<PhotoEdge>{{0, 1, 0.0}, {1, 2, 0.0}}, 0.08, 0.3);
+    const auto groups =
+        PhotoGroup::cluster(samples, std::vector<PhotoEdge>{{0, 1, 0.0}, {1, 2, 0.0}}, 0.08, 0.3);
     expectGroups(groups, {{PhotoGroupKind::duplicates, {"p0", "p1"}}});
 }
 
@@ -122,23 +132,33 @@ TEST(PhotoPruneTest, Cases) {
         std::optional<PhotoGroup> after;
     };
     const std::vector<Case> cases = {
-        {"nothing removed", group(K::similar, {p[0], p[1], p[2]}, "p0"), {"p9"},
+        {"nothing removed",
+         group(K::similar, {p[0], p[1], p[2]}, "p0"),
+         {"p9"},
          group(K::similar, {p[0], p[1], p[2]}, "p0")},
-        {"keeper stays, order kept", group(K::duplicates, {p[1], p[0], p[2]}, "p1"), {"p0"},
+        {"keeper stays, order kept",
+         group(K::duplicates, {p[1], p[0], p[2]}, "p1"),
+         {"p0"},
          group(K::duplicates, {p[1], p[2]}, "p1")},
         {"keeper removed: best of the rest leads, id unchanged",
-         group(K::similar, {bigger[0], bigger[1], bigger[3], bigger[2]}, "p0"), {"p0"},
+         group(K::similar, {bigger[0], bigger[1], bigger[3], bigger[2]}, "p0"),
+         {"p0"},
          PhotoGroup{"p0", K::similar, {bigger[2], bigger[1], bigger[3]}, "p2"}},
-        {"keeper absent from the start", PhotoGroup{"g", K::similar, {p[3], p[1], p[2]}, std::nullopt}, {},
+        {"keeper absent from the start",
+         PhotoGroup{"g", K::similar, {p[3], p[1], p[2]}, std::nullopt},
+         {},
          PhotoGroup{"g", K::similar, {p[1], p[3], p[2]}, "p1"}},
         {"two of three removed", group(K::duplicates, {p[0], p[1], p[2]}, "p0"), {"p1", "p2"}, std::nullopt},
-        {"blurry keeps one", group(K::blurry, {p[0], p[1], p[2]}, std::nullopt), {"p0", "p2"},
+        {"blurry keeps one",
+         group(K::blurry, {p[0], p[1], p[2]}, std::nullopt),
+         {"p0", "p2"},
          group(K::blurry, {p[1]}, std::nullopt)},
         {"blurry emptied", group(K::blurry, {p[0], p[1]}, std::nullopt), {"p0", "p1"}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<PhotoGroup> after = PhotoGroup::pruneRemoved(std::vector<PhotoGroup>{c.before}, c.removed);
+        const std::vector<PhotoGroup> after =
+            PhotoGroup::pruneRemoved(std::vector<PhotoGroup>{c.before}, c.removed);
         if (c.after) {
             ASSERT_EQ(after.size(), 1u);
             EXPECT_EQ(after[0], *c.after) << "members " << ::testing::PrintToString(ids(after[0].members));
@@ -182,7 +202,9 @@ TEST(PhotoKeeperSelectionTest, Cases) {
         {"partly selected groups unchanged", {"p0", "p2", "p3"}, {"p0", "p2", "p3"}, {}},
         {"blurry group stays selected", {"p0", "p6"}, {"p0", "p6"}, {}},
         {"missing keeper falls back to keeper order", {"p4", "p5", "p6"}, {"p4", "p6"}, {"p5"}},
-        {"several groups in group order", {"p0", "p1", "p2", "p3", "p4", "p5", "p6"}, {"p0", "p2", "p4", "p6"},
+        {"several groups in group order",
+         {"p0", "p1", "p2", "p3", "p4", "p5", "p6"},
+         {"p0", "p2", "p4", "p6"},
          {"p1", "p3", "p5"}},
         {"empty selection", {}, {}, {}},
     };
@@ -205,12 +227,14 @@ TEST(PhotoBlurryGroupTest, Cases) {
         {"soft photo", [](PhotoSample&) {}, true},
         {"negative score", [](PhotoSample& s) { s.aestheticScore = -0.1f; }, true},
         {"score exactly zero", [](PhotoSample& s) { s.aestheticScore = 0.0f; }, false},
-        {"score not a number", [](PhotoSample& s) { s.aestheticScore = std::numeric_limits<float>::quiet_NaN(); }, false},
+        {"score not a number",
+         [](PhotoSample& s) { s.aestheticScore = std::numeric_limits<float>::quiet_NaN(); }, false},
         {"favourite", [](PhotoSample& s) { s.isFavorite = true; }, false},
         {"utility", [](PhotoSample& s) { s.isUtility = true; }, false},
         {"sharpness exactly 60", [](PhotoSample& s) { s.sharpness = 60.0; }, false},
         {"sharpness just below 60", [](PhotoSample& s) { s.sharpness = 59.999; }, true},
-        {"sharpness infinite", [](PhotoSample& s) { s.sharpness = std::numeric_limits<double>::infinity(); }, false},
+        {"sharpness infinite", [](PhotoSample& s) { s.sharpness = std::numeric_limits<double>::infinity(); },
+         false},
         {"sharpness not a number", [](PhotoSample& s) { s.sharpness = kNaN; }, false},
         {"excluded", [](PhotoSample& s) { s.id = "grouped"; }, false},
     };
@@ -229,7 +253,8 @@ TEST(PhotoBlurryGroupTest, QualifyingSamplesInSampleOrder) {
     samples[1].sharpness = 100.0;
     const auto blurry = makeBlurryGroup(samples, {"p2"});
     ASSERT_TRUE(blurry);
-    EXPECT_EQ(*blurry, (PhotoGroup{"blurry", PhotoGroupKind::blurry, {samples[0], samples[3]}, std::nullopt}));
+    EXPECT_EQ(*blurry,
+              (PhotoGroup{"blurry", PhotoGroupKind::blurry, {samples[0], samples[3]}, std::nullopt}));
 }
 
 TEST(PhotoGroupKindTest, RawValuesAreExact) {
@@ -237,20 +262,17 @@ TEST(PhotoGroupKindTest, RawValuesAreExact) {
     EXPECT_EQ(rawValue(PhotoGroupKind::duplicates), "duplicates");
     EXPECT_EQ(rawValue(PhotoGroupKind::similar), "similar");
     EXPECT_EQ(rawValue(PhotoGroupKind::blurry), "blurry");
-    for (const char* other : {"Duplicates", "similar ", "", "blur"}) EXPECT_EQ(photoGroupKindFromRaw(other), std::nullopt);
+    for (const char* other : {"Duplicates", "similar ", "", "blur"})
+        EXPECT_EQ(photoGroupKindFromRaw(other), std::nullopt);
 }
 
 TEST(PhotoValueTest, EveryFieldTakesPartInEqualityAndHash) {
     const PhotoSample base = photos(1)[0];
     const std::vector<std::function<void(PhotoSample&)>> changes = {
-        [](PhotoSample& s) { s.id = "other"; },
-        [](PhotoSample& s) { s.creationDate.reset(); },
-        [](PhotoSample& s) { s.pixelWidth += 1; },
-        [](PhotoSample& s) { s.pixelHeight += 1; },
-        [](PhotoSample& s) { s.isFavorite = true; },
-        [](PhotoSample& s) { s.sharpness += 1; },
-        [](PhotoSample& s) { s.aestheticScore = 0.5f; },
-        [](PhotoSample& s) { s.isUtility = true; },
+        [](PhotoSample& s) { s.id = "other"; },          [](PhotoSample& s) { s.creationDate.reset(); },
+        [](PhotoSample& s) { s.pixelWidth += 1; },       [](PhotoSample& s) { s.pixelHeight += 1; },
+        [](PhotoSample& s) { s.isFavorite = true; },     [](PhotoSample& s) { s.sharpness += 1; },
+        [](PhotoSample& s) { s.aestheticScore = 0.5f; }, [](PhotoSample& s) { s.isUtility = true; },
     };
     std::unordered_set<std::size_t> hashes{std::hash<PhotoSample>{}(base)};
     for (std::size_t i = 0; i < changes.size(); ++i) {

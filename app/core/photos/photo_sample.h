@@ -12,12 +12,12 @@
 namespace novra {
 
 struct PhotoSample {
-    std::string id;                       // the photo library's local identifier
-    std::optional<Date> creationDate;     // absent when the library has none
-    std::int64_t pixelWidth = 0;          // full-size photo
+    std::string id;                    // the photo library's local identifier
+    std::optional<Date> creationDate;  // absent when the library has none
+    std::int64_t pixelWidth = 0;       // full-size photo
     std::int64_t pixelHeight = 0;
     bool isFavorite = false;
-    double sharpness = 0;                 // laplacianVariance of a grey thumbnail; +infinity when not measured
+    double sharpness = 0;  // laplacianVariance of a grey thumbnail; +infinity when not measured
     std::optional<float> aestheticScore;  // absent when not computed
     bool isUtility = false;               // false when no aesthetics result exists
 

@@ -1,0 +1,70 @@
+#pragma once
+// Finds duplicate, similar and blurry photos in the photo library. Every image asset is read once as a small
+// thumbnail; its feature print is compared with those of the 40 photos before it in creation order, and the
+// likenesses are clustered by the photo grouping rules. The analyzer only reads the library.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <vector>
+
+#include "app/core/photos/photo_group.h"
+#include "platform/photos/photo_library.h"
+
+namespace novra {
+
+struct PhotoAnalysisProgress {
+    std::int64_t done = 0;   // assets handled so far, skipped ones included
+    std::int64_t total = 0;  // image assets fetched
+
+    friend bool operator==(const PhotoAnalysisProgress&, const PhotoAnalysisProgress&) = default;
+};
+
+struct PhotoAnalysisResult {
+    std::vector<PhotoGroup> groups;  // duplicates and similar groups as clustered, then the blurry group
+    std::int64_t analyzedCount = 0;  // photos for which a sample was made
+};
+
+// Thrown by PhotoLibraryAnalyzer::analyze when its stop token was triggered; no partial result is returned.
+class PhotoAnalysisCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "The photo analysis was cancelled."; }
+};
+
+// One object serves one analysis run; its calls run one at a time.
+class PhotoLibraryAnalyzer {
+public:
+    static constexpr double kDuplicateThreshold = 0.08;
+    static constexpr double kSimilarThreshold = 0.3;
+    // How many of the preceding photos with a feature print each photo is compared with.
+    static constexpr std::size_t kComparisonWindow = 40;
+
+    // The photo screen uses the defaults: 512-pixel thumbnails, sharpness on at most 256 pixels, a progress
+    // report and cancellation checkpoint every 48 photos (a batch size below 1 counts as 1).
+    explicit PhotoLibraryAnalyzer(const PhotoLibrary& library, double thumbnailSide = 512,
+                                  std::int64_t sharpnessSide = 256, std::int64_t batchSize = 48);
+
+    // Reports `progress` after every batch, on the calling thread. Throws PhotoAnalysisCancelled at the next
+    // checkpoint (before each photo and between batches) once `stop` is requested; nothing else.
+    PhotoAnalysisResult analyze(std::stop_token stop,
+                                const std::function<void(const PhotoAnalysisProgress&)>& progress);
+
+    // laplacianVariance of the image drawn in grey, its longer side reduced to the sharpness side (never
+    // enlarged, at least 3 x 3); +infinity when no grey bitmap can be made.
+    double sharpnessScore(const PhotoImage& image) const;
+
+    double thumbnailSide() const { return thumbnailSide_; }
+    std::int64_t sharpnessSide() const { return sharpnessSide_; }
+    std::int64_t batchSize() const { return batchSize_; }
+
+private:
+    const PhotoLibrary& library_;
+    double thumbnailSide_;
+    std::int64_t sharpnessSide_;
+    std::int64_t batchSize_;
+    std::mutex running_;
+};
+
+}  // namespace novra

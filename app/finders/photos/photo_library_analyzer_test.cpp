@@ -1,0 +1,303 @@
+#include "app/finders/photos/photo_library_analyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace novra {
+namespace {
+
+// A print is a number; the distance is the difference. A print marked incomparable cannot be measured.
+class NumberPrint : public PhotoFeaturePrint {
+public:
+    NumberPrint(double value, bool comparable) : value_(value), comparable_(comparable) {}
+    std::optional<double> distance(const PhotoFeaturePrint& other) const override {
+        const auto& number = dynamic_cast<const NumberPrint&>(other);
+        if (!comparable_ || !number.comparable_) return std::nullopt;
+        return std::abs(value_ - number.value_);
+    }
+
+private:
+    double value_;
+    bool comparable_;
+};
+
+struct FakePicture {
+    std::int64_t width = 400;
+    std::int64_t height = 300;
+    std::optional<double> print = 0.0;  // nothing: the print request fails
+    bool comparable = true;
+    bool sharp = true;  // a checkerboard, else flat grey (sharpness 0)
+    bool greyFails = false;
+    std::optional<PhotoAesthetics> aesthetics;
+};
+
+class FakeImage : public PhotoImage {
+public:
+    FakeImage(FakePicture picture, std::vector<std::pair<std::int64_t, std::int64_t>>& drawn)
+        : picture_(std::move(picture)), drawn_(drawn) {}
+    std::int64_t width() const override { return picture_.width; }
+    std::int64_t height() const override { return picture_.height; }
+    std::optional<std::vector<std::uint8_t>> drawGrey(std::int64_t w, std::int64_t h) const override {
+        drawn_.emplace_back(w, h);
+        if (picture_.greyFails) return std::nullopt;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w * h), 128);
+        if (picture_.sharp)
+            for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = ((i % w) + (i / w)) % 2 ? 255 : 0;
+        return pixels;
+    }
+    std::shared_ptr<const PhotoFeaturePrint> featurePrint() const override {
+        if (!picture_.print) return nullptr;
+        return std::make_shared<NumberPrint>(*picture_.print, picture_.comparable);
+    }
+    std::optional<PhotoAesthetics> aesthetics() const override { return picture_.aesthetics; }
+
+private:
+    FakePicture picture_;
+    std::vector<std::pair<std::int64_t, std::int64_t>>& drawn_;
+};
+
+class FakeLibrary : public PhotoLibrary {
+public:
+    // Asset i is "p<i>", dated i minutes after a fixed moment; nothing: no image comes back for it.
+    void add(std::optional<FakePicture> picture) {
+        const auto index = assets_.size();
+        assets_.push_back(
+            PhotoAsset{"p" + std::to_string(index), dateFromSecondsSince1970(1e9 + 60.0 * index),
+                       picture ? picture->width * 10 : 0, picture ? picture->height * 10 : 0, false});
+        pictures_.push_back(std::move(picture));
+    }
+    PhotoAsset& asset(std::size_t index) { return assets_[index]; }
+
+    std::vector<PhotoAsset> fetchImageAssets() const override { return assets_; }
+    std::unique_ptr<PhotoImage> requestImage(const PhotoAsset& asset, double side) const override {
+        requested.push_back(asset.localIdentifier);
+        sides.push_back(side);
+        if (onRequest) onRequest(requested.size());
+        const auto index = static_cast<std::size_t>(std::stoul(asset.localIdentifier.substr(1)));
+        if (!pictures_[index]) return nullptr;
+        return std::make_unique<FakeImage>(*pictures_[index], drawn);
+    }
+    std::map<std::string, std::string> assetFileNames(const std::vector<std::string>&) const override {
+        return {};
+    }
+    PhotoDeletionResult deletePhotoAssets(const std::vector<std::string>&) override { return {}; }
+
+    mutable std::vector<std::string> requested;
+    mutable std::vector<double> sides;
+    mutable std::vector<std::pair<std::int64_t, std::int64_t>> drawn;
+    std::function<void(std::size_t)> onRequest;
+
+private:
+    std::vector<PhotoAsset> assets_;
+    std::vector<std::optional<FakePicture>> pictures_;
+};
+
+FakePicture printed(double value) {
+    FakePicture picture;
+    picture.print = value;
+    return picture;
+}
+
+std::vector<std::string> memberIDs(const PhotoGroup& group) {
+    std::vector<std::string> ids;
+    for (const PhotoSample& member : group.members) ids.push_back(member.id);
+    return ids;
+}
+
+struct AnalysisRun {
+    PhotoAnalysisResult result;
+    std::vector<PhotoAnalysisProgress> reports;
+};
+
+AnalysisRun analyze(const FakeLibrary& library, std::stop_token stop = {}) {
+    AnalysisRun run;
+    PhotoLibraryAnalyzer analyzer(library);
+    run.result = analyzer.analyze(stop, [&](const PhotoAnalysisProgress& p) { run.reports.push_back(p); });
+    return run;
+}
+
+TEST(PhotoLibraryAnalyzerTest, EmptyLibraryGivesNothingAndReportsNothing) {
+    FakeLibrary library;
+    const AnalysisRun run = analyze(library);
+    EXPECT_TRUE(run.result.groups.empty());
+    EXPECT_EQ(run.result.analyzedCount, 0);
+    EXPECT_TRUE(run.reports.empty());
+}
+
+TEST(PhotoLibraryAnalyzerTest, ReportsProgressAfterEveryBatch) {
+    FakeLibrary library;
+    for (int i = 0; i < 100; ++i) library.add(printed(i));  // all far apart
+    const AnalysisRun run = analyze(library);
+    EXPECT_EQ(run.reports, (std::vector<PhotoAnalysisProgress>{{48, 100}, {96, 100}, {100, 100}}));
+    EXPECT_EQ(run.result.analyzedCount, 100);
+    EXPECT_TRUE(run.result.groups.empty());
+    EXPECT_EQ(library.requested.size(), 100u);
+    EXPECT_EQ(library.sides, std::vector<double>(100, 512.0));
+}
+
+TEST(PhotoLibraryAnalyzerTest, ComparesEachPhotoWithTheFortyBeforeItThatHaveAPrint) {
+    struct Case {
+        const char* name;
+        int printedBetween;
+        int withoutPrintBetween;
+        bool compared;
+    };
+    const Case cases[] = {
+        {"39 between", 39, 0, true},
+        {"40 between", 40, 0, false},
+        {"39 with a print and 5 without", 39, 5, true},
+    };
+    for (const Case& c : cases) {
+        FakeLibrary library;
+        library.add(printed(0));
+        for (int i = 0; i < c.withoutPrintBetween; ++i) {
+            FakePicture picture;
+            picture.print.reset();
+            library.add(picture);
+        }
+        for (int i = 1; i <= c.printedBetween; ++i) library.add(printed(10.0 * i));
+        library.add(printed(0));
+        const std::string last = "p" + std::to_string(1 + c.withoutPrintBetween + c.printedBetween);
+
+        const AnalysisRun run = analyze(library);
+        if (c.compared) {
+            ASSERT_EQ(run.result.groups.size(), 1u) << c.name;
+            EXPECT_EQ(run.result.groups[0].kind, PhotoGroupKind::duplicates) << c.name;
+            EXPECT_EQ(memberIDs(run.result.groups[0]), (std::vector<std::string>{"p0", last})) << c.name;
+        } else {
+            EXPECT_TRUE(run.result.groups.empty()) << c.name;
+        }
+    }
+}
+
+TEST(PhotoLibraryAnalyzerTest, FailuresDropOnlyWhatFailed) {
+    FakeLibrary library;
+    library.add(printed(0));     // p0: sharp
+    library.add(std::nullopt);   // p1: no image: no sample, still counted as done
+    library.add(printed(0.05));  // p2
+    FakePicture noPrint;         // p3: no print, soft: can only be blurry
+    noPrint.print.reset();
+    noPrint.sharp = false;
+    library.add(noPrint);
+    FakePicture incomparable = printed(0);  // p4: every distance fails
+    incomparable.comparable = false;
+    library.add(incomparable);
+    FakePicture softTwin = printed(0.06);  // p5: soft, but grouped, so not blurry
+    softTwin.sharp = false;
+    library.add(softTwin);
+    FakePicture far = printed(0.3);  // p6: within the similar threshold of every other print
+    library.add(far);
+
+    const AnalysisRun run = analyze(library);
+    EXPECT_EQ(run.result.analyzedCount, 6);
+    EXPECT_EQ(run.reports, (std::vector<PhotoAnalysisProgress>{{7, 7}}));
+    ASSERT_EQ(run.result.groups.size(), 2u);
+    EXPECT_EQ(run.result.groups[0].kind, PhotoGroupKind::similar);
+    EXPECT_EQ(memberIDs(run.result.groups[0]), (std::vector<std::string>{"p0", "p2", "p5", "p6"}));
+    EXPECT_EQ(run.result.groups[1].kind, PhotoGroupKind::blurry);
+    EXPECT_EQ(memberIDs(run.result.groups[1]), (std::vector<std::string>{"p3"}));
+}
+
+TEST(PhotoLibraryAnalyzerTest, SamplesCarryTheAssetAndImageFacts) {
+    FakeLibrary library;
+    FakePicture scored = printed(0);
+    scored.aesthetics = PhotoAesthetics{0.75f, true};
+    library.add(scored);
+    library.asset(0).isFavorite = true;
+    FakePicture plain = printed(0.01);
+    plain.greyFails = true;
+    library.add(plain);
+    library.asset(1).creationDate.reset();
+
+    const AnalysisRun run = analyze(library);
+    ASSERT_EQ(run.result.groups.size(), 1u);
+    const std::vector<PhotoSample>& members = run.result.groups[0].members;
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0],
+              (PhotoSample{"p0", library.asset(0).creationDate, 4000, 3000, true,
+                           PhotoLibraryAnalyzer(library).sharpnessScore(FakeImage(scored, library.drawn)),
+                           0.75f, true}));
+    EXPECT_EQ(members[1], (PhotoSample{"p1", std::nullopt, 4000, 3000, false,
+                                       std::numeric_limits<double>::infinity(), std::nullopt, false}));
+    EXPECT_GT(members[0].sharpness, 1000.0);
+}
+
+TEST(PhotoLibraryAnalyzerTest, SharpnessIsMeasuredOnAtMost256PixelsAndAtLeast3) {
+    struct Case {
+        std::int64_t width;
+        std::int64_t height;
+        std::pair<std::int64_t, std::int64_t> drawn;
+    };
+    const Case cases[] = {
+        {1024, 512, {256, 128}}, {512, 1024, {128, 256}}, {100, 50, {100, 50}},
+        {2, 1, {3, 3}},          {1000, 10, {256, 3}},    {0, 0, {3, 3}},
+    };
+    FakeLibrary library;
+    const PhotoLibraryAnalyzer analyzer(library);
+    for (const Case& c : cases) {
+        FakePicture picture;
+        picture.width = c.width;
+        picture.height = c.height;
+        library.drawn.clear();
+        analyzer.sharpnessScore(FakeImage(picture, library.drawn));
+        EXPECT_EQ(library.drawn, (std::vector<std::pair<std::int64_t, std::int64_t>>{c.drawn}))
+            << c.width << "x" << c.height;
+    }
+    FakePicture flat;
+    flat.sharp = false;
+    EXPECT_EQ(analyzer.sharpnessScore(FakeImage(flat, library.drawn)), 0.0);
+    flat.greyFails = true;
+    EXPECT_EQ(analyzer.sharpnessScore(FakeImage(flat, library.drawn)),
+              std::numeric_limits<double>::infinity());
+}
+
+TEST(PhotoLibraryAnalyzerTest, CancellationStopsAtTheNextCheckpoint) {
+    struct Case {
+        const char* name;
+        std::size_t stopAtRequest;  // 0: before the run; else during that image request
+        bool stopInProgress;        // during the first progress report instead
+        std::size_t expectedRequests;
+        std::size_t expectedReports;
+    };
+    const Case cases[] = {
+        {"before the run", 0, false, 0, 0},
+        {"during a photo", 10, false, 10, 0},
+        {"during the last photo of a batch", 48, false, 48, 1},
+        {"during a progress report", 0, true, 48, 1},
+    };
+    for (const Case& c : cases) {
+        FakeLibrary library;
+        for (int i = 0; i < 100; ++i) library.add(printed(0));
+        std::stop_source source;
+        if (c.stopAtRequest == 0 && !c.stopInProgress) source.request_stop();
+        library.onRequest = [&](std::size_t count) {
+            if (count == c.stopAtRequest) source.request_stop();
+        };
+        std::size_t reports = 0;
+        PhotoLibraryAnalyzer analyzer(library);
+        EXPECT_THROW(analyzer.analyze(source.get_token(),
+                                      [&](const PhotoAnalysisProgress&) {
+                                          ++reports;
+                                          if (c.stopInProgress) source.request_stop();
+                                      }),
+                     PhotoAnalysisCancelled)
+            << c.name;
+        EXPECT_EQ(library.requested.size(), c.expectedRequests) << c.name;
+        EXPECT_EQ(reports, c.expectedReports) << c.name;
+    }
+}
+
+TEST(PhotoLibraryAnalyzerTest, BatchSizeBelowOneStillAdvances) {
+    FakeLibrary library;
+    for (int i = 0; i < 3; ++i) library.add(printed(i));
+    std::vector<PhotoAnalysisProgress> reports;
+    PhotoLibraryAnalyzer analyzer(library, 512, 256, 0);
+    analyzer.analyze({}, [&](const PhotoAnalysisProgress& p) { reports.push_back(p); });
+    EXPECT_EQ(reports, (std::vector<PhotoAnalysisProgress>{{1, 3}, {2, 3}, {3, 3}}));
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,51 @@
+#pragma once
+// The photo library of this system: the picture files below one folder (by default ~/Pictures). An asset's
+// local identifier is its absolute path. Nothing is read or removed unless the user allowed it
+// (PhotoLibraryAccess). Hidden files and folders and symbolic links are not part of the library.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/photos/photo_library.h"
+#include "platform/preferences/preference_store.h"
+
+namespace novra {
+
+class FolderPhotoLibrary : public PhotoLibrary {
+public:
+    // Moves one file to the Trash: the error text, or nothing when the file is gone.
+    using TrashMover = std::function<std::optional<std::string>(const std::string& path)>;
+
+    // `rootFolder` is an absolute path; a trailing "/" is ignored.
+    FolderPhotoLibrary(PreferenceStore& preferences, std::string rootFolder, TrashMover moveToTrash);
+
+    // `homeFolder` + "/Pictures".
+    static std::string defaultRootFolder(const std::string& homeFolder);
+    // Decides by the extension, in any letter case: jpg, jpeg, jpe, png, gif, bmp, webp, tif, tiff, heic,
+    // heif, avif.
+    static bool isPhotoFileName(const std::string& name);
+
+    const std::string& rootFolder() const { return root_; }
+
+    // Oldest first by creation date (the EXIF date, else the earlier of the file's birth and modification
+    // times), equal dates by path. Never favourites: folders have no such mark.
+    std::vector<PhotoAsset> fetchImageAssets() const override;
+    // Decoded upright (EXIF orientation applied), reduced while decoding where the format allows.
+    std::unique_ptr<PhotoImage> requestImage(const PhotoAsset& asset, double targetSide) const override;
+    std::map<std::string, std::string> assetFileNames(const std::vector<std::string>& ids) const override;
+    // Each identifier that still names a picture file of the library goes to the Trash mover, one by one;
+    // the others are ignored. Without the user's permission nothing is moved and every asset fails.
+    PhotoDeletionResult deletePhotoAssets(const std::vector<std::string>& ids) override;
+
+private:
+    bool allowed() const;
+    // The path when `id` names a regular picture file below the root (no hidden part, no "." or "..").
+    std::optional<std::string> assetPath(const std::string& id) const;
+
+    PreferenceStore& preferences_;
+    std::string root_;
+    TrashMover moveToTrash_;
+};
+
+}  // namespace novra

@@ -1,0 +1,224 @@
+#include "platform/photos/folder_photo_library.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/photos/photo_library_access.h"
+#include "platform/photos/photo_test_exif.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Size = std::pair<std::int64_t, std::int64_t>;
+
+Size sizeOf(const PhotoAsset& asset) { return {asset.pixelWidth, asset.pixelHeight}; }
+
+QImage filled(int width, int height, QColor colour = Qt::darkCyan) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+void setModificationTime(const std::string& path, std::int64_t secondsSince1970) {
+    const timespec times[2] = {{secondsSince1970, 0}, {secondsSince1970, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+class FolderPhotoLibraryTest : public ::testing::Test {
+protected:
+    FolderPhotoLibraryTest() { preferences.set(PhotoLibraryAccess::kPreferenceKey, "authorized"); }
+
+    std::string root() const { return folder / "Pictures"; }
+
+    std::string savePicture(const std::string& relative, const QImage& image, std::int64_t modified) {
+        const std::string path = root() + "/" + relative;
+        fs::create_directories(fs::path(path).parent_path());
+        EXPECT_TRUE(image.save(QString::fromStdString(path))) << path;
+        setModificationTime(path, modified);
+        return path;
+    }
+
+    std::vector<std::string> fetchedIDs(const FolderPhotoLibrary& library) const {
+        std::vector<std::string> ids;
+        for (const PhotoAsset& asset : library.fetchImageAssets()) ids.push_back(asset.localIdentifier);
+        return ids;
+    }
+
+    test::TempDir folder;
+    MemoryPreferenceStore preferences;
+    std::vector<std::string> moved;
+};
+
+TEST_F(FolderPhotoLibraryTest, FetchesVisiblePictureFilesOldestFirst) {
+    const std::string newest = savePicture("b.png", filled(30, 20), 3'000'000);
+    const std::string nested = savePicture("2019/trip/x.PNG", filled(30, 20), 1'000'000);
+    const std::string tieA = savePicture("t/a.jpeg", filled(30, 20), 2'000'000);
+    const std::string tieB = savePicture("t/b.bmp", filled(30, 20), 2'000'000);
+    // The EXIF date wins over a later file time.
+    const std::string dated = root() + "/camera.jpg";
+    ASSERT_TRUE(test::saveJpegWithExif(filled(30, 20), dated, {"1970:01:02 00:00:00", "+00:00", "", {}}));
+    setModificationTime(dated, 4'000'000);
+
+    savePicture(".hidden.png", filled(30, 20), 100);
+    savePicture(".cache/c.png", filled(30, 20), 100);
+    writeText(root() + "/notes.txt", "not a picture");
+    fs::create_symlink(newest, root() + "/link.png");
+    const std::string outside = (folder / "outside") + "/o.png";
+    fs::create_directories(folder / "outside");
+    ASSERT_TRUE(filled(30, 20).save(QString::fromStdString(outside)));
+    fs::create_directory_symlink(folder / "outside", root() + "/linked-folder");
+
+    FolderPhotoLibrary library(preferences, root() + "/", nullptr);
+    EXPECT_EQ(library.rootFolder(), root());
+    EXPECT_EQ(fetchedIDs(library), (std::vector<std::string>{dated, nested, tieA, tieB, newest}));
+    const std::vector<PhotoAsset> assets = library.fetchImageAssets();
+    ASSERT_EQ(assets.size(), 5u);
+    EXPECT_EQ(assets[0].creationDate, dateFromSecondsSince1970(86400));
+    EXPECT_EQ(assets[1].creationDate, dateFromSecondsSince1970(1'000'000));
+    EXPECT_FALSE(assets[0].isFavorite);
+}
+
+TEST_F(FolderPhotoLibraryTest, SizesComeFromTheHeaderAndAreUpright) {
+    savePicture("wide.png", filled(300, 200), 1'000'000);
+    ASSERT_TRUE(test::saveJpegWithExif(filled(300, 200), root() + "/turned.jpg", {"", "", "", 6}));
+    setModificationTime(root() + "/turned.jpg", 2'000'000);
+    writeText(root() + "/broken.jpg", "this is no JPEG");
+    setModificationTime(root() + "/broken.jpg", 3'000'000);
+
+    FolderPhotoLibrary library(preferences, root(), nullptr);
+    const std::vector<PhotoAsset> assets = library.fetchImageAssets();
+    ASSERT_EQ(assets.size(), 3u);
+    EXPECT_EQ(sizeOf(assets[0]), Size(300, 200));
+    EXPECT_EQ(sizeOf(assets[1]), Size(200, 300));
+    EXPECT_EQ(sizeOf(assets[2]), Size(0, 0));
+
+    const auto turned = library.requestImage(assets[1], 512);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(Size(turned->width(), turned->height()), Size(200, 300));
+    EXPECT_EQ(library.requestImage(assets[2], 512), nullptr);  // counted, but no image comes back
+}
+
+TEST_F(FolderPhotoLibraryTest, ThumbnailsFitTheSquareWithoutEnlarging) {
+    struct Case {
+        QSize picture;
+        const char* name;
+        double side;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{2000, 1000}, "big.jpg", 512, {512, 256}}, {{1000, 2000}, "tall.png", 512, {256, 512}},
+        {{100, 50}, "small.png", 512, {100, 50}},   {{600, 600}, "square.png", 512, {512, 512}},
+        {{3000, 7}, "strip.png", 512, {512, 1}},
+    };
+    FolderPhotoLibrary library(preferences, root(), nullptr);
+    for (const Case& c : cases) {
+        const std::string path =
+            savePicture(c.name, filled(c.picture.width(), c.picture.height()), 1'000'000);
+        const auto image = library.requestImage(PhotoAsset{path, std::nullopt, 0, 0, false}, c.side);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(QSize(static_cast<int>(image->width()), static_cast<int>(image->height())), c.expected)
+            << c.name;
+    }
+    const std::string path = root() + "/big.jpg";
+    EXPECT_EQ(library.requestImage(PhotoAsset{path, std::nullopt, 0, 0, false}, 0), nullptr);
+}
+
+TEST_F(FolderPhotoLibraryTest, OnlyAssetsOfTheLibraryAreNamedOrRemoved) {
+    const std::string a = savePicture("a.jpg", filled(10, 10), 1'000'000);
+    const std::string b = savePicture("sub/b.png", filled(10, 10), 1'000'000);
+    const std::string failing = savePicture("c.png", filled(10, 10), 1'000'000);
+    const std::string hidden = savePicture(".h.png", filled(10, 10), 1'000'000);
+    const std::string outside = folder / "outside.png";
+    ASSERT_TRUE(filled(10, 10).save(QString::fromStdString(outside)));
+    fs::create_symlink(a, root() + "/link.png");
+    writeText(root() + "/doc.txt", "text");
+    const std::vector<std::string> ids{a,
+                                       b,
+                                       failing,
+                                       a,  // asked twice
+                                       hidden,
+                                       outside,
+                                       root() + "/../outside.png",
+                                       root() + "/./a.jpg",
+                                       root() + "//a.jpg",
+                                       root() + "/link.png",
+                                       root() + "/doc.txt",
+                                       root() + "/missing.png",
+                                       root(),
+                                       "relative/a.jpg"};
+
+    std::vector<std::string> calls;
+    FolderPhotoLibrary library(preferences, root(),
+                               [&](const std::string& path) -> std::optional<std::string> {
+                                   calls.push_back(path);
+                                   if (path == failing) return "The file is locked.";
+                                   fs::remove(path);  // gone, as the Trash would take it
+                                   return std::nullopt;
+                               });
+
+    EXPECT_EQ(library.assetFileNames(ids),
+              (std::map<std::string, std::string>{{a, "a.jpg"}, {b, "b.png"}, {failing, "c.png"}}));
+
+    const PhotoDeletionResult result = library.deletePhotoAssets(ids);
+    EXPECT_EQ(calls, (std::vector<std::string>{a, b, failing}));
+    EXPECT_EQ(result.deletedIDs, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(result.failures,
+              (std::vector<std::pair<std::string, std::string>>{{failing, "The file is locked."}}));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(hidden));
+    EXPECT_TRUE(fs::is_symlink(root() + "/link.png"));
+
+    calls.clear();
+    EXPECT_TRUE(library.deletePhotoAssets({root() + "/missing.png", outside}).deletedIDs.empty());
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(FolderPhotoLibraryTest, NothingHappensWithoutPermission) {
+    const std::string a = savePicture("a.png", filled(10, 10), 1'000'000);
+    bool called = false;
+    const auto mover = [&](const std::string&) -> std::optional<std::string> {
+        called = true;
+        return std::nullopt;
+    };
+    for (const char* stored : {"denied", "notDetermined", "restricted"}) {
+        preferences.set(PhotoLibraryAccess::kPreferenceKey, stored);
+        FolderPhotoLibrary library(preferences, root(), mover);
+        EXPECT_TRUE(library.fetchImageAssets().empty()) << stored;
+        EXPECT_EQ(library.requestImage(PhotoAsset{a, std::nullopt, 10, 10, false}, 512), nullptr) << stored;
+        EXPECT_TRUE(library.assetFileNames({a}).empty()) << stored;
+        const PhotoDeletionResult result = library.deletePhotoAssets({a});
+        EXPECT_TRUE(result.deletedIDs.empty()) << stored;
+        ASSERT_EQ(result.failures.size(), 1u) << stored;
+        EXPECT_EQ(result.failures[0].first, a);
+    }
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(fs::exists(a));
+
+    preferences.set(PhotoLibraryAccess::kPreferenceKey, "limited");
+    EXPECT_EQ(FolderPhotoLibrary(preferences, root(), mover).fetchImageAssets().size(), 1u);
+}
+
+TEST(FolderPhotoLibraryNamesTest, DefaultRootAndPictureExtensions) {
+    EXPECT_EQ(FolderPhotoLibrary::defaultRootFolder("/home/ana"), "/home/ana/Pictures");
+    EXPECT_EQ(FolderPhotoLibrary::defaultRootFolder("/home/ana/"), "/home/ana/Pictures");
+    for (const char* name : {"a.jpg", "a.JPEG", "a.b.png", "x.heic", "y.TIFF", "z.webp"})
+        EXPECT_TRUE(FolderPhotoLibrary::isPhotoFileName(name)) << name;
+    for (const char* name : {"a.txt", "jpg", ".png", "a.png.bak", "a.", "movie.mov"})
+        EXPECT_FALSE(FolderPhotoLibrary::isPhotoFileName(name)) << name;
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,266 @@
+#include "platform/photos/grid_feature_print.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace novra {
+
+namespace {
+
+constexpr int kBandRadius = 3;         // cells: the local mean removed from every cell
+constexpr float kColourWeight = 2.0f;  // colour differences count twice as much as luminance
+constexpr int kMaxShift = 3;           // cells, in each direction
+constexpr std::array<double, 7> kZooms{1.0, 1 / 1.05, 1.05, 1 / 1.1, 1.1, 1 / 1.15, 1.15};
+constexpr double kShiftPenalty = 3.0;  // per fraction of the longer side
+constexpr double kZoomPenalty = 1.5;   // per unit of |ln zoom|
+constexpr double kMaxDistance = 2.0;
+// Cells of a picture without structure carry less energy than this on average (grey levels squared).
+constexpr double kFlatEnergyPerCell = 0.01;
+
+// Sums over rectangles of a plane-summed grid in constant time.
+class IntegralImage {
+public:
+    IntegralImage(int columns, int rows)
+        : columns_(columns), sums_(static_cast<std::size_t>(columns + 1) * (rows + 1), 0.0) {}
+    void add(int x, int y, double value) { at(x + 1, y + 1) += value; }
+    void finish(int rows) {
+        for (int y = 1; y <= rows; ++y)
+            for (int x = 1; x <= columns_; ++x) at(x, y) += at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
+    }
+    // Sum over [x0, x1) x [y0, y1).
+    double sum(int x0, int y0, int x1, int y1) const {
+        return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
+    }
+
+private:
+    double& at(int x, int y) { return sums_[static_cast<std::size_t>(y) * (columns_ + 1) + x]; }
+    double at(int x, int y) const { return sums_[static_cast<std::size_t>(y) * (columns_ + 1) + x]; }
+    int columns_;
+    std::vector<double> sums_;
+};
+
+struct Shift {
+    int dx;
+    int dy;
+    double length;
+};
+
+std::vector<Shift> shiftsByLength() {
+    std::vector<Shift> shifts;
+    for (int dy = -kMaxShift; dy <= kMaxShift; ++dy)
+        for (int dx = -kMaxShift; dx <= kMaxShift; ++dx) shifts.push_back({dx, dy, std::hypot(dx, dy)});
+    std::stable_sort(shifts.begin(), shifts.end(),
+                     [](const Shift& a, const Shift& b) { return a.length < b.length; });
+    return shifts;
+}
+
+// Four independent sums let the processor overlap the multiplications; a row holds at most 32 cells, so
+// single precision loses nothing that matters.
+double rowProduct(const float* a, const float* b, int count) {
+    float sums[4] = {0, 0, 0, 0};
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (int lane = 0; lane < 4; ++lane) sums[lane] += a[i + lane] * b[i + lane];
+    for (; i < count; ++i) sums[0] += a[i] * b[i];
+    return static_cast<double>(sums[0]) + sums[1] + sums[2] + sums[3];
+}
+
+}  // namespace
+
+GridFeaturePrint::GridFeaturePrint(int columns, int rows, std::vector<float> cells,
+                                   std::array<float, kPlanes> meanColour)
+    : columns_(columns), rows_(rows), cells_(std::move(cells)), meanColour_(meanColour), energy_(0) {
+    for (float value : cells_) energy_ += static_cast<double>(value) * value;
+}
+
+std::shared_ptr<const GridFeaturePrint> GridFeaturePrint::fromImage(const QImage& source) {
+    if (source.isNull() || source.width() < 1 || source.height() < 1) return nullptr;
+    QImage image = source.convertToFormat(QImage::Format_RGB32);
+    // Every cell needs pixels of its own.
+    const int minimumLongerSide = 2 * kCellsAlongLongerSide;
+    if (std::max(image.width(), image.height()) < minimumLongerSide)
+        image =
+            image.scaled(minimumLongerSide, minimumLongerSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.isNull()) return nullptr;
+
+    const int width = image.width();
+    const int height = image.height();
+    const double cellSide = static_cast<double>(std::max(width, height)) / kCellsAlongLongerSide;
+    const int columns = std::clamp(static_cast<int>(std::lround(width / cellSide)), 1, kCellsAlongLongerSide);
+    const int rows = std::clamp(static_cast<int>(std::lround(height / cellSide)), 1, kCellsAlongLongerSide);
+    const std::size_t planeSize = static_cast<std::size_t>(columns) * rows;
+
+    // Mean luminance and colour differences of each cell.
+    std::vector<double> means(kPlanes * planeSize, 0.0);
+    std::vector<double> counts(planeSize, 0.0);
+    std::array<double, kPlanes> total{};
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const std::size_t rowStart =
+            static_cast<std::size_t>(std::min(rows - 1, y * rows / height)) * columns;
+        for (int x = 0; x < width; ++x) {
+            const double r = qRed(line[x]);
+            const double g = qGreen(line[x]);
+            const double b = qBlue(line[x]);
+            const std::array<double, kPlanes> values{0.299 * r + 0.587 * g + 0.114 * b,
+                                                     kColourWeight * (-0.1687 * r - 0.3313 * g + 0.5 * b),
+                                                     kColourWeight * (0.5 * r - 0.4187 * g - 0.0813 * b)};
+            const std::size_t index = rowStart + std::min(columns - 1, x * columns / width);
+            for (int p = 0; p < kPlanes; ++p) {
+                means[p * planeSize + index] += values[p];
+                total[p] += values[p];
+            }
+            counts[index] += 1;
+        }
+    }
+    for (int p = 0; p < kPlanes; ++p)
+        for (std::size_t i = 0; i < planeSize; ++i) means[p * planeSize + i] /= std::max(1.0, counts[i]);
+
+    // Band-pass: each cell minus the mean of the cells around it, so that the overall layout of light and
+    // colour (which unrelated pictures often share: sky above, ground below) does not dominate.
+    std::vector<float> cells(kPlanes * planeSize);
+    for (int p = 0; p < kPlanes; ++p) {
+        IntegralImage integral(columns, rows);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x) integral.add(x, y, means[p * planeSize + y * columns + x]);
+        integral.finish(rows);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x) {
+                const int x0 = std::max(0, x - kBandRadius), x1 = std::min(columns, x + kBandRadius + 1);
+                const int y0 = std::max(0, y - kBandRadius), y1 = std::min(rows, y + kBandRadius + 1);
+                const double localMean = integral.sum(x0, y0, x1, y1) / ((x1 - x0) * (y1 - y0));
+                const std::size_t index = p * planeSize + y * columns + x;
+                cells[index] = static_cast<float>(means[index] - localMean);
+            }
+    }
+
+    const double pixels = static_cast<double>(width) * height;
+    const std::array<float, kPlanes> meanColour{static_cast<float>(total[0] / pixels),
+                                                static_cast<float>(total[1] / pixels),
+                                                static_cast<float>(total[2] / pixels)};
+    return std::shared_ptr<const GridFeaturePrint>(
+        new GridFeaturePrint(columns, rows, std::move(cells), meanColour));
+}
+
+bool GridFeaturePrint::isFlat() const {
+    return energy_ < kFlatEnergyPerCell * static_cast<double>(cells_.size());
+}
+
+std::optional<double> GridFeaturePrint::distance(const PhotoFeaturePrint& other) const {
+    const auto* grid = dynamic_cast<const GridFeaturePrint*>(&other);
+    if (grid == nullptr) return std::nullopt;
+
+    if (isFlat() && grid->isFlat()) {
+        // Nothing to align: pictures without structure (blank frames) compare by their plain colour.
+        double difference = 0;
+        for (int p = 0; p < kPlanes; ++p) difference += std::abs(meanColour_[p] - grid->meanColour_[p]);
+        return std::min(kMaxDistance, difference / 64.0);
+    }
+    // The alignment resamples the second grid; a fixed order of the two makes the distance symmetric.
+    const auto key = [](const GridFeaturePrint& print) {
+        return std::tie(print.rows_, print.columns_, print.cells_);
+    };
+    return key(*this) <= key(*grid) ? alignedDistance(*grid) : grid->alignedDistance(*this);
+}
+
+double GridFeaturePrint::alignedDistance(const GridFeaturePrint& other) const {
+    static const std::vector<Shift> shifts = shiftsByLength();
+    const int margin = kMaxShift;
+    const int resampledColumns = columns_ + 2 * margin;
+    const int resampledRows = rows_ + 2 * margin;
+    const std::size_t resampledPlane = static_cast<std::size_t>(resampledColumns) * resampledRows;
+    const double longerSide = std::max(columns_, rows_);
+    const int minimumOverlap = (columns_ * rows_ + 1) / 2;
+
+    IntegralImage ownSquares(columns_, rows_);
+    for (int y = 0; y < rows_; ++y)
+        for (int x = 0; x < columns_; ++x) {
+            double sum = 0;
+            for (int p = 0; p < kPlanes; ++p) sum += static_cast<double>(cell(p, x, y)) * cell(p, x, y);
+            ownSquares.add(x, y, sum);
+        }
+    ownSquares.finish(rows_);
+
+    double best = kMaxDistance;
+    std::vector<float> resampled(kPlanes * resampledPlane);
+    const double ownCentreX = (columns_ - 1) / 2.0;
+    const double ownCentreY = (rows_ - 1) / 2.0;
+    const double otherCentreX = (other.columns_ - 1) / 2.0;
+    const double otherCentreY = (other.rows_ - 1) / 2.0;
+
+    for (double zoom : kZooms) {
+        const double zoomPenalty = kZoomPenalty * std::abs(std::log(zoom));
+        if (zoomPenalty >= best) continue;
+
+        // The other grid seen through this zoom on a grid like ours, widened by the largest shift. The cells
+        // that fall inside the other grid form one rectangle [validX0, validX1) x [validY0, validY1).
+        const auto source = [&](int i, double ownCentre, double otherCentre) {
+            return (i - margin - ownCentre) * zoom + otherCentre;
+        };
+        int validX0 = resampledColumns, validX1 = 0, validY0 = resampledRows, validY1 = 0;
+        for (int x = 0; x < resampledColumns; ++x) {
+            const double u = source(x, ownCentreX, otherCentreX);
+            if (u >= 0 && u <= other.columns_ - 1) validX0 = std::min(validX0, x), validX1 = x + 1;
+        }
+        for (int y = 0; y < resampledRows; ++y) {
+            const double v = source(y, ownCentreY, otherCentreY);
+            if (v >= 0 && v <= other.rows_ - 1) validY0 = std::min(validY0, y), validY1 = y + 1;
+        }
+        if (validX0 >= validX1 || validY0 >= validY1) continue;
+
+        IntegralImage otherSquares(resampledColumns, resampledRows);
+        for (int y = validY0; y < validY1; ++y) {
+            const double v = source(y, ownCentreY, otherCentreY);
+            const int y0 = std::min(static_cast<int>(v), other.rows_ - 1);
+            const int y1 = std::min(y0 + 1, other.rows_ - 1);
+            const double fy = v - y0;
+            for (int x = validX0; x < validX1; ++x) {
+                const double u = source(x, ownCentreX, otherCentreX);
+                const int x0 = std::min(static_cast<int>(u), other.columns_ - 1);
+                const int x1 = std::min(x0 + 1, other.columns_ - 1);
+                const double fx = u - x0;
+                double squares = 0;
+                for (int p = 0; p < kPlanes; ++p) {
+                    const double value =
+                        (1 - fy) * ((1 - fx) * other.cell(p, x0, y0) + fx * other.cell(p, x1, y0)) +
+                        fy * ((1 - fx) * other.cell(p, x0, y1) + fx * other.cell(p, x1, y1));
+                    resampled[p * resampledPlane + static_cast<std::size_t>(y) * resampledColumns + x] =
+                        static_cast<float>(value);
+                    squares += value * value;
+                }
+                otherSquares.add(x, y, squares);
+            }
+        }
+        otherSquares.finish(resampledRows);
+
+        for (const Shift& shift : shifts) {
+            const double penalty = zoomPenalty + kShiftPenalty * shift.length / longerSide;
+            if (penalty >= best) break;  // shifts come shortest first
+            // Our cell (x, y) meets resampled cell (x + margin + dx, y + margin + dy).
+            const int offsetX = margin + shift.dx;
+            const int offsetY = margin + shift.dy;
+            const int x0 = std::max(0, validX0 - offsetX), x1 = std::min(columns_, validX1 - offsetX);
+            const int y0 = std::max(0, validY0 - offsetY), y1 = std::min(rows_, validY1 - offsetY);
+            if (x0 >= x1 || y0 >= y1 || (x1 - x0) * (y1 - y0) < minimumOverlap) continue;
+
+            const double ownEnergy = ownSquares.sum(x0, y0, x1, y1);
+            const double otherEnergy =
+                otherSquares.sum(x0 + offsetX, y0 + offsetY, x1 + offsetX, y1 + offsetY);
+            double product = 0;
+            for (int p = 0; p < kPlanes; ++p)
+                for (int y = y0; y < y1; ++y) {
+                    const float* own = &cells_[(static_cast<std::size_t>(p) * rows_ + y) * columns_];
+                    const float* seen =
+                        &resampled[p * resampledPlane +
+                                   static_cast<std::size_t>(y + offsetY) * resampledColumns + offsetX];
+                    product += rowProduct(own + x0, seen + x0, x1 - x0);
+                }
+            const double denominator = std::sqrt(ownEnergy * otherEnergy);
+            const double cosine = denominator > 1e-9 ? product / denominator : 0.0;
+            best = std::min(best, std::clamp(1.0 - cosine, 0.0, kMaxDistance) + penalty);
+        }
+    }
+    return std::min(best, kMaxDistance);
+}
+
+}  // namespace novra

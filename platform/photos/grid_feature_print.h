@@ -1,0 +1,50 @@
+#pragma once
+// The folder library's feature print: the band-passed luminance and colour of a picture on a coarse grid of
+// square cells. Its distance is 1 - cosine of the two grids after the best small alignment (shift and zoom),
+// plus a penalty that grows with the alignment needed, so that
+//   - the same picture re-encoded or resized stays far below 0.08 (duplicates),
+//   - a near shot (shifted by a few percent, slightly cropped or zoomed, exposed differently) stays below 0.3
+//     (similar), and
+//   - different pictures land near 1.
+// The figures behind these bands come from the generated fixtures of grid_feature_print_test.cpp.
+
+#include <QImage>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/photos/photo_library.h"
+
+namespace novra {
+
+class GridFeaturePrint : public PhotoFeaturePrint {
+public:
+    static constexpr int kCellsAlongLongerSide = 32;
+
+    // Null for an empty image.
+    static std::shared_ptr<const GridFeaturePrint> fromImage(const QImage& image);
+
+    // Symmetric, between 0 and 2; nothing when `other` is not a GridFeaturePrint.
+    std::optional<double> distance(const PhotoFeaturePrint& other) const override;
+
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+
+private:
+    static constexpr int kPlanes = 3;  // luminance and two colour differences
+
+    GridFeaturePrint(int columns, int rows, std::vector<float> cells, std::array<float, kPlanes> meanColour);
+    bool isFlat() const;
+    double alignedDistance(const GridFeaturePrint& other) const;
+    float cell(int plane, int x, int y) const {
+        return cells_[(static_cast<std::size_t>(plane) * rows_ + y) * columns_ + x];
+    }
+
+    int columns_;
+    int rows_;
+    std::vector<float> cells_;               // kPlanes planes of rows_ x columns_, band-passed
+    std::array<float, kPlanes> meanColour_;  // of the whole picture, for pictures without any structure
+    double energy_;                          // sum of the squared cells
+};
+
+}  // namespace novra

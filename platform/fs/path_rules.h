@@ -12,13 +12,15 @@ std::string expandTilde(std::string_view path);
 
 // Standardises a path: expands an initial tilde, removes empty and "." components and any trailing "/",
 // resolves ".." against the preceding component of an absolute path (".." at the root stays at the root),
-// and drops a leading "/private" when the shorter path exists. Relative paths keep their leading "..".
+// and drops a leading "/private" when the shorter path exists (following links, as "exists" does).
+// Relative paths keep every ".." as written ("a/../b" stays), and one made only of "." becomes ".".
 // "" stays "", "/" stays "/". Asks the file system only for the "/private" rule.
 std::string standardizePath(std::string_view path);
 
 // Resolves every symbolic link in an absolute path, component by component, never failing: a missing tail
-// is kept as written, and a loop of links stops after 40 steps leaving the rest unresolved. The result is
-// standardised. A relative path is returned standardised.
+// is kept as written, and a loop of links stops after 40 steps leaving the rest unresolved. ".." steps back
+// from where the walk really is (after a link, to the parent of its target), as the kernel walks the path.
+// The result is standardised. A relative path is returned standardised.
 std::string resolveSymlinks(std::string_view path);
 
 // The last component: "/a/b/" → "b", "/" → "/", "" → "".
@@ -39,5 +41,8 @@ bool isSameOrDescendant(std::string_view path, std::string_view ancestor);
 
 // Folders whose lower-cased extension names a bundle or library package (app, bundle, photoslibrary, ...).
 bool isPackageExtension(std::string_view lowerCasedExtension);
+
+// True when the last component's extension, lower-cased, is a package extension ("Photos.PhotosLibrary").
+bool hasPackageExtension(std::string_view path);
 
 }  // namespace novra::fs

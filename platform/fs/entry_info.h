@@ -1,0 +1,63 @@
+#pragma once
+// What the file system says about one entry itself: a final symbolic link is described, never followed.
+// Read with statx (falling back to lstat where statx is missing), either by path or relative to an open
+// folder.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/time/date.h"
+
+namespace novra::fs {
+
+enum class EntryKind { regular, directory, symlink, other };
+
+// Device + inode: the same file under every name and hard link, as long as it exists.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct EntryInfo {
+    EntryKind kind = EntryKind::other;
+    std::uint64_t logicalSize = 0;  // bytes as read; for a link, the length of its target text
+    std::uint64_t allocatedSize =
+        0;  // blocks × 512: what the entry occupies on disk (0 for a hole-only file)
+    Date modificationDate{};
+    std::optional<Date> creationDate;  // absent when the file system keeps no birth time
+    FileIdentity identity;
+    std::uint64_t linkCount = 0;
+    bool isHidden = false;  // the name starts with "."
+    uid_t ownerUid = 0;
+    mode_t mode = 0;  // st_mode: file-type and permission bits
+
+    bool isDirectory() const { return kind == EntryKind::directory; }
+    bool isSymlink() const { return kind == EntryKind::symlink; }
+    bool isRegularFile() const { return kind == EntryKind::regular; }
+};
+
+// The entry at `path`; trailing slashes are ignored so "link/" still describes the link. On failure returns
+// nothing and sets `error` (ENOENT when nothing is there); on success clears `error`.
+std::optional<EntryInfo> entryInfo(const std::string& path, std::error_code& error);
+
+// The entry `name` inside the open folder `dirFd` (one component, no "/"), for walkers that hold descriptors.
+std::optional<EntryInfo> entryInfoAt(int dirFd, const char* name, std::error_code& error);
+
+}  // namespace novra::fs
+
+template <>
+struct std::hash<novra::fs::FileIdentity> {
+    std::size_t operator()(const novra::fs::FileIdentity& id) const noexcept {
+        std::uint64_t h = id.inode * 0x9E3779B97F4A7C15ull;
+        h ^= id.device + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+        return static_cast<std::size_t>(h);
+    }
+};

@@ -1,0 +1,50 @@
+#include "app/core/safety/linux_system_areas.h"
+
+#include "app/core/safety/safety_text.h"
+
+namespace novra {
+
+namespace {
+
+using safety_text::isAtOrBelow;
+
+// A volume mounted by the desktop for a user lies at /run/media/<user>/<volume>; its contents are data,
+// not system state, and its Trash is emptied there.
+bool isInsideRemovableVolume(std::string_view lowerPath) {
+    const auto pieces = safety_text::components(lowerPath);
+    return pieces.size() >= 5 && pieces[0] == "run" && pieces[1] == "media";
+}
+
+std::optional<std::string> otherUserReason(std::string_view path, std::string_view lowerPath,
+                                           std::string_view home) {
+    const auto pieces = safety_text::components(lowerPath);
+    if (pieces.size() < 2 || pieces[0] != "home") return std::nullopt;
+    // Exact case: on a case-sensitive file system /home/U is not the folder of user u.
+    if (!home.empty() && isAtOrBelow(path, home)) return std::nullopt;
+    if (pieces.size() == 2) return "pastas pessoais não podem ser removidas";
+    return "conteúdo da pasta pessoal de outro usuário é protegido";
+}
+
+}  // namespace
+
+std::optional<std::string> LinuxSystemAreas::reason(std::string_view path, std::string_view home) {
+    const std::string lowerPath = safety_text::lowercased(path);
+    for (std::string_view folder : systemFolders) {
+        if (!isAtOrBelow(lowerPath, folder)) continue;
+        if (folder == "/run" && isInsideRemovableVolume(lowerPath)) continue;
+        return "diretório do sistema é protegido (" + std::string(folder) + ")";
+    }
+    for (std::string_view folder : structuralFolders) {
+        if (lowerPath == folder) return "diretório estrutural é protegido";
+    }
+    if (auto refusal = otherUserReason(path, lowerPath, home)) return refusal;
+    if (home.empty()) return std::nullopt;
+    const std::string lowerHome = safety_text::lowercased(home);
+    for (std::string_view folder : userSecretFolders) {
+        if (isAtOrBelow(lowerPath, lowerHome + "/" + std::string(folder)))
+            return "área protegida do usuário (chaves SSH, GnuPG ou senhas)";
+    }
+    return std::nullopt;
+}
+
+}  // namespace novra

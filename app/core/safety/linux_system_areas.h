@@ -1,0 +1,31 @@
+#pragma once
+// The Linux system folders, other users' home folders and per-user secrets that the path policy refuses
+// beside its own system-area rules. These rules only ever add refusals.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace novra {
+
+struct LinuxSystemAreas {
+    // Refused with everything below them (compared in lower case); the reason quotes the entry.
+    static constexpr std::array<std::string_view, 14> systemFolders{
+        "/boot", "/dev",   "/proc",  "/sys",    "/run", "/root", "/etc",
+        "/lib",  "/lib32", "/lib64", "/libx32", "/srv", "/snap", "/var",
+    };
+
+    // Mount-point roots, refused themselves but not their contents (the other volumes live below them).
+    static constexpr std::array<std::string_view, 2> structuralFolders{"/media", "/mnt"};
+
+    // Below the home folder; refused with everything below them (compared in lower case).
+    static constexpr std::array<std::string_view, 4> userSecretFolders{
+        ".ssh", ".gnupg", ".local/share/keyrings", ".password-store"};
+
+    // The reason to refuse `path` (standardised) for the user whose home folder is `home`, or none. An empty
+    // home makes every folder below /home someone else's and switches the secret folders off.
+    static std::optional<std::string> reason(std::string_view path, std::string_view home);
+};
+
+}  // namespace novra

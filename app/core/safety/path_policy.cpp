@@ -1,0 +1,207 @@
+#include "app/core/safety/path_policy.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "app/core/home/real_home.h"
+#include "app/core/safety/linux_system_areas.h"
+#include "app/core/safety/safety_text.h"
+#include "app/core/safety/user_whitelist_store.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+
+namespace {
+
+using safety_text::isAtOrBelow;
+using safety_text::lowercased;
+
+constexpr std::string_view notAbsolute = "caminho não é absoluto";
+constexpr std::string_view diskRoot = "raiz do disco é protegida";
+constexpr std::string_view traversal = "caminho contém traversal";
+constexpr std::string_view nullCharacter = "caminho contém caractere nulo";
+constexpr std::string_view controlCharacters = "caminho contém caracteres de controle";
+constexpr std::string_view userException = "protegido pela sua lista de exceções";
+constexpr std::string_view aiToolData = "configuração, memória ou credencial de ferramenta de IA";
+constexpr std::string_view symlinkPrefix = "symlink no caminho leva a área protegida: ";
+
+bool hasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 32 || byte == 127;
+    });
+}
+
+std::string standardizedException(std::string_view entry) {
+    return fs::standardizePath(fs::expandTilde(entry));
+}
+
+// The home's own macOS-style areas and the paths below /Users; see the Linux list for the rest.
+std::optional<std::string> homeAreaReason(std::string_view p, std::string_view h) {
+    if (!h.empty() && p == h) return "sua pasta pessoal não pode ser removida";
+    const auto pieces = safety_text::components(p);
+    if (pieces.size() == 2 && pieces[0] == "users") return "pastas pessoais não podem ser removidas";
+    if (!h.empty()) {
+        const std::string home(h);
+        if (p == home + "/library") return "sua pasta Library não pode ser movida inteira";
+        if (isAtOrBelow(p, home + "/library/keychains") || isAtOrBelow(p, home + "/library/mobile documents"))
+            return "área protegida do usuário (chaves ou iCloud Drive)";
+    }
+    if (pieces.size() == 3 && pieces[0] == "users" && pieces[2] == "library")
+        return "pasta Library de usuário não pode ser movida inteira";
+    return std::nullopt;
+}
+
+std::optional<std::string> macSystemAreaReason(std::string_view path, std::string_view home) {
+    const std::string p = lowercased(path);
+    const std::string h = lowercased(home);
+    if (p == "/") return std::string(diskRoot);
+    for (std::string_view prefix : PathPolicy::systemPrefixes) {
+        if (isAtOrBelow(p, lowercased(prefix)))
+            return "diretório do sistema é protegido (" + std::string(prefix) + ")";
+    }
+    for (std::string_view folder : PathPolicy::structuralFolders) {
+        if (p == lowercased(folder)) return "diretório estrutural é protegido";
+    }
+    if (p.starts_with("/usr/") && !isAtOrBelow(p, "/usr/local")) return "conteúdo de /usr é protegido";
+
+    const std::string q = p.starts_with("/var/") ? "/private" + p : p;
+    if (q.starts_with("/private/")) {
+        const auto root =
+            std::find_if(PathPolicy::temporaryAreaRoots.begin(), PathPolicy::temporaryAreaRoots.end(),
+                         [&](std::string_view r) { return isAtOrBelow(q, r); });
+        if (root == PathPolicy::temporaryAreaRoots.end()) return "área do sistema em /private é protegida";
+        if (q == *root) return "raiz de área temporária é protegida";
+    }
+    if (isAtOrBelow(p, "/applications/safari.app") || isAtOrBelow(p, "/applications/finder.app"))
+        return "aplicativo essencial do sistema";
+    return homeAreaReason(p, h);
+}
+
+}  // namespace
+
+PathPolicy PathPolicy::forCurrentRun(const PreferenceStore& preferences) {
+    std::string home = fs::standardizePath(realHomeDirectoryPath());
+    auto aliases = AIDataProtection::symlinkAliases(home);
+    return PathPolicy{UserWhitelistStore::protectedPaths(preferences), std::move(home), std::move(aliases)};
+}
+
+std::optional<std::string> PathPolicy::validate(std::string_view path, ValidationFlags flags) const {
+    if (!path.starts_with('/')) return std::string(notAbsolute);
+    const auto pieces = safety_text::components(path);
+    if (pieces.empty()) return std::string(diskRoot);
+    if (std::any_of(pieces.begin(), pieces.end(), [](std::string_view p) { return p == ".." || p == "."; }))
+        return std::string(traversal);
+    if (path.find('\0') != std::string_view::npos) return std::string(nullCharacter);
+    const std::string examined =
+        flags.forTrashEmptying ? fs::deletingLastPathComponent(path) : std::string(path);
+    if (hasControlCharacter(examined)) return std::string(controlCharacters);
+
+    const std::string s = fs::standardizePath(path);
+    std::vector<std::string> exceptions;
+    for (const std::string& entry : userProtectedPaths) {
+        std::string exception = standardizedException(entry);
+        if (exception.empty()) continue;
+        if (fs::isSameOrDescendant(s, exception)) return std::string(userException);
+        exceptions.push_back(std::move(exception));
+    }
+
+    if (AIDataProtection::isProtected(s, homeDirectory, flags.forOwnedUninstall))
+        return std::string(aiToolData);
+
+    const std::string t = fs::standardizePath(s);
+    const std::string l = lowercased(t);
+    for (const AIDataProtection::SymlinkAlias& alias : aiSymlinkAliases) {
+        const std::string r = lowercased(alias.resolved);
+        if (isAtOrBelow(l, r)) {
+            const std::string literal = alias.literal + std::string(safety_text::droppingCodePoints(
+                                                            t, safety_text::codePointCount(alias.resolved)));
+            if (AIDataProtection::isProtected(literal, homeDirectory, flags.forOwnedUninstall))
+                return std::string(aiToolData);
+        } else if (safety_text::isBelow(r, l)) {
+            return std::string(aiToolData);
+        }
+    }
+
+    if (auto reason = systemAreaReason(s, homeDirectory)) return reason;
+
+    // Removing a folder takes every exception inside it along.
+    for (const std::string& exception : exceptions) {
+        if (fs::isSameOrDescendant(exception, s)) return std::string(userException);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> PathPolicy::validateResolvingSymlinks(std::string_view path,
+                                                                 ValidationFlags flags) const {
+    if (auto reason = validate(path, flags)) return reason;
+    const std::string throughParent = fs::appendingPathComponent(
+        fs::resolveSymlinks(fs::deletingLastPathComponent(path)), fs::lastPathComponent(path));
+    if (fs::standardizePath(throughParent) == fs::standardizePath(path)) return std::nullopt;
+    if (auto reason = validate(throughParent, flags)) return std::string(symlinkPrefix) + *reason;
+    return std::nullopt;
+}
+
+std::optional<std::string> PathPolicy::systemAreaReason(std::string_view path, std::string_view home) {
+    if (auto reason = macSystemAreaReason(path, home)) return reason;
+    return LinuxSystemAreas::reason(path, home);
+}
+
+namespace {
+
+bool hasMediaLibraryExtension(std::string_view path) {
+    const std::size_t dot = path.find_last_of("./");
+    if (dot == std::string_view::npos || path[dot] == '/') return false;
+    if (dot == 0 || path[dot - 1] == '/') return false;  // a leading dot is no extension
+    static const std::unordered_set<std::string> extensions{"musiclibrary", "tvlibrary", "photoslibrary",
+                                                            "photolibrary", "aplibrary", "migratedaplibrary"};
+    return extensions.contains(lowercased(path.substr(dot + 1)));
+}
+
+bool isMediaAppIdentifier(std::string_view name) {
+    static const std::unordered_set<std::string_view> identifiers{"com.apple.Music",
+                                                                  "com.apple.iTunes",
+                                                                  "com.apple.TV",
+                                                                  "com.apple.podcasts",
+                                                                  "com.apple.amp",
+                                                                  "com.apple.AMPLibraryAgent",
+                                                                  "com.apple.AMPArtworkAgent",
+                                                                  "com.apple.MediaLibraryService",
+                                                                  "com.apple.mediaanalysisd",
+                                                                  "com.apple.Photos",
+                                                                  "com.apple.photolibraryd",
+                                                                  "com.apple.photoanalysisd"};
+    if (identifiers.contains(name)) return true;
+    return std::any_of(identifiers.begin(), identifiers.end(), [&](std::string_view identifier) {
+        const std::size_t start = name.find(identifier);
+        if (start == std::string_view::npos) return false;
+        const std::size_t end = start + identifier.size();
+        return (start == 0 || name[start - 1] == '.') && (end == name.size() || name[end] == '.');
+    });
+}
+
+}  // namespace
+
+bool isMediaLibraryPath(std::string_view path, std::string_view home) {
+    if (hasMediaLibraryExtension(path)) return true;
+    if (home.ends_with('/')) home.remove_suffix(1);
+    if (!safety_text::isBelow(path, home)) return false;
+    const std::string_view rel = path.substr(home.size() + 1);
+
+    static const std::unordered_set<std::string_view> homeMediaFolders{"Music/Music", "Music/iTunes",
+                                                                       "Movies/TV"};
+    if (std::any_of(homeMediaFolders.begin(), homeMediaFolders.end(),
+                    [&](std::string_view folder) { return isAtOrBelow(rel, folder); }))
+        return true;
+    if (!rel.starts_with("Library/")) return false;
+    static const std::unordered_set<std::string_view> mediaAppLibraryFolders{
+        "Library/Caches",          "Library/Application Support",
+        "Library/Containers",      "Library/HTTPStorages",
+        "Library/WebKit",          "Library/Saved Application State",
+        "Library/Group Containers"};
+    const std::size_t slash = rel.rfind('/');
+    if (!mediaAppLibraryFolders.contains(rel.substr(0, slash))) return false;
+    return isMediaAppIdentifier(rel.substr(slash + 1));
+}
+
+}  // namespace novra

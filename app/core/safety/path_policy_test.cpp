@@ -1,0 +1,328 @@
+#include "app/core/safety/path_policy.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "app/core/safety/user_whitelist_store.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+using Reason = std::optional<std::string>;
+constexpr std::nullopt_t allowed = std::nullopt;
+
+const std::string aiData = "configuração, memória ou credencial de ferramenta de IA";
+const std::string exception = "protegido pela sua lista de exceções";
+const std::string structural = "diretório estrutural é protegido";
+const std::string otherUsersContents = "conteúdo da pasta pessoal de outro usuário é protegido";
+const std::string userSecrets = "área protegida do usuário (chaves SSH, GnuPG ou senhas)";
+
+std::string systemFolder(const std::string& entry) {
+    return "diretório do sistema é protegido (" + entry + ")";
+}
+
+const PathPolicy macHome{
+    {"/Users/u/Projects/keep"}, "/Users/u", {{"/Volumes/Data/claude", "/Users/u/.claude"}}};
+const PathPolicy linuxHome{{"/home/u/Projects/keep"}, "/home/u", {{"/mnt/data/claude", "/home/u/.claude"}}};
+
+constexpr ValidationFlags noFlags{};
+constexpr ValidationFlags trashEmptying{.forTrashEmptying = true};
+constexpr ValidationFlags ownedUninstall{.forOwnedUninstall = true};
+
+struct ValidateCase {
+    const PathPolicy* policy;
+    std::string path;
+    ValidationFlags flags;
+    Reason expected;
+};
+
+// None of these paths has a link on the way, so resolving links must give the same answer.
+TEST(PathPolicyTest, RefusesOrAllowsEachPathWithItsReason) {
+    const std::vector<ValidateCase> cases = {
+        {&macHome, "relative/path", noFlags, "caminho não é absoluto"},
+        {&macHome, "", noFlags, "caminho não é absoluto"},
+        {&macHome, "/", noFlags, "raiz do disco é protegida"},
+        {&macHome, "///", noFlags, "raiz do disco é protegida"},
+        {&macHome, "/Users/a/./b", noFlags, "caminho contém traversal"},
+        {&macHome, "/Users/a/../b", noFlags, "caminho contém traversal"},
+        {&macHome, std::string("/Users/u/a\0b", 12), noFlags, "caminho contém caractere nulo"},
+        {&macHome, "/Users/u/Downloads/line\nbreak", noFlags, "caminho contém caracteres de controle"},
+        {&macHome, "/Users/u/Downloads/del\x7f", noFlags, "caminho contém caracteres de controle"},
+        {&linuxHome, "/home/u/.local/share/Trash/files/line\nbreak", trashEmptying, allowed},
+        {&linuxHome, "/home/u/.local/share/Trash/files/line\nbreak", noFlags,
+         "caminho contém caracteres de controle"},
+        {&linuxHome, "/home/u/.local/share/Trash/files/bad\tdir/x", trashEmptying,
+         "caminho contém caracteres de controle"},
+
+        // The user's exceptions: exact and case-sensitive.
+        {&macHome, "/Users/u/Projects/keep", noFlags, exception},
+        {&macHome, "/Users/u/Projects/keep/a", noFlags, exception},
+        {&macHome, "/Users/u/Projects/keep/", noFlags, exception},
+        {&macHome, "/Users/u/Projects/keeper", noFlags, allowed},
+        {&macHome, "/Users/u/projects/keep", noFlags, allowed},
+
+        // System areas.
+        {&macHome, "/SYSTEM/Library/x", noFlags, systemFolder("/System")},
+        {&macHome, "/Users", noFlags, structural},
+        {&macHome, "/usr/bin/x", noFlags, "conteúdo de /usr é protegido"},
+        {&macHome, "/usr/local/bin/x", noFlags, allowed},
+        {&macHome, "/private/tmp", noFlags, structural},
+        {&macHome, "/private/var/folders", noFlags, "raiz de área temporária é protegida"},
+        {&macHome, "/private/var/folders/ab/x", noFlags, allowed},
+        {&macHome, "/private/var/vm/x", noFlags, "área do sistema em /private é protegida"},
+        {&macHome, "/private/var/db/diagnostics/x", noFlags, systemFolder("/private/var/db")},
+        {&macHome, "/Applications/Safari.app/Contents", noFlags, "aplicativo essencial do sistema"},
+        {&macHome, "/Applications/Other.app", noFlags, allowed},
+
+        // Home folders.
+        {&macHome, "/Users/u", noFlags, "sua pasta pessoal não pode ser removida"},
+        {&macHome, "/Users/v", noFlags, "pastas pessoais não podem ser removidas"},
+        {&macHome, "/Users/v/Library", noFlags, "pasta Library de usuário não pode ser movida inteira"},
+        {&macHome, "/Users/u/Library/Mobile Documents/x", noFlags,
+         "área protegida do usuário (chaves ou iCloud Drive)"},
+        {&macHome, "/Users/u/Library/Caches/x", noFlags, allowed},
+        {&macHome, "/Users/u/Library", noFlags, aiData},
+        {&macHome, "/Users/u/Library", ownedUninstall, "sua pasta Library não pode ser movida inteira"},
+
+        // AI-tool data, in the home folder and where a linked tool folder leads.
+        {&macHome, "/Users/u/.claude/settings.json", noFlags, aiData},
+        {&macHome, "/Users/u/Library/Application Support/Claude", noFlags, aiData},
+        {&macHome, "/Users/u/Library/Application Support/Claude", ownedUninstall, allowed},
+        {&macHome, "/Volumes/Data/claude/settings.json", noFlags, aiData},
+        {&macHome, "/VOLUMES/data/Claude/Settings.json", noFlags, aiData},
+        {&macHome, "/Volumes/Data", noFlags, aiData},
+        {&macHome, "/Volumes/Data/claude/projects/cache", noFlags, aiData},
+        {&macHome, "/Volumes/Data/claude/statsig/x", noFlags, allowed},
+        {&macHome, "/Volumes/Data/claudex/settings.json", noFlags, allowed},
+
+        // Linux homes and system areas.
+        {&linuxHome, "/home/u", noFlags, "sua pasta pessoal não pode ser removida"},
+        {&linuxHome, "/home/u/.cache/thumbnails/x.png", noFlags, allowed},
+        {&linuxHome, "/home/u/Projects/keep/a", noFlags, exception},
+        {&linuxHome, "/home/v", noFlags, "pastas pessoais não podem ser removidas"},
+        {&linuxHome, "/home/v/Documents/x", noFlags, otherUsersContents},
+        {&linuxHome, "/home/U/x", noFlags, otherUsersContents},
+        {&linuxHome, "/home/u/.ssh", noFlags, userSecrets},
+        {&linuxHome, "/home/u/.ssh/id_ed25519", noFlags, userSecrets},
+        {&linuxHome, "/home/u/.gnupg/pubring.kbx", noFlags, userSecrets},
+        {&linuxHome, "/home/u/.local/share/keyrings/login.keyring", noFlags, userSecrets},
+        {&linuxHome, "/home/u/.password-store/mail.gpg", noFlags, userSecrets},
+        {&linuxHome, "/home/u/.sshx", noFlags, allowed},
+        {&linuxHome, "/home/u/.config/Claude/Local Storage/leveldb", noFlags, aiData},
+        {&linuxHome, "/home/u/.config/Claude", ownedUninstall, aiData},
+        {&linuxHome, "/home/u/.config/Claude/logs/main.log", noFlags, allowed},
+        {&linuxHome, "/home/u/.config/Cursor/User/globalStorage/state.vscdb", noFlags, aiData},
+        {&linuxHome, "/mnt/data/claude/settings.json", noFlags, aiData},
+        {&linuxHome, "/mnt/data", noFlags, aiData},
+        {&linuxHome, "/boot/vmlinuz", noFlags, systemFolder("/boot")},
+        {&linuxHome, "/dev/sda", noFlags, systemFolder("/dev")},
+        {&linuxHome, "/proc/1/mem", noFlags, systemFolder("/proc")},
+        {&linuxHome, "/sys/kernel", noFlags, systemFolder("/sys")},
+        {&linuxHome, "/run/user/1000/x", noFlags, systemFolder("/run")},
+        {&linuxHome, "/root/.bashrc", noFlags, systemFolder("/root")},
+        {&linuxHome, "/etc/passwd", noFlags, systemFolder("/etc")},
+        {&linuxHome, "/lib/x", noFlags, systemFolder("/lib")},
+        {&linuxHome, "/lib32/x", noFlags, systemFolder("/lib32")},
+        {&linuxHome, "/lib64/x", noFlags, systemFolder("/lib64")},
+        {&linuxHome, "/libx32/x", noFlags, systemFolder("/libx32")},
+        {&linuxHome, "/libfoo/x", noFlags, allowed},
+        {&linuxHome, "/srv/www/index.html", noFlags, systemFolder("/srv")},
+        {&linuxHome, "/snap/core/x", noFlags, systemFolder("/snap")},
+        {&linuxHome, "/var", noFlags, structural},
+        {&linuxHome, "/var/cache/apt/x.deb", noFlags, "área do sistema em /private é protegida"},
+        // Temporary areas pass the rule above; the Linux list still refuses everything below /var.
+        {&linuxHome, "/var/tmp/x", noFlags, systemFolder("/var")},
+        {&linuxHome, "/var/log/syslog.1", noFlags, systemFolder("/var")},
+        {&linuxHome, "/run/media/u/USB", noFlags, systemFolder("/run")},
+        {&linuxHome, "/run/media/u/USB/photo.jpg", noFlags, allowed},
+        {&linuxHome, "/media", noFlags, structural},
+        {&macHome, "/mnt", noFlags, structural},
+        {&linuxHome, "/media/u/USB/photo.jpg", noFlags, allowed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " home " + c.policy->homeDirectory);
+        EXPECT_EQ(c.policy->validate(c.path, c.flags), c.expected);
+        EXPECT_EQ(c.policy->validateResolvingSymlinks(c.path, c.flags), c.expected);
+    }
+}
+
+TEST(PathPolicyTest, SystemAreaRulesAloneJudgeTheHomeGiven) {
+    struct Case {
+        std::string path;
+        std::string home;
+        Reason expected;
+    };
+    const std::vector<Case> cases = {
+        {"/", "/Users/u", "raiz do disco é protegida"},
+        {"/private/var/db/diagnostics/x", "/Users/u", systemFolder("/private/var/db")},
+        {"/Library/Keychains/System.keychain", "/Users/u", systemFolder("/Library/Keychains")},
+        {"/Users/u/Library", "/Users/u", "sua pasta Library não pode ser movida inteira"},
+        {"/Users/U/library/keychains/login.keychain-db", "/Users/u",
+         "área protegida do usuário (chaves ou iCloud Drive)"},
+        {"/Users/u/Library", "", "pasta Library de usuário não pode ser movida inteira"},
+        {"/Users/u", "", "pastas pessoais não podem ser removidas"},
+        {"/Users/u/.claude/settings.json", "/Users/u", allowed},
+        // Passes the temporary-area rule, then the Linux list refuses everything below /var.
+        {"/var/log/x", "/Users/u", systemFolder("/var")},
+        {"/private/var/folders/ab/x", "/Users/u", allowed},
+        // Without a home folder every folder below /home belongs to someone else.
+        {"/home/u/x", "", otherUsersContents},
+        {"/home/u/.ssh/id_rsa", "/home/u", userSecrets},
+        {"/home/u/.ssh/id_rsa", "", otherUsersContents},
+        {"/Users/u/.gnupg", "/Users/u", userSecrets},
+        {"/home/u/sub", "/home/u/sub", "sua pasta pessoal não pode ser removida"},
+        {"/home/u", "/home/u/sub", "pastas pessoais não podem ser removidas"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " home " + c.home);
+        EXPECT_EQ(PathPolicy::systemAreaReason(c.path, c.home), c.expected);
+    }
+}
+
+TEST(PathPolicyTest, FolderHoldingAnExceptionIsRefusedWithTheExceptionsReason) {
+    const PathPolicy policy{{"/Users/u/Library/Caches/com.foo/keep"}, "/Users/u", {}};
+    const std::vector<std::pair<std::string, Reason>> cases = {
+        {"/Users/u/Library/Caches/com.foo/keep", exception},
+        {"/Users/u/Library/Caches/com.foo", exception},
+        {"/Users/u/Library/Caches", exception},
+        {"/Users/u/Library/Caches/com.foo/other", allowed},
+        {"/Users/u/Library/Caches/com.foobar", allowed},
+        // A refusal of the other rules keeps its own reason.
+        {"/Users/u/Library", aiData},
+        {"/Users/u", "sua pasta pessoal não pode ser removida"},
+    };
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(policy.validate(path), expected);
+    }
+}
+
+TEST(PathPolicyTest, ExceptionsAreStandardisedAndTheRootExceptionCoversEverything) {
+    const PathPolicy trailing{{"/Users/u/Work//old/", ""}, "/Users/u", {}};
+    EXPECT_EQ(trailing.validate("/Users/u/Work/old/a"), exception);
+    EXPECT_EQ(trailing.validate("/Users/u/Work"), exception);
+    EXPECT_EQ(trailing.validate("/Users/u/Other"), allowed);
+
+    const PathPolicy everything{{"/"}, "/Users/u", {}};
+    EXPECT_EQ(everything.validate("/Users/u/Library/Caches/x"), exception);
+}
+
+void makeLink(const std::string& target, const std::string& link) {
+    std::filesystem::create_directories(std::filesystem::path(link).parent_path());
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+}
+
+TEST(PathPolicyTest, LinkOnTheWayIntoAProtectedAreaIsRefused) {
+    test::TempDir dir;
+    const std::string home = dir / "home/u";
+    std::filesystem::create_directories(home + "/.claude");
+    std::filesystem::create_directories(home + "/Projects/keep");
+    std::filesystem::create_directories(home + "/Downloads/plain");
+    makeLink("/System/Library", home + "/Downloads/to-system");
+    makeLink("/boot", home + "/Downloads/to-boot");
+    makeLink("../.claude", home + "/Downloads/to-claude");
+    makeLink(home + "/Projects/keep", home + "/Downloads/to-keep");
+    makeLink(home + "/Downloads/plain", home + "/Downloads/to-plain");
+    const PathPolicy policy{{home + "/Projects/keep"}, home, {}};
+    const std::string viaLink = "symlink no caminho leva a área protegida: ";
+
+    const std::vector<std::pair<std::string, Reason>> cases = {
+        {"to-system/x", viaLink + systemFolder("/System")},
+        {"to-boot/grub/grub.cfg", viaLink + systemFolder("/boot")},
+        {"to-claude/settings.json", viaLink + aiData},
+        {"to-keep/a", viaLink + exception},
+        {"to-plain/x", allowed},
+        {"plain/x", allowed},
+        // The link itself is removed as a link, so only its own path counts.
+        {"to-system", allowed},
+        {"to-claude", allowed},
+    };
+    for (const auto& [relative, expected] : cases) {
+        const std::string path = home + "/Downloads/" + relative;
+        SCOPED_TRACE(path);
+        EXPECT_EQ(policy.validate(path), allowed);
+        EXPECT_EQ(policy.validateResolvingSymlinks(path), expected);
+    }
+}
+
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::string& home) {
+        if (const char* old = std::getenv("HOME")) saved_ = old;
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    ~ScopedHome() {
+        if (saved_)
+            ::setenv("HOME", saved_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST(PathPolicyTest, PolicyForARunTakesTheStoredExceptionsAndTheLinksOfTheMoment) {
+    if (std::getenv("APP_SANDBOX_CONTAINER_ID"))
+        GTEST_SKIP() << "the real home then comes from the account database";
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    std::filesystem::create_directories(dir / "data/claude");
+    std::ofstream(dir / "data/claude/settings.json") << "{}";
+    makeLink(dir / "data/claude", home + "/.claude");
+    ScopedHome scopedHome(home + "/");
+    MemoryPreferenceStore preferences;
+    UserWhitelistStore::save({"~/Projects/keep"}, preferences);
+
+    const PathPolicy policy = PathPolicy::forCurrentRun(preferences);
+
+    EXPECT_EQ(policy.homeDirectory, home);
+    EXPECT_EQ(policy.userProtectedPaths, std::vector<std::string>{home + "/Projects/keep"});
+    EXPECT_EQ(policy.validate(dir / "data/claude/settings.json"), aiData);
+    EXPECT_EQ(policy.validate(dir / "data/claude/statsig"), allowed);
+
+    std::filesystem::remove(home + "/.claude");
+    EXPECT_EQ(PathPolicy::forCurrentRun(preferences).validate(dir / "data/claude/settings.json"), allowed);
+}
+
+TEST(MediaLibraryPathTest, RecognisesLibrariesAndMediaApplicationFolders) {
+    struct Case {
+        std::string path;
+        std::string home;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"/Users/u/Pictures/Photos Library.photoslibrary", "/Users/u", true},
+        {"/Volumes/X/Old.PhotoLibrary", "/Users/u", true},
+        {"/Users/u/Music/Music/Media", "/Users/u", true},
+        {"/Users/u/Music/iTunes", "/Users/u/", true},
+        {"/Users/u/Movies/TV/x", "/Users/u", true},
+        {"/Users/u/Movies/TVShows", "/Users/u", false},
+        {"/Users/u/Library/Containers/com.apple.Music", "/Users/u", true},
+        {"/Users/u/Library/Group Containers/group.com.apple.Music", "/Users/u", true},
+        {"/Users/u/Library/Caches/com.apple.Photos.cache", "/Users/u", true},
+        {"/Users/u/Library/Caches/com.apple.Musicx", "/Users/u", false},
+        {"/Users/u/Library/Caches/com.apple.music", "/Users/u", false},
+        {"/Users/u/Library/Caches/com.apple.Music/x", "/Users/u", false},
+        {"/Users/u/Library/Logs/com.apple.Music", "/Users/u", false},
+        {"/Users/u/Pictures/.photoslibrary", "/Users/u", false},
+        {"/Users/u/Pictures/x.photoslibrary/y", "/Users/u", false},
+        {"/Users/v/Music/Music", "/Users/u", false},
+        // Without a home folder the path is judged from the root folder.
+        {"/Music/Music/x", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " home " + c.home);
+        EXPECT_EQ(isMediaLibraryPath(c.path, c.home), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace novra

@@ -15,7 +15,8 @@ namespace novra::test {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& path) {
-    throw std::runtime_error(what + " " + path + ": " + std::error_code(errno, std::generic_category()).message());
+    throw std::runtime_error(what + " " + path + ": " +
+                             std::error_code(errno, std::generic_category()).message());
 }
 
 timespec toTimespec(Date date) {
@@ -67,27 +68,29 @@ void FixtureTree::makeParents(const std::string& relative) const {
     }
 }
 
-std::string FixtureTree::file(const std::string& relative, const FileSpec& spec) const {
-    if (spec.pattern.empty()) throw std::invalid_argument("FileSpec.pattern must not be empty");
-    if (spec.accessed && !spec.modified) throw std::invalid_argument("FileSpec.accessed needs FileSpec.modified");
+std::string FixtureTree::file(const std::string& relative, const FileOptions& options) const {
+    if (options.pattern.empty()) throw std::invalid_argument("FileOptions.pattern must not be empty");
+    if (options.accessed && !options.modified)
+        throw std::invalid_argument("FileOptions.accessed needs FileOptions.modified");
     makeParents(relative);
     std::string target = path(relative);
-    int fd = createFile(target, spec.mode);
+    int fd = createFile(target, options.mode);
     std::string chunk;
-    while (chunk.size() < 65536) chunk += spec.pattern;
+    while (chunk.size() < 65536) chunk += options.pattern;
     // Whole repetitions only, so every chunk continues the pattern where the last one stopped.
-    chunk.resize(chunk.size() - chunk.size() % spec.pattern.size());
-    for (std::uint64_t left = spec.size; left > 0;) {
+    chunk.resize(chunk.size() - chunk.size() % options.pattern.size());
+    for (std::uint64_t left = options.size; left > 0;) {
         auto size = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
         writeAll(fd, chunk.data(), size, target);
         left -= size;
     }
     closeChecked(fd, target);
-    if (spec.modified) setTimes(target, *spec.modified, spec.accessed);
+    if (options.modified) setTimes(target, *options.modified, options.accessed);
     return target;
 }
 
-std::string FixtureTree::fileWithContent(const std::string& relative, std::string_view content, mode_t mode) const {
+std::string FixtureTree::fileWithContent(const std::string& relative, std::string_view content,
+                                         mode_t mode) const {
     makeParents(relative);
     std::string target = path(relative);
     int fd = createFile(target, mode);
@@ -134,7 +137,8 @@ void setTimes(const std::string& path, Date modified, std::optional<Date> access
     timespec times[2];
     times[0] = accessed ? toTimespec(*accessed) : timespec{0, UTIME_OMIT};
     times[1] = toTimespec(modified);
-    if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) fail("cannot set the times of", path);
+    if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        fail("cannot set the times of", path);
 }
 
 void setPermissions(const std::string& path, mode_t mode) {

@@ -17,7 +17,7 @@
 
 namespace novra::test {
 
-struct FileSpec {
+struct FileOptions {
     // Bytes actually written, so the file is allocated on disk (see FixtureTree::sparseFile otherwise).
     std::uint64_t size = 0;
     // Repeated to fill `size`; must not be empty.
@@ -35,8 +35,9 @@ public:
     const std::string& root() const { return root_; }
     std::string path(const std::string& relative) const { return root_ + "/" + relative; }
 
-    std::string file(const std::string& relative, const FileSpec& spec = {}) const;
-    std::string fileWithContent(const std::string& relative, std::string_view content, mode_t mode = 0644) const;
+    std::string file(const std::string& relative, const FileOptions& options = {}) const;
+    std::string fileWithContent(const std::string& relative, std::string_view content,
+                                mode_t mode = 0644) const;
     std::string folder(const std::string& relative, mode_t mode = 0755) const;
     // `target` is stored as given: relative, absolute or dangling.
     std::string symlink(const std::string& relative, const std::string& target) const;

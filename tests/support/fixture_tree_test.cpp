@@ -32,7 +32,7 @@ private:
 
 TEST_F(FixtureTreeTest, FilesHoldTheRequestedBytesAndMode) {
     struct Case {
-        FileSpec spec;
+        FileOptions options;
         std::string content;
     };
     const Case cases[] = {
@@ -41,7 +41,8 @@ TEST_F(FixtureTreeTest, FilesHoldTheRequestedBytesAndMode) {
         {{.size = 5, .pattern = "ab", .mode = 0600}, "ababa"},
         {{.size = 3, .pattern = std::string(1, '\0'), .mode = 0000}, std::string(3, '\0')},
         // Longer than one write chunk, with a pattern that does not divide it.
-        {{.size = 70001, .pattern = "abc"}, [] {
+        {{.size = 70001, .pattern = "abc"},
+         [] {
              std::string s;
              while (s.size() < 70001) s += "abc";
              return s.substr(0, 70001);
@@ -50,11 +51,11 @@ TEST_F(FixtureTreeTest, FilesHoldTheRequestedBytesAndMode) {
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(index);
-        std::string path = tree_.file("nested/folder/file" + std::to_string(index++), c.spec);
+        std::string path = tree_.file("nested/folder/file" + std::to_string(index++), c.options);
         EXPECT_EQ(readFileContent(path), c.content);
         struct stat info = lstatOf(path);
-        EXPECT_EQ(info.st_mode & 07777, c.spec.mode);
-        EXPECT_EQ(static_cast<std::uint64_t>(info.st_size), c.spec.size);
+        EXPECT_EQ(info.st_mode & 07777, c.options.mode);
+        EXPECT_EQ(static_cast<std::uint64_t>(info.st_size), c.options.size);
     }
     EXPECT_EQ(lstatOf(tree_.path("nested/folder")).st_mode & 07777, 0755u);
 }

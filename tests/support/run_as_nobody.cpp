@@ -36,7 +36,8 @@ std::string dropPrivileges() {
     if (setgroups(0, nullptr) != 0) return "setgroups(0) failed: " + errnoText();
     if (setgid(kNobodyGid) != 0) return "setgid(65534) failed: " + errnoText();
     if (setuid(kNobodyUid) != 0) return "setuid(65534) failed: " + errnoText();
-    if (getuid() != kNobodyUid || geteuid() != kNobodyUid || getgid() != kNobodyGid || getegid() != kNobodyGid)
+    if (getuid() != kNobodyUid || geteuid() != kNobodyUid || getgid() != kNobodyGid ||
+        getegid() != kNobodyGid)
         return "the ids did not change to 65534";
     return {};
 }
@@ -68,8 +69,8 @@ int runChild(const std::function<void()>& body, int reportFd) {
     for (int i = 0; i < results.size(); ++i) {
         const auto& part = results.GetTestPartResult(i);
         if (!part.failed()) continue;
-        report += std::string(part.file_name() ? part.file_name() : "?") + ":" + std::to_string(part.line_number()) +
-                  ": " + part.message() + "\n";
+        report += std::string(part.file_name() ? part.file_name() : "?") + ":" +
+                  std::to_string(part.line_number()) + ": " + part.message() + "\n";
     }
     if (!thrown.empty()) report += thrown + "\n";
     writeAll(reportFd, report);
@@ -123,7 +124,8 @@ bool runAsNobody(const std::function<void()>& body, std::source_location caller)
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
-            ADD_FAILURE_AT(caller.file_name(), caller.line()) << "runAsNobody: waitpid failed: " << errnoText();
+            ADD_FAILURE_AT(caller.file_name(), caller.line())
+                << "runAsNobody: waitpid failed: " << errnoText();
             return false;
         }
     }

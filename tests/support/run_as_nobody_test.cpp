@@ -76,7 +76,8 @@ TEST(RunAsNobodyTest, FailuresInsideTheBodyFailTheCallingTest) {
     const Case cases[] = {
         {"failed expectation", [] { EXPECT_EQ(1, 2) << "expectation-marker"; }, "expectation-marker"},
         {"failed assertion", [] { ASSERT_TRUE(false) << "assertion-marker"; }, "assertion-marker"},
-        {"exception", [] { throw std::runtime_error("exception-marker"); }, "the body threw: exception-marker"},
+        {"exception", [] { throw std::runtime_error("exception-marker"); },
+         "the body threw: exception-marker"},
         {"crash", [] { std::abort(); }, "killed by signal"},
     };
     for (const auto& c : cases) {

@@ -15,7 +15,8 @@ namespace {
 // Folders a test made unreadable must be opened up again before they can be removed.
 void makeRemovable(const std::filesystem::path& dir) {
     std::error_code ec;
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_directory(ec) && !it->is_symlink(ec)) makeRemovable(it->path());
     }
@@ -43,7 +44,8 @@ void TempDir::allowOthers() const {
     for (auto folder = std::filesystem::path(path_).parent_path();; folder = folder.parent_path()) {
         struct stat info {};
         if (stat(folder.c_str(), &info) != 0 || !(info.st_mode & S_IXOTH))
-            throw std::runtime_error(folder.string() + " does not let other users through; set TMPDIR to a "
+            throw std::runtime_error(folder.string() +
+                                     " does not let other users through; set TMPDIR to a "
                                      "folder whose whole chain does (e.g. /tmp)");
         if (folder == folder.root_path()) break;
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/core/apps/application_bundle.h"
+#include "app/core/home/real_home.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/path_rules.h"
 
@@ -63,6 +64,13 @@ std::vector<std::string> ApplicationIndex::urlsForBundleID(std::string_view bund
 std::vector<std::string> applicationURLsForBundleID(std::string_view bundleID,
                                                     const ApplicationIndex& index) {
     return index.urlsForBundleID(bundleID);
+}
+
+std::vector<std::string> applicationURLsForBundleID(std::string_view bundleID) {
+    if (bundleID.empty()) {
+        return {};
+    }
+    return ApplicationIndex(standardApplicationFolders(realHomeDirectoryPath())).urlsForBundleID(bundleID);
 }
 
 }  // namespace novra

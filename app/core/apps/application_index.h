@@ -34,5 +34,8 @@ private:
 
 // `index.urlsForBundleID(bundleID)`.
 std::vector<std::string> applicationURLsForBundleID(std::string_view bundleID, const ApplicationIndex& index);
+// The same over a fresh index of the standard application folders of the real home folder; an empty
+// identifier gives an empty list without walking anything. Callers asking many times keep an index.
+std::vector<std::string> applicationURLsForBundleID(std::string_view bundleID);
 
 }  // namespace novra

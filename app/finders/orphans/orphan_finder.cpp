@@ -4,13 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <functional>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "app/core/apps/bundle_identifier.h"
 #include "app/core/apps/installed_application.h"
@@ -19,6 +17,7 @@
 #include "app/core/language/text_format.h"
 #include "app/core/safety/app_protection_policy.h"
 #include "app/finders/leftovers/sort_candidates_by_path.h"
+#include "platform/async/work_pool.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
@@ -66,26 +65,19 @@ std::vector<Result> concurrentMap(
         return evaluate(inputs.front(), flag);
     }
     std::vector<std::vector<Result>> slots(inputs.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t index = next++; index < inputs.size(); index = next++) {
+    parallelFor(
+        WorkPool::defaultThreadCount(), inputs.size(),
+        [&](std::size_t index) {
             if (flag.value()) {
-                continue;
+                return;
             }
             if (stop.stop_requested()) {
                 flag.set();
-                continue;
+                return;
             }
             slots[index] = evaluate(inputs[index], flag);
-        }
-    };
-    const std::size_t workerCount =
-        std::min<std::size_t>(inputs.size(), std::max(1u, std::thread::hardware_concurrency()));
-    {
-        std::vector<std::jthread> workers;
-        for (std::size_t i = 1; i < workerCount; ++i) workers.emplace_back(work);
-        work();
-    }
+        },
+        stop);
     std::vector<Result> results;
     for (auto& slot : slots) {
         std::move(slot.begin(), slot.end(), std::back_inserter(results));

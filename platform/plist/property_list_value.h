@@ -46,7 +46,8 @@ public:
     using Storage = std::variant<std::string, std::int64_t, double, bool, Date, Data, Array, Dictionary>;
 
     Value() : storage_(std::string()) {}
-    Value(std::string text) : storage_(std::move(text)) {}  // NOLINT: implicit on purpose, as for all kinds
+    // Implicit, so that arrays and dictionaries can be written out as literals.
+    Value(std::string text) : storage_(std::move(text)) {}
     Value(const char* text) : storage_(std::string(text)) {}
     Value(std::int64_t number) : storage_(number) {}
     Value(double number) : storage_(number) {}

@@ -1,0 +1,27 @@
+#pragma once
+// Finds preference files the system can no longer use: "*.plist" files in the home's Library/Preferences
+// and its ByHost folder that are empty or hold no property list in any accepted format (XML, binary or
+// the old text format). Each becomes a candidate for the Trash; the owner regenerates the preference.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/model/candidate.h"
+
+namespace novra {
+
+// The broken preference files of `home`, sorted by file name with the localized case-insensitive
+// comparison, equal names in the order found (Preferences before ByHost). Hidden files, names whose
+// extension is not exactly "plist", links, anything but regular files, entries that cannot be examined
+// and files that cannot be read are passed over. Never fails.
+std::vector<Candidate> scanPreferenceFiles(const std::string& home);
+// The same for this process's own home folder.
+std::vector<Candidate> scanPreferenceFiles();
+
+// The localized reason when the file at `path`, of `sizeInBytes` (0 when unknown), is still broken;
+// nothing when it is sound or can no longer be read. A size of 0 means empty without reading the file.
+std::optional<std::string> recheckPreferenceFile(const std::string& path, std::uint64_t sizeInBytes);
+
+}  // namespace novra

@@ -1,0 +1,226 @@
+#include "app/finders/trash/trash_scanner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+
+#include "app/core/language/localized.h"
+#include "platform/fs/directory_enumerator.h"
+#include "platform/fs/directory_listing.h"
+#include "platform/fs/entry_info.h"
+#include "platform/fs/path_rules.h"
+#include "platform/trash/mount_table.h"
+#include "platform/trash/volume_trash.h"
+
+namespace novra {
+namespace {
+
+constexpr const char* kProbeFiles[] = {"Library/Application Support/com.apple.TCC/TCC.db",
+                                       "Library/Safari/Bookmarks.plist"};
+
+struct TrashEntry {
+    std::string path;
+    std::optional<fs::EntryInfo> info;  // absent when the entry could not be examined
+};
+
+enum class ListingState { listed, neverCreated, unreadable };
+
+struct TrashListing {
+    ListingState state = ListingState::unreadable;
+    std::vector<TrashEntry> entries;
+};
+
+// The entries of the Trash's files/ folder, hidden ones included, by name. The Trash folder itself may
+// be a link to a folder (the mover accepts that); files/ must be a real folder.
+TrashListing listTrash(const TrashFolder& trash) {
+    TrashListing listing;
+    struct stat status {};
+    if (::stat(trash.path.c_str(), &status) != 0) {
+        listing.state = errno == ENOENT ? ListingState::neverCreated : ListingState::unreadable;
+        return listing;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return listing;
+    }
+    const std::string files = trash.filesPath();
+    std::error_code error;
+    const std::optional<fs::EntryInfo> filesInfo = fs::entryInfo(files, error);
+    if (!filesInfo) {
+        listing.state = error == std::errc::no_such_file_or_directory ? ListingState::neverCreated
+                                                                      : ListingState::unreadable;
+        return listing;
+    }
+    if (filesInfo->isSymlink() || !filesInfo->isDirectory()) {
+        return listing;
+    }
+    const int fd = fs::openDirectoryAt(AT_FDCWD, files.c_str(), error);
+    if (fd < 0) {
+        return listing;
+    }
+    const bool read = fs::readDirectoryAt(
+        fd, false,
+        [&](std::string_view name, const fs::EntryInfo& info) {
+            listing.entries.push_back({fs::appendingPathComponent(files, name), info});
+        },
+        [&](std::string_view name, std::error_code) {
+            listing.entries.push_back({fs::appendingPathComponent(files, name), std::nullopt});
+        },
+        error);
+    ::close(fd);
+    if (!read) {
+        listing.entries.clear();
+        return listing;
+    }
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const TrashEntry& lhs, const TrashEntry& rhs) { return lhs.path < rhs.path; });
+    listing.state = ListingState::listed;
+    return listing;
+}
+
+TrashFolder homeTrashOf(const std::string& home) {
+    return homeTrashFolder(home, std::getenv("XDG_DATA_HOME"));
+}
+
+Candidate trashItemCandidate(const TrashEntry& entry, const TrashScanner::Clock& clock, std::stop_token stop,
+                             bool& approximate) {
+    std::optional<std::int64_t> size;
+    if (entry.info && entry.info->isDirectory()) {
+        const TrashScanner::Measurement measurement =
+            TrashScanner::measureFolder(entry.path, TrashScanner::kMeasureLimit, clock, stop);
+        size = measurement.bytes;
+        approximate = approximate || measurement.cutShort;
+    } else if (entry.info) {
+        size = static_cast<std::int64_t>(entry.info->allocatedSize);
+    }
+    return Candidate{.id = Uuid::random(),
+                     .path = entry.path,
+                     .sizeInBytes = size,
+                     .category = CleanCategoryID::trashEmpty(),
+                     .reason = localized("Item in the Trash — will be deleted permanently"),
+                     .risk = RiskLevel::high,
+                     .isRebuildable = false,
+                     .requiresAdmin = false,
+                     .removalMode = RemovalMode::permanent,
+                     .protectionReason = std::nullopt};
+}
+
+}  // namespace
+
+TrashScanner::Reading TrashScanner::trashCandidates(const std::string& home, std::stop_token stop) {
+    return trashCandidates(
+        home, homeTrashOf(home), [] { return std::chrono::steady_clock::now(); }, stop);
+}
+
+TrashScanner::Reading TrashScanner::trashCandidates(const std::string& home, const TrashFolder& trash,
+                                                    const Clock& clock, std::stop_token stop) {
+    const TrashListing listing = listTrash(trash);
+    Reading reading;
+    if (listing.state == ListingState::unreadable) {
+        return reading;
+    }
+    reading.isReadable = true;
+    for (const TrashEntry& entry : listing.entries) {
+        reading.items.push_back(trashItemCandidate(entry, clock, stop, reading.isApproximate));
+    }
+    std::stable_sort(reading.items.begin(), reading.items.end(),
+                     [](const Candidate& lhs, const Candidate& rhs) {
+                         return lhs.sizeInBytes.value_or(0) > rhs.sizeInBytes.value_or(0);
+                     });
+    reading.isTrustworthy = !reading.items.empty() || canReadProtectedFiles(home);
+    return reading;
+}
+
+TrashScanner::Summary TrashScanner::summary(const Reading& reading) {
+    Summary summary{.itemCount = static_cast<std::int64_t>(reading.items.size()),
+                    .totalBytes = 0,
+                    .isTrustworthy = reading.isTrustworthy,
+                    .isReadable = reading.isReadable,
+                    .isApproximate = reading.isApproximate};
+    for (const Candidate& item : reading.items) {
+        summary.totalBytes += item.sizeInBytes.value_or(0);
+    }
+    return summary;
+}
+
+TrashScanner::OtherVolumes TrashScanner::otherVolumes(const std::vector<std::string>& mountPoints,
+                                                      const std::vector<std::string>& volumeRoots, uid_t uid,
+                                                      std::stop_token stop) {
+    OtherVolumes result;
+    for (const VolumeTrash& volume : otherVolumeTrashes(mountPoints, volumeRoots, uid)) {
+        if (stop.stop_requested()) {
+            break;
+        }
+        std::error_code error;
+        const auto entries = fs::listDirectory(volume.filesPath, error);
+        const std::string name = fs::lastPathComponent(volume.mountPoint);
+        if (entries && !entries->empty() &&
+            std::find(result.volumeNames.begin(), result.volumeNames.end(), name) ==
+                result.volumeNames.end()) {
+            result.volumeNames.push_back(name);
+        }
+    }
+    std::sort(result.volumeNames.begin(), result.volumeNames.end());
+    return result;
+}
+
+TrashScanner::OtherVolumes TrashScanner::otherVolumes(uid_t uid, std::stop_token stop) {
+    return otherVolumes(readMountPoints(), defaultVolumeRoots(), uid, stop);
+}
+
+std::set<std::string> TrashScanner::itemPaths(const std::string& home) {
+    return itemPaths(homeTrashOf(home));
+}
+
+std::set<std::string> TrashScanner::itemPaths(const TrashFolder& trash) {
+    std::set<std::string> paths;
+    for (const TrashEntry& entry : listTrash(trash).entries) {
+        paths.insert(fs::standardizePath(entry.path));
+    }
+    return paths;
+}
+
+TrashScanner::Measurement TrashScanner::measureFolder(const std::string& folder,
+                                                      std::chrono::steady_clock::duration limit,
+                                                      const Clock& clock, std::stop_token stop) {
+    const auto deadline = clock() + limit;
+    Measurement measurement;
+    fs::DirectoryEnumerator walk(folder, {}, [&](const std::string&, std::error_code) {
+        measurement.cutShort = true;  // what could not be read is missing from the sum
+    });
+    while (const fs::DirectoryEnumerator::Entry* entry = walk.next()) {
+        if (stop.stop_requested() || clock() > deadline) {
+            measurement.cutShort = true;
+            return measurement;
+        }
+        if (entry->info.isRegularFile()) {
+            measurement.bytes += static_cast<std::int64_t>(entry->info.allocatedSize);
+        }
+    }
+    return measurement;
+}
+
+bool TrashScanner::canReadProtectedFiles(const std::string& home) {
+    bool result = true;
+    for (const char* probe : kProbeFiles) {
+        const std::string path = fs::appendingPathComponent(home, probe);
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) {
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        result = false;
+    }
+    return result;
+}
+
+}  // namespace novra

@@ -1,0 +1,186 @@
+#include "platform/plist/property_list.h"
+
+#include <fcntl.h>
+#include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "platform/plist/text_property_list.h"
+
+namespace novra::plist {
+namespace {
+
+struct NodeDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using NodePtr = std::unique_ptr<void, NodeDeleter>;
+
+// libplist nests as deep as the input does; refuse more than any real document needs.
+constexpr int kMaxDepth = 512;
+
+std::optional<Value> convert(plist_t node, int depth) {
+    if (node == nullptr || depth > kMaxDepth) {
+        return std::nullopt;
+    }
+    switch (plist_get_node_type(node)) {
+        case PLIST_STRING: {
+            std::uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            return text == nullptr ? Value(std::string()) : Value(std::string(text, length));
+        }
+        case PLIST_BOOLEAN: {
+            std::uint8_t flag = 0;
+            plist_get_bool_val(node, &flag);
+            return Value(flag != 0);
+        }
+        case PLIST_UINT: {
+            std::uint64_t number = 0;
+            plist_get_uint_val(node, &number);
+            return Value(static_cast<std::int64_t>(number));
+        }
+        case PLIST_UID: {
+            std::uint64_t number = 0;
+            plist_get_uid_val(node, &number);
+            return Value(static_cast<std::int64_t>(number));
+        }
+        case PLIST_REAL: {
+            double number = 0;
+            plist_get_real_val(node, &number);
+            return Value(number);
+        }
+        case PLIST_DATE: {
+            std::int32_t seconds = 0;
+            std::int32_t microseconds = 0;
+            plist_get_date_val(node, &seconds, &microseconds);
+            return Value(dateFromSecondsSince2001(seconds + microseconds / 1e6));
+        }
+        case PLIST_DATA: {
+            std::uint64_t length = 0;
+            const char* bytes = plist_get_data_ptr(node, &length);
+            Data data;
+            if (bytes != nullptr) {
+                data.bytes.assign(reinterpret_cast<const std::uint8_t*>(bytes),
+                                  reinterpret_cast<const std::uint8_t*>(bytes) + length);
+            }
+            return Value(std::move(data));
+        }
+        case PLIST_ARRAY: {
+            Array elements;
+            const std::uint32_t count = plist_array_get_size(node);
+            elements.reserve(count);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                std::optional<Value> element = convert(plist_array_get_item(node, i), depth + 1);
+                if (!element) {
+                    return std::nullopt;
+                }
+                elements.push_back(std::move(*element));
+            }
+            return Value(std::move(elements));
+        }
+        case PLIST_DICT: {
+            Dictionary pairs;
+            plist_dict_iter iterator = nullptr;
+            plist_dict_new_iter(node, &iterator);
+            while (true) {
+                char* key = nullptr;
+                plist_t item = nullptr;
+                plist_dict_next_item(node, iterator, &key, &item);
+                if (key == nullptr || item == nullptr) {
+                    std::free(key);
+                    break;
+                }
+                std::string keyText(key);
+                std::free(key);
+                std::optional<Value> value = convert(item, depth + 1);
+                if (!value) {
+                    std::free(iterator);
+                    return std::nullopt;
+                }
+                pairs.set(std::move(keyText), std::move(*value));
+            }
+            std::free(iterator);
+            return Value(std::move(pairs));
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<Value> parseWithLibplist(std::string_view bytes, bool binary) {
+    plist_t root = nullptr;
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    if (binary) {
+        plist_from_bin(bytes.data(), length, &root);
+    } else {
+        plist_from_xml(bytes.data(), length, &root);
+    }
+    NodePtr owner(root);
+    return convert(root, 0);
+}
+
+}  // namespace
+
+std::optional<Value> parsePropertyList(std::string_view bytes) {
+    if (bytes.empty()) {
+        return std::nullopt;
+    }
+    // libplist takes 32-bit lengths; bigger input is left to the text parser, which has no such limit.
+    const bool fitsLibplist = bytes.size() <= std::numeric_limits<std::uint32_t>::max();
+    if (bytes.starts_with("bplist")) {
+        return fitsLibplist ? parseWithLibplist(bytes, true) : std::nullopt;
+    }
+    if (fitsLibplist) {
+        if (std::optional<Value> value = parseWithLibplist(bytes, false)) {
+            return value;
+        }
+    }
+    return parseTextPropertyList(bytes);
+}
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+    // Non-blocking so that a named pipe in place of the file cannot stall the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string content;
+    content.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[64 * 1024];
+    while (true) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return content;
+}
+
+std::optional<Value> readPropertyListFile(const std::string& path) {
+    std::optional<std::string> content = readWholeFile(path);
+    if (!content) {
+        return std::nullopt;
+    }
+    return parsePropertyList(*content);
+}
+
+}  // namespace novra::plist

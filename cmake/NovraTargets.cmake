@@ -30,9 +30,7 @@ function(novra_library target)
 
   if(NOVRA_BUILD_TESTS AND tests)
     add_executable(${target}_tests ${tests})
-    target_link_libraries(${target}_tests PRIVATE ${target} novra_test_support GTest::gmock_main)
-    gtest_discover_tests(${target}_tests
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NOVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR};NOVRA_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    target_link_libraries(${target}_tests PRIVATE ${target} novra_test_support novra_test_main)
+    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()

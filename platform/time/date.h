@@ -15,7 +15,7 @@ inline double secondsSince1970(Date date) {
 }
 
 inline Date dateFromSecondsSince1970(double seconds) {
-    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds)));
+    return Date(std::chrono::round<Date::duration>(std::chrono::duration<double>(seconds)));
 }
 
 inline double secondsSince2001(Date date) { return secondsSince1970(date) - kSecondsFrom1970To2001; }

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "platform/process/running_applications.h"
 
@@ -59,16 +58,12 @@ std::optional<std::string> bundleIdentifierOfBundle(std::string_view bundlePath)
     return identifier;
 }
 
-std::set<std::string> bundleIdentifiersOf(const std::set<std::string>& bundlePaths) {
+std::set<std::string> runningBundleIdentifiers() {
     std::set<std::string> identifiers;
-    for (const std::string& bundle : bundlePaths) {
+    for (const std::string& bundle : runningApplicationBundlePaths()) {
         if (auto identifier = bundleIdentifierOfBundle(bundle)) identifiers.insert(std::move(*identifier));
     }
     return identifiers;
-}
-
-std::set<std::string> runningBundleIdentifiers() {
-    return bundleIdentifiersOf(runningApplicationBundlePaths());
 }
 
 }  // namespace novra

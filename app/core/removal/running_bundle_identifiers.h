@@ -13,9 +13,6 @@ namespace novra {
 // skipping bundles whose identifier cannot be read.
 std::set<std::string> runningBundleIdentifiers();
 
-// The identifiers read from each of `bundlePaths`, skipping those without one.
-std::set<std::string> bundleIdentifiersOf(const std::set<std::string>& bundlePaths);
-
 // The non-empty text under CFBundleIdentifier in "<bundlePath>/Contents/Info.plist" (XML or binary), or
 // none when the file is missing, not a regular file, larger than 1 MiB, not a dictionary or lacks the key.
 std::optional<std::string> bundleIdentifierOfBundle(std::string_view bundlePath);

@@ -68,21 +68,15 @@ TEST(RunningBundleIdentifiersTest, ReadsTheIdentifierOfEachBundleThatHasOne) {
         {"Garbage", std::string("\x00\x01not a property list", 21), std::nullopt},
         {"EmptyFile", std::string(), std::nullopt},
     };
-    std::set<std::string> bundles;
-    std::set<std::string> expected;
-    for (const Case& c : cases) {
-        const std::string bundle = makeBundle(dir, c.name, c.infoPlist);
-        EXPECT_EQ(bundleIdentifierOfBundle(bundle), c.expected) << c.name;
-        bundles.insert(bundle);
-        if (c.expected) expected.insert(*c.expected);
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(bundleIdentifierOfBundle(makeBundle(dir, c.name, c.infoPlist)), c.expected) << c.name;
     const std::string folderInPlace = makeBundle(dir, "Folder", std::nullopt);
     fs::create_directory(folderInPlace + "/Contents/Info.plist");
+    EXPECT_EQ(bundleIdentifierOfBundle(folderInPlace), std::nullopt);
     const std::string fifoInPlace = makeBundle(dir, "Fifo", std::nullopt);
     ASSERT_EQ(::mkfifo((fifoInPlace + "/Contents/Info.plist").c_str(), 0600), 0);
-    bundles.insert({folderInPlace, fifoInPlace, dir / "Missing.app"});
-
-    EXPECT_EQ(bundleIdentifiersOf(bundles), expected);
+    EXPECT_EQ(bundleIdentifierOfBundle(fifoInPlace), std::nullopt) << "read without blocking";
+    EXPECT_EQ(bundleIdentifierOfBundle(dir / "Missing.app"), std::nullopt);
 }
 
 TEST(RunningBundleIdentifiersTest, NamesARunningApplication) {

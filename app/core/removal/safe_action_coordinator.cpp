@@ -1,6 +1,5 @@
 #include "app/core/removal/safe_action_coordinator.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,6 +7,8 @@
 #include <system_error>
 
 #include "app/core/home/real_home.h"
+#include "app/core/language/localized.h"
+#include "app/core/language/text_format.h"
 #include "app/core/removal/application_roots.h"
 #include "app/core/removal/running_bundle_identifiers.h"
 #include "app/core/safety/app_protection_policy.h"
@@ -43,12 +44,6 @@ std::string_view placementRefusal(TrashPlacement placement) {
     return kOnlyFromTrash;
 }
 
-// The format's "%@" filled with `argument`; the format is a translated text, so it is never handed to printf.
-std::string filledFormat(std::string format, std::string_view argument) {
-    if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, argument);
-    return format;
-}
-
 // Only "nothing is there" counts as missing: the entry itself is examined, so a link whose target is gone
 // still exists and can be removed. Any other error leaves the decision to the removal, which reports it.
 bool entryIsMissing(const std::string& path) {
@@ -72,14 +67,12 @@ std::unique_ptr<SafeActionCoordinator> SafeActionCoordinator::forCurrentRun(
     std::shared_ptr<DeletionLogging> log, const PreferenceStore& preferences) {
     std::string home = fs::standardizePath(realHomeDirectoryPath());
     TrashFolder homeTrash = homeTrashFolder(home, std::getenv("XDG_DATA_HOME"));
-    std::vector<std::string> roots;
-    for (const std::string& root : defaultAllowedAppRoots()) roots.push_back(fs::standardizePath(root));
     return std::make_unique<SafeActionCoordinator>(Configuration{
         .policy = PathPolicy::forCurrentRun(preferences),
         .trash =
             std::make_shared<SystemTrashProvider>(TrashMover(homeTrash, "/proc/self/mountinfo", ::getuid())),
         .log = std::move(log),
-        .allowedAppRoots = std::move(roots),
+        .allowedAppRoots = defaultAllowedAppRoots(),
         .runningBundleIDs = [] { return runningBundleIdentifiers(); },
         .home = std::move(home),
         .homeTrash = std::move(homeTrash),
@@ -88,7 +81,7 @@ std::unique_ptr<SafeActionCoordinator> SafeActionCoordinator::forCurrentRun(
 }
 
 std::string SafeActionCoordinator::text(std::string_view english) const {
-    return config_.localize ? config_.localize(english) : std::string(english);
+    return config_.localize ? config_.localize(english) : localized(english);
 }
 
 OperationOutcome SafeActionCoordinator::remove(const Candidate& candidate, RemovalContext context,
@@ -135,7 +128,7 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
             config_.trash->trashItem(candidate.path);
             return OperationOutcome::trashed();
         } catch (const std::exception& error) {
-            return OperationOutcome::failed(filledFormat(text(kCouldNotTrash), error.what()));
+            return OperationOutcome::failed(formatText(text(kCouldNotTrash), {error.what()}));
         }
     }
     return removeForGood(candidate, *placement);

@@ -35,12 +35,12 @@ public:
         PathPolicy policy;  // the safety policy of this run
         std::shared_ptr<const TrashProviding> trash;
         std::shared_ptr<DeletionLogging> log;  // null only for a run that must leave no history
-        std::vector<std::string>
-            allowedAppRoots;  // standardised folders applications may be uninstalled from
+        // Standardised folders applications may be uninstalled from.
+        std::vector<std::string> allowedAppRoots;
         std::function<std::set<std::string>()> runningBundleIDs;
         std::string home;       // the real home folder
         TrashFolder homeTrash;  // its files/ folder is the only place of permanent deletions
-        TextLookup localize;    // empty: the English text is kept
+        TextLookup localize;    // empty: `localized`
     };
 
     // One item handled by the coordinator and whether its history entry was saved. `recorded` is false

@@ -1,13 +1,11 @@
 #include "app/core/removal/safe_action_coordinator.h"
 
 #include <gmock/gmock.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,7 +14,9 @@
 #include "app/core/history/activity_store.h"
 #include "app/core/history/history_container.h"
 #include "app/core/removal/application_roots.h"
+#include "app/core/safety/user_whitelist_store.h"
 #include "platform/trash/trash_error.h"
+#include "tests/support/run_as_nobody.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -103,7 +103,7 @@ public:
             .runningBundleIDs = [] { return std::set<std::string>{}; },
             .home = dir.path(),
             .homeTrash = trash,
-            .localize = {},
+            .localize = [](std::string_view english) { return std::string(english); },
         };
     }
 
@@ -132,6 +132,23 @@ const auto aFile = [](const std::string& relative) {
 const auto inTrash = [](const std::string& name) {
     return [name](const TestHome& home) { home.putInTrash(name); };
 };
+const auto trashMissing = [](const TestHome& home) { fs::remove_all(home.trash.filesPath()); };
+const auto trashIsAFile = [](const TestHome& home) {
+    fs::remove_all(home.trash.filesPath());
+    writeFile(home.trash.filesPath());
+};
+// A link at `name` (below the home) to the Trash's files/ folder.
+const auto linkToTrash = [](const std::string& name) {
+    return
+        [name](const TestHome& home) { fs::create_directory_symlink(home.trash.filesPath(), home / name); };
+};
+const auto both = [](std::function<void(const TestHome&)> first,
+                     std::function<void(const TestHome&)> second) {
+    return [first, second](const TestHome& home) {
+        first(home);
+        second(home);
+    };
+};
 // Moves files/ away and puts a link to it in its place.
 const auto trashReplacedByLink = [](const TestHome& home) {
     home.putInTrash("old.txt");
@@ -145,315 +162,151 @@ TEST(SafeActionCoordinatorTest, EachItemEndsWithTheOutcomeOfTheFirstCheckThatDec
     using enum LogSetup;
     const auto refused = OperationOutcome::refusedProtected;
     const auto failed = OperationOutcome::failed;
+    // clang-format off
     const std::vector<RemoveCase> cases = {
         {"policy refuses the path itself",
          aFile(".ssh/id_ed25519"),
-         ".ssh/id_ed25519",
-         trash,
-         cleanup,
-         {},
-         working,
-         refused("área protegida do usuário (chaves SSH, GnuPG ou senhas)"),
-         false},
+         ".ssh/id_ed25519", trash, cleanup, {}, working,
+         refused("área protegida do usuário (chaves SSH, GnuPG ou senhas)"), false},
         {"policy refuses the path behind a linked parent",
          [](const TestHome& home) { fs::create_directory_symlink("/etc", home / "etc-link"); },
-         "etc-link/hostname",
-         trash,
-         userSelection,
-         {},
-         working,
+         "etc-link/hostname", trash, userSelection, {}, working,
          refused("symlink no caminho leva a área protegida: diretório do sistema é protegido (/etc)"),
          false},
         {"protected system component",
          aFile("a/b/BackgroundTaskManagement/x.db"),
-         "a/b/BackgroundTaskManagement/x.db",
-         trash,
-         cleanup,
-         {},
-         working,
-         refused(kProtectedComponent),
-         false},
+         "a/b/BackgroundTaskManagement/x.db", trash, cleanup, {}, working,
+         refused(kProtectedComponent), false},
         {"protected identifier from the item's name",
          aFile("prefs/com.apple.dock.plist"),
-         "prefs/com.apple.dock.plist",
-         trash,
-         cleanup,
-         {},
-         working,
-         refused(kProtectedAppData),
-         false},
+         "prefs/com.apple.dock.plist", trash, cleanup, {}, working,
+         refused(kProtectedAppData), false},
         {"a sensitive name is protected when cleaning",
          aFile("tools/keychain-export"),
-         "tools/keychain-export",
-         trash,
-         cleanup,
-         {},
-         working,
-         refused(kProtectedAppData),
-         false},
+         "tools/keychain-export", trash, cleanup, {}, working,
+         refused(kProtectedAppData), false},
         {"the same name may go when the user selected it",
          aFile("tools/keychain-export"),
-         "tools/keychain-export",
-         trash,
-         userSelection,
-         {},
-         working,
-         OperationOutcome::trashed(),
-         false},
-        {"the owner is the identifier when given", aFile("Library/Caches/org.example.editor"),
+         "tools/keychain-export", trash, userSelection, {}, working,
+         OperationOutcome::trashed(), false},
+        {"the owner is the identifier when given",
+         aFile("Library/Caches/org.example.editor"),
          "Library/Caches/org.example.editor", trash, uninstall, "com.apple.finder", working,
          refused(kProtectedAppData), false},
-        {"with an owner the item's own name is not judged", aFile("Library/Caches/com.apple.dock"),
+        {"with an owner the item's own name is not judged",
+         aFile("Library/Caches/com.apple.dock"),
          "Library/Caches/com.apple.dock", trash, uninstall, "org.example.editor", working,
          OperationOutcome::trashed(), false},
         {"without an owner the item's name is judged",
          aFile("Library/Caches/com.apple.dock"),
-         "Library/Caches/com.apple.dock",
-         trash,
-         uninstall,
-         {},
-         working,
-         refused(kProtectedAppData),
-         false},
+         "Library/Caches/com.apple.dock", trash, uninstall, {}, working,
+         refused(kProtectedAppData), false},
         {"an owned uninstall may take the application's AI-tool folder",
-         aFile("Library/Application Support/Claude/config.json"), "Library/Application Support/Claude", trash,
-         uninstall, "org.example.assistant", working, OperationOutcome::trashed(), false},
+         aFile("Library/Application Support/Claude/config.json"),
+         "Library/Application Support/Claude", trash, uninstall, "org.example.assistant", working,
+         OperationOutcome::trashed(), false},
         {"the same folder is refused without an owner",
          aFile("Library/Application Support/Claude/config.json"),
-         "Library/Application Support/Claude",
-         trash,
-         userSelection,
-         {},
-         working,
-         refused("configuração, memória ou credencial de ferramenta de IA"),
-         false},
+         "Library/Application Support/Claude", trash, userSelection, {}, working,
+         refused("configuração, memória ou credencial de ferramenta de IA"), false},
         {"a protected item is refused although it is missing",
          nothing,
-         ".ssh/gone",
-         trash,
-         cleanup,
-         {},
-         working,
-         refused("área protegida do usuário (chaves SSH, GnuPG ou senhas)"),
-         false},
+         ".ssh/gone", trash, cleanup, {}, working,
+         refused("área protegida do usuário (chaves SSH, GnuPG ou senhas)"), false},
         {"emptying refuses a missing item of a Trash subfolder",
          nothing,
-         kFiles + "/folder/gone",
-         permanent,
-         emptyTrash,
-         {},
-         working,
-         refused(kOnlyFromTrash),
-         false},
+         kFiles + "/folder/gone", permanent, emptyTrash, {}, working,
+         refused(kOnlyFromTrash), false},
         {"missing item",
          nothing,
-         "gone.txt",
-         trash,
-         cleanup,
-         {},
-         working,
-         OperationOutcome::skippedMissing(),
-         false},
+         "gone.txt", trash, cleanup, {}, working,
+         OperationOutcome::skippedMissing(), false},
         {"a dangling link is trashed as a link",
          [](const TestHome& home) { fs::create_symlink(home / "nowhere", home / "dangling"); },
-         "dangling",
-         trash,
-         cleanup,
-         {},
-         working,
-         OperationOutcome::trashed(),
-         false},
+         "dangling", trash, cleanup, {}, working,
+         OperationOutcome::trashed(), false},
         {"a control character outside the Trash",
          aFile("line\nbreak"),
-         "line\nbreak",
-         trash,
-         cleanup,
-         {},
-         working,
-         refused("caminho contém caracteres de controle"),
-         false},
+         "line\nbreak", trash, cleanup, {}, working,
+         refused("caminho contém caracteres de controle"), false},
         {"Trash replaced by a link, when emptying",
          trashReplacedByLink,
-         kFiles + "/old.txt",
-         permanent,
-         emptyTrash,
-         {},
-         working,
-         refused(kTrashIsShortcut),
-         false},
+         kFiles + "/old.txt", permanent, emptyTrash, {}, working,
+         refused(kTrashIsShortcut), false},
         {"Trash replaced by a link, permanent item of a cleanup",
          trashReplacedByLink,
-         kFiles + "/old.txt",
-         permanent,
-         cleanup,
-         {},
-         working,
-         refused(kTrashIsShortcut),
-         false},
+         kFiles + "/old.txt", permanent, cleanup, {}, working,
+         refused(kTrashIsShortcut), false},
         {"Trash missing",
-         [](const TestHome& home) {
-             writeFile(home / "old.txt");
-             fs::remove_all(home.trash.filesPath());
-         },
-         "old.txt",
-         permanent,
-         emptyTrash,
-         {},
-         working,
-         refused(kTrashUnreadable),
-         false},
+         both(aFile("old.txt"), trashMissing),
+         "old.txt", permanent, emptyTrash, {}, working,
+         refused(kTrashUnreadable), false},
         {"Trash is a file",
-         [](const TestHome& home) {
-             fs::remove_all(home.trash.filesPath());
-             writeFile(home.trash.filesPath());
-             writeFile(home / "old.txt");
-         },
-         "old.txt",
-         permanent,
-         cleanup,
-         {},
-         working,
-         refused(kTrashUnreadable),
-         false},
+         both(aFile("old.txt"), trashIsAFile),
+         "old.txt", permanent, cleanup, {}, working,
+         refused(kTrashUnreadable), false},
         {"permanent item outside the Trash",
          aFile("notes.txt"),
-         "notes.txt",
-         permanent,
-         cleanup,
-         {},
-         working,
-         refused(kOnlyFromTrash),
-         false},
+         "notes.txt", permanent, cleanup, {}, working,
+         refused(kOnlyFromTrash), false},
         {"missing permanent item outside the Trash",
          nothing,
-         "notes.txt",
-         permanent,
-         cleanup,
-         {},
-         working,
-         OperationOutcome::skippedMissing(),
-         false},
+         "notes.txt", permanent, cleanup, {}, working,
+         OperationOutcome::skippedMissing(), false},
         {"emptying takes nothing from outside the Trash",
          aFile("notes.txt"),
-         "notes.txt",
-         permanent,
-         emptyTrash,
-         {},
-         working,
-         refused(kOnlyFromTrash),
-         false},
+         "notes.txt", permanent, emptyTrash, {}, working,
+         refused(kOnlyFromTrash), false},
         {"item in a Trash subfolder",
          aFile(kFiles + "/folder/inner.txt"),
-         kFiles + "/folder/inner.txt",
-         permanent,
-         emptyTrash,
-         {},
-         working,
-         refused(kOnlyFromTrash),
-         false},
+         kFiles + "/folder/inner.txt", permanent, emptyTrash, {}, working,
+         refused(kOnlyFromTrash), false},
         {"the Trash folder itself",
          nothing,
-         kFiles,
-         permanent,
-         emptyTrash,
-         {},
-         working,
-         refused(kOnlyFromTrash),
-         false},
+         kFiles, permanent, emptyTrash, {}, working,
+         refused(kOnlyFromTrash), false},
         {"emptying with a trash-mode item",
          inTrash("old.txt"),
-         kFiles + "/old.txt",
-         trash,
-         emptyTrash,
-         {},
-         working,
-         refused(kOnlyFromTrash),
-         false},
+         kFiles + "/old.txt", trash, emptyTrash, {}, working,
+         refused(kOnlyFromTrash), false},
         {"no history log",
          inTrash("old.txt"),
-         kFiles + "/old.txt",
-         permanent,
-         emptyTrash,
-         {},
-         absent,
-         failed(kNoHistory),
-         false},
+         kFiles + "/old.txt", permanent, emptyTrash, {}, absent,
+         failed(kNoHistory), false},
         {"pending entry not saved",
          inTrash("old.txt"),
-         kFiles + "/old.txt",
-         permanent,
-         emptyTrash,
-         {},
-         failing,
-         failed(kHistoryNotSaved),
-         true},
+         kFiles + "/old.txt", permanent, emptyTrash, {}, failing,
+         failed(kHistoryNotSaved), true},
         {"a trash-mode item needs no log",
          aFile("notes.txt"),
-         "notes.txt",
-         trash,
-         cleanup,
-         {},
-         absent,
-         OperationOutcome::trashed(),
-         false},
+         "notes.txt", trash, cleanup, {}, absent,
+         OperationOutcome::trashed(), false},
         {"emptying the Trash",
          inTrash("old.txt"),
-         kFiles + "/old.txt",
-         permanent,
-         emptyTrash,
-         {},
-         working,
-         OperationOutcome::removedPermanently(),
-         true},
+         kFiles + "/old.txt", permanent, emptyTrash, {}, working,
+         OperationOutcome::removedPermanently(), true},
         {"a Trash item of a cleanup",
          inTrash("old.txt"),
-         kFiles + "/old.txt",
-         permanent,
-         cleanup,
-         {},
-         working,
-         OperationOutcome::removedPermanently(),
-         true},
+         kFiles + "/old.txt", permanent, cleanup, {}, working,
+         OperationOutcome::removedPermanently(), true},
         {"emptying judges no identifier",
          inTrash("com.apple.dock.plist"),
-         kFiles + "/com.apple.dock.plist",
-         permanent,
-         emptyTrash,
-         {},
-         working,
-         OperationOutcome::removedPermanently(),
-         true},
+         kFiles + "/com.apple.dock.plist", permanent, emptyTrash, {}, working,
+         OperationOutcome::removedPermanently(), true},
         {"emptying accepts a control character in the name",
          inTrash("line\nbreak"),
-         kFiles + "/line\nbreak",
-         permanent,
-         emptyTrash,
-         {},
-         working,
-         OperationOutcome::removedPermanently(),
-         true},
+         kFiles + "/line\nbreak", permanent, emptyTrash, {}, working,
+         OperationOutcome::removedPermanently(), true},
         {"an item reached through a link to the Trash",
-         [](const TestHome& home) {
-             home.putInTrash("old.txt");
-             fs::create_directory_symlink(home.trash.filesPath(), home / "trash-link");
-         },
-         "trash-link/old.txt",
-         permanent,
-         emptyTrash,
-         {},
-         working,
-         OperationOutcome::removedPermanently(),
-         true},
+         both(inTrash("old.txt"), linkToTrash("trash-link")),
+         "trash-link/old.txt", permanent, emptyTrash, {}, working,
+         OperationOutcome::removedPermanently(), true},
         {"a dangling link in the Trash is deleted",
          [](const TestHome& home) { fs::create_symlink(home / "nowhere", home.files("dangling")); },
-         kFiles + "/dangling",
-         permanent,
-         emptyTrash,
-         {},
-         working,
-         OperationOutcome::removedPermanently(),
-         true},
+         kFiles + "/dangling", permanent, emptyTrash, {}, working,
+         OperationOutcome::removedPermanently(), true},
     };
+    // clang-format on
 
     for (const RemoveCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,35 +374,20 @@ TEST(SafeActionCoordinatorTest, FailuresCarryTheErrorDescription) {
     }
 }
 
-// Runs `body` in a forked child that first becomes the nobody user when this process is root, so that
-// permissions apply; answers the body's result, or -1 when the child could not run it.
-int resultAsNobody(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(255);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
-    return WEXITSTATUS(status);
-}
-
 TEST(SafeActionCoordinatorTest, AnItemThatCannotBeExaminedIsNotTakenForMissing) {
     TestHome home;
     writeFile(home / "locked/item.txt");
-    fs::permissions(home.dir.path(), fs::perms::all);
+    home.dir.allowOthers();
     fs::permissions(home / "locked", fs::perms::none);
     SafeActionCoordinator coordinator(home.configuration(std::make_shared<FakeDeletionLog>()));
 
-    const int kind = resultAsNobody([&] {
-        return static_cast<int>(
-            coordinator.remove(candidateAt(home / "locked/item.txt"), RemovalContext::cleanup).kind);
-    });
+    EXPECT_TRUE(test::runAsNobody([&] {
+        const OperationOutcome outcome =
+            coordinator.remove(candidateAt(home / "locked/item.txt"), RemovalContext::cleanup);
+        EXPECT_EQ(outcome.kind, OperationOutcome::Kind::failed) << outcome.caseName();
+        EXPECT_THAT(outcome.text, StartsWith("Couldn’t move it to the Trash: "));
+    }));
 
-    EXPECT_EQ(kind, static_cast<int>(OperationOutcome::Kind::failed));
     EXPECT_TRUE(entryExists(home / "locked/item.txt"));
 }
 
@@ -595,26 +433,14 @@ TEST(SafeActionCoordinatorTest, TrashPlacementLooksAtTheTrashFolderAndTheItemsPa
         {"the Trash folder with a trailing slash", nothing, kFiles + "/", notInTrash},
         {"a last component of .", nothing, kFiles + "/.", notInTrash},
         {"a last component of ..", aFile(kFiles + "/sub/x"), kFiles + "/sub/..", notInTrash},
-        {". after a link to the Trash folder",
-         [](const TestHome& home) { fs::create_directory_symlink(home.trash.filesPath(), home / "t"); },
-         "t/.", notInTrash},
-        {".. after a link to the Trash folder",
-         [](const TestHome& home) { fs::create_directory_symlink(home.trash.filesPath(), home / "t"); },
-         "t/..", notInTrash},
+        {". after a link to the Trash folder", linkToTrash("t"), "t/.", notInTrash},
+        {".. after a link to the Trash folder", linkToTrash("t"), "t/..", notInTrash},
         {"inside a Trash subfolder", aFile(kFiles + "/sub/x"), kFiles + "/sub/x", notInTrash},
         {"the info folder", nothing, ".local/share/Trash/info/a.txt.trashinfo", notInTrash},
         {"outside the Trash", aFile("a.txt"), "a.txt", notInTrash},
-        {"through a link to the Trash folder",
-         [](const TestHome& home) { fs::create_directory_symlink(home.trash.filesPath(), home / "t"); },
-         "t/a.txt", insideTrash},
-        {"Trash folder missing", [](const TestHome& home) { fs::remove_all(home.trash.filesPath()); },
-         kFiles + "/a.txt", trashUnreadable},
-        {"Trash folder is a file",
-         [](const TestHome& home) {
-             fs::remove_all(home.trash.filesPath());
-             writeFile(home.trash.filesPath());
-         },
-         kFiles + "/a.txt", trashUnreadable},
+        {"through a link to the Trash folder", linkToTrash("t"), "t/a.txt", insideTrash},
+        {"Trash folder missing", trashMissing, kFiles + "/a.txt", trashUnreadable},
+        {"Trash folder is a file", trashIsAFile, kFiles + "/a.txt", trashUnreadable},
         {"Trash folder is a link", trashReplacedByLink, kFiles + "/old.txt", trashIsSymlink},
     };
     for (const PlacementCase& c : cases) {
@@ -733,6 +559,54 @@ TEST(SafeActionCoordinatorTest, ARunWritesOneSettledHistoryEntryPerItem) {
     EXPECT_EQ(entries[1].mode, "trash");
     EXPECT_EQ(entries[1].sizeInBytes, 7);
     for (const auto& entry : entries) EXPECT_EQ(entry.sessionID, session);
+}
+
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (saved_)
+            ::setenv(name_, saved_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(SafeActionCoordinatorTest, ACoordinatorForTheCurrentRunUsesTheHomeItsTrashAndTheStoredExceptions) {
+    if (std::getenv("APP_SANDBOX_CONTAINER_ID"))
+        GTEST_SKIP() << "the real home then comes from the account database";
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    writeFile(home + "/keep/letter.txt");
+    writeFile(home + "/notes.txt");
+    ScopedVariable scopedHome("HOME", home + "/");
+    ScopedVariable scopedData("XDG_DATA_HOME", dir / "data");
+    MemoryPreferenceStore preferences;
+    UserWhitelistStore::save({"~/keep"}, preferences);
+    auto log = std::make_shared<FakeDeletionLog>();
+
+    const auto coordinator = SafeActionCoordinator::forCurrentRun(log, preferences);
+
+    EXPECT_EQ(coordinator->configuration().home, home);
+    EXPECT_EQ(coordinator->configuration().homeTrash.path, dir / "data/Trash");
+    EXPECT_EQ(coordinator->configuration().allowedAppRoots, defaultAllowedAppRoots(home));
+    EXPECT_EQ(coordinator->remove(candidateAt(home + "/keep/letter.txt"), RemovalContext::userSelection),
+              OperationOutcome::refusedProtected("protegido pela sua lista de exceções"));
+    ASSERT_EQ(coordinator->remove(candidateAt(home + "/notes.txt"), RemovalContext::userSelection),
+              OperationOutcome::trashed());
+    const std::string trashed = dir / "data/Trash/files/notes.txt";
+    ASSERT_TRUE(entryExists(trashed));
+    EXPECT_EQ(coordinator->remove(candidateAt(trashed, RemovalMode::permanent), RemovalContext::emptyTrash),
+              OperationOutcome::removedPermanently());
+    EXPECT_FALSE(entryExists(trashed));
+    EXPECT_THAT(log->pending, ElementsAre(trashed));
 }
 
 TEST(SafeActionCoordinatorTest, ApplicationsMayOnlyBeUninstalledFromTheAllowedFolders) {

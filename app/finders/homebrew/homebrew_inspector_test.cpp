@@ -12,6 +12,15 @@
 #include "tests/support/temp_dir.h"
 
 namespace novra {
+
+void PrintTo(const HomebrewInspector::InstalledFormula& formula, std::ostream* out) {
+    *out << formula.name << " [";
+    for (const std::string& version : formula.versions) *out << version << " ";
+    *out << "] onRequest=" << formula.installedOnRequest << " needs [";
+    for (const std::string& dependency : formula.runtimeDependencies) *out << dependency << " ";
+    *out << "] receiptReadable=" << formula.receiptReadable;
+}
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -39,24 +48,24 @@ std::vector<std::string> pathsOf(const std::vector<Candidate>& candidates) {
 }
 
 // A prefix with formulae, casks and a download cache:
-//   wget 1.9, 1.10 (on request, needs homebrew/core/openssl@3 and the missing "gettext")
-//   openssl@3 3.1 (dependency), libfoo 2.0, 2.0_1 and libbar 1.0 (dependencies needing each other)
+//   webget 1.9, 1.10 (on request, needs homebrew/core/tls@3 and the missing "intl")
+//   tls@3 3.1 (dependency), libfoo 2.0, 2.0_1 and libbar 1.0 (dependencies needing each other)
 //   dotonly (only a hidden entry), a hidden ".keepme" file in Cellar
-//   casks: firefox 119.0, 120.0 (and a hidden ".metadata"), single 1.0, a plain file "notacask"
+//   casks: viewer 119.0, 120.0 (and a hidden ".metadata"), single 1.0, a plain file "notacask"
 class HomebrewInspectorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        formula("wget", "1.9", receipt(true, {}));
-        formula("wget", "1.10", receipt(true, {"homebrew/core/openssl@3", "gettext"}));
-        formula("openssl@3", "3.1", receipt(false, {}));
+        formula("webget", "1.9", receipt(true, {}));
+        formula("webget", "1.10", receipt(true, {"homebrew/core/tls@3", "intl"}));
+        formula("tls@3", "3.1", receipt(false, {}));
         formula("libfoo", "2.0", receipt(false, {}));
         formula("libfoo", "2.0_1", receipt(false, {"libbar"}));
         formula("libbar", "1.0", receipt(false, {"libfoo"}));
         tree.file("prefix/Cellar/dotonly/.hidden");
         tree.file("prefix/Cellar/.keepme");
-        tree.file("prefix/Caskroom/firefox/119.0/Firefox.app/Contents/MacOS/firefox", {.size = 8192});
-        tree.file("prefix/Caskroom/firefox/120.0/Firefox.app/Contents/MacOS/firefox");
-        tree.folder("prefix/Caskroom/firefox/.metadata");
+        tree.file("prefix/Caskroom/viewer/119.0/Viewer.app/Contents/MacOS/viewer", {.size = 8192});
+        tree.file("prefix/Caskroom/viewer/120.0/Viewer.app/Contents/MacOS/viewer");
+        tree.folder("prefix/Caskroom/viewer/.metadata");
         tree.folder("prefix/Caskroom/single/1.0");
         tree.folder("prefix/Caskroom/.hidden/1.0");
         tree.folder("prefix/Caskroom/.hidden/2.0");
@@ -106,8 +115,8 @@ TEST_F(HomebrewInspectorTest, ReadsInstalledFormulaeFromCellarAndReceipts) {
     EXPECT_THAT(inspector.installedFormulae(),
                 ElementsAre(F{"libbar", {"1.0"}, false, {"libfoo"}, true},
                             F{"libfoo", {"2.0", "2.0_1"}, false, {"libbar"}, true},
-                            F{"openssl@3", {"3.1"}, false, {}, true},
-                            F{"wget", {"1.9", "1.10"}, true, {"openssl@3", "gettext"}, true}));
+                            F{"tls@3", {"3.1"}, false, {}, true},
+                            F{"webget", {"1.9", "1.10"}, true, {"tls@3", "intl"}, true}));
 }
 
 TEST_F(HomebrewInspectorTest, FormulaWithoutReadableReceiptCountsAsWantedWithoutDependencies) {
@@ -153,27 +162,27 @@ TEST_F(HomebrewInspectorTest, ReadsReceiptsDefensively) {
 TEST_F(HomebrewInspectorTest, OffersEveryVersionButTheNewestOfEachFormula) {
     const std::vector<Candidate> candidates = inspector.oldFormulaVersions();
 
-    EXPECT_THAT(pathsOf(candidates), ElementsAre(cellar("libfoo/2.0"), cellar("wget/1.9")));
-    const Candidate& wget = candidates.back();
-    EXPECT_EQ(wget.reason, "Old version of wget — version 1.10 is installed and in use.");
-    EXPECT_EQ(wget.category, CleanCategoryID::homebrewOldVersions());
-    EXPECT_EQ(wget.risk, RiskLevel::moderate);
-    EXPECT_EQ(wget.sizeInBytes,
-              allocated(cellar("wget/1.9/bin/wget")) + allocated(cellar("wget/1.9/INSTALL_RECEIPT.json")));
-    EXPECT_TRUE(wget.isRebuildable);
-    EXPECT_FALSE(wget.requiresAdmin);
-    EXPECT_EQ(wget.removalMode, RemovalMode::trash);
-    EXPECT_EQ(wget.protectionReason, std::nullopt);
-    EXPECT_NE(candidates.front().id, wget.id);
+    EXPECT_THAT(pathsOf(candidates), ElementsAre(cellar("libfoo/2.0"), cellar("webget/1.9")));
+    const Candidate& webget = candidates.back();
+    EXPECT_EQ(webget.reason, "Old version of webget — version 1.10 is installed and in use.");
+    EXPECT_EQ(webget.category, CleanCategoryID::homebrewOldVersions());
+    EXPECT_EQ(webget.risk, RiskLevel::moderate);
+    EXPECT_EQ(webget.sizeInBytes, allocated(cellar("webget/1.9/bin/webget")) +
+                                      allocated(cellar("webget/1.9/INSTALL_RECEIPT.json")));
+    EXPECT_TRUE(webget.isRebuildable);
+    EXPECT_FALSE(webget.requiresAdmin);
+    EXPECT_EQ(webget.removalMode, RemovalMode::trash);
+    EXPECT_EQ(webget.protectionReason, std::nullopt);
+    EXPECT_NE(candidates.front().id, webget.id);
 }
 
 TEST_F(HomebrewInspectorTest, OffersOldCaskVersionsWithoutEnteringTheAppBundles) {
     const std::vector<Candidate> candidates = inspector.caskCandidates();
 
-    ASSERT_THAT(pathsOf(candidates), ElementsAre(dir / "prefix/Caskroom/firefox/119.0"));
-    EXPECT_EQ(candidates[0].reason, "Old version of the firefox app — version 120.0 is installed.");
+    ASSERT_THAT(pathsOf(candidates), ElementsAre(dir / "prefix/Caskroom/viewer/119.0"));
+    EXPECT_EQ(candidates[0].reason, "Old version of the viewer app — version 120.0 is installed.");
     EXPECT_EQ(candidates[0].category, CleanCategoryID::homebrewCaskVersions());
-    // Firefox.app is a package: it is not entered, so the version folder holds no counted file.
+    // Viewer.app is a package: it is not entered, so the version folder holds no counted file.
     EXPECT_EQ(candidates[0].sizeInBytes, 0);
 }
 
@@ -191,10 +200,10 @@ TEST_F(HomebrewInspectorTest, OffersFormulaeNothingWantedNeedsCyclesIncluded) {
 }
 
 TEST_F(HomebrewInspectorTest, OffersNoUnusedFormulaWhenSomeReceiptCannotBeRead) {
-    // wget's receipt is lost: wget then counts as wanted, but nothing says it needs openssl@3.
-    std::filesystem::remove(cellar("wget/1.10/INSTALL_RECEIPT.json"));
-    tree.fileWithContent("prefix/Cellar/wget/1.10/INSTALL_RECEIPT.json", "garbage");
-    ASSERT_FALSE(inspector.readFormula("wget")->receiptReadable);
+    // webget's receipt is lost: webget then counts as wanted, but nothing says it needs tls@3.
+    std::filesystem::remove(cellar("webget/1.10/INSTALL_RECEIPT.json"));
+    tree.fileWithContent("prefix/Cellar/webget/1.10/INSTALL_RECEIPT.json", "garbage");
+    ASSERT_FALSE(inspector.readFormula("webget")->receiptReadable);
 
     EXPECT_THAT(inspector.orphanedDependencies(), IsEmpty());
     EXPECT_THAT(inspector.oldFormulaVersions(), ::testing::SizeIs(2));
@@ -215,17 +224,17 @@ TEST(HomebrewUnusedFormulaeTest, WalksFromTheFormulaeInstalledOnRequest) {
 }
 
 TEST_F(HomebrewInspectorTest, OffersEachVisibleEntryOfTheDownloadCache) {
-    const std::string bottle = tree.file("cache/wget--1.10.tar.gz", {.size = 10000});
-    tree.file("cache/downloads/abc--curl.tar.gz", {.size = 3000});
-    tree.file("cache/downloads/def--git.tar.gz", {.size = 5000});
+    const std::string bottle = tree.file("cache/webget--1.10.tar.gz", {.size = 10000});
+    tree.file("cache/downloads/abc--alpha.tar.gz", {.size = 3000});
+    tree.file("cache/downloads/def--beta.tar.gz", {.size = 5000});
     tree.file("cache/.cleaned");
 
     const std::vector<Candidate> candidates = inspector.downloadCache(
         dir / "cache", CleanCategoryID::homebrewCache(), "again later", RiskLevel::low);
 
     ASSERT_THAT(pathsOf(candidates), ElementsAre(dir / "cache/downloads", bottle));
-    EXPECT_EQ(candidates[0].sizeInBytes, allocated(dir / "cache/downloads/abc--curl.tar.gz") +
-                                             allocated(dir / "cache/downloads/def--git.tar.gz"));
+    EXPECT_EQ(candidates[0].sizeInBytes, allocated(dir / "cache/downloads/abc--alpha.tar.gz") +
+                                             allocated(dir / "cache/downloads/def--beta.tar.gz"));
     EXPECT_EQ(candidates[1].sizeInBytes, allocated(bottle));
     EXPECT_EQ(candidates[1].category, CleanCategoryID::homebrewCache());
     EXPECT_EQ(candidates[1].reason, "again later");
@@ -245,9 +254,9 @@ TEST_F(HomebrewInspectorTest, GivesNothingOnceStoppedAndNoSizeWhenStoppedDuringA
                                         stopped.get_token()),
                 IsEmpty());
 
-    EXPECT_EQ(HomebrewInspector::allocatedSize(cellar("wget"), stopped.get_token()), std::nullopt);
-    EXPECT_EQ(HomebrewInspector::allocatedSize(cellar("wget/1.9/bin/wget"), stopped.get_token()),
-              allocated(cellar("wget/1.9/bin/wget")));
+    EXPECT_EQ(HomebrewInspector::allocatedSize(cellar("webget"), stopped.get_token()), std::nullopt);
+    EXPECT_EQ(HomebrewInspector::allocatedSize(cellar("webget/1.9/bin/webget"), stopped.get_token()),
+              allocated(cellar("webget/1.9/bin/webget")));
     EXPECT_EQ(HomebrewInspector::allocatedSize(dir / "absent"), std::nullopt);
 }
 

@@ -2,9 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 
+#include "app/core/removal/safe_action_coordinator.h"
 #include "platform/fs/entry_info.h"
 #include "tests/support/app_bundle_fixture.h"
 #include "tests/support/fixture_tree.h"
@@ -266,6 +268,36 @@ TEST_F(UninstallCandidateFinderTest, AStopDuringTheGroupStepStillListsTheSystemI
                            "home/Library/Preferences/com.example.app.plist",
                            "root/Library/LaunchDaemons/com.example.app.daemon.plist",
                            "root/private/var/db/receipts/com.example.app.pkg.bom"));
+}
+
+TEST_F(UninstallCandidateFinderTest, EveryUnprotectedCandidateIsMovedByTheUninstall) {
+    tree.folder("home/.local/share/Trash/files");
+    tree.folder("home/.local/share/Trash/info");
+    const TrashFolder trash = homeTrashFolder(dir / "home", nullptr);
+    SafeActionCoordinator coordinator(SafeActionCoordinator::Configuration{
+        .policy = PathPolicy{{}, dir / "home", {}},
+        .trash = std::make_shared<SystemTrashProvider>(TrashMover(trash, dir / "no-mountinfo", ::getuid())),
+        .log = nullptr,
+        .allowedAppRoots = {dir / "apps"},
+        .runningBundleIDs = [] { return std::set<std::string>{}; },
+        .home = dir / "home",
+        .homeTrash = trash,
+        .localize = {},
+    });
+    std::vector<Candidate> selectable;
+    for (const Candidate& candidate : find(inventory)) {
+        if (!candidate.protectionReason) selectable.push_back(candidate);
+    }
+    ASSERT_EQ(selectable.size(), 8u);
+
+    const SafeActionCoordinator::RunResults run = coordinator.uninstall(UninstallPlan{
+        Uuid::random(), std::chrono::system_clock::now(), "com.example.app", selected.url, selectable});
+
+    ASSERT_EQ(run.results.size(), selectable.size());
+    for (const OperationResult& result : run.results) {
+        EXPECT_EQ(result.outcome, OperationOutcome::trashed())
+            << result.candidate.path << ": " << result.outcome.text;
+    }
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST_F(LeftoverLocatorsTest, FindsSystemItemsByIdentifierAndByUsefulNames) {
         "Library/LaunchDaemons/Acme Sync Studio Updater.plist",
         "Library/LaunchDaemons/com.acme.studio.daemon.plist",
         "Library/LaunchDaemons/backup.plist",
-        "Library/LaunchDaemons/zoom.plist",
+        "Library/LaunchDaemons/kite.plist",
         "Library/LaunchDaemons/unknown.plist",
         "Library/PrivilegedHelperTools/acmesyncstudio-helper",
         "Library/PrivilegedHelperTools/acme-sync-studio.daemon",
@@ -135,7 +135,7 @@ TEST_F(LeftoverLocatorsTest, FindsSystemItemsByIdentifierAndByUsefulNames) {
         "Library/PrivilegedHelperTools/acmesyncstudiox",
         "Library/PrivilegedHelperTools/com.acme.studio.helper",
         "Library/PrivilegedHelperTools/backup-tool",
-        "Library/PrivilegedHelperTools/zoom",
+        "Library/PrivilegedHelperTools/kite",
         "Library/PrivilegedHelperTools/unknown",
         "private/var/db/receipts/com.acme.studio.pkg.bom",
         "private/var/db/receipts/com.acme.studio.plist",
@@ -164,7 +164,7 @@ TEST_F(LeftoverLocatorsTest, FindsSystemItemsByIdentifierAndByUsefulNames) {
           "private/var/db/receipts/com.acme.studio.plist"}},
         // Generic words and names under five characters never match by name.
         {"com.b.backup", "Backup", {}},
-        {"us.zoom.app", "Zoom", {}},
+        {"com.kite.app", "Kite", {}},
         // An unusable identifier still lets names match, and matches an equal name, but finds no receipt.
         {"unknown",
          "Acme Sync Studio",

@@ -1,10 +1,9 @@
 #include "app/core/ai_catalog/ai_data_catalog.h"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
@@ -15,10 +14,14 @@ namespace novra {
 
 std::string_view rawValue(AIDataCategory category) {
     switch (category) {
-        case AIDataCategory::cache: return "cache";
-        case AIDataCategory::history: return "history";
-        case AIDataCategory::models: return "models";
-        case AIDataCategory::protectedData: return "protected";
+        case AIDataCategory::cache:
+            return "cache";
+        case AIDataCategory::history:
+            return "history";
+        case AIDataCategory::models:
+            return "models";
+        case AIDataCategory::protectedData:
+            return "protected";
     }
     return "cache";
 }
@@ -43,7 +46,8 @@ using LoadError = AIDataCatalog::LoadError;
 class ObjectReader {
 public:
     ObjectReader(const json& value, std::string where) : object_(value), where_(std::move(where)) {
-        if (!object_.is_object()) fail(where_, "expected an object, found " + std::string(object_.type_name()));
+        if (!object_.is_object())
+            fail(where_, "expected an object, found " + std::string(object_.type_name()));
     }
 
     std::string string(const char* key) const { return asString(key, required(key)); }

@@ -24,7 +24,7 @@ using LoadError = AIDataCatalog::LoadError;
 
 AIDataItemSpec item(std::string id, std::string path, std::optional<std::string> match = std::nullopt,
                     std::optional<std::int64_t> depth = std::nullopt) {
-    return AIDataItemSpec{std::move(id), "Title", AIDataCategory::cache, std::move(path), std::nullopt,
+    return AIDataItemSpec{std::move(id),    "Title", AIDataCategory::cache, std::move(path), std::nullopt,
                           std::move(match), depth};
 }
 
@@ -66,18 +66,23 @@ TEST(AIDataCatalogTest, ValidationNamesTheFirstBrokenRule) {
         {"current component", {tool("t", {item("a", "~/./x")})}, "traversal in ~/./x"},
         {"trailing parent", {tool("t", {item("a", "~/a/..")})}, "traversal in ~/a/.."},
         {"dots inside a name", {tool("t", {item("a", "~/a..b")})}, std::nullopt},
-        {"depth without match", {tool("t", {item("a", "~/x", std::nullopt, 2)})}, "depth without match in t.a"},
+        {"depth without match",
+         {tool("t", {item("a", "~/x", std::nullopt, 2)})},
+         "depth without match in t.a"},
         {"depth with match", {tool("t", {item("a", "~/x", "*.log", 2)})}, std::nullopt},
         {"match without depth", {tool("t", {item("a", "~/x", "*.log")})}, std::nullopt},
         {"depth 4", {tool("t", {item("a", "~/x", "*", 4)})}, std::nullopt},
         {"depth 0", {tool("t", {item("a", "~/x", "*", 0)})}, "depth out of range in t.a"},
         {"depth 5", {tool("t", {item("a", "~/x", "*", 5)})}, "depth out of range in t.a"},
         {"duplicate item", {tool("t", {item("a", "~/x"), item("a", "~/y")})}, "duplicate item t.a"},
-        {"same item in two tools", {tool("t", {item("a", "~/x")}), tool("u", {item("a", "~/x")})}, std::nullopt},
+        {"same item in two tools",
+         {tool("t", {item("a", "~/x")}), tool("u", {item("a", "~/x")})},
+         std::nullopt},
         {"duplicate tool before its items",
          {tool("t", {item("a", "~/x")}), tool("t", {item("a", "~/")})},
          "duplicate tool t"},
-        {"path before traversal and depth", {tool("t", {item("a", "x/../y", std::nullopt, 9)})},
+        {"path before traversal and depth",
+         {tool("t", {item("a", "x/../y", std::nullopt, 9)})},
          "path must start with ~/: x/../y"},
         {"first tool first", {tool("t", {item("a", "~/./x")}), tool("t", {})}, "traversal in ~/./x"},
     };
@@ -108,7 +113,11 @@ TEST(AIDataCatalogTest, DecodesOptionalKeysAndIgnoresUnknownOnes) {
 
     const AIDataCatalog expected{
         3,
-        {AIToolSpec{"t", "Tool", "terminal", std::vector<std::string>{"com.example.t"}, "s",
+        {AIToolSpec{"t",
+                    "Tool",
+                    "terminal",
+                    std::vector<std::string>{"com.example.t"},
+                    "s",
                     {AIDataItemSpec{"a", "Logs", AIDataCategory::cache, "~/.t/logs", true, {}, {}},
                      AIDataItemSpec{"b", "Chats", AIDataCategory::history, "~/.t/chats", {}, "*.json", 2},
                      AIDataItemSpec{"c", "Models", AIDataCategory::models, "~/.t/models", {}, {}, {}},
@@ -122,7 +131,8 @@ TEST(AIDataCatalogTest, DecodesOptionalKeysAndIgnoresUnknownOnes) {
 }
 
 TEST(AIDataCatalogTest, DocumentsThatDoNotDecodeAreMalformedAndSayWhere) {
-    const std::string itemStart = R"({"version": 1, "tools": [{"id": "t", "name": "T", "symbol": "s", "source": "",
+    const std::string itemStart =
+        R"({"version": 1, "tools": [{"id": "t", "name": "T", "symbol": "s", "source": "",
                                       "items": [)";
     const auto withItem = [&](const std::string& itemJson) { return itemStart + itemJson + "]}]}"; };
     struct Case {
@@ -137,7 +147,8 @@ TEST(AIDataCatalogTest, DocumentsThatDoNotDecodeAreMalformedAndSayWhere) {
         {"tools not an array", R"({"version": 1, "tools": {}})", "tools: expected an array"},
         {"unknown category", withItem(R"({"id": "a", "title": "A", "category": "caches", "path": "~/a"})"),
          "tools[0].items[0].category: unknown category \"caches\""},
-        {"category in other case", withItem(R"({"id": "a", "title": "A", "category": "Cache", "path": "~/a"})"),
+        {"category in other case",
+         withItem(R"({"id": "a", "title": "A", "category": "Cache", "path": "~/a"})"),
          "unknown category \"Cache\""},
         {"missing path", withItem(R"({"id": "a", "title": "A", "category": "cache"})"),
          "tools[0].items[0]: missing key \"path\""},
@@ -147,7 +158,8 @@ TEST(AIDataCatalogTest, DocumentsThatDoNotDecodeAreMalformedAndSayWhere) {
          withItem(R"({"id": "a", "title": "A", "category": "cache", "path": "~/a", "children": "yes"})"),
          "tools[0].items[0].children: expected a boolean"},
         {"fractional depth",
-         withItem(R"({"id": "a", "title": "A", "category": "cache", "path": "~/a", "match": "*", "depth": 1.5})"),
+         withItem(
+             R"({"id": "a", "title": "A", "category": "cache", "path": "~/a", "match": "*", "depth": 1.5})"),
          "tools[0].items[0].depth: expected an integer"},
         {"bundle identifier not a string",
          R"({"version": 1, "tools": [{"id": "t", "name": "T", "symbol": "s", "source": "", "bundleIDs": [7],
@@ -207,8 +219,9 @@ TEST(ShippedAIDataCatalogTest, DecodesValidatesAndOffersNothingTheSafetyPolicyPr
             categories.insert(item.category);
             const std::string target = sampleTarget(item, home);
             ASSERT_EQ(target.find_first_of("[]"), std::string::npos);
-            const bool protectedByPolicy = AIDataProtection::isProtected(target, home, false).has_value() ||
-                                           AIDataProtection::isProtectedFileName(fs::lastPathComponent(target));
+            const bool protectedByPolicy =
+                AIDataProtection::isProtected(target, home, false).has_value() ||
+                AIDataProtection::isProtectedFileName(fs::lastPathComponent(target));
             EXPECT_FALSE(isMediaLibraryPath(target, home));
             if (item.category == AIDataCategory::protectedData) {
                 EXPECT_TRUE(protectedByPolicy) << "listed as protected but the policy would let it go";

@@ -54,7 +54,8 @@ std::vector<Child> listRoot(const std::string& root, const std::string& standard
         {}, error);
     ::close(fd);
     if (!read) fail(std::errc::permission_denied);
-    std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.path < b.path; });
+    std::sort(children.begin(), children.end(),
+              [](const Child& a, const Child& b) { return a.path < b.path; });
     return children;
 }
 
@@ -77,7 +78,8 @@ std::vector<LargeFile> LargeFileFinder::find(const std::string& root, std::int64
                                              std::size_t limit, std::stop_token stop) const {
     if (stop.stop_requested()) fail(std::errc::operation_canceled);
     struct stat status {};
-    if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) fail(std::errc::no_such_file_or_directory);
+    if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        fail(std::errc::no_such_file_or_directory);
     if (::access(root.c_str(), R_OK) != 0) fail(std::errc::permission_denied);
 
     const std::string rootPath = fs::standardizePath(root);
@@ -104,7 +106,8 @@ std::vector<LargeFile> LargeFileFinder::find(const std::string& root, std::int64
     std::vector<std::vector<Match>> walks(subfolders.size());
     parallelFor(
         kMaxConcurrentWalks, subfolders.size(),
-        [&](std::size_t i) { walks[i] = walk(subfolders[i], minimumBytes, !rootOnVolumes, true, stop); }, stop);
+        [&](std::size_t i) { walks[i] = walk(subfolders[i], minimumBytes, !rootOnVolumes, true, stop); },
+        stop);
     if (stop.stop_requested()) fail(std::errc::operation_canceled);
     for (auto& found : walks) std::move(found.begin(), found.end(), std::back_inserter(matches));
 
@@ -122,9 +125,9 @@ std::vector<LargeFile> LargeFileFinder::find(const std::string& root, std::int64
     return results;
 }
 
-std::vector<LargeFileFinder::Match> LargeFileFinder::walk(const std::string& folder, std::int64_t minimumBytes,
-                                                          bool skipVolumes, bool skipPackages,
-                                                          std::stop_token stop) const {
+std::vector<LargeFileFinder::Match> LargeFileFinder::walk(const std::string& folder,
+                                                          std::int64_t minimumBytes, bool skipVolumes,
+                                                          bool skipPackages, std::stop_token stop) const {
     std::vector<Match> matches;
     fs::DirectoryEnumerator enumerator(folder);
     while (const fs::DirectoryEnumerator::Entry* entry = enumerator.next()) {

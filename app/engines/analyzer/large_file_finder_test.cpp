@@ -155,9 +155,8 @@ TEST(LargeFileFinderTest, FailsForAMissingUnreadableOrCancelledRoot) {
     stopped.request_stop();
     EXPECT_EQ(errorOf([&] { finder.find(dir.path(), 1, 20, stopped.get_token()); }),
               std::errc::operation_canceled);
-    test::runAsNobody([&] {
-        EXPECT_EQ(errorOf([&] { finder.find(locked, 1, 20); }), std::errc::permission_denied);
-    });
+    test::runAsNobody(
+        [&] { EXPECT_EQ(errorOf([&] { finder.find(locked, 1, 20); }), std::errc::permission_denied); });
 }
 
 TEST(LargeFileFinderTest, WalkStopsAtOnceWhenAskedTo) {

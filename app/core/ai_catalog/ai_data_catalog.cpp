@@ -1,11 +1,13 @@
 #include "app/core/ai_catalog/ai_data_catalog.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "app/core/model/hash_combine.h"
 #include "platform/env/resource_paths.h"
@@ -190,12 +192,25 @@ AIDataCatalog AIDataCatalog::decode(std::string_view data) {
 AIDataCatalog AIDataCatalog::loadBundled() { return loadBundled(resourceDirectory()); }
 
 AIDataCatalog AIDataCatalog::loadBundled(const std::string& resourceFolder) {
-    std::ifstream file(resourceFolder + "/" + std::string(kResourceName), std::ios::binary);
-    if (!file) throw LoadError::notBundled();
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) throw LoadError::notBundled();
-    return decode(content.str());
+    const std::string path = resourceFolder + "/" + std::string(kResourceName);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw LoadError::notBundled();
+    std::string content;
+    struct stat status {};
+    bool readable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    char chunk[16384];
+    while (readable) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            readable = false;
+        else
+            content.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!readable) throw LoadError::notBundled();
+    return decode(content);
 }
 
 void AIDataCatalog::validate() const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "app/core/safety/ai_data_protection.h"
@@ -179,13 +180,18 @@ TEST(AIDataCatalogTest, DocumentsThatDoNotDecodeAreMalformedAndSayWhere) {
               LoadError::invalid("path must start with ~/: ~/"));
 }
 
-TEST(AIDataCatalogTest, AMissingDocumentIsNotBundled) {
+TEST(AIDataCatalogTest, AMissingOrUnreadableDocumentIsNotBundled) {
     test::TempDir empty;
-    try {
-        AIDataCatalog::loadBundled(empty.path());
-        ADD_FAILURE() << "loaded a catalog from an empty folder";
-    } catch (const LoadError& error) {
-        EXPECT_EQ(error, LoadError::notBundled());
+    test::TempDir withFolder;
+    std::filesystem::create_directory(withFolder / std::string(AIDataCatalog::kResourceName));
+    for (const std::string& folder : {empty.path(), withFolder.path()}) {
+        SCOPED_TRACE(folder);
+        try {
+            AIDataCatalog::loadBundled(folder);
+            ADD_FAILURE() << "loaded a catalog";
+        } catch (const LoadError& error) {
+            EXPECT_EQ(error, LoadError::notBundled());
+        }
     }
 }
 

@@ -9,9 +9,9 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "app/core/home/real_home.h"
 #include "app/core/model/hash_combine.h"
 #include "app/core/safety/path_policy.h"
+#include "app/engines/sizer/fast_directory_sizer.h"
 #include "platform/async/work_pool.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/directory_listing.h"
@@ -62,7 +62,7 @@ std::vector<Child> listRoot(const std::string& root, const std::string& standard
 }  // namespace
 
 LargeFileFinder::Boundaries LargeFileFinder::Boundaries::system() {
-    return Boundaries{defaultVolumeRoots(), {"/proc", "/sys", "/dev", "/run"}, realHomeDirectoryPath()};
+    return Boundaries{defaultVolumeRoots(), {"/proc", "/sys", "/dev", "/run"}, sizerHomePath()};
 }
 
 bool LargeFileFinder::isOnVolumes(const std::string& path) const {

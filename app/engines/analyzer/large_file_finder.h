@@ -37,7 +37,7 @@ public:
         // The real home folder, against which media libraries are recognised.
         std::string homePath;
 
-        // This machine's: /media/<user>, /run/media/<user>, /mnt; /proc, /sys, /dev, /run; the real home.
+        // This machine's: /media/<user>, /run/media/<user>, /mnt; /proc, /sys, /dev, /run; sizerHomePath().
         static Boundaries system();
     };
 

@@ -1,0 +1,189 @@
+#include "app/engines/ai_data/ai_tool_data_scanner.h"
+
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "app/core/language/localized.h"
+#include "app/core/model/hash_combine.h"
+#include "app/core/safety/ai_data_protection.h"
+#include "app/engines/sizer/fast_directory_sizer.h"
+#include "platform/fs/directory_listing.h"
+#include "platform/fs/entry_info.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+
+namespace {
+
+std::string asciiLowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return text;
+}
+
+// The names in a real folder, hidden ones included; none when it cannot be listed.
+std::vector<std::string> entryNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    const int fd = fs::openDirectoryAt(AT_FDCWD, folder.c_str(), error);
+    if (fd < 0) return names;
+    const bool read = fs::readDirectoryAt(
+        fd, false, [&](std::string_view name, const fs::EntryInfo&) { names.emplace_back(name); },
+        [&](std::string_view name, std::error_code) { names.emplace_back(name); }, error);
+    ::close(fd);
+    if (!read) names.clear();
+    return names;
+}
+
+void sortByPath(std::vector<std::string>& paths) { std::stable_sort(paths.begin(), paths.end()); }
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+// The root of an item: "~/rest" below the home folder, anything else as written.
+std::string rootOf(const AIDataItemSpec& item, const std::string& home) {
+    if (item.path.starts_with("~/")) return fs::appendingPathComponent(home, item.path.substr(2));
+    return item.path;
+}
+
+// The three tests every root and target must pass before it may be offered.
+bool isAllowed(const std::string& path, const std::string& home, const PathPolicy& policy) {
+    if (AIDataProtection::isProtected(path, home, false)) return false;
+    if (AIDataProtection::isProtectedFileName(fs::lastPathComponent(path))) return false;
+    return !policy.validate(path).has_value();
+}
+
+// A real folder's measured bytes; otherwise, or when the sizer gives none, the item's own allocated size. A
+// link counts as itself: removing it frees only the link, never what it leads to.
+std::optional<std::int64_t> sizeOf(const std::string& target, std::stop_token stop) {
+    if (isRealDirectory(target)) {
+        const DirectorySizeResult result =
+            FastDirectorySizer::measureDirectorySize(target, std::nullopt, sizerHomePath(), {}, stop);
+        if (result.bytes) return result.bytes;
+    }
+    std::error_code error;
+    if (auto info = fs::entryInfo(target, error)) return static_cast<std::int64_t>(info->allocatedSize);
+    return std::nullopt;
+}
+
+AIDataEntry protectedEntry(AIDataEntry entry) {
+    entry.category = AIDataCategory::protectedData;
+    entry.targets.clear();
+    entry.sizeInBytes.reset();
+    return entry;
+}
+
+// The entry of one item, or none when the item shows nothing.
+std::optional<AIDataEntry> scanItem(const AIToolSpec& tool, const AIDataItemSpec& item,
+                                    const std::string& home, const PathPolicy& policy, std::stop_token stop) {
+    const std::string root = rootOf(item, home);
+    if (!exists(root) || isMediaLibraryPath(fs::standardizePath(root), home)) return std::nullopt;
+
+    AIDataEntry entry{
+        tool.id + "." + item.id, tool.id, localized(item.title), item.category, item.path, {}, {}};
+    if (item.category == AIDataCategory::protectedData) return protectedEntry(std::move(entry));
+
+    // A plain location's only target is its root, so a refused root shows as protected through this too.
+    bool droppedAny = false;
+    for (std::string& target : expandAIItemTargets(item, root)) {
+        if (isAllowed(target, home, policy)) {
+            entry.targets.push_back(std::move(target));
+        } else {
+            droppedAny = true;
+        }
+    }
+    if (entry.targets.empty()) {
+        if (droppedAny) return protectedEntry(std::move(entry));
+        return std::nullopt;
+    }
+    for (const std::string& target : entry.targets) {
+        if (stop.stop_requested()) break;
+        if (auto size = sizeOf(target, stop)) entry.sizeInBytes = entry.sizeInBytes.value_or(0) + *size;
+    }
+    return entry;
+}
+
+}  // namespace
+
+bool isRealDirectory(const std::string& path) {
+    std::error_code error;
+    auto info = fs::entryInfo(path, error);
+    return info && info->isDirectory();
+}
+
+std::vector<std::string> expandAIItemTargets(const AIDataItemSpec& item, const std::string& root) {
+    std::vector<std::string> targets;
+    if (item.match) {
+        const std::string pattern = asciiLowercased(*item.match);
+        const std::int64_t depth = std::max<std::int64_t>(item.depth.value_or(1), 1);
+        std::vector<std::string> level{root};
+        for (std::int64_t current = 1; current <= depth; ++current) {
+            std::vector<std::string> next;
+            for (const std::string& folder : level) {
+                if (!isRealDirectory(folder)) continue;
+                for (const std::string& name : entryNames(folder)) {
+                    if (current == depth && ::fnmatch(pattern.c_str(), asciiLowercased(name).c_str(), 0) != 0)
+                        continue;
+                    next.push_back(fs::appendingPathComponent(folder, name));
+                }
+            }
+            level = std::move(next);
+        }
+        targets = std::move(level);
+    } else if (item.children.value_or(false)) {
+        if (isRealDirectory(root)) {
+            for (const std::string& name : entryNames(root))
+                if (name != ".DS_Store") targets.push_back(fs::appendingPathComponent(root, name));
+        }
+    } else {
+        targets.push_back(root);
+    }
+    sortByPath(targets);
+    return targets;
+}
+
+std::vector<AIToolScanResult> scanAIToolData(const std::vector<AIToolSpec>& tools, const std::string& home,
+                                             const PathPolicy& policy, std::stop_token stop) {
+    const std::string homePath = fs::standardizePath(home);
+    std::vector<AIToolScanResult> results;
+    for (const AIToolSpec& tool : tools) {
+        if (stop.stop_requested()) break;
+        AIToolScanResult result{tool, {}};
+        for (const AIDataItemSpec& item : tool.items) {
+            if (stop.stop_requested()) break;
+            if (auto entry = scanItem(tool, item, homePath, policy, stop))
+                result.entries.push_back(std::move(*entry));
+        }
+        if (!result.entries.empty()) results.push_back(std::move(result));
+    }
+    return results;
+}
+
+}  // namespace novra
+
+std::size_t std::hash<novra::AIDataEntry>::operator()(const novra::AIDataEntry& entry) const noexcept {
+    novra::Hasher hasher;
+    hasher.combine(entry.id)
+        .combine(entry.toolID)
+        .combine(entry.title)
+        .combine(novra::rawValue(entry.category))
+        .combine(entry.displayPath)
+        .combine(entry.targets.size());
+    for (const std::string& target : entry.targets) hasher.combine(target);
+    return hasher.combine(entry.sizeInBytes).finalize();
+}
+
+std::size_t std::hash<novra::AIToolScanResult>::operator()(
+    const novra::AIToolScanResult& result) const noexcept {
+    novra::Hasher hasher;
+    hasher.combine(result.tool).combine(result.entries.size());
+    for (const novra::AIDataEntry& entry : result.entries) hasher.combine(entry);
+    return hasher.finalize();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Turns the AI-tool catalog into what each tool keeps on disk: for every data location the concrete files
+// and folders removal would act on, without those the safety policy protects, with their sizes. Locations
+// whose data is protected are reported as protected entries without targets. Only reads.
+
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "app/core/ai_catalog/ai_data_catalog.h"
+#include "app/core/safety/path_policy.h"
+
+namespace novra {
+
+// One data location of one tool as found on disk.
+struct AIDataEntry {
+    std::string id;                                   // the tool's id, ".", the item's id
+    std::string toolID;                               // the tool's id
+    std::string title;                                // the item's title in the interface language
+    AIDataCategory category = AIDataCategory::cache;  // protectedData when the location is refused
+    std::string displayPath;                          // the item's path as the catalog writes it
+    std::vector<std::string> targets;                 // sorted by path; empty for protected entries
+    // Sum of the targets' sizes; none when no target could be measured, and for protected entries.
+    std::optional<std::int64_t> sizeInBytes;
+
+    friend bool operator==(const AIDataEntry&, const AIDataEntry&) = default;
+};
+
+// One tool with data, its entries in the catalog order of its items.
+struct AIToolScanResult {
+    AIToolSpec tool;
+    std::vector<AIDataEntry> entries;
+
+    const std::string& id() const { return tool.id; }
+    friend bool operator==(const AIToolScanResult&, const AIToolScanResult&) = default;
+};
+
+// One result per tool with at least one entry, in catalog order. `home` is the real home folder; `policy`
+// the one built for this run. A location that does not exist or is a media library gives no entry. Folders
+// are measured with the fast sizer; a file, a link or a folder the sizer cannot measure counts its own
+// allocated size. When `stop` is requested the scan returns what it has: the tool in hand keeps the entries
+// made so far, and an entry whose measuring was cut short keeps its partial sum. Never throws for the file
+// system's sake.
+std::vector<AIToolScanResult> scanAIToolData(const std::vector<AIToolSpec>& tools, const std::string& home,
+                                             const PathPolicy& policy, std::stop_token stop = {});
+
+// The targets of one item below its root (the item's path with "~" replaced), sorted by path, links never
+// followed:
+// - with `match`: the entries `depth` (default 1) levels below the root whose lower-cased names match the
+//   lower-cased pattern (fnmatch, no flags, so a leading dot is not special), every entry kept at the levels
+//   above; only real folders are listed on the way down;
+// - with `children` true: the root's direct entries except ".DS_Store", when the root is a real folder;
+// - otherwise the root alone.
+// A folder that cannot be listed gives nothing.
+std::vector<std::string> expandAIItemTargets(const AIDataItemSpec& item, const std::string& root);
+
+// True for a folder that is not a symbolic link; false when it cannot be examined.
+bool isRealDirectory(const std::string& path);
+
+}  // namespace novra
+
+template <>
+struct std::hash<novra::AIDataEntry> {
+    std::size_t operator()(const novra::AIDataEntry& entry) const noexcept;
+};
+
+template <>
+struct std::hash<novra::AIToolScanResult> {
+    std::size_t operator()(const novra::AIToolScanResult& result) const noexcept;
+};

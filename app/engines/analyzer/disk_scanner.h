@@ -1,0 +1,85 @@
+#pragma once
+// Lists one folder for the disk analyzer: one entry per item directly inside it, each with its size, every
+// subfolder measured completely (or taken from the size cache). Entries arrive as each is sized, so large
+// folders do not hold up small ones. Never removes anything.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app/core/model/uuid.h"
+#include "app/engines/analyzer/directory_size_cache.h"
+#include "app/engines/sizer/fast_directory_sizer.h"
+#include "platform/async/channel.h"
+
+namespace novra {
+
+// One item directly inside the scanned folder.
+struct ScanEntry {
+    Uuid id = Uuid::random();  // new for every entry
+    std::string url;           // the folder's standardised path and the item's name
+    bool isDirectory = false;  // a real folder; a link to one is not
+    // A folder's measured bytes; anything else's allocated size. Absent when it could not be had.
+    std::optional<std::int64_t> allocatedBytes;
+    bool isReadable = false;  // this user may read it
+
+    friend bool operator==(const ScanEntry&, const ScanEntry&) = default;
+};
+
+// Measures one folder below `homePath`'s media rules, stopping early when `stop` is requested.
+using DirectoryMeasurer = std::function<DirectorySizeResult(const std::string& path,
+                                                            std::string_view homePath, std::stop_token stop)>;
+
+// The fast sizer, with nothing excluded and no progress.
+DirectoryMeasurer fastDirectoryMeasurer();
+
+class DiskScanner {
+public:
+    static constexpr std::size_t kMaxConcurrentDirectories = 6;
+
+    // The entries of one scan. Dropping it stops the scan: items not yet sized are not sized, measurements
+    // in progress stop at their next folder and store nothing in the cache; the destructor waits for that.
+    class Stream {
+    public:
+        Stream(Stream&&) noexcept = default;
+        Stream& operator=(Stream&&) = delete;
+        ~Stream();
+
+        // The next entry, waiting for one. None once the scan is over (also after an error was thrown).
+        // Rethrows what ended the scan: the folder's listing error as std::system_error, or
+        // std::system_error(operation_canceled) when it was stopped.
+        std::optional<ScanEntry> next();
+
+    private:
+        friend class DiskScanner;
+        Stream() = default;
+        Channel<ScanEntry>::Receiver receiver_;
+        std::jthread worker_;
+    };
+
+    DiskScanner() : DiskScanner(fastDirectoryMeasurer()) {}
+    explicit DiskScanner(DirectoryMeasurer measure) : measure_(std::move(measure)) {}
+
+    // Starts listing `url` and returns at once. Subfolders are measured at most kMaxConcurrentDirectories at
+    // a time and stored in `cache` (when given), whose fresh results are used instead of measuring. A folder
+    // that is a media library for `homePath` gives an empty stream; one that cannot be listed a stream that
+    // ends with the listing's error and no entries. Entries come in the order they are sized.
+    Stream scan(const std::string& url, std::shared_ptr<DirectorySizeCache> cache,
+                std::string homePath = sizerHomePath()) const;
+
+private:
+    DirectoryMeasurer measure_;
+};
+
+}  // namespace novra
+
+template <>
+struct std::hash<novra::ScanEntry> {
+    std::size_t operator()(const novra::ScanEntry& entry) const noexcept;
+};

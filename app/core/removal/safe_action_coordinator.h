@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,19 @@ public:
     // `onResult`; stops after an item whose entry could not be saved. Touches nothing on disk.
     RunResults refuseAll(const std::vector<Candidate>& candidates, const std::string& reason,
                          const ResultHandler& onResult = {});
+
+    // Uninstalls one application (uninstall_execution.cpp). Refuses the whole plan, touching nothing, when
+    // the identifier is empty, protected or malformed, the bundle is no ".app" inside an allowed folder, or
+    // the application is running. Otherwise moves each candidate in order to the Trash when it is in Trash
+    // mode and belongsExactlyToApp, refusing it otherwise; each item is recorded before the next starts.
+    // Stops before the next item when `stop` is requested or an entry could not be saved.
+    RunResults uninstall(const UninstallPlan& plan, const ResultHandler& onResult = {},
+                         std::stop_token stop = {});
+
+    // True when `path` is the bundle itself or one of the fixed places of one of `identifiers` (or of one
+    // of `appGroups`' containers) in the home's Library, by exact text comparison of standardised paths.
+    bool belongsExactlyToApp(std::string_view path, const std::set<std::string>& identifiers,
+                             const std::set<std::string>& appGroups, std::string_view bundlePath) const;
 
     const Configuration& configuration() const { return config_; }
 

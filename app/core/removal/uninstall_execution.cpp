@@ -1,0 +1,162 @@
+// The uninstall of one application by the coordinator: the checks that refuse the whole plan, then each
+// candidate moved to the Trash only when it lies in one of the application's own places.
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/core/apps/bundle_identifier.h"
+#include "app/core/apps/code_signing_identity.h"
+#include "app/core/removal/safe_action_coordinator.h"
+#include "app/core/removal/uninstall_embedded_bundles.h"
+#include "app/core/safety/app_protection_policy.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+namespace {
+
+constexpr std::string_view kInvalidIdentity = "system app or invalid identity";
+constexpr std::string_view kInvalidTarget = "invalid uninstall target";
+constexpr std::string_view kRunning = "the app is running; quit it before uninstalling";
+constexpr std::string_view kNeedsTrash = "uninstalling requires recoverable removal (Trash)";
+constexpr std::string_view kNotOwned = "item does not belong exactly to the selected app";
+
+bool hasAppExtension(std::string_view path) {
+    std::string extension = fs::pathExtension(path);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == "app";
+}
+
+// `path` equals `base` or lies below it, as text.
+bool isAtOrBelow(std::string_view path, std::string_view base) {
+    return path == base || (path.size() > base.size() && path.starts_with(base) && path[base.size()] == '/');
+}
+
+// The first non-empty "/"-separated piece of `path` after "`root`/", or none when `path` is not below `root`.
+std::optional<std::string_view> firstPieceBelow(std::string_view path, std::string_view root) {
+    if (path.size() <= root.size() || !path.starts_with(root) || path[root.size()] != '/') {
+        return std::nullopt;
+    }
+    std::string_view rest = path.substr(root.size() + 1);
+    while (rest.starts_with('/')) {
+        rest.remove_prefix(1);
+    }
+    return rest.substr(0, rest.find('/'));
+}
+
+bool isIdentifierOrExtension(std::string_view name, std::string_view identifier) {
+    return name == identifier || (name.size() > identifier.size() && name.starts_with(identifier) &&
+                                  name[identifier.size()] == '.');
+}
+
+std::set<std::string> signedGroups(const std::string& bundlePath) {
+    std::set<std::string> groups;
+    if (std::optional<CodeSigningIdentity> identity = readCodeSigningIdentity(bundlePath)) {
+        for (const std::string& group : identity->applicationGroups) {
+            if (isSafeDottedIdentifier(group)) {
+                groups.insert(group);
+            }
+        }
+    }
+    return groups;
+}
+
+}  // namespace
+
+SafeActionCoordinator::RunResults SafeActionCoordinator::uninstall(const UninstallPlan& plan,
+                                                                   const ResultHandler& onResult,
+                                                                   std::stop_token stop) {
+    const std::string& bundleID = plan.appBundleID;
+    if (bundleID.empty() || AppProtectionPolicy::isProtectedApp(bundleID)) {
+        return refuseAll(plan.candidates, text(kInvalidIdentity), onResult);
+    }
+    if (!isValidBundleIdentifier(bundleID) || !hasAppExtension(plan.appBundleURL) ||
+        !isUnderAllowedAppRoot(plan.appBundleURL)) {
+        return refuseAll(plan.candidates, text(kInvalidTarget), onResult);
+    }
+    if (config_.runningBundleIDs && config_.runningBundleIDs().contains(bundleID)) {
+        return refuseAll(plan.candidates, text(kRunning), onResult);
+    }
+
+    std::set<std::string> identifiers = embeddedBundleIDs(plan.appBundleURL, bundleID);
+    identifiers.insert(bundleID);
+    const std::set<std::string> groups = signedGroups(plan.appBundleURL);
+
+    RunResults run;
+    std::lock_guard lock(mutex_);
+    for (const Candidate& candidate : plan.candidates) {
+        if (stop.stop_requested()) {
+            break;
+        }
+        OperationOutcome outcome;
+        if (candidate.removalMode != RemovalMode::trash) {
+            outcome = OperationOutcome::refusedProtected(text(kNeedsTrash));
+        } else if (!belongsExactlyToApp(candidate.path, identifiers, groups, plan.appBundleURL)) {
+            outcome = OperationOutcome::refusedProtected(text(kNotOwned));
+        } else {
+            outcome = removeLocked(candidate, RemovalContext::uninstall, bundleID);
+        }
+        RecordedResult handled = recordLocked(candidate, outcome);
+        run.results.push_back(handled.result);
+        if (onResult) {
+            onResult(handled.result);
+        }
+        if (!handled.recorded) {
+            run.historyFailed = true;
+            break;
+        }
+    }
+    return run;
+}
+
+bool SafeActionCoordinator::belongsExactlyToApp(std::string_view path,
+                                                const std::set<std::string>& identifiers,
+                                                const std::set<std::string>& appGroups,
+                                                std::string_view bundlePath) const {
+    const std::string item = fs::standardizePath(path);
+    if (item == fs::standardizePath(bundlePath)) {
+        return true;
+    }
+    const std::string library = fs::standardizePath(fs::appendingPathComponent(config_.home, "Library"));
+    auto in = [&](std::string_view relative) { return fs::appendingPathComponent(library, relative); };
+
+    if (!appGroups.empty()) {
+        if (std::optional<std::string_view> group = firstPieceBelow(item, in("Group Containers"));
+            group && appGroups.contains(std::string(*group))) {
+            return true;
+        }
+    }
+    for (const std::string& id : identifiers) {
+        for (const std::string& folder :
+             {in("Application Support/" + id), in("Caches/" + id), in("Logs/" + id),
+              in("Saved Application State/" + id + ".savedState"), in("HTTPStorages/" + id),
+              in("Autosave Information/" + id), in("WebKit/com.apple.WebKit.WebContent/" + id)}) {
+            if (isAtOrBelow(item, folder)) {
+                return true;
+            }
+        }
+        for (const std::string& file :
+             {in("Preferences/" + id + ".plist"), in("HTTPStorages/" + id + ".binarycookies"),
+              in("Cookies/" + id + ".binarycookies")}) {
+            if (item == file) {
+                return true;
+            }
+        }
+        for (std::string_view root :
+             {"Containers", "Application Scripts", "WebKit", "Application Support/FileProvider"}) {
+            if (std::optional<std::string_view> entry = firstPieceBelow(item, in(root));
+                entry && isIdentifierOrExtension(*entry, id)) {
+                return true;
+            }
+        }
+        if (std::optional<std::string_view> agent = firstPieceBelow(item, in("LaunchAgents"));
+            agent && agent->ends_with(".plist")) {
+            if (isIdentifierOrExtension(agent->substr(0, agent->size() - 6), id)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace novra

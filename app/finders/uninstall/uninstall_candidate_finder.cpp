@@ -1,0 +1,288 @@
+#include "app/finders/uninstall/uninstall_candidate_finder.h"
+
+#include <algorithm>
+#include <memory>
+#include <system_error>
+#include <unordered_map>
+
+#include "app/core/apps/application_index.h"
+#include "app/core/apps/bundle_identifier.h"
+#include "app/core/language/localized.h"
+#include "app/core/safety/path_policy.h"
+#include "app/finders/leftovers/sort_candidates_by_path.h"
+#include "app/finders/uninstall/unicode_lowercase.h"
+#include "platform/fs/entry_info.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+namespace {
+
+constexpr std::string_view kBundleReason = "Selected app bundle";
+constexpr std::string_view kExactReason = "Leftover identified by exact bundle identifier";
+constexpr std::string_view kEmbeddedReason = "Leftover from an extension or helper bundled in the app";
+constexpr std::string_view kGroupReason = "App Group declared by the app itself (code signature)";
+constexpr std::string_view kReceiptReason = "Package (.pkg) installation receipt for this app";
+constexpr std::string_view kSystemReason = "System file linked to the app";
+constexpr std::string_view kSiblingText = "Data shared with another installed app (sibling guard)";
+constexpr std::string_view kGroupSiblingText = "App Group shared with another installed app (sibling guard)";
+constexpr std::string_view kSystemOnlyText = "Only macOS can remove this — it lives outside your home folder";
+
+bool exists(const std::string& path) {
+    std::error_code error;
+    return fs::entryInfo(path, error).has_value();
+}
+
+struct UserLeftover {
+    std::string path;
+    std::string derivedFrom;             // the identifier it was found under
+    std::optional<std::string> entryID;  // the name that matched a name test
+};
+
+// Entries in the order they were first inserted, looked up by key: the final sort is stable, so an
+// order that does not depend on hashing keeps the result the same from run to run.
+template <typename Value>
+class OrderedMap {
+public:
+    Value* find(const std::string& key) {
+        auto found = index_.find(key);
+        return found == index_.end() ? nullptr : &values_[found->second];
+    }
+    void insert(const std::string& key, Value value) {
+        index_.emplace(key, values_.size());
+        values_.push_back(std::move(value));
+    }
+    const std::vector<Value>& values() const { return values_; }
+
+private:
+    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<Value> values_;
+};
+
+// One call's view of the selected application and its caches.
+class Search {
+public:
+    Search(const InstalledApplication& application, const std::vector<InstalledApplication>& installed,
+           const UninstallCandidateFinder::ApplicationLocator& locate)
+        : installed_(installed),
+          locate_(locate),
+          path_(fs::standardizePath(application.url)),
+          prefix_(path_ + "/") {}
+
+    const std::string& applicationPath() const { return path_; }
+
+    // Whether another installed copy, or a bundle registered outside this one, carries `identifier`.
+    bool sharedWithAnotherApp(const std::string& identifier) {
+        if (auto cached = siblingCache_.find(identifier); cached != siblingCache_.end()) {
+            return cached->second;
+        }
+        bool otherCopy = false;
+        for (const InstalledApplication& other : installed_) {
+            if (other.bundleID == identifier && fs::standardizePath(other.url) != path_) {
+                otherCopy = true;
+                break;
+            }
+        }
+        bool registeredElsewhere = false;
+        for (const std::string& url : locate_(identifier)) {
+            const std::string registered = fs::standardizePath(url);
+            if (registered != path_ && !registered.starts_with(prefix_)) {
+                registeredElsewhere = true;
+                break;
+            }
+        }
+        const bool shared = otherCopy || registeredElsewhere;
+        siblingCache_.emplace(identifier, shared);
+        return shared;
+    }
+
+private:
+    const std::vector<InstalledApplication>& installed_;
+    const UninstallCandidateFinder::ApplicationLocator& locate_;
+    std::string path_;
+    std::string prefix_;
+    std::unordered_map<std::string, bool> siblingCache_;
+};
+
+Candidate makeCandidate(std::string path, std::string_view reason, bool requiresAdmin,
+                        std::optional<std::string> protection, std::stop_token stop) {
+    std::optional<std::int64_t> size = UninstallCandidateFinder::measuredSize(path, stop);
+    return Candidate{.id = Uuid::random(),
+                     .path = std::move(path),
+                     .sizeInBytes = size,
+                     .category = CleanCategoryID::applicationsUninstall(),
+                     .reason = localized(reason),
+                     .risk = RiskLevel::moderate,
+                     .isRebuildable = false,
+                     .requiresAdmin = requiresAdmin,
+                     .removalMode = RemovalMode::trash,
+                     .protectionReason = std::move(protection)};
+}
+
+// The groups of a signing identity that are safe to turn into paths.
+std::vector<std::string> safeGroups(const std::optional<CodeSigningIdentity>& identity) {
+    std::vector<std::string> groups;
+    if (identity) {
+        for (const std::string& group : identity->applicationGroups) {
+            if (isSafeDottedIdentifier(group)) {
+                groups.push_back(group);
+            }
+        }
+    }
+    return groups;
+}
+
+}  // namespace
+
+std::vector<Candidate> UninstallCandidateFinder::candidates(
+    const InstalledApplication& application, const std::vector<InstalledApplication>& installed,
+    const std::string& home, const std::string& root, const ApplicationLocator& locate,
+    const SigningLookup& signing, std::stop_token stop) {
+    std::vector<Candidate> result;
+    if (stop.stop_requested() || !application.bundleID || application.bundleID->empty()) {
+        return result;
+    }
+    const std::string& bundleID = *application.bundleID;
+
+    // The defaults: one index of the standard application folders, built on the first lookup.
+    std::shared_ptr<ApplicationIndex> index;
+    const ApplicationLocator locator = locate ? locate : ApplicationLocator([&](std::string_view identifier) {
+        if (!index) {
+            index = std::make_shared<ApplicationIndex>(standardApplicationFolders(home));
+        }
+        return index->urlsForBundleID(identifier);
+    });
+    const SigningLookup signingLookup = signing ? signing : SigningLookup(readCodeSigningIdentity);
+
+    const std::string library = fs::appendingPathComponent(home, "Library");
+    Search search(application, installed, locator);
+    const std::string& applicationPath = search.applicationPath();
+
+    std::vector<std::string> identifiers;
+    if (isValidBundleIdentifier(bundleID)) {
+        identifiers.push_back(bundleID);
+    }
+    for (const std::string& embedded : embeddedBundleIDs(application.url, bundleID, stop)) {
+        identifiers.push_back(embedded);
+    }
+
+    const bool caseSensitive = isCaseSensitiveVolume(home);
+    auto keyOf = [&](const std::string& path) {
+        std::string standardized = fs::standardizePath(path);
+        return caseSensitive ? standardized : unicodeLowercased(standardized);
+    };
+    const std::string applicationKey = caseSensitive ? applicationPath : unicodeLowercased(applicationPath);
+
+    // The user's leftovers: a fixed place goes to the first identifier naming it; an entry found by a
+    // name test replaces a fixed-place entry for the same path, never another name-test entry.
+    OrderedMap<UserLeftover> userLeftovers;
+    auto addNamed = [&](const NamedItem& item, const std::string& identifier) {
+        const std::string key = keyOf(item.path);
+        if (key == applicationKey) {
+            return;
+        }
+        UserLeftover leftover{item.path, identifier, item.name};
+        if (UserLeftover* existing = userLeftovers.find(key)) {
+            if (!existing->entryID) {
+                *existing = std::move(leftover);
+            }
+            return;
+        }
+        userLeftovers.insert(key, std::move(leftover));
+    };
+    for (const std::string& identifier : identifiers) {
+        for (const std::string& path : exactLibraryLeftovers(identifier, library)) {
+            const std::string key = keyOf(path);
+            if (key != applicationKey && !userLeftovers.find(key)) {
+                userLeftovers.insert(key, UserLeftover{path, identifier, std::nullopt});
+            }
+        }
+        for (const NamedItem& item : prefixedContainerEntries(identifier, library)) {
+            addNamed(item, identifier);
+        }
+        for (const NamedItem& item : userLaunchAgentLeftovers(identifier, library)) {
+            addNamed(item, identifier);
+        }
+    }
+
+    const std::string siblingText = localized(kSiblingText);
+    const bool bundleShared = search.sharedWithAnotherApp(bundleID);
+
+    if (exists(applicationPath)) {
+        result.push_back(makeCandidate(application.url, kBundleReason, false, std::nullopt, stop));
+    }
+
+    for (const UserLeftover& leftover : userLeftovers.values()) {
+        if (!exists(leftover.path)) {
+            continue;
+        }
+        bool shared = bundleShared;
+        if (!shared && leftover.derivedFrom != bundleID) {
+            shared = search.sharedWithAnotherApp(leftover.derivedFrom);
+        }
+        if (!shared && leftover.entryID && *leftover.entryID != leftover.derivedFrom &&
+            isValidBundleIdentifier(*leftover.entryID)) {
+            shared = search.sharedWithAnotherApp(*leftover.entryID);
+        }
+        result.push_back(makeCandidate(leftover.path,
+                                       leftover.derivedFrom == bundleID ? kExactReason : kEmbeddedReason,
+                                       false, shared ? std::optional(siblingText) : std::nullopt, stop));
+    }
+
+    // Application-group containers the signature declares; a group another application declares too is
+    // shared.
+    std::vector<std::string> groups = safeGroups(signingLookup(application.url));
+    if (!groups.empty()) {
+        const std::string groupSiblingText = localized(kGroupSiblingText);
+        std::set<std::string> otherGroups;
+        for (const InstalledApplication& other : installed) {
+            if (fs::standardizePath(other.url) != applicationPath) {
+                if (std::optional<CodeSigningIdentity> identity = signingLookup(other.url)) {
+                    otherGroups.insert(identity->applicationGroups.begin(),
+                                       identity->applicationGroups.end());
+                }
+            }
+        }
+        const std::string standardHome = fs::standardizePath(home);
+        for (const std::string& group : std::set<std::string>(groups.begin(), groups.end())) {
+            if (stop.stop_requested()) {
+                break;
+            }
+            const std::string container =
+                fs::appendingPathComponent(fs::appendingPathComponent(library, "Group Containers"), group);
+            if (!exists(container) || isMediaLibraryPath(fs::standardizePath(container), standardHome)) {
+                continue;
+            }
+            const bool shared = bundleShared || otherGroups.contains(group);
+            result.push_back(makeCandidate(container, kGroupReason, false,
+                                           shared ? std::optional(groupSiblingText) : std::nullopt, stop));
+        }
+    }
+
+    // System items: the first identifier naming a path keeps it. None can be removed without administrator
+    // rights, so each is listed with a reason that keeps it out of the selection.
+    OrderedMap<std::pair<std::string, std::string>> systemItems;
+    for (const std::string& identifier : identifiers) {
+        for (const std::string& path : systemLeftovers(identifier, application.name, root)) {
+            const std::string key = fs::standardizePath(path);
+            if (!systemItems.find(key)) {
+                systemItems.insert(key, {path, identifier});
+            }
+        }
+    }
+    const std::string systemOnlyText = localized(kSystemOnlyText);
+    for (const auto& [path, identifier] : systemItems.values()) {
+        if (!exists(path)) {
+            continue;
+        }
+        const bool shared = bundleShared || search.sharedWithAnotherApp(identifier);
+        const bool isReceipt =
+            fs::standardizePath(fs::deletingLastPathComponent(path)).ends_with("/var/db/receipts");
+        result.push_back(makeCandidate(path, isReceipt ? kReceiptReason : kSystemReason, true,
+                                       shared ? siblingText : systemOnlyText, stop));
+    }
+
+    sortCandidatesByPath(result);
+    return result;
+}
+
+}  // namespace novra

@@ -1,0 +1,208 @@
+#include "app/core/removal/safe_action_coordinator.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <system_error>
+
+#include "app/core/home/real_home.h"
+#include "app/core/language/localized.h"
+#include "app/core/language/text_format.h"
+#include "app/core/removal/application_roots.h"
+#include "app/core/removal/running_bundle_identifiers.h"
+#include "app/core/safety/app_protection_policy.h"
+#include "platform/fs/entry_info.h"
+#include "platform/fs/path_rules.h"
+#include "platform/trash/trash_eraser.h"
+
+namespace novra {
+
+namespace {
+
+constexpr std::string_view kProtectedComponent = "belongs to a protected system component or security agent";
+constexpr std::string_view kProtectedAppData = "protected data for this app";
+constexpr std::string_view kOnlyFromTrash = "emptying the Trash only accepts items from the Trash itself";
+constexpr std::string_view kTrashUnreadable =
+    "couldn't read the Trash; check disk access in Settings ▸ Privacy & Security";
+constexpr std::string_view kTrashIsShortcut = "the Trash was replaced by a shortcut; nothing was deleted";
+constexpr std::string_view kCouldNotTrash = "Couldn’t move it to the Trash: %@";
+constexpr std::string_view kNoHistory = "history unavailable; nothing was deleted for safety";
+constexpr std::string_view kHistoryNotSaved =
+    "couldn't record the removal in the history; nothing was deleted";
+
+std::string_view placementRefusal(TrashPlacement placement) {
+    switch (placement) {
+        case TrashPlacement::trashUnreadable:
+            return kTrashUnreadable;
+        case TrashPlacement::trashIsSymlink:
+            return kTrashIsShortcut;
+        case TrashPlacement::insideTrash:
+        case TrashPlacement::notInTrash:
+            break;
+    }
+    return kOnlyFromTrash;
+}
+
+// Only "nothing is there" counts as missing: the entry itself is examined, so a link whose target is gone
+// still exists and can be removed. Any other error leaves the decision to the removal, which reports it.
+bool entryIsMissing(const std::string& path) {
+    std::error_code error;
+    if (fs::entryInfo(path, error)) return false;
+    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+std::string lastRawComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+SafeActionCoordinator::SafeActionCoordinator(Configuration configuration)
+    : config_(std::move(configuration)) {}
+
+std::unique_ptr<SafeActionCoordinator> SafeActionCoordinator::forCurrentRun(
+    std::shared_ptr<DeletionLogging> log, const PreferenceStore& preferences) {
+    std::string home = fs::standardizePath(realHomeDirectoryPath());
+    TrashFolder homeTrash = homeTrashFolder(home, std::getenv("XDG_DATA_HOME"));
+    return std::make_unique<SafeActionCoordinator>(Configuration{
+        .policy = PathPolicy::forCurrentRun(preferences),
+        .trash =
+            std::make_shared<SystemTrashProvider>(TrashMover(homeTrash, "/proc/self/mountinfo", ::getuid())),
+        .log = std::move(log),
+        .allowedAppRoots = defaultAllowedAppRoots(),
+        .runningBundleIDs = [] { return runningBundleIdentifiers(); },
+        .home = std::move(home),
+        .homeTrash = std::move(homeTrash),
+        .localize = {},
+    });
+}
+
+std::string SafeActionCoordinator::text(std::string_view english) const {
+    return config_.localize ? config_.localize(english) : localized(english);
+}
+
+OperationOutcome SafeActionCoordinator::remove(const Candidate& candidate, RemovalContext context,
+                                               const std::optional<std::string>& owner) {
+    std::lock_guard lock(mutex_);
+    return removeLocked(candidate, context, owner);
+}
+
+// The checks run in this order and the first that decides ends the call.
+OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate, RemovalContext context,
+                                                     const std::optional<std::string>& owner) {
+    const bool emptyingTrash = context == RemovalContext::emptyTrash;
+    const bool permanent = candidate.removalMode == RemovalMode::permanent;
+
+    // 1. Placement, read once: a permanent deletion later relies on this answer only.
+    std::optional<TrashPlacement> placement;
+    if (emptyingTrash || permanent) placement = trashPlacement(candidate);
+    if (emptyingTrash && !(placement == TrashPlacement::insideTrash && permanent))
+        return OperationOutcome::refusedProtected(text(placementRefusal(*placement)));
+
+    // 2. The path policy, also through the parent folder's links.
+    const ValidationFlags flags{
+        .forTrashEmptying = emptyingTrash,
+        .forOwnedUninstall = owner.has_value() && context == RemovalContext::uninstall};
+    if (auto reason = config_.policy.validateResolvingSymlinks(candidate.path, flags))
+        return OperationOutcome::refusedProtected(std::move(*reason));
+
+    if (!emptyingTrash) {
+        // 3. System components and security agents.
+        if (AppProtectionPolicy::isProtectedTemporaryPath(candidate.path))
+            return OperationOutcome::refusedProtected(text(kProtectedComponent));
+        // 4. The application the item belongs to.
+        const std::string identifier = owner ? *owner : fs::lastPathComponent(candidate.path);
+        if (AppProtectionPolicy::isProtectedIdentifier(identifier, context))
+            return OperationOutcome::refusedProtected(text(kProtectedAppData));
+    }
+
+    // 5. Existence of the entry itself.
+    if (entryIsMissing(candidate.path)) return OperationOutcome::skippedMissing();
+
+    // 6. Removal.
+    if (!permanent) {
+        try {
+            config_.trash->trashItem(candidate.path);
+            return OperationOutcome::trashed();
+        } catch (const std::exception& error) {
+            return OperationOutcome::failed(formatText(text(kCouldNotTrash), {error.what()}));
+        }
+    }
+    return removeForGood(candidate, *placement);
+}
+
+OperationOutcome SafeActionCoordinator::removeForGood(const Candidate& candidate, TrashPlacement placement) {
+    if (placement != TrashPlacement::insideTrash)
+        return OperationOutcome::refusedProtected(text(placementRefusal(placement)));
+    if (!config_.log) return OperationOutcome::failed(text(kNoHistory));
+    if (!config_.log->recordPendingPermanent(candidate.path))
+        return OperationOutcome::failed(text(kHistoryNotSaved));
+    try {
+        deleteFromTrashPermanently(candidate.path, config_.homeTrash);
+        return OperationOutcome::removedPermanently();
+    } catch (const std::exception& error) {
+        return OperationOutcome::failed(error.what());
+    }
+}
+
+TrashPlacement SafeActionCoordinator::trashPlacement(const Candidate& candidate) const {
+    const std::string files = config_.homeTrash.filesPath();
+    std::error_code error;
+    const auto folder = fs::entryInfo(files, error);
+    if (!folder) return TrashPlacement::trashUnreadable;
+    if (folder->isSymlink()) return TrashPlacement::trashIsSymlink;
+    if (!folder->isDirectory()) return TrashPlacement::trashUnreadable;
+
+    const std::string name = lastRawComponent(candidate.path);
+    if (name == "." || name == "..") return TrashPlacement::notInTrash;
+    const std::string trash = fs::resolveSymlinks(files);
+    if (fs::standardizePath(candidate.path) == trash) return TrashPlacement::notInTrash;
+    // The parent as written, resolved as the kernel walks it: the eraser checks the same folder.
+    const std::string parent = fs::resolveSymlinks(fs::deletingLastPathComponent(candidate.path));
+    return parent == trash ? TrashPlacement::insideTrash : TrashPlacement::notInTrash;
+}
+
+bool SafeActionCoordinator::isUnderAllowedAppRoot(std::string_view path) const {
+    const std::string standardized = fs::standardizePath(path);
+    for (const std::string& root : config_.allowedAppRoots) {
+        if (standardized == root) return true;
+        if (standardized.size() > root.size() && standardized.starts_with(root) &&
+            standardized[root.size()] == '/')
+            return true;
+    }
+    return false;
+}
+
+SafeActionCoordinator::RecordedResult SafeActionCoordinator::recordResult(const Candidate& candidate,
+                                                                          const OperationOutcome& outcome) {
+    std::lock_guard lock(mutex_);
+    return recordLocked(candidate, outcome);
+}
+
+SafeActionCoordinator::RecordedResult SafeActionCoordinator::recordLocked(const Candidate& candidate,
+                                                                          const OperationOutcome& outcome) {
+    const bool recorded = !config_.log || config_.log->recordOutcome(candidate, outcome);
+    return {OperationResult{candidate, outcome, std::chrono::system_clock::now()}, recorded};
+}
+
+SafeActionCoordinator::RunResults SafeActionCoordinator::refuseAll(const std::vector<Candidate>& candidates,
+                                                                   const std::string& reason,
+                                                                   const ResultHandler& onResult) {
+    std::lock_guard lock(mutex_);
+    RunResults run;
+    for (const Candidate& candidate : candidates) {
+        RecordedResult handled = recordLocked(candidate, OperationOutcome::refusedProtected(reason));
+        run.results.push_back(handled.result);
+        if (onResult) onResult(handled.result);
+        if (!handled.recorded) {
+            run.historyFailed = true;
+            break;
+        }
+    }
+    return run;
+}
+
+}  // namespace novra

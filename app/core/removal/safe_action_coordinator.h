@@ -1,0 +1,105 @@
+#pragma once
+// The one place where anything is removed from disk. A feature builds one coordinator per confirmed run and
+// hands it the items one at a time: each is checked again against the safety rules, then moved to the
+// Trash, or, only when it stands directly in the home Trash and a pending history entry was saved, deleted
+// for good. Nothing is thrown: every item ends as an OperationOutcome.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/history/session_deletion_log.h"
+#include "app/core/model/candidate.h"
+#include "app/core/model/operation_outcome.h"
+#include "app/core/model/removal_plan.h"
+#include "app/core/removal/trash_placement.h"
+#include "app/core/removal/trash_providing.h"
+#include "app/core/safety/path_policy.h"
+#include "platform/preferences/preference_store.h"
+#include "platform/trash/trash_folder.h"
+
+namespace novra {
+
+class SafeActionCoordinator {
+public:
+    // Looks an English interface text up in the interface language.
+    using TextLookup = std::function<std::string(std::string_view englishText)>;
+    using ResultHandler = std::function<void(const OperationResult&)>;
+
+    struct Configuration {
+        PathPolicy policy;  // the safety policy of this run
+        std::shared_ptr<const TrashProviding> trash;
+        std::shared_ptr<DeletionLogging> log;  // null only for a run that must leave no history
+        // Standardised folders applications may be uninstalled from.
+        std::vector<std::string> allowedAppRoots;
+        std::function<std::set<std::string>()> runningBundleIDs;
+        std::string home;       // the real home folder
+        TrashFolder homeTrash;  // its files/ folder is the only place of permanent deletions
+        TextLookup localize;    // empty: `localized`
+    };
+
+    // One item handled by the coordinator and whether its history entry was saved. `recorded` is false
+    // only when the run's log failed to save the entry: the run must stop before its next item. Without a
+    // log nothing is written and `recorded` is true.
+    struct RecordedResult {
+        OperationResult result;
+        bool recorded = true;
+    };
+
+    // The results of a run the coordinator drives itself, in item order. When an entry could not be
+    // saved, the run stopped after that item and `historyFailed` is set.
+    struct RunResults {
+        std::vector<OperationResult> results;
+        bool historyFailed = false;
+    };
+
+    explicit SafeActionCoordinator(Configuration configuration);
+    SafeActionCoordinator(const SafeActionCoordinator&) = delete;
+    SafeActionCoordinator& operator=(const SafeActionCoordinator&) = delete;
+
+    // The coordinator of one run as every feature builds it: the path policy of this moment, the system
+    // Trash, the default application folders, the running applications, the real home folder and its
+    // Trash. Pass null for `log` only for a run that must write no history; it then deletes nothing for good.
+    static std::unique_ptr<SafeActionCoordinator> forCurrentRun(
+        std::shared_ptr<DeletionLogging> log, const PreferenceStore& preferences = standardPreferences());
+
+    // Checks and removes one item; see the order of the checks in the source. `owner` is the bundle
+    // identifier of the application being uninstalled, given only with the `uninstall` context.
+    OperationOutcome remove(const Candidate& candidate, RemovalContext context,
+                            const std::optional<std::string>& owner = std::nullopt);
+
+    // Where `candidate` stands with respect to the home Trash's files/ folder, read now.
+    TrashPlacement trashPlacement(const Candidate& candidate) const;
+
+    // True when `path`, standardised, is one of the allowed application folders or lies below one.
+    bool isUnderAllowedAppRoot(std::string_view path) const;
+
+    // Writes the item's final entry through the log (settling its pending entry after a permanent
+    // deletion) and answers the handled item, finished now.
+    RecordedResult recordResult(const Candidate& candidate, const OperationOutcome& outcome);
+
+    // Refuses every candidate with `reason` unchanged, in order, recording each and handing each result to
+    // `onResult`; stops after an item whose entry could not be saved. Touches nothing on disk.
+    RunResults refuseAll(const std::vector<Candidate>& candidates, const std::string& reason,
+                         const ResultHandler& onResult = {});
+
+    const Configuration& configuration() const { return config_; }
+
+private:
+    OperationOutcome removeLocked(const Candidate& candidate, RemovalContext context,
+                                  const std::optional<std::string>& owner);
+    OperationOutcome removeForGood(const Candidate& candidate, TrashPlacement placement);
+    RecordedResult recordLocked(const Candidate& candidate, const OperationOutcome& outcome);
+    std::string text(std::string_view english) const;
+
+    Configuration config_;
+    // One call at a time, as the callers' worker threads may share a coordinator.
+    std::mutex mutex_;
+};
+
+}  // namespace novra

@@ -1,0 +1,638 @@
+#include "app/core/removal/safe_action_coordinator.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+#include "app/core/history/activity_store.h"
+#include "app/core/history/history_container.h"
+#include "app/core/removal/application_roots.h"
+#include "app/core/safety/user_whitelist_store.h"
+#include "platform/trash/trash_error.h"
+#include "tests/support/run_as_nobody.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+const std::string kOnlyFromTrash = "emptying the Trash only accepts items from the Trash itself";
+const std::string kTrashUnreadable =
+    "couldn't read the Trash; check disk access in Settings ▸ Privacy & Security";
+const std::string kTrashIsShortcut = "the Trash was replaced by a shortcut; nothing was deleted";
+const std::string kProtectedComponent = "belongs to a protected system component or security agent";
+const std::string kProtectedAppData = "protected data for this app";
+const std::string kNoHistory = "history unavailable; nothing was deleted for safety";
+const std::string kHistoryNotSaved = "couldn't record the removal in the history; nothing was deleted";
+
+// The home Trash's files/ folder relative to the test home (XDG_DATA_HOME unset).
+const std::string kFiles = ".local/share/Trash/files";
+
+// Records every call; can be told to fail the pending entry, or every outcome from the n-th on.
+class FakeDeletionLog final : public DeletionLogging {
+public:
+    bool recordPendingPermanent(const std::string& path) override {
+        pending.push_back(path);
+        if (beforePendingAnswer) beforePendingAnswer(path);
+        return !failPending;
+    }
+    bool recordOutcome(const Candidate& candidate, const OperationOutcome& outcome) override {
+        outcomes.emplace_back(candidate.path, outcome);
+        return !(failOutcomesFrom && outcomes.size() >= *failOutcomesFrom);
+    }
+
+    bool failPending = false;
+    std::optional<std::size_t> failOutcomesFrom;  // 1-based call number
+    std::function<void(const std::string&)> beforePendingAnswer;
+    std::vector<std::string> pending;
+    std::vector<std::pair<std::string, OperationOutcome>> outcomes;
+};
+
+void writeFile(const std::string& path, const std::string& content = "x") {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+bool entryExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+Candidate candidateAt(const std::string& path, RemovalMode mode = RemovalMode::trash) {
+    return Candidate{Uuid::random(), path, 7,     "user.caches", "old caches",
+                     RiskLevel::low, true, false, mode,          std::nullopt};
+}
+
+// A temporary home with an empty home Trash, and the coordinator of a run over it.
+class TestHome {
+public:
+    TestHome() {
+        fs::create_directories(trash.filesPath());
+        fs::create_directories(trash.infoPath());
+    }
+
+    std::string operator/(const std::string& relative) const { return dir / relative; }
+    std::string files(const std::string& name) const { return dir / (kFiles + "/" + name); }
+
+    // Puts a file into the Trash as the mover would, with its .trashinfo.
+    void putInTrash(const std::string& name) const {
+        writeFile(files(name));
+        writeFile(trash.infoFilePath(name), trashInfoText(dir / name, "2024-03-05T06:07:08"));
+    }
+
+    SafeActionCoordinator::Configuration configuration(std::shared_ptr<DeletionLogging> log) const {
+        return {
+            .policy = PathPolicy{{}, dir.path(), {}},
+            .trash =
+                std::make_shared<SystemTrashProvider>(TrashMover(trash, dir / "no-mountinfo", ::getuid())),
+            .log = std::move(log),
+            .allowedAppRoots = defaultAllowedAppRoots(dir.path()),
+            .runningBundleIDs = [] { return std::set<std::string>{}; },
+            .home = dir.path(),
+            .homeTrash = trash,
+            .localize = [](std::string_view english) { return std::string(english); },
+        };
+    }
+
+    test::TempDir dir;
+    TrashFolder trash = homeTrashFolder(dir.path(), nullptr);
+};
+
+enum class LogSetup { working, failing, absent };
+
+struct RemoveCase {
+    std::string name;
+    std::function<void(const TestHome&)> prepare;
+    std::string item;  // relative to the home
+    RemovalMode mode;
+    RemovalContext context;
+    std::optional<std::string> owner;
+    LogSetup log;
+    OperationOutcome expected;
+    bool pendingWritten;  // a pending entry was asked for before the deletion
+};
+
+const auto nothing = [](const TestHome&) {};
+const auto aFile = [](const std::string& relative) {
+    return [relative](const TestHome& home) { writeFile(home / relative); };
+};
+const auto inTrash = [](const std::string& name) {
+    return [name](const TestHome& home) { home.putInTrash(name); };
+};
+const auto trashMissing = [](const TestHome& home) { fs::remove_all(home.trash.filesPath()); };
+const auto trashIsAFile = [](const TestHome& home) {
+    fs::remove_all(home.trash.filesPath());
+    writeFile(home.trash.filesPath());
+};
+// A link at `name` (below the home) to the Trash's files/ folder.
+const auto linkToTrash = [](const std::string& name) {
+    return
+        [name](const TestHome& home) { fs::create_directory_symlink(home.trash.filesPath(), home / name); };
+};
+const auto both = [](std::function<void(const TestHome&)> first,
+                     std::function<void(const TestHome&)> second) {
+    return [first, second](const TestHome& home) {
+        first(home);
+        second(home);
+    };
+};
+// Moves files/ away and puts a link to it in its place.
+const auto trashReplacedByLink = [](const TestHome& home) {
+    home.putInTrash("old.txt");
+    fs::rename(home.trash.filesPath(), home / "elsewhere");
+    fs::create_directory_symlink(home / "elsewhere", home.trash.filesPath());
+};
+
+TEST(SafeActionCoordinatorTest, EachItemEndsWithTheOutcomeOfTheFirstCheckThatDecides) {
+    using enum RemovalMode;
+    using enum RemovalContext;
+    using enum LogSetup;
+    const auto refused = OperationOutcome::refusedProtected;
+    const auto failed = OperationOutcome::failed;
+    // clang-format off
+    const std::vector<RemoveCase> cases = {
+        {"policy refuses the path itself",
+         aFile(".ssh/id_ed25519"),
+         ".ssh/id_ed25519", trash, cleanup, {}, working,
+         refused("área protegida do usuário (chaves SSH, GnuPG ou senhas)"), false},
+        {"policy refuses the path behind a linked parent",
+         [](const TestHome& home) { fs::create_directory_symlink("/etc", home / "etc-link"); },
+         "etc-link/hostname", trash, userSelection, {}, working,
+         refused("symlink no caminho leva a área protegida: diretório do sistema é protegido (/etc)"),
+         false},
+        {"protected system component",
+         aFile("a/b/BackgroundTaskManagement/x.db"),
+         "a/b/BackgroundTaskManagement/x.db", trash, cleanup, {}, working,
+         refused(kProtectedComponent), false},
+        {"protected identifier from the item's name",
+         aFile("prefs/com.apple.dock.plist"),
+         "prefs/com.apple.dock.plist", trash, cleanup, {}, working,
+         refused(kProtectedAppData), false},
+        {"a sensitive name is protected when cleaning",
+         aFile("tools/keychain-export"),
+         "tools/keychain-export", trash, cleanup, {}, working,
+         refused(kProtectedAppData), false},
+        {"the same name may go when the user selected it",
+         aFile("tools/keychain-export"),
+         "tools/keychain-export", trash, userSelection, {}, working,
+         OperationOutcome::trashed(), false},
+        {"the owner is the identifier when given",
+         aFile("Library/Caches/org.example.editor"),
+         "Library/Caches/org.example.editor", trash, uninstall, "com.apple.finder", working,
+         refused(kProtectedAppData), false},
+        {"with an owner the item's own name is not judged",
+         aFile("Library/Caches/com.apple.dock"),
+         "Library/Caches/com.apple.dock", trash, uninstall, "org.example.editor", working,
+         OperationOutcome::trashed(), false},
+        {"without an owner the item's name is judged",
+         aFile("Library/Caches/com.apple.dock"),
+         "Library/Caches/com.apple.dock", trash, uninstall, {}, working,
+         refused(kProtectedAppData), false},
+        {"an owned uninstall may take the application's AI-tool folder",
+         aFile("Library/Application Support/Claude/config.json"),
+         "Library/Application Support/Claude", trash, uninstall, "org.example.assistant", working,
+         OperationOutcome::trashed(), false},
+        {"the same folder is refused without an owner",
+         aFile("Library/Application Support/Claude/config.json"),
+         "Library/Application Support/Claude", trash, userSelection, {}, working,
+         refused("configuração, memória ou credencial de ferramenta de IA"), false},
+        {"a protected item is refused although it is missing",
+         nothing,
+         ".ssh/gone", trash, cleanup, {}, working,
+         refused("área protegida do usuário (chaves SSH, GnuPG ou senhas)"), false},
+        {"emptying refuses a missing item of a Trash subfolder",
+         nothing,
+         kFiles + "/folder/gone", permanent, emptyTrash, {}, working,
+         refused(kOnlyFromTrash), false},
+        {"missing item",
+         nothing,
+         "gone.txt", trash, cleanup, {}, working,
+         OperationOutcome::skippedMissing(), false},
+        {"a dangling link is trashed as a link",
+         [](const TestHome& home) { fs::create_symlink(home / "nowhere", home / "dangling"); },
+         "dangling", trash, cleanup, {}, working,
+         OperationOutcome::trashed(), false},
+        {"a control character outside the Trash",
+         aFile("line\nbreak"),
+         "line\nbreak", trash, cleanup, {}, working,
+         refused("caminho contém caracteres de controle"), false},
+        {"Trash replaced by a link, when emptying",
+         trashReplacedByLink,
+         kFiles + "/old.txt", permanent, emptyTrash, {}, working,
+         refused(kTrashIsShortcut), false},
+        {"Trash replaced by a link, permanent item of a cleanup",
+         trashReplacedByLink,
+         kFiles + "/old.txt", permanent, cleanup, {}, working,
+         refused(kTrashIsShortcut), false},
+        {"Trash missing",
+         both(aFile("old.txt"), trashMissing),
+         "old.txt", permanent, emptyTrash, {}, working,
+         refused(kTrashUnreadable), false},
+        {"Trash is a file",
+         both(aFile("old.txt"), trashIsAFile),
+         "old.txt", permanent, cleanup, {}, working,
+         refused(kTrashUnreadable), false},
+        {"permanent item outside the Trash",
+         aFile("notes.txt"),
+         "notes.txt", permanent, cleanup, {}, working,
+         refused(kOnlyFromTrash), false},
+        {"missing permanent item outside the Trash",
+         nothing,
+         "notes.txt", permanent, cleanup, {}, working,
+         OperationOutcome::skippedMissing(), false},
+        {"emptying takes nothing from outside the Trash",
+         aFile("notes.txt"),
+         "notes.txt", permanent, emptyTrash, {}, working,
+         refused(kOnlyFromTrash), false},
+        {"item in a Trash subfolder",
+         aFile(kFiles + "/folder/inner.txt"),
+         kFiles + "/folder/inner.txt", permanent, emptyTrash, {}, working,
+         refused(kOnlyFromTrash), false},
+        {"the Trash folder itself",
+         nothing,
+         kFiles, permanent, emptyTrash, {}, working,
+         refused(kOnlyFromTrash), false},
+        {"emptying with a trash-mode item",
+         inTrash("old.txt"),
+         kFiles + "/old.txt", trash, emptyTrash, {}, working,
+         refused(kOnlyFromTrash), false},
+        {"no history log",
+         inTrash("old.txt"),
+         kFiles + "/old.txt", permanent, emptyTrash, {}, absent,
+         failed(kNoHistory), false},
+        {"pending entry not saved",
+         inTrash("old.txt"),
+         kFiles + "/old.txt", permanent, emptyTrash, {}, failing,
+         failed(kHistoryNotSaved), true},
+        {"a trash-mode item needs no log",
+         aFile("notes.txt"),
+         "notes.txt", trash, cleanup, {}, absent,
+         OperationOutcome::trashed(), false},
+        {"emptying the Trash",
+         inTrash("old.txt"),
+         kFiles + "/old.txt", permanent, emptyTrash, {}, working,
+         OperationOutcome::removedPermanently(), true},
+        {"a Trash item of a cleanup",
+         inTrash("old.txt"),
+         kFiles + "/old.txt", permanent, cleanup, {}, working,
+         OperationOutcome::removedPermanently(), true},
+        {"emptying judges no identifier",
+         inTrash("com.apple.dock.plist"),
+         kFiles + "/com.apple.dock.plist", permanent, emptyTrash, {}, working,
+         OperationOutcome::removedPermanently(), true},
+        {"emptying accepts a control character in the name",
+         inTrash("line\nbreak"),
+         kFiles + "/line\nbreak", permanent, emptyTrash, {}, working,
+         OperationOutcome::removedPermanently(), true},
+        {"an item reached through a link to the Trash",
+         both(inTrash("old.txt"), linkToTrash("trash-link")),
+         "trash-link/old.txt", permanent, emptyTrash, {}, working,
+         OperationOutcome::removedPermanently(), true},
+        {"a dangling link in the Trash is deleted",
+         [](const TestHome& home) { fs::create_symlink(home / "nowhere", home.files("dangling")); },
+         kFiles + "/dangling", permanent, emptyTrash, {}, working,
+         OperationOutcome::removedPermanently(), true},
+    };
+    // clang-format on
+
+    for (const RemoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        c.prepare(home);
+        auto log = std::make_shared<FakeDeletionLog>();
+        log->failPending = c.log == failing;
+        SafeActionCoordinator coordinator(home.configuration(c.log == absent ? nullptr : log));
+        const std::string path = home / c.item;
+        const bool existedBefore = entryExists(path);
+        const fs::file_type kindBefore = fs::symlink_status(path).type();
+
+        const OperationOutcome outcome = coordinator.remove(candidateAt(path, c.mode), c.context, c.owner);
+
+        EXPECT_EQ(outcome.kind, c.expected.kind) << outcome.caseName() << ": " << outcome.text;
+        EXPECT_EQ(outcome.text, c.expected.text);
+        EXPECT_EQ(log->pending,
+                  c.pendingWritten ? std::vector<std::string>{path} : std::vector<std::string>{});
+        EXPECT_THAT(log->outcomes, IsEmpty()) << "the caller records the outcome";
+        const bool removed = outcome.kind == OperationOutcome::Kind::trashed ||
+                             outcome.kind == OperationOutcome::Kind::removedPermanently;
+        EXPECT_EQ(entryExists(path), existedBefore && !removed);
+        if (outcome.kind == OperationOutcome::Kind::trashed) {
+            EXPECT_EQ(fs::symlink_status(home.files(fs::path(path).filename())).type(), kindBefore);
+        }
+        if (outcome.kind == OperationOutcome::Kind::removedPermanently) {
+            EXPECT_FALSE(entryExists(home.trash.infoFilePath(fs::path(path).filename().string())));
+        }
+    }
+}
+
+TEST(SafeActionCoordinatorTest, FailuresCarryTheErrorDescription) {
+    {
+        SCOPED_TRACE("the Trash cannot take the item");
+        TestHome home;
+        writeFile(home / "notes.txt");
+        fs::remove_all(home / ".local/share/Trash");
+        writeFile(home / ".local/share/Trash", "not a folder");
+        SafeActionCoordinator coordinator(home.configuration(std::make_shared<FakeDeletionLog>()));
+
+        const OperationOutcome outcome =
+            coordinator.remove(candidateAt(home / "notes.txt"), RemovalContext::cleanup);
+
+        EXPECT_EQ(outcome.kind, OperationOutcome::Kind::failed);
+        EXPECT_THAT(outcome.text, StartsWith("Couldn’t move it to the Trash: "));
+        EXPECT_GT(outcome.text.size(), std::string("Couldn’t move it to the Trash: ").size());
+        EXPECT_TRUE(entryExists(home / "notes.txt"));
+    }
+    {
+        SCOPED_TRACE("the item vanishes after its pending entry was saved");
+        TestHome home;
+        home.putInTrash("old.txt");
+        auto log = std::make_shared<FakeDeletionLog>();
+        log->beforePendingAnswer = [](const std::string& path) { fs::remove(path); };
+        SafeActionCoordinator coordinator(home.configuration(log));
+
+        const OperationOutcome outcome = coordinator.remove(
+            candidateAt(home.files("old.txt"), RemovalMode::permanent), RemovalContext::emptyTrash);
+
+        EXPECT_EQ(outcome.kind, OperationOutcome::Kind::failed);
+        EXPECT_EQ(outcome.text, TrashError(std::make_error_code(std::errc::no_such_file_or_directory),
+                                           home.files("old.txt"))
+                                    .what());
+        EXPECT_THAT(log->pending, ElementsAre(home.files("old.txt")));
+    }
+}
+
+TEST(SafeActionCoordinatorTest, AnItemThatCannotBeExaminedIsNotTakenForMissing) {
+    TestHome home;
+    writeFile(home / "locked/item.txt");
+    home.dir.allowOthers();
+    fs::permissions(home / "locked", fs::perms::none);
+    SafeActionCoordinator coordinator(home.configuration(std::make_shared<FakeDeletionLog>()));
+
+    EXPECT_TRUE(test::runAsNobody([&] {
+        const OperationOutcome outcome =
+            coordinator.remove(candidateAt(home / "locked/item.txt"), RemovalContext::cleanup);
+        EXPECT_EQ(outcome.kind, OperationOutcome::Kind::failed) << outcome.caseName();
+        EXPECT_THAT(outcome.text, StartsWith("Couldn’t move it to the Trash: "));
+    }));
+
+    EXPECT_TRUE(entryExists(home / "locked/item.txt"));
+}
+
+TEST(SafeActionCoordinatorTest, OwnTextsGoThroughTheLookupAndForeignOnesStayAsTheyAre) {
+    TestHome home;
+    writeFile(home / "prefs/com.apple.dock.plist");
+    writeFile(home / "notes.txt");
+    fs::remove_all(home / ".local/share/Trash");
+    writeFile(home / ".local/share/Trash", "not a folder");
+    auto configuration = home.configuration(std::make_shared<FakeDeletionLog>());
+    configuration.localize = [](std::string_view english) {
+        return english == "Couldn’t move it to the Trash: %@" ? std::string("Lixo recusou: %@ (fim)")
+                                                              : "«" + std::string(english) + "»";
+    };
+    SafeActionCoordinator coordinator(std::move(configuration));
+
+    EXPECT_EQ(
+        coordinator.remove(candidateAt(home / "prefs/com.apple.dock.plist"), RemovalContext::cleanup).text,
+        "«" + kProtectedAppData + "»");
+    EXPECT_EQ(coordinator.remove(candidateAt(home / ".ssh/key"), RemovalContext::cleanup).text,
+              "área protegida do usuário (chaves SSH, GnuPG ou senhas)");
+    const std::string failure =
+        coordinator.remove(candidateAt(home / "notes.txt"), RemovalContext::cleanup).text;
+    EXPECT_THAT(failure, StartsWith("Lixo recusou: "));
+    EXPECT_TRUE(failure.ends_with(" (fim)")) << failure;
+    EXPECT_EQ(failure.find("%@"), std::string::npos) << failure;
+}
+
+struct PlacementCase {
+    std::string name;
+    std::function<void(const TestHome&)> prepare;
+    std::string item;
+    TrashPlacement expected;
+};
+
+TEST(SafeActionCoordinatorTest, TrashPlacementLooksAtTheTrashFolderAndTheItemsParent) {
+    using enum TrashPlacement;
+    const std::vector<PlacementCase> cases = {
+        {"direct child", inTrash("a.txt"), kFiles + "/a.txt", insideTrash},
+        {"direct child that does not exist", nothing, kFiles + "/never.txt", insideTrash},
+        {"written with a trailing slash", inTrash("a.txt"), kFiles + "/a.txt/", insideTrash},
+        {"the Trash folder itself", nothing, kFiles, notInTrash},
+        {"the Trash folder with a trailing slash", nothing, kFiles + "/", notInTrash},
+        {"a last component of .", nothing, kFiles + "/.", notInTrash},
+        {"a last component of ..", aFile(kFiles + "/sub/x"), kFiles + "/sub/..", notInTrash},
+        {". after a link to the Trash folder", linkToTrash("t"), "t/.", notInTrash},
+        {".. after a link to the Trash folder", linkToTrash("t"), "t/..", notInTrash},
+        {"inside a Trash subfolder", aFile(kFiles + "/sub/x"), kFiles + "/sub/x", notInTrash},
+        {"the info folder", nothing, ".local/share/Trash/info/a.txt.trashinfo", notInTrash},
+        {"outside the Trash", aFile("a.txt"), "a.txt", notInTrash},
+        {"through a link to the Trash folder", linkToTrash("t"), "t/a.txt", insideTrash},
+        {"Trash folder missing", trashMissing, kFiles + "/a.txt", trashUnreadable},
+        {"Trash folder is a file", trashIsAFile, kFiles + "/a.txt", trashUnreadable},
+        {"Trash folder is a link", trashReplacedByLink, kFiles + "/old.txt", trashIsSymlink},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        c.prepare(home);
+        SafeActionCoordinator coordinator(home.configuration(nullptr));
+        EXPECT_EQ(coordinator.trashPlacement(candidateAt(home / c.item)), c.expected);
+    }
+}
+
+TEST(SafeActionCoordinatorTest, RecordResultTellsWhetherTheEntryWasSaved) {
+    struct Case {
+        LogSetup log;
+        bool recorded;
+        std::size_t entriesAsked;
+    };
+    for (const Case& c : {Case{LogSetup::working, true, 1}, Case{LogSetup::failing, false, 1},
+                          Case{LogSetup::absent, true, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.log));
+        TestHome home;
+        auto log = std::make_shared<FakeDeletionLog>();
+        if (c.log == LogSetup::failing) log->failOutcomesFrom = 1;
+        SafeActionCoordinator coordinator(home.configuration(c.log == LogSetup::absent ? nullptr : log));
+        const Candidate candidate = candidateAt(home / "notes.txt");
+        const auto before = std::chrono::system_clock::now();
+
+        const auto handled = coordinator.recordResult(candidate, OperationOutcome::failed("disk on fire"));
+
+        EXPECT_EQ(handled.recorded, c.recorded);
+        EXPECT_EQ(handled.result.candidate, candidate);
+        EXPECT_EQ(handled.result.outcome, OperationOutcome::failed("disk on fire"));
+        EXPECT_GE(handled.result.finishedAt, before);
+        EXPECT_LE(handled.result.finishedAt, std::chrono::system_clock::now());
+        EXPECT_EQ(log->outcomes.size(), c.entriesAsked);
+    }
+}
+
+TEST(SafeActionCoordinatorTest, RefuseAllRecordsEachCandidateInOrderAndStopsWhenAnEntryIsLost) {
+    TestHome home;
+    writeFile(home / "a");
+    const std::vector<Candidate> candidates = {candidateAt(home / "a"), candidateAt(home / "b"),
+                                               candidateAt(home / "c")};
+    const auto refusal = OperationOutcome::refusedProtected("the app is running");
+    struct Case {
+        std::optional<std::size_t> failOutcomesFrom;
+        std::vector<std::string> handledPaths;
+        bool historyFailed;
+    };
+    for (const Case& c : {Case{std::nullopt, {home / "a", home / "b", home / "c"}, false},
+                          Case{2, {home / "a", home / "b"}, true}, Case{1, {home / "a"}, true}}) {
+        SCOPED_TRACE(c.handledPaths.size());
+        auto log = std::make_shared<FakeDeletionLog>();
+        log->failOutcomesFrom = c.failOutcomesFrom;
+        SafeActionCoordinator coordinator(home.configuration(log));
+        std::vector<std::string> reported;
+
+        const auto run =
+            coordinator.refuseAll(candidates, "the app is running",
+                                  [&](const OperationResult& r) { reported.push_back(r.candidate.path); });
+
+        std::vector<std::string> returned;
+        for (const OperationResult& result : run.results) {
+            returned.push_back(result.candidate.path);
+            EXPECT_EQ(result.outcome, refusal);
+        }
+        EXPECT_EQ(returned, c.handledPaths);
+        EXPECT_EQ(reported, c.handledPaths);
+        EXPECT_EQ(run.historyFailed, c.historyFailed);
+        std::vector<std::string> logged;
+        for (const auto& [path, outcome] : log->outcomes) {
+            logged.push_back(path);
+            EXPECT_EQ(outcome, refusal);
+        }
+        EXPECT_EQ(logged, c.handledPaths);
+        EXPECT_TRUE(entryExists(home / "a"));
+    }
+
+    SafeActionCoordinator coordinator(home.configuration(std::make_shared<FakeDeletionLog>()));
+    EXPECT_THAT(coordinator.refuseAll({}, "reason").results, IsEmpty());
+}
+
+TEST(SafeActionCoordinatorTest, ARunWritesOneSettledHistoryEntryPerItem) {
+    TestHome home;
+    auto container = std::make_shared<HistoryContainer>(home / "history/history.sqlite3");
+    auto store = std::make_shared<ActivityStore>(container);
+    const Uuid session = Uuid::random();
+    SafeActionCoordinator coordinator(
+        home.configuration(std::make_shared<SessionDeletionLog>(store, session)));
+    writeFile(home / "docs/report.txt", "numbers");
+    const Candidate toTrash = candidateAt(home / "docs/report.txt");
+    const Candidate toErase = candidateAt(home.files("report.txt"), RemovalMode::permanent);
+
+    ASSERT_EQ(coordinator.remove(toTrash, RemovalContext::cleanup), OperationOutcome::trashed());
+    EXPECT_TRUE(coordinator.recordResult(toTrash, OperationOutcome::trashed()).recorded);
+    ASSERT_TRUE(entryExists(home.files("report.txt")));
+    ASSERT_TRUE(entryExists(home.trash.infoFilePath("report.txt")));
+
+    ASSERT_EQ(coordinator.remove(toErase, RemovalContext::emptyTrash),
+              OperationOutcome::removedPermanently());
+    auto midway = store->fetchSnapshots(10);
+    ASSERT_EQ(midway.size(), 2u);
+    EXPECT_EQ(midway[0].outcome, kPendingPermanentOutcome) << "written before the deletion";
+    EXPECT_EQ(midway[0].path, home.files("report.txt"));
+    EXPECT_TRUE(coordinator.recordResult(toErase, OperationOutcome::removedPermanently()).recorded);
+
+    EXPECT_FALSE(entryExists(home.files("report.txt")));
+    EXPECT_FALSE(entryExists(home.trash.infoFilePath("report.txt")));
+    const auto entries = store->fetchSnapshots(10);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].path, home.files("report.txt"));
+    EXPECT_EQ(entries[0].outcome, "removedPermanently");
+    EXPECT_EQ(entries[0].mode, "permanent");
+    EXPECT_EQ(entries[1].path, home / "docs/report.txt");
+    EXPECT_EQ(entries[1].outcome, "trashed");
+    EXPECT_EQ(entries[1].mode, "trash");
+    EXPECT_EQ(entries[1].sizeInBytes, 7);
+    for (const auto& entry : entries) EXPECT_EQ(entry.sessionID, session);
+}
+
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (saved_)
+            ::setenv(name_, saved_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(SafeActionCoordinatorTest, ACoordinatorForTheCurrentRunUsesTheHomeItsTrashAndTheStoredExceptions) {
+    if (std::getenv("APP_SANDBOX_CONTAINER_ID"))
+        GTEST_SKIP() << "the real home then comes from the account database";
+    test::TempDir dir;
+    const std::string home = dir / "home";
+    writeFile(home + "/keep/letter.txt");
+    writeFile(home + "/notes.txt");
+    ScopedVariable scopedHome("HOME", home + "/");
+    ScopedVariable scopedData("XDG_DATA_HOME", dir / "data");
+    MemoryPreferenceStore preferences;
+    UserWhitelistStore::save({"~/keep"}, preferences);
+    auto log = std::make_shared<FakeDeletionLog>();
+
+    const auto coordinator = SafeActionCoordinator::forCurrentRun(log, preferences);
+
+    EXPECT_EQ(coordinator->configuration().home, home);
+    EXPECT_EQ(coordinator->configuration().homeTrash.path, dir / "data/Trash");
+    EXPECT_EQ(coordinator->configuration().allowedAppRoots, defaultAllowedAppRoots(home));
+    EXPECT_EQ(coordinator->remove(candidateAt(home + "/keep/letter.txt"), RemovalContext::userSelection),
+              OperationOutcome::refusedProtected("protegido pela sua lista de exceções"));
+    ASSERT_EQ(coordinator->remove(candidateAt(home + "/notes.txt"), RemovalContext::userSelection),
+              OperationOutcome::trashed());
+    const std::string trashed = dir / "data/Trash/files/notes.txt";
+    ASSERT_TRUE(entryExists(trashed));
+    EXPECT_EQ(coordinator->remove(candidateAt(trashed, RemovalMode::permanent), RemovalContext::emptyTrash),
+              OperationOutcome::removedPermanently());
+    EXPECT_FALSE(entryExists(trashed));
+    EXPECT_THAT(log->pending, ElementsAre(trashed));
+}
+
+TEST(SafeActionCoordinatorTest, ApplicationsMayOnlyBeUninstalledFromTheAllowedFolders) {
+    TestHome home;
+    auto configuration = home.configuration(nullptr);
+    configuration.allowedAppRoots = defaultAllowedAppRoots("/home/ana/");
+    SafeActionCoordinator coordinator(std::move(configuration));
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"/Applications/Editor.app", true},
+        {"/Applications/Utilities/Terminal.app", true},
+        {"/Applications/Games/Board/Chess.app", true},
+        {"/Applications//Editor.app/", true},
+        {"/home/ana/Applications/Tool.app", true},
+        {"/Applications", true},
+        {"/ApplicationsOld/Editor.app", false},
+        {"/Applications Extra/Editor.app", false},
+        {"/home/ana/Applications2/Tool.app", false},
+        {"/Users/Shared/Tool.app", false},
+        {"/Applications/../opt/Tool.app", false},
+        {"/home/bob/Applications/Tool.app", false},
+    };
+    for (const auto& [path, allowed] : cases)
+        EXPECT_EQ(coordinator.isUnderAllowedAppRoot(path), allowed) << path;
+    EXPECT_THAT(defaultAllowedAppRoots("/home/ana/"),
+                ElementsAre("/Applications", "/Applications/Utilities", "/home/ana/Applications"));
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,35 @@
+#pragma once
+// Moves one item to the Trash for the remover. The system provider is the only one the application uses;
+// the interface exists so the remover's callers depend on the act, not on the Trash's layout.
+
+#include <string>
+
+#include "platform/trash/trash_mover.h"
+
+namespace novra {
+
+class TrashProviding {
+public:
+    virtual ~TrashProviding() = default;
+    // Moves the item at `path` (a final symbolic link as the link itself) to the Trash. Throws when the
+    // item was not moved; the exception's what() describes why and is shown to the user.
+    virtual void trashItem(const std::string& path) const = 0;
+};
+
+// Renames the item into the freedesktop Trash of its volume (see TrashMover): never copies, never deletes.
+class SystemTrashProvider final : public TrashProviding {
+public:
+    // The home Trash of this process.
+    SystemTrashProvider() = default;
+    explicit SystemTrashProvider(TrashMover mover) : mover_(std::move(mover)) {}
+
+    // Throws TrashError, unchanged, when the item could not be moved.
+    void trashItem(const std::string& path) const override;
+
+    const TrashMover& mover() const { return mover_; }
+
+private:
+    TrashMover mover_;
+};
+
+}  // namespace novra

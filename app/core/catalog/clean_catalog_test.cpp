@@ -1,0 +1,409 @@
+#include "app/core/catalog/clean_catalog.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/core/catalog/built_in_clean_catalog.h"
+#include "app/core/language/localized.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+using nlohmann::json;
+
+json validRule() {
+    return json{{"id", "user.caches"},
+                {"title", "App caches"},
+                {"group", "system"},
+                {"paths", {"~/Library/Caches"}},
+                {"minAgeDays", 1},
+                {"rebuildable", true},
+                {"requiresAdmin", false},
+                {"risk", "low"},
+                {"reason", "Caches that apps rebuild automatically when needed."}};
+}
+
+json documentWith(const json& rule, int version = 1) { return json{{"version", version}, {"rules", {rule}}}; }
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << content;
+}
+
+// Lookups read an empty resource folder unless a test writes a string table into it.
+class CleanCatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMainResourceDirectoryForTesting(strings_.path());
+        applyLanguageBundle(std::nullopt);
+    }
+    void TearDown() override { setMainResourceDirectoryForTesting(std::nullopt); }
+
+    test::TempDir strings_;
+    test::TempDir bundle_;
+};
+
+TEST_F(CleanCatalogTest, TakesTheFirstBundledCopyThatDecodesElseTheBuiltInOne) {
+    const std::string root = bundle_ / "catalog.json";
+    const std::string nested = bundle_ / "Resources/catalog.json";
+    const std::string rootValid = documentWith(validRule(), 11).dump();
+    const std::string nestedValid = documentWith(validRule(), 12).dump();
+    const std::string builtIn = documentWith(validRule(), 13).dump();
+    json unknownRisk = validRule();
+    unknownRisk["risk"] = "medium";
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::int64_t expectedVersion;
+    };
+    const std::vector<Case> cases{
+        {"both valid: the root copy", [&] { writeFile(root, rootValid), writeFile(nested, nestedValid); },
+         11},
+        {"root not JSON", [&] { writeFile(root, "{\"version\": 1,"), writeFile(nested, nestedValid); }, 12},
+        {"root with an unknown risk word",
+         [&] { writeFile(root, documentWith(unknownRisk).dump()), writeFile(nested, nestedValid); }, 12},
+        {"only the nested copy", [&] { writeFile(nested, nestedValid); }, 12},
+        {"neither copy", [] {}, 13},
+        {"root is a folder, nested copy empty",
+         [&] { std::filesystem::create_directories(root), writeFile(nested, ""); }, 13},
+        {"root is a pipe (never waited on)", [&] { ASSERT_EQ(::mkfifo(root.c_str(), 0644), 0); }, 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root);
+        std::filesystem::remove_all(bundle_ / "Resources");
+        c.arrange();
+        const CleanCatalog catalog = CleanCatalog::load(bundle_.path(), builtIn);
+        EXPECT_EQ(catalog.version, c.expectedVersion);
+        ASSERT_EQ(catalog.rules.size(), 1u);
+        EXPECT_EQ(catalog.rules[0].id, "user.caches");
+    }
+
+    std::filesystem::remove(root);
+    writeFile(root, R"({"version": 2, "rules": []})");
+    EXPECT_EQ(CleanCatalog::load(bundle_.path(), builtIn), (CleanCatalog{2, {}}));
+}
+
+TEST_F(CleanCatalogTest, AbsentAndNullOptionalKeysBothMeanNone) {
+    struct Case {
+        const char* name;
+        std::function<void(json&)> change;
+        std::optional<std::int64_t> minAgeDays;
+        std::optional<std::vector<std::string>> namePatterns;
+    };
+    const std::vector<Case> cases{
+        {"both absent", [](json& r) { r.erase("minAgeDays"); }, std::nullopt, std::nullopt},
+        {"both null",
+         [](json& r) {
+             r["minAgeDays"] = nullptr;
+             r["namePatterns"] = nullptr;
+         },
+         std::nullopt, std::nullopt},
+        {"an age and an empty pattern list", [](json& r) { r["namePatterns"] = json::array(); }, 1,
+         std::vector<std::string>{}},
+        {"patterns given, negative age kept",
+         [](json& r) {
+             r["minAgeDays"] = -3;
+             r["namePatterns"] = {"*.part", "*.download"};
+         },
+         -3, std::vector<std::string>{"*.part", "*.download"}},
+        {"unknown keys are ignored",
+         [](json& r) {
+             r["colour"] = {{"any", "thing"}};
+         },
+         1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json rule = validRule();
+        c.change(rule);
+        const CleanCatalog catalog = CleanCatalog::decode(documentWith(rule).dump());
+        ASSERT_EQ(catalog.rules.size(), 1u);
+        EXPECT_EQ(catalog.rules[0].minAgeDays, c.minAgeDays);
+        EXPECT_EQ(catalog.rules[0].namePatterns, c.namePatterns);
+        EXPECT_EQ(catalog.rules[0].paths, std::vector<std::string>{"~/Library/Caches"});
+        EXPECT_EQ(catalog.rules[0].risk, RiskLevel::low);
+    }
+}
+
+TEST_F(CleanCatalogTest, RejectsTheWholeDocumentForOneBadValue) {
+    struct Case {
+        std::string name;
+        std::function<std::string()> document;
+        const char* messagePart;
+    };
+    auto changedRule = [](std::function<void(json&)> change) {
+        return [change] {
+            json rule = validRule();
+            change(rule);
+            json document{{"version", 1}, {"rules", {validRule(), rule}}};  // the bad rule comes second
+            return document.dump();
+        };
+    };
+    std::vector<Case> cases;
+    for (const char* key :
+         {"id", "title", "group", "paths", "rebuildable", "requiresAdmin", "risk", "reason"}) {
+        cases.push_back({std::string("missing ") + key, changedRule([key](json& r) { r.erase(key); }),
+                         "rules[1]: the key"});
+    }
+    const std::vector<std::pair<const char*, json>> wrongValues{
+        {"id", 5},
+        {"title", nullptr},
+        {"paths", "~/Library/Caches"},
+        {"paths", {1}},
+        {"minAgeDays", "7"},
+        {"minAgeDays", 1.5},
+        {"minAgeDays", true},
+        {"namePatterns", "*.part"},
+        {"namePatterns", {nullptr}},
+        {"rebuildable", "yes"},
+        {"requiresAdmin", 0},
+        {"risk", "medium"},
+        {"risk", "Low"},
+        {"risk", 1},
+        {"reason", json::array()},
+    };
+    for (const auto& [key, value] : wrongValues) {
+        cases.push_back({std::string(key) + " = " + value.dump(),
+                         changedRule([key, value](json& r) { r[key] = value; }), key});
+    }
+    cases.push_back({"an age beyond 64 bits",
+                     [] {
+                         return R"({"version": 1, "rules": [)" + [] {
+                             json rule = validRule();
+                             rule.erase("minAgeDays");
+                             std::string text = rule.dump();
+                             text.pop_back();
+                             return text + R"(, "minAgeDays": 18446744073709551615}]})";
+                         }();
+                     },
+                     "minAgeDays"});
+    cases.push_back({"no version", [] { return json{{"rules", json::array()}}.dump(); }, "version"});
+    cases.push_back({"version as text",
+                     [] {
+                         return json{{"version", "1"}, {"rules", json::array()}}.dump();
+                     },
+                     "version"});
+    cases.push_back({"no rules", [] { return json{{"version", 1}}.dump(); }, "rules"});
+    cases.push_back({"rules as an object",
+                     [] {
+                         return json{{"version", 1}, {"rules", json::object()}}.dump();
+                     },
+                     "rules"});
+    cases.push_back({"a rule that is not an object",
+                     [] {
+                         return json{{"version", 1}, {"rules", {5}}}.dump();
+                     },
+                     "rules[0]"});
+    cases.push_back({"a list at the top", [] { return std::string("[]"); }, "document"});
+    cases.push_back({"not JSON", [] { return std::string("{\"version\": 1, "); }, "parse error"});
+    cases.push_back({"empty", [] { return std::string(); }, "parse error"});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            CleanCatalog::decode(c.document());
+            ADD_FAILURE() << "decoded";
+        } catch (const CleanCatalog::LoadError& error) {
+            EXPECT_EQ(error.kind(), CleanCatalog::LoadError::Kind::malformed);
+            EXPECT_NE(error.message().find(c.messagePart), std::string::npos) << error.message();
+        }
+    }
+}
+
+TEST_F(CleanCatalogTest, TheBuiltInDocumentFailingIsTheOnlyError) {
+    struct Case {
+        const char* name;
+        std::string builtIn;
+        CleanCatalog::LoadError::Kind kind;
+        std::string description;
+    };
+    const std::vector<Case> cases{
+        {"no built-in text", "", CleanCatalog::LoadError::Kind::notBundled,
+         "The cleanup catalog was not found in the app. Check that catalog.json is in 'Copy Bundle "
+         "Resources' "
+         "for the Novra target."},
+        {"a built-in text that does not decode", R"({"version": 1})",
+         CleanCatalog::LoadError::Kind::malformed,
+         "The cleanup catalog is corrupted: document: the key \"rules\" is missing"},
+    };
+    writeFile(bundle_ / "catalog.json", "not JSON");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            CleanCatalog::load(bundle_.path(), c.builtIn);
+            ADD_FAILURE() << "loaded";
+        } catch (const CleanCatalog::LoadError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_EQ(error.errorDescription(), c.description);
+            EXPECT_STREQ(error.what(), c.description.c_str());
+        }
+    }
+}
+
+TEST_F(CleanCatalogTest, TitlesReasonsAndErrorsAreTranslatedOnLoad) {
+    writeFile(strings_ / "de.lproj/Localizable.json",
+              json{
+                  {"App caches", "App-Caches"},
+                  {"Caches that apps rebuild automatically when needed.",
+                   "Caches, die Apps bei Bedarf neu erstellen."},
+                  {"The cleanup catalog is corrupted: %@", "Der Bereinigungskatalog ist beschädigt: %@"},
+              }
+                  .dump());
+    applyLanguageBundle(AppLanguage::de);
+
+    const CleanCatalog english = CleanCatalog::decode(builtInCleanCatalogDocument());
+    for (const bool bundled : {false, true}) {
+        SCOPED_TRACE(bundled ? "bundled copy" : "built-in copy");
+        if (bundled) writeFile(bundle_ / "catalog.json", std::string(builtInCleanCatalogDocument()));
+        const CleanCatalog translated =
+            CleanCatalog::load(bundle_.path(), bundled ? "" : builtInCleanCatalogDocument());
+        ASSERT_EQ(translated.rules.size(), english.rules.size());
+        EXPECT_EQ(translated.rules[0].title, "App-Caches");
+        EXPECT_EQ(translated.rules[0].reason, "Caches, die Apps bei Bedarf neu erstellen.");
+        CleanRule firstBack = translated.rules[0];
+        firstBack.title = english.rules[0].title;
+        firstBack.reason = english.rules[0].reason;
+        EXPECT_EQ(firstBack, english.rules[0]);  // nothing else changed
+        for (std::size_t i = 1; i < english.rules.size(); ++i)
+            EXPECT_EQ(translated.rules[i], english.rules[i]);
+    }
+
+    const auto error = CleanCatalog::LoadError::malformed("rules[0]: expected an object");
+    EXPECT_EQ(error.errorDescription(),
+              "Der Bereinigungskatalog ist beschädigt: rules[0]: expected an object");
+    EXPECT_STREQ(error.what(), "The cleanup catalog is corrupted: rules[0]: expected an object");
+}
+
+TEST_F(CleanCatalogTest, BuiltInDocumentHoldsTheHundredRules) {
+    const CleanCatalog catalog = CleanCatalog::load(bundle_.path(), builtInCleanCatalogDocument());
+    EXPECT_EQ(catalog.version, 1);
+    ASSERT_EQ(catalog.rules.size(), 100u);
+    std::set<std::string> ids;
+    int withAge = 0;
+    for (const CleanRule& rule : catalog.rules) {
+        ids.insert(rule.id);
+        EXPECT_FALSE(rule.requiresAdmin) << rule.id;
+        EXPECT_FALSE(rule.paths.empty()) << rule.id;
+        EXPECT_FALSE(rule.title.empty() || rule.reason.empty()) << rule.id;
+        EXPECT_TRUE(std::set<std::string>({"system", "browsers", "developer", "apps"}).contains(rule.group));
+        if (rule.minAgeDays) ++withAge;
+        EXPECT_EQ(rule.namePatterns.has_value(), rule.id == "user.incomplete-downloads") << rule.id;
+    }
+    EXPECT_EQ(ids.size(), 100u);
+    EXPECT_EQ(withAge, 14);
+
+    // The document itself writes the absent ages two ways, and every rule's keys in one order.
+    const json raw = json::parse(builtInCleanCatalogDocument());
+    int nullAges = 0;
+    int omittedAges = 0;
+    for (const json& rule : raw["rules"]) {
+        if (!rule.contains("minAgeDays"))
+            ++omittedAges;
+        else if (rule["minAgeDays"].is_null())
+            ++nullAges;
+    }
+    EXPECT_EQ(nullAges, 49);
+    EXPECT_EQ(omittedAges, 37);
+    const std::string_view text = builtInCleanCatalogDocument();
+    EXPECT_NE(
+        text.find("\n    {\n      \"id\": \"user.incomplete-downloads\",\n      \"title\": \"Incomplete "
+                  "downloads\",\n      \"group\": \"system\",\n      \"paths\": [\n        \"~/Downloads\"\n"
+                  "      ],\n      \"namePatterns\": [\n        \"*.download\",\n        \"*.crdownload\",\n"
+                  "        \"*.part\",\n        \"*.partial\",\n        \"*.opdownload\"\n      ],\n"
+                  "      \"minAgeDays\": 7,\n      \"rebuildable\": false,\n      \"requiresAdmin\": false,\n"
+                  "      \"risk\": \"moderate\",\n"),
+        std::string_view::npos);
+}
+
+TEST_F(CleanCatalogTest, EncodesTheDocumentFormat) {
+    CleanRule plain;
+    plain.id = "a.b";
+    plain.title = "T";
+    plain.group = "apps";
+    plain.paths = {"~/x"};
+    plain.rebuildable = true;
+    plain.risk = RiskLevel::high;
+    plain.reason = "R";
+    CleanRule filtered = plain;
+    filtered.id = "c.d";
+    filtered.minAgeDays = 7;
+    filtered.namePatterns = std::vector<std::string>{"*.part"};
+    const CleanCatalog catalog{3, {plain, filtered}};
+
+    EXPECT_EQ(catalog.encode(), R"({
+  "version": 3,
+  "rules": [
+    {
+      "id": "a.b",
+      "title": "T",
+      "group": "apps",
+      "paths": [
+        "~/x"
+      ],
+      "rebuildable": true,
+      "requiresAdmin": false,
+      "risk": "high",
+      "reason": "R"
+    },
+    {
+      "id": "c.d",
+      "title": "T",
+      "group": "apps",
+      "paths": [
+        "~/x"
+      ],
+      "namePatterns": [
+        "*.part"
+      ],
+      "minAgeDays": 7,
+      "rebuildable": true,
+      "requiresAdmin": false,
+      "risk": "high",
+      "reason": "R"
+    }
+  ]
+})");
+    EXPECT_EQ(CleanCatalog::decode(catalog.encode()), catalog);
+    const CleanCatalog builtIn = CleanCatalog::decode(builtInCleanCatalogDocument());
+    EXPECT_EQ(CleanCatalog::decode(builtIn.encode()), builtIn);
+}
+
+TEST_F(CleanCatalogTest, RulesCompareAndHashByEveryField) {
+    const CleanRule rule = CleanCatalog::decode(documentWith(validRule()).dump()).rules[0];
+    const std::vector<std::function<void(CleanRule&)>> changes{
+        [](CleanRule& r) { r.id += "x"; },
+        [](CleanRule& r) { r.title += "x"; },
+        [](CleanRule& r) { r.group += "x"; },
+        [](CleanRule& r) { r.paths.push_back("~/y"); },
+        [](CleanRule& r) { r.minAgeDays.reset(); },
+        [](CleanRule& r) { r.namePatterns = std::vector<std::string>{}; },
+        [](CleanRule& r) { r.rebuildable = !r.rebuildable; },
+        [](CleanRule& r) { r.requiresAdmin = !r.requiresAdmin; },
+        [](CleanRule& r) { r.risk = RiskLevel::moderate; },
+        [](CleanRule& r) { r.reason += "x"; },
+    };
+    const std::hash<CleanRule> hash;
+    CleanRule same = rule;
+    EXPECT_EQ(same, rule);
+    EXPECT_EQ(hash(same), hash(rule));
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        CleanRule changed = rule;
+        changes[i](changed);
+        EXPECT_NE(changed, rule) << "field " << i;
+        EXPECT_NE(hash(changed), hash(rule)) << "field " << i;
+    }
+}
+
+}  // namespace
+}  // namespace novra

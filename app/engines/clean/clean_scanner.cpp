@@ -1,0 +1,217 @@
+#include "app/engines/clean/clean_scanner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <system_error>
+#include <utility>
+
+#include "app/core/language/localized.h"
+#include "app/core/model/uuid.h"
+#include "app/engines/sizer/fast_directory_sizer.h"
+#include "platform/fs/directory_listing.h"
+#include "platform/fs/entry_info.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+// Lower case by Unicode simple case mapping, so "Movie.DOWNLOAD" and "ÉTÉ.part" compare as their patterns
+// do. Bytes that are not valid UTF-8 stay as they are.
+std::string lowercased(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t index = 0;
+    while (index < length) {
+        if (bytes[index] < 0x80) {
+            const char c = text[static_cast<std::size_t>(index++)];
+            result += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            continue;
+        }
+        const std::int32_t start = index;
+        UChar32 codePoint = 0;
+        U8_NEXT(bytes, index, length, codePoint);
+        if (codePoint < 0) {
+            result.append(
+                text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(index - start)));
+            continue;
+        }
+        std::uint8_t encoded[U8_MAX_LENGTH];
+        std::int32_t encodedLength = 0;
+        U8_APPEND_UNSAFE(encoded, encodedLength, u_tolower(codePoint));
+        result.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(encodedLength));
+    }
+    return result;
+}
+
+bool matchesPattern(std::string_view lowerName, std::string_view lowerPattern) {
+    if (lowerPattern.starts_with('*')) return lowerName.ends_with(lowerPattern.substr(1));
+    if (lowerPattern.ends_with('*'))
+        return lowerName.starts_with(lowerPattern.substr(0, lowerPattern.size() - 1));
+    return lowerName == lowerPattern;
+}
+
+struct ListedEntry {
+    std::string name;
+    std::optional<fs::EntryInfo> info;  // absent when the entry could not be examined
+};
+
+// The direct entries of `folder`, hidden ones included, sorted by name; none when it cannot be listed. The
+// folder itself is reached through links, since a rule may name a linked folder.
+std::optional<std::vector<ListedEntry>> listFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::vector<ListedEntry> entries;
+    std::error_code error;
+    const bool complete = fs::readDirectoryAt(
+        fd, /*skipHidden=*/false,
+        [&entries](std::string_view name, const fs::EntryInfo& info) {
+            entries.push_back({std::string(name), info});
+        },
+        [&entries](std::string_view name, std::error_code) {
+            entries.push_back({std::string(name), {}});
+        },
+        error);
+    ::close(fd);
+    if (!complete) return std::nullopt;
+    std::sort(entries.begin(), entries.end(),
+              [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+bool isExistingFolder(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+CleanScanner::CleanScanner(PathPolicy pathPolicy, AppProtectionPolicy appProtection,
+                           std::string homeDirectory, Clock now)
+    : pathPolicy_(std::move(pathPolicy)),
+      appProtection_(appProtection),
+      homeDirectory_(std::move(homeDirectory)),
+      now_(std::move(now)) {}
+
+Channel<CleanScanner::Event>::Receiver CleanScanner::events(std::vector<CleanRule> rules,
+                                                            std::stop_token stop) {
+    auto [sender, receiver] = Channel<Event>::create();
+    (void)executor_.run([this, rules = std::move(rules), sender = std::move(sender), stop]() {
+        // Either the consumer going away or the caller's own stop ends the scan.
+        std::stop_source cancelled;
+        std::stop_callback onConsumerGone(sender.stopToken(), [&cancelled] { cancelled.request_stop(); });
+        std::stop_callback onStop(stop, [&cancelled] { cancelled.request_stop(); });
+        const std::stop_token token = cancelled.get_token();
+        for (const CleanRule& rule : rules) {
+            if (token.stop_requested()) break;
+            for (Event& event : scanRuleNow(rule, token)) sender.send(std::move(event));
+        }
+        sender.close();
+    });
+    return std::move(receiver);
+}
+
+std::vector<Candidate> CleanScanner::scan(std::vector<CleanRule> rules, std::stop_token stop) {
+    Channel<Event>::Receiver stream = events(std::move(rules), std::move(stop));
+    std::vector<Candidate> candidates;
+    // The stop reaches the producer, which ends the stream after what it found: nothing is dropped here.
+    while (std::optional<Event> event = stream.receive()) {
+        if (event->isCandidate()) candidates.push_back(event->candidate());
+    }
+    return candidates;
+}
+
+std::vector<CleanScanner::Event> CleanScanner::scanRule(const CleanRule& rule, std::stop_token stop) {
+    return executor_.sync([&] { return scanRuleNow(rule, stop); });
+}
+
+std::vector<CleanScanner::Event> CleanScanner::scanRuleNow(const CleanRule& rule,
+                                                           const std::stop_token& stop) const {
+    std::vector<Event> events;
+    for (const std::string& rulePath : rule.paths) {
+        if (stop.stop_requested()) break;
+        scanFolder(rule, expandedPath(rulePath), stop, events);
+    }
+    return events;
+}
+
+void CleanScanner::scanFolder(const CleanRule& rule, const std::string& folder, const std::stop_token& stop,
+                              std::vector<Event>& events) const {
+    if (!isExistingFolder(folder)) return;
+    std::optional<std::vector<ListedEntry>> entries = listFolder(folder);
+    if (!entries) {
+        events.push_back(Event::inaccessibleRoot(folder));
+        return;
+    }
+    const Date now = now_();
+    for (const ListedEntry& entry : *entries) {
+        if (stop.stop_requested()) return;
+        std::string path = fs::appendingPathComponent(folder, entry.name);
+        if (isMediaLibraryPath(fs::standardizePath(path), homeDirectory_)) continue;
+        if (!matchesNamePatterns(entry.name, rule.namePatterns)) continue;
+        if (rule.minAgeDays && entry.info) {
+            const double ageInDays =
+                std::chrono::duration<double>(now - entry.info->modificationDate).count() / kSecondsPerDay;
+            if (ageInDays < static_cast<double>(*rule.minAgeDays)) continue;
+        }
+
+        std::optional<std::int64_t> size;
+        if (entry.info && entry.info->isDirectory()) {
+            size =
+                FastDirectorySizer::measureDirectorySize(path, std::nullopt, sizerHomePath(), {}, stop).bytes;
+        } else if (entry.info) {
+            size = static_cast<std::int64_t>(entry.info->allocatedSize);
+        }
+
+        std::optional<std::string> protection = protectionReason(path);
+        events.push_back(Event::candidate(Candidate{
+            .id = Uuid::random(),
+            .path = std::move(path),
+            .sizeInBytes = size,
+            .category = CleanCategoryID{rule.id},
+            .reason = rule.reason,
+            .risk = rule.risk,
+            .isRebuildable = rule.rebuildable,
+            .requiresAdmin = rule.requiresAdmin,
+            .removalMode = RemovalMode::trash,
+            .protectionReason = std::move(protection),
+        }));
+    }
+}
+
+std::optional<std::string> CleanScanner::protectionReason(const std::string& path) const {
+    if (std::optional<std::string> reason = pathPolicy_.validate(path)) return reason;
+    if (appProtection_.isProtectedTemporaryPath(path))
+        return localized("protected system or security component");
+    if (appProtection_.isProtectedIdentifier(fs::lastPathComponent(path), RemovalContext::cleanup))
+        return localized("protected data for this app");
+    return std::nullopt;
+}
+
+bool CleanScanner::matchesNamePatterns(std::string_view name,
+                                       const std::optional<std::vector<std::string>>& patterns) {
+    if (!patterns || patterns->empty()) return true;
+    const std::string lowerName = lowercased(name);
+    return std::any_of(patterns->begin(), patterns->end(), [&](const std::string& pattern) {
+        return matchesPattern(lowerName, lowercased(pattern));
+    });
+}
+
+std::string CleanScanner::expandedPath(const std::string& rulePath) const {
+    if (rulePath == "~") return homeDirectory_;
+    if (rulePath.starts_with("~/")) return homeDirectory_ + rulePath.substr(1);
+    return rulePath;
+}
+
+}  // namespace novra

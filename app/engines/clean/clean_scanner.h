@@ -1,0 +1,102 @@
+#pragma once
+// Turns the rules of the cleanup catalog into removal candidates: lists the direct entries of each rule's
+// folders, keeps those that pass the rule's name and age filters, measures them, and gives every entry the
+// safety policy would refuse its protection reason. Reports folders it cannot list; never removes anything.
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/core/catalog/clean_rule.h"
+#include "app/core/model/candidate.h"
+#include "app/core/safety/app_protection_policy.h"
+#include "app/core/safety/path_policy.h"
+#include "platform/async/channel.h"
+#include "platform/async/serial_executor.h"
+#include "platform/time/date.h"
+
+namespace novra {
+
+class CleanScanner {
+public:
+    // One scan event: an entry that passed its rule's filters, or a rule folder that exists but could not
+    // be listed (its path as expanded).
+    class Event {
+    public:
+        struct InaccessibleRoot {
+            std::string path;
+            friend bool operator==(const InaccessibleRoot&, const InaccessibleRoot&) = default;
+        };
+
+        static Event candidate(Candidate candidate) { return Event(std::move(candidate)); }
+        static Event inaccessibleRoot(std::string path) { return Event(InaccessibleRoot{std::move(path)}); }
+
+        bool isCandidate() const { return std::holds_alternative<Candidate>(value_); }
+        // The payload of the matching case; calling the other one is a programming error.
+        const Candidate& candidate() const { return std::get<Candidate>(value_); }
+        const std::string& inaccessibleRoot() const { return std::get<InaccessibleRoot>(value_).path; }
+
+        friend bool operator==(const Event&, const Event&) = default;
+
+    private:
+        explicit Event(std::variant<Candidate, InaccessibleRoot> value) : value_(std::move(value)) {}
+        std::variant<Candidate, InaccessibleRoot> value_;
+    };
+
+    using Clock = std::function<Date()>;
+
+    // `pathPolicy`: the safety policy of this run. `homeDirectory`: the real home folder, which "~" in rule
+    // paths stands for and against which media libraries are recognised. `now`: the time entries' ages
+    // are measured against.
+    CleanScanner(PathPolicy pathPolicy, AppProtectionPolicy appProtection, std::string homeDirectory,
+                 Clock now);
+    // Waits for a stream still running (its consumer may already be gone, which stops it at the next entry).
+    ~CleanScanner() = default;
+    CleanScanner(const CleanScanner&) = delete;
+    CleanScanner& operator=(const CleanScanner&) = delete;
+
+    // Starts scanning `rules` in order on the scanner and returns the stream of their events, buffered
+    // without limit. The events of one rule arrive together once the rule is done; the stream ends after
+    // the last rule. Dropping or cancelling the receiver, or requesting `stop`, stops the scan before the
+    // next rule or entry: the entries of the interrupted rule examined so far are still delivered, then
+    // the stream ends. An entry whose folder was being measured at that moment comes with no size.
+    Channel<Event>::Receiver events(std::vector<CleanRule> rules, std::stop_token stop = {});
+
+    // The candidates of `events(rules)` in stream order, without the inaccessible roots. When `stop` is
+    // requested, the candidates found until then.
+    std::vector<Candidate> scan(std::vector<CleanRule> rules, std::stop_token stop = {});
+
+    // The events of one rule, in order: its folders one after another, each folder's entries by name.
+    std::vector<Event> scanRule(const CleanRule& rule, std::stop_token stop = {});
+
+    // The entries a rule's name patterns let through: a leading "*" matches the end of the name, else a
+    // trailing "*" its beginning, else the whole name; letter case is ignored and any other "*" is a plain
+    // character. No pattern (or an empty list) lets everything through.
+    static bool matchesNamePatterns(std::string_view name,
+                                    const std::optional<std::vector<std::string>>& patterns);
+
+    // "~" and "~/..." with the home folder put in; any other path as it is.
+    std::string expandedPath(const std::string& rulePath) const;
+
+    const PathPolicy& pathPolicy() const { return pathPolicy_; }
+    const std::string& homeDirectory() const { return homeDirectory_; }
+
+private:
+    std::vector<Event> scanRuleNow(const CleanRule& rule, const std::stop_token& stop) const;
+    void scanFolder(const CleanRule& rule, const std::string& folder, const std::stop_token& stop,
+                    std::vector<Event>& events) const;
+    std::optional<std::string> protectionReason(const std::string& path) const;
+
+    PathPolicy pathPolicy_;
+    AppProtectionPolicy appProtection_;
+    std::string homeDirectory_;
+    Clock now_;
+    // The scanner takes one call at a time; a stream's scan runs here too.
+    SerialExecutor executor_;
+};
+
+}  // namespace novra

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/engines/sizer/fast_directory_sizer.h"
+#include "bench/scan_command.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"size", sizeCommand},
+    {"scan", novra::runScanCommand},
 };
 
 }  // namespace

@@ -18,13 +18,13 @@
 
 namespace novra {
 
-int runScanCommand(int argc, char** argv) {
-    if (argc != 2) {
+int runScanCommand(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) {
         std::fprintf(stderr, "usage: novra-bench scan HOME\n");
         return 2;
     }
     std::error_code error;
-    const std::string home = fs::standardizePath(std::filesystem::absolute(argv[1], error).string());
+    const std::string home = fs::standardizePath(std::filesystem::absolute(arguments[0], error).string());
     if (error) {
         std::fprintf(stderr, "novra-bench: cannot make the home folder absolute\n");
         return 2;

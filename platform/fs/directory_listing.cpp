@@ -89,4 +89,16 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& path
     return entries;
 }
 
+std::optional<std::vector<std::string>> listVisibleNames(const std::string& path) {
+    std::error_code error;
+    std::optional<std::vector<DirectoryEntry>> entries = listDirectory(path, error);
+    if (!entries) return std::nullopt;
+    std::vector<std::string> names;
+    names.reserve(entries->size());
+    for (DirectoryEntry& entry : *entries) {
+        if (!entry.name.starts_with('.')) names.push_back(std::move(entry.name));
+    }
+    return names;
+}
+
 }  // namespace novra::fs

@@ -38,4 +38,8 @@ bool readDirectoryAt(int dirFd, bool skipHidden,
 // folder without search permission); on success `error` is cleared.
 std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& path, std::error_code& error);
 
+// The names of the entries of `path` that do not start with ".", in listDirectory's order; nothing when
+// the folder cannot be listed.
+std::optional<std::vector<std::string>> listVisibleNames(const std::string& path);
+
 }  // namespace novra::fs

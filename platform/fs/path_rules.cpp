@@ -1,6 +1,5 @@
 #include "platform/fs/path_rules.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <deque>
 #include <utility>
 #include <vector>
+
+#include "platform/env/user_account.h"
 
 namespace novra::fs {
 
@@ -28,13 +29,7 @@ constexpr int kMaxSymlinkSteps = 40;
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     // Without $HOME the account database still knows the folder.
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
-        return found->pw_dir;
-    }
-    return {};
+    return passwordDatabaseHomeDirectory().value_or(std::string());
 }
 
 std::vector<std::string_view> splitComponents(std::string_view path) {

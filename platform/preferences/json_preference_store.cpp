@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "platform/log/logger.h"
+#include "platform/env/user_account.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
@@ -460,17 +460,6 @@ std::string withoutTrailingSlashes(std::string path) {
     return path;
 }
 
-std::optional<std::string> passwordDatabaseHome() {
-    long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-    passwd entry{};
-    passwd* result = nullptr;
-    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == ERANGE)
-        buffer.resize(buffer.size() * 2);
-    if (!result || !result->pw_dir || result->pw_dir[0] != '/') return std::nullopt;
-    return std::string(result->pw_dir);
-}
-
 struct Suite {
     std::mutex mutex;
     std::shared_ptr<PreferenceStore> store;
@@ -524,11 +513,9 @@ std::string preferencesDirectory() {
     if (config && config[0] == '/') return withoutTrailingSlashes(config) + "/novra";
     const char* home = std::getenv("HOME");
     std::optional<std::string> folder;
-    if (home && home[0] == '/')
-        folder = home;
-    else
-        folder = passwordDatabaseHome();
-    if (!folder) return {};
+    if (home && home[0] == '/') folder = home;
+    else folder = passwordDatabaseHomeDirectory();
+    if (!folder || folder->front() != '/') return {};
     return withoutTrailingSlashes(*folder) + "/.config/novra";
 }
 

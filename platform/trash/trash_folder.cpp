@@ -1,6 +1,5 @@
 #include "platform/trash/trash_folder.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <climits>
@@ -8,22 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "platform/env/user_account.h"
+
 namespace novra {
 
 namespace {
-
-std::string processHome() {
-    const char* home = std::getenv("HOME");
-    if (home && *home) return home;
-    long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-    passwd entry{};
-    passwd* result = nullptr;
-    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == ERANGE)
-        buffer.resize(buffer.size() * 2);
-    if (result && result->pw_dir && *result->pw_dir) return result->pw_dir;
-    return "/";
-}
 
 std::string withoutTrailingSlashes(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -61,7 +49,7 @@ std::string TrashFolder::infoFilePath(std::string_view name) const {
     return infoPath() + "/" + std::string(name) + ".trashinfo";
 }
 
-TrashFolder homeTrashFolder() { return homeTrashFolder(processHome(), std::getenv("XDG_DATA_HOME")); }
+TrashFolder homeTrashFolder() { return homeTrashFolder(processHomeDirectory(), std::getenv("XDG_DATA_HOME")); }
 
 TrashFolder homeTrashFolder(std::string_view home, const char* xdgDataHome) {
     std::string dataHome;

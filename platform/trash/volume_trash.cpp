@@ -1,6 +1,5 @@
 #include "platform/trash/volume_trash.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/trash/trash_directories.h"
+#include "platform/env/user_account.h"
 
 namespace novra {
 
@@ -33,18 +33,6 @@ bool isStrictlyBelow(std::string_view path, std::string_view root) {
     std::string prefix(root);
     if (prefix.empty() || prefix.back() != '/') prefix += '/';
     return path.size() > prefix.size() && path.substr(0, prefix.size()) == prefix;
-}
-
-std::string currentUserName() {
-    long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-    passwd entry{};
-    passwd* result = nullptr;
-    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == ERANGE)
-        buffer.resize(buffer.size() * 2);
-    if (result && result->pw_name && *result->pw_name) return result->pw_name;
-    const char* user = std::getenv("USER");
-    return user ? user : "";
 }
 
 }  // namespace

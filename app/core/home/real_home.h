@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/env/user_account.h"
+
 namespace novra {
 
 // The real home folder as an absolute path without a trailing "/". Never fails.
@@ -17,10 +19,5 @@ std::string downloadsFolderURL();
 // process's home. The result has no trailing "/" (but "/" stays "/").
 std::string realHomeDirectoryPath(bool sandboxed, const std::optional<std::string>& passwordDatabaseHome,
                                   const std::string& processHome);
-
-// The process's own home: $HOME when set and not empty, else the password database's entry.
-std::string processHomeDirectory();
-// The password database's home folder of the current real user, when there is an entry with one.
-std::optional<std::string> passwordDatabaseHomeDirectory();
 
 }  // namespace novra

@@ -26,21 +26,6 @@ bool isHidden(std::string_view name) { return name.starts_with('.'); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The names of the visible entries of `folder`, in listing order; nothing when it cannot be listed.
-std::optional<std::vector<std::string>> visibleNames(const std::string& folder) {
-    std::error_code error;
-    std::optional<std::vector<fs::DirectoryEntry>> entries = fs::listDirectory(folder, error);
-    if (!entries) {
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    for (fs::DirectoryEntry& entry : *entries) {
-        if (!isHidden(entry.name)) {
-            names.push_back(std::move(entry.name));
-        }
-    }
-    return names;
-}
 
 std::vector<std::string_view> versionParts(std::string_view version) {
     std::vector<std::string_view> parts;
@@ -213,7 +198,7 @@ std::optional<HomebrewInspector::InstalledFormula> HomebrewInspector::readFormul
         return std::nullopt;
     }
     const std::string folder = fs::appendingPathComponent(cellar(), name);
-    std::optional<std::vector<std::string>> versions = visibleNames(folder);
+    std::optional<std::vector<std::string>> versions = fs::listVisibleNames(folder);
     if (!versions || versions->empty()) {
         return std::nullopt;
     }
@@ -274,7 +259,7 @@ std::vector<Candidate> HomebrewInspector::caskVersionCandidates(const std::strin
         return candidates;
     }
     const std::string folder = fs::appendingPathComponent(caskroom(), caskName);
-    std::optional<std::vector<std::string>> versions = visibleNames(folder);
+    std::optional<std::vector<std::string>> versions = fs::listVisibleNames(folder);
     if (!versions || versions->size() < 2) {
         return candidates;
     }
@@ -366,7 +351,7 @@ std::vector<Candidate> HomebrewInspector::downloadCache(const std::string& folde
     if (stop.stop_requested()) {
         return candidates;
     }
-    std::optional<std::vector<std::string>> names = visibleNames(folder);
+    std::optional<std::vector<std::string>> names = fs::listVisibleNames(folder);
     if (!names) {
         return candidates;
     }

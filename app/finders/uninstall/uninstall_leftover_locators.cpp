@@ -32,21 +32,6 @@ bool isIdentifierOrExtension(std::string_view name, std::string_view identifier)
                                   name[identifier.size()] == '.');
 }
 
-// The names of the visible entries of `folder` in listing order; nothing when it cannot be listed.
-std::optional<std::vector<std::string>> visibleNames(const std::string& folder) {
-    std::error_code error;
-    std::optional<std::vector<fs::DirectoryEntry>> entries = fs::listDirectory(folder, error);
-    if (!entries) {
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    for (fs::DirectoryEntry& entry : *entries) {
-        if (!entry.name.starts_with('.')) {
-            names.push_back(std::move(entry.name));
-        }
-    }
-    return names;
-}
 
 std::string replacingSpaces(std::string_view text, std::string_view replacement) {
     std::string result;
@@ -78,7 +63,7 @@ std::vector<std::string> helperNameVariants(std::string_view applicationName) {
 
 void appendHelperTools(const std::string& folder, std::string_view identifier,
                        std::string_view applicationName, std::vector<std::string>& found) {
-    std::optional<std::vector<std::string>> names = visibleNames(folder);
+    std::optional<std::vector<std::string>> names = fs::listVisibleNames(folder);
     if (!names) {
         return;
     }
@@ -99,7 +84,7 @@ void appendReceipts(const std::string& folder, std::string_view identifier, std:
     if (!isValidBundleIdentifier(identifier)) {
         return;
     }
-    std::optional<std::vector<std::string>> names = visibleNames(folder);
+    std::optional<std::vector<std::string>> names = fs::listVisibleNames(folder);
     if (!names) {
         return;
     }
@@ -182,7 +167,7 @@ std::vector<UninstallCandidateFinder::NamedItem> UninstallCandidateFinder::prefi
     }
     for (std::string_view prefixFolder : kPrefixFolders) {
         const std::string folder = fs::appendingPathComponent(library, prefixFolder);
-        std::optional<std::vector<std::string>> names = visibleNames(folder);
+        std::optional<std::vector<std::string>> names = fs::listVisibleNames(folder);
         if (!names) {
             continue;
         }
@@ -215,7 +200,7 @@ std::vector<std::string> UninstallCandidateFinder::matchingLaunchPlists(const st
                                                                         std::string_view applicationName,
                                                                         bool matchByName) {
     std::vector<std::string> found;
-    std::optional<std::vector<std::string>> names = visibleNames(folder);
+    std::optional<std::vector<std::string>> names = fs::listVisibleNames(folder);
     if (!names) {
         return found;
     }

@@ -1,12 +1,51 @@
-// novra-bench: runs one engine on a folder and prints one JSON object with its figures.
+// novra-bench: runs one engine on a folder and prints one JSON object with its figures, for the scripts
+// beside it that compare the engines with other tools.
+#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/engines/sizer/fast_directory_sizer.h"
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+// `size DIR`: {"bytes": N, "seconds": S} for one measurement; bytes is null when DIR was not measured.
+int sizeCommand(const Arguments& arguments) {
+    if (arguments.size() != 1) {
+        std::fprintf(stderr, "usage: novra-bench size DIR\n");
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const novra::DirectorySizeResult result =
+        novra::FastDirectorySizer::measureDirectorySize(arguments[0], std::nullopt, novra::sizerHomePath());
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    const std::string bytes = result.bytes ? std::to_string(*result.bytes) : "null";
+    std::printf("{\"bytes\": %s, \"seconds\": %.6f}\n", bytes.c_str(), seconds.count());
+    return result.bytes ? 0 : 1;
+}
+
+struct Command {
+    std::string_view name;
+    int (*run)(const Arguments&);
+};
+
+constexpr Command kCommands[] = {
+    {"size", sizeCommand},
+};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-    (void)argv;
     if (argc < 2) {
         std::fprintf(stderr, "usage: novra-bench COMMAND ARGS...\n");
         return 2;
+    }
+    const std::string_view name = argv[1];
+    for (const Command& command : kCommands) {
+        if (command.name == name) return command.run(Arguments(argv + 2, argv + argc));
     }
     std::fprintf(stderr, "novra-bench: unknown command\n");
     return 2;

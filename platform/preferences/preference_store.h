@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -71,11 +72,30 @@ private:
     std::vector<std::pair<std::string, PreferenceValue>> values_;
 };
 
-// A JSON file, read once when made and rewritten atomically (temporary file + rename, mode 0600) on
-// every change. A file that cannot be parsed is moved aside as "<name>.corrupt-<time>" and the store
-// starts empty; it is never silently overwritten.
+// Raised when a preference file exists but cannot be used (unreadable, not a regular file, or corrupt
+// and impossible to set aside).
+class PreferenceStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A JSON object file, read once when made and rewritten atomically (temporary file in the same folder,
+// fsync, rename; mode 0600; the folder is made with mode 0700 when missing) on every change.
+//
+// Kinds on disk: true/false, integers (int64), numbers with a fraction or exponent (doubles, always
+// written with one, e.g. 1.0), strings, arrays, {"$data": "<base64>"}, {"$date": <seconds since 1970>}.
+// Text that is not valid UTF-8 cannot be a JSON string and is kept losslessly as {"$string": "<base64>"}.
+// Anything else (null, other objects, integers beyond int64, dates beyond ±9e9 s, arrays nested deeper
+// than 64 or holding such a value) reads as absent; it is kept in the file unless overwritten.
+// Non-finite doubles cannot be written and read as absent. Dates keep about a microsecond.
+//
+// A missing file is an empty store. A file that cannot be parsed, or whose top level is not an object,
+// is moved aside as "<name>.corrupt-<unix time>" ("-2", "-3"… appended when that name is taken) and the
+// store starts empty; it is never silently overwritten. When a write fails the change stays in memory
+// and the failure is logged.
 class JsonPreferenceStore : public PreferenceStore {
 public:
+    // Throws PreferenceStoreError when the file exists but cannot be read or set aside.
     explicit JsonPreferenceStore(std::string filePath);
     ~JsonPreferenceStore() override;
 
@@ -84,7 +104,9 @@ public:
     void remove(const std::string& key) override;
 
     const std::string& filePath() const;
-    // Reads the file again (another process may have written it).
+    // Reads the file again (another process may have written it). When it cannot be read, the values
+    // in memory stay and nothing is written until a later reload succeeds, so the file is never
+    // replaced by a store that could not see it. Never throws.
     void reload();
 
 private:
@@ -92,11 +114,15 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The folder of the preference files: $XDG_CONFIG_HOME/novra, else ~/.config/novra.
+// The folder of the preference files: $XDG_CONFIG_HOME/novra when that variable is an absolute path,
+// else <home>/.config/novra ($HOME when absolute, else the password database's entry). Empty when no
+// home folder is known.
 std::string preferencesDirectory();
 
-// The process-wide standard suite ("standard.json") and app-group suite ("group.veltrano.Novra.json").
-// Tests may replace either with their own store; passing nullptr restores the file-backed one.
+// The process-wide standard suite ("standard.json") and app-group suite ("group.veltrano.Novra.json")
+// in preferencesDirectory(), opened on first use. When its file cannot be used the standard suite lives
+// in memory, and the group suite is the standard suite. The references stay valid for the whole process.
+// Tests may replace either with their own store; passing nullptr reopens the file-backed one on next use.
 PreferenceStore& standardPreferences();
 PreferenceStore& groupPreferences();
 void setStandardPreferencesForTesting(std::shared_ptr<PreferenceStore> store);

@@ -1,0 +1,294 @@
+#include "app/engines/sizer/fast_directory_sizer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/core/home/real_home.h"
+#include "app/core/safety/path_policy.h"
+#include "app/engines/sizer/helper_pool.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+
+namespace {
+
+// Big enough that most folders are read in one system call; one per walking thread, kept for its life.
+constexpr std::size_t kReadBufferSize = 256 * 1024;
+
+constexpr int kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+constexpr unsigned kFileFields = STATX_TYPE | STATX_NLINK | STATX_INO | STATX_BLOCKS;
+
+// glibc's record has the layout of the kernel's linux_dirent64, which getdents64 fills in.
+static_assert(offsetof(struct dirent64, d_reclen) == 16 && offsetof(struct dirent64, d_type) == 18 &&
+              offsetof(struct dirent64, d_name) == 19);
+
+// Everything of one measurement that its threads share. Fields from `pending` to `helpersDone` are read
+// and written only under `lock`; the ones above `lock` are set before the walk starts and only read.
+struct WalkState {
+    std::string root;
+    dev_t rootDevice = 0;
+    std::string homePath;
+    // The excluded entry, as the folder that holds it and its name; empty when nothing is excluded.
+    std::string excludedParent;
+    std::string excludedName;
+
+    std::mutex lock;
+    std::condition_variable condition;
+    std::vector<std::string> pending;  // a stack: the walk goes deep first and the list stays short
+    int busy = 0;                      // folders being read at this moment
+    std::int64_t total = 0;            // regular files with a single link
+    bool cancelled = false;
+    bool finished = false;
+    std::unordered_map<std::uint64_t, std::int64_t> multiLinkSizes;  // inode → allocated size
+    bool skippedMediaLibrary = false;
+    int helpersDone = 0;
+};
+
+std::string childPath(const std::string& folder, const char* name) {
+    const std::size_t nameLength = std::strlen(name);
+    std::string child;
+    child.reserve(folder.size() + 1 + nameLength);
+    child = folder;
+    if (folder != "/") child += '/';
+    child.append(name, nameLength);
+    return child;
+}
+
+// One thread's reader: what it found in its last folder, and the files with several links it met in all
+// of them (merged into the shared map once, when the thread leaves).
+class FolderReader {
+public:
+    explicit FolderReader(const WalkState& state) : state_(state) {}
+
+    void read(const std::string& folder) {
+        folderSum = 0;
+        newFolders.clear();
+        sawMediaLibrary = false;
+
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY |
+                          (folder == state_.root ? 0 : O_NOFOLLOW);  // only the root may be reached by a link
+        const int fd = ::open(folder.c_str(), flags);
+        if (fd < 0) return;  // an unreadable folder counts as empty
+
+        const char* excluded = !state_.excludedName.empty() && folder == state_.excludedParent
+                                   ? state_.excludedName.c_str()
+                                   : nullptr;
+        char* buffer = readBuffer();
+        for (;;) {
+            const long filled = ::syscall(SYS_getdents64, fd, buffer, kReadBufferSize);
+            if (filled <= 0) break;  // the end, or an error that ends this folder with what was read
+            for (long offset = 0; offset < filled;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
+                offset += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+                if (excluded && std::strcmp(name, excluded) == 0) continue;
+                switch (entry->d_type) {
+                    case DT_REG:
+                    case DT_UNKNOWN:
+                        examine(fd, folder, name);
+                        break;
+                    case DT_DIR:
+                        addFolder(fd, folder, name);
+                        break;
+                    default:
+                        break;  // links, devices, sockets and pipes count nothing and are not followed
+                }
+            }
+        }
+        ::close(fd);
+    }
+
+    std::int64_t folderSum = 0;
+    std::vector<std::string> newFolders;
+    bool sawMediaLibrary = false;
+    std::unordered_map<std::uint64_t, std::int64_t> linkSizes;
+
+private:
+    static char* readBuffer() {
+        thread_local std::unique_ptr<char[]> buffer;
+        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
+        return buffer.get();
+    }
+
+    // An entry whose kind the listing did not settle, or a regular file (which needs its size anyway).
+    void examine(int fd, const std::string& folder, const char* name) {
+        struct statx info;
+        if (::statx(fd, name, kStatFlags, kFileFields, &info) != 0) return;
+        if (S_ISREG(info.stx_mode)) {
+            addFile(info);
+        } else if (S_ISDIR(info.stx_mode)) {
+            addFolder(fd, folder, name);
+        }
+    }
+
+    void addFile(const struct statx& info) {
+        const auto allocated = static_cast<std::int64_t>(info.stx_blocks) * 512;
+        if (info.stx_nlink < 2) {
+            folderSum += allocated;
+        } else {
+            linkSizes[info.stx_ino] = allocated;
+        }
+    }
+
+    void addFolder(int fd, const std::string& folder, const char* name) {
+        std::string child = childPath(folder, name);
+        if (isMediaLibraryPath(child, state_.homePath)) {
+            sawMediaLibrary = true;
+            return;
+        }
+        struct statx info;
+        if (::statx(fd, name, kStatFlags, STATX_TYPE, &info) != 0) return;
+        if (!S_ISDIR(info.stx_mode)) {
+            if (S_ISREG(info.stx_mode) && ::statx(fd, name, kStatFlags, kFileFields, &info) == 0)
+                addFile(info);
+            return;
+        }
+        // Another file system mounted here, or a trigger that would mount one: not ours to measure.
+        if (makedev(info.stx_dev_major, info.stx_dev_minor) != state_.rootDevice) return;
+        if (info.stx_attributes & STATX_ATTR_AUTOMOUNT) return;
+        newFolders.push_back(std::move(child));
+    }
+
+    const WalkState& state_;
+};
+
+// The loop every thread of a measurement runs until the tree is done or the walk is cancelled; the
+// calling thread passes its observer, helpers none.
+void walkDirectories(FastDirectorySizer::WalkObserver* observer, WalkState& state) {
+    FolderReader reader(state);
+    const bool reports = observer && observer->wantsReports();
+    std::unique_lock guard(state.lock);
+    for (;;) {
+        state.condition.wait(guard, [&] {
+            return !state.pending.empty() || state.busy == 0 || state.cancelled || state.finished;
+        });
+        if (state.cancelled || state.finished || state.pending.empty()) break;
+        std::string folder = std::move(state.pending.back());
+        state.pending.pop_back();
+        ++state.busy;
+        guard.unlock();
+
+        reader.read(folder);
+
+        guard.lock();
+        state.total += reader.folderSum;
+        for (auto& child : reader.newFolders) state.pending.push_back(std::move(child));
+        if (reader.sawMediaLibrary) state.skippedMediaLibrary = true;
+        --state.busy;
+        // Waiters wait for work or for the end; nothing else they could be waiting for changed.
+        if (!reader.newFolders.empty() || state.busy == 0) state.condition.notify_all();
+        if (reports) {
+            const std::int64_t total = state.total;
+            guard.unlock();
+            observer->report(total);
+            guard.lock();
+        }
+    }
+    for (const auto& [inode, size] : reader.linkSizes) state.multiLinkSizes.try_emplace(inode, size);
+}
+
+}  // namespace
+
+const std::string& sizerHomePath() {
+    static const std::string home = realHomeDirectoryPath();
+    return home;
+}
+
+void FastDirectorySizer::WalkObserver::report(std::int64_t bytes, Clock::time_point now) {
+    if (!wantsReports()) return;
+    if (now - lastReport_ < kInterval) return;
+    lastReport_ = now;
+    (*onProgress_)(bytes);
+}
+
+std::optional<dev_t> FastDirectorySizer::readableDirectoryDevice(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    if (::access(path.c_str(), R_OK | X_OK) != 0) return std::nullopt;
+    return info.st_dev;
+}
+
+DirectorySizeResult FastDirectorySizer::measureDirectorySize(std::string_view url,
+                                                             const std::optional<std::string>& excluding,
+                                                             std::string_view homePath,
+                                                             const ProgressCallback& onProgress,
+                                                             std::stop_token stop) {
+    std::string root = fs::standardizePath(url);
+    if (isMediaLibraryPath(root, homePath)) return {std::nullopt, true};
+    const std::optional<dev_t> rootDevice = readableDirectoryDevice(root);
+    if (!rootDevice) return {};
+
+    auto state = std::make_shared<WalkState>();
+    state->root = root;
+    state->rootDevice = *rootDevice;
+    state->homePath = std::string(homePath);
+    if (excluding) {
+        const std::string excludedPath = fs::standardizePath(*excluding);
+        const std::size_t slash = excludedPath.rfind('/');
+        if (slash != std::string::npos && slash + 1 < excludedPath.size()) {
+            state->excludedParent = slash == 0 ? "/" : excludedPath.substr(0, slash);
+            state->excludedName = excludedPath.substr(slash + 1);
+        }
+    }
+    state->pending.push_back(std::move(root));
+
+    HelperPool& pool = HelperPool::shared();
+    const int wanted = HelperPool::helperBudget(std::thread::hardware_concurrency()) - 1;
+    const int granted = pool.lend(wanted);
+    for (int i = 0; i < granted; ++i) {
+        pool.submit(state.get(), [state] {
+            walkDirectories(nullptr, *state);
+            std::lock_guard guard(state->lock);
+            ++state->helpersDone;
+            state->condition.notify_all();
+        });
+    }
+
+    {
+        // Wakes every thread at once, including those waiting for a busy one to publish its folder.
+        std::stop_callback onStop(stop, [&state] {
+            std::lock_guard guard(state->lock);
+            if (state->finished) return;
+            state->cancelled = true;
+            state->pending.clear();
+            state->condition.notify_all();
+        });
+        WalkObserver observer(&onProgress);
+        walkDirectories(&observer, *state);
+        std::lock_guard guard(state->lock);
+        state->finished = true;
+        state->condition.notify_all();
+    }
+
+    // Helpers that never started are not waited for; the others merge their links before they leave.
+    const int started = granted - pool.withdraw(state.get());
+    DirectorySizeResult result;
+    {
+        std::unique_lock guard(state->lock);
+        state->condition.wait(guard, [&] { return state->helpersDone == started; });
+        if (!state->cancelled) {
+            std::int64_t bytes = state->total;
+            for (const auto& entry : state->multiLinkSizes) bytes += entry.second;
+            result = {bytes, state->skippedMediaLibrary};
+        }
+    }
+    pool.giveBack(granted);
+    return result;
+}
+
+}  // namespace novra

@@ -1,0 +1,417 @@
+#include "app/engines/sizer/fast_directory_sizer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/engines/sizer/helper_pool.h"
+#include "tests/support/fixture_tree.h"
+#include "tests/support/run_as_nobody.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+using test::FixtureTree;
+using test::TempDir;
+
+std::int64_t allocatedBytes(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) throw std::runtime_error("lstat failed for " + path);
+    return static_cast<std::int64_t>(info.st_blocks) * 512;
+}
+
+// Runs a tool with a fixed argument list (no shell) and returns what it wrote on standard output.
+std::string runTool(const std::vector<std::string>& arguments) {
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);  // du complains about unreadable folders; their absence is the point
+        std::vector<char*> argv;
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    std::string text;
+    char chunk[65536];
+    for (ssize_t n; (n = ::read(output[0], chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(output[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
+        throw std::runtime_error(arguments[0] + " did not run");
+    return text;
+}
+
+// The reference figure: du's own accounting of the tree (hard links once, one file system, unreadable
+// folders empty, `excluded` left out), restricted to regular files, since folders and links occupy
+// blocks that du counts and the sizer does not.
+std::int64_t duRegularFileBytes(const std::string& root, const std::vector<std::string>& excluded = {}) {
+    std::vector<std::string> arguments{"/usr/bin/du", "-a", "-x", "-B1", "-0"};
+    for (const auto& path : excluded) arguments.push_back("--exclude=" + path);
+    arguments.push_back(root);
+    const std::string listing = runTool(arguments);
+    std::int64_t total = 0;
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start < listing.size();) {
+        std::size_t end = listing.find('\0', start);
+        if (end == std::string::npos) end = listing.size();
+        const std::string line = listing.substr(start, end - start);
+        start = end + 1;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        ++lines;
+        const std::string path = line.substr(tab + 1);
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            total += std::stoll(line.substr(0, tab));
+    }
+    if (lines == 0) throw std::runtime_error("du listed nothing for " + root);
+    return total;
+}
+
+DirectorySizeResult measure(const std::string& path, const std::optional<std::string>& excluding,
+                            const std::string& home, std::stop_token stop = {}) {
+    return FastDirectorySizer::measureDirectorySize(path, excluding, home, {}, stop);
+}
+
+// Files, links of every kind, a sparse file, a pipe, many folders sharing one hard-linked file (so that
+// several threads meet it), and media libraries both by extension and below the home folder "home".
+void buildMixedTree(const FixtureTree& tree, const std::string& bigFolderOutside) {
+    tree.file("a/one", {.size = 5000});
+    tree.file("a/two", {.size = 100000});
+    tree.file("a/b/c/deep", {.size = 3});
+    tree.file("a/b/side", {.size = 9000});
+    tree.folder("empty");
+    tree.file("links/original", {.size = 20000});
+    tree.hardLink("links/second", "links/original");
+    tree.hardLink("elsewhere/third", "links/original");
+    tree.symlink("links/toBigFolder", bigFolderOutside);
+    tree.symlink("links/longTarget", "/" + std::string(300, 'x'));  // a link that occupies a block itself
+    tree.symlink("links/dangling", "missing");
+    tree.sparseFile("sparse", 8 << 20);
+    if (::mkfifo(tree.path("pipe").c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+    for (int i = 0; i < 60; ++i) {
+        const std::string folder = "spread/d" + std::to_string(i);
+        tree.file(folder + "/own", {.size = static_cast<std::uint64_t>(i) * 1500 + 1});
+        tree.hardLink(folder + "/shared", "links/original");
+    }
+    tree.file("Photos Library.photoslibrary/database", {.size = 50000});
+    tree.file("home/Music/Music/song", {.size = 70000});
+    tree.file("home/Library/Containers/com.apple.Photos/data", {.size = 30000});
+    tree.file("home/Library/Containers/com.example.Other/data", {.size = 11000});
+}
+
+TEST(FastDirectorySizerTest, MatchesDuOnRegularFiles) {
+    TempDir outside;
+    FixtureTree big(outside.path());
+    big.file("huge", {.size = 1 << 20});
+    TempDir temp;
+    FixtureTree tree(temp.path());
+    buildMixedTree(tree, outside.path());
+    const std::string home = tree.path("home");
+    const std::vector<std::string> media{tree.path("Photos Library.photoslibrary"),
+                                         tree.path("home/Music/Music"),
+                                         tree.path("home/Library/Containers/com.apple.Photos")};
+
+    struct Case {
+        const char* name;
+        std::string measured;
+        std::optional<std::string> excluding;
+        std::string home;
+        std::vector<std::string> duExcludes;
+        bool skipped;
+    };
+    auto with = [](std::vector<std::string> list, const std::string& extra) {
+        list.push_back(extra);
+        return list;
+    };
+    const std::vector<Case> cases{
+        {"whole tree", temp.path(), std::nullopt, home, media, true},
+        {"excluded folder written loosely", temp.path(), tree.path("a/./b/"), home,
+         with(media, tree.path("a/b")), true},
+        {"excluded file", temp.path(), tree.path("a/two"), home, with(media, tree.path("a/two")), true},
+        {"the root as excluded path excludes nothing", temp.path(), temp.path(), home, media, true},
+        {"folder without media", tree.path("a"), std::nullopt, home, {}, false},
+        {"home elsewhere: only the extension rule",
+         tree.path("home"),
+         std::nullopt,
+         "/nonexistent/home",
+         {},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DirectorySizeResult result = measure(c.measured, c.excluding, c.home);
+        ASSERT_TRUE(result.bytes.has_value());
+        EXPECT_GT(*result.bytes, 0);
+        EXPECT_EQ(*result.bytes, duRegularFileBytes(c.measured, c.duExcludes));
+        EXPECT_EQ(result.skippedMediaLibrary, c.skipped);
+    }
+}
+
+TEST(FastDirectorySizerTest, CountsOnlyRegularFilesEachOnce) {
+    TempDir outside;
+    FixtureTree(outside.path()).file("huge", {.size = 1 << 20});
+
+    struct Case {
+        const char* name;
+        std::function<void(const FixtureTree&)> build;
+        std::vector<std::string> countedFiles;  // summed by their allocated size
+    };
+    const std::vector<Case> cases{
+        {"empty folder", [](const FixtureTree&) {}, {}},
+        {"only folders: their own blocks do not count",
+         [](const FixtureTree& t) {
+             t.folder("x/y/z");
+             t.folder("w");
+         },
+         {}},
+        {"two links to one file count once",
+         [](const FixtureTree& t) {
+             t.file("f", {.size = 40000});
+             t.hardLink("g/f2", "f");
+         },
+         {"f"}},
+        {"a link to a big folder counts nothing and is not followed",
+         [&](const FixtureTree& t) {
+             t.file("small", {.size = 100});
+             t.symlink("big", outside.path());
+         },
+         {"small"}},
+        {"a sparse file counts what it occupies",
+         [](const FixtureTree& t) { t.sparseFile("holes", 1 << 24); },
+         {"holes"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        FixtureTree tree(temp.path());
+        c.build(tree);
+        std::int64_t expected = 0;
+        for (const auto& file : c.countedFiles) expected += allocatedBytes(tree.path(file));
+        EXPECT_EQ(measure(temp.path(), std::nullopt, "/nonexistent/home"),
+                  (DirectorySizeResult{expected, false}));
+    }
+}
+
+TEST(FastDirectorySizerTest, RootsThatAreNotMeasured) {
+    TempDir temp;
+    FixtureTree tree(temp.path());
+    tree.file("folder/f", {.size = 5000});
+    tree.file("plain", {.size = 10});
+    tree.symlink("linkToFolder", tree.path("folder"));
+    tree.file("Old.aplibrary/x", {.size = 10});
+    tree.file("home/Movies/TV/show/x", {.size = 10});
+    const std::string home = tree.path("home");
+
+    struct Case {
+        const char* name;
+        std::string root;
+        DirectorySizeResult expected;
+    };
+    const std::vector<Case> cases{
+        {"missing", tree.path("missing"), {std::nullopt, false}},
+        {"a file", tree.path("plain"), {std::nullopt, false}},
+        {"a media library", tree.path("Old.aplibrary"), {std::nullopt, true}},
+        {"inside a home media folder", tree.path("home/Movies/TV/show"), {std::nullopt, true}},
+        {"a link to a folder is followed at the root",
+         tree.path("linkToFolder"),
+         {allocatedBytes(tree.path("folder/f")), false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(measure(c.root, std::nullopt, home), c.expected);
+    }
+}
+
+// Unmounts what it mounted, before the folder around it is removed.
+class ScopedMount {
+public:
+    explicit ScopedMount(const std::string& target) : target_(target) {
+        mounted_ = ::mount("tmpfs", target.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") == 0;
+    }
+    ~ScopedMount() {
+        if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string target_;
+    bool mounted_ = false;
+};
+
+TEST(FastDirectorySizerTest, StaysOnTheFolderFileSystem) {
+    TempDir temp;
+    FixtureTree tree(temp.path());
+    tree.file("here", {.size = 30000});
+    const std::string mountPoint = tree.folder("volume");
+    ScopedMount volume(mountPoint);
+    if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    tree.file("volume/there", {.size = 200000});
+    tree.file("volume/sub/more", {.size = 50000});
+
+    const DirectorySizeResult result = measure(temp.path(), std::nullopt, "/nonexistent/home");
+    EXPECT_EQ(result, (DirectorySizeResult{allocatedBytes(tree.path("here")), false}));
+    EXPECT_EQ(result.bytes, duRegularFileBytes(temp.path()));
+    // Measured on its own, the volume is a folder like any other.
+    EXPECT_EQ(measure(mountPoint, std::nullopt, "/nonexistent/home").bytes, duRegularFileBytes(mountPoint));
+}
+
+TEST(FastDirectorySizerTest, UnreadableFoldersCountAsEmptyAndUnreadableRootsAreNotMeasured) {
+    TempDir temp;
+    temp.allowOthers();
+    FixtureTree tree(temp.path());
+    tree.file("open/f", {.size = 12000});
+    tree.file("locked/secret", {.size = 80000});
+    tree.file("listOnly/hidden", {.size = 90000});
+    tree.file("searchOnly/unlisted", {.size = 70000});
+    test::setPermissions(tree.path("locked"), 0);
+    test::setPermissions(tree.path("listOnly"), 0444);
+    test::setPermissions(tree.path("searchOnly"), 0111);
+
+    test::runAsNobody([&] {
+        const DirectorySizeResult whole = measure(temp.path(), std::nullopt, "/nonexistent/home");
+        EXPECT_EQ(whole, (DirectorySizeResult{allocatedBytes(tree.path("open/f")), false}));
+        EXPECT_EQ(whole.bytes, duRegularFileBytes(temp.path()));
+        for (const char* root : {"locked", "listOnly", "searchOnly"}) {
+            SCOPED_TRACE(root);
+            EXPECT_EQ(measure(tree.path(root), std::nullopt, "/nonexistent/home"), DirectorySizeResult{});
+        }
+    });
+}
+
+// Below "/", child paths must still read "/a", not "//a", or exclusions and home media folders are missed.
+// The fixture becomes "/" in a child process confined to it with chroot.
+TEST(FastDirectorySizerTest, MeasuresTheFileSystemRoot) {
+    TempDir temp;
+    FixtureTree tree(temp.path());
+    tree.file("excluded/big", {.size = 100000});
+    tree.file("kept/small", {.size = 5000});
+    tree.file("home/Music/Music/song", {.size = 70000});
+    tree.file("home/Library/Containers/com.apple.Music/data", {.size = 60000});
+
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        std::string line = "not root";
+        if (::chroot(temp.path().c_str()) == 0 && ::chdir("/") == 0) {
+            const DirectorySizeResult result = measure("/", "/excluded", "/home");
+            line = result.bytes
+                       ? std::to_string(*result.bytes) + (result.skippedMediaLibrary ? " skipped" : "")
+                       : "absent";
+        }
+        (void)!::write(report[1], line.data(), line.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char buffer[128];
+    std::string line;
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) line.append(buffer, n);
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    if (line == "not root") GTEST_SKIP() << "chroot needs root";
+    EXPECT_EQ(line, std::to_string(allocatedBytes(tree.path("kept/small"))) + " skipped");
+}
+
+TEST(FastDirectorySizerTest, SameResultWithoutHelpersAndEverySlotComesBack) {
+    TempDir outside;
+    TempDir temp;
+    FixtureTree tree(temp.path());
+    buildMixedTree(tree, outside.path());
+    const std::string home = tree.path("home");
+    HelperPool& pool = HelperPool::shared();
+    const int free = pool.available();
+
+    const DirectorySizeResult withHelpers = measure(temp.path(), std::nullopt, home);
+    EXPECT_EQ(pool.available(), free);
+
+    const int taken = pool.lend(free);
+    const DirectorySizeResult alone = measure(temp.path(), std::nullopt, home);
+    EXPECT_EQ(pool.available(), 0);
+    pool.giveBack(taken);
+
+    EXPECT_EQ(alone, withHelpers);
+    EXPECT_EQ(alone.bytes,
+              duRegularFileBytes(temp.path(),
+                                 {tree.path("Photos Library.photoslibrary"), tree.path("home/Music/Music"),
+                                  tree.path("home/Library/Containers/com.apple.Photos")}));
+}
+
+TEST(FastDirectorySizerTest, ManyMeasurementsAtOnceAgree) {
+    TempDir outside;
+    TempDir temp;
+    FixtureTree tree(temp.path());
+    buildMixedTree(tree, outside.path());
+    const DirectorySizeResult expected = measure(temp.path(), std::nullopt, "/nonexistent/home");
+    std::vector<DirectorySizeResult> results(8);
+    {
+        std::vector<std::jthread> callers;
+        for (auto& result : results)
+            callers.emplace_back([&] { result = measure(temp.path(), std::nullopt, "/nonexistent/home"); });
+    }
+    for (const auto& result : results) EXPECT_EQ(result, expected);
+    EXPECT_EQ(HelperPool::shared().available(),
+              HelperPool::helperBudget(std::thread::hardware_concurrency()));
+}
+
+TEST(FastDirectorySizerTest, CancelledWalkHasNoBytes) {
+    TempDir outside;
+    TempDir temp;
+    FixtureTree tree(temp.path());
+    buildMixedTree(tree, outside.path());
+    std::stop_source source;
+    source.request_stop();
+    EXPECT_EQ(measure(temp.path(), std::nullopt, tree.path("home"), source.get_token()),
+              DirectorySizeResult{});
+}
+
+TEST(FastDirectorySizerTest, ProgressIsThrottled) {
+    using Clock = FastDirectorySizer::WalkObserver::Clock;
+    using std::chrono::milliseconds;
+    std::vector<std::int64_t> reported;
+    const FastDirectorySizer::ProgressCallback onProgress = [&](std::int64_t bytes) {
+        reported.push_back(bytes);
+    };
+    const Clock::time_point start{};
+    FastDirectorySizer::WalkObserver observer(&onProgress, start);
+
+    const std::vector<std::pair<int, std::int64_t>> reports{{0, 1},   {99, 2},  {100, 3}, {150, 4},
+                                                            {199, 5}, {200, 6}, {450, 7}, {549, 8}};
+    for (const auto& [at, bytes] : reports) observer.report(bytes, start + milliseconds(at));
+    EXPECT_EQ(reported, (std::vector<std::int64_t>{3, 6, 7}));
+
+    const FastDirectorySizer::ProgressCallback none;
+    FastDirectorySizer::WalkObserver silent(&none, start);
+    EXPECT_FALSE(silent.wantsReports());
+    silent.report(1, start + milliseconds(500));  // nothing to call
+}
+
+}  // namespace
+}  // namespace novra

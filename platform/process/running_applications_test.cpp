@@ -1,0 +1,93 @@
+#include "platform/process/running_applications.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RunningApplicationsTest, BundleOfAnExecutableIsTheAppFolderAboveContentsMacOS) {
+    struct Case {
+        const char* executable;
+        std::optional<std::string> bundle;
+    };
+    const Case cases[] = {
+        {"/Applications/Mail.app/Contents/MacOS/Mail", "/Applications/Mail.app"},
+        {"/home/ana/Applications/My Editor.APP/Contents/MacOS/editor",
+         "/home/ana/Applications/My Editor.APP"},
+        {"/opt/Old.app/Contents/MacOS/old (deleted)", "/opt/Old.app"},
+        {"/Applications/Mail.app/Contents/Frameworks/Helper.app/Contents/MacOS/helper",
+         "/Applications/Mail.app/Contents/Frameworks/Helper.app"},
+        {"/Tool.app/Contents/MacOS/tool", "/Tool.app"},
+        {"/Applications/Tool.app/Contents/MacOS/bin/tool", std::nullopt},
+        {"/Applications/Tool.app/Contents/Resources/tool", std::nullopt},
+        {"/Applications/Tool.application/Contents/MacOS/tool", std::nullopt},
+        {"/Applications/.app/Contents/MacOS/tool", std::nullopt},
+        {"/Contents/MacOS/tool", std::nullopt},
+        {"/Applications/Tool.app/Contents/MacOS/", std::nullopt},
+        {"/usr/bin/bash", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bundlePathOfExecutable(c.executable), c.bundle) << c.executable;
+}
+
+TEST(RunningApplicationsTest, ListsTheBundlesOfTheUsersProcesses) {
+    test::TempDir proc;
+    auto addProcess = [&](const std::string& pid, const char* uidLine, const char* exe) {
+        fs::create_directories(proc / pid);
+        if (uidLine)
+            std::ofstream(proc / (pid + "/status")) << "Name:\tx\nUmask:\t0022\n" << uidLine << "\nGid:\t0\n";
+        if (exe) fs::create_symlink(exe, proc / (pid + "/exe"));
+    };
+    addProcess("100", "Uid:\t1000\t1000\t1000\t1000", "/Applications/Mail.app/Contents/MacOS/Mail");
+    addProcess("101", "Uid:\t1000\t1000\t1000\t1000",
+               "/home/ana/Applications/Editor.app/Contents/MacOS/ed (deleted)");
+    addProcess("102", "Uid:\t1001\t1001\t1001\t1001", "/Applications/Other.app/Contents/MacOS/other");
+    addProcess("103", "Uid:\t1000\t1000\t1000\t1000", "/usr/bin/bash");
+    addProcess("104", "Uid:\t1000\t1000\t1000\t1000", "/Applications/Mail.app/Contents/MacOS/Mail");
+    addProcess("105", "Uid:\t1000\t1000\t1000\t1000", nullptr);
+    addProcess("106", nullptr, "/Applications/NoStatus.app/Contents/MacOS/x");
+    addProcess("107", "Uid:\tgarbage", "/Applications/Garbled.app/Contents/MacOS/x");
+    addProcess("108", "Uid:\t10000\t1000\t1000\t1000", "/Applications/Setuid.app/Contents/MacOS/x");
+    fs::create_directories(proc / "sys");
+    fs::create_symlink("/Applications/NotAProcess.app/Contents/MacOS/x", proc / "sys/exe");
+    fs::create_directory_symlink(proc / "100", proc / "self");
+
+    EXPECT_EQ(runningApplicationBundlePaths(proc.path(), 1000),
+              (std::set<std::string>{"/Applications/Mail.app", "/home/ana/Applications/Editor.app"}));
+    EXPECT_EQ(runningApplicationBundlePaths(proc.path(), 1001),
+              std::set<std::string>{"/Applications/Other.app"});
+    EXPECT_TRUE(runningApplicationBundlePaths(proc / "missing", 1000).empty());
+}
+
+TEST(RunningApplicationsTest, FindsARealProcessStartedFromABundle) {
+    test::TempDir dir;
+    std::string bundle = dir / "Sleeper.app";
+    fs::create_directories(bundle + "/Contents/MacOS");
+    fs::copy_file("/bin/sleep", bundle + "/Contents/MacOS/sleeper");
+    fs::permissions(bundle + "/Contents/MacOS/sleeper", fs::perms::owner_all);
+    std::string executable = bundle + "/Contents/MacOS/sleeper";
+    char* argv[] = {executable.data(), const_cast<char*>("30"), nullptr};
+    char* envp[] = {nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, envp), 0);
+
+    std::set<std::string> bundles = runningApplicationBundlePaths();
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(bundles.count(bundle), 1u);
+}
+
+}  // namespace
+}  // namespace novra

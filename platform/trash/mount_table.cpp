@@ -1,0 +1,78 @@
+#include "platform/trash/mount_table.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace novra {
+
+namespace {
+
+bool isOctal(char c) { return c >= '0' && c <= '7'; }
+
+std::string decodeOctalEscapes(std::string_view field) {
+    std::string decoded;
+    decoded.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) &&
+            isOctal(field[i + 3])) {
+            decoded += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
+                                         (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            decoded += field[i];
+        }
+    }
+    return decoded;
+}
+
+bool isSameOrBelow(std::string_view path, std::string_view ancestor) {
+    if (ancestor == "/") return !path.empty() && path.front() == '/';
+    if (path.substr(0, ancestor.size()) != ancestor) return false;
+    return path.size() == ancestor.size() || path[ancestor.size()] == '/';
+}
+
+}  // namespace
+
+std::vector<std::string> parseMountPoints(std::string_view mountInfo) {
+    std::vector<std::string> mountPoints;
+    std::size_t lineStart = 0;
+    while (lineStart < mountInfo.size()) {
+        std::size_t lineEnd = mountInfo.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) lineEnd = mountInfo.size();
+        std::string_view line = mountInfo.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+
+        // Fields: id, parent id, major:minor, root, mount point, options, ..., "-", type, source, options.
+        std::vector<std::string_view> fields;
+        std::size_t pos = 0;
+        while (pos < line.size() && fields.size() < 5) {
+            std::size_t end = line.find(' ', pos);
+            if (end == std::string_view::npos) end = line.size();
+            if (end > pos) fields.push_back(line.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        if (fields.size() < 5 || fields[2].find(':') == std::string_view::npos) continue;
+        std::string mountPoint = decodeOctalEscapes(fields[4]);
+        if (mountPoint.empty() || mountPoint.front() != '/') continue;
+        mountPoints.push_back(std::move(mountPoint));
+    }
+    return mountPoints;
+}
+
+std::vector<std::string> readMountPoints(const std::string& mountInfoPath) {
+    std::ifstream in(mountInfoPath);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseMountPoints(text.str());
+}
+
+std::string mountPointContaining(std::string_view absolutePath, const std::vector<std::string>& mountPoints) {
+    std::string best = "/";
+    for (const auto& mountPoint : mountPoints) {
+        if (mountPoint.size() > best.size() && isSameOrBelow(absolutePath, mountPoint)) best = mountPoint;
+    }
+    return best;
+}
+
+}  // namespace novra

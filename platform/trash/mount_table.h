@@ -1,0 +1,23 @@
+#pragma once
+// The mount points of this process, read from /proc/self/mountinfo, and the volume a path lies on.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace novra {
+
+inline constexpr const char* kSelfMountInfoPath = "/proc/self/mountinfo";
+
+// The mount points named in mountinfo text, in the order of its lines, with the kernel's octal escapes
+// ("\040" for a space) decoded. Lines that do not have the mountinfo shape are skipped.
+std::vector<std::string> parseMountPoints(std::string_view mountInfo);
+
+// The mount points of the mountinfo file at `mountInfoPath`; none when it cannot be read.
+std::vector<std::string> readMountPoints(const std::string& mountInfoPath = kSelfMountInfoPath);
+
+// The longest mount point that is `absolutePath` or one of its ancestors; "/" when none is.
+// The path should have its symbolic links resolved.
+std::string mountPointContaining(std::string_view absolutePath, const std::vector<std::string>& mountPoints);
+
+}  // namespace novra

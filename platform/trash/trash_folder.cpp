@@ -1,0 +1,111 @@
+#include "platform/trash/trash_folder.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace novra {
+
+namespace {
+
+std::string processHome() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (result && result->pw_dir && *result->pw_dir) return result->pw_dir;
+    return "/";
+}
+
+std::string withoutTrailingSlashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return std::string(path);
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) return std::nullopt;
+    return std::string(resolved);
+}
+
+bool isUnreserved(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+        case '-':
+        case '_':
+        case '.':
+        case '!':
+        case '~':
+        case '*':
+        case '\'':
+        case '(':
+        case ')':
+        case '/':
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::string TrashFolder::infoFilePath(std::string_view name) const {
+    return infoPath() + "/" + std::string(name) + ".trashinfo";
+}
+
+TrashFolder homeTrashFolder() { return homeTrashFolder(processHome(), std::getenv("XDG_DATA_HOME")); }
+
+TrashFolder homeTrashFolder(std::string_view home, const char* xdgDataHome) {
+    std::string dataHome;
+    if (xdgDataHome && xdgDataHome[0] == '/') {
+        dataHome = withoutTrailingSlashes(xdgDataHome);
+    } else {
+        std::string base = withoutTrailingSlashes(home);
+        dataHome = (base == "/" ? std::string() : base) + "/.local/share";
+    }
+    return TrashFolder{(dataHome == "/" ? std::string() : dataHome) + "/Trash", {}};
+}
+
+bool isDirectlyInTrash(std::string_view path, const TrashFolder& trash) {
+    std::string text = withoutTrailingSlashes(path);
+    if (text.empty() || text == "/") return false;
+    std::size_t slash = text.rfind('/');
+    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    if (name == "." || name == "..") return false;
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
+    auto resolvedParent = realPath(parent);
+    auto resolvedFiles = realPath(trash.filesPath());
+    return resolvedParent && resolvedFiles && *resolvedParent == *resolvedFiles;
+}
+
+std::string percentEncodePath(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(path.size());
+    for (char ch : path) {
+        auto c = static_cast<unsigned char>(ch);
+        if (isUnreserved(c)) {
+            encoded += ch;
+        } else {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+std::string trashInfoText(std::string_view originalPath, std::string_view deletionDate) {
+    return "[Trash Info]\nPath=" + percentEncodePath(originalPath) +
+           "\nDeletionDate=" + std::string(deletionDate) + "\n";
+}
+
+}  // namespace novra

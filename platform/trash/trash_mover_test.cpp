@@ -1,0 +1,340 @@
+#include "platform/trash/trash_mover.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/trash/trash_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool entryExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Sets TZ for one test: .trashinfo dates are local time.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) previous_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (previous_)
+            ::setenv("TZ", previous_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+// 2024-03-05 06:07:08 UTC.
+const Date kDeletionDate = dateFromSecondsSince1970(1709618828);
+
+class TrashMoverTest : public ::testing::Test {
+protected:
+    test::TempDir home;
+    TrashFolder trash = homeTrashFolder(home.path(), nullptr);
+    TrashMover mover{trash, home / "no-mountinfo", ::getuid()};
+};
+
+TEST_F(TrashMoverTest, MovesFilesFoldersAndDanglingLinksIntoTheHomeTrash) {
+    writeFile(home / "report.txt", "numbers");
+    fs::create_directories(home / "project/src");
+    writeFile(home / "project/src/main.c", "int main;");
+    fs::create_symlink(home / "gone", home / "dangling");
+
+    std::string file = mover.moveToTrash(home / "report.txt", kDeletionDate);
+    std::string folder = mover.moveToTrash(home / "project/", kDeletionDate);
+    std::string link = mover.moveToTrash(home / "dangling", kDeletionDate);
+
+    EXPECT_EQ(file, trash.filesPath() + "/report.txt");
+    EXPECT_EQ(readFile(file), "numbers");
+    EXPECT_EQ(folder, trash.filesPath() + "/project");
+    EXPECT_EQ(readFile(folder + "/src/main.c"), "int main;");
+    EXPECT_EQ(link, trash.filesPath() + "/dangling");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), home / "gone");
+    for (const char* name : {"report.txt", "project", "dangling"}) {
+        EXPECT_FALSE(entryExists(home / name)) << name;
+        EXPECT_TRUE(fs::is_regular_file(trash.infoFilePath(name))) << name;
+    }
+    EXPECT_EQ(namesIn(trash.infoPath()),
+              (std::vector<std::string>{"dangling.trashinfo", "project.trashinfo", "report.txt.trashinfo"}));
+}
+
+TEST_F(TrashMoverTest, LinkToAFolderIsMovedAsALink) {
+    fs::create_directories(home / "keep");
+    writeFile(home / "keep/data", "stay");
+    fs::create_directory_symlink(home / "keep", home / "shortcut");
+
+    std::string moved = mover.moveToTrash(home / "shortcut", kDeletionDate);
+
+    EXPECT_TRUE(fs::is_symlink(moved));
+    EXPECT_EQ(readFile(home / "keep/data"), "stay");
+    EXPECT_EQ(namesIn(home / "keep"), std::vector<std::string>{"data"});
+}
+
+TEST_F(TrashMoverTest, InfoFileHoldsTheEncodedOriginalPathAndLocalDeletionDate) {
+    ScopedTimeZone zone("UTC-3");
+    struct Case {
+        std::string name;
+        std::string encodedName;
+    };
+    const Case cases[] = {
+        {"plain.txt", "plain.txt"},    {"with space.txt", "with%20space.txt"},
+        {"50% off", "50%25%20off"},    {"r\xC3\xA9sum\xC3\xA9.pdf", "r%C3%A9sum%C3%A9.pdf"},
+        {"two\nlines", "two%0Alines"},
+    };
+    for (const auto& c : cases) {
+        writeFile(home / c.name, "x");
+        std::string moved = mover.moveToTrash(home / c.name, kDeletionDate);
+        EXPECT_EQ(moved, trash.filesPath() + "/" + c.name);
+        EXPECT_EQ(readFile(trash.infoFilePath(c.name)), "[Trash Info]\nPath=" + home.path() + "/" +
+                                                            c.encodedName +
+                                                            "\nDeletionDate=2024-03-05T09:07:08\n")
+            << c.name;
+        struct stat st {};
+        ASSERT_EQ(::stat(trash.infoFilePath(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+TEST_F(TrashMoverTest, OriginalPathIsAbsoluteWithLinksInTheParentResolved) {
+    fs::create_directories(home / "real");
+    fs::create_directory_symlink(home / "real", home / "via");
+    writeFile(home / "real/a.txt", "x");
+    fs::path previous = fs::current_path();
+    fs::current_path(home / "via");
+
+    std::string moved = mover.moveToTrash("a.txt", kDeletionDate);
+    fs::current_path(previous);
+
+    EXPECT_EQ(moved, trash.filesPath() + "/a.txt");
+    EXPECT_NE(readFile(trash.infoFilePath("a.txt")).find("\nPath=" + home.path() + "/real/a.txt\n"),
+              std::string::npos);
+}
+
+TEST_F(TrashMoverTest, NameClashesGetFreeNamesAndNeverReplaceAnything) {
+    fs::create_directories(trash.filesPath());
+    fs::create_directories(trash.infoPath());
+    // An item left without its .trashinfo, and a .trashinfo left without its item, still hold their names.
+    writeFile(trash.filesPath() + "/notes 2.txt", "older item");
+    writeFile(trash.infoFilePath("notes 3.txt"), "older info");
+
+    std::vector<std::string> moved;
+    for (int round = 0; round < 3; ++round) {
+        fs::create_directories(home / "docs");
+        writeFile(home / "docs/notes.txt", "round " + std::to_string(round));
+        moved.push_back(mover.moveToTrash(home / "docs/notes.txt", kDeletionDate));
+    }
+
+    EXPECT_EQ(moved,
+              (std::vector<std::string>{trash.filesPath() + "/notes.txt", trash.filesPath() + "/notes 4.txt",
+                                        trash.filesPath() + "/notes 5.txt"}));
+    EXPECT_EQ(readFile(trash.filesPath() + "/notes 2.txt"), "older item");
+    EXPECT_EQ(readFile(trash.infoFilePath("notes 3.txt")), "older info");
+    EXPECT_EQ(readFile(moved[2]), "round 2");
+    EXPECT_NE(readFile(trash.infoFilePath("notes 5.txt")).find("Path=" + home.path() + "/docs/notes.txt\n"),
+              std::string::npos);
+}
+
+TEST(TrashItemNameTest, AddsANumberBeforeTheExtensionAndKeepsNamesShortEnough) {
+    const std::string longStem(300, 'a');
+    const std::string accents = std::string(9, 'b') + "\xC3\xA9\xC3\xA9";  // 13 bytes, two-byte characters
+    struct Case {
+        std::string name;
+        unsigned attempt;
+        std::size_t maxBytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"notes.txt", 1, 245, "notes.txt"},
+        {"notes.txt", 2, 245, "notes 2.txt"},
+        {"archive.tar.gz", 3, 245, "archive.tar 3.gz"},
+        {".bashrc", 2, 245, ".bashrc 2"},
+        {"folder", 12, 245, "folder 12"},
+        {"ends-with-dot.", 2, 245, "ends-with-dot. 2"},
+        {longStem + ".txt", 1, 245, std::string(241, 'a') + ".txt"},
+        {longStem + ".txt", 2, 245, std::string(239, 'a') + " 2.txt"},
+        {accents, 1, 10, std::string(9, 'b')},
+        {accents, 1, 11, std::string(9, 'b') + "\xC3\xA9"},
+        {"a." + longStem, 2, 245, "a." + std::string(241, 'a') + " 2"},
+    };
+    for (const auto& c : cases) {
+        std::string name = trashItemName(c.name, c.attempt, c.maxBytes);
+        EXPECT_EQ(name, c.expected) << c.name << " #" << c.attempt;
+        EXPECT_LE(name.size(), c.maxBytes);
+    }
+}
+
+TEST_F(TrashMoverTest, LongNamesAreShortenedSoTheirInfoFileFits) {
+    std::string name = std::string(250, 'n') + ".log";
+    writeFile(home / name, "x");
+
+    std::string moved = mover.moveToTrash(home / name, kDeletionDate);
+
+    std::string trashName = std::string(241, 'n') + ".log";
+    EXPECT_EQ(moved, trash.filesPath() + "/" + trashName);
+    EXPECT_TRUE(fs::is_regular_file(trash.infoFilePath(trashName)));
+    EXPECT_NE(readFile(trash.infoFilePath(trashName)).find("/" + name + "\n"), std::string::npos);
+}
+
+TEST_F(TrashMoverTest, FailuresLeaveTheItemWhereItWasAndNoInfoFile) {
+    // Moving the folder that holds the Trash into the Trash cannot work.
+    fs::create_directories(trash.filesPath());
+    fs::create_directories(trash.infoPath());
+    std::string dataHome = home / ".local/share";
+    try {
+        mover.moveToTrash(dataHome, kDeletionDate);
+        FAIL() << "moved the Trash into itself";
+    } catch (const TrashError& error) {
+        EXPECT_EQ(error.path(), dataHome);
+        EXPECT_NE(std::string(error.what()).find(dataHome), std::string::npos);
+    }
+    EXPECT_TRUE(fs::is_directory(trash.filesPath()));
+    EXPECT_TRUE(namesIn(trash.infoPath()).empty());
+
+    try {
+        mover.moveToTrash(home / "missing", kDeletionDate);
+        FAIL() << "moved a missing item";
+    } catch (const TrashError& error) {
+        EXPECT_TRUE(error.code() == std::errc::no_such_file_or_directory);
+        EXPECT_EQ(error.path(), home / "missing");
+    }
+    for (const char* bad : {".", ".."})
+        EXPECT_THROW(mover.moveToTrash(home / bad, kDeletionDate), TrashError);
+    EXPECT_TRUE(namesIn(trash.infoPath()).empty());
+}
+
+TEST_F(TrashMoverTest, RefusesATrashWhoseFilesFolderIsALink) {
+    fs::create_directories(trash.path);
+    fs::create_directories(trash.infoPath());
+    fs::create_directories(home / "elsewhere");
+    fs::create_directory_symlink(home / "elsewhere", trash.filesPath());
+    writeFile(home / "item", "x");
+
+    EXPECT_THROW(mover.moveToTrash(home / "item", kDeletionDate), TrashError);
+
+    EXPECT_EQ(readFile(home / "item"), "x");
+    EXPECT_TRUE(namesIn(home / "elsewhere").empty());
+    EXPECT_TRUE(namesIn(trash.infoPath()).empty());
+}
+
+TEST_F(TrashMoverTest, CreatesAMissingHomeTrashPrivately) {
+    writeFile(home / "item", "x");
+    TrashFolder xdgTrash = homeTrashFolder(home.path(), (home / "data/deeper").c_str());
+    TrashMover xdgMover(xdgTrash, home / "no-mountinfo", ::getuid());
+
+    EXPECT_EQ(xdgMover.moveToTrash(home / "item", kDeletionDate), home / "data/deeper/Trash/files/item");
+
+    for (const std::string& folder : {xdgTrash.path, xdgTrash.filesPath(), xdgTrash.infoPath()}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+}
+
+// A temporary folder on another file system than the home's: the volume's own Trash must be used.
+class OtherVolumeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/dev/shm/novra-volume-XXXXXX";
+        if (!::mkdtemp(pattern)) GTEST_SKIP() << "no /dev/shm";
+        volume = pattern;
+        struct stat homeStat {
+        }, volumeStat{};
+        ::stat(home.path().c_str(), &homeStat);
+        ::stat(volume.c_str(), &volumeStat);
+        if (homeStat.st_dev == volumeStat.st_dev) GTEST_SKIP() << "/dev/shm is on the home's file system";
+        // The mount table names the temporary folder as a mount point of its own.
+        writeFile(home / "mountinfo",
+                  "27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+                  "30 23 0:27 / /dev/shm rw,relatime - tmpfs tmpfs rw\n"
+                  "90 30 0:27 / " +
+                      volume + " rw,relatime - tmpfs tmpfs rw\n");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!volume.empty()) fs::remove_all(volume, ignored);
+    }
+
+    test::TempDir home;
+    std::string volume;
+    TrashFolder trash = homeTrashFolder(home.path(), nullptr);
+    uid_t uid = ::getuid();
+};
+
+TEST_F(OtherVolumeTest, ItemGoesToTheVolumesOwnTrashWithARelativePath) {
+    fs::create_directories(volume + "/photos");
+    writeFile(volume + "/photos/beach day.jpg", "jpeg");
+    TrashMover mover(trash, home / "mountinfo", uid);
+
+    std::string moved = mover.moveToTrash(volume + "/photos/beach day.jpg", kDeletionDate);
+
+    std::string volumeTrash = volume + "/.Trash-" + std::to_string(uid);
+    EXPECT_EQ(moved, volumeTrash + "/files/beach day.jpg");
+    EXPECT_EQ(readFile(moved), "jpeg");
+    EXPECT_EQ(
+        readFile(volumeTrash + "/info/beach day.jpg.trashinfo"),
+        "[Trash Info]\nPath=photos/beach%20day.jpg\nDeletionDate=" + trashInfoDate(kDeletionDate) + "\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(volumeTrash.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(entryExists(trash.path));
+}
+
+TEST_F(OtherVolumeTest, WithoutAUsableTrashOnTheVolumeTheItemStays) {
+    writeFile(volume + "/item", "x");
+    fs::create_directories(volume + "/somewhere");
+    fs::create_directory_symlink(volume + "/somewhere", volume + "/.Trash-" + std::to_string(uid));
+    TrashMover mover(trash, home / "mountinfo", uid);
+
+    try {
+        mover.moveToTrash(volume + "/item", kDeletionDate);
+        FAIL() << "moved without a usable Trash";
+    } catch (const TrashError& error) {
+        EXPECT_EQ(error.path(), volume + "/item");
+        EXPECT_TRUE(error.code() == std::errc::cross_device_link);
+    }
+    EXPECT_EQ(readFile(volume + "/item"), "x");
+    EXPECT_TRUE(namesIn(volume + "/somewhere").empty());
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,58 +1,22 @@
 #include "app/engines/duplicates/duplicate_finder.h"
 
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "app/engines/duplicates/duplicates_test_helpers.h"
+#include "tests/support/run_as_nobody.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
 namespace {
 
 using namespace duplicates_test;
-
-// Runs `body` in a forked child as the unprivileged "nobody" account when this process is root (root reads
-// everything, so unreadable folders only show this way) and returns what the body returned.
-std::string runUnprivileged(const std::function<std::string()>& body) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return "pipe failed";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(3);
-        std::string out = body();
-        for (size_t written = 0; written < out.size();) {
-            ssize_t n = write(pipeFds[1], out.data() + written, out.size() - written);
-            if (n <= 0) _exit(4);
-            written += static_cast<size_t>(n);
-        }
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    return out;
-}
 
 DuplicateFinder makeFinder(std::string homePath = "/nonexistent-home",
                            std::vector<std::string> protectedPaths = {}) {
@@ -289,7 +253,7 @@ TEST(DuplicateFinderTest, RefusesARootThatIsNoReadableFolder) {
     std::filesystem::create_directories(dir / "locked");
     writeFile(dir / "locked/inside", "x");
     ASSERT_EQ(chmod((dir / "locked").c_str(), 0700), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    dir.allowOthers();
 
     auto failureOf = [](const std::string& root) -> std::string {
         DuplicateFinder finder = makeFinder();
@@ -303,7 +267,7 @@ TEST(DuplicateFinderTest, RefusesARootThatIsNoReadableFolder) {
     };
     EXPECT_EQ(failureOf(dir / "missing"), "260");
     EXPECT_EQ(failureOf(dir / "file"), "260");
-    EXPECT_EQ(runUnprivileged([&] { return failureOf(dir / "locked"); }), "257");
+    EXPECT_TRUE(test::runAsNobody([&] { EXPECT_EQ(failureOf(dir / "locked"), "257"); }));
     EXPECT_EQ(failureOf(dir / "locked"), "no error");
 }
 

@@ -40,6 +40,8 @@ def content(identity, size, variant=0, variant_from=None, variant_to=None):
         block = pool[(identity * 7919 + index * 104729) % 256]
         stamp_variant = variant if variant_from is not None and variant_from <= index < variant_to else 0
         stamp = struct.pack("<QQQ", identity, index, stamp_variant)
+        if stamp_variant:  # also in the first byte, which survives truncating a last block to one byte
+            stamp = bytes([(identity + stamp_variant) & 0xFF]) + stamp[1:]
         parts.append(stamp + block[len(stamp):])
     return b"".join(parts)[:size] if size % BLOCK else b"".join(parts)
 
@@ -106,7 +108,7 @@ for size in (MIB, MIB + 1):
         written.append(place(same, prefix="edge"))
     base_identity = identity + 1
     identity += 1
-    for variant in range(1, 4):  # same bytes except the last 64 KiB block
+    for variant in range(1, 4):  # same bytes except the start of the last 64 KiB block
         last = (size - 1) // BLOCK
         written.append(place(content(base_identity, size, variant, last, last + 1), prefix="edge"))
 

@@ -1,0 +1,360 @@
+#include "app/engines/duplicates/duplicate_finder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/engines/duplicates/duplicates_test_helpers.h"
+#include "tests/support/run_as_nobody.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+using namespace duplicates_test;
+
+DuplicateFinder makeFinder(std::string homePath = "/nonexistent-home",
+                           std::vector<std::string> protectedPaths = {}) {
+    PathPolicy policy;
+    policy.userProtectedPaths = std::move(protectedPaths);
+    return DuplicateFinder(DuplicateScanFilter{std::move(homePath), std::move(policy)});
+}
+
+// Each group as its files' paths below `root`, the groups in result order.
+std::vector<std::vector<std::string>> shapeOf(const DuplicateFinder::Result& result,
+                                              const std::string& root) {
+    std::vector<std::vector<std::string>> shape;
+    for (const DuplicateGroup& group : result.groups) {
+        std::vector<std::string> names;
+        for (const DuplicateFile& file : group.files) names.push_back(file.url.substr(root.size() + 1));
+        shape.push_back(names);
+    }
+    return shape;
+}
+
+using Shape = std::vector<std::vector<std::string>>;
+
+TEST(DuplicateFinderTest, GroupsCopiesLargestWasteFirstWithTheirContentDigest) {
+    test::TempDir dir;
+    const std::string root = dir.path();
+    const std::string tenK = bytes(10 * 1024, 1), fourK = bytes(4 * 1024, 2), sixK = bytes(6 * 1024, 3);
+    const std::string threeK1 = bytes(3 * 1024, 4), threeK2 = bytes(3 * 1024, 5);
+    writeFile(root + "/b/ten", tenK);
+    writeFile(root + "/a/ten", tenK);
+    for (const char* name : {"four1", "x/four2", "y/z/four3"}) writeFile(root + "/" + name, fourK);
+    writeFile(root + "/six1", sixK);
+    writeFile(root + "/six2", sixK);
+    for (const char* name : {"p1", "p2", "p3"}) writeFile(root + "/" + name, threeK1);
+    for (const char* name : {"q1", "q2", "q3"}) writeFile(root + "/" + name, threeK2);
+    writeFile(root + "/lonely", bytes(10 * 1024, 9));  // a shared size, other content
+
+    DuplicateFinder finder = makeFinder();
+    const DuplicateFinder::Result result = finder.findDuplicates(root, nullptr);
+
+    // Waste: 10 KiB, 8 KiB, then three groups of 6 KiB: the larger file first, then the smaller digest.
+    const std::string p = sha256sumOf(root + "/p1"), q = sha256sumOf(root + "/q1");
+    const Shape threes =
+        p < q ? Shape{{"p1", "p2", "p3"}, {"q1", "q2", "q3"}} : Shape{{"q1", "q2", "q3"}, {"p1", "p2", "p3"}};
+    Shape expected{{"a/ten", "b/ten"}, {"four1", "x/four2", "y/z/four3"}, {"six1", "six2"}};
+    expected.insert(expected.end(), threes.begin(), threes.end());
+    EXPECT_EQ(shapeOf(result, root), expected);
+    EXPECT_EQ(result.skippedCloud, 0);
+
+    ASSERT_EQ(result.groups.size(), 5u);
+    const DuplicateGroup& first = result.groups[0];
+    EXPECT_EQ(first.hexHash, sha256sumOf(root + "/a/ten"));
+    EXPECT_EQ(first.sizeInBytes, 10 * 1024);
+    EXPECT_EQ(first.files[0].url, root + "/a/ten");
+    EXPECT_EQ(first.files[0].sizeInBytes, 10 * 1024);
+    struct stat st {};
+    ASSERT_EQ(stat((root + "/a/ten").c_str(), &st), 0);
+    const Date modified(std::chrono::duration_cast<Date::duration>(
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    EXPECT_EQ(first.files[0].modifiedAt, modified);
+    EXPECT_NE(first.files[0].id, first.files[1].id);
+    EXPECT_NE(result.groups[0].id, result.groups[1].id);
+}
+
+TEST(DuplicateFinderTest, ComparesByBothEndsAndByWholeContentAroundTheMebibyteLimit) {
+    struct Case {
+        const char* label;
+        std::size_t size;
+        std::optional<std::size_t> differingByte;  // none: identical copies
+        bool grouped;
+    };
+    const std::vector<Case> cases = {
+        {"1 MiB copies", kMiB, std::nullopt, true},
+        {"1 MiB, last byte differs", kMiB, kMiB - 1, false},
+        {"1 MiB + 1 copies", kMiB + 1, std::nullopt, true},
+        {"1 MiB + 1, last byte differs", kMiB + 1, kMiB, false},
+        {"1 MiB + 1, first byte differs", kMiB + 1, 0, false},
+        {"5 MiB copies", 5 * kMiB, std::nullopt, true},
+        {"5 MiB, middle byte differs", 5 * kMiB, 5 * kMiB / 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir dir;
+        const std::string content = bytes(c.size, 7);
+        writeFile(dir / "one", content);
+        writeFile(dir / "two", c.differingByte ? differingAt(content, *c.differingByte) : content);
+
+        DuplicateFinder finder = makeFinder();
+        const DuplicateFinder::Result result = finder.findDuplicates(dir.path(), nullptr);
+        if (!c.grouped) {
+            EXPECT_TRUE(result.groups.empty());
+            continue;
+        }
+        ASSERT_EQ(shapeOf(result, dir.path()), (Shape{{"one", "two"}}));
+        // Over 1 MiB the group's digest is the whole file's, not the one of its two ends.
+        EXPECT_EQ(result.groups[0].hexHash, sha256sumOf(dir / "one"));
+        EXPECT_EQ(result.groups[0].sizeInBytes, static_cast<std::int64_t>(c.size));
+    }
+}
+
+TEST(DuplicateFinderTest, ComparesManyFilesSharingBothEndsByWholeContent) {
+    test::TempDir dir;
+    const std::size_t size = 2 * kMiB + 4096;
+    const std::string base = bytes(size, 13);
+    // More files with equal ends than are ever compared side by side, parting in the middle.
+    for (std::size_t i = 0; i < 36; ++i)
+        writeFile(dir / ("v" + std::to_string(100 + i)), differingAt(base, kMiB + 10 * (i % 34)));
+
+    DuplicateFinder finder = makeFinder();
+    const DuplicateFinder::Result result = finder.findDuplicates(dir.path(), nullptr);
+    EXPECT_EQ(shapeOf(result, dir.path()), (Shape{{"v100", "v134"}, {"v101", "v135"}}));
+    for (const DuplicateGroup& group : result.groups)
+        EXPECT_EQ(group.hexHash, sha256sumOf(group.files[0].url));
+}
+
+TEST(DuplicateFinderTest, CountsHardLinksOfOneFileAsOneCopy) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> copies;                         // written with the same content
+        std::vector<std::pair<std::string, std::string>> links;  // new name → existing name
+        Shape expected;
+        std::size_t size = 3000;
+    };
+    const std::vector<Case> cases = {
+        {"two links and nothing else", {"m"}, {{"k", "m"}}, {}},
+        {"two links and a copy", {"m", "z"}, {{"k", "m"}}, {{"k", "z"}}},
+        {"two copies, each linked", {"b", "d"}, {{"a", "d"}, {"c", "b"}}, {{"a", "b"}}},
+        {"large: two links and nothing else", {"m"}, {{"k", "m"}}, {}, 3 * kMiB},
+        {"large: two links and a copy", {"m", "z"}, {{"k", "m"}}, {{"k", "z"}}, 3 * kMiB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir dir;
+        const std::string content = bytes(c.size, 11);
+        for (const std::string& name : c.copies) writeFile(dir / name, content);
+        for (const auto& [name, target] : c.links)
+            ASSERT_EQ(link((dir / target).c_str(), (dir / name).c_str()), 0);
+
+        DuplicateFinder finder = makeFinder();
+        EXPECT_EQ(shapeOf(finder.findDuplicates(dir.path(), nullptr), dir.path()), c.expected);
+    }
+}
+
+TEST(DuplicateFinderTest, LeavesOutEmptyHiddenLinkedAndPackagedFiles) {
+    test::TempDir dir;
+    const std::string root = dir.path();
+    const std::string content = bytes(5000, 21);
+    writeFile(root + "/keep", content);
+    writeFile(root + "/sub/keep", content);
+    writeFile(root + "/.hidden-copy", content);
+    writeFile(root + "/sub/.hidden-copy", content);
+    writeFile(root + "/.hidden-folder/copy", content);
+    writeFile(root + "/Tool.app/Contents/copy", content);
+    writeFile(root + "/sub/Inner.bundle/copy", content);
+    ASSERT_EQ(symlink("keep", (root + "/link").c_str()), 0);
+    ASSERT_EQ(symlink("../keep", (root + "/sub/link").c_str()), 0);
+    ASSERT_EQ(symlink("sub", (root + "/linked-folder").c_str()), 0);
+    ASSERT_EQ(mkfifo((root + "/sub/fifo").c_str(), 0600), 0);
+    for (const char* name : {"/empty1", "/empty2", "/sub/empty3"}) writeFile(root + name, "");
+
+    DuplicateFinder finder = makeFinder();
+    EXPECT_EQ(shapeOf(finder.findDuplicates(root, nullptr), root), (Shape{{"keep", "sub/keep"}}));
+}
+
+TEST(DuplicateFinderTest, LeavesOutWhatThePolicyRefusesAndMediaLibraries) {
+    test::TempDir dir;
+    const std::string root = dir.path();
+    const std::string home = root + "/home";
+    const std::string content = bytes(5000, 31);
+    // A folder holding an exception is refused as a whole, as removing it would take the exception along.
+    for (const char* name : {"/a/copy", "/b/copy", "/protected.bin", "/holds/an/exception.bin", "/holds/copy",
+                             "/guarded/deep/copy", "/home/Music/Music/copy", "/home/Music/mine"})
+        writeFile(root + name, content);
+
+    DuplicateFinder finder =
+        makeFinder(home, {root + "/guarded", root + "/protected.bin", root + "/holds/an/exception.bin"});
+    EXPECT_EQ(shapeOf(finder.findDuplicates(root, nullptr), root),
+              (Shape{{"a/copy", "b/copy", "home/Music/mine"}}));
+}
+
+// The Library rule reads the process's real home folder, so the test points $HOME at its fixture.
+class HomeLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* previous = std::getenv("HOME");
+        if (previous) previousHome_ = previous;
+        setenv("HOME", (dir_ / "home").c_str(), 1);
+    }
+    void TearDown() override {
+        if (previousHome_) {
+            setenv("HOME", previousHome_->c_str(), 1);
+        } else {
+            unsetenv("HOME");
+        }
+    }
+
+    test::TempDir dir_;
+    std::optional<std::string> previousHome_;
+};
+
+TEST_F(HomeLibraryTest, LeavesOutTheLibraryFolderOnlyAsADirectEntryOfTheScannedFolder) {
+    const std::string home = dir_ / "home";
+    const std::string content = bytes(2048, 41);
+    writeFile(home + "/Library/Caches/copy", content);
+    writeFile(home + "/Documents/copy", content);
+    writeFile(home + "/Documents/Library/copy", content);
+
+    DuplicateFinder finder = makeFinder(home);
+    EXPECT_EQ(shapeOf(finder.findDuplicates(home, nullptr), home),
+              (Shape{{"Documents/Library/copy", "Documents/copy"}}));
+    EXPECT_EQ(shapeOf(finder.findDuplicates(dir_.path(), nullptr), dir_.path()),
+              (Shape{{"home/Documents/Library/copy", "home/Documents/copy", "home/Library/Caches/copy"}}));
+}
+
+TEST(DuplicateFinderTest, CountsCloudPlaceholdersAndComparesOtherUnallocatedFiles) {
+    test::TempDir dir;
+    const std::string root = dir.path();
+    // Truncating a new file leaves a hole: a size without any allocated block.
+    for (const char* name : {"/x/Library/CloudStorage/Drive/placeholder",
+                             "/x/Library/CloudStorage/Drive/other", "/sparse1", "/sparse2"}) {
+        writeFile(root + name, "");
+        ASSERT_EQ(truncate((root + name).c_str(), 8192), 0);
+    }
+    writeFile(root + "/x/Library/CloudStorage/Drive/fetched", std::string(8192, '\0'));
+
+    DuplicateFinder finder = makeFinder();
+    const DuplicateFinder::Result result = finder.findDuplicates(root, nullptr);
+    EXPECT_EQ(result.skippedCloud, 2);
+    EXPECT_EQ(shapeOf(result, root), (Shape{{"sparse1", "sparse2", "x/Library/CloudStorage/Drive/fetched"}}));
+}
+
+TEST(DuplicateFinderTest, RefusesARootThatIsNoReadableFolder) {
+    test::TempDir dir;
+    writeFile(dir / "file", "x");
+    std::filesystem::create_directories(dir / "locked");
+    writeFile(dir / "locked/inside", "x");
+    ASSERT_EQ(chmod((dir / "locked").c_str(), 0700), 0);
+    dir.allowOthers();
+
+    auto failureOf = [](const std::string& root) -> std::string {
+        DuplicateFinder finder = makeFinder();
+        try {
+            finder.findDuplicates(root, nullptr);
+            return "no error";
+        } catch (const FileReadError& error) {
+            return std::to_string(static_cast<int>(error.code())) +
+                   (error.path() == root ? "" : " other path");
+        }
+    };
+    EXPECT_EQ(failureOf(dir / "missing"), "260");
+    EXPECT_EQ(failureOf(dir / "file"), "260");
+    EXPECT_TRUE(test::runAsNobody([&] { EXPECT_EQ(failureOf(dir / "locked"), "257"); }));
+    EXPECT_EQ(failureOf(dir / "locked"), "no error");
+}
+
+TEST(DuplicateFinderTest, ReportsCollectingOnceForAnEmptyFolderAndNeverComparesUnsharedSizes) {
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::size_t>> files;
+        std::vector<DuplicateScanProgress> expected;
+    };
+    const std::vector<Case> cases = {
+        {"empty folder", {}, {DuplicateScanProgress::collecting(0)}},
+        {"sizes all differ",
+         {{"a", 10}, {"sub/b", 11}, {"sub/c", 12}},
+         {DuplicateScanProgress::collecting(1), DuplicateScanProgress::collecting(3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir dir;
+        for (const auto& [name, size] : c.files) writeFile(dir / name, bytes(size, 51));
+        std::vector<DuplicateScanProgress> seen;
+        DuplicateFinder finder = makeFinder();
+        const DuplicateFinder::Result result = finder.findDuplicates(
+            dir.path(), [&](const DuplicateScanProgress& progress) { seen.push_back(progress); });
+        EXPECT_TRUE(result.groups.empty());
+        EXPECT_EQ(result.skippedCloud, 0);
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+TEST(DuplicateFinderTest, ReportsComparingInRisingStepsUpToTheWholeAndRestartsEachScan) {
+    test::TempDir dir;
+    const std::string big = bytes(3 * kMiB, 61);
+    for (int i = 0; i < 4; ++i) writeFile(dir / ("dir" + std::to_string(i) + "/big"), big);
+    for (int i = 0; i < 40; ++i) writeFile(dir / ("small" + std::to_string(i)), bytes(4096, 62 + i % 2));
+
+    DuplicateFinder finder = makeFinder();
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan);
+        std::vector<DuplicateScanProgress> seen;
+        const DuplicateFinder::Result result = finder.findDuplicates(
+            dir.path(), [&](const DuplicateScanProgress& progress) { seen.push_back(progress); });
+        EXPECT_EQ(result.groups.size(), 3u);
+
+        std::vector<std::int64_t> found;
+        std::vector<double> fractions;
+        for (const DuplicateScanProgress& progress : seen) {
+            if (progress.stage == DuplicateScanProgress::Stage::collecting) {
+                EXPECT_TRUE(fractions.empty()) << "collecting after comparing began";
+                found.push_back(progress.filesFound);
+            } else {
+                fractions.push_back(progress.fraction);
+            }
+        }
+        EXPECT_EQ(found.front(), 40);  // the root's own files
+        EXPECT_EQ(found.back(), 44);
+        EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
+        ASSERT_FALSE(fractions.empty());
+        EXPECT_EQ(fractions.back(), 1.0);
+        for (std::size_t i = 1; i < fractions.size(); ++i) {
+            EXPECT_TRUE(fractions[i] >= 1.0 || fractions[i] - fractions[i - 1] >= 0.005) << i;
+        }
+    }
+}
+
+TEST(DuplicateFinderTest, ThrowsTheCancellationErrorAndNoGroupsWhenStopped) {
+    test::TempDir dir;
+    const std::string big = bytes(3 * kMiB, 71);
+    for (int i = 0; i < 6; ++i) writeFile(dir / ("copy" + std::to_string(i)), big);
+
+    struct Case {
+        const char* label;
+        bool stopBeforeStart;
+    };
+    for (const Case& c : {Case{"before the scan", true}, Case{"while comparing", false}}) {
+        SCOPED_TRACE(c.label);
+        std::stop_source source;
+        if (c.stopBeforeStart) source.request_stop();
+        std::vector<DuplicateScanProgress> seen;
+        auto onProgress = [&](const DuplicateScanProgress& progress) {
+            seen.push_back(progress);
+            if (progress.stage == DuplicateScanProgress::Stage::comparing) source.request_stop();
+        };
+        DuplicateFinder finder = makeFinder();
+        EXPECT_THROW(finder.findDuplicates(dir.path(), onProgress, source.get_token()), CancellationError);
+        EXPECT_EQ(seen.empty(), c.stopBeforeStart);
+    }
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,63 @@
+#pragma once
+// What the duplicate finder reports: groups of files with identical content, and its progress while it
+// collects and compares files.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/model/uuid.h"
+#include "platform/time/date.h"
+
+namespace novra {
+
+struct DuplicateFile {
+    Uuid id = Uuid::random();      // new for each file of each scan
+    std::string url;               // as the folder listing gave it, not standardised
+    std::int64_t sizeInBytes = 0;  // logical size
+    std::optional<Date> createdAt;
+    std::optional<Date> modifiedAt;
+
+    friend bool operator==(const DuplicateFile&, const DuplicateFile&) = default;
+};
+
+struct DuplicateGroup {
+    Uuid id = Uuid::random();
+    std::string hexHash;               // SHA-256 of the content, 64 lower-case hexadecimal digits
+    std::int64_t sizeInBytes = 0;      // of each file, not their sum
+    std::vector<DuplicateFile> files;  // two or more, ascending by path; hard links of one file appear once
+
+    // (files − 1) × size: what removing all copies but one would free.
+    std::uint64_t wastedBytes() const;
+
+    friend bool operator==(const DuplicateGroup&, const DuplicateGroup&) = default;
+};
+
+struct DuplicateScanProgress {
+    enum class Stage { collecting, comparing };
+
+    Stage stage = Stage::collecting;
+    std::int64_t filesFound = 0;  // collecting: files kept so far by this scan
+    double fraction = 0;          // comparing: share of the estimated hashing work done, 0 to 1
+
+    static DuplicateScanProgress collecting(std::int64_t filesFound) {
+        return {Stage::collecting, filesFound, 0};
+    }
+    static DuplicateScanProgress comparing(double fraction) { return {Stage::comparing, 0, fraction}; }
+
+    friend bool operator==(const DuplicateScanProgress&, const DuplicateScanProgress&) = default;
+};
+
+}  // namespace novra
+
+template <>
+struct std::hash<novra::DuplicateFile> {
+    std::size_t operator()(const novra::DuplicateFile& file) const noexcept;
+};
+
+template <>
+struct std::hash<novra::DuplicateGroup> {
+    std::size_t operator()(const novra::DuplicateGroup& group) const noexcept;
+};

@@ -1,0 +1,85 @@
+#pragma once
+// SHA-256 digests of file contents for the duplicate finder's workers. One digester per worker thread: it
+// owns the read buffer and the hashing state and reuses both for every file.
+//
+// A file is opened without following a final link and without blocking, and is digested only while it is
+// still the regular file the scan listed (same device, inode and size), so a FIFO or device swapped in under
+// the same name is never read and a file replaced since the listing gets no digest.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "app/engines/duplicates/sha256_state.h"
+#include "platform/fs/entry_info.h"
+
+namespace novra {
+
+// Each byte as two lower-case hexadecimal digits: 64 characters.
+std::string hexString(const Sha256Digest& digest);
+
+// What the listing saw of a file.
+struct ListedFile {
+    fs::FileIdentity identity;
+    std::uint64_t size = 0;
+};
+
+// A read-only descriptor of a listed file, open only while the file at the path is still that regular file
+// (same device, inode and size); closed when the object goes away.
+class OpenListedFile {
+public:
+    OpenListedFile(const std::string& path, const ListedFile& listed);
+    ~OpenListedFile();
+    OpenListedFile(const OpenListedFile&) = delete;
+    OpenListedFile& operator=(const OpenListedFile&) = delete;
+
+    // -1 when the file could not be opened or is not the listed one.
+    int fd() const { return fd_; }
+    // Whether the open file still has the listed size (it may have changed while it was read).
+    bool keepsListedSize() const;
+
+private:
+    int fd_ = -1;
+    std::uint64_t listedSize_ = 0;
+};
+
+// Reads exactly `count` bytes at `offset` (retrying short reads); false on an error or an early end of file.
+bool readFully(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t offset);
+
+class FileDigester {
+public:
+    using Listed = ListedFile;
+    // Called with the byte count of each successful read.
+    using ReadReport = std::function<void(std::uint64_t bytes)>;
+
+    // `chunkSize` is the largest single read (at least 1).
+    explicit FileDigester(std::size_t chunkSize);
+    FileDigester(const FileDigester&) = delete;
+    FileDigester& operator=(const FileDigester&) = delete;
+
+    // The digest of the first `limit` bytes followed by the last min(size − limit, limit) bytes; of the
+    // first `size` bytes when size ≤ limit. A read that finds the end early ends that part early.
+    // Nothing when the file cannot be opened or read, is not the listed file, or `stop` is requested
+    // before a read.
+    std::optional<Sha256Digest> partial(const std::string& path, const Listed& listed, std::uint64_t limit,
+                                        std::stop_token stop, const ReadReport& report);
+
+    // The digest of everything up to the end of the file; nothing in the same cases as `partial`.
+    std::optional<Sha256Digest> full(const std::string& path, const Listed& listed, std::stop_token stop,
+                                     const ReadReport& report);
+
+private:
+    bool feed(int fd, std::uint64_t offset, std::uint64_t count, bool toEnd, const std::stop_token& stop,
+              const ReadReport& report);
+
+    std::size_t chunkSize_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    Sha256State state_;
+};
+
+}  // namespace novra

@@ -12,15 +12,15 @@
 #include "app/engines/duplicates/duplicate_finder.h"
 #include "platform/fs/path_rules.h"
 
-namespace novra::bench {
+namespace novra {
 
-int runDupesCommand(int argc, char** argv) {
-    if (argc != 2) {
+int runDupesCommand(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) {
         std::fprintf(stderr, "usage: novra-bench dupes DIR\n");
         return 2;
     }
     std::error_code error;
-    std::string root = std::filesystem::absolute(argv[1], error).lexically_normal().string();
+    std::string root = std::filesystem::absolute(arguments[0], error).lexically_normal().string();
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     if (error) {
         std::fprintf(stderr, "novra-bench dupes: %s\n", error.message().c_str());
@@ -53,4 +53,4 @@ int runDupesCommand(int argc, char** argv) {
     return 0;
 }
 
-}  // namespace novra::bench
+}  // namespace novra

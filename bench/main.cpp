@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/engines/sizer/fast_directory_sizer.h"
+#include "bench/dupes_command.h"
 #include "bench/scan_command.h"
 
 namespace {
@@ -36,6 +37,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"size", sizeCommand},
     {"scan", novra::runScanCommand},
+    {"dupes", novra::runDupesCommand},
 };
 
 }  // namespace

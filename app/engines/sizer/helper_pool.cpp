@@ -1,12 +1,29 @@
 #include "app/engines/sizer/helper_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 
 namespace novra {
 
+namespace {
+
+std::atomic<HelperPool*> sharedPool{nullptr};
+
+HelperPool* makeSharedPool() { return new HelperPool(HelperPool::helperBudget(std::thread::hardware_concurrency())); }
+
+}  // namespace
+
 HelperPool& HelperPool::shared() {
-    static HelperPool* const pool = new HelperPool(helperBudget(std::thread::hardware_concurrency()));
-    return *pool;
+    [[maybe_unused]] static const bool made = [] {
+        sharedPool.store(makeSharedPool(), std::memory_order_release);
+        // A forked child has none of the pool's threads and may inherit its lock held: it gets a fresh
+        // pool. The parent's pool is never destroyed, so it is simply left behind in the child.
+        pthread_atfork(nullptr, nullptr, [] { sharedPool.store(makeSharedPool(), std::memory_order_release); });
+        return true;
+    }();
+    return *sharedPool.load(std::memory_order_acquire);
 }
 
 int HelperPool::helperBudget(unsigned activeProcessors) {

@@ -13,6 +13,7 @@
 #include "platform/async/work_pool.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/path_rules.h"
+#include "app/engines/scan_errors.h"
 
 namespace novra {
 
@@ -55,8 +56,7 @@ struct ScanJob {
     DirectoryMeasurer measure;
 
     ScanEntry entryOf(const Child& child, std::stop_token stop) const {
-        if (stop.stop_requested())
-            throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+        if (stop.stop_requested()) throw CancellationError();
         ScanEntry entry;
         entry.url = fs::appendingPathComponent(folder, child.name);
         entry.isDirectory = child.info && child.info->isDirectory();
@@ -93,7 +93,7 @@ struct ScanJob {
             return;
         }
         if (stop.stop_requested()) {
-            sender.fail(errorOf(std::make_error_code(std::errc::operation_canceled)));
+            sender.fail(std::make_exception_ptr(CancellationError()));
         } else {
             sender.close();
         }

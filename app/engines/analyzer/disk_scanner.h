@@ -53,7 +53,7 @@ public:
 
         // The next entry, waiting for one. None once the scan is over (also after an error was thrown).
         // Rethrows what ended the scan: the folder's listing error as std::system_error, or
-        // std::system_error(operation_canceled) when it was stopped.
+        // CancellationError when it was stopped.
         std::optional<ScanEntry> next();
 
     private:

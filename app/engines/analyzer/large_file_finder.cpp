@@ -17,12 +17,11 @@
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/path_rules.h"
 #include "platform/trash/volume_trash.h"
+#include "app/engines/scan_errors.h"
 
 namespace novra {
 
 namespace {
-
-[[noreturn]] void fail(std::errc code) { throw std::system_error(std::make_error_code(code)); }
 
 bool isAtOrBelowAny(const std::string& path, const std::vector<std::string>& folders) {
     return std::any_of(folders.begin(), folders.end(),
@@ -43,7 +42,7 @@ struct Child {
 std::vector<Child> listRoot(const std::string& root, const std::string& standardizedRoot) {
     // The root may itself be reached through a link, as a folder named by the user is.
     const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) fail(std::errc::permission_denied);
+    if (fd < 0) throw FileReadError(FileReadError::Code::noPermission, root);
     std::vector<Child> children;
     std::error_code error;
     const bool read = fs::readDirectoryAt(
@@ -53,7 +52,7 @@ std::vector<Child> listRoot(const std::string& root, const std::string& standard
         },
         {}, error);
     ::close(fd);
-    if (!read) fail(std::errc::permission_denied);
+    if (!read) throw FileReadError(FileReadError::Code::noPermission, root);
     std::sort(children.begin(), children.end(),
               [](const Child& a, const Child& b) { return a.path < b.path; });
     return children;
@@ -76,11 +75,11 @@ bool LargeFileFinder::isCutOff(const std::string& path, bool skipVolumes) const 
 
 std::vector<LargeFile> LargeFileFinder::find(const std::string& root, std::int64_t minimumBytes,
                                              std::size_t limit, std::stop_token stop) const {
-    if (stop.stop_requested()) fail(std::errc::operation_canceled);
+    if (stop.stop_requested()) throw CancellationError();
     struct stat status {};
     if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        fail(std::errc::no_such_file_or_directory);
-    if (::access(root.c_str(), R_OK) != 0) fail(std::errc::permission_denied);
+        throw FileReadError(FileReadError::Code::noSuchFile, root);
+    if (::access(root.c_str(), R_OK) != 0) throw FileReadError(FileReadError::Code::noPermission, root);
 
     const std::string rootPath = fs::standardizePath(root);
     if (isMediaLibraryPath(rootPath, boundaries_.homePath)) return {};
@@ -90,7 +89,7 @@ std::vector<LargeFile> LargeFileFinder::find(const std::string& root, std::int64
     std::vector<Match> matches;
     std::vector<std::string> subfolders;
     for (const Child& child : children) {
-        if (stop.stop_requested()) fail(std::errc::operation_canceled);
+        if (stop.stop_requested()) throw CancellationError();
         if (isCutOff(child.path, !rootOnVolumes)) continue;
         if (child.info.isDirectory()) {
             if (fs::hasPackageExtension(child.path) || isMediaLibraryPath(child.path, boundaries_.homePath))
@@ -108,7 +107,7 @@ std::vector<LargeFile> LargeFileFinder::find(const std::string& root, std::int64
         kMaxConcurrentWalks, subfolders.size(),
         [&](std::size_t i) { walks[i] = walk(subfolders[i], minimumBytes, !rootOnVolumes, true, stop); },
         stop);
-    if (stop.stop_requested()) fail(std::errc::operation_canceled);
+    if (stop.stop_requested()) throw CancellationError();
     for (auto& found : walks) std::move(found.begin(), found.end(), std::back_inserter(matches));
 
     std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {

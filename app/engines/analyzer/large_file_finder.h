@@ -59,9 +59,9 @@ public:
     // unless `root` lies on one. The root's subfolders are walked in parallel, at most kMaxConcurrentWalks
     // at a time. A root that is a media library gives an empty list.
     //
-    // Throws std::system_error: no_such_file_or_directory when `root` is missing or not a folder,
-    // permission_denied when it cannot be read or listed, operation_canceled when `stop` is requested (seen
-    // between the root's children and after each finished walk).
+    // Throws FileReadError: noSuchFile when `root` is missing or not a folder, noPermission when it cannot
+    // be read or listed; CancellationError when `stop` is requested (seen between the root's children and
+    // after each finished walk).
     std::vector<LargeFile> find(const std::string& root, std::int64_t minimumBytes, std::size_t limit,
                                 std::stop_token stop = {}) const;
 

@@ -10,6 +10,7 @@
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
 #include "tests/support/temp_dir.h"
+#include "app/engines/scan_errors.h"
 
 namespace novra {
 namespace {
@@ -31,13 +32,16 @@ std::vector<std::string> urls(const std::vector<LargeFile>& files) {
 // The boundaries of a fixture: nothing of this machine, so only what a test names is cut off.
 LargeFileFinder::Boundaries noBoundaries() { return {{}, {}, "/nonexistent-home"}; }
 
-std::error_code errorOf(const std::function<void()>& call) {
+// "noSuchFile", "noPermission", "cancelled", or "" when the call did not throw.
+std::string errorOf(const std::function<void()>& call) {
     try {
         call();
-    } catch (const std::system_error& error) {
-        return error.code();
+    } catch (const FileReadError& error) {
+        return error.code() == FileReadError::Code::noSuchFile ? "noSuchFile" : "noPermission";
+    } catch (const CancellationError&) {
+        return "cancelled";
     }
-    return {};
+    return "";
 }
 
 TEST(LargeFileFinderTest, ThresholdCountsTheAllocatedSizeInclusively) {
@@ -149,14 +153,13 @@ TEST(LargeFileFinderTest, FailsForAMissingUnreadableOrCancelledRoot) {
     tree.file("locked/inside.bin", {.size = kBlock});
     const LargeFileFinder finder(noBoundaries());
 
-    EXPECT_EQ(errorOf([&] { finder.find(dir / "missing", 1, 20); }), std::errc::no_such_file_or_directory);
-    EXPECT_EQ(errorOf([&] { finder.find(file, 1, 20); }), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(errorOf([&] { finder.find(dir / "missing", 1, 20); }), "noSuchFile");
+    EXPECT_EQ(errorOf([&] { finder.find(file, 1, 20); }), "noSuchFile");
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_EQ(errorOf([&] { finder.find(dir.path(), 1, 20, stopped.get_token()); }),
-              std::errc::operation_canceled);
+    EXPECT_EQ(errorOf([&] { finder.find(dir.path(), 1, 20, stopped.get_token()); }), "cancelled");
     test::runAsNobody(
-        [&] { EXPECT_EQ(errorOf([&] { finder.find(locked, 1, 20); }), std::errc::permission_denied); });
+        [&] { EXPECT_EQ(errorOf([&] { finder.find(locked, 1, 20); }), "noPermission"); });
 }
 
 TEST(LargeFileFinderTest, WalkStopsAtOnceWhenAskedTo) {

@@ -22,7 +22,7 @@
 #include "app/core/safety/path_policy.h"
 #include "app/engines/duplicates/duplicate_group.h"
 #include "app/engines/duplicates/file_digester.h"
-#include "app/engines/duplicates/scan_errors.h"
+#include "app/engines/scan_errors.h"
 #include "platform/fs/entry_info.h"
 
 namespace novra {

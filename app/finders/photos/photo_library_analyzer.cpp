@@ -13,7 +13,7 @@ namespace novra {
 namespace {
 
 void checkCancellation(const std::stop_token& stop) {
-    if (stop.stop_requested()) throw PhotoAnalysisCancelled();
+    if (stop.stop_requested()) throw CancellationError();
 }
 
 struct WindowEntry {

@@ -12,6 +12,7 @@
 
 #include "app/core/photos/photo_group.h"
 #include "platform/photos/photo_library.h"
+#include "app/engines/scan_errors.h"
 
 namespace novra {
 
@@ -27,12 +28,6 @@ struct PhotoAnalysisResult {
     std::int64_t analyzedCount = 0;  // photos for which a sample was made
 };
 
-// Thrown by PhotoLibraryAnalyzer::analyze when its stop token was triggered; no partial result is returned.
-class PhotoAnalysisCancelled : public std::exception {
-public:
-    const char* what() const noexcept override { return "The photo analysis was cancelled."; }
-};
-
 // One object serves one analysis run; its calls run one at a time.
 class PhotoLibraryAnalyzer {
 public:
@@ -46,7 +41,7 @@ public:
     explicit PhotoLibraryAnalyzer(const PhotoLibrary& library, double thumbnailSide = 512,
                                   std::int64_t sharpnessSide = 256, std::int64_t batchSize = 48);
 
-    // Reports `progress` after every batch, on the calling thread. Throws PhotoAnalysisCancelled at the next
+    // Reports `progress` after every batch, on the calling thread. Throws CancellationError at the next
     // checkpoint (before each photo and between batches) once `stop` is requested; nothing else.
     PhotoAnalysisResult analyze(std::stop_token stop,
                                 const std::function<void(const PhotoAnalysisProgress&)>& progress);

@@ -283,7 +283,7 @@ TEST(PhotoLibraryAnalyzerTest, CancellationStopsAtTheNextCheckpoint) {
                                           ++reports;
                                           if (c.stopInProgress) source.request_stop();
                                       }),
-                     PhotoAnalysisCancelled)
+                     CancellationError)
             << c.name;
         EXPECT_EQ(library.requested.size(), c.expectedRequests) << c.name;
         EXPECT_EQ(reports, c.expectedReports) << c.name;

@@ -1,4 +1,4 @@
-#include "app/engines/duplicates/scan_errors.h"
+#include "app/engines/scan_errors.h"
 
 #include <utility>
 

@@ -12,6 +12,7 @@
 #include "platform/photos/exif_date.h"
 #include "platform/photos/photo_library_access.h"
 #include "platform/photos/qt_photo_image.h"
+#include "platform/trash/trash_mover.h"
 
 namespace novra {
 
@@ -58,6 +59,17 @@ FolderPhotoLibrary::FolderPhotoLibrary(PreferenceStore& preferences, std::string
                                        TrashMover moveToTrash)
     : preferences_(preferences), root_(std::move(rootFolder)), moveToTrash_(std::move(moveToTrash)) {
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+FolderPhotoLibrary::TrashMover FolderPhotoLibrary::homeTrashMover() {
+    return [](const std::string& path) -> std::optional<std::string> {
+        try {
+            ::novra::TrashMover().moveToTrash(path);
+            return std::nullopt;
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+    };
 }
 
 std::string FolderPhotoLibrary::defaultRootFolder(const std::string& homeFolder) {

@@ -20,6 +20,9 @@ public:
     // `rootFolder` is an absolute path; a trailing "/" is ignored.
     FolderPhotoLibrary(PreferenceStore& preferences, std::string rootFolder, TrashMover moveToTrash);
 
+    // The mover to use outside tests: the home Trash of this process.
+    static TrashMover homeTrashMover();
+
     // `homeFolder` + "/Pictures".
     static std::string defaultRootFolder(const std::string& homeFolder);
     // Decides by the extension, in any letter case: jpg, jpeg, jpe, png, gif, bmp, webp, tif, tiff, heic,

@@ -222,3 +222,27 @@ TEST(FolderPhotoLibraryNamesTest, DefaultRootAndPictureExtensions) {
 
 }  // namespace
 }  // namespace novra
+
+namespace novra {
+namespace {
+
+TEST_F(FolderPhotoLibraryTest, HomeTrashMoverPutsThePhotoInTheTrash) {
+    const std::string a = savePicture("a.png", filled(10, 10), 1'000'000);
+    const std::string dataHome = folder / "data";
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+
+    FolderPhotoLibrary library(preferences, root(), FolderPhotoLibrary::homeTrashMover());
+    const PhotoDeletionResult result = library.deletePhotoAssets({a});
+
+    if (saved) ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(result.deletedIDs, (std::vector<std::string>{a}));
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(dataHome + "/Trash/files/a.png"));
+    EXPECT_TRUE(fs::exists(dataHome + "/Trash/info/a.png.trashinfo"));
+}
+
+}  // namespace
+}  // namespace novra

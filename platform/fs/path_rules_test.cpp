@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra::fs {
@@ -62,29 +63,12 @@ std::string apply(Rule rule, const std::string& a, const std::string& b) {
     return "?";
 }
 
-class ScopedHome {
-public:
-    explicit ScopedHome(const char* value) {
-        if (const char* old = std::getenv("HOME")) saved_ = old;
-        setenv("HOME", value, 1);
-    }
-    ~ScopedHome() {
-        if (saved_)
-            setenv("HOME", saved_->c_str(), 1);
-        else
-            unsetenv("HOME");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
-
 void makeLink(const std::string& target, const std::string& at) {
     ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
 }
 
 TEST(PathRulesTest, TableOfCases) {
-    ScopedHome home("/home/tester");
+    test::ScopedEnvironment home("HOME", "/home/tester");
     test::TempDir dir;
     const std::string t = dir.path();
     ASSERT_EQ(mkdir((t + "/real").c_str(), 0755), 0);

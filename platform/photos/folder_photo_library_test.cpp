@@ -10,6 +10,7 @@
 
 #include "platform/photos/photo_library_access.h"
 #include "platform/photos/photo_test_exif.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -229,15 +230,11 @@ namespace {
 TEST_F(FolderPhotoLibraryTest, HomeTrashMoverPutsThePhotoInTheTrash) {
     const std::string a = savePicture("a.png", filled(10, 10), 1'000'000);
     const std::string dataHome = folder / "data";
-    const char* previous = std::getenv("XDG_DATA_HOME");
-    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
-    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    const test::ScopedEnvironment environment("XDG_DATA_HOME", dataHome);
 
     FolderPhotoLibrary library(preferences, root(), FolderPhotoLibrary::homeTrashMover());
     const PhotoDeletionResult result = library.deletePhotoAssets({a});
 
-    if (saved) ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(result.deletedIDs, (std::vector<std::string>{a}));
     EXPECT_FALSE(fs::exists(a));
     EXPECT_TRUE(fs::exists(dataHome + "/Trash/files/a.png"));

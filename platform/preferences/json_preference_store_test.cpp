@@ -12,6 +12,7 @@
 
 #include "platform/log/logger.h"
 #include "platform/preferences/preference_store.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
 #include "tests/support/temp_dir.h"
@@ -58,25 +59,6 @@ std::set<std::string> answeringAccessors(const PreferenceStore& store, const std
 std::string nestedArrays(std::size_t depth) {
     return std::string(depth, '[') + "1" + std::string(depth, ']');
 }
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        apply(value);
-    }
-    ~ScopedEnvironment() { apply(old_); }
-
-private:
-    void apply(const std::optional<std::string>& value) {
-        if (value)
-            setenv(name_, value->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class JsonPreferenceStoreTest : public ::testing::Test {
 protected:
@@ -389,8 +371,8 @@ TEST(PreferencesDirectoryTest, ConfigHomeWhenAbsoluteElseHome) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.configHome.value_or("(unset)"));
-        ScopedEnvironment config("XDG_CONFIG_HOME", c.configHome);
-        ScopedEnvironment home("HOME", c.home);
+        test::ScopedEnvironment config("XDG_CONFIG_HOME", c.configHome);
+        test::ScopedEnvironment home("HOME", c.home);
         EXPECT_EQ(preferencesDirectory(), c.expected);
     }
 }
@@ -405,7 +387,7 @@ protected:
     }
 
     TempDir dir_;
-    ScopedEnvironment config_{"XDG_CONFIG_HOME", dir_.path()};
+    test::ScopedEnvironment config_{"XDG_CONFIG_HOME", dir_.path()};
 };
 
 TEST_F(ProcessPreferencesTest, SuitesLiveInTheirFilesAndCanBeSwappedForTests) {

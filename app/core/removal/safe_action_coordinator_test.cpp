@@ -16,6 +16,7 @@
 #include "app/core/removal/application_roots.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "platform/trash/trash_error.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/run_as_nobody.h"
 #include "tests/support/temp_dir.h"
 
@@ -561,24 +562,6 @@ TEST(SafeActionCoordinatorTest, ARunWritesOneSettledHistoryEntryPerItem) {
     for (const auto& entry : entries) EXPECT_EQ(entry.sessionID, session);
 }
 
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) saved_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (saved_)
-            ::setenv(name_, saved_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
 TEST(SafeActionCoordinatorTest, ACoordinatorForTheCurrentRunUsesTheHomeItsTrashAndTheStoredExceptions) {
     if (std::getenv("APP_SANDBOX_CONTAINER_ID"))
         GTEST_SKIP() << "the real home then comes from the account database";
@@ -586,8 +569,8 @@ TEST(SafeActionCoordinatorTest, ACoordinatorForTheCurrentRunUsesTheHomeItsTrashA
     const std::string home = dir / "home";
     writeFile(home + "/keep/letter.txt");
     writeFile(home + "/notes.txt");
-    ScopedVariable scopedHome("HOME", home + "/");
-    ScopedVariable scopedData("XDG_DATA_HOME", dir / "data");
+    test::ScopedEnvironment scopedHome("HOME", home + "/");
+    test::ScopedEnvironment scopedData("XDG_DATA_HOME", dir / "data");
     MemoryPreferenceStore preferences;
     UserWhitelistStore::save({"~/keep"}, preferences);
     auto log = std::make_shared<FakeDeletionLog>();

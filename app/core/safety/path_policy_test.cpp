@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/core/safety/user_whitelist_store.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -252,23 +253,6 @@ TEST(PathPolicyTest, LinkOnTheWayIntoAProtectedAreaIsRefused) {
     }
 }
 
-class ScopedHome {
-public:
-    explicit ScopedHome(const std::string& home) {
-        if (const char* old = std::getenv("HOME")) saved_ = old;
-        ::setenv("HOME", home.c_str(), 1);
-    }
-    ~ScopedHome() {
-        if (saved_)
-            ::setenv("HOME", saved_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
-
 TEST(PathPolicyTest, PolicyForARunTakesTheStoredExceptionsAndTheLinksOfTheMoment) {
     if (std::getenv("APP_SANDBOX_CONTAINER_ID"))
         GTEST_SKIP() << "the real home then comes from the account database";
@@ -277,7 +261,7 @@ TEST(PathPolicyTest, PolicyForARunTakesTheStoredExceptionsAndTheLinksOfTheMoment
     std::filesystem::create_directories(dir / "data/claude");
     std::ofstream(dir / "data/claude/settings.json") << "{}";
     makeLink(dir / "data/claude", home + "/.claude");
-    ScopedHome scopedHome(home + "/");
+    test::ScopedEnvironment scopedHome("HOME", home + "/");
     MemoryPreferenceStore preferences;
     UserWhitelistStore::save({"~/Projects/keep"}, preferences);
 

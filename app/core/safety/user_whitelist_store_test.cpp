@@ -1,4 +1,5 @@
 #include "app/core/safety/user_whitelist_store.h"
+#include "tests/support/scoped_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +14,8 @@ namespace {
 using Paths = std::vector<std::string>;
 const std::string key = UserWhitelistStore::preferenceKey;
 
-class ScopedHome {
-public:
-    explicit ScopedHome(const std::string& home) {
-        if (const char* old = std::getenv("HOME")) saved_ = old;
-        ::setenv("HOME", home.c_str(), 1);
-    }
-    ~ScopedHome() {
-        if (saved_)
-            ::setenv("HOME", saved_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
-
 TEST(UserWhitelistStoreTest, ReadsTheStoredListExpandedAndStandardised) {
-    ScopedHome home("/home/tester");
+    test::ScopedEnvironment home("HOME", "/home/tester");
     struct Case {
         std::string name;
         std::optional<PreferenceValue> stored;

@@ -12,9 +12,11 @@ double laplacianVariance(std::span<const std::uint8_t> pixels, std::int64_t widt
     double sumOfSquares = 0;
     for (std::size_t y = 1; y + 1 < h; ++y) {
         const std::uint8_t* row = pixels.data() + y * w;
+        const std::uint8_t* above = row - w;
+        const std::uint8_t* below = row + w;
         for (std::size_t x = 1; x + 1 < w; ++x) {
             const double laplacian =
-                static_cast<double>(row[x - 1]) + row[x + 1] + row[x - w] + row[x + w] - 4.0 * row[x];
+                static_cast<double>(row[x - 1]) + row[x + 1] + above[x] + below[x] - 4.0 * row[x];
             sum += laplacian;
             sumOfSquares += laplacian * laplacian;
         }

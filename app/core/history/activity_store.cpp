@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/core/history/sqlite_connection.h"
+#include "app/core/language/localized.h"
 #include "platform/log/logger.h"
 
 namespace novra {
@@ -70,7 +71,7 @@ bool ActivityStore::recordPendingPermanent(const std::string& path, RemovalMode 
                                            std::optional<std::int64_t> sizeInBytes, const Uuid& sessionID) {
     std::lock_guard lock(mutex_);
     std::string detail =
-        localize_ ? localize_(kPendingPermanentDetailKey) : std::string(kPendingPermanentDetailKey);
+        localize_ ? localize_(kPendingPermanentDetailKey) : localized(kPendingPermanentDetailKey);
     ActivityRecord record{std::chrono::system_clock::now(),
                           path,
                           std::string(rawValue(mode)),

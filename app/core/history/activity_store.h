@@ -27,8 +27,9 @@ public:
     // Looks an English interface text up in the current interface language.
     using TextLookup = std::function<std::string(std::string_view englishText)>;
 
-    // `localize` gives the detail of pending entries; without one the English text is kept. Opening the
-    // connection waits for the first call, and a call that cannot open it fails like a failed write.
+    // `localize` gives the detail of pending entries; without one the interface-language lookup
+    // (`localized`) does. Opening the connection waits for the first call, and a call that cannot open it
+    // fails like a failed write.
     explicit ActivityStore(std::shared_ptr<const HistoryContainer> container, TextLookup localize = {});
     ~ActivityStore();
     ActivityStore(const ActivityStore&) = delete;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -18,6 +19,7 @@
 
 #include "app/core/history/session_deletion_log.h"
 #include "app/core/history/sqlite_connection.h"
+#include "app/core/language/localized.h"
 #include "platform/log/logger.h"
 #include "tests/support/temp_dir.h"
 
@@ -195,7 +197,18 @@ TEST_F(ActivityStoreTest, PendingEntryIsPermanentWithoutSizeInTheLanguageOfItsMo
     ASSERT_TRUE(log.recordPendingPermanent("/home/u/one"));
     language = "de";
     ASSERT_TRUE(log.recordPendingPermanent("/home/u/two"));
-    ASSERT_TRUE(SessionDeletionLog(store, Uuid::random()).recordPendingPermanent("/home/u/three"));
+    {
+        // A store given no lookup of its own speaks the interface language of the moment.
+        test::TempDir resources;
+        std::filesystem::create_directories(resources / "de.lproj");
+        std::ofstream(resources / "de.lproj/Localizable.json")
+            << R"({"permanent removal started": "Löschen gestartet"})";
+        setMainResourceDirectoryForTesting(resources.path());
+        applyLanguageBundle(AppLanguage::de);
+        const bool saved = SessionDeletionLog(store, Uuid::random()).recordPendingPermanent("/home/u/three");
+        setMainResourceDirectoryForTesting(std::nullopt);
+        ASSERT_TRUE(saved);
+    }
 
     std::vector<ActivityRecordSnapshot> entries = store->fetchSnapshots(10);
     ASSERT_EQ(entries.size(), 3u);
@@ -204,7 +217,7 @@ TEST_F(ActivityStoreTest, PendingEntryIsPermanentWithoutSizeInTheLanguageOfItsMo
         EXPECT_EQ(entry.mode, "permanent");
         EXPECT_EQ(entry.sizeInBytes, std::nullopt);
     }
-    EXPECT_EQ(entries[0].detail, "permanent removal started");
+    EXPECT_EQ(entries[0].detail, "Löschen gestartet");
     EXPECT_EQ(entries[1].detail, "de:permanent removal started");
     EXPECT_EQ(entries[2].detail, "pt-BR:permanent removal started");
     EXPECT_EQ(entries[2].sessionID, log.sessionID());

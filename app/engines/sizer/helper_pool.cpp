@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 
 namespace novra {
 
@@ -65,8 +66,14 @@ void HelperPool::submit(const void* owner, std::function<void()> work) {
         std::lock_guard guard(lock_);
         queue_.push_back({owner, std::move(work)});
         const bool everyThreadBusy = static_cast<int>(queue_.size()) > idleThreads_;
-        if (everyThreadBusy && static_cast<int>(threads_.size()) < slots_)
-            threads_.emplace_back([this](std::stop_token stop) { threadLoop(stop); });
+        if (everyThreadBusy && static_cast<int>(threads_.size()) < slots_) {
+            try {
+                threads_.emplace_back([this](std::stop_token stop) { threadLoop(stop); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the work waits for a running one, or is withdrawn unstarted by its
+                // owner, whose own thread then does it.
+            }
+        }
     }
     wake_.notify_one();
 }

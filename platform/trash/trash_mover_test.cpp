@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/trash/trash_error.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -21,13 +22,6 @@ void writeFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary);
     out << content;
     ASSERT_TRUE(out.good()) << path;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 bool entryExists(const std::string& path) {
@@ -84,9 +78,9 @@ TEST_F(TrashMoverTest, MovesFilesFoldersAndDanglingLinksIntoTheHomeTrash) {
     std::string link = mover.moveToTrash(home / "dangling", kDeletionDate);
 
     EXPECT_EQ(file, trash.filesPath() + "/report.txt");
-    EXPECT_EQ(readFile(file), "numbers");
+    EXPECT_EQ(test::readFileContent(file), "numbers");
     EXPECT_EQ(folder, trash.filesPath() + "/project");
-    EXPECT_EQ(readFile(folder + "/src/main.c"), "int main;");
+    EXPECT_EQ(test::readFileContent(folder + "/src/main.c"), "int main;");
     EXPECT_EQ(link, trash.filesPath() + "/dangling");
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), home / "gone");
@@ -106,7 +100,7 @@ TEST_F(TrashMoverTest, LinkToAFolderIsMovedAsALink) {
     std::string moved = mover.moveToTrash(home / "shortcut", kDeletionDate);
 
     EXPECT_TRUE(fs::is_symlink(moved));
-    EXPECT_EQ(readFile(home / "keep/data"), "stay");
+    EXPECT_EQ(test::readFileContent(home / "keep/data"), "stay");
     EXPECT_EQ(namesIn(home / "keep"), std::vector<std::string>{"data"});
 }
 
@@ -125,7 +119,7 @@ TEST_F(TrashMoverTest, InfoFileHoldsTheEncodedOriginalPathAndLocalDeletionDate) 
         writeFile(home / c.name, "x");
         std::string moved = mover.moveToTrash(home / c.name, kDeletionDate);
         EXPECT_EQ(moved, trash.filesPath() + "/" + c.name);
-        EXPECT_EQ(readFile(trash.infoFilePath(c.name)), "[Trash Info]\nPath=" + home.path() + "/" +
+        EXPECT_EQ(test::readFileContent(trash.infoFilePath(c.name)), "[Trash Info]\nPath=" + home.path() + "/" +
                                                             c.encodedName +
                                                             "\nDeletionDate=2024-03-05T09:07:08\n")
             << c.name;
@@ -146,7 +140,7 @@ TEST_F(TrashMoverTest, OriginalPathIsAbsoluteWithLinksInTheParentResolved) {
     fs::current_path(previous);
 
     EXPECT_EQ(moved, trash.filesPath() + "/a.txt");
-    EXPECT_NE(readFile(trash.infoFilePath("a.txt")).find("\nPath=" + home.path() + "/real/a.txt\n"),
+    EXPECT_NE(test::readFileContent(trash.infoFilePath("a.txt")).find("\nPath=" + home.path() + "/real/a.txt\n"),
               std::string::npos);
 }
 
@@ -167,10 +161,10 @@ TEST_F(TrashMoverTest, NameClashesGetFreeNamesAndNeverReplaceAnything) {
     EXPECT_EQ(moved,
               (std::vector<std::string>{trash.filesPath() + "/notes.txt", trash.filesPath() + "/notes 4.txt",
                                         trash.filesPath() + "/notes 5.txt"}));
-    EXPECT_EQ(readFile(trash.filesPath() + "/notes 2.txt"), "older item");
-    EXPECT_EQ(readFile(trash.infoFilePath("notes 3.txt")), "older info");
-    EXPECT_EQ(readFile(moved[2]), "round 2");
-    EXPECT_NE(readFile(trash.infoFilePath("notes 5.txt")).find("Path=" + home.path() + "/docs/notes.txt\n"),
+    EXPECT_EQ(test::readFileContent(trash.filesPath() + "/notes 2.txt"), "older item");
+    EXPECT_EQ(test::readFileContent(trash.infoFilePath("notes 3.txt")), "older info");
+    EXPECT_EQ(test::readFileContent(moved[2]), "round 2");
+    EXPECT_NE(test::readFileContent(trash.infoFilePath("notes 5.txt")).find("Path=" + home.path() + "/docs/notes.txt\n"),
               std::string::npos);
 }
 
@@ -212,7 +206,7 @@ TEST_F(TrashMoverTest, LongNamesAreShortenedSoTheirInfoFileFits) {
     std::string trashName = std::string(241, 'n') + ".log";
     EXPECT_EQ(moved, trash.filesPath() + "/" + trashName);
     EXPECT_TRUE(fs::is_regular_file(trash.infoFilePath(trashName)));
-    EXPECT_NE(readFile(trash.infoFilePath(trashName)).find("/" + name + "\n"), std::string::npos);
+    EXPECT_NE(test::readFileContent(trash.infoFilePath(trashName)).find("/" + name + "\n"), std::string::npos);
 }
 
 TEST_F(TrashMoverTest, FailuresLeaveTheItemWhereItWasAndNoInfoFile) {
@@ -251,7 +245,7 @@ TEST_F(TrashMoverTest, RefusesATrashWhoseFilesFolderIsALink) {
 
     EXPECT_THROW(mover.moveToTrash(home / "item", kDeletionDate), TrashError);
 
-    EXPECT_EQ(readFile(home / "item"), "x");
+    EXPECT_EQ(test::readFileContent(home / "item"), "x");
     EXPECT_TRUE(namesIn(home / "elsewhere").empty());
     EXPECT_TRUE(namesIn(trash.infoPath()).empty());
 }
@@ -309,9 +303,9 @@ TEST_F(OtherVolumeTest, ItemGoesToTheVolumesOwnTrashWithARelativePath) {
 
     std::string volumeTrash = volume + "/.Trash-" + std::to_string(uid);
     EXPECT_EQ(moved, volumeTrash + "/files/beach day.jpg");
-    EXPECT_EQ(readFile(moved), "jpeg");
+    EXPECT_EQ(test::readFileContent(moved), "jpeg");
     EXPECT_EQ(
-        readFile(volumeTrash + "/info/beach day.jpg.trashinfo"),
+        test::readFileContent(volumeTrash + "/info/beach day.jpg.trashinfo"),
         "[Trash Info]\nPath=photos/beach%20day.jpg\nDeletionDate=" + trashInfoDate(kDeletionDate) + "\n");
     struct stat st {};
     ASSERT_EQ(::lstat(volumeTrash.c_str(), &st), 0);
@@ -332,7 +326,7 @@ TEST_F(OtherVolumeTest, WithoutAUsableTrashOnTheVolumeTheItemStays) {
         EXPECT_EQ(error.path(), volume + "/item");
         EXPECT_TRUE(error.code() == std::errc::cross_device_link);
     }
-    EXPECT_EQ(readFile(volume + "/item"), "x");
+    EXPECT_EQ(test::readFileContent(volume + "/item"), "x");
     EXPECT_TRUE(namesIn(volume + "/somewhere").empty());
 }
 

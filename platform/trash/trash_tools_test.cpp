@@ -14,6 +14,7 @@
 
 #include "platform/trash/trash_mover.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -30,13 +31,6 @@ void writeFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary);
     out << content;
     ASSERT_TRUE(out.good()) << path;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 const Date kDeletionDate = dateFromSecondsSince1970(1709618828);
@@ -92,7 +86,7 @@ TEST_F(TrashToolsTest, TrashRestorePutsTheItemBack) {
     ToolRun run = runTool({"/usr/bin/trash-restore", home / "letters"}, toolEnvironment(), "0\n");
 
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(readFile(home / "letters/to ana.txt"), "dear Ana") << run.output;
+    EXPECT_EQ(test::readFileContent(home / "letters/to ana.txt"), "dear Ana") << run.output;
     EXPECT_FALSE(fs::exists(trashed));
     EXPECT_TRUE(fs::is_empty(dataHome + "/Trash/info"));
 }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/trash/trash_error.h"
 #include "tests/support/fixture_tree.h"

@@ -1,15 +1,20 @@
-# novra_library(<target> DIRS <dir>... [EXCLUDE <regex>] [LIBS <lib>...])
+# novra_library(<target> DIRS <dir>... [EXCLUDE <regex>] [ONLY <regex>] [LIBS <lib>...] [QT] [GUI])
 #
-# One static library per layer from every *.cpp below DIRS, and, when tests are built, one test
-# executable <target>_tests from every *_test.cpp below DIRS, registered with CTest.
+# One static library per layer from every *.cpp below DIRS (those matching ONLY, when given, and not
+# EXCLUDE), and, when tests are built, one test executable <target>_tests from every *_test.cpp among
+# them, registered with CTest. QT runs Qt's meta-object compiler and resource compiler on the target;
+# GUI also does, and its tests start from an entry point that creates the QApplication.
 function(novra_library target)
-  cmake_parse_arguments(A "" "EXCLUDE" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "QT;GUI" "EXCLUDE;ONLY" "DIRS;LIBS" ${ARGN})
   set(sources)
   set(tests)
   foreach(dir IN LISTS A_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
     foreach(file IN LISTS found)
       if(A_EXCLUDE AND file MATCHES "${A_EXCLUDE}")
+        continue()
+      endif()
+      if(A_ONLY AND NOT file MATCHES "${A_ONLY}")
         continue()
       endif()
       if(file MATCHES "_test\\.cpp$")
@@ -27,10 +32,20 @@ function(novra_library target)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${A_LIBS})
+  if(A_QT OR A_GUI)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+  endif()
 
   if(NOVRA_BUILD_TESTS AND tests)
     add_executable(${target}_tests ${tests})
-    target_link_libraries(${target}_tests PRIVATE ${target} novra_test_support novra_test_main)
+    set(entry novra_test_main)
+    if(A_GUI)
+      set(entry novra_test_main_gui)
+    endif()
+    if(A_QT OR A_GUI)
+      set_target_properties(${target}_tests PROPERTIES AUTOMOC ON AUTORCC ON)
+    endif()
+    target_link_libraries(${target}_tests PRIVATE ${target} novra_test_support ${entry})
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()

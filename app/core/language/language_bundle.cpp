@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 namespace novra {
@@ -14,16 +17,31 @@ bool isDirectory(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::map<std::string, std::string, std::less<>> readTable(const std::string& path) {
-    std::map<std::string, std::string, std::less<>> texts;
+using TextTable = std::map<std::string, std::string, std::less<>>;
+
+// Adds the string entries of the JSON table at `path` that `texts` does not hold yet.
+void readTable(const std::string& path, TextTable& texts) {
     std::ifstream stream(path, std::ios::binary);
-    if (!stream) return texts;
+    if (!stream) return;
     const nlohmann::json document = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
-    if (!document.is_object()) return texts;
+    if (!document.is_object()) return;
     for (const auto& [key, value] : document.items()) {
         if (value.is_string()) texts.emplace(key, value.get<std::string>());
     }
-    return texts;
+}
+
+// The area tables of `folder`: its regular "*.json" files other than the main table, in name order.
+std::vector<std::string> areaTables(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name == LanguageBundle::kTableFileName || !name.ends_with(".json")) continue;
+        if (!entry.is_regular_file(error)) continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -32,7 +50,9 @@ LanguageBundle::LanguageBundle(std::string folder, std::map<std::string, std::st
     : folder_(std::move(folder)), texts_(std::move(texts)) {}
 
 std::shared_ptr<const LanguageBundle> LanguageBundle::load(const std::string& folder) {
-    auto texts = readTable(folder + "/" + std::string(kTableFileName));
+    TextTable texts;
+    readTable(folder + "/" + std::string(kTableFileName), texts);
+    for (const std::string& name : areaTables(folder)) readTable(folder + "/" + name, texts);
     return std::shared_ptr<const LanguageBundle>(new LanguageBundle(folder, std::move(texts)));
 }
 

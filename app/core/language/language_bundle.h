@@ -1,6 +1,8 @@
 #pragma once
 // The string table of one interface language, read from its localized folder "<raw value>.lproj" inside
-// the resource folder: a JSON object from English text to translated text ("Localizable.json").
+// the resource folder: JSON objects from English text to translated text. "Localizable.json" holds the
+// core's texts; each other "*.json" in the folder holds one area's texts (read in name order, the first
+// entry for a text wins), so areas add their texts without touching each other's tables.
 
 #include <map>
 #include <memory>
@@ -16,9 +18,9 @@ class LanguageBundle {
 public:
     static constexpr std::string_view kTableFileName = "Localizable.json";
 
-    // Reads `folder`/Localizable.json. A missing or malformed table gives an empty bundle, whose lookups
-    // all fall back to their key; entries whose value is not a string are left out. Never throws for
-    // file contents.
+    // Reads `folder`/Localizable.json, then the folder's other "*.json" tables. A missing or malformed
+    // table adds nothing (lookups fall back to their key); entries whose value is not a string are left
+    // out. Never throws for file contents.
     static std::shared_ptr<const LanguageBundle> load(const std::string& folder);
 
     const std::string& folder() const { return folder_; }

@@ -136,6 +136,19 @@ TEST_F(LocalizedTest, DamagedTablesTranslateNothingButDoNotFail) {
     EXPECT_EQ(localized("Stop"), "Stop");
 }
 
+TEST_F(LocalizedTest, AreaTablesAddTheirTextsAndTheMainTableWins) {
+    writeTable("de.lproj", R"({"Clean": "Bereinigen"})");
+    std::ofstream(resources_ / "de.lproj/Shell.json") << R"({"Clean": "Reinigen", "Quit": "Beenden"})";
+    std::ofstream(resources_ / "de.lproj/Access.json") << R"({"Grant": "Erlauben", "Quit": "Schließen"})";
+    std::ofstream(resources_ / "de.lproj/Broken.json") << R"({"Stop": )";
+    std::ofstream(resources_ / "de.lproj/Notes.txt") << R"({"Stop": "Halt"})";
+    applyLanguageBundle(AppLanguage::de);
+    EXPECT_EQ(localized("Clean"), "Bereinigen");  // the main table first
+    EXPECT_EQ(localized("Grant"), "Erlauben");
+    EXPECT_EQ(localized("Quit"), "Schließen");  // then the area tables in name order
+    EXPECT_EQ(localized("Stop"), "Stop");       // damaged and non-JSON files add nothing
+}
+
 TEST_F(LocalizedTest, LookupsDuringLanguageSwitchesSeeOneWholeTranslation) {
     writeTable("de.lproj", R"({"Move to Trash": "In den Papierkorb"})");
     writeTable("fr.lproj", R"({"Move to Trash": "Placer dans la corbeille"})");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/language_bundle.h"
@@ -66,6 +69,39 @@ TEST(ShippedStringTablesTest, TablesTranslateTheBuiltInAndMaintenanceTexts) {
             ASSERT_TRUE(text.has_value()) << rawValue(language) << ": " << english;
             EXPECT_FALSE(text->empty());
             EXPECT_NE(*text, english) << rawValue(language);
+        }
+    }
+}
+
+// The English texts of one table file of the English folder.
+std::vector<std::string> englishKeys(const std::filesystem::path& table) {
+    std::ifstream stream(table);
+    const nlohmann::json document = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
+    std::vector<std::string> keys;
+    if (document.is_object()) {
+        for (const auto& item : document.items()) keys.push_back(item.key());
+    }
+    return keys;
+}
+
+TEST(ShippedStringTablesTest, EveryAreaTableIsTranslatedInEveryLanguage) {
+    const std::filesystem::path resources = shippedResources();
+    for (const auto& entry : std::filesystem::directory_iterator(resources / "en.lproj")) {
+        if (entry.path().extension() != ".json" || entry.path().filename() == "Localizable.json") continue;
+        const std::vector<std::string> keys = englishKeys(entry.path());
+        ASSERT_FALSE(keys.empty()) << entry.path();
+        for (AppLanguage language : kAllAppLanguages) {
+            if (language == AppLanguage::en) continue;
+            const auto folder = findLanguageFolder(language, resources);
+            ASSERT_TRUE(folder.has_value());
+            const auto table = std::filesystem::path(*folder) / entry.path().filename();
+            ASSERT_TRUE(std::filesystem::is_regular_file(table)) << table;
+            const auto bundle = LanguageBundle::load(*folder);
+            for (const std::string& key : keys) {
+                const auto text = bundle->text(key);
+                ASSERT_TRUE(text.has_value()) << rawValue(language) << ": " << key;
+                EXPECT_FALSE(text->empty()) << rawValue(language) << ": " << key;
+            }
         }
     }
 }

@@ -84,7 +84,10 @@ std::optional<std::string> readFirstLine(const std::string& path) {
 std::optional<std::size_t> readFileAt(int dirFd, const char* relative, char* buffer, std::size_t capacity) {
     const int fd = ::openat(dirFd, relative, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    const long got = readAll(fd, buffer, capacity);
+    ssize_t got;
+    do {
+        got = ::read(fd, buffer, capacity);
+    } while (got < 0 && errno == EINTR);
     ::close(fd);
     if (got < 0) return std::nullopt;
     return static_cast<std::size_t>(got);

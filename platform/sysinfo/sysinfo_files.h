@@ -20,8 +20,9 @@ std::optional<std::string> readTextFile(const std::string& path, std::size_t lim
 // nothing when it cannot be read.
 std::optional<std::string> readFirstLine(const std::string& path);
 
-// Reads the file `relative` of the open folder `dirFd` into `buffer`; the byte count, or nothing when
-// it cannot be opened or read. Stops when the buffer is full.
+// One read of the file `relative` of the open folder `dirFd` into `buffer`: the byte count, or nothing
+// when it cannot be opened or read. For kernel files that give their whole text to one read of a large
+// enough buffer (a process's statistics line), which saves a second read per file.
 std::optional<std::size_t> readFileAt(int dirFd, const char* relative, char* buffer, std::size_t capacity);
 
 // Skips leading blanks, then takes the decimal digits that follow; nothing (and `text` unchanged but

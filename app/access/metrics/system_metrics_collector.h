@@ -21,9 +21,11 @@ namespace novra {
 
 // Where the collector reads from and the clocks it uses; tests give a fixture tree and fake clocks.
 struct SystemMetricsSources {
-    std::string root = "/";                 // below it: proc/ and sys/
-    std::function<Date()> now;              // wall clock, for the time since boot; the system's when empty
-    std::function<double()> uptimeSeconds;  // monotonic seconds, for process shares; the system's when empty
+    std::string root = "/";  // below it: proc/ and sys/
+    // Wall clock, for the time since boot; the system's when empty.
+    std::function<Date()> now = nullptr;
+    // Monotonic seconds, for the process shares; the system's when empty.
+    std::function<double()> uptimeSeconds = nullptr;
 };
 
 class SystemMetricsCollector {

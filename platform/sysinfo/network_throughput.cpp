@@ -34,7 +34,7 @@ std::optional<NetworkThroughput::Counters> NetworkThroughput::readCounters(Date 
     std::string_view rest = *text;
     std::string_view line;
     while (sysinfo::nextLine(rest, line)) {
-        // "  eth0: rx-bytes rx-packets … (8 receive fields) tx-bytes …"; the two title lines have no colon.
+        // "  eth0: rx-bytes rx-packets ... (8 receive fields) tx-bytes ..."; the title lines have no colon.
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view name = trimmedName(line.substr(0, colon));

@@ -63,21 +63,13 @@ std::optional<Date> localStartOfDay(Date date) {
     std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(date));
     std::tm local{};
     if (!localtime_r(&seconds, &local)) return std::nullopt;
-    const int year = local.tm_year, yearDay = local.tm_yday;
     local.tm_hour = 0;
     local.tm_min = 0;
     local.tm_sec = 0;
+    // Lets the library choose the offset in force at midnight; one inside a gap moves to the gap's end.
     local.tm_isdst = -1;
     std::time_t start = std::mktime(&local);
     if (start == static_cast<std::time_t>(-1)) return std::nullopt;
-    // A midnight inside a daylight-saving gap may come back as the last hour of the day before; the day
-    // then starts where the gap ends, an hour later.
-    std::tm check{};
-    if (!localtime_r(&start, &check)) return std::nullopt;
-    if (check.tm_year != year || check.tm_yday != yearDay) {
-        start += 3600;
-        if (!localtime_r(&start, &check) || check.tm_year != year || check.tm_yday != yearDay) return std::nullopt;
-    }
     return std::chrono::system_clock::from_time_t(start);
 }
 

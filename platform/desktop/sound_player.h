@@ -17,8 +17,8 @@ enum class SystemSound {
     basso,  // an operation failed or was refused as a whole
 };
 
-inline constexpr std::array<SystemSound, 5> kAllSystemSounds{SystemSound::tink, SystemSound::pop, SystemSound::glass,
-                                                              SystemSound::funk, SystemSound::basso};
+inline constexpr std::array<SystemSound, 5> kAllSystemSounds{
+    SystemSound::tink, SystemSound::pop, SystemSound::glass, SystemSound::funk, SystemSound::basso};
 
 // "Tink", "Pop", "Glass", "Funk", "Basso".
 inline std::string_view rawValue(SystemSound sound) {

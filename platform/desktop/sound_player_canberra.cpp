@@ -23,11 +23,16 @@ bool hasSoundOutput() {
 
 const char* canberraEventID(SystemSound sound) {
     switch (sound) {
-        case SystemSound::tink: return "audio-volume-change";  // a short tick
-        case SystemSound::pop: return "message";
-        case SystemSound::glass: return "complete";
-        case SystemSound::funk: return "dialog-warning";
-        case SystemSound::basso: return "dialog-error";
+        case SystemSound::tink:
+            return "audio-volume-change";  // a short tick
+        case SystemSound::pop:
+            return "message";
+        case SystemSound::glass:
+            return "complete";
+        case SystemSound::funk:
+            return "dialog-warning";
+        case SystemSound::basso:
+            return "dialog-error";
     }
     return "bell";
 }
@@ -38,8 +43,8 @@ CanberraSoundPlayer::CanberraSoundPlayer(bool soundOutputPresent) {
         context_ = nullptr;
         return;
     }
-    ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Novra", CA_PROP_APPLICATION_ID, "com.novra.app",
-                            nullptr);
+    ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Novra", CA_PROP_APPLICATION_ID,
+                            "com.novra.app", nullptr);
     if (ca_context_open(context_) != CA_SUCCESS) {
         ca_context_destroy(context_);
         context_ = nullptr;

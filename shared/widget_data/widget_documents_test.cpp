@@ -89,20 +89,26 @@ TEST(WidgetSnapshotTest, DecodesOnlyCompleteWellTypedDocuments) {
          std::nullopt},
         {"date as text", R"({"recoverableBytes":0,"cpuSamples":[],"ramSamples":[],"updatedAt":"2024-01-01"})",
          std::nullopt},
-        {"bytes as text", R"({"freeBytes":"5","recoverableBytes":0,"cpuSamples":[],"ramSamples":[],"updatedAt":5})",
+        {"bytes as text",
+         R"({"freeBytes":"5","recoverableBytes":0,"cpuSamples":[],"ramSamples":[],"updatedAt":5})",
          std::nullopt},
         {"bytes with a fraction",
-         R"({"freeBytes":5.5,"recoverableBytes":0,"cpuSamples":[],"ramSamples":[],"updatedAt":5})", std::nullopt},
+         R"({"freeBytes":5.5,"recoverableBytes":0,"cpuSamples":[],"ramSamples":[],"updatedAt":5})",
+         std::nullopt},
         {"bytes beyond 64 bits",
          R"({"freeBytes":18446744073709551615,"recoverableBytes":0,"cpuSamples":[],"ramSamples":[],"updatedAt":5})",
          std::nullopt},
         {"bytes beyond any integer",
-         R"({"freeBytes":1e30,"recoverableBytes":0,"cpuSamples":[],"ramSamples":[],"updatedAt":5})", std::nullopt},
-        {"negative bytes", R"({"recoverableBytes":-1,"cpuSamples":[],"ramSamples":[],"updatedAt":5})", std::nullopt},
+         R"({"freeBytes":1e30,"recoverableBytes":0,"cpuSamples":[],"ramSamples":[],"updatedAt":5})",
+         std::nullopt},
+        {"negative bytes", R"({"recoverableBytes":-1,"cpuSamples":[],"ramSamples":[],"updatedAt":5})",
+         std::nullopt},
         {"infinite percentage",
-         R"({"cpuPercent":1e400,"recoverableBytes":0,"cpuSamples":[],"ramSamples":[],"updatedAt":5})", std::nullopt},
+         R"({"cpuPercent":1e400,"recoverableBytes":0,"cpuSamples":[],"ramSamples":[],"updatedAt":5})",
+         std::nullopt},
         {"NaN percentage",
-         R"({"cpuPercent":NaN,"recoverableBytes":0,"cpuSamples":[],"ramSamples":[],"updatedAt":5})", std::nullopt},
+         R"({"cpuPercent":NaN,"recoverableBytes":0,"cpuSamples":[],"ramSamples":[],"updatedAt":5})",
+         std::nullopt},
         {"a sample of another kind",
          R"({"recoverableBytes":0,"cpuSamples":[1,"2"],"ramSamples":[],"updatedAt":5})", std::nullopt},
         {"samples not a list", R"({"recoverableBytes":0,"cpuSamples":3,"ramSamples":[],"updatedAt":5})",
@@ -131,7 +137,8 @@ TEST(WidgetSnapshotTest, EncodesListedKeysAndReadsBackEqual) {
 
     auto minimal = minimalSnapshot(5).encode();
     ASSERT_TRUE(minimal);
-    EXPECT_EQ(keysOf(*minimal), (std::set<std::string>{"recoverableBytes", "cpuSamples", "ramSamples", "updatedAt"}));
+    EXPECT_EQ(keysOf(*minimal),
+              (std::set<std::string>{"recoverableBytes", "cpuSamples", "ramSamples", "updatedAt"}));
     EXPECT_EQ(Json::parse(*minimal)["cpuSamples"], Json::array());
 }
 
@@ -211,19 +218,32 @@ TEST(WidgetFreeSpaceHistoryTest, AppendKeepsOnePointADayAndTheNewestThirty) {
     const Case cases[] = {
         {"first reading starts the day", {}, 3 * 86400 + 5000, {{at2001(3 * 86400), 77}}},
         {"same day replaces the bytes", pointsOnDays(1, 3), 3 * 86400 + 80000,
-         [] { auto p = pointsOnDays(1, 3); p.back().freeBytes = 77; return p; }()},
+         [] {
+             auto p = pointsOnDays(1, 3);
+             p.back().freeBytes = 77;
+             return p;
+         }()},
         {"earlier day changes nothing", pointsOnDays(1, 3), 2 * 86400 + 10, pointsOnDays(1, 3)},
         {"later day appends", pointsOnDays(1, 3), 5 * 86400 + 1,
-         [] { auto p = pointsOnDays(1, 3); p.push_back({at2001(5 * 86400), 77}); return p; }()},
+         [] {
+             auto p = pointsOnDays(1, 3);
+             p.push_back({at2001(5 * 86400), 77});
+             return p;
+         }()},
         {"31st day drops the oldest", pointsOnDays(1, 30), 31 * 86400 + 1,
-         [] { auto p = pointsOnDays(2, 30); p.push_back({at2001(31 * 86400), 77}); return p; }()},
+         [] {
+             auto p = pointsOnDays(2, 30);
+             p.push_back({at2001(31 * 86400), 77});
+             return p;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(WidgetFreeSpaceHistory::appendPoint(77, at2001(c.readingAt), dayOf, c.before), c.expected);
     }
     auto noCalendar = [](Date) -> std::optional<Date> { return std::nullopt; };
-    EXPECT_EQ(WidgetFreeSpaceHistory::appendPoint(77, at2001(0), noCalendar, pointsOnDays(1, 2)), pointsOnDays(1, 2));
+    EXPECT_EQ(WidgetFreeSpaceHistory::appendPoint(77, at2001(0), noCalendar, pointsOnDays(1, 2)),
+              pointsOnDays(1, 2));
 }
 
 // --- the facts ---
@@ -234,13 +254,24 @@ Facts::CategoryFact cleanFact() {
     return {Facts::Category::clean, 23, Facts::TopItem::label("Caches"), 9, false, at2001(100.5)};
 }
 Facts::CategoryFact duplicatesFact() {
-    return {Facts::Category::duplicates, 27, Facts::TopItem::duplicateGroups(2), std::nullopt, false, at2001(200)};
+    return {Facts::Category::duplicates,
+            27,
+            Facts::TopItem::duplicateGroups(2),
+            std::nullopt,
+            false,
+            at2001(200)};
 }
 Facts::CategoryFact photosFact() {
-    return {Facts::Category::photos, 12'600'000, Facts::TopItem::photos(Facts::PhotoKind::similar, 3), 12'600'000,
-            true, at2001(300)};
+    return {Facts::Category::photos,
+            12'600'000,
+            Facts::TopItem::photos(Facts::PhotoKind::similar, 3),
+            12'600'000,
+            true,
+            at2001(300)};
 }
-Facts::CategoryFact aiFact() { return {Facts::Category::aiData, 5, std::nullopt, std::nullopt, false, at2001(400)}; }
+Facts::CategoryFact aiFact() {
+    return {Facts::Category::aiData, 5, std::nullopt, std::nullopt, false, at2001(400)};
+}
 Facts::LastCleanup cleanup() { return {at2001(500), 1000, Facts::Category::photos}; }
 Facts::TrashSize trash() { return {4096, 3, at2001(600)}; }
 
@@ -263,7 +294,9 @@ std::string aiWithTopItem(const std::string& topItem) {
 
 TEST(WidgetFactsTest, DecodingDropsOnlyWhatIsBroken) {
     const Facts cleanOnly{{cleanFact()}, cleanup(), trash()};
-    auto cleanAnd = [](Facts::CategoryFact fact) { return Facts{{cleanFact(), std::move(fact)}, cleanup(), trash()}; };
+    auto cleanAnd = [](Facts::CategoryFact fact) {
+        return Facts{{cleanFact(), std::move(fact)}, cleanup(), trash()};
+    };
     auto aiLabel = [] {
         auto fact = aiFact();
         fact.topItem = Facts::TopItem::label("Tool");
@@ -275,12 +308,14 @@ TEST(WidgetFactsTest, DecodingDropsOnlyWhatIsBroken) {
                  "isEstimate":false,"measuredAt":200},
                 {"category":"photos","recoverableBytes":12600000,"isEstimate":true,"measuredAt":300,
                  "topItem":{"photos":{"kind":"similar","count":3}},"topItemBytes":12600000}],
-               "lastCleanup":)" + kLastCleanup + R"(,"trash":)" + kTrash + "}",
+               "lastCleanup":)" +
+             kLastCleanup + R"(,"trash":)" + kTrash + "}",
          Facts{{cleanFact(), duplicatesFact(), photosFact()}, cleanup(), trash()}},
         {R"({"categories":[]})", Facts::empty()},
         {R"({})", Facts::empty()},
         {R"({"categories":null,"lastCleanup":null,"trash":null})", Facts::empty()},
-        {withCategory(R"({"category":"music","recoverableBytes":5,"isEstimate":false,"measuredAt":400})"), cleanOnly},
+        {withCategory(R"({"category":"music","recoverableBytes":5,"isEstimate":false,"measuredAt":400})"),
+         cleanOnly},
         {withCategory(R"({"category":"aiData","recoverableBytes":5,"isEstimate":false})"), cleanOnly},
         {withCategory(R"({"category":"aiData","recoverableBytes":"5","isEstimate":false,"measuredAt":400})"),
          cleanOnly},
@@ -288,11 +323,13 @@ TEST(WidgetFactsTest, DecodingDropsOnlyWhatIsBroken) {
          cleanOnly},
         {withCategory(R"({"category":"aiData","recoverableBytes":-5,"isEstimate":false,"measuredAt":400})"),
          cleanOnly},
-        {withCategory(R"({"category":"aiData","recoverableBytes":5,"isEstimate":0,"measuredAt":400})"), cleanOnly},
+        {withCategory(R"({"category":"aiData","recoverableBytes":5,"isEstimate":0,"measuredAt":400})"),
+         cleanOnly},
         {withCategory(R"({"category":"aiData","recoverableBytes":5,"topItemBytes":18446744073709551616,
                           "isEstimate":false,"measuredAt":400})"),
          cleanOnly},
-        {withCategory(aiWithTopItem(R"({"label":{"_0":"Tool"},"photos":{"kind":"blurry","count":1}})")), cleanOnly},
+        {withCategory(aiWithTopItem(R"({"label":{"_0":"Tool"},"photos":{"kind":"blurry","count":1}})")),
+         cleanOnly},
         {withCategory(aiWithTopItem(R"({})")), cleanOnly},
         {withCategory(aiWithTopItem(R"({"label":null})")), cleanOnly},
         {withCategory(aiWithTopItem(R"({"label":{"_0":7}})")), cleanOnly},
@@ -301,16 +338,19 @@ TEST(WidgetFactsTest, DecodingDropsOnlyWhatIsBroken) {
         {withCategory(aiWithTopItem(R"({"duplicateGroups":{}})")), cleanOnly},
         {withCategory(aiWithTopItem(R"({"label":{"_0":"Tool"},"other":1})")), cleanAnd(aiLabel())},
         {withCategory(aiWithTopItem("null")), cleanAnd(aiFact())},
-        {std::string(R"({"categories":[)") + kClean + R"(],"lastCleanup":{"date":500,"category":"photos"},"trash":)" +
-             kTrash + "}",
+        {std::string(R"({"categories":[)") + kClean +
+             R"(],"lastCleanup":{"date":500,"category":"photos"},"trash":)" + kTrash + "}",
          Facts{{cleanFact()}, std::nullopt, trash()}},
-        {std::string(R"({"categories":[)") + kClean + R"(],"lastCleanup":{"date":500,"freedBytes":1,"category":"x"}})",
+        {std::string(R"({"categories":[)") + kClean +
+             R"(],"lastCleanup":{"date":500,"freedBytes":1,"category":"x"}})",
          Facts{{cleanFact()}, std::nullopt, std::nullopt}},
         {std::string(R"({"categories":4,"lastCleanup":)") + kLastCleanup + R"(,"trash":)" + kTrash + "}",
          Facts{{}, cleanup(), trash()}},
-        {std::string(R"({"categories":[)") + kClean + R"(],"trash":{"bytes":4096,"itemCount":"3","measuredAt":600}})",
+        {std::string(R"({"categories":[)") + kClean +
+             R"(],"trash":{"bytes":4096,"itemCount":"3","measuredAt":600}})",
          Facts{{cleanFact()}, std::nullopt, std::nullopt}},
-        {std::string(R"({"categories":[)") + kClean + R"(],"trash":{"bytes":4096,"itemCount":3,"measuredAt":NaN}})",
+        {std::string(R"({"categories":[)") + kClean +
+             R"(],"trash":{"bytes":4096,"itemCount":3,"measuredAt":NaN}})",
          std::nullopt},
         {R"([])", std::nullopt},
         {R"("facts")", std::nullopt},
@@ -329,7 +369,8 @@ TEST(WidgetFactsTest, EncodesWhatIsPresentAndReadsBackEqual) {
 
     Json document = Json::parse(*text);
     EXPECT_EQ(document["categories"][0]["topItem"], Json::parse(R"({"label":{"_0":"Caches"}})"));
-    EXPECT_EQ(document["categories"][2]["topItem"], Json::parse(R"({"photos":{"kind":"similar","count":3}})"));
+    EXPECT_EQ(document["categories"][2]["topItem"],
+              Json::parse(R"({"photos":{"kind":"similar","count":3}})"));
     std::set<std::string> aiKeys;
     for (const auto& [key, value] : document["categories"][3].items()) aiKeys.insert(key);
     EXPECT_EQ(aiKeys, (std::set<std::string>{"category", "recoverableBytes", "isEstimate", "measuredAt"}));

@@ -162,9 +162,13 @@ std::optional<WidgetFacts> WidgetFacts::decode(std::string_view json) {
     return facts;
 }
 
-std::string_view rawValue(WidgetFacts::Category category) { return kCategoryRaw[static_cast<std::size_t>(category)]; }
+std::string_view rawValue(WidgetFacts::Category category) {
+    return kCategoryRaw[static_cast<std::size_t>(category)];
+}
 
-std::string_view rawValue(WidgetFacts::PhotoKind kind) { return kPhotoKindRaw[static_cast<std::size_t>(kind)]; }
+std::string_view rawValue(WidgetFacts::PhotoKind kind) {
+    return kPhotoKindRaw[static_cast<std::size_t>(kind)];
+}
 
 std::optional<WidgetFacts::Category> widgetFactsCategoryFromRaw(std::string_view raw) {
     for (std::size_t i = 0; i < kCategoryRaw.size(); ++i)

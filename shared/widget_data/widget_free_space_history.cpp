@@ -42,9 +42,10 @@ std::optional<WidgetFreeSpaceHistory> WidgetFreeSpaceHistory::decode(std::string
     return history;
 }
 
-std::vector<WidgetFreeSpaceHistory::Point> WidgetFreeSpaceHistory::appendPoint(std::int64_t freeBytes, Date date,
-                                                                              const StartOfDay& startOfDay,
-                                                                              std::vector<Point> points) {
+std::vector<WidgetFreeSpaceHistory::Point> WidgetFreeSpaceHistory::appendPoint(std::int64_t freeBytes,
+                                                                               Date date,
+                                                                               const StartOfDay& startOfDay,
+                                                                               std::vector<Point> points) {
     auto day = startOfDay(date);
     if (!day) return points;
     if (!points.empty()) {
@@ -60,7 +61,8 @@ std::vector<WidgetFreeSpaceHistory::Point> WidgetFreeSpaceHistory::appendPoint(s
 }
 
 std::optional<Date> localStartOfDay(Date date) {
-    std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(date));
+    std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(date));
     std::tm local{};
     if (!localtime_r(&seconds, &local)) return std::nullopt;
     local.tm_hour = 0;

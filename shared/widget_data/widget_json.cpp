@@ -63,8 +63,8 @@ std::optional<Date> date(const Json& json) {
     if (!seconds2001 || std::fabs(*seconds2001) > kMaxSecondsFrom2001) return std::nullopt;
     double whole = std::floor(*seconds2001);
     auto micro = std::llround((*seconds2001 - whole) * 1e6);
-    return referenceDate() + duration_cast<Date::duration>(seconds(static_cast<std::int64_t>(whole)) +
-                                                           microseconds(micro));
+    return referenceDate() +
+           duration_cast<Date::duration>(seconds(static_cast<std::int64_t>(whole)) + microseconds(micro));
 }
 
 std::optional<std::string> text(const Json& json) {
@@ -117,8 +117,10 @@ void FieldWriter::number(const char* key, const std::optional<double>& value) {
 void FieldWriter::numbers(const char* key, const std::vector<double>& values) {
     Json array = Json::array();
     for (double value : values) {
-        if (!std::isfinite(value)) ok_ = false;
-        else array.push_back(value);
+        if (!std::isfinite(value))
+            ok_ = false;
+        else
+            array.push_back(value);
     }
     object_[key] = std::move(array);
 }

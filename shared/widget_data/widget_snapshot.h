@@ -18,9 +18,9 @@ struct WidgetSnapshot {
     std::int64_t recoverableBytes = 0;  // 0 when the writer has no estimate
     std::optional<double> cpuPercent;   // 0 to 100
     std::optional<double> ramPercent;
-    std::optional<double> batteryPercent;    // absent without a battery or when its charge is unknown
-    std::optional<bool> batteryIsCharging;   // present exactly when there is a battery
-    std::vector<double> cpuSamples;          // oldest first; writers send at most the 20 newest
+    std::optional<double> batteryPercent;   // absent without a battery or when its charge is unknown
+    std::optional<bool> batteryIsCharging;  // present exactly when there is a battery
+    std::vector<double> cpuSamples;         // oldest first; writers send at most the 20 newest
     std::vector<double> ramSamples;
     Date updatedAt;
 

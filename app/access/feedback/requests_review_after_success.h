@@ -29,8 +29,9 @@ public:
     using Clock = std::function<Date()>;
 
     // `shortVersion` is the application's short version string; none counts as "0".
-    RequestsReviewAfterSuccess(PreferenceStore& preferences, std::optional<std::string> shortVersion,
-                               Clock now = [] { return std::chrono::system_clock::now(); });
+    RequestsReviewAfterSuccess(
+        PreferenceStore& preferences, std::optional<std::string> shortVersion,
+        Clock now = [] { return std::chrono::system_clock::now(); });
 
     // Counts one success at `date`, which also starts the waiting time when none was counted yet.
     static void recordSuccess(PreferenceStore& preferences, Date date);

@@ -20,7 +20,8 @@ std::int64_t multiplyBytes(std::int64_t count, std::int64_t bytes) {
     return __builtin_mul_overflow(count, bytes, &product) ? kMaxBytes : product;
 }
 
-// The largest of the (label, bytes) pairs offered, the earlier on a tie; entries that do not compete are passed over.
+// The largest of the (label, bytes) pairs offered, the earlier on a tie; entries that do not compete are
+// passed over.
 template <typename Label>
 struct Largest {
     std::optional<Label> label;
@@ -45,9 +46,12 @@ WidgetFacts::CategoryFact fact(WidgetFacts::Category category, std::int64_t reco
 
 WidgetFacts::PhotoKind widgetKind(PhotoGroupKind kind) {
     switch (kind) {
-        case PhotoGroupKind::duplicates: return WidgetFacts::PhotoKind::duplicates;
-        case PhotoGroupKind::similar: return WidgetFacts::PhotoKind::similar;
-        case PhotoGroupKind::blurry: return WidgetFacts::PhotoKind::blurry;
+        case PhotoGroupKind::duplicates:
+            return WidgetFacts::PhotoKind::duplicates;
+        case PhotoGroupKind::similar:
+            return WidgetFacts::PhotoKind::similar;
+        case PhotoGroupKind::blurry:
+            return WidgetFacts::PhotoKind::blurry;
     }
     return WidgetFacts::PhotoKind::duplicates;
 }
@@ -78,7 +82,8 @@ WidgetFacts::CategoryFact aiDataResultsFact(const std::vector<AIToolScanResult>&
     for (const auto& tool : tools) {
         std::int64_t bytes = 0;
         for (const auto& entry : tool.entries) {
-            if (entry.category == AIDataCategory::protectedData || entry.targets.empty() || !entry.sizeInBytes)
+            if (entry.category == AIDataCategory::protectedData || entry.targets.empty() ||
+                !entry.sizeInBytes)
                 continue;
             bytes = addBytes(bytes, *entry.sizeInBytes);
         }
@@ -127,7 +132,8 @@ WidgetFacts::CategoryFact duplicateGroupsFact(const std::vector<DuplicateGroup>&
         total = addBytes(total, multiplyBytes(copies, group.sizeInBytes));
     }
     auto result = fact(WidgetFacts::Category::duplicates, total, date);
-    if (!groups.empty()) result.topItem = WidgetFacts::TopItem::duplicateGroups(static_cast<std::int64_t>(groups.size()));
+    if (!groups.empty())
+        result.topItem = WidgetFacts::TopItem::duplicateGroups(static_cast<std::int64_t>(groups.size()));
     return result;
 }
 

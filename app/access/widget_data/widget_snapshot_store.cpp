@@ -50,7 +50,8 @@ void WidgetSnapshotStore::write(const WidgetSnapshot& snapshot) {
 void WidgetSnapshotStore::recordFreeSpace(const WidgetSnapshot& snapshot) {
     if (!snapshot.freeBytes) return;
     auto points = history();
-    auto updated = WidgetFreeSpaceHistory::appendPoint(*snapshot.freeBytes, snapshot.updatedAt, startOfDay_, points);
+    auto updated =
+        WidgetFreeSpaceHistory::appendPoint(*snapshot.freeBytes, snapshot.updatedAt, startOfDay_, points);
     if (updated == points) return;
     auto text = WidgetFreeSpaceHistory{std::move(updated)}.encode();
     if (text) storeText(defaults_, kWidgetFreeHistoryKey, *text);
@@ -83,8 +84,8 @@ void WidgetSnapshotStore::recordDuplicateGroups(const std::vector<DuplicateGroup
     upsertCategory(duplicateGroupsFact(groups, date));
 }
 
-void WidgetSnapshotStore::recordLastCleanup(std::int64_t freedBytes, std::optional<WidgetFacts::Category> category,
-                                            Date date) {
+void WidgetSnapshotStore::recordLastCleanup(std::int64_t freedBytes,
+                                            std::optional<WidgetFacts::Category> category, Date date) {
     if (freedBytes < 1) return;
     const WidgetFacts before = facts();
     WidgetFacts changed = before;

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "platform/preferences/preference_store.h"
@@ -93,8 +95,8 @@ TEST_F(WidgetSnapshotStoreTest, HistoryKeepsTheLastReadingOfEachDay) {
     store.write(snapshotAt(kDay0 + hours(20), 90));
     EXPECT_EQ(store.history(), (Points{{kDay0, 90}}));
 
-    store.write(snapshotAt(kDay0 - hours(2), 500));   // the day before: ignored
-    store.write(snapshotAt(kDay0 + hours(21), 90));   // unchanged: not rewritten
+    store.write(snapshotAt(kDay0 - hours(2), 500));            // the day before: ignored
+    store.write(snapshotAt(kDay0 + hours(21), 90));            // unchanged: not rewritten
     store.write(snapshotAt(kDay0 + hours(22), std::nullopt));  // no free space: history untouched
     EXPECT_EQ(store.history(), (Points{{kDay0, 90}}));
     EXPECT_EQ(writesOf(kWidgetFreeHistoryKey), 2);
@@ -201,7 +203,8 @@ TEST_F(WidgetFactsStoreTest, UpsertReplacesMovesToTheEndAndWritesOnlyChanges) {
 TEST_F(WidgetFactsStoreTest, ResultsOfEachFeatureBecomeTheirCategorysFact) {
     CleanRule rule;
     rule.title = "Caches";
-    Candidate candidate{Uuid::random(), "/home/u/.cache/x", std::nullopt, {}, {}, RiskLevel::low, false, false, RemovalMode::trash, std::nullopt};
+    Candidate candidate{Uuid::random(), "/home/u/.cache/x", std::nullopt, {}, {}, RiskLevel::low, false,
+                        false,          RemovalMode::trash, std::nullopt};
     candidate.sizeInBytes = 9;
     store.recordCleanResults({{rule, {candidate}}}, kDay0);
     AIToolScanResult tool;
@@ -325,7 +328,8 @@ TEST(SuiteWidgetReloaderTest, EachRequestMovesTheCounterInTheWatchedFile) {
         try {
             JsonPreferenceStore reader(path);
             auto data = reader.dataValue(kWidgetSnapshotKey);
-            auto snapshot = data ? WidgetSnapshot::decode(std::string(data->begin(), data->end())) : std::nullopt;
+            auto snapshot =
+                data ? WidgetSnapshot::decode(std::string(data->begin(), data->end())) : std::nullopt;
             if (!snapshot || snapshot->recoverableBytes < 0 || snapshot->recoverableBytes > 1000) ++failures;
         } catch (...) {
             ++failures;
@@ -345,8 +349,8 @@ TEST(WidgetSnapshotStoreConcurrencyTest, ReaderInAnotherProcessNeverSeesAPartial
     std::error_code error;
     test::ScopedEnvironment temporary(
         "TMPDIR", std::filesystem::is_directory("/dev/shm", error) ? std::optional<std::string>("/dev/shm")
-                  : std::getenv("TMPDIR")                         ? std::optional<std::string>(std::getenv("TMPDIR"))
-                                                                   : std::nullopt);
+                  : std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR"))
+                                          : std::nullopt);
     test::TempDir folder;
     const std::string path = folder / "group.veltrano.Novra.json";
     JsonPreferenceStore suite(path);

@@ -65,7 +65,9 @@ protected:
                 {PrivilegedOperation::rebuildSpotlightIndex, {fake({"exit", "0"})}}};
     }
 
-    void startServer(const std::string& allowedClient, CommandTable table, ToolRunner::Limits limits = {}) {
+    // Binds the socket and builds the server; it accepts once `serve` is called (at once unless `deferred`).
+    void startServer(const std::string& allowedClient, CommandTable table, ToolRunner::Limits limits = {},
+                     bool deferred = false) {
         stopServer();
         ::unlink(socketPath().c_str());
         UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -78,13 +80,16 @@ protected:
         service_ = std::make_unique<PrivilegedService>(*runner_, std::move(table));
         server_ = std::make_unique<PrivilegedServer>(std::move(listening), PeerVerifier(allowedClient), *service_,
                                                      PrivilegedServer::Options{.requestReadDeadline = 500ms});
+        if (!deferred) serve();
+    }
+    void serve() {
         thread_ = std::thread([this] { server_->run(); });
     }
 
     void stopServer() {
         if (!server_) return;
         server_->stop();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
         server_.reset();
         service_.reset();
         runner_.reset();
@@ -190,16 +195,20 @@ TEST_F(PrivilegedServerTest, ASilentPeerIsClosedAtTheReadDeadline) {
 }
 
 TEST_F(PrivilegedServerTest, AnotherExecutableIsClosedWithoutItsRequestBeingRead) {
-    startServer(kClient, succeedingTable());
+    startServer(kClient, succeedingTable(), {}, /*deferred=*/true);
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socketPath().c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    writeMessage(fd.get(), performRequest("memory.purge"), deadline);
+    // Queued before the server accepts, so it is there to be read (or not) when the server decides.
+    ASSERT_EQ(writeMessage(fd.get(), performRequest("memory.purge"), deadline), 0);
+    serve();
     const ReadMessage reply = readMessage(fd.get(), 1 << 20, deadline);
-    EXPECT_NE(reply.status, ReadMessage::Status::timedOut);
+    // A Unix socket closed with bytes still unread resets its peer; one whose bytes were read just ends.
+    EXPECT_EQ(reply.status, ReadMessage::Status::failed);
+    EXPECT_EQ(reply.error, ECONNRESET);
     EXPECT_TRUE(reply.bytes.empty());
     EXPECT_TRUE(fakeToolRuns(record()).empty());
 }

@@ -29,12 +29,14 @@ int passedListeningSocket() {
     const char* pid = std::getenv("LISTEN_PID");
     const char* count = std::getenv("LISTEN_FDS");
     if (pid == nullptr || count == nullptr) return -1;
-    if (std::strtol(pid, nullptr, 10) != static_cast<long>(::getpid()) || std::strtol(count, nullptr, 10) != 1) {
+    if (std::strtol(pid, nullptr, 10) != static_cast<long>(::getpid()) ||
+        std::strtol(count, nullptr, 10) != 1) {
         return -1;
     }
     int type = 0;
     socklen_t length = sizeof type;
-    if (::getsockopt(kFirstPassedDescriptor, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
+    if (::getsockopt(kFirstPassedDescriptor, SOL_SOCKET, SO_TYPE, &type, &length) != 0 ||
+        type != SOCK_STREAM) {
         return -1;
     }
     ::fcntl(kFirstPassedDescriptor, F_SETFD, FD_CLOEXEC);
@@ -56,7 +58,7 @@ int main() {
 
     novra::ToolRunner runner(novra::installedAllowedExecutables(), {});
     novra::PrivilegedService service(runner, novra::installedCommandTable());
-    novra::PrivilegedServer server(novra::UniqueFd(listening), novra::PeerVerifier(NOVRA_ALLOWED_CLIENT), service,
-                                   {});
+    novra::PrivilegedServer server(novra::UniqueFd(listening), novra::PeerVerifier(NOVRA_ALLOWED_CLIENT),
+                                   service, {});
     return server.run() ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -25,7 +25,8 @@ namespace {
 UniqueFd peerPidfd(int fd, pid_t pid) {
     int pidfd = -1;
     socklen_t length = sizeof pidfd;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &length) == 0 && pidfd >= 0) return UniqueFd(pidfd);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &length) == 0 && pidfd >= 0)
+        return UniqueFd(pidfd);
     return UniqueFd(::pidfd_open(pid, 0));
 }
 
@@ -60,7 +61,8 @@ std::optional<long> tracerPid(pid_t pid) {
 
 }  // namespace
 
-PeerVerifier::PeerVerifier(std::string allowedExecutable) : allowedExecutable_(std::move(allowedExecutable)) {}
+PeerVerifier::PeerVerifier(std::string allowedExecutable)
+    : allowedExecutable_(std::move(allowedExecutable)) {}
 
 std::optional<VerifiedPeer> PeerVerifier::admit(int fd) const {
     ucred credentials{};

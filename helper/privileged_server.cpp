@@ -56,9 +56,11 @@ bool PrivilegedServer::run() {
 void PrivilegedServer::serve(UniqueFd connection) {
     const auto peer = verifier_.admit(connection.get());
     if (!peer) return;
+    if (options_.admitted) options_.admitted();
 
     const auto deadline = std::chrono::steady_clock::now() + options_.requestReadDeadline;
-    const ReadMessage message = readMessage(connection.get(), PrivilegedServiceInfo::kMaxRequestBytes, deadline);
+    const ReadMessage message =
+        readMessage(connection.get(), PrivilegedServiceInfo::kMaxRequestBytes, deadline);
     if (message.status != ReadMessage::Status::complete) return;
     const auto request = decodeRequest(message.bytes);
     if (!request) return;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,9 @@ class PrivilegedServer {
 public:
     struct Options {
         std::chrono::milliseconds requestReadDeadline = PrivilegedServiceInfo::kRequestReadDeadline;
+        // Called on the connection's thread when a peer passed the first check, before its request is
+        // read; lets a test change the peer in between.
+        std::function<void()> admitted;
     };
 
     // `listening` is a bound, listening Unix stream socket; `service` must outlive the server.

@@ -1,6 +1,7 @@
 #include "helper/privileged_server.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ptrace.h>
@@ -10,14 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "helper/testing/fake_tool_records.h"
@@ -78,8 +79,9 @@ protected:
         ASSERT_EQ(::listen(listening.get(), 16), 0);
         runner_ = std::make_unique<ToolRunner>(std::set<std::string>{kFakeTool}, limits);
         service_ = std::make_unique<PrivilegedService>(*runner_, std::move(table));
-        server_ = std::make_unique<PrivilegedServer>(std::move(listening), PeerVerifier(allowedClient), *service_,
-                                                     PrivilegedServer::Options{.requestReadDeadline = 500ms});
+        server_ = std::make_unique<PrivilegedServer>(
+            std::move(listening), PeerVerifier(allowedClient), *service_,
+            PrivilegedServer::Options{.requestReadDeadline = readDeadline_, .admitted = admitted_});
         if (!deferred) serve();
     }
     void serve() {
@@ -96,7 +98,8 @@ protected:
     }
 
     // Runs `client` against the socket; its output (see testing/test_client.cpp).
-    std::string client(const std::vector<std::string>& arguments, const std::string& program = kClient) const {
+    std::string client(const std::vector<std::string>& arguments,
+                       const std::string& program = kClient) const {
         std::vector<std::string> argv = {program, socketPath()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return test::runTool(argv, {}).output;
@@ -109,6 +112,8 @@ protected:
     }
 
     test::TempDir dir_;
+    std::chrono::milliseconds readDeadline_ = 500ms;
+    std::function<void()> admitted_;
     std::unique_ptr<ToolRunner> runner_;
     std::unique_ptr<PrivilegedService> service_;
     std::unique_ptr<PrivilegedServer> server_;
@@ -150,8 +155,9 @@ TEST_F(PrivilegedServerTest, RefusedPeersAndBadRequestsAreClosedUnansweredAndRun
     const std::string writableCopy = dir_ / "group-writable-client";
     const std::string foreignCopy = dir_ / "foreign-client";
     const std::string goodCopy = dir_ / "root-client";
-    for (const auto& [copy, mode, owner] : {std::tuple{writableCopy, 0775, 0}, std::tuple{foreignCopy, 0755, 65534},
-                                           std::tuple{goodCopy, 0755, 0}}) {
+    for (const auto& [copy, mode, owner] :
+         {std::tuple{writableCopy, 0775, 0}, std::tuple{foreignCopy, 0755, 65534},
+          std::tuple{goodCopy, 0755, 0}}) {
         std::filesystem::copy_file(kClient, copy);
         ASSERT_EQ(::chown(copy.c_str(), static_cast<uid_t>(owner), 0), 0);
         ASSERT_EQ(::chmod(copy.c_str(), static_cast<mode_t>(mode)), 0);
@@ -168,7 +174,8 @@ TEST_F(PrivilegedServerTest, RefusedPeersAndBadRequestsAreClosedUnansweredAndRun
         {"garbage", kClient, kClient, "not json {", false},
         {"10 MB", kClient, kClient, flood, false},
         {"an empty request", kClient, kClient, "", false},
-        {"a request with a non-text operation", kClient, kClient, R"({"method":"performMaintenance","operation":1})", false},
+        {"a request with a non-text operation", kClient, kClient,
+         R"({"method":"performMaintenance","operation":1})", false},
         {"an allowed client writable by its group", writableCopy, writableCopy, valid, false},
         {"an allowed client not owned by root", foreignCopy, foreignCopy, valid, false},
         {"another client than the allowed one", goodCopy, kClient, valid, false},
@@ -213,43 +220,74 @@ TEST_F(PrivilegedServerTest, AnotherExecutableIsClosedWithoutItsRequestBeingRead
     EXPECT_TRUE(fakeToolRuns(record()).empty());
 }
 
-TEST_F(PrivilegedServerTest, ATracedClientIsClosedWithoutAReply) {
-    startServer(kClient, succeedingTable());
-    const std::string file = dir_ / "request";
-    std::ofstream(file) << performRequest("memory.purge");
-
+// Starts the test client with `arguments` and traces it once `attach` returns: the client waits for the
+// end of its standard input before it sends (and, but in "send-late" mode, before it connects). Its
+// output, or none when it could not be started or traced.
+std::optional<std::string> runTraced(std::vector<std::string> arguments,
+                                     const std::function<void()>& attach) {
     int in[2], out[2];
-    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    if (::pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return std::nullopt;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> arguments = {kClient, socketPath(), "send", file};
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     char* const environment[] = {nullptr};
     pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment), 0);
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
+    if (spawned != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return std::nullopt;
+    }
 
-    // Attached before the client connects: it waits for the end of its standard input.
+    attach();
     const bool traced = ::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0;
     ::close(in[1]);
     std::string output;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
     ::close(out[0]);
     for (int status = 0; ::waitpid(pid, &status, 0) == pid;) {
         if (WIFEXITED(status) || WIFSIGNALED(status)) break;
         ::ptrace(PTRACE_CONT, pid, nullptr, WIFSTOPPED(status) ? WSTOPSIG(status) : 0);
     }
+    if (!traced) return std::nullopt;
+    return output;
+}
 
-    ASSERT_TRUE(traced) << std::strerror(errno);
-    EXPECT_EQ(output, "closed");
+TEST_F(PrivilegedServerTest, AClientTracedBeforeItConnectsIsClosedWithoutAReply) {
+    startServer(kClient, succeedingTable());
+    const std::string file = dir_ / "request";
+    std::ofstream(file) << performRequest("memory.purge");
+
+    EXPECT_EQ(runTraced({kClient, socketPath(), "send", file}, [] {}), "closed");
+    EXPECT_TRUE(fakeToolRuns(record()).empty());
+}
+
+TEST_F(PrivilegedServerTest, AClientTracedAfterItWasAdmittedIsClosedOnceItsRequestIsRead) {
+    std::promise<void> admitted;
+    admitted_ = [&admitted] { admitted.set_value(); };
+    readDeadline_ = 30s;  // the request comes only after the test attached
+    startServer(kClient, succeedingTable());
+    const std::string file = dir_ / "request";
+    std::ofstream(file) << performRequest("memory.purge");
+
+    EXPECT_EQ(
+        runTraced({kClient, socketPath(), "send-late", file}, [&admitted] { admitted.get_future().wait(); }),
+        "closed");
     EXPECT_TRUE(fakeToolRuns(record()).empty());
 }
 

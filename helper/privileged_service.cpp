@@ -9,7 +9,8 @@ PrivilegedService::PrivilegedService(ToolRunner& runner, CommandTable commands)
     : runner_(runner), commands_(std::move(commands)) {}
 
 std::string PrivilegedService::handle(const PrivilegedRequest& request) {
-    if (request.method == PrivilegedRequest::Method::helperVersion) return encodeVersionReply(helperVersion());
+    if (request.method == PrivilegedRequest::Method::helperVersion)
+        return encodeVersionReply(helperVersion());
     return encodeMaintenanceReply(performMaintenance(request.operation));
 }
 

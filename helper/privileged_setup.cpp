@@ -28,7 +28,8 @@ std::vector<std::vector<std::string>> setupCommands(const std::string& userName,
     std::vector<std::vector<std::string>> commands;
     if (!socketGroupExists) commands.push_back({"/usr/sbin/groupadd", "--system", group});
     commands.push_back({"/usr/sbin/usermod", "--append", "--groups", group, "--", userName});
-    commands.push_back({"/usr/bin/systemctl", "enable", "--now", std::string(PrivilegedServiceInfo::kSocketUnit)});
+    commands.push_back(
+        {"/usr/bin/systemctl", "enable", "--now", std::string(PrivilegedServiceInfo::kSocketUnit)});
     return commands;
 }
 

@@ -21,7 +21,8 @@ TEST(PrivilegedSetupTest, CreatesTheGroupOnlyWhenMissingAndPassesTheUserAsOneArg
     EXPECT_EQ(setupCommands("-o dd", true), withGroup);
     const auto withoutGroup = setupCommands("-o dd", false);
     ASSERT_EQ(withoutGroup.size(), 3u);
-    EXPECT_EQ(withoutGroup[0], (std::vector<std::string>{"/usr/sbin/groupadd", "--system", "novra-privileged"}));
+    EXPECT_EQ(withoutGroup[0],
+              (std::vector<std::string>{"/usr/sbin/groupadd", "--system", "novra-privileged"}));
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // arguments; exits 0 when every step succeeded, else 1.
 
 #include <grp.h>
-#include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,7 +24,8 @@ bool runCommand(const std::vector<std::string>& command) {
     for (const auto& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), const_cast<char* const*>(kEnvironment)) != 0) {
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), const_cast<char* const*>(kEnvironment)) !=
+        0) {
         return false;
     }
     int status = 0;

@@ -23,14 +23,15 @@ namespace novra {
 namespace {
 
 // The whole environment of a tool: nothing of the daemon's or of the client's reaches it.
-const char* const kToolEnvironment[] = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                                        nullptr};
+const char* const kToolEnvironment[] = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8",
+                                        "LC_ALL=C.UTF-8", nullptr};
 
 // Waits up to `timeout` for the process behind `pidfd` to end; true when it has.
 bool waitForExit(int pidfd, int shutdownFd, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd entries[2] = {{pidfd, POLLIN, 0}, {shutdownFd, POLLIN, 0}};
         const int count = shutdownFd >= 0 ? 2 : 1;
@@ -101,7 +102,9 @@ ToolRunner::~ToolRunner() {
     waitForStoppedTools();
 }
 
-bool ToolRunner::isAllowedExecutable(const std::string& path) const { return allowedExecutables_.contains(path); }
+bool ToolRunner::isAllowedExecutable(const std::string& path) const {
+    return allowedExecutables_.contains(path);
+}
 
 MaintenanceResult ToolRunner::run(const ToolCommand& command, std::optional<std::string> successMessage) {
     if (!isAllowedExecutable(command.executable)) {
@@ -149,7 +152,8 @@ void ToolRunner::stopLater(pid_t pid, UniqueFd pidfd) {
     const int shutdownFd = shutdown_.get();
     const auto grace = limits_.terminationGrace;
     stopping->thread = std::thread([self, pid, pidfd = std::move(pidfd), shutdownFd, grace]() mutable {
-        if (!waitForExit(pidfd.get(), shutdownFd, grace)) ::pidfd_send_signal(pidfd.get(), SIGKILL, nullptr, 0);
+        if (!waitForExit(pidfd.get(), shutdownFd, grace))
+            ::pidfd_send_signal(pidfd.get(), SIGKILL, nullptr, 0);
         reap(pid);
         self->finished = true;
     });

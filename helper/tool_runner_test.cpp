@@ -1,10 +1,9 @@
 #include "helper/tool_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -32,7 +31,8 @@ bool isUnreapedChild(pid_t pid) {
 // Whether `pid` is no child of this process any more: it was reaped.
 bool wasReaped(pid_t pid) {
     siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == -1 &&
+           errno == ECHILD;
 }
 
 class ToolRunnerTest : public ::testing::Test {
@@ -83,12 +83,16 @@ TEST_F(ToolRunnerTest, AnswersEveryFailureWithItsSentence) {
         {"not on the allow-list", fake({"exit", "0"}), false, "executável não permitido"},
         {"nothing at the path", {missing, {}}, true, "ferramenta do sistema não encontrada: " + missing},
         {"a folder", {folder, {}}, true, "ferramenta do sistema não encontrada: " + folder},
-        {"cannot be started", {notExecutable, {}}, true, "não foi possível executar: " + std::string(std::strerror(EACCES))},
+        {"cannot be started",
+         {notExecutable, {}},
+         true,
+         "não foi possível executar: " + std::string(std::strerror(EACCES))},
         {"non-zero status", fake({"exit", "3"}), true, "a ferramenta terminou com código 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ToolRunner runner(c.allowed ? std::set<std::string>{c.command.executable} : std::set<std::string>{}, {});
+        ToolRunner runner(c.allowed ? std::set<std::string>{c.command.executable} : std::set<std::string>{},
+                          {});
         EXPECT_EQ(runner.run(c.command, "feito"), (MaintenanceResult{false, c.message}));
     }
     // Only the tool that was allowed and present ran.
@@ -113,7 +117,8 @@ TEST_F(ToolRunnerTest, AToolPastItsDeadlineIsAnsweredAtOnceWhileItStillRuns) {
 TEST_F(ToolRunnerTest, ATimedOutToolIsTerminatedOrKilledAndAlwaysReaped) {
     struct Case {
         const char* mode;
-        std::chrono::milliseconds grace;  // the one that ends on SIGTERM would hold the test an hour otherwise
+        std::chrono::milliseconds
+            grace;  // the one that ends on SIGTERM would hold the test an hour otherwise
     };
     for (const Case& c : {Case{"sleep", 1h}, Case{"ignore-term", 200ms}}) {
         SCOPED_TRACE(c.mode);

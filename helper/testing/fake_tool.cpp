@@ -19,7 +19,8 @@ extern char** environ;
 namespace {
 
 bool isDevNull(int fd) {
-    struct stat info {}, null {};
+    struct stat info {
+    }, null{};
     return ::fstat(fd, &info) == 0 && ::stat("/dev/null", &null) == 0 && S_ISCHR(info.st_mode) &&
            info.st_rdev == null.st_rdev;
 }

@@ -4,6 +4,7 @@
 //                          "error <detail>"
 //   SOCKET send FILE       sends the bytes of FILE as its request; prints "reply <bytes>" or "closed"
 //   SOCKET silent          connects and sends nothing, not even the end of its request
+//   SOCKET send-late FILE  like send, but reads its standard input only once it is connected
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -63,9 +65,10 @@ int printReply(int fd) {
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
-    std::string gate((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     const std::string socketPath = argv[1];
     const std::string mode = argv[2];
+    const auto waitAtTheGate = [] { std::cin.ignore(std::numeric_limits<std::streamsize>::max()); };
+    if (mode != "send-late") waitAtTheGate();
 
     if (mode == "run" && argc == 4) {
         const auto operation = privilegedOperationFromRawValue(argv[3]);
@@ -82,7 +85,8 @@ int main(int argc, char** argv) {
         std::cout << "cannot connect";
         return 1;
     }
-    if (mode == "send" && argc == 4) {
+    if (mode == "send-late") waitAtTheGate();
+    if ((mode == "send" || mode == "send-late") && argc == 4) {
         std::ifstream file(argv[3], std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         // A refusing server may close before all of it is taken; what it answers is what counts.

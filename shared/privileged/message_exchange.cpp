@@ -12,7 +12,8 @@ namespace {
 // Waits until `fd` is ready for `events` or the deadline passes: 1 ready, 0 timed out, -1 error (errno).
 int waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return 0;
         pollfd entry{fd, events, 0};
         const int timeout = static_cast<int>(std::min<long long>(left.count(), 60'000));

@@ -20,8 +20,8 @@ TEST(PrivilegedOperationTest, OnlyTheExactRawValuesNameAnOperation) {
 }
 
 TEST(PrivilegedMessageCodingTest, RequestsRoundTripAndAMissingOperationIsTheEmptyText) {
-    for (const PrivilegedRequest& request :
-         {PrivilegedRequest{Method::performMaintenance, "dns.flush"}, PrivilegedRequest{Method::helperVersion, ""}}) {
+    for (const PrivilegedRequest& request : {PrivilegedRequest{Method::performMaintenance, "dns.flush"},
+                                             PrivilegedRequest{Method::helperVersion, ""}}) {
         EXPECT_EQ(decodeRequest(encodeRequest(request)), request);
     }
     const PrivilegedRequest empty{Method::performMaintenance, ""};
@@ -39,12 +39,13 @@ TEST(PrivilegedMessageCodingTest, UnreadableRequestsAreNone) {
 }
 
 TEST(PrivilegedMessageCodingTest, RepliesRoundTripAndMalformedOnesAreNone) {
-    for (const MaintenanceResult& result : {MaintenanceResult{true, "Cache de DNS limpo."},
-                                            MaintenanceResult{false, std::nullopt}}) {
+    for (const MaintenanceResult& result :
+         {MaintenanceResult{true, "Cache de DNS limpo."}, MaintenanceResult{false, std::nullopt}}) {
         EXPECT_EQ(decodeMaintenanceReply(encodeMaintenanceReply(result)), result);
     }
     EXPECT_EQ(decodeVersionReply(encodeVersionReply("1.0")), "1.0");
-    for (const char* bytes : {"", "{}", R"({"success":"yes"})", R"({"success":false,"message":7})", "[true]"}) {
+    for (const char* bytes :
+         {"", "{}", R"({"success":"yes"})", R"({"success":false,"message":7})", "[true]"}) {
         EXPECT_EQ(decodeMaintenanceReply(bytes), std::nullopt) << bytes;
     }
     EXPECT_EQ(decodeVersionReply(R"({"version":1})"), std::nullopt);

@@ -12,6 +12,8 @@ std::string timedOut(long long seconds) {
     return "a ferramenta não terminou em " + std::to_string(seconds) + " s e foi interrompida";
 }
 
-std::string exitedWithStatus(int status) { return "a ferramenta terminou com código " + std::to_string(status); }
+std::string exitedWithStatus(int status) {
+    return "a ferramenta terminou com código " + std::to_string(status);
+}
 
 }  // namespace novra::privileged_messages

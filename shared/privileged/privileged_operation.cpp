@@ -4,10 +4,14 @@ namespace novra {
 
 std::string_view rawValue(PrivilegedOperation operation) {
     switch (operation) {
-        case PrivilegedOperation::purgeMemory: return "memory.purge";
-        case PrivilegedOperation::flushDNS: return "dns.flush";
-        case PrivilegedOperation::refreshNetworkStack: return "network.refresh";
-        case PrivilegedOperation::rebuildSpotlightIndex: return "spotlight.reindex";
+        case PrivilegedOperation::purgeMemory:
+            return "memory.purge";
+        case PrivilegedOperation::flushDNS:
+            return "dns.flush";
+        case PrivilegedOperation::refreshNetworkStack:
+            return "network.refresh";
+        case PrivilegedOperation::rebuildSpotlightIndex:
+            return "spotlight.reindex";
     }
     return {};
 }
@@ -21,10 +25,14 @@ std::optional<PrivilegedOperation> privilegedOperationFromRawValue(std::string_v
 
 std::string_view successMessage(PrivilegedOperation operation) {
     switch (operation) {
-        case PrivilegedOperation::purgeMemory: return "Pressão de memória liberada.";
-        case PrivilegedOperation::flushDNS: return "Cache de DNS limpo.";
-        case PrivilegedOperation::refreshNetworkStack: return "Pilha de rede atualizada.";
-        case PrivilegedOperation::rebuildSpotlightIndex: return "Reindexação do Spotlight iniciada.";
+        case PrivilegedOperation::purgeMemory:
+            return "Pressão de memória liberada.";
+        case PrivilegedOperation::flushDNS:
+            return "Cache de DNS limpo.";
+        case PrivilegedOperation::refreshNetworkStack:
+            return "Pilha de rede atualizada.";
+        case PrivilegedOperation::rebuildSpotlightIndex:
+            return "Reindexação do Spotlight iniciada.";
     }
     return {};
 }

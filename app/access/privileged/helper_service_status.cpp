@@ -15,8 +15,8 @@ namespace {
 
 // The system unit folders in systemd's order of precedence.
 constexpr std::array<std::string_view, 5> kUnitFolders = {"etc/systemd/system", "run/systemd/system",
-                                                          "usr/local/lib/systemd/system", "usr/lib/systemd/system",
-                                                          "lib/systemd/system"};
+                                                          "usr/local/lib/systemd/system",
+                                                          "usr/lib/systemd/system", "lib/systemd/system"};
 
 std::string joined(const std::string& root, std::string_view relative) {
     std::string path = root;
@@ -35,11 +35,16 @@ bool isMasked(const std::string& path) {
 
 std::string_view statusName(HelperServiceStatus status) {
     switch (status) {
-        case HelperServiceStatus::notRegistered: return "notRegistered";
-        case HelperServiceStatus::enabled: return "enabled";
-        case HelperServiceStatus::requiresApproval: return "requiresApproval";
-        case HelperServiceStatus::notFound: return "notFound";
-        case HelperServiceStatus::unknown: return "unknown";
+        case HelperServiceStatus::notRegistered:
+            return "notRegistered";
+        case HelperServiceStatus::enabled:
+            return "enabled";
+        case HelperServiceStatus::requiresApproval:
+            return "requiresApproval";
+        case HelperServiceStatus::notFound:
+            return "notFound";
+        case HelperServiceStatus::unknown:
+            return "unknown";
     }
     return "unknown";
 }

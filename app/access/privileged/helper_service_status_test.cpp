@@ -1,8 +1,7 @@
 #include "app/access/privileged/helper_service_status.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,7 +26,8 @@ TEST(SystemdHelperStatusTest, ReadsTheUnitFilesAndTheUsersGroup) {
         {"no unit", nullptr, false, false, true, HelperServiceStatus::notFound},
         {"installed, not enabled", "usr/local/lib/systemd/system", false, false, true,
          HelperServiceStatus::notRegistered},
-        {"enabled, user in the group", "usr/lib/systemd/system", false, true, true, HelperServiceStatus::enabled},
+        {"enabled, user in the group", "usr/lib/systemd/system", false, true, true,
+         HelperServiceStatus::enabled},
         {"enabled, user not yet in the group", "usr/local/lib/systemd/system", false, true, false,
          HelperServiceStatus::requiresApproval},
         {"masked", "usr/lib/systemd/system", true, true, true, HelperServiceStatus::unknown},

@@ -35,15 +35,19 @@ PrivilegedError connectionErrno(int error) { return PrivilegedError::connection(
 
 std::string PrivilegedError::description() const {
     switch (kind_) {
-        case Kind::connection: return localizedFormat("Couldn't connect to the helper: %@", {detail_});
-        case Kind::operationFailed: return detail_;
-        case Kind::notReady: return localized("The administrative helper is not installed.");
+        case Kind::connection:
+            return localizedFormat("Couldn't connect to the helper: %@", {detail_});
+        case Kind::operationFailed:
+            return detail_;
+        case Kind::notReady:
+            return localized("The administrative helper is not installed.");
     }
     return detail_;
 }
 
 PrivilegedServiceClient::PrivilegedServiceClient()
-    : PrivilegedServiceClient(std::make_shared<SystemdHelperStatus>(), std::make_shared<PkexecHelperRegistrar>(),
+    : PrivilegedServiceClient(std::make_shared<SystemdHelperStatus>(),
+                              std::make_shared<PkexecHelperRegistrar>(),
                               Options{.applicationFolder = installPrefix()}) {}
 
 PrivilegedServiceClient::PrivilegedServiceClient(std::shared_ptr<const HelperServiceStatusSource> status,
@@ -52,11 +56,15 @@ PrivilegedServiceClient::PrivilegedServiceClient(std::shared_ptr<const HelperSer
 
 PrivilegedServiceClient::Availability PrivilegedServiceClient::availability() const {
     switch (status_->status()) {
-        case HelperServiceStatus::notRegistered: return Availability::notInstalled;
-        case HelperServiceStatus::enabled: return Availability::ready;
-        case HelperServiceStatus::requiresApproval: return Availability::requiresApproval;
+        case HelperServiceStatus::notRegistered:
+            return Availability::notInstalled;
+        case HelperServiceStatus::enabled:
+            return Availability::ready;
+        case HelperServiceStatus::requiresApproval:
+            return Availability::requiresApproval;
         case HelperServiceStatus::notFound:
-        case HelperServiceStatus::unknown: return Availability::unavailable;
+        case HelperServiceStatus::unknown:
+            return Availability::unavailable;
     }
     return Availability::unavailable;
 }
@@ -71,7 +79,8 @@ std::string PrivilegedServiceClient::diagnosis() const {
            "\nhelper: " + presence(helper) + "\napp: " + app;
 }
 
-std::variant<PrivilegedServiceClient::Availability, PrivilegedError> PrivilegedServiceClient::registerHelper() const {
+std::variant<PrivilegedServiceClient::Availability, PrivilegedError> PrivilegedServiceClient::registerHelper()
+    const {
     if (const auto failure = registrar_->registerHelper()) {
         return PrivilegedError::connection(failure->domain + " " + std::to_string(failure->code) + ": " +
                                            failure->description);
@@ -107,8 +116,8 @@ std::optional<PrivilegedError> PrivilegedServiceClient::exchange(PrivilegedOpera
     }
     if (credentials.uid != options_.serverUid) return connectionError("The helper does not run as root.");
 
-    const std::string request = encodeRequest({PrivilegedRequest::Method::performMaintenance,
-                                               std::string(rawValue(operation))});
+    const std::string request =
+        encodeRequest({PrivilegedRequest::Method::performMaintenance, std::string(rawValue(operation))});
     if (const int error = writeMessage(socket.get(), request, deadline); error != 0) {
         if (error == ETIMEDOUT) return connectionError("The helper did not answer in time.");
         return connectionErrno(error);
@@ -116,16 +125,21 @@ std::optional<PrivilegedError> PrivilegedServiceClient::exchange(PrivilegedOpera
 
     const ReadMessage reply = readMessage(socket.get(), PrivilegedServiceInfo::kMaxReplyBytes, deadline);
     switch (reply.status) {
-        case ReadMessage::Status::timedOut: return connectionError("The helper did not answer in time.");
-        case ReadMessage::Status::failed: return connectionErrno(reply.error);
-        case ReadMessage::Status::tooLarge: return connectionError("The helper's answer could not be read.");
-        case ReadMessage::Status::complete: break;
+        case ReadMessage::Status::timedOut:
+            return connectionError("The helper did not answer in time.");
+        case ReadMessage::Status::failed:
+            return connectionErrno(reply.error);
+        case ReadMessage::Status::tooLarge:
+            return connectionError("The helper's answer could not be read.");
+        case ReadMessage::Status::complete:
+            break;
     }
     if (reply.bytes.empty()) return connectionError("The helper closed the connection without answering.");
     const auto result = decodeMaintenanceReply(reply.bytes);
     if (!result) return connectionError("The helper's answer could not be read.");
     if (result->success) return std::nullopt;
-    return PrivilegedError::operationFailed(result->message ? *result->message : localized("the operation failed"));
+    return PrivilegedError::operationFailed(result->message ? *result->message
+                                                            : localized("the operation failed"));
 }
 
 }  // namespace novra

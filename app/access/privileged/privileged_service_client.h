@@ -26,7 +26,9 @@ public:
     public:
         enum class Kind { connection, operationFailed, notReady };
 
-        static PrivilegedError connection(std::string detail) { return {Kind::connection, std::move(detail)}; }
+        static PrivilegedError connection(std::string detail) {
+            return {Kind::connection, std::move(detail)};
+        }
         static PrivilegedError operationFailed(std::string message) {
             return {Kind::operationFailed, std::move(message)};
         }

@@ -1,10 +1,9 @@
 #include "app/access/privileged/privileged_service_client.h"
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -134,7 +133,8 @@ TEST_F(PrivilegedServiceClientTest, RunSendsTheOperationAndMapsTheReply) {
             EXPECT_EQ(client().run(PrivilegedOperation::flushDNS), c.expected);
             request = helper.request();
         }
-        EXPECT_EQ(decodeRequest(request), (PrivilegedRequest{PrivilegedRequest::Method::performMaintenance, "dns.flush"}));
+        EXPECT_EQ(decodeRequest(request),
+                  (PrivilegedRequest{PrivilegedRequest::Method::performMaintenance, "dns.flush"}));
     }
 }
 
@@ -156,10 +156,12 @@ TEST_F(PrivilegedServiceClientTest, ConnectionFailuresEndTheCallWithTheirReason)
         ::unlink(socketPath().c_str());
         FakeHelper helper(socketPath(), c.behaviour);
         ASSERT_TRUE(helper.bound());
-        EXPECT_EQ(client(c.deadline).run(PrivilegedOperation::purgeMemory), PrivilegedError::connection(c.detail));
+        EXPECT_EQ(client(c.deadline).run(PrivilegedOperation::purgeMemory),
+                  PrivilegedError::connection(c.detail));
     }
     ::unlink(socketPath().c_str());
-    EXPECT_EQ(client().run(PrivilegedOperation::purgeMemory), PrivilegedError::connection(std::strerror(ENOENT)));
+    EXPECT_EQ(client().run(PrivilegedOperation::purgeMemory),
+              PrivilegedError::connection(std::strerror(ENOENT)));
 }
 
 TEST_F(PrivilegedServiceClientTest, AHelperNotRunningAsTheExpectedUserIsNotSentTheRequest) {
@@ -172,8 +174,9 @@ TEST_F(PrivilegedServiceClientTest, AHelperNotRunningAsTheExpectedUserIsNotSentT
 TEST_F(PrivilegedServiceClientTest, RunWithoutAReadyHelperFailsAtOnceWithoutConnecting) {
     FakeHelper helper(socketPath(), FakeHelper::Behaviour::answer, R"({"success":true})");
     ASSERT_TRUE(helper.bound());
-    for (HelperServiceStatus status : {HelperServiceStatus::notRegistered, HelperServiceStatus::requiresApproval,
-                                       HelperServiceStatus::notFound, HelperServiceStatus::unknown}) {
+    for (HelperServiceStatus status :
+         {HelperServiceStatus::notRegistered, HelperServiceStatus::requiresApproval,
+          HelperServiceStatus::notFound, HelperServiceStatus::unknown}) {
         status_->value = status;
         const auto error = client().run(PrivilegedOperation::purgeMemory);
         EXPECT_EQ(error, PrivilegedError::notReady()) << statusName(status);
@@ -185,7 +188,8 @@ TEST_F(PrivilegedServiceClientTest, RunWithoutAReadyHelperFailsAtOnceWithoutConn
 TEST_F(PrivilegedServiceClientTest, ErrorsDescribeThemselves) {
     EXPECT_EQ(PrivilegedError::connection("Connection refused").description(),
               "Couldn't connect to the helper: Connection refused");
-    EXPECT_EQ(PrivilegedError::operationFailed("operação desconhecida").description(), "operação desconhecida");
+    EXPECT_EQ(PrivilegedError::operationFailed("operação desconhecida").description(),
+              "operação desconhecida");
 }
 
 TEST_F(PrivilegedServiceClientTest, RegisteringRunsTheSetupStepThenReadsTheAvailabilityAfresh) {
@@ -209,7 +213,8 @@ TEST_F(PrivilegedServiceClientTest, TheDiagnosisNamesTheStatusTheInstalledFilesA
     std::ofstream(dir_ / "lib/systemd/system/novra-privileged.socket") << "[Socket]\n";
     std::ofstream(dir_ / "libexec/novra/novra-privileged-service") << "";
     status_->value = HelperServiceStatus::requiresApproval;
-    EXPECT_EQ(client().diagnosis(), "status: requiresApproval\nplist: presente\nhelper: presente\napp: " + dir_.path());
+    EXPECT_EQ(client().diagnosis(),
+              "status: requiresApproval\nplist: presente\nhelper: presente\napp: " + dir_.path());
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ QWidget* buildGallery(const GalleryTexts& t) {
     brandRow->addWidget(gradientLeaf);
     brandRow->addWidget(new NovraMark(28));
     auto* tray = new QLabel;
-    tray->setPixmap(QPixmap::fromImage(menuBarLeafImage(16)));
+    // The template leaf as a tray on this appearance would tint it.
+    tray->setPixmap(trayLeafIcon(primaryTextColor(nullptr)).pixmap(16));
     brandRow->addWidget(tray);
     brandRow->addWidget(new NovraSpinner(72, 6, 0.456));
     brandRow->addWidget(new NovraSpinner(72, 6));
@@ -165,7 +166,8 @@ QWidget* buildGallery(const GalleryTexts& t) {
     heroCard->contentLayout()->addLayout(tiles);
     auto* empty = new ByteHeroMetric(std::nullopt, t.freeSpace, t.notMeasured);
     heroCard->contentLayout()->addWidget(empty);
-    grid->addWidget(section(t.recoverable, heroCard), 0, 1, 2, 1);
+    heroCard->contentLayout()->addStretch(1);
+    grid->addWidget(section(t.recoverable, heroCard), 0, 1, 2, 1, Qt::AlignTop);
 
     // Buttons and a list on the glass list background.
     auto* controls = new GlassCard(20, 18);
@@ -184,6 +186,11 @@ QWidget* buildGallery(const GalleryTexts& t) {
     }
     list->setFixedHeight(118);
     controls->contentLayout()->addWidget(glassListBackground(list));
+    auto* landscape = new QLabel;
+    QColor contour = Palette::accent(Palette::applicationAppearance());
+    contour.setAlphaF(0.55f);
+    landscape->setPixmap(QPixmap::fromImage(topographicStorageImage(QSizeF(236, 200), contour)));
+    controls->contentLayout()->addWidget(landscape, 0, Qt::AlignHCenter);
     controls->contentLayout()->addStretch(1);
     grid->addWidget(section(t.scan, controls), 1, 0);
 

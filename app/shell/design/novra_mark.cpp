@@ -37,6 +37,25 @@ QImage leafImage(const QSizeF& size, const QBrush& brush, qreal devicePixelRatio
     return image;
 }
 
+QImage topographicStorageImage(const QSizeF& size, const QColor& color, qreal devicePixelRatio) {
+    static QSvgRenderer* renderer = [] {
+        registerDesignResources();
+        return new QSvgRenderer(QStringLiteral(":/novra/design/topographic_storage.svg"));
+    }();
+    const QSize pixels = (size * devicePixelRatio).toSize().expandedTo(QSize(1, 1));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer->render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+    }
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
 QImage menuBarLeafImage(int height) {
     if (height <= 0 || !leafRenderer().isValid()) return {};
     return leafImage(QSizeF(kLeafAspectRatio * height, height), Qt::black);

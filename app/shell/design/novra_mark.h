@@ -22,6 +22,11 @@ QImage menuBarLeafImage(int height);
 // The tray's icon: the leaf in `color` at the usual tray sizes.
 QIcon trayLeafIcon(const QColor& color);
 
+// The landscape picture of the Clean landing: contour lines in `color`, drawn to `size` (its own
+// proportions are 1364 × 1153; callers keep them).
+inline constexpr QSize kTopographicStorageSize{1364, 1153};
+QImage topographicStorageImage(const QSizeF& size, const QColor& color, qreal devicePixelRatio = 1.0);
+
 // The leaf at `height`, in the widget's text colour unless a brush is set.
 class NovraMark : public QWidget {
     Q_OBJECT

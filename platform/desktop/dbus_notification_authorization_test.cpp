@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QProcess>
+#include <future>
 
 #include "tests/support/fixture_tree.h"
 #include "tests/support/scoped_environment.h"
@@ -79,6 +80,8 @@ TEST(DBusNotificationAuthorizationTest, AServerOnTheBusAuthorizes) {
         ASSERT_TRUE(server.registerService(DBusNotificationAuthorization::kServiceName));
         EXPECT_EQ(notifications.status(), Status::authorized);
         EXPECT_TRUE(notifications.requestAuthorization());
+        // The permission inspector asks from its worker threads.
+        EXPECT_EQ(std::async(std::launch::async, [&] { return notifications.status(); }).get(), Status::authorized);
         ASSERT_TRUE(server.unregisterService(DBusNotificationAuthorization::kServiceName));
         EXPECT_EQ(notifications.status(), Status::notDetermined);
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "app/access/roots/granted_root.h"
@@ -41,6 +42,9 @@ public:
 
     // Restores the managed roots' grants before returning.
     explicit GrantedRootStore(FolderGrantServices services, Folders folders = systemFolders());
+    // The grants' callbacks refer to the store, so it stays where it was made.
+    GrantedRootStore(const GrantedRootStore&) = delete;
+    GrantedRootStore& operator=(const GrantedRootStore&) = delete;
 
     State state(GrantedRoot root) const;
     // The granted folder once granted or restored (until `revoke`), else the default folder.

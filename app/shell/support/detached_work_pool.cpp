@@ -1,0 +1,59 @@
+#include "app/shell/support/detached_work_pool.h"
+
+#include <algorithm>
+
+namespace novra {
+
+namespace {
+thread_local const DetachedWorkPool* currentPool = nullptr;
+}  // namespace
+
+DetachedWorkPool& DetachedWorkPool::shared() {
+    // Screens block in reads (a slow disk, a network mount), so the pool is wider than the processor
+    // count would suggest on small machines.
+    static auto* pool = new DetachedWorkPool(std::max(4u, std::thread::hardware_concurrency()));
+    return *pool;
+}
+
+DetachedWorkPool::DetachedWorkPool(std::size_t threadCount) {
+    threadCount = std::max<std::size_t>(threadCount, 1);
+    workers_.reserve(threadCount);
+    for (std::size_t i = 0; i < threadCount; ++i) workers_.emplace_back([this] { workLoop(); });
+}
+
+DetachedWorkPool::~DetachedWorkPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& worker : workers_) worker.join();
+}
+
+void DetachedWorkPool::submit(TaskPriority priority, std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        (priority == TaskPriority::userInitiated ? userInitiated_ : utility_).push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+bool DetachedWorkPool::isWorkerThread() const { return currentPool == this; }
+
+void DetachedWorkPool::workLoop() {
+    currentPool = this;
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || !userInitiated_.empty() || !utility_.empty(); });
+            auto& queue = !userInitiated_.empty() ? userInitiated_ : utility_;
+            if (queue.empty()) return;  // stopping and drained
+            job = std::move(queue.front());
+            queue.pop_front();
+        }
+        job();
+    }
+}
+
+}  // namespace novra

@@ -1,0 +1,61 @@
+#include "app/shell/support/removal_runs.h"
+
+#include <utility>
+
+namespace novra {
+
+RemovalRuns::Run::Run(Run&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)), id_(std::exchange(other.id_, 0)) {}
+
+RemovalRuns::Run& RemovalRuns::Run::operator=(Run&& other) noexcept {
+    if (this != &other) {
+        finish();
+        owner_ = std::exchange(other.owner_, nullptr);
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+RemovalRuns::Run::~Run() { finish(); }
+
+void RemovalRuns::Run::finish() {
+    if (auto* owner = std::exchange(owner_, nullptr)) owner->end(id_);
+}
+
+RemovalRuns::Run RemovalRuns::begin(std::stop_source stop) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) stop.request_stop();
+    const std::uint64_t id = nextId_++;
+    runs_.emplace(id, std::move(stop));
+    return Run(this, id);
+}
+
+bool RemovalRuns::isBusy() const {
+    std::lock_guard lock(mutex_);
+    return !runs_.empty();
+}
+
+void RemovalRuns::stopAll(std::function<void()> whenIdle) {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        for (auto& [id, stop] : runs_) stop.request_stop();
+        if (!runs_.empty()) {
+            idleHandlers_.push_back(std::move(whenIdle));
+            return;
+        }
+    }
+    whenIdle();
+}
+
+void RemovalRuns::end(std::uint64_t id) {
+    std::vector<std::function<void()>> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        runs_.erase(id);
+        if (runs_.empty()) handlers.swap(idleHandlers_);
+    }
+    for (auto& handler : handlers) handler();
+}
+
+}  // namespace novra

@@ -1,0 +1,81 @@
+#pragma once
+// Moves one piece of blocking work (a reading, a scan; never a removal) off the main thread and hands its
+// value back to the object that asked for it.
+//
+// The work runs on the shared detached pool with a stop token of its own that the caller's token
+// stops: cancelling the caller asks the work to stop, and work that checks its token between items
+// returns what it has. The value always comes back, also after a cancellation, so the caller decides
+// on its own token whether to use it. It is delivered on the main thread through a queued call guarded
+// by a QPointer: when the receiver (a closed screen's view model) is gone by then, the value is dropped.
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <type_traits>
+#include <utility>
+
+#include "app/shell/support/detached_work_pool.h"
+
+namespace novra {
+
+namespace detail {
+
+// Logs work that broke the rule of turning its failures into values; its completion never runs.
+void reportDetachedWorkFailure(const char* what);
+
+struct StopLink {
+    void operator()() const noexcept { target.request_stop(); }
+    std::stop_source target;
+};
+
+}  // namespace detail
+
+// Runs `operation(std::stop_token)` on `pool` at `priority` and calls `completion(value)` on the main
+// thread while `receiver` exists. `receiver` lives on the main thread. `operation` must be safe to run
+// on another thread (it captures values only) and turns its failures into values; if it throws anyway,
+// the failure is logged and `completion` does not run.
+template <class Operation, class Completion>
+void runCancellableDetached(TaskPriority priority, std::stop_token caller, QObject* receiver,
+                            Operation operation, Completion completion,
+                            DetachedWorkPool& pool = DetachedWorkPool::shared()) {
+    using Result = std::invoke_result_t<Operation&, std::stop_token>;
+    struct Job {
+        std::stop_source source;
+        // Passes the caller's cancellation on while the work runs; runs at once when the caller is
+        // already cancelled, and is removed as soon as the work has returned.
+        std::optional<std::stop_callback<detail::StopLink>> link;
+    };
+    auto job = std::make_shared<Job>();
+    job->link.emplace(std::move(caller), detail::StopLink{job->source});
+
+    pool.submit(priority, [job, guard = QPointer<QObject>(receiver), operation = std::move(operation),
+                           completion = std::move(completion)]() mutable {
+        std::optional<Result> value;
+        try {
+            value.emplace(operation(job->source.get_token()));
+        } catch (const std::exception& error) {
+            detail::reportDetachedWorkFailure(error.what());
+        } catch (...) {
+            detail::reportDetachedWorkFailure("unknown exception");
+        }
+        job->link.reset();
+        if (!value) return;
+        // Posted to the application object, which outlives every receiver; the guard is only read on the
+        // main thread, where the receiver is destroyed.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard = std::move(guard), completion = std::move(completion),
+             value = std::move(*value)]() mutable {
+                if (guard) completion(std::move(value));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace novra

@@ -1,0 +1,191 @@
+#include "app/shell/support/run_cancellable_detached.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/log/logger.h"
+#include "tests/support/qt_wait.h"
+
+namespace novra {
+namespace {
+
+using test::processEventsUntil;
+
+// A latch the test opens to let blocked work go on.
+class Gate {
+public:
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+TEST(RunCancellableDetachedTest, RunsOffTheMainThreadAndDeliversOnIt) {
+    DetachedWorkPool pool(2);
+    QObject receiver;
+    std::atomic<bool> ranOnWorker{false};
+    std::optional<int> delivered;
+    bool deliveredOnMain = false;
+
+    runCancellableDetached(
+        TaskPriority::userInitiated, {}, &receiver,
+        [&](std::stop_token) {
+            ranOnWorker = pool.isWorkerThread() && QThread::currentThread() != qApp->thread();
+            return 42;
+        },
+        [&](int value) {
+            delivered = value;
+            deliveredOnMain = QThread::currentThread() == qApp->thread();
+        },
+        pool);
+
+    ASSERT_TRUE(processEventsUntil([&] { return delivered.has_value(); }));
+    EXPECT_EQ(*delivered, 42);
+    EXPECT_TRUE(ranOnWorker);
+    EXPECT_TRUE(deliveredOnMain);
+}
+
+TEST(RunCancellableDetachedTest, ACallerCancelledBeforehandStillGetsTheValue) {
+    DetachedWorkPool pool(1);
+    QObject receiver;
+    std::stop_source caller;
+    caller.request_stop();
+    std::optional<std::string> delivered;
+
+    runCancellableDetached(
+        TaskPriority::userInitiated, caller.get_token(), &receiver,
+        [](std::stop_token stop) { return std::string(stop.stop_requested() ? "stopped" : "ran"); },
+        [&](std::string value) { delivered = std::move(value); }, pool);
+
+    ASSERT_TRUE(processEventsUntil([&] { return delivered.has_value(); }));
+    EXPECT_EQ(*delivered, "stopped");
+}
+
+TEST(RunCancellableDetachedTest, CancellingTheCallerStopsTheWorkBetweenItems) {
+    DetachedWorkPool pool(1);
+    QObject receiver;
+    std::stop_source caller;
+    Gate firstItemDone;
+    std::optional<std::vector<int>> delivered;
+
+    runCancellableDetached(
+        TaskPriority::userInitiated, caller.get_token(), &receiver,
+        [&](std::stop_token stop) {
+            std::vector<int> items;
+            for (int item = 0; item < 1000 && !stop.stop_requested(); ++item) {
+                items.push_back(item);
+                if (item == 0) firstItemDone.open();
+                // Holds the work at the second item until the caller's cancellation has arrived.
+                while (item == 1 && !stop.stop_requested()) std::this_thread::yield();
+            }
+            return items;
+        },
+        [&](std::vector<int> items) { delivered = std::move(items); }, pool);
+
+    firstItemDone.wait();
+    caller.request_stop();
+
+    ASSERT_TRUE(processEventsUntil([&] { return delivered.has_value(); }));
+    EXPECT_EQ(*delivered, (std::vector<int>{0, 1}));
+}
+
+TEST(RunCancellableDetachedTest, AReceiverThatIsGoneDropsTheValue) {
+    DetachedWorkPool pool(1);
+    auto receiver = std::make_unique<QObject>();
+    Gate release;
+    std::atomic<bool> finished{false};
+    bool delivered = false;
+
+    runCancellableDetached(
+        TaskPriority::userInitiated, {}, receiver.get(),
+        [&](std::stop_token) {
+            release.wait();
+            return 1;
+        },
+        [&](int) { delivered = true; }, pool);
+    // A second job on the one worker marks when the first has posted its value.
+    runCancellableDetached(
+        TaskPriority::userInitiated, {}, qApp, [](std::stop_token) { return 0; },
+        [&](int) { finished = true; }, pool);
+
+    receiver.reset();
+    release.open();
+    ASSERT_TRUE(processEventsUntil([&] { return finished.load(); }));
+    EXPECT_FALSE(delivered);
+}
+
+TEST(RunCancellableDetachedTest, UserInitiatedWorkGoesAheadOfUtilityWork) {
+    DetachedWorkPool pool(1);
+    Gate release;
+    std::mutex mutex;
+    std::vector<std::string> order;
+    auto record = [&](std::string name) {
+        std::lock_guard lock(mutex);
+        order.push_back(std::move(name));
+    };
+    int delivered = 0;
+    auto count = [&](int) { ++delivered; };
+
+    runCancellableDetached(
+        TaskPriority::utility, {}, qApp,
+        [&](std::stop_token) {
+            release.wait();
+            return 0;
+        },
+        count, pool);
+    runCancellableDetached(
+        TaskPriority::utility, {}, qApp, [&](std::stop_token) { return record("utility"), 0; }, count, pool);
+    runCancellableDetached(
+        TaskPriority::userInitiated, {}, qApp, [&](std::stop_token) { return record("user"), 0; }, count,
+        pool);
+    release.open();
+
+    ASSERT_TRUE(processEventsUntil([&] { return delivered == 3; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"user", "utility"}));
+}
+
+TEST(RunCancellableDetachedTest, WorkThatThrowsIsLoggedDeliversNothingAndLeavesThePoolWorking) {
+    auto log = std::make_shared<CapturingLogSink>();
+    setLogSink(log);
+    DetachedWorkPool pool(1);
+    bool failedDelivered = false;
+    std::optional<int> next;
+
+    runCancellableDetached(
+        TaskPriority::userInitiated, {}, qApp,
+        [](std::stop_token) -> int { throw std::runtime_error("unreadable"); },
+        [&](int) { failedDelivered = true; }, pool);
+    runCancellableDetached(
+        TaskPriority::userInitiated, {}, qApp, [](std::stop_token) { return 7; }, [&](int v) { next = v; },
+        pool);
+
+    ASSERT_TRUE(processEventsUntil([&] { return next.has_value(); }));
+    EXPECT_EQ(*next, 7);
+    EXPECT_FALSE(failedDelivered);
+    setLogSink(nullptr);
+    const auto entries = log->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, LogLevel::fault);
+    EXPECT_NE(entries[0].message.find("unreadable"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace novra

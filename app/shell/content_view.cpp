@@ -33,6 +33,7 @@ ContentView::ContentView(const LocalizationManager& localization, QuickCleanRequ
         setAutoStartClean(false);
         select(section);
     });
+    connect(sidebar_, &NavigationSidebar::settingsRequested, this, &ContentView::settingsRequested);
     connect(&quickClean_, &QuickCleanRequest::changed, this, [this](bool requested) {
         if (requested) select(SidebarSection::clean);
     });

@@ -54,6 +54,8 @@ signals:
     void titleChanged(const QString& title);
     void selectedChanged(novra::SidebarSection section);
     void autoStartCleanChanged(bool on);
+    // The sidebar's settings entry was pressed.
+    void settingsRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

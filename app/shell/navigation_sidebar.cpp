@@ -254,11 +254,12 @@ NavigationSidebar::NavigationSidebar(const LocalizationManager& localization, in
     settings_->setObjectName("nav.settings");
     settings_->setFlat(true);
     settings_->setCursor(Qt::PointingHandCursor);
-    settings_->setIconSize(QSize(16, 16));
+    settings_->setIconSize(QSize(28, 28));
     settings_->setStyleSheet(
-        "QPushButton { text-align: left; padding: 10px 14px; border: none; background: transparent;"
-        " font-size: 14px; font-weight: 500; }");
+        "QPushButton { padding: 10px 14px; border: none; background: transparent; font-size: 14px;"
+        " font-weight: 500; }");
     footRow->addWidget(settings_);
+    footRow->addStretch(1);
     column->addWidget(foot);
     connect(settings_, &QPushButton::clicked, this, &NavigationSidebar::settingsRequested);
 
@@ -271,7 +272,20 @@ void NavigationSidebar::retranslate() {
     settings_->setToolTip(settingsText);
     settings_->setAccessibleName(settingsText);
     const QColor secondary = withAlpha(palette().color(QPalette::WindowText), 0.62);
-    settings_->setIcon(QIcon(tintedIcon(themeIconName("slider.horizontal.3"), 16, secondary, devicePixelRatioF())));
+    // The symbol sits centred in a 28-point frame, which also spaces it from the text.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap framed(QSize(28, 28) * ratio);
+    framed.setDevicePixelRatio(ratio);
+    framed.fill(Qt::transparent);
+    {
+        QPainter painter(&framed);
+        const QPixmap symbol = tintedIcon(themeIconName("slider.horizontal.3"), 15, secondary, ratio);
+        if (!symbol.isNull()) {
+            const QSizeF size = symbol.deviceIndependentSize();
+            painter.drawPixmap(QPointF((28 - size.width()) / 2, (28 - size.height()) / 2), symbol);
+        }
+    }
+    settings_->setIcon(QIcon(framed));
     QPalette buttonPalette = settings_->palette();
     buttonPalette.setColor(QPalette::ButtonText, secondary);
     settings_->setPalette(buttonPalette);

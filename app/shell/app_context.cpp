@@ -4,10 +4,10 @@
 
 namespace novra {
 
-AppContext::AppContext(PreferenceStore& defaults, const std::string& historyPath)
+AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContainer> history)
     : defaults(defaults),
       localization(defaults),
-      history(openHistoryContainerOrExit(historyPath)),
+      history(std::move(history)),
       updater(defaults, packageManagerUpdater, [](std::chrono::milliseconds delay, std::function<void()> action) {
           QTimer::singleShot(delay, std::move(action));
       }) {}

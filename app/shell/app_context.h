@@ -17,9 +17,9 @@ namespace novra {
 
 class AppContext {
 public:
-    // The history container at `historyPath` is created here; when it cannot be, the process ends with
-    // "Could not create ModelContainer: <error>" before any window exists.
-    AppContext(PreferenceStore& defaults, const std::string& historyPath = historyContainerPath());
+    // `history` is created first of all at start-up (`openHistoryContainerOrExit`), so that a history
+    // that cannot be created ends the process before anything else exists.
+    AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContainer> history);
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 

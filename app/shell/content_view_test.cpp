@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QListView>
@@ -99,16 +100,27 @@ TEST_F(ContentViewTest, ASelectionChangeSwitchesThePageAndTitleAndBuildsTheScree
     std::vector<QString> titles;
     QObject::connect(&view, &ContentView::titleChanged, [&](const QString& t) { titles.push_back(t); });
 
-    // As the accessibility bus does it: only the selection changes, not the current row.
-    view.sidebar()->list()->selectionModel()->select(rowIndex(view, SidebarSection::duplicates),
-                                                     QItemSelectionModel::ClearAndSelect);
+    // As the accessibility bus does it: the list's table interface clears the selection, then adds
+    // the row; the current row does not move.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.sidebar()->list());
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    ASSERT_TRUE(list->tableInterface()->selectRow(SidebarModel::rowOf(SidebarSection::duplicates)));
     EXPECT_EQ(view.selected(), SidebarSection::duplicates);
     EXPECT_EQ(view.screen()->objectName(), "page.duplicates");
 
+    // A row's own "Toggle" action selects it the same way.
+    QAccessibleInterface* photos = list->tableInterface()->cellAt(SidebarModel::rowOf(SidebarSection::photos), 0);
+    ASSERT_NE(photos, nullptr);
+    ASSERT_NE(photos->actionInterface(), nullptr);
+    photos->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(view.selected(), SidebarSection::photos);
+    view.select(SidebarSection::duplicates);
+
     view.select(SidebarSection::clean);
-    EXPECT_EQ(titles, (std::vector<QString>{"Duplicates", "Clean"}));
+    EXPECT_EQ(titles, (std::vector<QString>{"Duplicates", "Photos", "Duplicates", "Clean"}));
     EXPECT_EQ(built[SidebarSection::clean], 2);
-    EXPECT_EQ(built[SidebarSection::duplicates], 1);
+    EXPECT_EQ(built[SidebarSection::duplicates], 2);
 }
 
 TEST_F(ContentViewTest, ClickingAnyRowLowersTheAutomaticScanEvenTheSelectedOne) {

@@ -301,12 +301,13 @@ void NavigationSidebar::setSelected(SidebarSection section) {
     updatingSelection_ = false;
 }
 
-void NavigationSidebar::onSelectionChanged() {
+void NavigationSidebar::onSelectionChanged(const QItemSelection& added) {
     if (updatingSelection_) return;
-    const QModelIndexList rows = list_->selectionModel()->selectedIndexes();
+    // Selecting from outside (the accessibility bus) clears the selection first, then adds the row.
+    const QModelIndexList rows = added.indexes();
     if (rows.isEmpty()) {
         // The selection belongs to the main view: a row cannot be deselected from here.
-        if (selected_) setSelected(*selected_);
+        if (selected_ && list_->selectionModel()->selectedIndexes().isEmpty()) setSelected(*selected_);
         return;
     }
     pressChangedSelection_ = true;

@@ -7,6 +7,7 @@
 // mouse, keyboard or the accessibility bus (a selection change) reports it.
 
 #include <QAbstractListModel>
+#include <QItemSelection>
 #include <QWidget>
 #include <optional>
 
@@ -67,7 +68,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void onSelectionChanged();
+    void onSelectionChanged(const QItemSelection& added);
     void onClicked(const QModelIndex& index);
 
     const LocalizationManager& localization_;

@@ -127,6 +127,9 @@ int NovraApp::main(QApplication& application) {
     QApplication::setQuitOnLastWindowClosed(false);
     setUpIconTheme();
 
+    // Without a history nothing may run: this ends the process before any socket or window exists.
+    auto history = openHistoryContainerOrExit();
+
     const Launch launch = parseArguments(application.arguments());
     SingleInstance instance;
     switch (instance.claimOrHandOver(launch.link)) {
@@ -137,7 +140,7 @@ int NovraApp::main(QApplication& application) {
         case SingleInstance::Outcome::primary: break;
     }
 
-    AppContext context(standardPreferences());
+    AppContext context(standardPreferences(), std::move(history));
     IdentifierExposureFilter::installIfRequested();
     NovraApp app(context, launch);
     QObject::connect(&instance, &SingleInstance::messageReceived, &app, &NovraApp::handleMessage);

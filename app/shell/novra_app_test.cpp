@@ -36,7 +36,7 @@ protected:
 
     NovraApp& launch(bool onboardingDone = true, QStringList arguments = {"novra"}) {
         defaults.set(NovraApp::kOnboardingCompletedKey, onboardingDone);
-        context = std::make_unique<AppContext>(defaults, folder / "history.sqlite3");
+        context = std::make_unique<AppContext>(defaults, std::make_shared<HistoryContainer>(folder / "history.sqlite3"));
         app = std::make_unique<NovraApp>(*context, NovraApp::parseArguments(arguments));
         QObject::connect(app.get(), &NovraApp::startupTaskRan, [this] { ++startupTasks; });
         app->start();

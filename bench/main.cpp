@@ -1,5 +1,5 @@
 // novra-bench: runs one engine on a folder and prints one JSON object with its figures, for the scripts
-// beside it that compare the engines with other tools.
+// beside it that compare the engines with other tools; `snapshot` times one sample of the machine.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -9,6 +9,7 @@
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "bench/dupes_command.h"
 #include "bench/scan_command.h"
+#include "bench/snapshot_command.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ constexpr Command kCommands[] = {
     {"size", sizeCommand},
     {"scan", novra::runScanCommand},
     {"dupes", novra::runDupesCommand},
+    {"snapshot", novra::runSnapshotCommand},
 };
 
 }  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// Turns what the features found into widget facts: the space each could reclaim and its largest
+// contributor, the bytes a removal freed and the Trash size worth showing. Pure functions.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/core/catalog/clean_rule.h"
+#include "app/core/model/candidate.h"
+#include "app/core/model/operation_outcome.h"
+#include "app/core/photos/photo_group.h"
+#include "app/engines/ai_data/ai_tool_data_scanner.h"
+#include "app/engines/duplicates/duplicate_group.h"
+#include "app/finders/trash/trash_scanner.h"
+#include "shared/widget_data/widget_facts.h"
+
+namespace novra {
+
+// One category of a Clean scan as its review shows it.
+using CleanCategoryGroup = std::pair<CleanRule, std::vector<Candidate>>;
+
+// Sums of bytes here saturate at the 64-bit maximum instead of wrapping.
+
+// The clean fact: each group's known candidate sizes summed; the top item is the largest group by its
+// rule's title (the earlier on a tie), absent when there are no groups. Measured, not estimated.
+WidgetFacts::CategoryFact cleanResultsFact(const std::vector<CleanCategoryGroup>& groups, Date date);
+
+// The AI-data fact: per tool the known sizes of its entries that are not protected and have a target;
+// the top item is the tool with the most bytes (the earlier on a tie), absent when no tool has any.
+WidgetFacts::CategoryFact aiDataResultsFact(const std::vector<AIToolScanResult>& tools, Date date);
+
+// The photos fact, estimated: the photos each kind would remove (every member but the group's keeper)
+// and their estimated bytes; the top item is the kind with members and the most bytes, the first kind
+// in declaration order on a tie.
+WidgetFacts::CategoryFact photosFact(const std::vector<PhotoGroup>& groups, Date date);
+
+// The duplicates fact: (files − 1) × size of one copy over the groups; the top item is the number of
+// groups, absent when there is none; its bytes are never given.
+WidgetFacts::CategoryFact duplicateGroupsFact(const std::vector<DuplicateGroup>& groups, Date date);
+
+// The known sizes of the items moved to the Trash or removed permanently.
+std::int64_t freedBytes(const std::vector<OperationResult>& results);
+
+// The Trash entry of a reading, only when it is trustworthy, readable and exact.
+std::optional<WidgetFacts::TrashSize> trashSizeFact(const TrashScanner::Summary& summary, Date date);
+
+// What deleting the photos would free, estimated from their pixels: the sum of width × height × 0.35,
+// each term truncated. 0 for no photos.
+std::int64_t estimatedPhotoBytes(const std::vector<PhotoSample>& photos);
+
+}  // namespace novra

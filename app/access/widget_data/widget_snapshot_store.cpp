@@ -1,0 +1,119 @@
+#include "app/access/widget_data/widget_snapshot_store.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/preferences/preference_store.h"
+#include "shared/widget_data/widget_document_keys.h"
+
+namespace novra {
+
+namespace {
+
+std::optional<std::string> storedText(const PreferenceStore& suite, const char* key) {
+    auto data = suite.dataValue(key);
+    if (!data) return std::nullopt;
+    return std::string(data->begin(), data->end());
+}
+
+void storeText(PreferenceStore& suite, const char* key, const std::string& text) {
+    suite.set(key, PreferenceData(text.begin(), text.end()));
+}
+
+}  // namespace
+
+std::vector<WidgetFreeSpaceHistory::Point> loadWidgetFreeSpaceHistory(const PreferenceStore& suite) {
+    auto text = storedText(suite, kWidgetFreeHistoryKey);
+    if (!text) return {};
+    auto history = WidgetFreeSpaceHistory::decode(*text);
+    return history ? std::move(history->points) : std::vector<WidgetFreeSpaceHistory::Point>{};
+}
+
+WidgetFacts loadWidgetFacts(const PreferenceStore& suite) {
+    auto text = storedText(suite, kWidgetFactsKey);
+    if (!text) return WidgetFacts::empty();
+    return WidgetFacts::decode(*text).value_or(WidgetFacts::empty());
+}
+
+WidgetSnapshotStore::WidgetSnapshotStore(PreferenceStore& defaults, WidgetReloader& reloader,
+                                         WidgetFreeSpaceHistory::StartOfDay startOfDay)
+    : defaults_(defaults), reloader_(reloader), startOfDay_(std::move(startOfDay)) {}
+
+void WidgetSnapshotStore::write(const WidgetSnapshot& snapshot) {
+    auto text = snapshot.encode();
+    if (!text) return;
+    storeText(defaults_, kWidgetSnapshotKey, *text);
+    recordFreeSpace(snapshot);
+    reloader_.reloadAllTimelines();
+}
+
+void WidgetSnapshotStore::recordFreeSpace(const WidgetSnapshot& snapshot) {
+    if (!snapshot.freeBytes) return;
+    auto points = history();
+    auto updated =
+        WidgetFreeSpaceHistory::appendPoint(*snapshot.freeBytes, snapshot.updatedAt, startOfDay_, points);
+    if (updated == points) return;
+    auto text = WidgetFreeSpaceHistory{std::move(updated)}.encode();
+    if (text) storeText(defaults_, kWidgetFreeHistoryKey, *text);
+}
+
+void WidgetSnapshotStore::clearAll() {
+    defaults_.remove(kWidgetSnapshotKey);
+    defaults_.remove(kWidgetFreeHistoryKey);
+    defaults_.remove(kWidgetFactsKey);
+    reloader_.reloadAllTimelines();
+}
+
+void WidgetSnapshotStore::upsertCategory(const WidgetFacts::CategoryFact& fact) {
+    const WidgetFacts before = facts();
+    WidgetFacts changed = before;
+    std::erase_if(changed.categories, [&](const auto& stored) { return stored.category == fact.category; });
+    if (fact.recoverableBytes >= 1) changed.categories.push_back(fact);
+    storeFacts(before, changed);
+}
+
+void WidgetSnapshotStore::recordCleanResults(const std::vector<CleanCategoryGroup>& groups, Date date) {
+    upsertCategory(cleanResultsFact(groups, date));
+}
+
+void WidgetSnapshotStore::recordAIDataResults(const std::vector<AIToolScanResult>& tools, Date date) {
+    upsertCategory(aiDataResultsFact(tools, date));
+}
+
+void WidgetSnapshotStore::recordDuplicateGroups(const std::vector<DuplicateGroup>& groups, Date date) {
+    upsertCategory(duplicateGroupsFact(groups, date));
+}
+
+void WidgetSnapshotStore::recordLastCleanup(std::int64_t freedBytes,
+                                            std::optional<WidgetFacts::Category> category, Date date) {
+    if (freedBytes < 1) return;
+    const WidgetFacts before = facts();
+    WidgetFacts changed = before;
+    changed.lastCleanup = WidgetFacts::LastCleanup{date, freedBytes, category};
+    if (category)
+        std::erase_if(changed.categories, [&](const auto& stored) { return stored.category == *category; });
+    storeFacts(before, changed);
+}
+
+void WidgetSnapshotStore::recordTrashSize(const TrashScanner::Summary& summary, Date date) {
+    const WidgetFacts before = facts();
+    WidgetFacts changed = before;
+    changed.trash = trashSizeFact(summary, date);
+    storeFacts(before, changed);
+}
+
+std::vector<WidgetFreeSpaceHistory::Point> WidgetSnapshotStore::history() const {
+    return loadWidgetFreeSpaceHistory(defaults_);
+}
+
+WidgetFacts WidgetSnapshotStore::facts() const { return loadWidgetFacts(defaults_); }
+
+void WidgetSnapshotStore::storeFacts(const WidgetFacts& before, const WidgetFacts& changed) {
+    if (changed == before) return;
+    auto text = changed.encode();
+    if (!text) return;
+    storeText(defaults_, kWidgetFactsKey, *text);
+    reloader_.reloadAllTimelines();
+}
+
+}  // namespace novra

@@ -1,0 +1,139 @@
+#include "app/shell/design/glass_card.h"
+
+#include <QAbstractItemView>
+#include <QEnterEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <cmath>
+
+#include "app/shell/design/design_style.h"
+#include "app/shell/design/palette.h"
+
+namespace novra {
+
+GlassCard::GlassCard(qreal radius, qreal padding, QWidget* parent)
+    : QFrame(parent), radius_(radius), padding_(padding), layout_(new QVBoxLayout(this)) {
+    const int margin = qRound(padding);
+    layout_->setContentsMargins(margin, margin, margin, margin);
+    layout_->setSpacing(10);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QRectF GlassCard::cardRect() const { return QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5); }
+
+void GlassCard::paintGlass(QPainter& painter, const QRectF& rect) const {
+    const Appearance appearance = Palette::appearanceOf(this);
+    const bool dark = appearance == Appearance::dark;
+    const bool opaque = reduceTransparency();
+    QPainterPath shape;
+    shape.addRoundedRect(rect, radius_, radius_);
+
+    // A soft shadow a little below the card, so it lifts off the background.
+    for (int i = 1; i <= 3; ++i) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(rect.translated(0, i * 0.8).adjusted(-i * 0.4, 0, i * 0.4, i * 0.3), radius_, radius_);
+        painter.fillPath(shadow, QColor(0, 0, 0, dark ? 26 : 9));
+    }
+
+    QColor fill = dark ? QColor(0x1A, 0x20, 0x1C) : QColor(0xFF, 0xFF, 0xFF);
+    fill.setAlphaF(opaque ? 1.0f : (dark ? 0.72f : 0.66f));
+    if (opaque) fill = Palette::surface(appearance);
+    painter.fillPath(shape, fill);
+    if (!opaque) {
+        QLinearGradient sheen(rect.topLeft(), rect.bottomLeft());
+        sheen.setColorAt(0, QColor(255, 255, 255, dark ? 16 : 70));
+        sheen.setColorAt(0.45, QColor(255, 255, 255, 0));
+        painter.fillPath(shape, sheen);
+    }
+    QColor edge = dark ? QColor(255, 255, 255, 26) : Palette::hairline(appearance);
+    painter.setPen(QPen(edge, 1));
+    painter.drawPath(shape);
+}
+
+void GlassCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintGlass(painter, cardRect());
+}
+
+InteractiveGlassCard::InteractiveGlassCard(qreal radius, qreal padding, QWidget* parent)
+    : GlassCard(radius, padding, parent), animation_(new QVariantAnimation(this)) {
+    setAttribute(Qt::WA_Hover);
+    animation_->setDuration(220);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        progress_ = value.toReal();
+        update();
+    });
+}
+
+void InteractiveGlassCard::enterEvent(QEnterEvent* event) {
+    setHovering(true);
+    GlassCard::enterEvent(event);
+}
+
+void InteractiveGlassCard::leaveEvent(QEvent* event) {
+    setHovering(false);
+    GlassCard::leaveEvent(event);
+}
+
+void InteractiveGlassCard::setHovering(bool hovering) {
+    if (hovering_ == hovering) return;
+    hovering_ = hovering;
+    grows_ = !reduceMotion();
+    animation_->stop();
+    const qreal target = hovering ? 1.0 : 0.0;
+    if (!grows_) {
+        progress_ = target;
+        update();
+        return;
+    }
+    animation_->setStartValue(progress_);
+    animation_->setEndValue(target);
+    animation_->start();
+}
+
+QRectF InteractiveGlassCard::cardRect() const {
+    // At rest the card sits inset by the growth it may take, so the hovered card stays inside the widget.
+    const QRectF full = GlassCard::cardRect();
+    const qreal dx = full.width() * 0.006;
+    const qreal dy = full.height() * 0.006;
+    const qreal rest = 1.0 - (grows_ ? progress_ : 0.0);
+    return full.adjusted(dx * rest, dy * rest, -dx * rest, -dy * rest);
+}
+
+void InteractiveGlassCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF rect = cardRect();
+    paintGlass(painter, rect);
+    if (progress_ > 0) {
+        QColor border = Palette::accent(this);
+        border.setAlphaF(static_cast<float>(0.45 * progress_));
+        painter.setPen(QPen(border, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius(), radius());
+    }
+}
+
+GlassCard* glassCard(QWidget* content, qreal radius, qreal padding) {
+    auto* card = new GlassCard(radius, padding, content ? content->parentWidget() : nullptr);
+    if (content) card->contentLayout()->addWidget(content);
+    return card;
+}
+
+GlassCard* glassListBackground(QAbstractItemView* view) {
+    view->setFrameShape(QFrame::NoFrame);
+    view->setAttribute(Qt::WA_TranslucentBackground);
+    view->viewport()->setAutoFillBackground(false);
+    view->setAutoFillBackground(false);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    view->setPalette(palette);
+    auto* card = glassCard(view, 20, 6);
+    card->contentLayout()->setContentsMargins(6, 8, 6, 8);
+    return card;
+}
+
+}  // namespace novra

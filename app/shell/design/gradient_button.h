@@ -1,0 +1,46 @@
+#pragma once
+// The primary push button (`GradientButtonStyle`: white semibold text on a capsule of the brand
+// gradient) and its destructive variant (`DestructiveGradientButtonStyle`: the danger colour fading
+// to 72 % with a danger outline). Half opaque when disabled; while pressed 90 % opaque and 97 % in
+// size, eased over 0.14 s (at once with reduce motion). Only the capsule takes clicks.
+
+#include <QPushButton>
+
+class QVariantAnimation;
+
+namespace novra {
+
+class GradientButtonStyle : public QPushButton {
+    Q_OBJECT
+public:
+    explicit GradientButtonStyle(const QString& text, QWidget* parent = nullptr);
+
+    // The opacity and scale the button is drawn with now.
+    qreal drawnOpacity() const;
+    qreal drawnScale() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& position) const override;
+    virtual void paintCapsule(QPainter& painter, const QRectF& capsule) const;
+
+private:
+    void pressedChanged(bool pressed);
+
+    qreal pressProgress_ = 0;  // 0 released, 1 pressed
+    QVariantAnimation* animation_;
+};
+
+class DestructiveGradientButtonStyle : public GradientButtonStyle {
+    Q_OBJECT
+public:
+    explicit DestructiveGradientButtonStyle(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void paintCapsule(QPainter& painter, const QRectF& capsule) const override;
+};
+
+}  // namespace novra

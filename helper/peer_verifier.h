@@ -1,0 +1,40 @@
+#pragma once
+// Decides whether the process at the other end of a connection may talk to the helper, before a byte of
+// its request is read: it must run the one allowed client executable (root-owned, writable by nobody but
+// root), not be traced, and still be the same process when checked again after its request was read.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/trash/unique_fd.h"
+
+namespace novra {
+
+// A peer that passed the checks, pinned by a pidfd so a reused pid can never pass for it.
+struct VerifiedPeer {
+    pid_t pid = -1;
+    UniqueFd pidfd;
+};
+
+class PeerVerifier {
+public:
+    // `allowedExecutable` is the canonical absolute path of the only client served.
+    explicit PeerVerifier(std::string allowedExecutable);
+
+    // The checked peer of the connected socket `fd`, or none when it is refused.
+    std::optional<VerifiedPeer> admit(int fd) const;
+
+    // The same checks again for a peer admitted earlier; false when anything changed or it has ended.
+    bool stillAdmitted(const VerifiedPeer& peer) const;
+
+    const std::string& allowedExecutable() const { return allowedExecutable_; }
+
+private:
+    bool passes(pid_t pid, int pidfd) const;
+
+    std::string allowedExecutable_;
+};
+
+}  // namespace novra

@@ -1,0 +1,327 @@
+#include "helper/privileged_server.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
+#include <thread>
+
+#include "helper/testing/fake_tool_records.h"
+#include "shared/privileged/message_exchange.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::fakeToolRuns;
+
+const std::string kFakeTool = NOVRA_FAKE_TOOL;
+
+std::string canonical(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+}
+
+const std::string kClient = canonical(NOVRA_TEST_CLIENT);
+
+std::string performRequest(const std::string& operation) {
+    return encodeRequest({PrivilegedRequest::Method::performMaintenance, operation});
+}
+
+// Serves a socket in a temporary folder with the stand-in tool, for one allowed client executable.
+class PrivilegedServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "the peer checks want root-owned executables: run as root";
+    }
+    void TearDown() override { stopServer(); }
+
+    std::string socketPath() const { return dir_ / "privileged.sock"; }
+    std::string record() const { return dir_ / "record.jsonl"; }
+    ToolCommand fake(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), record());
+        return {kFakeTool, std::move(arguments)};
+    }
+    CommandTable succeedingTable() const {
+        return {{PrivilegedOperation::purgeMemory, {fake({"exit", "0"}), fake({"exit", "0"})}},
+                {PrivilegedOperation::flushDNS, {fake({"exit", "0"})}},
+                {PrivilegedOperation::refreshNetworkStack, {fake({"exit", "0"})}},
+                {PrivilegedOperation::rebuildSpotlightIndex, {fake({"exit", "0"})}}};
+    }
+
+    // Binds the socket and builds the server; it accepts once `serve` is called (at once unless `deferred`).
+    void startServer(const std::string& allowedClient, CommandTable table, ToolRunner::Limits limits = {},
+                     bool deferred = false) {
+        stopServer();
+        ::unlink(socketPath().c_str());
+        UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath().c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listening.get(), 16), 0);
+        runner_ = std::make_unique<ToolRunner>(std::set<std::string>{kFakeTool}, limits);
+        service_ = std::make_unique<PrivilegedService>(*runner_, std::move(table));
+        server_ = std::make_unique<PrivilegedServer>(
+            std::move(listening), PeerVerifier(allowedClient), *service_,
+            PrivilegedServer::Options{.requestReadDeadline = readDeadline_, .admitted = admitted_});
+        if (!deferred) serve();
+    }
+    void serve() {
+        thread_ = std::thread([this] { server_->run(); });
+    }
+
+    void stopServer() {
+        if (!server_) return;
+        server_->stop();
+        if (thread_.joinable()) thread_.join();
+        server_.reset();
+        service_.reset();
+        runner_.reset();
+    }
+
+    // Runs `client` against the socket; its output (see testing/test_client.cpp).
+    std::string client(const std::vector<std::string>& arguments,
+                       const std::string& program = kClient) const {
+        std::vector<std::string> argv = {program, socketPath()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return test::runTool(argv, {}).output;
+    }
+
+    std::string send(const std::string& bytes, const std::string& program = kClient) const {
+        const std::string file = dir_ / "request";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        return client({"send", file}, program);
+    }
+
+    test::TempDir dir_;
+    std::chrono::milliseconds readDeadline_ = 500ms;
+    std::function<void()> admitted_;
+    std::unique_ptr<ToolRunner> runner_;
+    std::unique_ptr<PrivilegedService> service_;
+    std::unique_ptr<PrivilegedServer> server_;
+    std::thread thread_;
+};
+
+TEST_F(PrivilegedServerTest, TheAllowedClientGetsEachReply) {
+    startServer(kClient, succeedingTable());
+    const std::pair<std::string, MaintenanceResult> cases[] = {
+        {"memory.purge", {true, "Pressão de memória liberada."}},
+        {"dns.flush", {true, "Cache de DNS limpo."}},
+        {"network.refresh", {true, "Pilha de rede atualizada."}},
+        {"spotlight.reindex", {true, "Reindexação do Spotlight iniciada."}},
+        {"MEMORY.PURGE", {false, "operação desconhecida"}},
+    };
+    for (const auto& [operation, expected] : cases) {
+        SCOPED_TRACE(operation);
+        const std::string output = send(performRequest(operation));
+        ASSERT_TRUE(output.starts_with("reply ")) << output;
+        EXPECT_EQ(decodeMaintenanceReply(output.substr(6)), expected);
+    }
+    const std::string version = send(encodeRequest({PrivilegedRequest::Method::helperVersion, ""}));
+    ASSERT_TRUE(version.starts_with("reply ")) << version;
+    EXPECT_EQ(decodeVersionReply(version.substr(6)), "1.0");
+}
+
+TEST_F(PrivilegedServerTest, TheApplicationsClientGetsSuccessAndTheHelpersFailureSentence) {
+    CommandTable table = succeedingTable();
+    table[PrivilegedOperation::flushDNS] = {fake({"exit", "3"})};
+    startServer(kClient, std::move(table));
+    EXPECT_EQ(client({"run", "memory.purge"}), "ok");
+    EXPECT_EQ(client({"run", "dns.flush"}), "error a ferramenta terminou com código 3");
+}
+
+TEST_F(PrivilegedServerTest, RefusedPeersAndBadRequestsAreClosedUnansweredAndRunNothing) {
+    // A valid request padded with blanks to 10 MB: only the size cap keeps it from running a tool.
+    const std::string flood = performRequest("memory.purge").insert(1, std::string(10 * 1024 * 1024, ' '));
+    const std::string valid = performRequest("memory.purge");
+    const std::string writableCopy = dir_ / "group-writable-client";
+    const std::string foreignCopy = dir_ / "foreign-client";
+    const std::string goodCopy = dir_ / "root-client";
+    for (const auto& [copy, mode, owner] :
+         {std::tuple{writableCopy, 0775, 0}, std::tuple{foreignCopy, 0755, 65534},
+          std::tuple{goodCopy, 0755, 0}}) {
+        std::filesystem::copy_file(kClient, copy);
+        ASSERT_EQ(::chown(copy.c_str(), static_cast<uid_t>(owner), 0), 0);
+        ASSERT_EQ(::chmod(copy.c_str(), static_cast<mode_t>(mode)), 0);
+    }
+
+    struct Case {
+        const char* name;
+        std::string allowed;  // the client the server is built for
+        std::string program;  // the client that connects
+        std::string request;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"garbage", kClient, kClient, "not json {", false},
+        {"10 MB", kClient, kClient, flood, false},
+        {"an empty request", kClient, kClient, "", false},
+        {"a request with a non-text operation", kClient, kClient,
+         R"({"method":"performMaintenance","operation":1})", false},
+        {"an allowed client writable by its group", writableCopy, writableCopy, valid, false},
+        {"an allowed client not owned by root", foreignCopy, foreignCopy, valid, false},
+        {"another client than the allowed one", goodCopy, kClient, valid, false},
+        {"a root-owned copy allowed by its own path", goodCopy, goodCopy, valid, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(record().c_str());
+        startServer(c.allowed, succeedingTable());
+        const std::string output = send(c.request, c.program);
+        if (c.answered) {
+            EXPECT_TRUE(output.starts_with("reply ")) << output;
+            EXPECT_EQ(fakeToolRuns(record()).size(), 2u);
+        } else {
+            EXPECT_EQ(output, "closed");
+            EXPECT_TRUE(fakeToolRuns(record()).empty());
+        }
+    }
+}
+
+TEST_F(PrivilegedServerTest, ASilentPeerIsClosedAtTheReadDeadline) {
+    startServer(kClient, succeedingTable());
+    EXPECT_EQ(client({"silent"}), "closed");
+}
+
+TEST_F(PrivilegedServerTest, AnotherExecutableIsClosedWithoutItsRequestBeingRead) {
+    startServer(kClient, succeedingTable(), {}, /*deferred=*/true);
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    // Queued before the server accepts, so it is there to be read (or not) when the server decides.
+    ASSERT_EQ(writeMessage(fd.get(), performRequest("memory.purge"), deadline), 0);
+    serve();
+    const ReadMessage reply = readMessage(fd.get(), 1 << 20, deadline);
+    // A Unix socket closed with bytes still unread resets its peer; one whose bytes were read just ends.
+    EXPECT_EQ(reply.status, ReadMessage::Status::failed);
+    EXPECT_EQ(reply.error, ECONNRESET);
+    EXPECT_TRUE(reply.bytes.empty());
+    EXPECT_TRUE(fakeToolRuns(record()).empty());
+}
+
+// Starts the test client with `arguments` and traces it once `attach` returns: the client waits for the
+// end of its standard input before it sends (and, but in "send-late" mode, before it connects). Its
+// output, or none when it could not be started or traced.
+std::optional<std::string> runTraced(std::vector<std::string> arguments,
+                                     const std::function<void()>& attach) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    char* const environment[] = {nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return std::nullopt;
+    }
+
+    attach();
+    const bool traced = ::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0;
+    ::close(in[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    for (int status = 0; ::waitpid(pid, &status, 0) == pid;) {
+        if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+        ::ptrace(PTRACE_CONT, pid, nullptr, WIFSTOPPED(status) ? WSTOPSIG(status) : 0);
+    }
+    if (!traced) return std::nullopt;
+    return output;
+}
+
+TEST_F(PrivilegedServerTest, AClientTracedBeforeItConnectsIsClosedWithoutAReply) {
+    startServer(kClient, succeedingTable());
+    const std::string file = dir_ / "request";
+    std::ofstream(file) << performRequest("memory.purge");
+
+    EXPECT_EQ(runTraced({kClient, socketPath(), "send", file}, [] {}), "closed");
+    EXPECT_TRUE(fakeToolRuns(record()).empty());
+}
+
+TEST_F(PrivilegedServerTest, AClientTracedAfterItWasAdmittedIsClosedOnceItsRequestIsRead) {
+    std::promise<void> admitted;
+    admitted_ = [&admitted] { admitted.set_value(); };
+    readDeadline_ = 30s;  // the request comes only after the test attached
+    startServer(kClient, succeedingTable());
+    const std::string file = dir_ / "request";
+    std::ofstream(file) << performRequest("memory.purge");
+
+    EXPECT_EQ(
+        runTraced({kClient, socketPath(), "send-late", file}, [&admitted] { admitted.get_future().wait(); }),
+        "closed");
+    EXPECT_TRUE(fakeToolRuns(record()).empty());
+}
+
+TEST_F(PrivilegedServerTest, AToolPastItsDeadlineIsAnsweredWithTheTimeOutAndLeavesNoZombie) {
+    CommandTable table = succeedingTable();
+    table[PrivilegedOperation::rebuildSpotlightIndex] = {fake({"sleep"})};
+    startServer(kClient, std::move(table), {.deadline = 1s, .terminationGrace = 1h});
+
+    const std::string output = send(performRequest("spotlight.reindex"));
+    ASSERT_TRUE(output.starts_with("reply ")) << output;
+    EXPECT_EQ(decodeMaintenanceReply(output.substr(6)),
+              (MaintenanceResult{false, "a ferramenta não terminou em 1 s e foi interrompida"}));
+
+    runner_->waitForStoppedTools();  // it ends on the request to terminate, long before the grace
+    const auto runs = fakeToolRuns(record());
+    ASSERT_EQ(runs.size(), 1u);
+    siginfo_t info{};
+    EXPECT_EQ(::waitid(P_PID, runs[0]["pid"].get<id_t>(), &info, WEXITED | WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "the tool was not reaped";
+}
+
+TEST_F(PrivilegedServerTest, ASlowToolDoesNotHoldUpAnotherConnection) {
+    CommandTable table = succeedingTable();
+    table[PrivilegedOperation::refreshNetworkStack] = {fake({"sleep"})};
+    startServer(kClient, std::move(table), {.deadline = 1h, .terminationGrace = 1h});
+
+    auto slow = std::async(std::launch::async, [this] { return client({"run", "network.refresh"}); });
+    while (fakeToolRuns(record()).empty()) std::this_thread::sleep_for(10ms);
+    const pid_t sleeper = fakeToolRuns(record())[0]["pid"].get<pid_t>();
+
+    EXPECT_EQ(client({"run", "dns.flush"}), "ok");
+    ASSERT_EQ(::kill(sleeper, SIGTERM), 0);
+    EXPECT_EQ(slow.get(), "error a ferramenta terminou com código " + std::to_string(SIGTERM));
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,35 @@
+#pragma once
+// The live readings the desktop widgets show: free and total space of the root volume, what a cleanup
+// could recover, CPU, memory and battery, with the recent CPU and memory samples.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/time/date.h"
+
+namespace novra {
+
+struct WidgetSnapshot {
+    std::optional<std::int64_t> freeBytes;
+    std::optional<std::int64_t> totalBytes;
+    std::int64_t recoverableBytes = 0;  // 0 when the writer has no estimate
+    std::optional<double> cpuPercent;   // 0 to 100
+    std::optional<double> ramPercent;
+    std::optional<double> batteryPercent;   // absent without a battery or when its charge is unknown
+    std::optional<bool> batteryIsCharging;  // present exactly when there is a battery
+    std::vector<double> cpuSamples;         // oldest first; writers send at most the 20 newest
+    std::vector<double> ramSamples;
+    Date updatedAt;
+
+    friend bool operator==(const WidgetSnapshot&, const WidgetSnapshot&) = default;
+
+    // The JSON text; none when a number is not finite or a byte count is negative.
+    std::optional<std::string> encode() const;
+    // Strict: every required key present, every present value of its kind. None otherwise.
+    static std::optional<WidgetSnapshot> decode(std::string_view json);
+};
+
+}  // namespace novra

@@ -1,0 +1,36 @@
+#include "tests/support/proc_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace novra::test {
+
+void writeKernelFile(const std::string& root, const std::string& relative, std::string_view content) {
+    const std::filesystem::path path = std::filesystem::path(root) / relative;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+    file.close();
+    if (error || !file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string processStatLine(std::int32_t pid, std::string_view name, std::uint64_t userTicks,
+                            std::uint64_t systemTicks) {
+    // Fields 3 to 13: state, ppid, pgrp, session, tty, tpgid, flags and four fault counts.
+    return std::to_string(pid) + " (" + std::string(name) + ") S 1 " + std::to_string(pid) + " " +
+           std::to_string(pid) + " 0 -1 4194560 1200 0 3 0 " + std::to_string(userTicks) + " " +
+           std::to_string(systemTicks) +
+           " 0 0 20 0 1 0 4242 10485760 300 18446744073709551615 1 1 0 0 0 0 "
+           "0 4096 0 0 0 0 17 2 0 0 0 0 0\n";
+}
+
+void writeProcess(const std::string& root, std::int32_t pid, std::string_view name, std::uint64_t userTicks,
+                  std::uint64_t systemTicks) {
+    const std::string folder = "proc/" + std::to_string(pid) + "/";
+    writeKernelFile(root, folder + "stat", processStatLine(pid, name, userTicks, systemTicks));
+    writeKernelFile(root, folder + "comm", std::string(name) + "\n");
+}
+
+}  // namespace novra::test

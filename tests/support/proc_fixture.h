@@ -1,0 +1,24 @@
+#pragma once
+// Writes the kernel files that the system readers parse (proc/stat, proc/<pid>/stat, …) below a fixture
+// root, and rewrites them between two readings, as a running kernel would.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace novra::test {
+
+// Writes `content` to `relative` below `root`, creating the folders above it and replacing what was
+// there. Throws std::runtime_error naming the path when the file system refuses.
+void writeKernelFile(const std::string& root, const std::string& relative, std::string_view content);
+
+// The statistics line of one process as proc/<pid>/stat has it, with `userTicks` and `systemTicks` of
+// CPU time in fields 14 and 15. `name` is written between the parentheses as given.
+std::string processStatLine(std::int32_t pid, std::string_view name, std::uint64_t userTicks,
+                            std::uint64_t systemTicks);
+
+// proc/<pid>/stat (and proc/<pid>/comm) below `root`, replacing the process's earlier files.
+void writeProcess(const std::string& root, std::int32_t pid, std::string_view name, std::uint64_t userTicks,
+                  std::uint64_t systemTicks);
+
+}  // namespace novra::test

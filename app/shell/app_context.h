@@ -5,29 +5,56 @@
 #include <memory>
 #include <string>
 
+#include "app/access/roots/capability_broker.h"
+#include "app/access/roots/granted_root_store.h"
+#include "app/access/sandbox/sandbox_applications_access.h"
+#include "app/access/sandbox/sandbox_home_access.h"
 #include "app/core/history/history_container.h"
 #include "app/core/language/localization_manager.h"
 #include "app/shell/package_manager_updater.h"
 #include "app/shell/quick_clean_request.h"
 #include "app/shell/support/removal_runs.h"
 #include "app/shell/updater_controller.h"
+#include "platform/access/folder_access_scope.h"
+#include "platform/desktop/qt_folder_picker.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
 
+// How the folder grants reach the system; the defaults are this desktop's panel and folder checks and
+// the process's sandbox decision. Tests script the panel and choose the home folder.
+struct AppAccessServices {
+    FolderPicker* picker = nullptr;
+    FolderAccessScope* scope = nullptr;
+    bool sandboxed = isSandboxed();
+    std::function<std::string()> realHome;
+};
+
 class AppContext {
 public:
     // `history` is created first of all at start-up (`openHistoryContainerOrExit`), so that a history
-    // that cannot be created ends the process before anything else exists.
-    AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContainer> history);
+    // that cannot be created ends the process before anything else exists. The folder grants restore
+    // their bookmarks here, then the broker is built over them.
+    AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContainer> history, AppAccessServices access = {});
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
     PreferenceStore& defaults;
     LocalizationManager localization;
     std::shared_ptr<HistoryContainer> history;
-    // Still to come with their layers, in this order: the scheduler, the dashboard model, the home and
-    // Applications folder access, the granted-root store and the capability broker over those three.
+    // The scheduler and the dashboard model join here with their layers.
+
+private:
+    QtFolderPicker folderPicker_;
+    ReadableFolderScope folderScope_;
+    FolderGrantServices grantServices_;
+
+public:
+    SandboxHomeAccess homeAccess;
+    SandboxApplicationsAccess applicationsAccess;
+    GrantedRootStore grantedRoots;
+    CapabilityBroker capabilities;
+
     RemovalRuns removalRuns;
     // Until the shared maintenance model holds it.
     QuickCleanRequest quickCleanRequest;

@@ -1,13 +1,10 @@
 #include "app/shell/content_view.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QRadialGradient>
 
 #include "app/core/language/localized.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/placeholder_page.h"
-#include "app/shell/provisional_palette.h"
 #include "app/shell/quick_clean_request.h"
 
 namespace novra {
@@ -20,7 +17,7 @@ QWidget* makeNotBuiltScreen(SidebarSection section, ContentView& view) {
 
 ContentView::ContentView(const LocalizationManager& localization, QuickCleanRequest& quickClean,
                          SectionScreenFactory screens, QWidget* parent)
-    : QWidget(parent), localization_(localization), quickClean_(quickClean), screens_(std::move(screens)) {
+    : WindowBackground(parent), localization_(localization), quickClean_(quickClean), screens_(std::move(screens)) {
     setObjectName("contentView");
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     layout_ = new QHBoxLayout(this);
@@ -78,33 +75,9 @@ void ContentView::openUrl(const QString& url) {
 }
 
 void ContentView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    WindowBackground::showEvent(event);
     // A request still pending from before this view existed brings Clean forward as soon as it shows.
     if (quickClean_.isRequested()) select(SidebarSection::clean);
-}
-
-void ContentView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = provisional::isDark(palette());
-    const QRectF area = rect();
-    painter.fillRect(area, provisional::canvas(dark));
-    QLinearGradient wash(area.topLeft(), area.bottomRight());
-    if (dark) {
-        wash.setColorAt(0, QColor(0x10, 0x26, 0x1F, 224));
-        wash.setColorAt(0.5, QColor(0x15, 0x23, 0x1C, 122));
-        wash.setColorAt(1, QColor(0x24, 0x30, 0x20, 77));
-    } else {
-        wash.setColorAt(0, QColor(0xDD, 0xEB, 0xE2, 179));
-        wash.setColorAt(0.5, QColor(0xE7, 0xEE, 0xE2, 122));
-        wash.setColorAt(1, QColor(0xEE, 0xF1, 0xE8, 89));
-    }
-    painter.fillRect(area, wash);
-    const QPointF corner = layoutDirection() == Qt::RightToLeft ? area.bottomLeft() : area.bottomRight();
-    QRadialGradient glow(corner, 620);
-    glow.setColorAt(0, QColor(0xA8, 0xE7, 0x4F, dark ? 26 : 15));
-    glow.setColorAt(1, QColor(0xA8, 0xE7, 0x4F, 0));
-    painter.fillRect(area, glow);
 }
 
 }  // namespace novra

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/shell/deep_link_route.h"
+#include "app/shell/design/backgrounds.h"
 #include "app/shell/sidebar_section.h"
 
 class QHBoxLayout;
@@ -26,7 +27,7 @@ using SectionScreenFactory = std::function<QWidget*(SidebarSection, ContentView&
 // The plain "not built yet" page of a section whose screen does not exist yet.
 QWidget* makeNotBuiltScreen(SidebarSection section, ContentView& view);
 
-class ContentView : public QWidget {
+class ContentView : public WindowBackground {
     Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 860;
@@ -59,7 +60,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showScreen(SidebarSection section);

@@ -14,9 +14,11 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/localization_manager.h"
-#include "app/core/language/localized.h"
-#include "app/shell/provisional_leaf.h"
-#include "app/shell/provisional_palette.h"
+#include "app/shell/design/design_style.h"
+#include "app/shell/design/localized_text.h"
+#include "app/shell/design/novra_mark.h"
+#include "app/shell/design/palette.h"
+#include "app/shell/design/symbol_icons.h"
 #include "app/shell/support/identifier_exposure.h"
 
 namespace novra {
@@ -28,40 +30,7 @@ constexpr int kRowSpacing = 4;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// Until the design system's icon table is merged.
-QString themeIconName(std::string_view symbol) {
-    if (symbol == "waveform.path.ecg.rectangle.fill") return "drive-harddisk-symbolic";
-    if (symbol == "folder.fill") return "folder-symbolic";
-    if (symbol == "square.stack.3d.up.fill") return "view-app-grid-symbolic";
-    if (symbol == "doc.on.doc.fill") return "edit-copy-symbolic";
-    if (symbol == "photo.on.rectangle.angled") return "image-x-generic-symbolic";
-    if (symbol == "brain") return "applications-science-symbolic";
-    if (symbol == "waveform.path.ecg") return "power-profile-performance-symbolic";
-    if (symbol == "slider.horizontal.3") return "emblem-system-symbolic";
-    return {};
-}
-
-// A theme icon redrawn in one colour, as a symbol in the text colour.
-QPixmap tintedIcon(const QString& name, int size, const QColor& color, qreal ratio) {
-    const QIcon icon = QIcon::fromTheme(name);
-    if (icon.isNull()) return {};
-    QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    return pixmap;
-}
-
-QColor tintColor(SidebarSection section, bool dark) {
-    const SidebarTint t = tint(section);
-    switch (t.kind) {
-        case SidebarTint::Kind::accent: return provisional::accent(dark);
-        case SidebarTint::Kind::success: return provisional::success(dark);
-        case SidebarTint::Kind::teal: return provisional::teal(dark);
-        case SidebarTint::Kind::fixed: return QColor(int(t.red), int(t.green), int(t.blue));
-    }
-    return provisional::accent(dark);
-}
+bool isDark(const QWidget* widget) { return Palette::appearanceOf(widget) == Appearance::dark; }
 
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(alpha);
@@ -81,10 +50,11 @@ public:
         const auto section = static_cast<SidebarSection>(index.data(SidebarModel::SectionRole).toInt());
         const bool selected = option.state & QStyle::State_Selected;
         const bool hovered = option.state & QStyle::State_MouseOver;
-        const bool dark = provisional::isDark(option.palette);
+        const auto* view = qobject_cast<const QWidget*>(option.widget);
+        const bool dark = isDark(view);
         const bool rtl = option.direction == Qt::RightToLeft;
-        const QColor primary = option.palette.color(QPalette::WindowText);
-        const QColor secondary = withAlpha(primary, 0.62);
+        const QColor primary = primaryTextColor(view);
+        const QColor secondary = secondaryTextColor(view);
 
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -92,7 +62,7 @@ public:
         QPainterPath shape;
         shape.addRoundedRect(row, 14, 14);
         if (selected) {
-            const QColor tinted = tintColor(section, dark);
+            const QColor tinted = tint(section).resolve(view);
             painter->fillPath(shape, withAlpha(tinted, 0.16));
             painter->fillPath(shape, withAlpha(primary, 0.05));
             // The glass: a soft sheen that is lighter at the top.
@@ -115,22 +85,19 @@ public:
         painter->setPen(QPen(withAlpha(primary, dark ? 0.12 : 0.08), 1));
         painter->drawPath(tileShape);
         const SidebarIcon sectionIcon = icon(section);
-        if (sectionIcon.isBrand) {
-            provisional::drawLeaf(*painter, tile.adjusted(6, 6, -6, -6), primary);
-        } else {
-            const QPixmap symbol =
-                tintedIcon(themeIconName(sectionIcon.symbol), 14, primary, painter->device()->devicePixelRatioF());
-            if (!symbol.isNull()) {
-                const QSizeF size = symbol.deviceIndependentSize();
-                painter->drawPixmap(QPointF(tile.center().x() - size.width() / 2, tile.center().y() - size.height() / 2),
-                                    symbol);
-            }
-        }
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        const QImage glyph =
+            sectionIcon.isBrand
+                ? leafImage(QSizeF(13.65 * kLeafAspectRatio, 13.65), primary, ratio)
+                : symbolPixmap(QString::fromUtf8(sectionIcon.symbol.data(), qsizetype(sectionIcon.symbol.size())), 14,
+                               primary, ratio)
+                      .toImage();
+        const QSizeF glyphSize = QSizeF(glyph.size()) / ratio;
+        painter->drawImage(QRectF(tile.center() - QPointF(glyphSize.width() / 2, glyphSize.height() / 2), glyphSize),
+                           glyph);
 
         // The title, 12 after the tile, one line, cut at the tail.
-        QFont font = option.font;
-        font.setPixelSize(14);
-        font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+        const QFont font = systemFont(13.5, selected ? QFont::DemiBold : QFont::Normal);
         painter->setFont(font);
         painter->setPen(selected ? primary : secondary);
         const qreal textStart = 12 + 26 + 12;
@@ -193,28 +160,11 @@ NavigationSidebar::NavigationSidebar(const LocalizationManager& localization, in
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(18, 16, 18, 12);
     headerRow->setSpacing(8);
-    auto* mark = new QLabel(header);
-    mark->setFixedSize(21, 21);
-    {
-        const qreal ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
-        QPixmap leaf(QSize(21, 21) * ratio);
-        leaf.setDevicePixelRatio(ratio);
-        leaf.fill(Qt::transparent);
-        QPainter painter(&leaf);
-        const QRectF box(0, 0, 21, 21);
-        provisional::drawLeaf(painter, box, provisional::brandGradient(box));
-        mark->setPixmap(leaf);
-    }
-    mark->setAccessibleName(QString());
+    auto* mark = new NovraMark(21, header);
+    mark->setBrandGradient();
     brandName_ = new QLabel(QStringLiteral("Novra"), header);
     brandName_->setObjectName("sidebar.brandName");
-    QFont brandFont = brandName_->font();
-    brandFont.setPixelSize(17);
-    brandFont.setWeight(QFont::DemiBold);
-    brandName_->setFont(brandFont);
-    QPalette brandPalette = brandName_->palette();
-    brandPalette.setColor(QPalette::WindowText, provisional::brandInk(provisional::isDark(palette())));
-    brandName_->setPalette(brandPalette);
+    brandName_->setFont(systemFont(17, QFont::DemiBold));
     headerRow->addWidget(mark);
     headerRow->addWidget(brandName_);
     headerRow->addStretch(1);
@@ -255,9 +205,9 @@ NavigationSidebar::NavigationSidebar(const LocalizationManager& localization, in
     settings_->setFlat(true);
     settings_->setCursor(Qt::PointingHandCursor);
     settings_->setIconSize(QSize(28, 28));
+    settings_->setFont(systemFont(13.5, QFont::Medium));
     settings_->setStyleSheet(
-        "QPushButton { padding: 10px 14px; border: none; background: transparent; font-size: 14px;"
-        " font-weight: 500; }");
+        "QPushButton { padding: 10px 14px; border: none; background: transparent; }");
     footRow->addWidget(settings_);
     footRow->addStretch(1);
     column->addWidget(foot);
@@ -267,11 +217,14 @@ NavigationSidebar::NavigationSidebar(const LocalizationManager& localization, in
 }
 
 void NavigationSidebar::retranslate() {
-    const QString settingsText = qs(localized("Settings"));
+    const QString settingsText = localizedText("Settings");
     settings_->setText(settingsText);
     settings_->setToolTip(settingsText);
     settings_->setAccessibleName(settingsText);
-    const QColor secondary = withAlpha(palette().color(QPalette::WindowText), 0.62);
+    const QColor secondary = secondaryTextColor(this);
+    QPalette brandPalette = brandName_->palette();
+    brandPalette.setColor(QPalette::WindowText, Palette::brandInk(this));
+    brandName_->setPalette(brandPalette);
     // The symbol sits centred in a 28-point frame, which also spaces it from the text.
     const qreal ratio = devicePixelRatioF();
     QPixmap framed(QSize(28, 28) * ratio);
@@ -279,17 +232,14 @@ void NavigationSidebar::retranslate() {
     framed.fill(Qt::transparent);
     {
         QPainter painter(&framed);
-        const QPixmap symbol = tintedIcon(themeIconName("slider.horizontal.3"), 15, secondary, ratio);
-        if (!symbol.isNull()) {
-            const QSizeF size = symbol.deviceIndependentSize();
-            painter.drawPixmap(QPointF((28 - size.width()) / 2, (28 - size.height()) / 2), symbol);
-        }
+        const QPixmap symbol = symbolPixmap("slider.horizontal.3", 15, secondary, ratio);
+        painter.drawPixmap(QPointF((28 - 15) / 2.0, (28 - 15) / 2.0), symbol);
     }
     settings_->setIcon(QIcon(framed));
     QPalette buttonPalette = settings_->palette();
     buttonPalette.setColor(QPalette::ButtonText, secondary);
     settings_->setPalette(buttonPalette);
-    setAccessibleName(qs(localized("Sidebar")));
+    setAccessibleName(localizedText("Sidebar"));
     model_->retranslate();
 }
 
@@ -328,10 +278,9 @@ bool NavigationSidebar::eventFilter(QObject* watched, QEvent* event) {
 
 void NavigationSidebar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const bool dark = provisional::isDark(palette());
     // A thin, slightly lifted material over the window background.
-    painter.fillRect(rect(), dark ? QColor(255, 255, 255, 10) : QColor(255, 255, 255, 110));
-    const QColor line = withAlpha(provisional::hairline(dark), 0.45);
+    painter.fillRect(rect(), isDark(this) ? QColor(255, 255, 255, 10) : QColor(255, 255, 255, 110));
+    const QColor line = withAlpha(Palette::hairline(this), 0.45);
     const int x = layoutDirection() == Qt::RightToLeft ? 0 : width() - 1;
     painter.fillRect(QRect(x, 0, 1, height()), line);
 }

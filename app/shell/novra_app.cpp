@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -26,7 +25,15 @@
 #include "app/shell/content_view.h"
 #include "app/shell/placeholder_page.h"
 #include "app/shell/power_off_monitor.h"
-#include "app/shell/provisional_leaf.h"
+#include "app/shell/design/backgrounds.h"
+#include "app/shell/design/gradient_button.h"
+#include "app/shell/design/design_style.h"
+#include "app/shell/design/localized_text.h"
+#include "app/shell/design/novra_brand_mark.h"
+#include "app/shell/design/novra_mark.h"
+#include "app/shell/design/palette.h"
+#include "app/shell/design/splash_overlay.h"
+#include "app/shell/design/symbol_icons.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/support/identifier_exposure.h"
 
@@ -34,17 +41,17 @@ namespace novra {
 
 namespace {
 
-QString localizedText(std::string_view english) { return QString::fromStdString(localized(english)); }
-
-QIcon leafIcon() {
+// The brand leaf in its gradient, for window lists and task bars.
+QIcon windowIcon() {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        const QRectF box(size * 0.06, size * 0.06, size * 0.88, size * 0.88);
-        provisional::drawLeaf(painter, box, provisional::brandGradient(box));
-        icon.addPixmap(pixmap);
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        const QRectF box(0, 0, size * kLeafAspectRatio, size);
+        QImage square(size, size, QImage::Format_ARGB32_Premultiplied);
+        square.fill(Qt::transparent);
+        QPainter painter(&square);
+        painter.drawImage(QPointF((size - box.width()) / 2, 0), leafImage(box.size(), Palette::brandGradient(box)));
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(square));
     }
     return icon;
 }
@@ -107,16 +114,6 @@ bool NovraApp::canReachDisplay() {
     return false;
 }
 
-void NovraApp::setUpIconTheme() {
-    QStringList paths = QIcon::themeSearchPaths();
-    for (const QString& folder :
-         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory)) {
-        if (!paths.contains(folder)) paths.append(folder);
-    }
-    QIcon::setThemeSearchPaths(paths);
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") QIcon::setThemeName("Adwaita");
-}
-
 QSize NovraApp::mainWindowSize(QSize available) {
     return kMainWindowSize.boundedTo(available).expandedTo(kMainWindowMinimumSize);
 }
@@ -125,7 +122,7 @@ int NovraApp::main(QApplication& application) {
     QApplication::setApplicationName("Novra");
     QGuiApplication::setDesktopFileName("novra");
     QApplication::setQuitOnLastWindowClosed(false);
-    setUpIconTheme();
+    ensureIconTheme();
 
     // Without a history nothing may run: this ends the process before any socket or window exists.
     auto history = openHistoryContainerOrExit();
@@ -156,6 +153,10 @@ NovraApp::NovraApp(AppContext& context, Launch launch, QObject* parent)
       lifecycle_(context.defaults, *this, context.removalRuns),
       onboardingDone_(context.defaults.boolValue(kOnboardingCompletedKey).value_or(false)) {
     context_.localization.setChangeHandler([this] { retranslate(); });
+    // A grant given in the gate, an expiry found by revalidation or a revocation re-chooses the branch.
+    homeObserver_ = context_.homeAccess.observers().observe([this] {
+        if (mainWindow_ && chooseBranch() != branch_) rebuildRootContent();
+    });
     connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] { lifecycle_.lastWindowClosed(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) handleActivation();
@@ -164,6 +165,7 @@ NovraApp::NovraApp(AppContext& context, Launch launch, QObject* parent)
 
 NovraApp::~NovraApp() {
     context_.localization.setChangeHandler(nullptr);
+    context_.homeAccess.observers().stopObserving(homeObserver_);
     delete mainWindow_.data();
     delete settingsWindow_.data();
     delete aboutWindow_.data();
@@ -200,47 +202,87 @@ void NovraApp::openMainWindow() {
             contentView_ = nullptr;
         });
         window->setObjectName("main");
-        window->setWindowIcon(leafIcon());
+        window->setWindowIcon(windowIcon());
         window->setMinimumSize(kMainWindowMinimumSize);
         const QScreen* screen = QGuiApplication::primaryScreen();
         window->resize(screen ? mainWindowSize(screen->availableGeometry().size()) : kMainWindowSize);
         mainWindow_ = window;
+        // The branch lives in a host the splash covers when the window opens; a later change of branch
+        // (or of language) replaces the branch under it without showing the splash again.
+        auto* host = new QWidget(window);
+        host->setObjectName("main.root");
+        auto* hostLayout = new QVBoxLayout(host);
+        hostLayout->setContentsMargins(0, 0, 0, 0);
+        window->setCentralWidget(host);
+        rootHost_ = host;
         buildMainMenu();
         rebuildRootContent();
+        new SplashOverlay(host);
         centre(window);
     }
     mainWindow_->show();
 }
 
+NovraApp::Branch NovraApp::chooseBranch() const {
+    if (!onboardingDone_) return Branch::onboarding;
+    const FolderGrantState home = context_.homeAccess.state();
+    if (home == FolderGrantState::needsGrant || home == FolderGrantState::expired) return Branch::homeAccessGate;
+    return Branch::mainView;
+}
+
 void NovraApp::rebuildRootContent() {
-    if (!mainWindow_) return;
+    if (!mainWindow_ || !rootHost_) return;
     applyLayoutDirection(mainWindow_);
+    branch_ = chooseBranch();
     QWidget* root = nullptr;
     contentView_ = nullptr;
-    if (!onboardingDone_) {
-        // Stands in for the onboarding flow: finishing it shows the main view for this run.
-        auto* page = new PlaceholderPage("onboarding", localizedText("Welcome to Novra"), localizedText("This screen is not built yet."));
-        auto* next = new QPushButton(localizedText("Continue"), page);
-        next->setObjectName("onboarding.continue");
-        next->setDefault(true);
-        page->actions()->addWidget(next);
-        connect(next, &QPushButton::clicked, this, [this] {
-            onboardingDone_ = true;
-            rebuildRootContent();
-        });
-        root = page;
-        mainWindow_->setWindowTitle("Novra");
-    } else {
-        // The home-access gate joins here with the folder-access layer; without it the home folder is
-        // reached directly, as when not sandboxed.
-        auto* view = new ContentView(context_.localization, context_.quickCleanRequest);
-        connect(view, &ContentView::titleChanged, mainWindow_, &QWidget::setWindowTitle);
-        connect(view, &ContentView::settingsRequested, this, &NovraApp::openSettings);
-        mainWindow_->setWindowTitle(view->title());
-        contentView_ = view;
-        root = view;
+    switch (branch_) {
+        case Branch::onboarding: {
+            // Stands in for the onboarding flow: finishing it shows the next branch for this run.
+            auto* page = new PlaceholderPage("onboarding", localizedText("Welcome to Novra"),
+                                             localizedText("This screen is not built yet."));
+            auto* next = new GradientButtonStyle(localizedText("Continue"), page);
+            next->setObjectName("onboarding.continue");
+            page->actions()->addWidget(next);
+            connect(next, &QPushButton::clicked, this, [this] {
+                onboardingDone_ = true;
+                rebuildRootContent();
+            });
+            root = page;
+            mainWindow_->setWindowTitle("Novra");
+            break;
+        }
+        case Branch::homeAccessGate:
+            root = new PlaceholderPage("homeAccessGate", localizedText("Novra needs access to your home folder"),
+                                       localizedText("This screen is not built yet."));
+            mainWindow_->setWindowTitle("Novra");
+            break;
+        case Branch::mainView: {
+            auto* view = new ContentView(context_.localization, context_.quickCleanRequest);
+            connect(view, &ContentView::titleChanged, mainWindow_, &QWidget::setWindowTitle);
+            connect(view, &ContentView::settingsRequested, this, &NovraApp::openSettings);
+            mainWindow_->setWindowTitle(view->title());
+            contentView_ = view;
+            root = view;
+            break;
+        }
     }
-    mainWindow_->setCentralWidget(root);  // deletes the branch shown before
+    if (root != contentView_) {
+        // The plain pages sit on the window background like the main view does.
+        auto* background = new WindowBackground;
+        background->setObjectName(root->objectName() + ".background");
+        auto* layout = new QVBoxLayout(background);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(root);
+        root = background;
+    }
+    QLayout* hostLayout = rootHost_->layout();
+    while (QLayoutItem* item = hostLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    hostLayout->addWidget(root);
+    root->show();
     if (contentView_) runStartupTask();
 }
 
@@ -251,8 +293,10 @@ void NovraApp::runStartupTask() {
 }
 
 void NovraApp::handleActivation() {
-    // Revalidates the home, Applications and granted-root access, then the Full Disk Access status,
-    // once the folder-access layer exists.
+    context_.homeAccess.revalidate();
+    context_.applicationsAccess.revalidate();
+    context_.grantedRoots.revalidate();
+    QMetaObject::invokeMethod(this, [this] { context_.capabilities.refreshFullDiskStatus(); }, Qt::QueuedConnection);
 }
 
 void NovraApp::buildMainMenu() {
@@ -276,7 +320,7 @@ void NovraApp::buildMainMenu() {
 
 void NovraApp::buildTray() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    tray_ = new QSystemTrayIcon(leafIcon(), this);
+    tray_ = new QSystemTrayIcon(trayLeafIcon(primaryTextColor(nullptr)), this);
     tray_->setToolTip("Novra");
     trayMenu_ = std::make_unique<QMenu>();
     trayMenu_->setObjectName("tray.menu");
@@ -301,9 +345,9 @@ void NovraApp::buildTray() {
 
 void NovraApp::openSettings() {
     if (!settingsWindow_) {
-        auto* window = new ClosingWindow<QWidget>([this] { settingsWindow_ = nullptr; });
+        auto* window = new ClosingWindow<WindowBackground>([this] { settingsWindow_ = nullptr; });
         window->setObjectName("settings");
-        window->setWindowIcon(leafIcon());
+        window->setWindowIcon(windowIcon());
         new QVBoxLayout(window);
         window->layout()->setContentsMargins(0, 0, 0, 0);
         settingsWindow_ = window;
@@ -332,7 +376,7 @@ void NovraApp::openAbout() {
     if (!aboutWindow_) {
         auto* window = new ClosingWindow<QWidget>([this] { aboutWindow_ = nullptr; });
         window->setObjectName("about");
-        window->setWindowIcon(leafIcon());
+        window->setWindowIcon(windowIcon());
         auto* layout = new QVBoxLayout(window);
         layout->setSizeConstraint(QLayout::SetFixedSize);
         aboutWindow_ = window;
@@ -357,6 +401,10 @@ void NovraApp::rebuildAboutContent() {
         "about.content", "Novra",
         QString::fromStdString(builtInString(BuiltInStringKey::appTagline, context_.localization.effectiveLanguage())));
     page->setMinimumWidth(360);
+    auto* mark = new NovraBrandMark(72);
+    mark->setObjectName("about.brandMark");
+    layout->addWidget(mark);
+    layout->setAlignment(mark, Qt::AlignHCenter);
     layout->addWidget(page);
 }
 

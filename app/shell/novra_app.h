@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/access/sandbox/change_observers.h"
 #include "app/shell/app_lifecycle.h"
 
 #include <QMainWindow>
@@ -50,11 +51,6 @@ public:
     // DISPLAY or WAYLAND_DISPLAY is set. When not, prints one line saying so.
     static bool canReachDisplay();
 
-    // Makes the freedesktop icon theme reachable also where no desktop platform theme says where it is
-    // (the offscreen platform, a bare X server): the data folders' "icons" and, when none is set,
-    // the Adwaita theme.
-    static void setUpIconTheme();
-
     // The process entry after the QApplication exists; returns the exit status. A later instance hands
     // its link to the running one and returns 0.
     static int main(QApplication& application);
@@ -70,6 +66,14 @@ public:
 
     // A later instance's message: an empty one brings the application back, a link is routed.
     void handleMessage(const QString& link);
+
+    // The application became active: the folder grants are checked again (home, Applications, granted
+    // roots, in this order), then the Full Disk Access status is refreshed on a later turn of the loop.
+    void handleActivation();
+
+    // What the main window shows, chosen in this order.
+    enum class Branch { onboarding, homeAccessGate, mainView };
+    Branch branch() const { return branch_; }
 
     void openSettings();
     void openAbout();
@@ -96,9 +100,9 @@ signals:
     void startupTaskRan();
 
 private:
+    Branch chooseBranch() const;
     void rebuildRootContent();
     void runStartupTask();
-    void handleActivation();
     void buildMainMenu();
     void buildTray();
     void retranslate();
@@ -111,11 +115,14 @@ private:
     AppLifecycle lifecycle_;
     bool onboardingDone_;
     QPointer<QMainWindow> mainWindow_;
+    QPointer<QWidget> rootHost_;
     QPointer<ContentView> contentView_;
+    Branch branch_ = Branch::onboarding;
     QPointer<QWidget> settingsWindow_;
     QPointer<QWidget> aboutWindow_;
     QSystemTrayIcon* tray_ = nullptr;
     std::unique_ptr<QMenu> trayMenu_;
+    ChangeObservers::Token homeObserver_ = 0;
 };
 
 }  // namespace novra

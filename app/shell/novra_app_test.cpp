@@ -9,11 +9,15 @@
 #include <QMainWindow>
 #include <QPalette>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <filesystem>
 
 #include "app/core/language/localized.h"
 #include "app/shell/app_context.h"
+#include "platform/access/folder_picker.h"
+#include "app/shell/design/palette.h"
+#include "app/shell/design/splash_overlay.h"
+#include "app/shell/design/symbol_icons.h"
+#include "tests/support/qt_wait.h"
 #include "app/shell/content_view.h"
 #include "app/shell/navigation_sidebar.h"
 #include "tests/support/temp_dir.h"
@@ -26,7 +30,8 @@ protected:
     void SetUp() override {
         setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
         defaults.set(LocalizationManager::kOverrideKey, "en");
-        NovraApp::setUpIconTheme();
+        ensureIconTheme();
+        setenv("NOVRA_REDUCE_MOTION", "1", 1);
     }
     void TearDown() override {
         app.reset();
@@ -138,6 +143,43 @@ TEST_F(NovraAppTest, ArabicLaysOutTheMainAndSettingsWindowsRightToLeftAndALangua
     EXPECT_EQ(novra.aboutWindow()->windowTitle(), "Über Novra");
 }
 
+TEST_F(NovraAppTest, SandboxedWithoutAHomeGrantTheGateShowsUntilGrantedAndReturnsWhenTheGrantExpires) {
+    const std::string home = folder / "home";
+    std::filesystem::create_directory(home);
+    ScriptedFolderPicker picker({home});
+    RecordingFolderAccessScope scope;
+    defaults.set(NovraApp::kOnboardingCompletedKey, true);
+    context = std::make_unique<AppContext>(defaults, std::make_shared<HistoryContainer>(folder / "history.sqlite3"),
+                                           AppAccessServices{&picker, &scope, /*sandboxed=*/true, [home] { return home; }});
+    app = std::make_unique<NovraApp>(*context, NovraApp::parseArguments({"novra"}));
+    QObject::connect(app.get(), &NovraApp::startupTaskRan, [this] { ++startupTasks; });
+    app->start();
+
+    EXPECT_EQ(app->branch(), NovraApp::Branch::homeAccessGate);
+    EXPECT_NE(app->mainWindow()->findChild<QWidget*>("homeAccessGate"), nullptr);
+    EXPECT_EQ(app->contentView(), nullptr);
+    EXPECT_EQ(startupTasks, 0);
+    app->handleMessage("novra://apps");  // not routed while the gate shows
+
+    ASSERT_TRUE(context->homeAccess.requestGrant());
+    EXPECT_EQ(app->branch(), NovraApp::Branch::mainView);
+    ASSERT_NE(app->contentView(), nullptr);
+    EXPECT_EQ(app->contentView()->selected(), SidebarSection::clean);
+    EXPECT_EQ(startupTasks, 1);
+
+    // The folder goes away while the application runs; the next activation finds the grant expired.
+    std::filesystem::remove(home);
+    EXPECT_EQ(context->capabilities.fullDiskStatus(), PermissionStatus::indeterminate);
+    app->handleActivation();
+    EXPECT_EQ(context->homeAccess.state(), FolderGrantState::expired);
+    EXPECT_EQ(app->branch(), NovraApp::Branch::homeAccessGate);
+    EXPECT_EQ(app->contentView(), nullptr);
+    // The Full Disk Access status is refreshed after the handler has returned.
+    EXPECT_EQ(context->capabilities.fullDiskStatus(), PermissionStatus::indeterminate);
+    QCoreApplication::processEvents();
+    EXPECT_NE(context->capabilities.fullDiskStatus(), PermissionStatus::indeterminate);
+}
+
 TEST_F(NovraAppTest, WithoutASystemTrayClosingTheLastWindowEndsTheProcess) {
     NovraApp& novra = launch();
     ASSERT_FALSE(novra.hasSystemTray());  // the offscreen platform has none
@@ -160,11 +202,36 @@ TEST(NovraAppStaticTest, TheLaunchLinkIsTheFirstArgumentThatIsNotAnOption) {
     EXPECT_EQ(NovraApp::parseArguments({"novra", "UITestMode"}).link, "");
 }
 
-// Renders the main window to PNGs a person can look at: light, dark, and Arabic right to left.
+TEST_F(NovraAppTest, TheSplashCoversANewMainWindowOnlyAndFadesAway) {
+    NovraApp& novra = launch();
+    auto splashes = [&] { return novra.mainWindow()->findChildren<SplashOverlay*>().size(); };
+    ASSERT_EQ(splashes(), 1);
+    EXPECT_TRUE(novra.mainWindow()->findChild<SplashOverlay*>()->isCovering());
+    context->localization.setLanguageOverride(AppLanguage::fr);  // rebuilds the branch under it
+    EXPECT_EQ(splashes(), 1);
+    ASSERT_TRUE(test::processEventsUntil([&] { return splashes() == 0; }));
+
+    novra.closeVisibleWindows();
+    novra.openMainWindow();
+    EXPECT_EQ(splashes(), 1);
+}
+
+// Renders the main window to PNGs a person can look at: the splash, then light, dark, and Arabic right
+// to left.
 TEST_F(NovraAppTest, RendersTheMainWindowToScreenshots) {
     const std::filesystem::path out = std::filesystem::path(std::getenv("NOVRA_BUILD_DIR")) / "screenshots";
     std::filesystem::create_directories(out);
     const QPalette original = QApplication::palette();
+    {
+        NovraApp& novra = launch();
+        novra.mainWindow()->resize(1440, 900);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(novra.mainWindow()->grab().save(QString::fromStdString((out / "shell-splash.png").string())));
+        auto* splash = novra.mainWindow()->findChild<SplashOverlay*>();
+        ASSERT_NE(splash, nullptr);
+        splash->dismiss();
+        ASSERT_TRUE(test::processEventsUntil([&] { return !novra.mainWindow()->findChild<SplashOverlay*>(); }));
+    }
 
     struct Shot {
         const char* name;
@@ -175,19 +242,8 @@ TEST_F(NovraAppTest, RendersTheMainWindowToScreenshots) {
     for (const Shot& shot : {Shot{"shell-main-window.png", AppLanguage::en, false, SidebarSection::clean},
                              Shot{"shell-main-window-dark.png", AppLanguage::en, true, SidebarSection::monitor},
                              Shot{"shell-main-window-ar.png", AppLanguage::ar, false, SidebarSection::analyze}}) {
-        if (shot.dark) {
-            QPalette dark = QStyleFactory::create("Fusion")->standardPalette();
-            dark.setColor(QPalette::Window, QColor(0x17, 0x1B, 0x18));
-            dark.setColor(QPalette::WindowText, QColor(0xEE, 0xF1, 0xEC));
-            dark.setColor(QPalette::Base, QColor(0x11, 0x14, 0x12));
-            dark.setColor(QPalette::Text, QColor(0xEE, 0xF1, 0xEC));
-            dark.setColor(QPalette::Button, QColor(0x22, 0x27, 0x23));
-            dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xF1, 0xEC));
-            QApplication::setPalette(dark);
-        } else {
-            QApplication::setPalette(original);
-        }
-        NovraApp& novra = app ? *app : launch();
+        QApplication::setPalette(shot.dark ? Palette::qtPalette(Appearance::dark) : original);
+        NovraApp& novra = *app;
         context->localization.setLanguageOverride(shot.language);
         novra.contentView()->select(shot.section);
         novra.mainWindow()->resize(1440, 900);

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/shell/design/design_style.h"
+
 namespace novra {
 
 PlaceholderPage::PlaceholderPage(const QString& identifier, const QString& title, const QString& message,
@@ -15,10 +17,7 @@ PlaceholderPage::PlaceholderPage(const QString& identifier, const QString& title
 
     auto* heading = new QLabel(title, this);
     heading->setObjectName(identifier + ".title");
-    QFont headingFont = heading->font();
-    headingFont.setPixelSize(28);
-    headingFont.setWeight(QFont::Bold);
-    heading->setFont(headingFont);
+    heading->setFont(textStyleFont(TextStyle::title, QFont::Bold));
     heading->setAlignment(Qt::AlignHCenter);
     heading->setWordWrap(true);
     layout->addWidget(heading);
@@ -26,15 +25,11 @@ PlaceholderPage::PlaceholderPage(const QString& identifier, const QString& title
 
     auto* body = new QLabel(message, this);
     body->setObjectName(identifier + ".message");
-    QFont bodyFont = body->font();
-    bodyFont.setPixelSize(14);
-    body->setFont(bodyFont);
+    body->setFont(textStyleFont(TextStyle::body));
     body->setAlignment(Qt::AlignHCenter);
     body->setWordWrap(true);
     QPalette bodyPalette = body->palette();
-    QColor secondary = bodyPalette.color(QPalette::WindowText);
-    secondary.setAlphaF(0.62);
-    bodyPalette.setColor(QPalette::WindowText, secondary);
+    bodyPalette.setColor(QPalette::WindowText, secondaryTextColor(this));
     body->setPalette(bodyPalette);
     layout->addWidget(body);
     layout->addSpacing(16);

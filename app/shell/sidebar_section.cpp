@@ -59,19 +59,18 @@ SidebarIcon icon(SidebarSection section) {
     return {};
 }
 
-SidebarTint tint(SidebarSection section) {
-    using Kind = SidebarTint::Kind;
+Tint tint(SidebarSection section) {
     switch (section) {
         case SidebarSection::clean:
-        case SidebarSection::duplicates: return {Kind::accent};
-        case SidebarSection::analyze: return {Kind::success};
+        case SidebarSection::duplicates: return PaletteColor::accent;
+        case SidebarSection::analyze: return PaletteColor::success;
         case SidebarSection::applications:
-        case SidebarSection::monitor: return {Kind::teal};
-        case SidebarSection::projects: return {Kind::fixed, 165, 154, 118};
-        case SidebarSection::photos: return {Kind::fixed, 201, 139, 139};
-        case SidebarSection::aiData: return {Kind::fixed, 138, 127, 184};
+        case SidebarSection::monitor: return PaletteColor::teal;
+        case SidebarSection::projects: return QColor(165, 154, 118);
+        case SidebarSection::photos: return QColor(201, 139, 139);
+        case SidebarSection::aiData: return QColor(138, 127, 184);
     }
-    return {Kind::accent};
+    return PaletteColor::accent;
 }
 
 }  // namespace novra

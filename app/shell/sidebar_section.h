@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/shell/design/palette.h"
+
 namespace novra {
 
 class LocalizationManager;
@@ -41,11 +43,7 @@ struct SidebarIcon {
 };
 SidebarIcon icon(SidebarSection section);
 
-// The colour behind the selected row: a palette colour by name, or a fixed sRGB colour.
-struct SidebarTint {
-    enum class Kind { accent, success, teal, fixed } kind;
-    unsigned red = 0, green = 0, blue = 0;  // only for `fixed`
-};
-SidebarTint tint(SidebarSection section);
+// The colour behind the selected row: a palette colour, or a fixed sRGB colour in both appearances.
+Tint tint(SidebarSection section);
 
 }  // namespace novra

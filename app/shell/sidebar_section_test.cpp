@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,20 @@ TEST(SidebarSectionTest, SidebarOrderDiffersFromDeclarationOrderAndListsEverySec
     for (SidebarSection section : kSidebarOrder) shown.emplace_back(rawValue(section));
     EXPECT_EQ(shown, (std::vector<std::string>{"clean", "applications", "analyze", "monitor", "projects",
                                                "duplicates", "photos", "aiData"}));
+}
+
+TEST(SidebarSectionTest, TintsArePaletteColoursOrFixedOnes) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QWidget widget;
+        widget.setPalette(Palette::qtPalette(appearance));
+        EXPECT_EQ(tint(SidebarSection::clean).resolve(&widget), Palette::accent(appearance));
+        EXPECT_EQ(tint(SidebarSection::analyze).resolve(&widget), Palette::success(appearance));
+        EXPECT_EQ(tint(SidebarSection::monitor).resolve(&widget), Palette::teal(appearance));
+        EXPECT_EQ(tint(SidebarSection::projects).resolve(&widget), QColor(165, 154, 118));
+        EXPECT_EQ(tint(SidebarSection::aiData).resolve(&widget), QColor(138, 127, 184));
+    }
+    EXPECT_TRUE(icon(SidebarSection::clean).isBrand);
+    EXPECT_EQ(icon(SidebarSection::aiData).symbol, "brain");
 }
 
 TEST(SidebarSectionTest, TitlesFollowTheInterfaceLanguage) {

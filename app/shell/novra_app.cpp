@@ -456,21 +456,29 @@ void NovraApp::activate() {
     window->activateWindow();
 }
 
-AppLifecycle::NoticeChoice NovraApp::runQuitNotice(const AppLifecycle::QuitNotice& notice) {
-    QMessageBox box(mainWindow_ && mainWindow_->isVisible() ? mainWindow_.data() : nullptr);
-    box.setObjectName("quitNotice");
-    box.setIcon(QMessageBox::Information);
-    box.setWindowTitle("Novra");
-    box.setText(QString::fromStdString(notice.message));
-    box.setInformativeText(QString::fromStdString(notice.informativeText));
-    QPushButton* keep = box.addButton(QString::fromStdString(notice.keepButton), QMessageBox::AcceptRole);
+std::unique_ptr<QMessageBox> NovraApp::makeQuitNotice(const AppLifecycle::QuitNotice& notice, QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setObjectName("quitNotice");
+    box->setIconPixmap(QPixmap::fromImage(leafImage(QSizeF(40 * kLeafAspectRatio, 40),
+                                                    Palette::brandGradient(QRectF(0, 0, 40 * kLeafAspectRatio, 40)),
+                                                    box->devicePixelRatioF())));
+    box->setWindowTitle("Novra");
+    box->setText(QString::fromStdString(notice.message));
+    box->setInformativeText(QString::fromStdString(notice.informativeText));
+    QPushButton* keep = box->addButton(QString::fromStdString(notice.keepButton), QMessageBox::AcceptRole);
     keep->setObjectName("quitNotice.keep");
-    QPushButton* quit = box.addButton(QString::fromStdString(notice.quitButton), QMessageBox::DestructiveRole);
+    QPushButton* quit = box->addButton(QString::fromStdString(notice.quitButton), QMessageBox::RejectRole);
     quit->setObjectName("quitNotice.quit");
-    box.setDefaultButton(keep);
-    box.setEscapeButton(keep);
-    box.exec();
-    return box.clickedButton() == quit ? AppLifecycle::NoticeChoice::quit : AppLifecycle::NoticeChoice::keepInMenuBar;
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    return box;
+}
+
+AppLifecycle::NoticeChoice NovraApp::runQuitNotice(const AppLifecycle::QuitNotice& notice) {
+    const auto box = makeQuitNotice(notice, mainWindow_ && mainWindow_->isVisible() ? mainWindow_.data() : nullptr);
+    box->exec();
+    return box->clickedButton() == box->findChild<QPushButton*>("quitNotice.quit") ? AppLifecycle::NoticeChoice::quit
+                                                                                   : AppLifecycle::NoticeChoice::keepInMenuBar;
 }
 
 void NovraApp::exit() {

@@ -23,6 +23,7 @@
 
 class QApplication;
 class QMenu;
+class QMessageBox;
 class QSystemTrayIcon;
 
 namespace novra {
@@ -54,6 +55,10 @@ public:
     // The process entry after the QApplication exists; returns the exit status. A later instance hands
     // its link to the running one and returns 0.
     static int main(QApplication& application);
+
+    // The one-time quit notice as a dialog: "Keep in Menu Bar" first and the default (also for
+    // Escape), then "Quit Novra".
+    static std::unique_ptr<QMessageBox> makeQuitNotice(const AppLifecycle::QuitNotice& notice, QWidget* parent);
 
     // The default main-window size within a screen's available size, never below the minimum.
     static QSize mainWindowSize(QSize available);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QListView>
+#include <QMessageBox>
 #include <QMainWindow>
 #include <QPalette>
 #include <QPushButton>
@@ -254,6 +255,47 @@ TEST_F(NovraAppTest, RendersTheMainWindowToScreenshots) {
         ASSERT_TRUE(image.save(QString::fromStdString(path.string()))) << path;
     }
     QApplication::setPalette(original);
+
+    // The settings and about frames, and the quit notice.
+    app->openSettings();
+    app->openAbout();
+    context->localization.setLanguageOverride(AppLanguage::en);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(app->settingsWindow()->grab().save(QString::fromStdString((out / "shell-settings-window.png").string())));
+    ASSERT_TRUE(app->aboutWindow()->grab().save(QString::fromStdString((out / "shell-about-window.png").string())));
+    const auto notice = NovraApp::makeQuitNotice(
+        {"Novra keeps running in the menu bar", localized("Quitting hides the window and keeps the menu bar item "
+                                                          "monitoring your disk. To quit completely, use Quit in the "
+                                                          "menu bar panel — or turn this off in Settings › General."),
+         "Keep in Menu Bar", "Quit Novra"},
+        nullptr);
+    notice->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(notice->grab().save(QString::fromStdString((out / "shell-quit-notice.png").string())));
+}
+
+TEST_F(NovraAppTest, RendersTheOnboardingStandInToAScreenshot) {
+    NovraApp& novra = launch(/*onboardingDone=*/false);
+    novra.mainWindow()->resize(1440, 900);
+    novra.mainWindow()->findChild<SplashOverlay*>()->dismiss();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !novra.mainWindow()->findChild<SplashOverlay*>(); }));
+    const auto path = std::filesystem::path(std::getenv("NOVRA_BUILD_DIR")) / "screenshots" / "shell-onboarding.png";
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(novra.mainWindow()->grab().save(QString::fromStdString(path.string())));
+}
+
+TEST(NovraAppNoticeTest, KeepInMenuBarComesFirstAndIsTheDefaultAndTheEscape) {
+    const auto notice = NovraApp::makeQuitNotice({"message", "details", "Keep", "Quit"}, nullptr);
+    const QList<QAbstractButton*> buttons = notice->buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    auto* keep = notice->findChild<QPushButton*>("quitNotice.keep");
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(keep->text(), "Keep");
+    EXPECT_EQ(notice->findChild<QPushButton*>("quitNotice.quit")->text(), "Quit");
+    EXPECT_EQ(notice->defaultButton(), keep);
+    EXPECT_EQ(notice->escapeButton(), keep);
+    EXPECT_EQ(notice->text(), "message");
+    EXPECT_EQ(notice->informativeText(), "details");
 }
 
 }  // namespace

@@ -92,9 +92,10 @@ TEST(RunCancellableDetachedTest, CancellingTheCallerStopsTheWorkBetweenItems) {
             std::vector<int> items;
             for (int item = 0; item < 1000 && !stop.stop_requested(); ++item) {
                 items.push_back(item);
-                if (item == 0) firstItemDone.open();
-                // Holds the work at the second item until the caller's cancellation has arrived.
-                while (item == 1 && !stop.stop_requested()) std::this_thread::yield();
+                if (item != 0) continue;
+                firstItemDone.open();
+                // Holds the work at the first item until the caller's cancellation has arrived.
+                while (!stop.stop_requested()) std::this_thread::yield();
             }
             return items;
         },
@@ -104,7 +105,7 @@ TEST(RunCancellableDetachedTest, CancellingTheCallerStopsTheWorkBetweenItems) {
     caller.request_stop();
 
     ASSERT_TRUE(processEventsUntil([&] { return delivered.has_value(); }));
-    EXPECT_EQ(*delivered, (std::vector<int>{0, 1}));
+    EXPECT_EQ(*delivered, (std::vector<int>{0}));
 }
 
 TEST(RunCancellableDetachedTest, AReceiverThatIsGoneDropsTheValue) {

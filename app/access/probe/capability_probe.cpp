@@ -16,11 +16,10 @@
 #include "app/core/language/localized.h"
 #include "platform/env/sandbox.h"
 #include "platform/process/running_applications.h"
-#include "platform/sysinfo/self_test_readings.h"
 #include "platform/sysinfo/sysinfo_files.h"
 #include "platform/sysinfo/system_readings.h"
 
-// Each check names its source in `api`, next to the reading it stands in for on the original platform:
+// Where each check reads, as its `api` names it, and how its verdict is reached:
 //
 // clang-format off
 // #  | id                 | api                            | verdict

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/roots/capability_broker.h"
 #include "app/access/roots/granted_root_store.h"
 #include "app/access/sandbox/sandbox_applications_access.h"
@@ -42,7 +43,9 @@ public:
     PreferenceStore& defaults;
     LocalizationManager localization;
     std::shared_ptr<HistoryContainer> history;
-    // The scheduler and the dashboard model join here with their layers.
+    // The free space and recoverable estimate of the Clean landing, measured on the root volume.
+    DashboardViewModel dashboard{DiskMetricsService{"/"}};
+    // The scheduler joins here with its layer.
 
 private:
     QtFolderPicker folderPicker_;

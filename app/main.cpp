@@ -2,8 +2,12 @@
 #include <QMainWindow>
 
 #include "app/core/history/history_container.h"
+#include "app/features/maintenance/admin/purge_memory_intent_command.h"
 
 int main(int argc, char* argv[]) {
+    // `novra --intent …` answers on the terminal and ends; it opens no window.
+    if (const auto status = novra::runIntentCommandLine(argc, argv)) return *status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Novra"));
 

@@ -1,0 +1,119 @@
+#include "app/features/maintenance/admin/purge_memory_intent_command.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/features/maintenance/admin/admin_test_support.h"
+#include "tests/support/fake_privileged_helper.h"
+#include "tests/support/run_tool.h"
+
+namespace novra {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string_view> kPurgeCommand = {"--intent", "free-inactive-memory"};
+
+TEST(PurgeMemoryIntentCommandTest, PrintsTheAnswerOfTheHelperAndExitsWithItsStatus) {
+    struct Case {
+        const char* name;
+        HelperServiceStatus status;
+        std::optional<MaintenanceResult> reply;  // none: the helper stays silent
+        int exitCode;
+        const char* out;
+        const char* err;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"success", HelperServiceStatus::enabled, MaintenanceResult{true, "Pressão de memória liberada."}, 0,
+         "Inactive memory was returned to the system.\n", "", 1},
+        {"failure", HelperServiceStatus::enabled,
+         MaintenanceResult{false, "a ferramenta terminou com código 1"}, 1, "",
+         "a ferramenta terminou com código 1\n", 1},
+        {"failure without a message", HelperServiceStatus::enabled, MaintenanceResult{false, std::nullopt}, 1,
+         "", "the operation failed\n", 1},
+        // Only the client's deadline ends the call.
+        {"silence", HelperServiceStatus::enabled, std::nullopt, 1, "",
+         "Couldn't connect to the helper: The helper did not answer in time.\n", 1},
+        // Not ready is an answer, not an error, and the helper is not contacted.
+        {"waiting for approval", HelperServiceStatus::requiresApproval, MaintenanceResult{true, std::nullopt},
+         0, "Open Novra to install or approve the helper first.\n", "", 0},
+        {"not installed", HelperServiceStatus::notRegistered, MaintenanceResult{true, std::nullopt}, 0,
+         "Open Novra to install or approve the helper first.\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::AdminFixture fixture;
+        fixture.status->value = c.status;
+        test::FakePrivilegedHelper helper(fixture.socketPath(), c.reply);
+        ASSERT_TRUE(helper.bound());
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(runIntentCommandLine(kPurgeCommand, *fixture.client(/*deadline=*/200ms), out, err),
+                  c.exitCode);
+        EXPECT_EQ(out.str(), c.out);
+        EXPECT_EQ(err.str(), c.err);
+        const auto requests = helper.requests();
+        ASSERT_EQ(requests.size(), c.requests);
+        if (!requests.empty()) {
+            EXPECT_EQ(requests[0].operation, "memory.purge");
+        }
+    }
+}
+
+TEST(PurgeMemoryIntentCommandTest, AHelperGoneBetweenTheReadingAndTheRunIsAnError) {
+    // Ready when the intent looks, gone when the client checks again before connecting.
+    class VanishingStatus final : public HelperServiceStatusSource {
+    public:
+        HelperServiceStatus status() const override {
+            return reads_++ == 0 ? HelperServiceStatus::enabled : HelperServiceStatus::notRegistered;
+        }
+
+    private:
+        mutable int reads_ = 0;
+    };
+    test::AdminFixture fixture;
+    test::FakePrivilegedHelper helper(fixture.socketPath(), MaintenanceResult{true, std::nullopt});
+    const PrivilegedServiceClient client(std::make_shared<VanishingStatus>(), fixture.registrar,
+                                         {.socketPath = fixture.socketPath(),
+                                          .serverUid = ::geteuid(),
+                                          .applicationFolder = fixture.dir.path()});
+    EXPECT_EQ(performPurgeMemoryIntent(client),
+              (std::variant<std::string, PrivilegedServiceClient::PrivilegedError>(
+                  PrivilegedServiceClient::PrivilegedError::notReady())));
+    EXPECT_TRUE(helper.requests().empty());
+}
+
+TEST(PurgeMemoryIntentCommandTest, OtherCommandLinesAreLeftToTheApplicationOrRefused) {
+    test::AdminFixture fixture;
+    const auto client = fixture.client();
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::optional<int> status;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"novra://preview"}, std::nullopt},
+        {{"--intent"}, 2},
+        {{"--intent", "free-memory"}, 2},
+        {{"--intent", "free-inactive-memory", "extra"}, 2},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(runIntentCommandLine(c.arguments, *client, out, err), c.status) << c.arguments.size();
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str().empty(), !c.status.has_value());
+    }
+}
+
+TEST(PurgeMemoryIntentCommandTest, TheApplicationAnswersTheIntentBeforeOpeningAWindow) {
+    // An unknown intent name reaches no helper, so the installed system's helper is never called here.
+    const auto run = test::runTool({NOVRA_APP_EXECUTABLE, "--intent", "no-such-intent"}, {"LANG=C.UTF-8"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.output, "Unknown intent: “no-such-intent”\nnovra --intent free-inactive-memory\n");
+}
+
+}  // namespace
+}  // namespace novra

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "app/features/maintenance/admin/admin_test_support.h"
 #include "tests/support/fake_privileged_helper.h"
 #include "tests/support/qt_wait.h"
@@ -45,6 +49,14 @@ TEST(AdminTaskTest, TheDefaultListOffersTheFourOperationsInOrder) {
         EXPECT_FALSE(tasks[index].detail.empty());
     }
     EXPECT_EQ(&defaultAdminTasks(), &tasks);
+
+    // Built in English here, so every title and detail must be a key of the English table.
+    std::ifstream stream(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources/en.lproj/Admin.json");
+    const auto table = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
+    for (const AdminTask& task : tasks) {
+        EXPECT_TRUE(table.contains(task.title)) << task.title;
+        EXPECT_TRUE(table.contains(task.detail)) << task.detail;
+    }
     EXPECT_EQ(adminTaskRunning(tasks, PrivilegedOperation::refreshNetworkStack), &tasks[2]);
     EXPECT_EQ(adminTaskRunning({}, PrivilegedOperation::purgeMemory), nullptr);
 }

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -78,6 +79,7 @@ MemoryPurgeControl::MemoryPurgeControl(AdminServices services, SettingsOpener& s
       button_(new QPushButton),
       spinnerFrame_(new QWidget),
       approvalHelp_(secondaryLabel("clean.freeMemory.approvalHelp")),
+      approvalCommand_(secondaryLabel("clean.freeMemory.approvalCommand")),
       toast_(secondaryLabel("clean.freeMemory.toast")) {
     setObjectName(QStringLiteral("clean.freeMemory"));
 
@@ -119,19 +121,30 @@ MemoryPurgeControl::MemoryPurgeControl(AdminServices services, SettingsOpener& s
     column->setSpacing(8);
     column->addLayout(row);
     column->addWidget(approvalHelp_);
+    column->addWidget(approvalCommand_);
     column->addWidget(toast_);
 
-    approvalHelp_->setText(approvalExplanation(currentUserName()));
+    approvalHelp_->setText(approvalExplanation());
+    approvalCommand_->setText(approvalCommand(currentUserName()));
+    approvalCommand_->setTextFormat(Qt::PlainText);
+    approvalCommand_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    approvalCommand_->setWordWrap(false);
     connect(model_, &AdminTasksViewModel::changed, this, &MemoryPurgeControl::update);
     update();
 }
 
-QString MemoryPurgeControl::approvalExplanation(const QString& userName) {
-    const std::string group(PrivilegedServiceInfo::kSocketGroup);
+QString MemoryPurgeControl::approvalExplanation() {
     return QString::fromStdString(localizedFormat(
-        "An administrator allows your account to use the helper by adding it to the group “%1$@”, for "
-        "example with: sudo usermod -aG %1$@ %2$@. The change takes effect the next time you log in.",
-        {group, userName.toStdString()}));
+        "An administrator allows your account to use the helper by adding it to the group “%@”, for example "
+        "with the command below. The change takes effect the next time you log in.",
+        {PrivilegedServiceInfo::kSocketGroup}));
+}
+
+QString MemoryPurgeControl::approvalCommand(const QString& userName) {
+    return QStringLiteral("sudo usermod -aG %1 %2")
+        .arg(QString::fromLatin1(PrivilegedServiceInfo::kSocketGroup.data(),
+                                 static_cast<qsizetype>(PrivilegedServiceInfo::kSocketGroup.size())),
+             userName);
 }
 
 void MemoryPurgeControl::refresh() { model_->setAvailability(model_->client().availability()); }
@@ -154,6 +167,7 @@ void MemoryPurgeControl::update() {
 
     if (availability != Availability::requiresApproval) approvalHelpRequested_ = false;
     approvalHelp_->setVisible(approvalHelpRequested_);
+    approvalCommand_->setVisible(approvalHelpRequested_);
 
     const auto& toast = model_->toast();
     toast_->setText(toast.value_or(QString()));

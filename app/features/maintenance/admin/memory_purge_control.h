@@ -31,8 +31,11 @@ public:
     // Reads the helper's availability into the model.
     void refresh();
 
-    // How an administrator lets `userName` use the helper, shown after "Open Login Items".
-    static QString approvalExplanation(const QString& userName);
+    // How an administrator lets this account use the helper, shown after "Open Login Items", with the
+    // command that does it for `userName` on a line of its own (a command reads left to right in
+    // every language).
+    static QString approvalExplanation();
+    static QString approvalCommand(const QString& userName);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,6 +51,7 @@ private:
     QPushButton* button_;
     QWidget* spinnerFrame_;
     QLabel* approvalHelp_;
+    QLabel* approvalCommand_;
     QLabel* toast_;
     bool approvalHelpRequested_ = false;
 };

@@ -109,12 +109,14 @@ TEST(MemoryPurgeControlTest, InstallingThenAskingForApprovalExplainsAndReadsTheS
     EXPECT_EQ(placed.settings.calls()[0].address, MemoryPurgeControl::kLoginItemsAddress);
     EXPECT_TRUE(placed.label("approvalHelp")->isVisible());
     EXPECT_TRUE(placed.label("approvalHelp")->text().contains("novra-privileged"));
+    EXPECT_TRUE(placed.label("approvalCommand")->isVisible());
 
     // Allowed meanwhile: the press reads the state again and the control offers the purge.
     fixture.status->value = HelperServiceStatus::enabled;
     placed.button()->click();
     EXPECT_EQ(placed.button()->text(), "Run");
     EXPECT_FALSE(placed.label("approvalHelp")->isVisible());
+    EXPECT_FALSE(placed.label("approvalCommand")->isVisible());
 }
 
 TEST(MemoryPurgeControlTest, ARunShowsTheSpinnerOnlyInItsOwnControlThenItsMessage) {
@@ -143,10 +145,55 @@ TEST(MemoryPurgeControlTest, ARunShowsTheSpinnerOnlyInItsOwnControlThenItsMessag
 }
 
 TEST(MemoryPurgeControlTest, TheApprovalExplanationNamesTheGroupAndTheAccount) {
-    EXPECT_EQ(MemoryPurgeControl::approvalExplanation("ana").toStdString(),
-              "An administrator allows your account to use the helper by adding it to the group "
-              "“novra-privileged”, for example with: sudo usermod -aG novra-privileged ana. The change takes "
-              "effect the next time you log in.");
+    EXPECT_EQ(
+        MemoryPurgeControl::approvalExplanation(),
+        "An administrator allows your account to use the helper by adding it to the group "
+        "“novra-privileged”, for example with the command below. The change takes effect the next time you "
+        "log in.");
+    EXPECT_EQ(MemoryPurgeControl::approvalCommand("ana"), "sudo usermod -aG novra-privileged ana");
+}
+
+// Every text the control shows in its states, in `language`: title, status line and button of each
+// availability, the installation's message, the approval explanation and a completed run's message.
+std::vector<QString> shownTexts(std::optional<AppLanguage> language) {
+    setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+    applyLanguageBundle(language);
+    std::vector<QString> texts;
+    for (HelperServiceStatus status :
+         {HelperServiceStatus::notRegistered, HelperServiceStatus::requiresApproval,
+          HelperServiceStatus::enabled, HelperServiceStatus::notFound}) {
+        test::AdminFixture fixture;
+        fixture.status->value = status;
+        fixture.registrar->afterwards = HelperServiceStatus::requiresApproval;
+        test::FakePrivilegedHelper helper(fixture.socketPath(), MaintenanceResult{true, std::nullopt});
+        PlacedControl placed(fixture.services());
+        placed.control->show();
+        texts.push_back(placed.label("title")->text());
+        texts.push_back(placed.label("status")->text());
+        texts.push_back(placed.button()->text());
+        if (status == HelperServiceStatus::notFound) continue;
+        placed.button()->click();
+        test::processEventsUntil(
+            [&] { return !placed.control->model().isInstalling() && !placed.control->model().runningID(); });
+        if (status == HelperServiceStatus::requiresApproval) {
+            texts.push_back(placed.label("approvalHelp")->text());
+        } else {
+            texts.push_back(placed.shownToast());
+        }
+    }
+    applyLanguageBundle(std::nullopt);
+    setMainResourceDirectoryForTesting(std::nullopt);
+    return texts;
+}
+
+TEST(MemoryPurgeControlTest, EveryShownTextIsTranslated) {
+    const std::vector<QString> english = shownTexts(std::nullopt);
+    const std::vector<QString> german = shownTexts(AppLanguage::de);
+    ASSERT_EQ(english.size(), german.size());
+    for (std::size_t index = 0; index < english.size(); ++index) {
+        EXPECT_FALSE(german[index].isEmpty());
+        EXPECT_NE(german[index], english[index]);
+    }
 }
 
 // Renders the control in each state, in light and dark and right to left, to PNGs under the build

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
+#include "app/core/language/localized.h"
 #include "app/features/maintenance/admin/admin_test_support.h"
 #include "tests/support/fake_privileged_helper.h"
 #include "tests/support/run_tool.h"
@@ -106,6 +108,21 @@ TEST(PurgeMemoryIntentCommandTest, OtherCommandLinesAreLeftToTheApplicationOrRef
         EXPECT_EQ(out.str(), "");
         EXPECT_EQ(err.str().empty(), !c.status.has_value());
     }
+}
+
+TEST(PurgeMemoryIntentCommandTest, AnswersInTheInterfaceLanguage) {
+    test::AdminFixture fixture;
+    fixture.status->value = HelperServiceStatus::notRegistered;
+    setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+    applyLanguageBundle(AppLanguage::de);
+    std::ostringstream out;
+    std::ostringstream err;
+    runIntentCommandLine(kPurgeCommand, *fixture.client(), out, err);
+    runIntentCommandLine(std::vector<std::string_view>{"--intent", "x"}, *fixture.client(), out, err);
+    applyLanguageBundle(std::nullopt);
+    setMainResourceDirectoryForTesting(std::nullopt);
+    EXPECT_EQ(out.str(), "Öffne Novra, um das Hilfsprogramm zuerst zu installieren oder zu erlauben.\n");
+    EXPECT_EQ(err.str(), "Unbekannter Intent: „x“\nnovra --intent free-inactive-memory\n");
 }
 
 TEST(PurgeMemoryIntentCommandTest, TheApplicationAnswersTheIntentBeforeOpeningAWindow) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/core/language/localized.h"
 #include "app/features/maintenance/admin/admin_test_support.h"
+#include "shared/intents/purge_memory_intent.h"
 #include "tests/support/fake_privileged_helper.h"
 #include "tests/support/run_tool.h"
 
@@ -125,8 +128,28 @@ TEST(PurgeMemoryIntentCommandTest, AnswersInTheInterfaceLanguage) {
     EXPECT_EQ(err.str(), "Unbekannter Intent: „x“\nnovra --intent free-inactive-memory\n");
 }
 
+TEST(PurgeMemoryIntentCommandTest, TheLauncherEntryOffersTheIntentAsAnAction) {
+    std::ifstream stream(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources/novra.desktop");
+    std::string group;
+    std::map<std::string, std::map<std::string, std::string>> groups;
+    for (std::string line; std::getline(stream, line);) {
+        if (line.starts_with('[')) {
+            group = line;
+        } else if (const auto equals = line.find('='); equals != std::string::npos) {
+            groups[group][line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    const std::string action(PurgeMemoryIntent::kCommandLineName);
+    EXPECT_EQ(groups["[Desktop Entry]"]["Actions"], action + ";");
+    auto& entry = groups["[Desktop Action " + action + "]"];
+    EXPECT_EQ(entry["Name"], PurgeMemoryIntent::kTitle);
+    EXPECT_EQ(entry["Name[de]"], "Inaktiven Speicher freigeben");
+    EXPECT_EQ(entry["Exec"], "novra --intent " + action);
+}
+
 TEST(PurgeMemoryIntentCommandTest, TheApplicationAnswersTheIntentBeforeOpeningAWindow) {
     // An unknown intent name reaches no helper, so the installed system's helper is never called here.
+    // Without a display, too: the answer needs none.
     const auto run = test::runTool({NOVRA_APP_EXECUTABLE, "--intent", "no-such-intent"}, {"LANG=C.UTF-8"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.output, "Unknown intent: “no-such-intent”\nnovra --intent free-inactive-memory\n");

@@ -16,6 +16,14 @@ AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContain
       capabilities(homeAccess, applicationsAccess, grantedRoots),
       updater(defaults, packageManagerUpdater, [](std::chrono::milliseconds delay, std::function<void()> action) {
           QTimer::singleShot(delay, std::move(action));
-      }) {}
+      }),
+      autoCleanRunner(std::make_shared<AutoCleanRunner>(AutoCleanRunner::Services{
+          .defaults = &defaults,
+          .authorization = {},
+          .poster = {},
+          .now = {},
+          .sandboxed = [sandboxed = access.sandboxed] { return sandboxed; },
+      })),
+      scheduler(defaults, autoCleanRunner, &wakeNotifier, {}, &removalRuns) {}
 
 }  // namespace novra

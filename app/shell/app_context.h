@@ -13,10 +13,13 @@
 #include "app/core/language/localization_manager.h"
 #include "app/shell/package_manager_updater.h"
 #include "app/shell/quick_clean_request.h"
+#include "app/shell/schedule/auto_clean_runner.h"
+#include "app/shell/schedule/clean_scheduler.h"
 #include "app/shell/support/removal_runs.h"
 #include "app/shell/updater_controller.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/desktop/qt_folder_picker.h"
+#include "platform/desktop/wake_notifier.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
@@ -42,7 +45,7 @@ public:
     PreferenceStore& defaults;
     LocalizationManager localization;
     std::shared_ptr<HistoryContainer> history;
-    // The scheduler and the dashboard model join here with their layers.
+    // The dashboard model joins here with its layer.
 
 private:
     QtFolderPicker folderPicker_;
@@ -60,6 +63,12 @@ public:
     QuickCleanRequest quickCleanRequest;
     PackageManagerUpdater packageManagerUpdater;
     UpdaterController updater;
+
+    // The automatic cleanup: the runner the scheduler starts, kept here too for the settings window.
+    // After `removalRuns`, so a quit can wait for a run and the registry outlives the scheduler.
+    std::shared_ptr<AutoCleanRunner> autoCleanRunner;
+    LoginManagerWakeNotifier wakeNotifier;
+    CleanScheduler scheduler;
 };
 
 }  // namespace novra

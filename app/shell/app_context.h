@@ -14,10 +14,13 @@
 #include "app/core/language/localization_manager.h"
 #include "app/shell/package_manager_updater.h"
 #include "app/shell/quick_clean_request.h"
+#include "app/shell/schedule/auto_clean_runner.h"
+#include "app/shell/schedule/clean_scheduler.h"
 #include "app/shell/support/removal_runs.h"
 #include "app/shell/updater_controller.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/desktop/qt_folder_picker.h"
+#include "platform/desktop/wake_notifier.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
@@ -45,7 +48,6 @@ public:
     std::shared_ptr<HistoryContainer> history;
     // The free space and recoverable estimate of the Clean landing, measured on the root volume.
     DashboardViewModel dashboard{DiskMetricsService{"/"}};
-    // The scheduler joins here with its layer.
 
 private:
     QtFolderPicker folderPicker_;
@@ -63,6 +65,12 @@ public:
     QuickCleanRequest quickCleanRequest;
     PackageManagerUpdater packageManagerUpdater;
     UpdaterController updater;
+
+    // The automatic cleanup: the runner the scheduler starts, kept here too for the settings window.
+    // After `removalRuns`, so a quit can wait for a run and the registry outlives the scheduler.
+    std::shared_ptr<AutoCleanRunner> autoCleanRunner;
+    LoginManagerWakeNotifier wakeNotifier;
+    CleanScheduler scheduler;
 };
 
 }  // namespace novra

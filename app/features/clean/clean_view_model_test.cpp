@@ -17,6 +17,7 @@
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/feedback/requests_review_after_success.h"
+#include "app/core/history/sqlite_connection.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/features/clean/clean_execution.h"
@@ -404,6 +405,29 @@ TEST_F(CleanViewModelTest, MovingTheSelectionTrashesEachItemWithOneRecordInOneSe
     EXPECT_EQ(dashboard->estimateState(), DashboardViewModel::EstimateState::idle);
     // The selection survives the run.
     EXPECT_TRUE(clean->selection().contains(found(big).id));
+}
+
+TEST_F(CleanViewModelTest, ARecordThatCannotBeWrittenStopsTheRunBeforeTheNextItem) {
+    const std::string first = tree.file("Library/Caches/a.cache", {.size = 3000});
+    const std::string second = tree.file("Library/Caches/b.cache", {.size = 3000});
+    const std::string third = tree.file("Library/Caches/c.cache", {.size = 3000});
+    scan();
+    clean->configure(history);
+    clean->requestMove(CleanTrashScope::allSelected());
+    SqliteConnection(history->path(), SQLITE_OPEN_READWRITE)
+        .execute(
+            "CREATE TRIGGER second_record BEFORE INSERT ON activity_record "
+            "WHEN (SELECT count(*) FROM activity_record) > 0 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+
+    clean->executeMove();
+    waitForRun();
+
+    EXPECT_EQ(clean->results().size(), 2u);
+    EXPECT_FALSE(exists(first) || exists(second));
+    EXPECT_TRUE(exists(third));
+    EXPECT_EQ(clean->errorMessage().value_or("(none)").toStdString(),
+              "The history could not be written, so Novra stopped; the remaining items were left in place.");
+    EXPECT_FALSE(preferences->integerValue(RequestsReviewAfterSuccess::kSuccessCountKey).has_value());
 }
 
 TEST_F(CleanViewModelTest, RunRemovesInstallersLastAsTheUsersOwnChoice) {

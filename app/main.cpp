@@ -1,18 +1,10 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <cstdlib>
 
-#include "app/core/history/history_container.h"
+#include "app/shell/novra_app.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Novra"));
-
-    // The history is created once at start; without it the application does not run.
-    auto history = novra::openHistoryContainerOrExit();
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Novra"));
-    window.resize(1440, 900);
-    window.show();
-    return app.exec();
+    if (!novra::NovraApp::canReachDisplay()) return EXIT_FAILURE;
+    QApplication application(argc, argv);
+    return novra::NovraApp::main(application);
 }

@@ -1,0 +1,65 @@
+#pragma once
+// The objects the application owns for the life of the process, built once at start-up in this order
+// and handed by reference to the windows and screens that need them. There are no other globals.
+
+#include <memory>
+#include <string>
+
+#include "app/access/roots/capability_broker.h"
+#include "app/access/roots/granted_root_store.h"
+#include "app/access/sandbox/sandbox_applications_access.h"
+#include "app/access/sandbox/sandbox_home_access.h"
+#include "app/core/history/history_container.h"
+#include "app/core/language/localization_manager.h"
+#include "app/shell/package_manager_updater.h"
+#include "app/shell/quick_clean_request.h"
+#include "app/shell/support/removal_runs.h"
+#include "app/shell/updater_controller.h"
+#include "platform/access/folder_access_scope.h"
+#include "platform/desktop/qt_folder_picker.h"
+#include "platform/preferences/preference_store.h"
+
+namespace novra {
+
+// How the folder grants reach the system; the defaults are this desktop's panel and folder checks and
+// the process's sandbox decision. Tests script the panel and choose the home folder.
+struct AppAccessServices {
+    FolderPicker* picker = nullptr;
+    FolderAccessScope* scope = nullptr;
+    bool sandboxed = isSandboxed();
+    std::function<std::string()> realHome;
+};
+
+class AppContext {
+public:
+    // `history` is created first of all at start-up (`openHistoryContainerOrExit`), so that a history
+    // that cannot be created ends the process before anything else exists. The folder grants restore
+    // their bookmarks here, then the broker is built over them.
+    AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContainer> history, AppAccessServices access = {});
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    PreferenceStore& defaults;
+    LocalizationManager localization;
+    std::shared_ptr<HistoryContainer> history;
+    // The scheduler and the dashboard model join here with their layers.
+
+private:
+    QtFolderPicker folderPicker_;
+    ReadableFolderScope folderScope_;
+    FolderGrantServices grantServices_;
+
+public:
+    SandboxHomeAccess homeAccess;
+    SandboxApplicationsAccess applicationsAccess;
+    GrantedRootStore grantedRoots;
+    CapabilityBroker capabilities;
+
+    RemovalRuns removalRuns;
+    // Until the shared maintenance model holds it.
+    QuickCleanRequest quickCleanRequest;
+    PackageManagerUpdater packageManagerUpdater;
+    UpdaterController updater;
+};
+
+}  // namespace novra

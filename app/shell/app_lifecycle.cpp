@@ -1,0 +1,56 @@
+#include "app/shell/app_lifecycle.h"
+
+#include "app/core/language/localized.h"
+
+namespace novra {
+
+AppLifecycle::AppLifecycle(PreferenceStore& defaults, Host& host, RemovalRuns& removals)
+    : defaults_(defaults), host_(host), removals_(removals) {}
+
+bool AppLifecycle::keepsRunningInMenuBar() const {
+    return defaults_.boolValue(kKeepRunningKey).value_or(true) && host_.hasSystemTray();
+}
+
+AppLifecycle::TerminateReply AppLifecycle::shouldTerminate() {
+    if (!keepsRunningInMenuBar() || userRequestedQuit_ || isPoweringOff_) return TerminateReply::now;
+    if (!defaults_.boolValue(kQuitNoticeShownKey).value_or(false)) {
+        const QuitNotice notice{
+            localized("Novra keeps running in the menu bar"),
+            localized("Quitting hides the window and keeps the menu bar item monitoring your disk. To quit "
+                      "completely, use Quit in the menu bar panel — or turn this off in Settings › General."),
+            localized("Keep in Menu Bar"), localized("Quit Novra")};
+        host_.activate();
+        const NoticeChoice choice = host_.runQuitNotice(notice);
+        defaults_.set(kQuitNoticeShownKey, true);
+        if (choice == NoticeChoice::quit) {
+            userRequestedQuit_ = true;
+            return TerminateReply::now;
+        }
+    }
+    hideToMenuBar();
+    return TerminateReply::cancel;
+}
+
+void AppLifecycle::requestTerminate() {
+    if (ending_) return;
+    if (shouldTerminate() == TerminateReply::now) endProcess();
+}
+
+void AppLifecycle::lastWindowClosed() {
+    if (shouldTerminateAfterLastWindowClosed()) requestTerminate();
+}
+
+void AppLifecycle::reopen() {
+    if (ending_) return;
+    if (!host_.hasVisibleWindows()) host_.openMainWindow();
+    host_.activate();
+}
+
+void AppLifecycle::hideToMenuBar() { host_.closeVisibleWindows(); }
+
+void AppLifecycle::endProcess() {
+    ending_ = true;
+    removals_.stopAll([&host = host_] { host.exit(); });
+}
+
+}  // namespace novra

@@ -1,0 +1,87 @@
+#pragma once
+// Decides what quitting means. With "com.novra.keepRunningInMenuBar" on (the default) a quit only
+// closes the windows and the tray icon keeps the application running; the first such quit explains this
+// once. A quit goes through when the setting is off, when there is no system tray to come back from,
+// when the machine is powering off, or when the user asked to quit for real (the tray's Quit, the
+// notice's "Quit Novra"). A quit that goes through first lets every removal run finish its current item
+// and history record.
+
+#include <string>
+
+#include "app/shell/support/removal_runs.h"
+#include "platform/preferences/preference_store.h"
+
+namespace novra {
+
+class AppLifecycle {
+public:
+    static constexpr const char* kKeepRunningKey = "com.novra.keepRunningInMenuBar";
+    static constexpr const char* kQuitNoticeShownKey = "com.novra.quitNoticeShown";
+
+    enum class TerminateReply { now, cancel };
+    enum class NoticeChoice { keepInMenuBar, quit };
+
+    // The one-time notice, in the interface language.
+    struct QuitNotice {
+        std::string message;
+        std::string informativeText;
+        std::string keepButton;  // first, the default
+        std::string quitButton;
+    };
+
+    // What the lifecycle needs of the running application; the application object provides it, tests
+    // record.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual bool hasSystemTray() const = 0;
+        virtual bool hasVisibleWindows() const = 0;
+        // Closes the main, settings and about windows that are showing.
+        virtual void closeVisibleWindows() = 0;
+        virtual void openMainWindow() = 0;
+        // Brings the application's windows forward.
+        virtual void activate() = 0;
+        // Shows the notice modally and answers the button that closed it.
+        virtual NoticeChoice runQuitNotice(const QuitNotice& notice) = 0;
+        // Ends the event loop; may be called from any thread.
+        virtual void exit() = 0;
+    };
+
+    AppLifecycle(PreferenceStore& defaults, Host& host, RemovalRuns& removals);
+
+    // The setting (on when absent or not a flag), and only where a system tray exists: without one a
+    // hidden application could never be reached again.
+    bool keepsRunningInMenuBar() const;
+    bool shouldTerminateAfterLastWindowClosed() const { return !keepsRunningInMenuBar(); }
+
+    // Whether a terminate request goes through; shows the notice the first time it would not.
+    TerminateReply shouldTerminate();
+
+    // A quit request from a menu or a signal: ends the process or hides to the tray.
+    void requestTerminate();
+    // The last window was closed by the user.
+    void lastWindowClosed();
+    // The application was started again while running (a second launch without a link).
+    void reopen();
+    void hideToMenuBar();
+
+    // Set before asking to terminate by everything that quits for real; never cleared.
+    void setUserRequestedQuit() { userRequestedQuit_ = true; }
+    bool userRequestedQuit() const { return userRequestedQuit_; }
+    // The machine is logging out or powering off; never cleared.
+    void noteSystemPoweringOff() { isPoweringOff_ = true; }
+    bool isPoweringOff() const { return isPoweringOff_; }
+    bool isEnding() const { return ending_; }
+
+private:
+    void endProcess();
+
+    PreferenceStore& defaults_;
+    Host& host_;
+    RemovalRuns& removals_;
+    bool userRequestedQuit_ = false;
+    bool isPoweringOff_ = false;
+    bool ending_ = false;
+};
+
+}  // namespace novra

@@ -1,0 +1,83 @@
+#include "app/shell/content_view.h"
+
+#include <QHBoxLayout>
+
+#include "app/core/language/localized.h"
+#include "app/shell/navigation_sidebar.h"
+#include "app/shell/placeholder_page.h"
+#include "app/shell/quick_clean_request.h"
+
+namespace novra {
+
+QWidget* makeNotBuiltScreen(SidebarSection section, ContentView& view) {
+    return new PlaceholderPage(QString::fromStdString("page." + std::string(rawValue(section))),
+                               QString::fromStdString(title(section, view.localization())),
+                               QString::fromStdString(localized("This section is not built yet.")));
+}
+
+ContentView::ContentView(const LocalizationManager& localization, QuickCleanRequest& quickClean,
+                         SectionScreenFactory screens, QWidget* parent)
+    : WindowBackground(parent), localization_(localization), quickClean_(quickClean), screens_(std::move(screens)) {
+    setObjectName("contentView");
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    layout_ = new QHBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    sidebar_ = new NavigationSidebar(localization_, NavigationSidebar::kDefaultColumnWidth, this);
+    layout_->addWidget(sidebar_);
+
+    connect(sidebar_, &NavigationSidebar::chosen, this, [this](SidebarSection section) {
+        setAutoStartClean(false);
+        select(section);
+    });
+    connect(sidebar_, &NavigationSidebar::settingsRequested, this, &ContentView::settingsRequested);
+    connect(&quickClean_, &QuickCleanRequest::changed, this, [this](bool requested) {
+        if (requested) select(SidebarSection::clean);
+    });
+    showScreen(selected_);
+}
+
+void ContentView::select(SidebarSection section) {
+    sidebar_->setSelected(section);
+    if (section == selected_ && screen_) return;
+    selected_ = section;
+    showScreen(section);
+    emit selectedChanged(section);
+    emit titleChanged(title());
+}
+
+void ContentView::showScreen(SidebarSection section) {
+    sidebar_->setSelected(section);
+    if (screen_) {
+        layout_->removeWidget(screen_);
+        delete screen_;
+        screen_ = nullptr;
+    }
+    screen_ = screens_(section, *this);
+    layout_->addWidget(screen_, 1, Qt::AlignTop | Qt::AlignLeading);
+    screen_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout_->setAlignment(screen_, {});
+}
+
+void ContentView::setAutoStartClean(bool on) {
+    if (on == autoStartClean_) return;
+    autoStartClean_ = on;
+    emit autoStartCleanChanged(on);
+}
+
+QString ContentView::title() const { return QString::fromStdString(novra::title(selected_, localization_)); }
+
+void ContentView::openUrl(const QString& url) {
+    const QByteArray bytes = url.toUtf8();
+    routeDeepLink(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                  {this, [this](bool on) { setAutoStartClean(on); }, [this](SidebarSection s) { select(s); },
+                   [this] { quickClean_.setRequested(true); }});
+}
+
+void ContentView::showEvent(QShowEvent* event) {
+    WindowBackground::showEvent(event);
+    // A request still pending from before this view existed brings Clean forward as soon as it shows.
+    if (quickClean_.isRequested()) select(SidebarSection::clean);
+}
+
+}  // namespace novra

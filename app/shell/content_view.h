@@ -1,0 +1,77 @@
+#pragma once
+// The main view once onboarding and the home-folder grant are in order: the sidebar beside the screen of
+// the selected section. It owns the selection and the automatic-scan flag, follows deep links and Quick
+// Clean requests, and rebuilds a section's screen each time it is shown (the screen owns its state).
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "app/shell/deep_link_route.h"
+#include "app/shell/design/backgrounds.h"
+#include "app/shell/sidebar_section.h"
+
+class QHBoxLayout;
+
+namespace novra {
+
+class LocalizationManager;
+class NavigationSidebar;
+class QuickCleanRequest;
+class ContentView;
+
+// Builds the screen of a section; the view takes ownership. Screens read the automatic-scan flag from
+// the view (Clean follows `autoStartCleanChanged`).
+using SectionScreenFactory = std::function<QWidget*(SidebarSection, ContentView&)>;
+
+// The plain "not built yet" page of a section whose screen does not exist yet.
+QWidget* makeNotBuiltScreen(SidebarSection section, ContentView& view);
+
+class ContentView : public WindowBackground {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumWidth = 860;
+    static constexpr int kMinimumHeight = 560;
+
+    ContentView(const LocalizationManager& localization, QuickCleanRequest& quickClean,
+                SectionScreenFactory screens = makeNotBuiltScreen, QWidget* parent = nullptr);
+
+    SidebarSection selected() const { return selected_; }
+    // The selection binding: shows `section` and its freshly built screen, and retitles the window.
+    void select(SidebarSection section);
+    bool autoStartClean() const { return autoStartClean_; }
+    void setAutoStartClean(bool on);
+
+    // The window title: the selected section's title in the interface language.
+    QString title() const;
+    QWidget* screen() const { return screen_; }
+    NavigationSidebar* sidebar() const { return sidebar_; }
+    const LocalizationManager& localization() const { return localization_; }
+
+    // Hands an opened link to the router.
+    void openUrl(const QString& url);
+
+signals:
+    void titleChanged(const QString& title);
+    void selectedChanged(novra::SidebarSection section);
+    void autoStartCleanChanged(bool on);
+    // The sidebar's settings entry was pressed.
+    void settingsRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showScreen(SidebarSection section);
+
+    const LocalizationManager& localization_;
+    QuickCleanRequest& quickClean_;
+    SectionScreenFactory screens_;
+    NavigationSidebar* sidebar_;
+    QHBoxLayout* layout_;
+    QWidget* screen_ = nullptr;
+    SidebarSection selected_ = SidebarSection::clean;
+    bool autoStartClean_ = false;
+};
+
+}  // namespace novra

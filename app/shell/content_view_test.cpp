@@ -1,0 +1,178 @@
+#include "app/shell/content_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/core/language/localization_manager.h"
+#include "app/core/language/localized.h"
+#include "app/shell/navigation_sidebar.h"
+#include "app/shell/quick_clean_request.h"
+#include "platform/preferences/preference_store.h"
+#include "tests/support/scoped_environment.h"
+
+namespace novra {
+namespace {
+
+class ContentViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+        localization.setLanguageOverride(AppLanguage::en);
+    }
+    void TearDown() override { setMainResourceDirectoryForTesting(std::nullopt); }
+
+    // Counts the screens built per section, to see that a section's screen is built afresh.
+    SectionScreenFactory countingFactory() {
+        return [this](SidebarSection section, ContentView& view) {
+            ++built[section];
+            return makeNotBuiltScreen(section, view);
+        };
+    }
+
+    QModelIndex rowIndex(ContentView& view, SidebarSection section) {
+        auto* list = view.sidebar()->list();
+        return list->model()->index(SidebarModel::rowOf(section), 0);
+    }
+
+    void click(ContentView& view, SidebarSection section) {
+        auto* list = view.sidebar()->list();
+        const QPoint at = list->visualRect(rowIndex(view, section)).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &press);
+        QCoreApplication::sendEvent(list->viewport(), &release);
+    }
+
+    MemoryPreferenceStore defaults;
+    LocalizationManager localization{defaults};
+    QuickCleanRequest quickClean;
+    std::map<SidebarSection, int> built;
+};
+
+TEST_F(ContentViewTest, StartsOnCleanWithItsTitleAndScreen) {
+    ContentView view(localization, quickClean);
+    EXPECT_EQ(view.selected(), SidebarSection::clean);
+    EXPECT_EQ(view.title(), "Clean");
+    ASSERT_NE(view.screen(), nullptr);
+    EXPECT_EQ(view.screen()->objectName(), "page.clean");
+    EXPECT_FALSE(view.autoStartClean());
+    EXPECT_EQ(view.minimumSize(), QSize(860, 560));
+    EXPECT_EQ(view.sidebar()->width(), 228);
+}
+
+TEST_F(ContentViewTest, RowsCarryTheSidebarOrderTitlesAndIdentifiers) {
+    ContentView view(localization, quickClean);
+    auto* model = view.sidebar()->list()->model();
+    std::vector<std::string> identifiers, titles;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        identifiers.push_back(model->index(row, 0).data(SidebarModel::IdentifierRole).toString().toStdString());
+        titles.push_back(model->index(row, 0).data(Qt::DisplayRole).toString().toStdString());
+    }
+    EXPECT_EQ(identifiers, (std::vector<std::string>{"nav.clean", "nav.applications", "nav.analyze",
+                                                     "nav.monitor", "nav.projects", "nav.duplicates",
+                                                     "nav.photos", "nav.aiData"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Clean", "Apps", "Analyze", "Monitor", "Projects", "Duplicates",
+                                                "Photos", "AI Data"}));
+    EXPECT_NE(view.findChild<QPushButton*>("nav.settings"), nullptr);
+
+    const QModelIndex monitor = rowIndex(view, SidebarSection::monitor);
+    {
+        test::ScopedEnvironment env("NOVRA_EXPOSE_IDENTIFIERS", "1");
+        EXPECT_EQ(monitor.data(Qt::AccessibleDescriptionRole).toString(), "nav.monitor");
+    }
+    test::ScopedEnvironment env("NOVRA_EXPOSE_IDENTIFIERS", std::nullopt);
+    EXPECT_FALSE(monitor.data(Qt::AccessibleDescriptionRole).isValid());
+}
+
+TEST_F(ContentViewTest, ASelectionChangeSwitchesThePageAndTitleAndBuildsTheScreenAfresh) {
+    ContentView view(localization, quickClean, countingFactory());
+    std::vector<QString> titles;
+    QObject::connect(&view, &ContentView::titleChanged, [&](const QString& t) { titles.push_back(t); });
+
+    // As the accessibility bus does it: the list's table interface clears the selection, then adds
+    // the row; the current row does not move.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.sidebar()->list());
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    ASSERT_TRUE(list->tableInterface()->selectRow(SidebarModel::rowOf(SidebarSection::duplicates)));
+    EXPECT_EQ(view.selected(), SidebarSection::duplicates);
+    EXPECT_EQ(view.screen()->objectName(), "page.duplicates");
+
+    // A row's own "Toggle" action selects it the same way.
+    QAccessibleInterface* photos = list->tableInterface()->cellAt(SidebarModel::rowOf(SidebarSection::photos), 0);
+    ASSERT_NE(photos, nullptr);
+    ASSERT_NE(photos->actionInterface(), nullptr);
+    photos->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(view.selected(), SidebarSection::photos);
+    view.select(SidebarSection::duplicates);
+
+    view.select(SidebarSection::clean);
+    EXPECT_EQ(titles, (std::vector<QString>{"Duplicates", "Photos", "Duplicates", "Clean"}));
+    EXPECT_EQ(built[SidebarSection::clean], 2);
+    EXPECT_EQ(built[SidebarSection::duplicates], 2);
+}
+
+TEST_F(ContentViewTest, ClickingAnyRowLowersTheAutomaticScanEvenTheSelectedOne) {
+    ContentView view(localization, quickClean, countingFactory());
+    view.resize(1200, 800);
+    view.show();
+
+    view.setAutoStartClean(true);
+    click(view, SidebarSection::clean);  // already selected: no selection change, still a choice
+    EXPECT_FALSE(view.autoStartClean());
+    EXPECT_EQ(built[SidebarSection::clean], 1);
+
+    view.setAutoStartClean(true);
+    click(view, SidebarSection::analyze);
+    EXPECT_FALSE(view.autoStartClean());
+    EXPECT_EQ(view.selected(), SidebarSection::analyze);
+    EXPECT_EQ(view.title(), "Analyze");
+}
+
+TEST_F(ContentViewTest, DeepLinksSelectTheirSectionAndQuickCleanBringsCleanForward) {
+    ContentView view(localization, quickClean);
+    view.openUrl("novra://photos");
+    EXPECT_EQ(view.selected(), SidebarSection::photos);
+
+    view.openUrl("novra://quickclean");
+    EXPECT_EQ(view.selected(), SidebarSection::clean);
+    EXPECT_FALSE(quickClean.isRequested());  // posted, not yet run
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(quickClean.isRequested());
+
+    // The Clean screen takes the request; a later one while Analyze shows brings Clean forward.
+    quickClean.setRequested(false);
+    view.select(SidebarSection::analyze);
+    quickClean.setRequested(true);
+    EXPECT_EQ(view.selected(), SidebarSection::clean);
+
+    view.openUrl("novra://preview");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(view.autoStartClean());
+    view.openUrl("novra://projects");  // no route: nothing changes
+    EXPECT_TRUE(view.autoStartClean());
+    view.openUrl("novra://clean");
+    EXPECT_FALSE(view.autoStartClean());
+}
+
+TEST_F(ContentViewTest, ARequestPendingBeforeTheViewExistedSelectsCleanWhenItShows) {
+    quickClean.setRequested(true);
+    ContentView view(localization, quickClean);
+    view.select(SidebarSection::monitor);
+    view.show();
+    EXPECT_EQ(view.selected(), SidebarSection::clean);
+}
+
+}  // namespace
+}  // namespace novra

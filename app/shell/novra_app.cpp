@@ -1,0 +1,488 @@
+#include "app/shell/novra_app.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/core/language/built_in_strings.h"
+#include "app/core/language/localized.h"
+#include "app/shell/app_context.h"
+#include "app/shell/content_view.h"
+#include "app/shell/placeholder_page.h"
+#include "app/shell/power_off_monitor.h"
+#include "app/shell/design/backgrounds.h"
+#include "app/shell/design/gradient_button.h"
+#include "app/shell/design/design_style.h"
+#include "app/shell/design/localized_text.h"
+#include "app/shell/design/novra_brand_mark.h"
+#include "app/shell/design/novra_mark.h"
+#include "app/shell/design/palette.h"
+#include "app/shell/design/splash_overlay.h"
+#include "app/shell/design/symbol_icons.h"
+#include "app/shell/single_instance.h"
+#include "app/shell/support/identifier_exposure.h"
+
+namespace novra {
+
+namespace {
+
+// The brand leaf in its gradient, for window lists and task bars.
+QIcon windowIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        const QRectF box(0, 0, size * kLeafAspectRatio, size);
+        QImage square(size, size, QImage::Format_ARGB32_Premultiplied);
+        square.fill(Qt::transparent);
+        QPainter painter(&square);
+        painter.drawImage(QPointF((size - box.width()) / 2, 0), leafImage(box.size(), Palette::brandGradient(box)));
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(square));
+    }
+    return icon;
+}
+
+// A top-level window that lets go of its owner's pointer the moment it closes and is then deleted, so
+// a window asked for right after a close is a new one.
+template <class Base>
+class ClosingWindow : public Base {
+public:
+    explicit ClosingWindow(std::function<void()> onClose) : Base(nullptr), onClose_(std::move(onClose)) {
+        this->setWindowFlag(Qt::Window);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        Base::closeEvent(event);
+        if (!event->isAccepted()) return;
+        if (onClose_) std::exchange(onClose_, nullptr)();
+        this->deleteLater();
+    }
+
+private:
+    std::function<void()> onClose_;
+};
+
+void centre(QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame(QPoint(), window->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+}  // namespace
+
+NovraApp::Launch NovraApp::parseArguments(const QStringList& arguments) {
+    Launch launch;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        launch.arguments.push_back(arguments[i].toStdString());
+        if (i == 0 || arguments[i] == UpdaterController::kUITestModeArgument || arguments[i].startsWith('-'))
+            continue;
+        if (launch.link.isEmpty()) launch.link = arguments[i];
+    }
+    return launch;
+}
+
+bool NovraApp::canReachDisplay() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (set("QT_QPA_PLATFORM")) {
+        const std::string platform = std::getenv("QT_QPA_PLATFORM");
+        if (!platform.starts_with("xcb") && !platform.starts_with("wayland")) return true;
+    }
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+    std::fputs("novra: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+               "try: xvfb-run -a novra\n",
+               stderr);
+    return false;
+}
+
+QSize NovraApp::mainWindowSize(QSize available) {
+    return kMainWindowSize.boundedTo(available).expandedTo(kMainWindowMinimumSize);
+}
+
+int NovraApp::main(QApplication& application) {
+    QApplication::setApplicationName("Novra");
+    QGuiApplication::setDesktopFileName("novra");
+    QApplication::setQuitOnLastWindowClosed(false);
+    ensureIconTheme();
+
+    // Without a history nothing may run: this ends the process before any socket or window exists.
+    auto history = openHistoryContainerOrExit();
+
+    const Launch launch = parseArguments(application.arguments());
+    SingleInstance instance;
+    switch (instance.claimOrHandOver(launch.link)) {
+        case SingleInstance::Outcome::handedOver: return EXIT_SUCCESS;
+        case SingleInstance::Outcome::failed:
+            std::fprintf(stderr, "novra: %s\n", instance.error().toLocal8Bit().constData());
+            return EXIT_FAILURE;
+        case SingleInstance::Outcome::primary: break;
+    }
+
+    AppContext context(standardPreferences(), std::move(history));
+    IdentifierExposureFilter::installIfRequested();
+    NovraApp app(context, launch);
+    QObject::connect(&instance, &SingleInstance::messageReceived, &app, &NovraApp::handleMessage);
+    PowerOffMonitor powerOff;
+    app.start(&powerOff);
+    return application.exec();
+}
+
+NovraApp::NovraApp(AppContext& context, Launch launch, QObject* parent)
+    : QObject(parent),
+      context_(context),
+      launch_(std::move(launch)),
+      lifecycle_(context.defaults, *this, context.removalRuns),
+      onboardingDone_(context.defaults.boolValue(kOnboardingCompletedKey).value_or(false)) {
+    context_.localization.setChangeHandler([this] { retranslate(); });
+    // A grant given in the gate, an expiry found by revalidation or a revocation re-chooses the branch.
+    homeObserver_ = context_.homeAccess.observers().observe([this] {
+        if (mainWindow_ && chooseBranch() != branch_) rebuildRootContent();
+    });
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] { lifecycle_.lastWindowClosed(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) handleActivation();
+    });
+}
+
+NovraApp::~NovraApp() {
+    context_.localization.setChangeHandler(nullptr);
+    context_.homeAccess.observers().stopObserving(homeObserver_);
+    delete mainWindow_.data();
+    delete settingsWindow_.data();
+    delete aboutWindow_.data();
+}
+
+void NovraApp::start(PowerOffMonitor* powerOff) {
+    buildTray();
+    openMainWindow();
+    if (!launch_.link.isEmpty() && contentView_) contentView_->openUrl(launch_.link);
+
+    // The launch duties: watch for the machine going down, then start the update checks.
+    if (powerOff) {
+        connect(powerOff, &PowerOffMonitor::poweringOff, this, [this] { lifecycle_.noteSystemPoweringOff(); });
+        connect(powerOff, &PowerOffMonitor::terminationRequested, this, [this] {
+            lifecycle_.noteSystemPoweringOff();
+            lifecycle_.requestTerminate();
+        });
+        powerOff->watchLogind(QDBusConnection::systemBus());
+        powerOff->catchTerminationSignals();
+    }
+    context_.updater.start(launch_.arguments);
+}
+
+void NovraApp::handleMessage(const QString& link) {
+    lifecycle_.reopen();
+    // Links reach only the main view: while onboarding or the gate shows, they are not routed.
+    if (!link.isEmpty() && contentView_) contentView_->openUrl(link);
+}
+
+void NovraApp::openMainWindow() {
+    if (!mainWindow_) {
+        auto* window = new ClosingWindow<QMainWindow>([this] {
+            mainWindow_ = nullptr;
+            contentView_ = nullptr;
+        });
+        window->setObjectName("main");
+        window->setWindowIcon(windowIcon());
+        window->setMinimumSize(kMainWindowMinimumSize);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        window->resize(screen ? mainWindowSize(screen->availableGeometry().size()) : kMainWindowSize);
+        mainWindow_ = window;
+        // The branch lives in a host the splash covers when the window opens; a later change of branch
+        // (or of language) replaces the branch under it without showing the splash again.
+        auto* host = new QWidget(window);
+        host->setObjectName("main.root");
+        auto* hostLayout = new QVBoxLayout(host);
+        hostLayout->setContentsMargins(0, 0, 0, 0);
+        window->setCentralWidget(host);
+        rootHost_ = host;
+        buildMainMenu();
+        rebuildRootContent();
+        new SplashOverlay(host);
+        centre(window);
+    }
+    mainWindow_->show();
+}
+
+NovraApp::Branch NovraApp::chooseBranch() const {
+    if (!onboardingDone_) return Branch::onboarding;
+    const FolderGrantState home = context_.homeAccess.state();
+    if (home == FolderGrantState::needsGrant || home == FolderGrantState::expired) return Branch::homeAccessGate;
+    return Branch::mainView;
+}
+
+void NovraApp::rebuildRootContent() {
+    if (!mainWindow_ || !rootHost_) return;
+    applyLayoutDirection(mainWindow_);
+    branch_ = chooseBranch();
+    QWidget* root = nullptr;
+    contentView_ = nullptr;
+    switch (branch_) {
+        case Branch::onboarding: {
+            // Stands in for the onboarding flow: finishing it shows the next branch for this run.
+            auto* page = new PlaceholderPage("onboarding", localizedText("Welcome to Novra"),
+                                             localizedText("This screen is not built yet."));
+            auto* next = new GradientButtonStyle(localizedText("Continue"), page);
+            next->setObjectName("onboarding.continue");
+            page->actions()->addWidget(next);
+            connect(next, &QPushButton::clicked, this, [this] {
+                onboardingDone_ = true;
+                rebuildRootContent();
+            });
+            root = page;
+            mainWindow_->setWindowTitle("Novra");
+            break;
+        }
+        case Branch::homeAccessGate:
+            root = new PlaceholderPage("homeAccessGate", localizedText("Novra needs access to your home folder"),
+                                       localizedText("This screen is not built yet."));
+            mainWindow_->setWindowTitle("Novra");
+            break;
+        case Branch::mainView: {
+            auto* view = new ContentView(context_.localization, context_.quickCleanRequest);
+            connect(view, &ContentView::titleChanged, mainWindow_, &QWidget::setWindowTitle);
+            connect(view, &ContentView::settingsRequested, this, &NovraApp::openSettings);
+            mainWindow_->setWindowTitle(view->title());
+            contentView_ = view;
+            root = view;
+            break;
+        }
+    }
+    if (root != contentView_) {
+        // The plain pages sit on the window background like the main view does.
+        auto* background = new WindowBackground;
+        background->setObjectName(root->objectName() + ".background");
+        auto* layout = new QVBoxLayout(background);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(root);
+        root = background;
+    }
+    QLayout* hostLayout = rootHost_->layout();
+    while (QLayoutItem* item = hostLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    hostLayout->addWidget(root);
+    root->show();
+    if (contentView_) runStartupTask();
+}
+
+void NovraApp::runStartupTask() {
+    // Connects the automatic cleanup to the history and starts its schedule once the scheduler exists;
+    // it runs each time the main view is shown, never before onboarding has given way to it.
+    emit startupTaskRan();
+}
+
+void NovraApp::handleActivation() {
+    context_.homeAccess.revalidate();
+    context_.applicationsAccess.revalidate();
+    context_.grantedRoots.revalidate();
+    QMetaObject::invokeMethod(this, [this] { context_.capabilities.refreshFullDiskStatus(); }, Qt::QueuedConnection);
+}
+
+void NovraApp::buildMainMenu() {
+    QMenu* menu = mainWindow_->menuBar()->addMenu("Novra");
+    menu->setObjectName("menu.novra");
+    QAction* about = menu->addAction(localizedText("About Novra"), this, &NovraApp::openAbout);
+    about->setObjectName("menu.about");
+    QAction* updates = menu->addAction(localizedText("Check for Updates…"), this, [this] { context_.updater.checkForUpdates(); });
+    updates->setObjectName("menu.checkForUpdates");
+    menu->addSeparator();
+    QAction* settings = menu->addAction(localizedText("Settings…"), this, &NovraApp::openSettings);
+    settings->setObjectName("menu.settings");
+    settings->setShortcut(QKeySequence::Preferences);
+    settings->setShortcutContext(Qt::ApplicationShortcut);
+    menu->addSeparator();
+    QAction* quit = menu->addAction(localizedText("Quit Novra"), this, [this] { lifecycle_.requestTerminate(); });
+    quit->setObjectName("menu.quit");
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+void NovraApp::buildTray() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    tray_ = new QSystemTrayIcon(trayLeafIcon(primaryTextColor(nullptr)), this);
+    tray_->setToolTip("Novra");
+    trayMenu_ = std::make_unique<QMenu>();
+    trayMenu_->setObjectName("tray.menu");
+    trayMenu_->addAction(localizedText("Open Novra"), this, [this] {
+        openMainWindow();
+        activate();
+    })->setObjectName("tray.open");
+    trayMenu_->addSeparator();
+    trayMenu_->addAction(localizedText("Quit"), this, [this] {
+        lifecycle_.setUserRequestedQuit();
+        lifecycle_.requestTerminate();
+    })->setObjectName("tray.quit");
+    tray_->setContextMenu(trayMenu_.get());
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+            openMainWindow();
+            activate();
+        }
+    });
+    tray_->show();
+}
+
+void NovraApp::openSettings() {
+    if (!settingsWindow_) {
+        auto* window = new ClosingWindow<WindowBackground>([this] { settingsWindow_ = nullptr; });
+        window->setObjectName("settings");
+        window->setWindowIcon(windowIcon());
+        new QVBoxLayout(window);
+        window->layout()->setContentsMargins(0, 0, 0, 0);
+        settingsWindow_ = window;
+        rebuildSettingsContent();
+        window->resize(kSettingsWindowSize);
+        centre(window);
+    }
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+}
+
+void NovraApp::rebuildSettingsContent() {
+    if (!settingsWindow_) return;
+    applyLayoutDirection(settingsWindow_);
+    settingsWindow_->setWindowTitle(localizedText("Settings"));
+    QLayout* layout = settingsWindow_->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    layout->addWidget(new PlaceholderPage("settings.content", localizedText("Settings"), localizedText("This screen is not built yet.")));
+}
+
+void NovraApp::openAbout() {
+    if (!aboutWindow_) {
+        auto* window = new ClosingWindow<QWidget>([this] { aboutWindow_ = nullptr; });
+        window->setObjectName("about");
+        window->setWindowIcon(windowIcon());
+        auto* layout = new QVBoxLayout(window);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        aboutWindow_ = window;
+        rebuildAboutContent();
+        window->adjustSize();
+        centre(window);
+    }
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+}
+
+void NovraApp::rebuildAboutContent() {
+    if (!aboutWindow_) return;
+    aboutWindow_->setWindowTitle(localizedText("About Novra"));
+    QLayout* layout = aboutWindow_->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto* page = new PlaceholderPage(
+        "about.content", "Novra",
+        QString::fromStdString(builtInString(BuiltInStringKey::appTagline, context_.localization.effectiveLanguage())));
+    page->setMinimumWidth(360);
+    auto* mark = new NovraBrandMark(72);
+    mark->setObjectName("about.brandMark");
+    layout->addWidget(mark);
+    layout->setAlignment(mark, Qt::AlignHCenter);
+    layout->addWidget(page);
+}
+
+void NovraApp::applyLayoutDirection(QWidget* window) const {
+    window->setLayoutDirection(context_.localization.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void NovraApp::retranslate() {
+    // Every branch is built anew in the new language: the main view returns to its first section.
+    if (mainWindow_) {
+        mainWindow_->menuBar()->clear();
+        buildMainMenu();
+        rebuildRootContent();
+    }
+    rebuildSettingsContent();
+    rebuildAboutContent();
+    if (tray_) {
+        const QList<QAction*> actions = trayMenu_->actions();
+        actions[0]->setText(localizedText("Open Novra"));
+        actions[2]->setText(localizedText("Quit"));
+    }
+}
+
+bool NovraApp::hasSystemTray() const { return tray_ && QSystemTrayIcon::isSystemTrayAvailable(); }
+
+bool NovraApp::hasVisibleWindows() const {
+    for (const QWidget* window : {static_cast<QWidget*>(mainWindow_.data()), settingsWindow_.data(), aboutWindow_.data()}) {
+        if (window && window->isVisible()) return true;
+    }
+    return false;
+}
+
+void NovraApp::closeVisibleWindows() {
+    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.data()), settingsWindow_.data(), aboutWindow_.data()}) {
+        if (window && window->isVisible()) window->close();
+    }
+}
+
+void NovraApp::activate() {
+    QWidget* window = mainWindow_ && mainWindow_->isVisible() ? mainWindow_.data() : nullptr;
+    if (!window) {
+        for (QWidget* other : {settingsWindow_.data(), aboutWindow_.data()}) {
+            if (other && other->isVisible()) window = other;
+        }
+    }
+    if (!window) return;
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+std::unique_ptr<QMessageBox> NovraApp::makeQuitNotice(const AppLifecycle::QuitNotice& notice, QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setObjectName("quitNotice");
+    box->setIconPixmap(QPixmap::fromImage(leafImage(QSizeF(40 * kLeafAspectRatio, 40),
+                                                    Palette::brandGradient(QRectF(0, 0, 40 * kLeafAspectRatio, 40)),
+                                                    box->devicePixelRatioF())));
+    box->setWindowTitle("Novra");
+    box->setText(QString::fromStdString(notice.message));
+    box->setInformativeText(QString::fromStdString(notice.informativeText));
+    QPushButton* keep = box->addButton(QString::fromStdString(notice.keepButton), QMessageBox::AcceptRole);
+    keep->setObjectName("quitNotice.keep");
+    QPushButton* quit = box->addButton(QString::fromStdString(notice.quitButton), QMessageBox::RejectRole);
+    quit->setObjectName("quitNotice.quit");
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    return box;
+}
+
+AppLifecycle::NoticeChoice NovraApp::runQuitNotice(const AppLifecycle::QuitNotice& notice) {
+    const auto box = makeQuitNotice(notice, mainWindow_ && mainWindow_->isVisible() ? mainWindow_.data() : nullptr);
+    box->exec();
+    return box->clickedButton() == box->findChild<QPushButton*>("quitNotice.quit") ? AppLifecycle::NoticeChoice::quit
+                                                                                   : AppLifecycle::NoticeChoice::keepInMenuBar;
+}
+
+void NovraApp::exit() {
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+}  // namespace novra

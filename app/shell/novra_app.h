@@ -1,0 +1,133 @@
+#pragma once
+// The application object: start-up in order (one instance per user, the shared objects with the history
+// container, the windows), the main window with its root branch (onboarding, the home-access gate or the
+// main view), the settings and about windows, the tray icon, the launch duties (power-off watch, update
+// checks) and the answers to quit, reopen and links handed over by a later instance.
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/access/sandbox/change_observers.h"
+#include "app/shell/app_lifecycle.h"
+
+#include <QMainWindow>
+#include <QWidget>
+
+#include "app/shell/content_view.h"
+
+class QApplication;
+class QMenu;
+class QMessageBox;
+class QSystemTrayIcon;
+
+namespace novra {
+
+class AppContext;
+class PowerOffMonitor;
+class SingleInstance;
+
+class NovraApp : public QObject, public AppLifecycle::Host {
+    Q_OBJECT
+public:
+    static constexpr const char* kOnboardingCompletedKey = "onboarding.completed";
+    static constexpr QSize kMainWindowSize{1440, 900};
+    static constexpr QSize kMainWindowMinimumSize{900, 600};
+    static constexpr QSize kSettingsWindowSize{720, 560};
+
+    // What the command line asks for: the arguments as given, and the first one that is not an option
+    // or "UITestMode" as the link to open (empty when none).
+    struct Launch {
+        std::vector<std::string> arguments;
+        QString link;
+    };
+    static Launch parseArguments(const QStringList& arguments);
+
+    // Whether Qt can draw anywhere: a platform other than a desktop one is chosen (QT_QPA_PLATFORM), or
+    // DISPLAY or WAYLAND_DISPLAY is set. When not, prints one line saying so.
+    static bool canReachDisplay();
+
+    // The process entry after the QApplication exists; returns the exit status. A later instance hands
+    // its link to the running one and returns 0.
+    static int main(QApplication& application);
+
+    // The one-time quit notice as a dialog: "Keep in Menu Bar" first and the default (also for
+    // Escape), then "Quit Novra".
+    static std::unique_ptr<QMessageBox> makeQuitNotice(const AppLifecycle::QuitNotice& notice, QWidget* parent);
+
+    // The default main-window size within a screen's available size, never below the minimum.
+    static QSize mainWindowSize(QSize available);
+
+    NovraApp(AppContext& context, Launch launch, QObject* parent = nullptr);
+    ~NovraApp() override;
+
+    // Shows the main window and the tray icon, routes the launch link, then runs the launch duties.
+    void start(PowerOffMonitor* powerOff = nullptr);
+
+    // A later instance's message: an empty one brings the application back, a link is routed.
+    void handleMessage(const QString& link);
+
+    // The application became active: the folder grants are checked again (home, Applications, granted
+    // roots, in this order), then the Full Disk Access status is refreshed on a later turn of the loop.
+    void handleActivation();
+
+    // What the main window shows, chosen in this order.
+    enum class Branch { onboarding, homeAccessGate, mainView };
+    Branch branch() const { return branch_; }
+
+    void openSettings();
+    void openAbout();
+    AppLifecycle& lifecycle() { return lifecycle_; }
+
+    QMainWindow* mainWindow() const { return mainWindow_; }
+    QWidget* settingsWindow() const { return settingsWindow_; }
+    QWidget* aboutWindow() const { return aboutWindow_; }
+    // The main view while the main window shows it.
+    ContentView* contentView() const { return contentView_; }
+    bool onboardingDone() const { return onboardingDone_; }
+
+    // AppLifecycle::Host
+    bool hasSystemTray() const override;
+    bool hasVisibleWindows() const override;
+    void closeVisibleWindows() override;
+    void openMainWindow() override;
+    void activate() override;
+    AppLifecycle::NoticeChoice runQuitNotice(const AppLifecycle::QuitNotice& notice) override;
+    void exit() override;
+
+signals:
+    // The start-up task ran: each time the main view is shown.
+    void startupTaskRan();
+
+private:
+    Branch chooseBranch() const;
+    void rebuildRootContent();
+    void runStartupTask();
+    void buildMainMenu();
+    void buildTray();
+    void retranslate();
+    void applyLayoutDirection(QWidget* window) const;
+    void rebuildSettingsContent();
+    void rebuildAboutContent();
+
+    AppContext& context_;
+    Launch launch_;
+    AppLifecycle lifecycle_;
+    bool onboardingDone_;
+    QPointer<QMainWindow> mainWindow_;
+    QPointer<QWidget> rootHost_;
+    QPointer<ContentView> contentView_;
+    Branch branch_ = Branch::onboarding;
+    QPointer<QWidget> settingsWindow_;
+    QPointer<QWidget> aboutWindow_;
+    QSystemTrayIcon* tray_ = nullptr;
+    std::unique_ptr<QMenu> trayMenu_;
+    ChangeObservers::Token homeObserver_ = 0;
+};
+
+}  // namespace novra

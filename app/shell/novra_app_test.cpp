@@ -1,0 +1,302 @@
+#include "app/shell/novra_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QListView>
+#include <QMessageBox>
+#include <QMainWindow>
+#include <QPalette>
+#include <QPushButton>
+#include <filesystem>
+
+#include "app/core/language/localized.h"
+#include "app/shell/app_context.h"
+#include "platform/access/folder_picker.h"
+#include "app/shell/design/palette.h"
+#include "app/shell/design/splash_overlay.h"
+#include "app/shell/design/symbol_icons.h"
+#include "tests/support/qt_wait.h"
+#include "app/shell/content_view.h"
+#include "app/shell/navigation_sidebar.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+class NovraAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+        defaults.set(LocalizationManager::kOverrideKey, "en");
+        ensureIconTheme();
+        setenv("NOVRA_REDUCE_MOTION", "1", 1);
+    }
+    void TearDown() override {
+        app.reset();
+        context.reset();
+        setMainResourceDirectoryForTesting(std::nullopt);
+    }
+
+    NovraApp& launch(bool onboardingDone = true, QStringList arguments = {"novra"}) {
+        defaults.set(NovraApp::kOnboardingCompletedKey, onboardingDone);
+        context = std::make_unique<AppContext>(defaults, std::make_shared<HistoryContainer>(folder / "history.sqlite3"));
+        app = std::make_unique<NovraApp>(*context, NovraApp::parseArguments(arguments));
+        QObject::connect(app.get(), &NovraApp::startupTaskRan, [this] { ++startupTasks; });
+        app->start();
+        return *app;
+    }
+
+    test::TempDir folder;
+    MemoryPreferenceStore defaults;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<NovraApp> app;
+    int startupTasks = 0;
+};
+
+TEST_F(NovraAppTest, TheMainWindowOpensOnTheMainViewWithDistinctWindowTitles) {
+    NovraApp& novra = launch();
+    QMainWindow* main = novra.mainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->objectName(), "main");
+    EXPECT_EQ(main->windowTitle(), "Clean");
+    EXPECT_EQ(main->minimumSize(), QSize(900, 600));
+    ASSERT_NE(novra.contentView(), nullptr);
+    EXPECT_EQ(startupTasks, 1);
+
+    novra.openSettings();
+    novra.openAbout();
+    ASSERT_NE(novra.settingsWindow(), nullptr);
+    ASSERT_NE(novra.aboutWindow(), nullptr);
+    EXPECT_EQ(novra.settingsWindow()->objectName(), "settings");
+    EXPECT_EQ(novra.settingsWindow()->size(), QSize(720, 560));
+    EXPECT_EQ(novra.settingsWindow()->windowTitle(), "Settings");
+    EXPECT_EQ(novra.aboutWindow()->windowTitle(), "About Novra");
+
+    // The sidebar's settings entry opens the same window.
+    novra.settingsWindow()->close();
+    ASSERT_EQ(novra.settingsWindow(), nullptr);  // closing destroys it
+    novra.contentView()->findChild<QPushButton*>("nav.settings")->click();
+    ASSERT_NE(novra.settingsWindow(), nullptr);
+    EXPECT_TRUE(novra.settingsWindow()->isVisible());
+}
+
+TEST_F(NovraAppTest, OnboardingComesFirstAndTheStartupTaskWaitsForTheMainView) {
+    NovraApp& novra = launch(/*onboardingDone=*/false, {"novra", "novra://duplicates"});
+    EXPECT_EQ(novra.contentView(), nullptr);
+    EXPECT_EQ(startupTasks, 0);
+    EXPECT_EQ(novra.mainWindow()->windowTitle(), "Novra");
+    // Links are not routed while onboarding shows.
+    novra.handleMessage("novra://apps");
+
+    auto* next = novra.mainWindow()->findChild<QPushButton*>("onboarding.continue");
+    ASSERT_NE(next, nullptr);
+    next->click();
+    ASSERT_NE(novra.contentView(), nullptr);
+    EXPECT_EQ(novra.contentView()->selected(), SidebarSection::clean);
+    EXPECT_EQ(startupTasks, 1);
+}
+
+TEST_F(NovraAppTest, LinksFromTheCommandLineAndFromLaterInstancesSelectTheirSection) {
+    NovraApp& novra = launch(true, {"novra", "UITestMode", "novra://photos"});
+    EXPECT_EQ(novra.contentView()->selected(), SidebarSection::photos);
+    EXPECT_EQ(novra.mainWindow()->windowTitle(), "Photos");
+
+    novra.handleMessage("novra://apps");
+    EXPECT_EQ(novra.contentView()->selected(), SidebarSection::applications);
+    EXPECT_EQ(novra.mainWindow()->windowTitle(), "Apps");
+
+    // Hidden to the tray: the link brings a new main window, whose start-up task runs again.
+    novra.closeVisibleWindows();
+    EXPECT_FALSE(novra.hasVisibleWindows());
+    novra.handleMessage("novra://duplicates");
+    ASSERT_NE(novra.mainWindow(), nullptr);
+    EXPECT_TRUE(novra.mainWindow()->isVisible());
+    EXPECT_EQ(novra.contentView()->selected(), SidebarSection::duplicates);
+    EXPECT_EQ(startupTasks, 2);
+
+    // An empty message (a second launch without a link) keeps what is shown.
+    novra.handleMessage("");
+    EXPECT_EQ(novra.contentView()->selected(), SidebarSection::duplicates);
+}
+
+TEST_F(NovraAppTest, ArabicLaysOutTheMainAndSettingsWindowsRightToLeftAndALanguageChangeRebuilds) {
+    NovraApp& novra = launch();
+    novra.contentView()->select(SidebarSection::monitor);
+    novra.openSettings();
+    novra.openAbout();
+
+    context->localization.setLanguageOverride(AppLanguage::ar);
+    EXPECT_EQ(novra.mainWindow()->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(novra.settingsWindow()->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(novra.aboutWindow()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(novra.contentView()->selected(), SidebarSection::clean);
+    EXPECT_EQ(novra.mainWindow()->windowTitle(), "تنظيف");
+    EXPECT_EQ(novra.settingsWindow()->windowTitle().toStdString(), localized("Settings"));
+    EXPECT_NE(novra.settingsWindow()->windowTitle(), "Settings");
+
+    context->localization.setLanguageOverride(AppLanguage::de);
+    EXPECT_EQ(novra.mainWindow()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(novra.mainWindow()->windowTitle(), "Bereinigen");
+    EXPECT_EQ(novra.aboutWindow()->windowTitle(), "Über Novra");
+}
+
+TEST_F(NovraAppTest, SandboxedWithoutAHomeGrantTheGateShowsUntilGrantedAndReturnsWhenTheGrantExpires) {
+    const std::string home = folder / "home";
+    std::filesystem::create_directory(home);
+    ScriptedFolderPicker picker({home});
+    RecordingFolderAccessScope scope;
+    defaults.set(NovraApp::kOnboardingCompletedKey, true);
+    context = std::make_unique<AppContext>(defaults, std::make_shared<HistoryContainer>(folder / "history.sqlite3"),
+                                           AppAccessServices{&picker, &scope, /*sandboxed=*/true, [home] { return home; }});
+    app = std::make_unique<NovraApp>(*context, NovraApp::parseArguments({"novra"}));
+    QObject::connect(app.get(), &NovraApp::startupTaskRan, [this] { ++startupTasks; });
+    app->start();
+
+    EXPECT_EQ(app->branch(), NovraApp::Branch::homeAccessGate);
+    EXPECT_NE(app->mainWindow()->findChild<QWidget*>("homeAccessGate"), nullptr);
+    EXPECT_EQ(app->contentView(), nullptr);
+    EXPECT_EQ(startupTasks, 0);
+    app->handleMessage("novra://apps");  // not routed while the gate shows
+
+    ASSERT_TRUE(context->homeAccess.requestGrant());
+    EXPECT_EQ(app->branch(), NovraApp::Branch::mainView);
+    ASSERT_NE(app->contentView(), nullptr);
+    EXPECT_EQ(app->contentView()->selected(), SidebarSection::clean);
+    EXPECT_EQ(startupTasks, 1);
+
+    // The folder goes away while the application runs; the next activation finds the grant expired.
+    std::filesystem::remove(home);
+    EXPECT_EQ(context->capabilities.fullDiskStatus(), PermissionStatus::indeterminate);
+    app->handleActivation();
+    EXPECT_EQ(context->homeAccess.state(), FolderGrantState::expired);
+    EXPECT_EQ(app->branch(), NovraApp::Branch::homeAccessGate);
+    EXPECT_EQ(app->contentView(), nullptr);
+    // The Full Disk Access status is refreshed after the handler has returned.
+    EXPECT_EQ(context->capabilities.fullDiskStatus(), PermissionStatus::indeterminate);
+    QCoreApplication::processEvents();
+    EXPECT_NE(context->capabilities.fullDiskStatus(), PermissionStatus::indeterminate);
+}
+
+TEST_F(NovraAppTest, WithoutASystemTrayClosingTheLastWindowEndsTheProcess) {
+    NovraApp& novra = launch();
+    ASSERT_FALSE(novra.hasSystemTray());  // the offscreen platform has none
+    EXPECT_FALSE(novra.lifecycle().keepsRunningInMenuBar());
+    novra.lifecycle().lastWindowClosed();
+    EXPECT_TRUE(novra.lifecycle().isEnding());
+}
+
+TEST(NovraAppStaticTest, MainWindowSizeStaysWithinTheScreenAndAboveTheMinimum) {
+    EXPECT_EQ(NovraApp::mainWindowSize({2560, 1440}), QSize(1440, 900));
+    EXPECT_EQ(NovraApp::mainWindowSize({1280, 1000}), QSize(1280, 900));
+    EXPECT_EQ(NovraApp::mainWindowSize({800, 600}), QSize(900, 600));
+}
+
+TEST(NovraAppStaticTest, TheLaunchLinkIsTheFirstArgumentThatIsNotAnOption) {
+    auto launch = NovraApp::parseArguments({"novra", "UITestMode", "-style", "novra://clean", "novra://apps"});
+    EXPECT_EQ(launch.link, "novra://clean");
+    EXPECT_EQ(launch.arguments.size(), 5u);
+    EXPECT_EQ(NovraApp::parseArguments({"novra"}).link, "");
+    EXPECT_EQ(NovraApp::parseArguments({"novra", "UITestMode"}).link, "");
+}
+
+TEST_F(NovraAppTest, TheSplashCoversANewMainWindowOnlyAndFadesAway) {
+    NovraApp& novra = launch();
+    auto splashes = [&] { return novra.mainWindow()->findChildren<SplashOverlay*>().size(); };
+    ASSERT_EQ(splashes(), 1);
+    EXPECT_TRUE(novra.mainWindow()->findChild<SplashOverlay*>()->isCovering());
+    context->localization.setLanguageOverride(AppLanguage::fr);  // rebuilds the branch under it
+    EXPECT_EQ(splashes(), 1);
+    ASSERT_TRUE(test::processEventsUntil([&] { return splashes() == 0; }));
+
+    novra.closeVisibleWindows();
+    novra.openMainWindow();
+    EXPECT_EQ(splashes(), 1);
+}
+
+// Renders the main window to PNGs a person can look at: the splash, then light, dark, and Arabic right
+// to left.
+TEST_F(NovraAppTest, RendersTheMainWindowToScreenshots) {
+    const std::filesystem::path out = std::filesystem::path(std::getenv("NOVRA_BUILD_DIR")) / "screenshots";
+    std::filesystem::create_directories(out);
+    const QPalette original = QApplication::palette();
+    {
+        NovraApp& novra = launch();
+        novra.mainWindow()->resize(1440, 900);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(novra.mainWindow()->grab().save(QString::fromStdString((out / "shell-splash.png").string())));
+        auto* splash = novra.mainWindow()->findChild<SplashOverlay*>();
+        ASSERT_NE(splash, nullptr);
+        splash->dismiss();
+        ASSERT_TRUE(test::processEventsUntil([&] { return !novra.mainWindow()->findChild<SplashOverlay*>(); }));
+    }
+
+    struct Shot {
+        const char* name;
+        AppLanguage language;
+        bool dark;
+        SidebarSection section;
+    };
+    for (const Shot& shot : {Shot{"shell-main-window.png", AppLanguage::en, false, SidebarSection::clean},
+                             Shot{"shell-main-window-dark.png", AppLanguage::en, true, SidebarSection::monitor},
+                             Shot{"shell-main-window-ar.png", AppLanguage::ar, false, SidebarSection::analyze}}) {
+        QApplication::setPalette(shot.dark ? Palette::qtPalette(Appearance::dark) : original);
+        NovraApp& novra = *app;
+        context->localization.setLanguageOverride(shot.language);
+        novra.contentView()->select(shot.section);
+        novra.mainWindow()->resize(1440, 900);
+        QCoreApplication::processEvents();  // a rebuilt branch shows on the next turn of the loop
+        const QImage image = novra.mainWindow()->grab().toImage();
+        EXPECT_EQ(image.size(), QSize(1440, 900) * novra.mainWindow()->devicePixelRatioF());
+        const auto path = out / shot.name;
+        ASSERT_TRUE(image.save(QString::fromStdString(path.string()))) << path;
+    }
+    QApplication::setPalette(original);
+
+    // The settings and about frames, and the quit notice.
+    app->openSettings();
+    app->openAbout();
+    context->localization.setLanguageOverride(AppLanguage::en);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(app->settingsWindow()->grab().save(QString::fromStdString((out / "shell-settings-window.png").string())));
+    ASSERT_TRUE(app->aboutWindow()->grab().save(QString::fromStdString((out / "shell-about-window.png").string())));
+    const auto notice = NovraApp::makeQuitNotice(
+        {"Novra keeps running in the menu bar", localized("Quitting hides the window and keeps the menu bar item "
+                                                          "monitoring your disk. To quit completely, use Quit in the "
+                                                          "menu bar panel — or turn this off in Settings › General."),
+         "Keep in Menu Bar", "Quit Novra"},
+        nullptr);
+    notice->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(notice->grab().save(QString::fromStdString((out / "shell-quit-notice.png").string())));
+}
+
+TEST_F(NovraAppTest, RendersTheOnboardingStandInToAScreenshot) {
+    NovraApp& novra = launch(/*onboardingDone=*/false);
+    novra.mainWindow()->resize(1440, 900);
+    novra.mainWindow()->findChild<SplashOverlay*>()->dismiss();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !novra.mainWindow()->findChild<SplashOverlay*>(); }));
+    const auto path = std::filesystem::path(std::getenv("NOVRA_BUILD_DIR")) / "screenshots" / "shell-onboarding.png";
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(novra.mainWindow()->grab().save(QString::fromStdString(path.string())));
+}
+
+TEST(NovraAppNoticeTest, KeepInMenuBarComesFirstAndIsTheDefaultAndTheEscape) {
+    const auto notice = NovraApp::makeQuitNotice({"message", "details", "Keep", "Quit"}, nullptr);
+    const QList<QAbstractButton*> buttons = notice->buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    auto* keep = notice->findChild<QPushButton*>("quitNotice.keep");
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(keep->text(), "Keep");
+    EXPECT_EQ(notice->findChild<QPushButton*>("quitNotice.quit")->text(), "Quit");
+    EXPECT_EQ(notice->defaultButton(), keep);
+    EXPECT_EQ(notice->escapeButton(), keep);
+    EXPECT_EQ(notice->text(), "message");
+    EXPECT_EQ(notice->informativeText(), "details");
+}
+
+}  // namespace
+}  // namespace novra

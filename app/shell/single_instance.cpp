@@ -1,0 +1,244 @@
+#include "app/shell/single_instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QLockFile>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+namespace novra {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 2000;
+constexpr int kAnswerTimeoutMs = 5000;
+// A connection that has not sent its line by then is dropped.
+constexpr int kServerReadTimeoutMs = 5000;
+constexpr std::string_view kAnswer = "ok\n";
+
+std::optional<sockaddr_un> addressOf(const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (encoded.isEmpty() || std::size_t(encoded.size()) >= sizeof address.sun_path) return std::nullopt;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, encoded.constData(), std::size_t(encoded.size()));
+    return address;
+}
+
+// Waits for `events` on `fd`; false on timeout or error.
+bool waitFor(int fd, short events, int timeoutMs) {
+    pollfd entry{fd, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 1 && (entry.revents & events);
+}
+
+class ScopedFd {
+public:
+    explicit ScopedFd(int fd) : fd_(fd) {}
+    ~ScopedFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+bool peerIsSameUser(int socketDescriptor) {
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+    return length == sizeof credentials && credentials.uid == ::getuid();
+}
+
+// One accepted client: reads its line, answers and closes; drops it on anything unexpected.
+class SingleInstance::Connection : public QObject {
+public:
+    Connection(int fd, SingleInstance* owner) : QObject(owner), fd_(fd), owner_(owner) {
+        notifier_ = new QSocketNotifier(fd_.get(), QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { read(); });
+        QTimer::singleShot(kServerReadTimeoutMs, this, [this] { finish(); });
+    }
+
+private:
+    void read() {
+        char chunk[1024];
+        const ssize_t count = ::read(fd_.get(), chunk, sizeof chunk);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        if (count <= 0) return finish();
+        buffer_.append(chunk, count);
+        const qsizetype end = buffer_.indexOf('\n');
+        if (end < 0) {
+            if (buffer_.size() > kMaxMessageBytes) finish();
+            return;
+        }
+        if (end > kMaxMessageBytes || end + 1 != buffer_.size()) return finish();
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString message = decoder.decode(buffer_.left(end));
+        if (decoder.hasError()) return finish();
+        [[maybe_unused]] const ssize_t written = ::send(fd_.get(), kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL);
+        SingleInstance* owner = owner_;
+        finish();
+        emit owner->messageReceived(message);
+    }
+
+    void finish() {
+        notifier_->setEnabled(false);
+        deleteLater();
+    }
+
+    ScopedFd fd_;
+    SingleInstance* owner_;
+    QSocketNotifier* notifier_;
+    QByteArray buffer_;
+};
+
+SingleInstance::SingleInstance(QString socketPath, QObject* parent)
+    : QObject(parent), socketPath_(std::move(socketPath)) {}
+
+SingleInstance::~SingleInstance() {
+    if (listenFd_ < 0) return;
+    // Removes the socket file only while it is still the one this instance made.
+    struct stat byPath {}, byFd {};
+    if (::fstat(listenFd_, &byFd) == 0 && ::stat(QFile::encodeName(socketPath_).constData(), &byPath) == 0 &&
+        byPath.st_ino == byFd.st_ino && byPath.st_dev == byFd.st_dev)
+        ::unlink(QFile::encodeName(socketPath_).constData());
+    ::close(listenFd_);
+}
+
+QString SingleInstance::defaultSocketPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/novra.socket";
+}
+
+SingleInstance::Outcome SingleInstance::claimOrHandOver(const QString& message) {
+    error_.clear();
+    QLockFile lock(socketPath_ + ".lock");
+    lock.setStaleLockTime(0);  // only a lock whose process is gone is stale
+    if (!lock.tryLock(kConnectTimeoutMs + 2 * kAnswerTimeoutMs)) {
+        error_ = "another Novra is starting and holds " + lock.fileName();
+        return Outcome::failed;
+    }
+    bool reached = false;
+    if (handOver(message, reached)) return Outcome::handedOver;
+    if (reached) return Outcome::failed;  // an instance runs but refused or stalled
+    return listen() ? Outcome::primary : Outcome::failed;
+}
+
+bool SingleInstance::handOver(const QString& message, bool& reached) {
+    reached = false;
+    const auto address = addressOf(socketPath_);
+    if (!address) {
+        reached = true;
+        error_ = "the socket path " + socketPath_ + " is too long";
+        return false;
+    }
+    ScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.get() < 0) return false;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        if (errno == ENOENT || errno == ECONNREFUSED) return false;  // none runs, or a file left behind
+        reached = true;
+        if (errno != EINPROGRESS && errno != EAGAIN) {
+            error_ = "cannot reach " + socketPath_ + ": " + QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (!waitFor(fd.get(), POLLOUT, kConnectTimeoutMs)) {
+            error_ = "the running Novra does not accept connections";
+            return false;
+        }
+    }
+    reached = true;
+    if (!peerIsSameUser(fd.get())) {
+        error_ = "the socket " + socketPath_ + " belongs to another user";
+        return false;
+    }
+    QByteArray line = message.toUtf8();
+    if (line.size() > kMaxMessageBytes || line.contains('\n')) {
+        error_ = "the link is too long or spans several lines";
+        return false;
+    }
+    line.append('\n');
+    qsizetype sent = 0;
+    while (sent < line.size()) {
+        if (!waitFor(fd.get(), POLLOUT, kAnswerTimeoutMs)) break;
+        const ssize_t count = ::send(fd.get(), line.constData() + sent, std::size_t(line.size() - sent), MSG_NOSIGNAL);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (count <= 0) break;
+        sent += count;
+    }
+    std::string answer;
+    while (sent == line.size() && answer.size() < kAnswer.size() && waitFor(fd.get(), POLLIN, kAnswerTimeoutMs)) {
+        char chunk[8];
+        const ssize_t count = ::read(fd.get(), chunk, sizeof chunk);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (count <= 0) break;
+        answer.append(chunk, std::size_t(count));
+    }
+    if (answer != kAnswer) {
+        error_ = "the running Novra did not answer";
+        return false;
+    }
+    return true;
+}
+
+bool SingleInstance::listen() {
+    const auto address = addressOf(socketPath_);
+    if (!address) {
+        error_ = "the socket path " + socketPath_ + " is too long";
+        return false;
+    }
+    ScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.get() < 0) {
+        error_ = "cannot make a socket: " + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // Nothing answered on the path: a socket left there by an instance that crashed. Only a socket is
+    // removed; any other file there stays and the bind fails.
+    struct stat existing {};
+    if (::lstat(address->sun_path, &existing) == 0 && S_ISSOCK(existing.st_mode)) ::unlink(address->sun_path);
+    // The socket is made private before anyone can connect: the umask covers the bind.
+    const mode_t previousMask = ::umask(0177);
+    const int bound = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+    const int bindError = errno;
+    ::umask(previousMask);
+    if (bound != 0 || ::listen(fd.get(), 8) != 0) {
+        error_ = "cannot listen on " + socketPath_ + ": " + QString::fromLocal8Bit(std::strerror(bound ? bindError : errno));
+        return false;
+    }
+    listenFd_ = fd.release();
+    notifier_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &SingleInstance::accept);
+    return true;
+}
+
+void SingleInstance::accept() {
+    for (;;) {
+        const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) return;
+        if (!peerIsSameUser(client)) {
+            ::close(client);
+            continue;
+        }
+        new Connection(client, this);
+    }
+}
+
+}  // namespace novra

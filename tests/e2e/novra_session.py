@@ -1,0 +1,178 @@
+"""A throwaway desktop session for driving the real application: an X server (Xvfb), a small window
+manager with a tray, a private session bus with the accessibility bus behind it, and a fixture home.
+Everything started here is ended when the session closes, whatever happened."""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+SKIP = 77  # the return code CTest reads as "skipped"
+
+
+class SessionError(RuntimeError):
+    pass
+
+
+def wait_until(predicate, timeout, interval=0.1, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise SessionError(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class NovraSession:
+    def __init__(self, novra, preferences=None):
+        self.novra = novra
+        self.preferences = preferences or {}
+        self.processes = []  # (name, Popen), ended in reverse order
+        self.folder = None
+        self.env = None
+
+    # -- setting up -------------------------------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _start(self):
+        self.folder = tempfile.mkdtemp(prefix="novra-e2e-")
+        home = os.path.join(self.folder, "home")
+        runtime = os.path.join(self.folder, "runtime")
+        config = os.path.join(home, ".config")
+        for path in (home, config, os.path.join(home, ".local", "share"), os.path.join(home, ".cache")):
+            os.makedirs(path, exist_ok=True)
+        os.makedirs(runtime, mode=0o700)
+        os.chmod(runtime, 0o700)
+        os.makedirs(os.path.join(config, "novra"), mode=0o700)
+        with open(os.path.join(config, "novra", "standard.json"), "w") as stream:
+            json.dump(self.preferences, stream)
+
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "USER": os.environ.get("USER", "root"),
+            "LANG": "C.UTF-8",
+            "XDG_CONFIG_HOME": config,
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_RUNTIME_DIR": runtime,
+        }
+        self.env = env
+        env["DISPLAY"] = self._start_x_server()
+        env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
+        self._start_window_manager()
+
+    def _start_x_server(self):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True, env=self.env)
+        self.processes.append(("Xvfb", xvfb))
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            if time.monotonic() > deadline or xvfb.poll() is not None:
+                raise SessionError("Xvfb did not start")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise SessionError("Xvfb did not report its display")
+            number += chunk
+        os.close(read_end)
+        return ":" + number.decode().strip()
+
+    def _start_session_bus(self):
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True, env=self.env)
+        self.processes.append(("dbus-daemon", bus))
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            raise SessionError("dbus-daemon did not start")
+        return address
+
+    def _start_window_manager(self):
+        if not shutil.which("jwm"):
+            return  # windows still show; none becomes active
+        jwm = subprocess.Popen(["jwm"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True, env=self.env)
+        self.processes.append(("jwm", jwm))
+
+    # -- the application --------------------------------------------------------------------------
+
+    def app_env(self):
+        env = dict(self.env)
+        env.update({
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "NOVRA_EXPOSE_IDENTIFIERS": "1",
+            "QT_ACCESSIBILITY": "1",
+        })
+        return env
+
+    def start_novra(self, *arguments):
+        log = open(os.path.join(self.folder, "novra.log"), "ab")
+        novra = subprocess.Popen([self.novra, *arguments], stdout=log, stderr=log,
+                                 start_new_session=True, env=self.app_env())
+        self.processes.append(("novra", novra))
+        return novra
+
+    def run_novra(self, *arguments, timeout=30):
+        """Runs a short-lived novra (a second instance) to its end; returns (exit code, output)."""
+        result = subprocess.run([self.novra, *arguments], capture_output=True, timeout=timeout,
+                                env=self.app_env())
+        return result.returncode, (result.stdout + result.stderr).decode(errors="replace")
+
+    def novra_log(self):
+        try:
+            with open(os.path.join(self.folder, "novra.log"), errors="replace") as stream:
+                return stream.read()
+        except OSError:
+            return ""
+
+    # -- ending -----------------------------------------------------------------------------------
+
+    def close(self):
+        for name, process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    try:
+                        os.killpg(process.pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                    process.wait(timeout=10)
+            else:
+                # What the process activated (the accessibility bus) may still run in its group.
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)
+                except (ProcessLookupError, PermissionError):
+                    pass
+            if process.stdout:
+                process.stdout.close()
+        self.processes.clear()
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            self.folder = None

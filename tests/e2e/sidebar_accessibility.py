@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+"""Drives the real novra through the accessibility bus, as assistive technology would: finds a sidebar
+row by its identifier, selects it and checks that the window title follows; then starts a second novra
+with a link and checks that the first one shows the linked section; last, SIGTERM ends it cleanly.
+
+Usage: sidebar_accessibility.py NOVRA_BINARY
+Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
+
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from novra_session import SKIP, NovraSession, SessionError, wait_until  # noqa: E402
+
+PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
+
+
+def fail(message, session=None):
+    print("FAIL: " + message)
+    if session is not None:
+        log = session.novra_log()
+        if log:
+            print("--- novra's output ---\n" + log)
+    return 1
+
+
+class Driver:
+    """Reads the application's tree over the bus; touches only what a person could."""
+
+    def __init__(self, pyatspi):
+        self.pyatspi = pyatspi
+        self.desktop = pyatspi.Registry.getDesktop(0)
+
+    def application(self):
+        for index in range(self.desktop.childCount):
+            child = self.desktop.getChildAtIndex(index)
+            if child is not None and child.name == "Novra":
+                return child
+        return None
+
+    def main_frame(self, application):
+        for index in range(application.childCount):
+            child = application.getChildAtIndex(index)
+            if child is not None and child.description == "main":
+                return child
+        return None
+
+    def find(self, root, identifier):
+        if root is None:
+            return None
+        if root.description == identifier:
+            return root
+        for index in range(root.childCount):
+            found = self.find(root.getChildAtIndex(index), identifier)
+            if found is not None:
+                return found
+        return None
+
+    def has(self, accessible, state):
+        return state in accessible.getState().getStates()
+
+    def title(self, frame):
+        frame.clearCache()
+        return frame.name
+
+    def select_row(self, frame, identifier):
+        """Selects a list row the way a screen reader does: through the list's table."""
+        row = self.find(frame, identifier)
+        if row is None:
+            raise SessionError(f"no row with the identifier {identifier}")
+        if not self.has(frame, self.pyatspi.STATE_ACTIVE):
+            raise SessionError("the main window is not active")
+        if not self.has(row, self.pyatspi.STATE_SHOWING):
+            raise SessionError(f"the row {identifier} is not showing")
+        table = row.parent.queryTable()
+        if not table.addRowSelection(table.getRowAtIndex(row.getIndexInParent())):
+            raise SessionError(f"the row {identifier} could not be selected")
+        return row
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    novra = os.path.abspath(sys.argv[1])
+    if not shutil.which("Xvfb"):
+        print("SKIP: Xvfb is not installed")
+        return SKIP
+    for tool in ("dbus-daemon",):
+        if not shutil.which(tool):
+            return fail(f"{tool} is not installed (scripts/packages/desktop.list)")
+
+    with NovraSession(novra, PREFERENCES) as session:
+        # The driver joins the session's display and bus before the accessibility library loads.
+        os.environ["DISPLAY"] = session.env["DISPLAY"]
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.env["DBUS_SESSION_BUS_ADDRESS"]
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        try:
+            import pyatspi
+        except ImportError:
+            return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
+        driver = Driver(pyatspi)
+
+        first = session.start_novra("UITestMode")
+        try:
+            application = wait_until(driver.application, 60, what="novra on the accessibility bus")
+            frame = wait_until(lambda: driver.main_frame(application), 30, what="the main window")
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            if driver.title(frame) != "Clean":
+                return fail(f"the first title is {driver.title(frame)!r}, not 'Clean'", session)
+
+            row = driver.select_row(frame, "nav.duplicates")
+            wait_until(lambda: driver.title(frame) == "Duplicates", 20, what="the title 'Duplicates'")
+            if not driver.has(row, pyatspi.STATE_SELECTED):
+                return fail("the Duplicates row is not marked selected", session)
+            if driver.find(frame, "page.duplicates") is None:
+                return fail("the Duplicates page is not shown", session)
+
+            # A second novra hands its link to the first one and ends at once.
+            status, output = session.run_novra("novra://photos")
+            if status != 0:
+                return fail(f"the second novra ended with {status}: {output}", session)
+            wait_until(lambda: driver.title(frame) == "Photos", 20, what="the title 'Photos'")
+            if first.poll() is not None:
+                return fail("the first novra ended", session)
+
+            # SIGTERM is what a shutdown sends: the quit goes through instead of hiding to the tray.
+            first.terminate()
+            try:
+                status = first.wait(timeout=30)
+            except Exception:
+                return fail("novra did not end on SIGTERM", session)
+            if status != 0:
+                return fail(f"novra ended on SIGTERM with status {status}", session)
+        except SessionError as error:
+            return fail(str(error), session)
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

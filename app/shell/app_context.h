@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/access/permissions/permission_requester.h"
 #include "app/access/roots/capability_broker.h"
 #include "app/access/roots/granted_root_store.h"
 #include "app/access/sandbox/sandbox_applications_access.h"
@@ -16,6 +17,8 @@
 #include "app/shell/support/removal_runs.h"
 #include "app/shell/updater_controller.h"
 #include "platform/access/folder_access_scope.h"
+#include "platform/desktop/dbus_notification_authorization.h"
+#include "platform/desktop/desktop_settings_opener.h"
 #include "platform/desktop/qt_folder_picker.h"
 #include "platform/preferences/preference_store.h"
 
@@ -54,6 +57,14 @@ public:
     SandboxApplicationsAccess applicationsAccess;
     GrantedRootStore grantedRoots;
     CapabilityBroker capabilities;
+
+private:
+    DBusNotificationAuthorization notificationAuthorization_;
+    DesktopSettingsOpener settingsOpener_;
+
+public:
+    // What a permission's set-up button runs (onboarding and the permissions pane).
+    PermissionRequester permissionRequester{notificationAuthorization_, settingsOpener_};
 
     RemovalRuns removalRuns;
     // Until the shared maintenance model holds it.

@@ -22,8 +22,10 @@ constexpr int kStateFadeMilliseconds = 220;
 
 HomeAccessGateView::HomeAccessGateView(SandboxHomeAccess& access, QWidget* parent)
     : WindowBackground(parent), access_(access), shownState_(access.state()) {
-    setObjectName("gate");
-    observation_ = access_.observers().observe([this] { refresh(); });
+    setObjectName("homeAccessGate");
+    observation_ = access_.observers().observe([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) refresh();
+    });
     rebuild();
 }
 
@@ -62,11 +64,11 @@ void HomeAccessGateView::rebuild() {
     texts->setSpacing(8);
     QLabel* title = wrappingLabel(localizedText("Novra needs to see your Home folder"), TextStyle::title2,
                                   QFont::DemiBold, TextTone::primary, Qt::AlignHCenter);
-    title->setObjectName("gate.title");
+    title->setObjectName("homeAccessGate.title");
     texts->addWidget(title);
     message_ = wrappingLabel(localizedText(messageFor(access_.state())), TextStyle::callout, QFont::Normal,
                              TextTone::secondary, Qt::AlignHCenter);
-    message_->setObjectName("gate.message");
+    message_->setObjectName("homeAccessGate.message");
     texts->addWidget(message_);
     column->addLayout(texts);
 
@@ -87,7 +89,7 @@ void HomeAccessGateView::rebuild() {
     column->addWidget(card);
 
     auto* button = new GradientButtonStyle(localizedText("Continue"));
-    button->setObjectName("gate.continue");
+    button->setObjectName("homeAccessGate.continue");
     button->setIcon(QIcon(symbolPixmap("folder", 16, Qt::white, devicePixelRatioF())));
     button->setIconSize(QSize(16, 16));
     button->setFont(textStyleFont(TextStyle::headline, QFont::DemiBold));
@@ -102,7 +104,7 @@ void HomeAccessGateView::rebuild() {
     QLabel* hint = wrappingLabel(
         localizedText("In the panel that opens, your Home folder is already selected — just confirm."),
         TextStyle::caption2, QFont::Normal, TextTone::tertiary, Qt::AlignHCenter);
-    hint->setObjectName("gate.hint");
+    hint->setObjectName("homeAccessGate.hint");
     column->addWidget(hint);
 
     auto* row = new QHBoxLayout;
@@ -115,6 +117,7 @@ void HomeAccessGateView::rebuild() {
     outer->addLayout(row);
     outer->addStretch(1);
     content_ = content;
+    content->show();  // also when rebuilt while the gate shows
     column_ = column;
 
     shownState_ = access_.state();

@@ -5,10 +5,11 @@
 // home access is granted. The wording follows that state (first grant or lost grant) and the
 // wrong-folder flag.
 //
-// Identifiers: "gate" (the page), "gate.title", "gate.message", "gate.continue", "access.wrongFolder",
-// "gate.hint".
+// Identifiers: "homeAccessGate" (the page), "homeAccessGate.title", "homeAccessGate.message",
+// "homeAccessGate.continue", "access.wrongFolder", "homeAccessGate.hint".
 
 #include <QPointer>
+#include <memory>
 
 #include "app/access/sandbox/sandbox_home_access.h"
 #include "app/shell/design/backgrounds.h"
@@ -37,6 +38,9 @@ private:
 
     SandboxHomeAccess& access_;
     ChangeObservers::Token observation_;
+    // Expires with the view: an observer list copied before a change may still call a view deleted
+    // by another observer of the same change.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QVBoxLayout* column_ = nullptr;
     QLabel* message_ = nullptr;
     QPointer<QWidget> warning_;

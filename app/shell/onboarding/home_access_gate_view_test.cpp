@@ -32,11 +32,12 @@ struct GateReading {
 GateReading read(HomeAccessGateView& gate) {
     QApplication::processEvents();
     QWidget* warning = gate.findChild<QWidget*>("access.wrongFolder");
-    return {gate.findChild<QLabel*>("gate.message")->text(), warning && warning->isVisibleTo(&gate)};
+    return {gate.findChild<QLabel*>("homeAccessGate.message")->text(),
+            warning && warning->isVisibleTo(&gate)};
 }
 
 void pressContinue(HomeAccessGateView& gate) {
-    QPushButton* button = gate.findChild<QPushButton*>("gate.continue");
+    QPushButton* button = gate.findChild<QPushButton*>("homeAccessGate.continue");
     ASSERT_NE(button, nullptr);
     button->click();
 }
@@ -52,7 +53,7 @@ TEST(HomeAccessGateViewTest, ShowsTheWordingOfEachStateAndTheWrongFolderWarning)
     GateReading shown = read(gate);
     EXPECT_EQ(shown.message, kFirstGrant);
     EXPECT_FALSE(shown.warning);
-    EXPECT_EQ(gate.findChild<QLabel*>("gate.title")->text(), "Novra needs to see your Home folder");
+    EXPECT_EQ(gate.findChild<QLabel*>("homeAccessGate.title")->text(), "Novra needs to see your Home folder");
     EXPECT_TRUE(test::saveScreenshot(&gate, "gate-first-grant"));
 
     // "Documents" is not the home folder: the gate stays with its wording and adds the warning.

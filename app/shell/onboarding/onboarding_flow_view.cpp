@@ -268,6 +268,7 @@ void OnboardingFlowView::refresh() {
     page->setObjectName(QStringLiteral("onboarding.step.") + stepName(model_->currentStep()));
     page->setAutoFillBackground(false);
     scroll_->setWidget(page);
+    page->show();  // a widget added to a shown parent would otherwise only show from the event loop
     if (keptScroll > 0) {
         QTimer::singleShot(0, scroll_,
                            [bar = QPointer<QScrollBar>(scroll_->verticalScrollBar()), keptScroll] {
@@ -330,6 +331,7 @@ void OnboardingFlowView::rebuildFooter() {
         row->addWidget(primary);
     }
     footer_->addWidget(buttons);
+    buttons->show();
     footerButtons_ = buttons;
 }
 

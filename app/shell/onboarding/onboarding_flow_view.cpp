@@ -167,7 +167,6 @@ OnboardingFlowView::OnboardingFlowView(OnboardingFlowViewModel::Services service
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* footer = new QWidget;
-    footer_->setParent(nullptr);
     footer->setLayout(footer_);
     footer_->setContentsMargins(28, 16, 28, 16);
     footer_->setSpacing(0);

@@ -7,6 +7,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -161,6 +163,8 @@ TEST(OnboardingFlowViewTest, WalksFiveStepsGrantsHomeThroughThePanelAndFinishes)
     EXPECT_EQ(notifications->text(), "Granted");
     EXPECT_FALSE(notifications->isEnabled());
     EXPECT_TRUE(flow.button("onboarding.permission.downloads")->isEnabled());
+    QScrollBar* scroll = flow.view().findChild<QScrollArea*>("onboarding.scroll")->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
     flow.shoot("onboarding-5steps-4-permissions-requested");
 
     flow.click("onboarding.skip");

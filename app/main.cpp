@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "app/features/maintenance/admin/purge_memory_intent_command.h"
 #include "app/shell/novra_app.h"
 
 int main(int argc, char* argv[]) {
+    // `novra --intent …` answers on the terminal and ends; it needs no display and opens no window.
+    if (const auto status = novra::runIntentCommandLine(argc, argv)) return *status;
     if (!novra::NovraApp::canReachDisplay()) return EXIT_FAILURE;
     QApplication application(argc, argv);
     return novra::NovraApp::main(application);

@@ -16,6 +16,17 @@ AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContain
       capabilities(homeAccess, applicationsAccess, grantedRoots),
       updater(defaults, packageManagerUpdater, [](std::chrono::milliseconds delay, std::function<void()> action) {
           QTimer::singleShot(delay, std::move(action));
-      }) {}
+      }),
+      autoCleanRunner(std::make_shared<AutoCleanRunner>(AutoCleanRunner::Services{
+          .defaults = &defaults,
+          .authorization = {},
+          .poster = {},
+          .now = {},
+          .sandboxed = [sandboxed = access.sandboxed] { return sandboxed; },
+      })),
+      scheduler(defaults, autoCleanRunner, &wakeNotifier, {}, &removalRuns) {
+    // An automatic cleanup changes what is recoverable: the landing must not show the older estimate.
+    QObject::connect(&scheduler, &CleanScheduler::runMovedItems, &dashboard, &DashboardViewModel::removalRunEnded);
+}
 
 }  // namespace novra

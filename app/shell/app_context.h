@@ -5,21 +5,29 @@
 #include <memory>
 #include <string>
 
+#include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/permissions/permission_requester.h"
 #include "app/access/roots/capability_broker.h"
+#include "app/access/widget_data/widget_reloader.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/access/roots/granted_root_store.h"
 #include "app/access/sandbox/sandbox_applications_access.h"
 #include "app/access/sandbox/sandbox_home_access.h"
 #include "app/core/history/history_container.h"
 #include "app/core/language/localization_manager.h"
+#include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/shell/package_manager_updater.h"
 #include "app/shell/quick_clean_request.h"
+#include "app/shell/schedule/auto_clean_runner.h"
+#include "app/shell/schedule/clean_scheduler.h"
 #include "app/shell/support/removal_runs.h"
 #include "app/shell/updater_controller.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/desktop/dbus_notification_authorization.h"
 #include "platform/desktop/desktop_settings_opener.h"
 #include "platform/desktop/qt_folder_picker.h"
+#include "platform/desktop/sound_player_canberra.h"
+#include "platform/desktop/wake_notifier.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
@@ -45,7 +53,8 @@ public:
     PreferenceStore& defaults;
     LocalizationManager localization;
     std::shared_ptr<HistoryContainer> history;
-    // The scheduler and the dashboard model join here with their layers.
+    // The free space and recoverable estimate of the Clean landing, measured on the root volume.
+    DashboardViewModel dashboard{DiskMetricsService{"/"}};
 
 private:
     QtFolderPicker folderPicker_;
@@ -67,10 +76,22 @@ public:
     PermissionRequester permissionRequester{notificationAuthorization_, settingsOpener_};
 
     RemovalRuns removalRuns;
-    // Until the shared maintenance model holds it.
+    // The widget documents in the app-group suite, their one writer, and the feedback sounds.
+    SuiteWidgetReloader widgetReloader{groupPreferences()};
+    WidgetSnapshotStore widgets{groupPreferences(), widgetReloader};
+    CanberraSoundPlayer sounds;
+    // The one maintenance model the Clean screen, the tray panel and the root view share.
+    SystemTasksViewModel maintenance{defaults, widgets, sounds, removalRuns};
+    // Until the Clean screen reads the maintenance model's flag.
     QuickCleanRequest quickCleanRequest;
     PackageManagerUpdater packageManagerUpdater;
     UpdaterController updater;
+
+    // The automatic cleanup: the runner the scheduler starts, kept here too for the settings window.
+    // After `removalRuns`, so a quit can wait for a run and the registry outlives the scheduler.
+    std::shared_ptr<AutoCleanRunner> autoCleanRunner;
+    LoginManagerWakeNotifier wakeNotifier;
+    CleanScheduler scheduler;
 };
 
 }  // namespace novra

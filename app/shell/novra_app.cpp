@@ -278,8 +278,9 @@ void NovraApp::rebuildRootContent() {
 }
 
 void NovraApp::runStartupTask() {
-    // Connects the automatic cleanup to the history and starts its schedule once the scheduler exists;
-    // it runs each time the main view is shown, never before onboarding has given way to it.
+    // Runs each time the main view is shown, never before onboarding has given way to it.
+    context_.autoCleanRunner->setContainer(context_.history);
+    context_.scheduler.start();
     emit startupTaskRan();
 }
 

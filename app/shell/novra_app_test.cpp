@@ -90,6 +90,7 @@ TEST_F(NovraAppTest, OnboardingComesFirstAndTheStartupTaskWaitsForTheMainView) {
     NovraApp& novra = launch(/*onboardingDone=*/false, {"novra", "novra://duplicates"});
     EXPECT_EQ(novra.contentView(), nullptr);
     EXPECT_EQ(startupTasks, 0);
+    EXPECT_FALSE(context->scheduler.isWatchingWakes());  // nothing scheduled runs before the main view
     EXPECT_EQ(novra.mainWindow()->windowTitle(), "Novra");
     // Links are not routed while onboarding shows.
     novra.handleMessage("novra://apps");
@@ -114,6 +115,7 @@ TEST_F(NovraAppTest, OnboardingComesFirstAndTheStartupTaskWaitsForTheMainView) {
     ASSERT_TRUE(test::processEventsUntil([&] { return novra.contentView() != nullptr; }));
     EXPECT_EQ(novra.contentView()->selected(), SidebarSection::clean);
     EXPECT_EQ(startupTasks, 1);
+    EXPECT_TRUE(context->scheduler.isWatchingWakes());
 }
 
 TEST_F(NovraAppTest, LinksFromTheCommandLineAndFromLaterInstancesSelectTheirSection) {

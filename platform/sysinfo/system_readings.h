@@ -45,6 +45,15 @@
 //                      |                                     | CPU times do)
 // GPU busy percent     | IOKit accelerator statistics        | sys/class/drm/*/device/gpu_busy_percent, the
 //                      |                                     | highest when several GPUs report
+// free memory pages    | host_statistics64, free page count  | proc/meminfo MemFree, in pages of the system's
+//                      |                                     | page size
+// load averages        | getloadavg                          | proc/loadavg, the first three figures
+// disk bytes read      | IOBlockStorageDriver "Statistics"   | proc/diskstats sectors read × 512, of the
+//                      |                                     | first device sys/block lists that is not a
+//                      |                                     | loop, ram or zram device
+// thermal state        | ProcessInfo.thermalState            | sys/class/thermal/thermal_zone*: the worst
+//                      |                                     | zone against its trip points (critical or hot
+//                      |                                     | → critical, passive → serious, active → fair)
 // clang-format on
 
 #include "platform/sysinfo/battery_metrics.h"
@@ -53,4 +62,5 @@
 #include "platform/sysinfo/network_throughput.h"
 #include "platform/sysinfo/proc_stat.h"
 #include "platform/sysinfo/process_cpu_time.h"
+#include "platform/sysinfo/self_test_readings.h"
 #include "platform/sysinfo/volume_space.h"

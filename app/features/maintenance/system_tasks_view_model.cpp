@@ -1,0 +1,414 @@
+#include "app/features/maintenance/system_tasks_view_model.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <chrono>
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "app/access/feedback/feedback_sounds.h"
+#include "app/access/feedback/requests_review_after_success.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/core/home/real_home.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/localized.h"
+#include "app/core/language/text_format.h"
+#include "app/shell/support/removal_runs.h"
+#include "app/shell/support/run_cancellable_detached.h"
+#include "platform/fs/path_rules.h"
+#include "platform/log/logger.h"
+
+namespace novra {
+
+namespace {
+
+constexpr const char* kUnreadableTrash =
+    "Unable to read the Trash. Check disk access in Settings ▸ Privacy & Security.";
+constexpr const char* kTrashNotVisible =
+    "Grant Full Disk Access so Novra can see the Trash, then reopen the app.";
+constexpr const char* kAlreadyEmpty = "The Trash is already empty.";
+constexpr const char* kNothingToClean = "Nothing to clean — your Mac is already clean.";
+constexpr const char* kNoHistory = "History unavailable; nothing was removed, for safety.";
+constexpr const char* kHistoryStopped =
+    "The history could not be written, so Novra stopped; the remaining items were left in place.";
+constexpr const char* kAlreadyEmptying = "The Trash is already being emptied.";
+constexpr const char* kEmptied = "Trash emptied — %@ freed.";
+constexpr const char* kOneFailure = "%@ freed. Couldn’t delete “%@”: %@";
+constexpr const char* kSeveralFailures = "%1$@ freed. %2$d items couldn’t be deleted — see the details.";
+constexpr const char* kCleanupComplete = "Cleanup complete";
+
+QString text(const char* english) { return QString::fromStdString(localized(english)); }
+
+QString formatted(const char* english, std::initializer_list<FormatArgument> arguments) {
+    return QString::fromStdString(localizedFormat(english, arguments));
+}
+
+Date now() { return std::chrono::system_clock::now(); }
+
+bool isFailure(const OperationResult& result) {
+    return result.outcome.kind == OperationOutcome::Kind::refusedProtected ||
+           result.outcome.kind == OperationOutcome::Kind::failed;
+}
+
+}  // namespace
+
+SystemTasksViewModel::SystemTasksViewModel(PreferenceStore& preferences, WidgetSnapshotStore& widgets,
+                                           SoundPlayer& sounds, RemovalRuns& removalRuns,
+                                           MaintenanceSources sources, QObject* parent)
+    : QObject(parent),
+      preferences_(preferences),
+      widgets_(widgets),
+      sounds_(sounds),
+      removalRuns_(removalRuns),
+      sources_(std::move(sources)),
+      tasks_(MaintenanceTask::all()) {
+    if (!sources_.catalogScan) sources_.catalogScan = scanCleanCatalog;
+    if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
+    if (!sources_.otherVolumeTrashes) {
+        sources_.otherVolumeTrashes = [uid = ::getuid()](std::stop_token stop) {
+            return TrashScanner::otherVolumes(uid, stop);
+        };
+    }
+}
+
+SystemTasksViewModel::~SystemTasksViewModel() { trashRead_.request_stop(); }
+
+template <class T>
+void SystemTasksViewModel::assign(T& field, T value) {
+    if (field == value) return;
+    field = std::move(value);
+    emit changed();
+}
+
+void SystemTasksViewModel::setTrash(const TrashScanner::Summary& summary) { assign(trash_, summary); }
+
+void SystemTasksViewModel::setToast(std::optional<QString> toast) {
+    if (toast_ == toast) return;
+    toast_ = std::move(toast);
+    emit toastChanged();
+    emit changed();
+}
+
+void SystemTasksViewModel::setShowEmptyTrashConfirmation(bool shown) {
+    if (showEmptyTrashConfirmation_ == shown) return;
+    showEmptyTrashConfirmation_ = shown;
+    emit showEmptyTrashConfirmationChanged(shown);
+    emit changed();
+}
+
+void SystemTasksViewModel::setQuickCleanRequested(bool requested) {
+    if (quickCleanRequested_ == requested) return;
+    quickCleanRequested_ = requested;
+    emit quickCleanRequestedChanged(requested);
+    emit changed();
+}
+
+void SystemTasksViewModel::setPreparingFlags(bool trash, bool quickClean) {
+    assign(isPreparingTrash_, trash);
+    assign(isPreparingQuickClean_, quickClean);
+}
+
+void SystemTasksViewModel::setConfirmedQuickCleanJunk(std::vector<Candidate> junk) {
+    assign(confirmedQuickCleanJunk_, std::move(junk));
+}
+
+void SystemTasksViewModel::setConfirmedTrashCandidates(std::vector<Candidate> candidates,
+                                                       TrashIdentities identities) {
+    confirmedTrashIdentities_ = std::move(identities);
+    assign(confirmedTrashCandidates_, std::move(candidates));
+}
+
+std::int64_t SystemTasksViewModel::quickCleanBytes() const {
+    std::int64_t total = trash_.totalBytes;
+    for (const Candidate& item : confirmedQuickCleanJunk_) total += item.sizeInBytes.value_or(0);
+    return total;
+}
+
+void SystemTasksViewModel::dismissToast() { setToast(std::nullopt); }
+
+void SystemTasksViewModel::playBasso() { playFeedbackSound(SystemSound::basso, sounds_, preferences_); }
+
+// Readings --------------------------------------------------------------------------------------------
+
+void SystemTasksViewModel::configure(std::shared_ptr<const HistoryContainer> container) {
+    if (!store_ && container) {
+        store_ = std::make_shared<ActivityStore>(std::move(container));
+        emit changed();
+    }
+    refreshTrash();
+}
+
+void SystemTasksViewModel::cancelTrashRead() {
+    trashRead_.request_stop();
+    // A cancelled preparation ends at once; its reading, when it comes back, is dropped.
+    if (preparation_ != Preparation::none) setPreparingFlags(false, false);
+    preparation_ = Preparation::none;
+}
+
+std::stop_token SystemTasksViewModel::beginTrashRead(Preparation preparation) {
+    cancelTrashRead();
+    trashRead_ = std::stop_source();
+    preparation_ = preparation;
+    return trashRead_.get_token();
+}
+
+void SystemTasksViewModel::cancelBackgroundTasks() { cancelTrashRead(); }
+
+void SystemTasksViewModel::refreshTrash() {
+    const std::stop_token stop = beginTrashRead(Preparation::none);
+    runCancellableDetached(
+        TaskPriority::utility, stop, this,
+        [home = realHomeDirectoryPath()](std::stop_token token) {
+            return TrashScanner::summary(TrashScanner::trashCandidates(home, token));
+        },
+        [this, stop](TrashScanner::Summary summary) {
+            if (stop.stop_requested()) return;
+            setTrash(summary);
+            widgets_.recordTrashSize(summary, now());
+        },
+        *sources_.readingPool);
+}
+
+TrashScanner::OtherVolumes SystemTasksViewModel::otherVolumeTrashNames(std::stop_token stop) const {
+    return sources_.otherVolumeTrashes(stop);
+}
+
+void SystemTasksViewModel::storeReading(PreparationReading& reading) {
+    const TrashScanner::Summary summary = TrashScanner::summary(reading.trash.reading);
+    setConfirmedTrashCandidates(reading.trash.reading.items, std::move(reading.trash.identities));
+    setTrash(summary);
+    widgets_.recordTrashSize(summary, now());
+    assign(otherVolumeTrashes_, std::move(reading.otherVolumes));
+}
+
+// Emptying the Trash ------------------------------------------------------------------------------------
+
+void SystemTasksViewModel::prepareEmptyTrash() {
+    const std::stop_token stop = beginTrashRead(Preparation::emptyTrash);
+    assign(isQuickCleanFlow_, false);
+    setConfirmedQuickCleanJunk({});
+    setPreparingFlags(true, false);
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop, this,
+        [home = realHomeDirectoryPath(), volumes = sources_.otherVolumeTrashes](std::stop_token token) {
+            PreparationReading reading;
+            reading.trash = readTrashWithIdentities(home, token);
+            reading.otherVolumes = volumes(token);
+            return reading;
+        },
+        [this, stop](PreparationReading reading) {
+            if (stop.stop_requested()) return;
+            const bool readable = reading.trash.reading.isReadable;
+            storeReading(reading);
+            preparation_ = Preparation::none;
+            finishEmptyTrashReading(readable);
+            setPreparingFlags(false, false);
+        },
+        *sources_.readingPool);
+}
+
+void SystemTasksViewModel::finishEmptyTrashReading(bool readable) {
+    if (!readable) {
+        setToast(text(kUnreadableTrash));
+        playBasso();
+    } else if (!trash_.isTrustworthy) {
+        setToast(text(kTrashNotVisible));
+        playBasso();
+    } else if (trash_.itemCount == 0) {
+        setToast(text(kAlreadyEmpty));
+    } else {
+        setShowEmptyTrashConfirmation(true);
+    }
+}
+
+bool SystemTasksViewModel::refuseWithoutHistory() {
+    if (store_) return false;
+    setToast(text(kNoHistory));
+    playBasso();
+    return true;
+}
+
+void SystemTasksViewModel::emptyTrash() {
+    setShowEmptyTrashConfirmation(false);
+    if (isEmptyingTrash_) {
+        setToast(text(kAlreadyEmptying));
+        return;
+    }
+    if (refuseWithoutHistory()) return;
+    assign(isEmptyingTrash_, true);
+    assign(trashProblems_, QStringList());
+    startRemovalRun(
+        [store = store_, confirmed = pairWithIdentities(confirmedTrashCandidates_,
+                                                        confirmedTrashIdentities_)](std::stop_token stop) {
+            TrashRemovalRun run(std::make_shared<SessionDeletionLog>(store, Uuid::random()));
+            return run.emptyConfirmed(confirmed, stop);
+        },
+        [this](TrashRunResults results) {
+            assign(isEmptyingTrash_, false);
+            refreshTrash();
+            finishEmptyTrash(results);
+        });
+}
+
+void SystemTasksViewModel::cancelEmptyTrash() {
+    setShowEmptyTrashConfirmation(false);
+    assign(isQuickCleanFlow_, false);
+    setConfirmedQuickCleanJunk({});
+}
+
+void SystemTasksViewModel::finishEmptyTrash(const TrashRunResults& run) {
+    report(run.trashResults, run.trashResults, run.historyFailed);
+}
+
+// The quick clean -----------------------------------------------------------------------------------------
+
+void SystemTasksViewModel::startQuickClean() {
+    const std::stop_token stop = beginTrashRead(Preparation::quickClean);
+    setPreparingFlags(true, true);
+    assign(isQuickCleanFlow_, true);
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop, this,
+        [home = realHomeDirectoryPath(), scan = sources_.catalogScan,
+         volumes = sources_.otherVolumeTrashes](std::stop_token token) {
+            PreparationReading reading;
+            for (Candidate& candidate : scan(token)) {
+                if (isQuickCleanJunk(candidate)) reading.junk.push_back(std::move(candidate));
+            }
+            if (token.stop_requested()) return reading;
+            reading.trash = readTrashWithIdentities(home, token);
+            reading.otherVolumes = volumes(token);
+            return reading;
+        },
+        [this, stop](PreparationReading reading) {
+            if (stop.stop_requested()) return;
+            const bool readable = reading.trash.reading.isReadable;
+            setConfirmedQuickCleanJunk(std::move(reading.junk));
+            storeReading(reading);
+            preparation_ = Preparation::none;
+            finishQuickCleanReading(readable);
+            setPreparingFlags(false, false);
+        },
+        *sources_.readingPool);
+}
+
+void SystemTasksViewModel::finishQuickCleanReading(bool readable) {
+    const bool nothing = confirmedQuickCleanJunk_.empty() && confirmedTrashCandidates_.empty();
+    if (readable && trash_.isTrustworthy && !nothing) {
+        setShowEmptyTrashConfirmation(true);
+        return;
+    }
+    assign(isQuickCleanFlow_, false);
+    setConfirmedQuickCleanJunk({});
+    if (!readable) {
+        setToast(text(kUnreadableTrash));
+        playBasso();
+    } else if (!trash_.isTrustworthy) {
+        setToast(text(kTrashNotVisible));
+        playBasso();
+    } else {
+        setToast(text(kNothingToClean));
+    }
+}
+
+void SystemTasksViewModel::confirmQuickClean() {
+    setShowEmptyTrashConfirmation(false);
+    if (isEmptyingTrash_) {
+        setToast(text(kAlreadyEmptying));
+        return;
+    }
+    if (refuseWithoutHistory()) {
+        assign(isQuickCleanFlow_, false);
+        setConfirmedQuickCleanJunk({});
+        return;
+    }
+    assign(isEmptyingTrash_, true);
+    assign(trashProblems_, QStringList());
+    startRemovalRun(
+        [store = store_, junk = confirmedQuickCleanJunk_,
+         confirmed = pairWithIdentities(confirmedTrashCandidates_, confirmedTrashIdentities_),
+         home = realHomeDirectoryPath()](std::stop_token stop) {
+            TrashRemovalRun run(std::make_shared<SessionDeletionLog>(store, Uuid::random()));
+            return run.quickClean(junk, confirmed, home, stop);
+        },
+        [this](TrashRunResults results) {
+            assign(isEmptyingTrash_, false);
+            assign(isQuickCleanFlow_, false);
+            setConfirmedQuickCleanJunk({});
+            if (results.abandoned) return;
+            refreshTrash();
+            finishQuickClean(results);
+        });
+}
+
+void SystemTasksViewModel::finishQuickClean(const TrashRunResults& run) {
+    std::vector<OperationResult> all = run.junkResults;
+    all.insert(all.end(), run.trashResults.begin(), run.trashResults.end());
+    // A junk item counts once, when it leaves the Trash for good.
+    report(all, run.trashResults, run.historyFailed);
+}
+
+// Running and reporting -----------------------------------------------------------------------------------
+
+void SystemTasksViewModel::startRemovalRun(std::function<TrashRunResults(std::stop_token)> work,
+                                           std::function<void(TrashRunResults)> done) {
+    std::stop_source stop;
+    auto registration = std::make_shared<RemovalRuns::Run>(removalRuns_.begin(stop));
+    QPointer<SystemTasksViewModel> guard(this);
+    std::thread([stop, registration, work = std::move(work), done = std::move(done), guard]() mutable {
+        TrashRunResults results;
+        try {
+            results = work(stop.get_token());
+        } catch (const std::exception& error) {
+            // Removals report through outcomes; reaching here means the run could not even start.
+            static const Logger logger("com.novra.app", "maintenance");
+            logger.fault(std::string("Trash removal run failed: ") + error.what());
+            results.abandoned = true;
+        }
+        // Every item is handled and recorded: a quit need not wait for the report.
+        registration->finish();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard = std::move(guard), done = std::move(done), results = std::move(results)]() mutable {
+                if (guard) done(std::move(results));
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
+                                  const std::vector<OperationResult>& freeing, bool historyFailed) {
+    const std::int64_t freed = freedBytes(freeing);
+    QStringList problems;
+    const OperationResult* firstFailure = nullptr;
+    std::int64_t failures = 0;
+    for (const OperationResult& result : results) {
+        if (!isFailure(result)) continue;
+        if (!firstFailure) firstFailure = &result;
+        ++failures;
+        problems.append(QString::fromStdString(fs::lastPathComponent(result.candidate.path) + " — " +
+                                               result.outcome.text));
+    }
+    assign(trashProblems_, problems);
+    widgets_.recordLastCleanup(freed, std::nullopt, now());
+
+    const std::string bytes = formatByteCount(freed);
+    if (historyFailed) {
+        setToast(text(kHistoryStopped));
+    } else if (failures == 0) {
+        setToast(formatted(kEmptied, {bytes}));
+        if (freed >= 1) RequestsReviewAfterSuccess::recordSuccess(preferences_, now());
+    } else if (failures == 1) {
+        setToast(formatted(kOneFailure, {bytes, fs::lastPathComponent(firstFailure->candidate.path),
+                                         firstFailure->outcome.text}));
+    } else {
+        setToast(formatted(kSeveralFailures, {bytes, failures}));
+    }
+    playOutcomeSound(results, sounds_, preferences_);
+    emit announcement(historyFailed ? text(kHistoryStopped) : text(kCleanupComplete));
+}
+
+}  // namespace novra

@@ -1,0 +1,179 @@
+#pragma once
+// The one maintenance model of the application (the application context owns it; the Clean screen, its
+// task cards and the tray panel share it): the last reading of the home Trash, emptying it after a
+// confirmation, and the tray's quick clean that moves low-risk junk to the Trash and then empties it.
+// Lives on the main thread; readings run as detached work, removal runs on a thread of their own that a
+// quit waits for. Reports through `toast` and, after an emptying, `trashProblems`.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+#include "app/core/history/activity_store.h"
+#include "app/core/history/history_container.h"
+#include "app/core/maintenance/maintenance_task.h"
+#include "app/core/model/candidate.h"
+#include "app/core/model/operation_outcome.h"
+#include "app/features/maintenance/trash_item_identity.h"
+#include "app/features/maintenance/trash_removal_run.h"
+#include "app/finders/trash/trash_scanner.h"
+#include "app/shell/support/detached_work_pool.h"
+
+namespace novra {
+
+class PreferenceStore;
+class RemovalRuns;
+class SoundPlayer;
+class WidgetSnapshotStore;
+
+// What the maintenance model reads besides this process's home Trash; each runs on a worker thread.
+struct MaintenanceSources {
+    // The quick clean's catalog scan (its junk is taken from these candidates).
+    std::function<std::vector<Candidate>(std::stop_token)> catalogScan = scanCleanCatalog;
+    // The names of other volumes whose Trash holds this user's items; empty: this process's mounts.
+    std::function<TrashScanner::OtherVolumes(std::stop_token)> otherVolumeTrashes;
+    // Where the readings run; null: the shared detached pool.
+    DetachedWorkPool* readingPool = nullptr;
+};
+
+class SystemTasksViewModel : public QObject {
+    Q_OBJECT
+public:
+    // `preferences` is the standard suite (sound switch, protected exceptions, review counter); every
+    // reference must outlive the model.
+    SystemTasksViewModel(PreferenceStore& preferences, WidgetSnapshotStore& widgets, SoundPlayer& sounds,
+                         RemovalRuns& removalRuns, MaintenanceSources sources = {},
+                         QObject* parent = nullptr);
+    ~SystemTasksViewModel() override;
+
+    // Fields ----------------------------------------------------------------------------------------
+    const TrashScanner::Summary& trash() const { return trash_; }
+    bool showEmptyTrashConfirmation() const { return showEmptyTrashConfirmation_; }
+    bool quickCleanRequested() const { return quickCleanRequested_; }
+    bool isPreparingTrash() const { return isPreparingTrash_; }
+    bool isEmptyingTrash() const { return isEmptyingTrash_; }
+    bool isQuickCleanFlow() const { return isQuickCleanFlow_; }
+    bool isPreparingQuickClean() const { return isPreparingQuickClean_; }
+    const std::vector<Candidate>& confirmedQuickCleanJunk() const { return confirmedQuickCleanJunk_; }
+    const TrashScanner::OtherVolumes& otherVolumeTrashes() const { return otherVolumeTrashes_; }
+    const QStringList& trashProblems() const { return trashProblems_; }
+    const std::optional<QString>& toast() const { return toast_; }
+    const std::vector<MaintenanceTask>& tasks() const { return tasks_; }
+    const std::shared_ptr<ActivityStore>& store() const { return store_; }
+    const std::vector<Candidate>& confirmedTrashCandidates() const { return confirmedTrashCandidates_; }
+
+    // The known sizes of the quick clean's junk plus the Trash's bytes.
+    std::int64_t quickCleanBytes() const;
+
+    // Setup and readings ----------------------------------------------------------------------------
+    // Makes the history store over `container` the first time (later calls keep it), then refreshes
+    // the Trash reading.
+    void configure(std::shared_ptr<const HistoryContainer> container);
+    // Reads the Trash summary anew; a newer reading cancels an older one, which then writes nothing.
+    void refreshTrash();
+    // Cancels the running Trash reading or preparation.
+    void cancelBackgroundTasks();
+    void dismissToast();
+    // The other volumes whose Trash holds this user's items; blocking, for worker threads.
+    TrashScanner::OtherVolumes otherVolumeTrashNames(std::stop_token stop = {}) const;
+    // Raised by the "quickclean" link; the Clean screen lowers it when it starts its own quick clean.
+    void setQuickCleanRequested(bool requested);
+
+    // Emptying the Trash ----------------------------------------------------------------------------
+    // Reads the Trash and either says why nothing can be emptied or opens the confirmation.
+    void prepareEmptyTrash();
+    // Deletes for good the confirmed items that are still in the Trash, unchanged.
+    void emptyTrash();
+    // The Trash items an emptying will delete, with the identity each had when the user confirmed it;
+    // an item without an identity is never deleted. The Clean screen's quick clean hands its items over
+    // here (the paths and identities its mover gave them), then calls emptyTrash.
+    void setConfirmedTrashCandidates(std::vector<Candidate> candidates, TrashIdentities identities);
+    // Closes the confirmation and leaves the quick clean; the confirmed Trash items stay.
+    void cancelEmptyTrash();
+
+    // The quick clean --------------------------------------------------------------------------------
+    // Scans the catalog for junk, reads the Trash, then says why nothing can be done or opens the
+    // confirmation in its quick-clean form.
+    void startQuickClean();
+    // Moves the confirmed junk to the Trash, then deletes for good the confirmed Trash items and what
+    // it moved, in one history session.
+    void confirmQuickClean();
+
+signals:
+    // Some field changed (an equal write changes nothing and signals nothing).
+    void changed();
+    void showEmptyTrashConfirmationChanged(bool shown);
+    void quickCleanRequestedChanged(bool requested);
+    void toastChanged();
+    // A text for assistive technologies, already localized.
+    void announcement(const QString& text);
+
+private:
+    enum class Preparation { none, emptyTrash, quickClean };
+
+    // Results of the readings of a preparation.
+    struct PreparationReading {
+        std::vector<Candidate> junk;
+        IdentifiedTrashReading trash;
+        TrashScanner::OtherVolumes otherVolumes;
+    };
+
+    template <class T>
+    void assign(T& field, T value);
+    void setTrash(const TrashScanner::Summary& summary);
+    void setToast(std::optional<QString> toast);
+    void setShowEmptyTrashConfirmation(bool shown);
+    void setPreparingFlags(bool trash, bool quickClean);
+    void setConfirmedQuickCleanJunk(std::vector<Candidate> junk);
+
+    // Cancels the running reading; a preparation it belonged to ends here.
+    void cancelTrashRead();
+    std::stop_token beginTrashRead(Preparation preparation);
+    void storeReading(PreparationReading& reading);
+    void finishEmptyTrashReading(bool readable);
+    void finishQuickCleanReading(bool readable);
+    // Refuses a removal when no history store exists; true when it refused.
+    bool refuseWithoutHistory();
+    void startRemovalRun(std::function<TrashRunResults(std::stop_token)> work,
+                         std::function<void(TrashRunResults)> done);
+    void finishEmptyTrash(const TrashRunResults& run);
+    void finishQuickClean(const TrashRunResults& run);
+    void report(const std::vector<OperationResult>& failing, const std::vector<OperationResult>& freeing,
+                bool historyFailed);
+    void playBasso();
+
+    PreferenceStore& preferences_;
+    WidgetSnapshotStore& widgets_;
+    SoundPlayer& sounds_;
+    RemovalRuns& removalRuns_;
+    MaintenanceSources sources_;
+
+    TrashScanner::Summary trash_{
+        .itemCount = 0, .totalBytes = 0, .isTrustworthy = true, .isReadable = true, .isApproximate = false};
+    bool showEmptyTrashConfirmation_ = false;
+    bool quickCleanRequested_ = false;
+    bool isPreparingTrash_ = false;
+    bool isEmptyingTrash_ = false;
+    bool isQuickCleanFlow_ = false;
+    bool isPreparingQuickClean_ = false;
+    std::vector<Candidate> confirmedQuickCleanJunk_;
+    TrashScanner::OtherVolumes otherVolumeTrashes_;
+    QStringList trashProblems_;
+    std::optional<QString> toast_;
+    const std::vector<MaintenanceTask> tasks_;
+    std::shared_ptr<ActivityStore> store_;
+    std::vector<Candidate> confirmedTrashCandidates_;
+    TrashIdentities confirmedTrashIdentities_;
+
+    // The running Trash reading (a refresh or a preparation) and which preparation it is.
+    std::stop_source trashRead_;
+    Preparation preparation_ = Preparation::none;
+};
+
+}  // namespace novra

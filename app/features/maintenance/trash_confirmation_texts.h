@@ -1,0 +1,42 @@
+#pragma once
+// The words of the permanent-deletion confirmation, worked out from the maintenance model: how many
+// items, the other volumes whose Trash stays as it is, and how many bytes go for good.
+
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/core/language/app_language.h"
+#include "app/finders/trash/trash_scanner.h"
+
+namespace novra {
+
+class SystemTasksViewModel;
+
+struct TrashConfirmationTexts {
+    QString title;
+    QString message;
+    QString confirmLabel;
+};
+
+// What the confirmation speaks of, as the model holds it.
+struct TrashConfirmationFacts {
+    bool isQuickCleanFlow = false;
+    std::int64_t junkCount = 0;
+    TrashScanner::Summary trash;
+    std::vector<std::string> otherVolumeNames;
+    std::int64_t quickCleanBytes = 0;
+
+    static TrashConfirmationFacts of(const SystemTasksViewModel& model);
+};
+
+// In the quick clean the junk counts with the Trash's items, and its bytes are the quick clean's. The
+// Trash's own count is its reading's, never the confirmed list. `language` gives the items noun and the
+// list formatting of the volume names; the texts come from the current interface-language tables.
+TrashConfirmationTexts trashConfirmationTexts(const TrashConfirmationFacts& facts, AppLanguage language);
+
+// `items` joined the way `language` writes a list ("A, B and C"); in the given order.
+std::string formattedList(const std::vector<std::string>& items, AppLanguage language);
+
+}  // namespace novra

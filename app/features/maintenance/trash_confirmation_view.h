@@ -1,0 +1,31 @@
+#pragma once
+// The last question before anything is deleted for good: the destructive confirmation sheet with the
+// words of the maintenance model, for emptying the Trash and for the quick clean alike. It follows the
+// model while open and closes itself once the model no longer asks for it. Confirming runs the model's
+// emptying or quick clean; cancelling leaves the quick clean.
+
+#include "app/shell/design/destructive_confirmation_sheet.h"
+
+namespace novra {
+
+class LocalizationManager;
+class SystemTasksViewModel;
+struct TrashConfirmationTexts;
+
+class TrashConfirmationView : public DestructiveConfirmationSheet {
+    Q_OBJECT
+public:
+    // `loc` gives the interface language; both must outlive the view.
+    TrashConfirmationView(SystemTasksViewModel& model, const LocalizationManager& loc,
+                          QWidget* parent = nullptr);
+
+private:
+    TrashConfirmationView(SystemTasksViewModel& model, const LocalizationManager& loc,
+                          const TrashConfirmationTexts& texts, QWidget* parent);
+    void updateTexts();
+
+    SystemTasksViewModel& model_;
+    const LocalizationManager& loc_;
+};
+
+}  // namespace novra

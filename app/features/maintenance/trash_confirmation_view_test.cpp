@@ -1,0 +1,179 @@
+// The permanent-deletion confirmation: its words for each flow and language, its buttons driving the
+// shared model, and pictures of it under the build folder's screenshots/.
+
+#include "app/features/maintenance/trash_confirmation_view.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/localization_manager.h"
+#include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/features/maintenance/trash_confirmation_texts.h"
+#include "app/shell/design/gradient_button.h"
+
+namespace novra {
+namespace {
+
+constexpr const char* kWarning =
+    "This action can NOT be undone — the items don't go anywhere, they stop existing. Check the Trash in "
+    "Finder if you're unsure.";
+
+TrashScanner::Summary trashOf(std::int64_t items, std::int64_t bytes, bool approximate = false) {
+    return {.itemCount = items,
+            .totalBytes = bytes,
+            .isTrustworthy = true,
+            .isReadable = true,
+            .isApproximate = approximate};
+}
+
+TrashConfirmationFacts facts(TrashScanner::Summary trash, std::vector<std::string> volumes = {},
+                             bool quickClean = false, std::int64_t junk = 0,
+                             std::int64_t quickCleanBytes = 0) {
+    TrashConfirmationFacts facts;
+    facts.isQuickCleanFlow = quickClean;
+    facts.junkCount = junk;
+    facts.trash = trash;
+    facts.otherVolumeNames = std::move(volumes);
+    facts.quickCleanBytes = quickCleanBytes;
+    return facts;
+}
+
+class TrashConfirmationViewTest : public test::MaintenanceFixture {
+protected:
+    // Renders the view to screenshots/<name>.png and checks the file was written.
+    void render(QWidget& view, const std::string& name) {
+        const char* build = std::getenv("NOVRA_BUILD_DIR");
+        const QString folder =
+            QString::fromStdString(std::string(build && *build ? build : ".") + "/screenshots");
+        QDir().mkpath(folder);
+        const QString file = folder + "/" + QString::fromStdString(name) + ".png";
+        view.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(view.grab().save(file));
+        EXPECT_TRUE(std::filesystem::file_size(file.toStdString()) > 0);
+    }
+};
+
+TEST_F(TrashConfirmationViewTest, TheWordsFollowTheFlowTheCountsTheVolumesAndTheLanguage) {
+    struct Case {
+        const char* name;
+        AppLanguage language;
+        TrashConfirmationFacts facts;
+        std::string title;
+        std::string messageEnd;  // after the warning; empty when there is nothing more
+        std::string label;
+    };
+    const Case cases[] = {
+        {"one item", AppLanguage::en, facts(trashOf(1, 4000)), "Permanently delete 1 item from the Trash?",
+         "", "Delete " + formatByteCount(4000) + " forever"},
+        {"twelve items in Russian", AppLanguage::ru, facts(trashOf(12, 4000)),
+         "Окончательно удалить 12 элементов из Корзины?", "",
+         "Удалить " + formatByteCount(4000) + " навсегда"},
+        {"a quick clean counts the junk and its bytes, at least when approximate", AppLanguage::en,
+         facts(trashOf(3, 4000, true), {}, true, 4, 9000), "Quick Clean: permanently delete 7 items?", "",
+         "Delete at least " + formatByteCount(9000) + " forever"},
+        {"a quick clean without junk", AppLanguage::en, facts(trashOf(3, 4000), {}, true, 0, 4000),
+         "Quick Clean: permanently delete 3 items?", "", "Delete " + formatByteCount(4000) + " forever"},
+        {"the plain flow ignores leftover junk", AppLanguage::en, facts(trashOf(3, 4000), {}, false, 4, 9000),
+         "Permanently delete 3 items from the Trash?", "", "Delete " + formatByteCount(4000) + " forever"},
+        {"two other volumes", AppLanguage::en, facts(trashOf(2, 0), {"Backup", "Photos"}),
+         "Permanently delete 2 items from the Trash?",
+         "\n\nOnly this Mac's Trash is emptied. Items you deleted from Backup and Photos stay in the Trash "
+         "of "
+         "those disks — empty them in Finder.",
+         "Delete " + formatByteCount(0) + " forever"},
+        {"three other volumes in German", AppLanguage::de,
+         facts(trashOf(2, 0), {"Archiv", "Backup", "Fotos"}),
+         "2 Objekte endgültig aus dem Papierkorb löschen?",
+         "\n\nNur der Papierkorb dieses Mac wird geleert. Objekte, die du von Archiv, Backup und Fotos "
+         "gelöscht "
+         "hast, bleiben im Papierkorb dieser Laufwerke – leere sie im Finder.",
+         formatByteCount(0) + " endgültig löschen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        applyLanguageBundle(c.language);
+        const TrashConfirmationTexts texts = trashConfirmationTexts(c.facts, c.language);
+        EXPECT_EQ(texts.title.toStdString(), c.title);
+        const std::string message = texts.message.toStdString();
+        if (c.language == AppLanguage::en) {
+            EXPECT_TRUE(message.starts_with(kWarning)) << message;
+        }
+        EXPECT_TRUE(message.ends_with(c.messageEnd.empty() ? "." : c.messageEnd)) << message;
+        EXPECT_EQ(message.find("\n\n") != std::string::npos, !c.messageEnd.empty()) << message;
+        EXPECT_EQ(texts.confirmLabel.toStdString(), c.label);
+    }
+    applyLanguageBundle(std::nullopt);
+}
+
+TEST_F(TrashConfirmationViewTest, CancellingLeavesTheQuickCleanAndConfirmingEmptiesTheTrash) {
+    MemoryPreferenceStore settings;
+    LocalizationManager loc(settings);
+    volumeNames = {"Backup", "Photos"};
+    model = makeModel();
+    model->configure(history);
+    trashItem("report.pdf", 120'000);
+    trashItem("old-build", 48'000);
+    trashItem("notes.txt", 2'000);
+    catalog = {junkFile("cache.db", 300'000)};
+
+    startQuickClean();
+    ASSERT_TRUE(model->showEmptyTrashConfirmation());
+    {
+        TrashConfirmationView quick(*model, loc);
+        EXPECT_EQ(quick.titleLabel()->text().toStdString(), "Quick Clean: permanently delete 4 items?");
+        render(quick, "trash_confirmation_quick_clean_en");
+        QTest::mouseClick(quick.cancelButton(), Qt::LeftButton);
+        EXPECT_FALSE(model->showEmptyTrashConfirmation());
+        EXPECT_FALSE(model->isQuickCleanFlow());
+        EXPECT_FALSE(quick.isVisible());
+    }
+
+    prepareEmptyTrash();
+    ASSERT_TRUE(model->showEmptyTrashConfirmation());
+    TrashConfirmationView plain(*model, loc);
+    EXPECT_EQ(plain.titleLabel()->text().toStdString(), "Permanently delete 3 items from the Trash?");
+    EXPECT_THAT(plain.messageLabel()->text().toStdString(), ::testing::HasSubstr("Backup and Photos"));
+    render(plain, "trash_confirmation_en");
+    // The open sheet follows the model; the item trashed now was not confirmed and stays.
+    trashItem("late.txt");
+    model->refreshTrash();
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return plain.titleLabel()->text().contains(QLatin1String(" 4 ")); }));
+    QPushButton* confirm = plain.findChild<QPushButton*>(QStringLiteral("clean.confirmMove"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), plain.confirmButton()->text());
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    EXPECT_FALSE(plain.isVisible());
+    waitForRemoval();
+    EXPECT_EQ(trashNames(), std::vector<std::string>{"late.txt"});
+    EXPECT_TRUE(std::filesystem::exists(catalog[0].path));
+}
+
+TEST_F(TrashConfirmationViewTest, RendersRightToLeftInArabic) {
+    MemoryPreferenceStore settings;
+    settings.set(LocalizationManager::kOverrideKey, "ar");
+    LocalizationManager loc(settings);
+    volumeNames = {"Backup", "Photos"};
+    model = makeModel();
+    trashItem("a.bin", 5000);
+    catalog = {junkFile("cache.db", 300'000), junkFile("logs", 20'000)};
+    startQuickClean();
+    ASSERT_TRUE(model->showEmptyTrashConfirmation());
+
+    TrashConfirmationView view(*model, loc);
+    view.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(view.titleLabel()->text().toStdString(), "التنظيف السريع: هل تريد حذف 3 عناصر نهائيًا؟");
+    render(view, "trash_confirmation_quick_clean_ar");
+}
+
+}  // namespace
+}  // namespace novra

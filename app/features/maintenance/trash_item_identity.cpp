@@ -1,0 +1,32 @@
+#include "app/features/maintenance/trash_item_identity.h"
+
+#include <system_error>
+
+namespace novra {
+
+std::optional<ItemIdentity> readItemIdentity(const std::string& path) {
+    std::error_code error;
+    const std::optional<fs::EntryInfo> info = fs::entryInfo(path, error);
+    if (!info) return std::nullopt;
+    return ItemIdentity{info->identity, info->kind};
+}
+
+IdentifiedTrashReading readTrashWithIdentities(const std::string& home, std::stop_token stop) {
+    IdentifiedTrashReading result{TrashScanner::trashCandidates(home, stop), {}};
+    for (const Candidate& item : result.reading.items) {
+        if (auto identity = readItemIdentity(item.path)) result.identities.emplace(item.id, *identity);
+    }
+    return result;
+}
+
+std::vector<ConfirmedTrashItem> pairWithIdentities(const std::vector<Candidate>& candidates,
+                                                   const TrashIdentities& identities) {
+    std::vector<ConfirmedTrashItem> paired;
+    for (const Candidate& candidate : candidates) {
+        const auto found = identities.find(candidate.id);
+        if (found != identities.end()) paired.push_back({candidate, found->second});
+    }
+    return paired;
+}
+
+}  // namespace novra

@@ -1,0 +1,49 @@
+#pragma once
+// Which file a Trash item is: its device, inode and kind, read when a confirmation shows it. Deleting for
+// good only what the user saw means deleting only items whose identity is still the one they had then.
+
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/core/model/candidate.h"
+#include "app/finders/trash/trash_scanner.h"
+#include "platform/fs/entry_info.h"
+
+namespace novra {
+
+struct ItemIdentity {
+    fs::FileIdentity file;
+    fs::EntryKind kind = fs::EntryKind::other;
+
+    friend bool operator==(const ItemIdentity&, const ItemIdentity&) = default;
+};
+
+// The identity of the entry at `path` itself (a final link is not followed); none when nothing is there
+// or it cannot be examined.
+std::optional<ItemIdentity> readItemIdentity(const std::string& path);
+
+// Identities of Trash items, by candidate id.
+using TrashIdentities = std::unordered_map<Uuid, ItemIdentity>;
+
+// A reading of the home Trash of `home` with the identity of each item, read right after the listing.
+// An item that could not be examined has no identity and so can never be deleted.
+struct IdentifiedTrashReading {
+    TrashScanner::Reading reading;
+    TrashIdentities identities;
+};
+IdentifiedTrashReading readTrashWithIdentities(const std::string& home, std::stop_token stop = {});
+
+// A Trash item the user confirmed, with the identity it had when they saw it.
+struct ConfirmedTrashItem {
+    Candidate candidate;
+    ItemIdentity identity;
+};
+
+// The candidates that have an identity, paired with it, in order; the others are left out.
+std::vector<ConfirmedTrashItem> pairWithIdentities(const std::vector<Candidate>& candidates,
+                                                   const TrashIdentities& identities);
+
+}  // namespace novra

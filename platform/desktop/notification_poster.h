@@ -1,0 +1,45 @@
+#pragma once
+// Shows a notification on the desktop at once. The desktop implementation posts it to the session bus's
+// notification server; tests use the recording fake.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace novra {
+
+struct UserNotification {
+    std::string title;
+    std::string body;
+    bool playsDefaultSound = true;
+
+    friend bool operator==(const UserNotification&, const UserNotification&) = default;
+};
+
+// Safe to call from any thread; a call answers within a few seconds, also without a session bus.
+class NotificationPoster {
+public:
+    virtual ~NotificationPoster() = default;
+    // True when the notification was handed to the desktop.
+    virtual bool post(const UserNotification& notification) = 0;
+};
+
+// Keeps every notification it is given.
+class RecordingNotificationPoster : public NotificationPoster {
+public:
+    bool post(const UserNotification& notification) override {
+        std::lock_guard lock(mutex_);
+        posted_.push_back(notification);
+        return true;
+    }
+    std::vector<UserNotification> posted() const {
+        std::lock_guard lock(mutex_);
+        return posted_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<UserNotification> posted_;
+};
+
+}  // namespace novra

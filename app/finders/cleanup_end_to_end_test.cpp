@@ -113,9 +113,10 @@ TEST(CleanupEndToEndTest, ScannedLowRiskItemsGoToTheTrashWithOneHistoryRecordEac
     ASSERT_EQ(catalog.rules.size(), 100u);
     CleanScanner scanner(policy, AppProtectionPolicy{}, homePath,
                          [] { return std::chrono::system_clock::now(); });
-    std::vector<Candidate> candidates = scanner.scan(catalog.rules);
+    std::vector<Candidate> candidates = scanner.scan(catalog.rules).value;
     for (const InstallerFile& file :
-         InstallerFinder::find(homePath, home.path("Downloads"), InstallerFinder::kNoDepthLimit, homePath)) {
+         InstallerFinder::find(homePath, home.path("Downloads"), InstallerFinder::kNoDepthLimit, homePath)
+             .value) {
         candidates.push_back(installerCandidate(file));
     }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/unique_fd.h"
 #include "platform/trash/trash_error.h"
-#include "platform/trash/unique_fd.h"
 
 namespace novra {
 

@@ -105,31 +105,38 @@ CleanScanner::CleanScanner(PathPolicy pathPolicy, AppProtectionPolicy appProtect
       now_(std::move(now)) {}
 
 Channel<CleanScanner::Event>::Receiver CleanScanner::events(std::vector<CleanRule> rules,
-                                                            std::stop_token stop) {
+                                                            ScanControl control) {
     auto [sender, receiver] = Channel<Event>::create();
-    (void)executor_.run([this, rules = std::move(rules), sender = std::move(sender), stop]() {
+    control.setStage(ScanStage::collecting);
+    control.addTotalItems(static_cast<std::int64_t>(rules.size()));
+    (void)executor_.run([this, rules = std::move(rules), sender = std::move(sender), control]() {
         // Either the consumer going away or the caller's own stop ends the scan.
         std::stop_source cancelled;
         std::stop_callback onConsumerGone(sender.stopToken(), [&cancelled] { cancelled.request_stop(); });
-        std::stop_callback onStop(stop, [&cancelled] { cancelled.request_stop(); });
+        std::stop_callback onStop(control.stopToken(), [&cancelled] { cancelled.request_stop(); });
         const std::stop_token token = cancelled.get_token();
         for (const CleanRule& rule : rules) {
             if (token.stop_requested()) break;
-            for (Event& event : scanRuleNow(rule, token)) sender.send(std::move(event));
+            for (Event& event : scanRuleNow(rule, token)) {
+                if (event.isCandidate()) control.addBytes(event.candidate().sizeInBytes.value_or(0));
+                sender.send(std::move(event));
+            }
+            control.addItems(1);
         }
+        control.setStage(ScanStage::finished);
         sender.close();
     });
     return std::move(receiver);
 }
 
-std::vector<Candidate> CleanScanner::scan(std::vector<CleanRule> rules, std::stop_token stop) {
-    Channel<Event>::Receiver stream = events(std::move(rules), std::move(stop));
+ScanResult<std::vector<Candidate>> CleanScanner::scan(std::vector<CleanRule> rules, ScanControl control) {
+    Channel<Event>::Receiver stream = events(std::move(rules), control);
     std::vector<Candidate> candidates;
     // The stop reaches the producer, which ends the stream after what it found: nothing is dropped here.
     while (std::optional<Event> event = stream.receive()) {
         if (event->isCandidate()) candidates.push_back(event->candidate());
     }
-    return candidates;
+    return control.finish(std::move(candidates));
 }
 
 std::vector<CleanScanner::Event> CleanScanner::scanRule(const CleanRule& rule, std::stop_token stop) {
@@ -168,8 +175,8 @@ void CleanScanner::scanFolder(const CleanRule& rule, const std::string& folder, 
 
         std::optional<std::int64_t> size;
         if (entry.info && entry.info->isDirectory()) {
-            size =
-                FastDirectorySizer::measureDirectorySize(path, std::nullopt, sizerHomePath(), {}, stop).bytes;
+            size = FastDirectorySizer::measureDirectorySize(path, std::nullopt, homeDirectory_, stop)
+                       .value.bytes;
         } else if (entry.info) {
             size = static_cast<std::int64_t>(entry.info->allocatedSize);
         }

@@ -20,6 +20,7 @@
 #include "app/engines/sizer/helper_pool.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -94,8 +95,11 @@ std::int64_t duRegularFileBytes(const std::string& root, const std::vector<std::
 }
 
 DirectorySizeResult measure(const std::string& path, const std::optional<std::string>& excluding,
-                            const std::string& home, std::stop_token stop = {}) {
-    return FastDirectorySizer::measureDirectorySize(path, excluding, home, {}, stop);
+                            const std::string& home) {
+    const ScanResult<DirectorySizeResult> result =
+        FastDirectorySizer::measureDirectorySize(path, excluding, home);
+    EXPECT_FALSE(result.stopped);
+    return result.value;
 }
 
 // Files, links of every kind, a sparse file, a pipe, many folders sharing one hard-linked file (so that
@@ -294,8 +298,9 @@ TEST(FastDirectorySizerTest, UnreadableFoldersCountAsEmptyAndUnreadableRootsAreN
     test::setPermissions(tree.path("searchOnly"), 0111);
 
     test::runAsNobody([&] {
+        // What could not be read makes the sum a lower bound.
         const DirectorySizeResult whole = measure(temp.path(), std::nullopt, "/nonexistent/home");
-        EXPECT_EQ(whole, (DirectorySizeResult{allocatedBytes(tree.path("open/f")), false}));
+        EXPECT_EQ(whole, (DirectorySizeResult{allocatedBytes(tree.path("open/f")), false, true}));
         EXPECT_EQ(whole.bytes, duRegularFileBytes(temp.path()));
         for (const char* root : {"locked", "listOnly", "searchOnly"}) {
             SCOPED_TRACE(root);
@@ -381,36 +386,27 @@ TEST(FastDirectorySizerTest, ManyMeasurementsAtOnceAgree) {
               HelperPool::helperBudget(std::thread::hardware_concurrency()));
 }
 
-TEST(FastDirectorySizerTest, CancelledWalkHasNoBytes) {
-    TempDir outside;
+TEST(FastDirectorySizerTest, AStoppedWalkEndsEarlyWithoutBytes) {
     TempDir temp;
     FixtureTree tree(temp.path());
-    buildMixedTree(tree, outside.path());
-    std::stop_source source;
-    source.request_stop();
-    EXPECT_EQ(measure(temp.path(), std::nullopt, tree.path("home"), source.get_token()),
-              DirectorySizeResult{});
-}
+    for (int i = 0; i < 400; ++i) tree.file("d" + std::to_string(i) + "/f", {.size = 100});
 
-TEST(FastDirectorySizerTest, ProgressIsThrottled) {
-    using Clock = FastDirectorySizer::WalkObserver::Clock;
-    using std::chrono::milliseconds;
-    std::vector<std::int64_t> reported;
-    const FastDirectorySizer::ProgressCallback onProgress = [&](std::int64_t bytes) {
-        reported.push_back(bytes);
-    };
-    const Clock::time_point start{};
-    FastDirectorySizer::WalkObserver observer(&onProgress, start);
+    ScanProgress whole;
+    const auto complete = FastDirectorySizer::measureDirectorySize(
+        temp.path(), std::nullopt, "/nonexistent/home", ScanControl({}, &whole));
+    EXPECT_FALSE(complete.stopped);
+    EXPECT_TRUE(complete.value.bytes.has_value());
+    EXPECT_EQ(whole.snapshot().items, 401);  // the root and its folders
+    EXPECT_EQ(whole.snapshot().bytes, *complete.value.bytes);
+    EXPECT_EQ(whole.snapshot().stage, ScanStage::finished);
 
-    const std::vector<std::pair<int, std::int64_t>> reports{{0, 1},   {99, 2},  {100, 3}, {150, 4},
-                                                            {199, 5}, {200, 6}, {450, 7}, {549, 8}};
-    for (const auto& [at, bytes] : reports) observer.report(bytes, start + milliseconds(at));
-    EXPECT_EQ(reported, (std::vector<std::int64_t>{3, 6, 7}));
-
-    const FastDirectorySizer::ProgressCallback none;
-    FastDirectorySizer::WalkObserver silent(&none, start);
-    EXPECT_FALSE(silent.wantsReports());
-    silent.report(1, start + milliseconds(500));  // nothing to call
+    test::StopAfterItems progress(5);
+    const auto stopped = FastDirectorySizer::measureDirectorySize(temp.path(), std::nullopt,
+                                                                  "/nonexistent/home", progress.control());
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.value, DirectorySizeResult{});
+    // Every thread finishes the folder in hand, so a few more than five may be read, never most of them.
+    EXPECT_LT(progress.snapshot().items, 100);
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ bool isHidden(std::string_view name) { return name.starts_with('.'); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-
 std::vector<std::string_view> versionParts(std::string_view version) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
@@ -89,8 +88,10 @@ int numericCompare(std::string_view a, std::string_view b) {
 }
 
 Candidate makeCandidate(std::string path, CleanCategoryID category, std::string reason, RiskLevel risk,
-                        std::stop_token stop) {
-    std::optional<std::int64_t> size = HomebrewInspector::allocatedSize(path, stop);
+                        const ScanControl& control) {
+    std::optional<std::int64_t> size = HomebrewInspector::allocatedSize(path, control.stopToken());
+    control.addItems(1);
+    control.addBytes(size.value_or(0));
     return Candidate{.id = Uuid::random(),
                      .path = std::move(path),
                      .sizeInBytes = size,
@@ -234,11 +235,10 @@ std::vector<HomebrewInspector::InstalledFormula> HomebrewInspector::installedFor
     return formulae;
 }
 
-std::vector<Candidate> HomebrewInspector::oldFormulaVersions(std::stop_token stop) const {
+ScanResult<std::vector<Candidate>> HomebrewInspector::oldFormulaVersions(ScanControl control) const {
+    control.setStage(ScanStage::measuring);
     std::vector<Candidate> candidates;
-    if (stop.stop_requested()) {
-        return candidates;
-    }
+    if (control.stopRequested()) return control.finish(std::move(candidates));
     for (const InstalledFormula& formula : installedFormulae()) {
         const std::string folder = fs::appendingPathComponent(cellar(), formula.name);
         const std::string reason =
@@ -246,14 +246,14 @@ std::vector<Candidate> HomebrewInspector::oldFormulaVersions(std::stop_token sto
         for (std::size_t i = 0; i + 1 < formula.versions.size(); ++i) {
             candidates.push_back(makeCandidate(fs::appendingPathComponent(folder, formula.versions[i]),
                                                CleanCategoryID::homebrewOldVersions(), reason,
-                                               RiskLevel::moderate, stop));
+                                               RiskLevel::moderate, control));
         }
     }
-    return candidates;
+    return control.finish(std::move(candidates));
 }
 
 std::vector<Candidate> HomebrewInspector::caskVersionCandidates(const std::string& caskName,
-                                                                std::stop_token stop) const {
+                                                                const ScanControl& control) const {
     std::vector<Candidate> candidates;
     if (isHidden(caskName)) {
         return candidates;
@@ -268,26 +268,23 @@ std::vector<Candidate> HomebrewInspector::caskVersionCandidates(const std::strin
     for (std::size_t i = 0; i + 1 < versions->size(); ++i) {
         candidates.push_back(makeCandidate(fs::appendingPathComponent(folder, (*versions)[i]),
                                            CleanCategoryID::homebrewCaskVersions(), reason,
-                                           RiskLevel::moderate, stop));
+                                           RiskLevel::moderate, control));
     }
     return candidates;
 }
 
-std::vector<Candidate> HomebrewInspector::caskCandidates(std::stop_token stop) const {
+ScanResult<std::vector<Candidate>> HomebrewInspector::caskCandidates(ScanControl control) const {
+    control.setStage(ScanStage::measuring);
     std::vector<Candidate> candidates;
-    if (stop.stop_requested()) {
-        return candidates;
-    }
+    if (control.stopRequested()) return control.finish(std::move(candidates));
     std::error_code error;
     std::optional<std::vector<fs::DirectoryEntry>> entries = fs::listDirectory(caskroom(), error);
-    if (!entries) {
-        return candidates;
-    }
+    if (!entries) return control.finish(std::move(candidates));
     for (const fs::DirectoryEntry& entry : *entries) {
-        std::vector<Candidate> versions = caskVersionCandidates(entry.name, stop);
+        std::vector<Candidate> versions = caskVersionCandidates(entry.name, control);
         std::move(versions.begin(), versions.end(), std::back_inserter(candidates));
     }
-    return candidates;
+    return control.finish(std::move(candidates));
 }
 
 std::vector<std::string> HomebrewInspector::unusedFormulaNames(
@@ -330,36 +327,32 @@ std::vector<std::string> HomebrewInspector::unusedFormulaNames(
     return unused;
 }
 
-std::vector<Candidate> HomebrewInspector::orphanedDependencies(std::stop_token stop) const {
+ScanResult<std::vector<Candidate>> HomebrewInspector::orphanedDependencies(ScanControl control) const {
+    control.setStage(ScanStage::measuring);
     std::vector<Candidate> candidates;
-    if (stop.stop_requested()) {
-        return candidates;
-    }
+    if (control.stopRequested()) return control.finish(std::move(candidates));
     for (const std::string& name : unusedFormulaNames(installedFormulae())) {
         candidates.push_back(
             makeCandidate(fs::appendingPathComponent(cellar(), name), CleanCategoryID::homebrewUnused(),
-                          localizedFormat(kUnusedReason, {name}), RiskLevel::moderate, stop));
+                          localizedFormat(kUnusedReason, {name}), RiskLevel::moderate, control));
     }
-    return candidates;
+    return control.finish(std::move(candidates));
 }
 
-std::vector<Candidate> HomebrewInspector::downloadCache(const std::string& folder,
-                                                        const CleanCategoryID& category,
-                                                        const std::string& reason, RiskLevel risk,
-                                                        std::stop_token stop) const {
+ScanResult<std::vector<Candidate>> HomebrewInspector::downloadCache(const std::string& folder,
+                                                                    const CleanCategoryID& category,
+                                                                    const std::string& reason, RiskLevel risk,
+                                                                    ScanControl control) const {
+    control.setStage(ScanStage::measuring);
     std::vector<Candidate> candidates;
-    if (stop.stop_requested()) {
-        return candidates;
-    }
+    if (control.stopRequested()) return control.finish(std::move(candidates));
     std::optional<std::vector<std::string>> names = fs::listVisibleNames(folder);
-    if (!names) {
-        return candidates;
-    }
+    if (!names) return control.finish(std::move(candidates));
     for (const std::string& name : *names) {
         candidates.push_back(
-            makeCandidate(fs::appendingPathComponent(folder, name), category, reason, risk, stop));
+            makeCandidate(fs::appendingPathComponent(folder, name), category, reason, risk, control));
     }
-    return candidates;
+    return control.finish(std::move(candidates));
 }
 
 std::optional<std::int64_t> HomebrewInspector::allocatedSize(const std::string& path, std::stop_token stop) {

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
 #include "app/core/text/localized_compare.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
 #include "platform/plist/property_list.h"
 
 namespace novra {
@@ -40,7 +40,8 @@ std::optional<Verdict> classify(const std::string& path, std::uint64_t size) {
 std::vector<std::pair<std::string, std::uint64_t>> preferenceFilesIn(const std::string& folder) {
     std::vector<std::pair<std::string, std::uint64_t>> files;
     std::error_code error;
-    const int fd = fs::openDirectoryAt(AT_FDCWD, folder.c_str(), error);
+    const UniqueFd descriptor(fs::openDirectoryAt(AT_FDCWD, folder.c_str(), error));
+    const int fd = descriptor.get();
     if (fd < 0) {
         return files;
     }
@@ -52,7 +53,6 @@ std::vector<std::pair<std::string, std::uint64_t>> preferenceFilesIn(const std::
             }
         },
         {}, error);
-    ::close(fd);
     if (!read) {
         files.clear();
     }
@@ -62,11 +62,16 @@ std::vector<std::pair<std::string, std::uint64_t>> preferenceFilesIn(const std::
 
 }  // namespace
 
-std::vector<Candidate> scanPreferenceFiles(const std::string& home) {
+ScanResult<std::vector<Candidate>> scanPreferenceFiles(const std::string& home, ScanControl control) {
+    control.setStage(ScanStage::collecting);
     const std::string preferences = fs::appendingPathComponent(home, "Library/Preferences");
     std::vector<Candidate> candidates;
     for (const std::string& folder : {preferences, fs::appendingPathComponent(preferences, "ByHost")}) {
-        for (const auto& [path, size] : preferenceFilesIn(folder)) {
+        const auto files = preferenceFilesIn(folder);
+        control.addTotalItems(static_cast<std::int64_t>(files.size()));
+        for (const auto& [path, size] : files) {
+            if (control.stopRequested()) break;
+            control.addItems(1);
             const std::optional<Verdict> verdict = classify(path, size);
             if (!verdict) {
                 continue;
@@ -87,10 +92,8 @@ std::vector<Candidate> scanPreferenceFiles(const std::string& home) {
     std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& lhs, const Candidate& rhs) {
         return comparator.less(fs::lastPathComponent(lhs.path), fs::lastPathComponent(rhs.path));
     });
-    return candidates;
+    return control.finish(std::move(candidates));
 }
-
-std::vector<Candidate> scanPreferenceFiles() { return scanPreferenceFiles(processHomeDirectory()); }
 
 std::optional<std::string> recheckPreferenceFile(const std::string& path, std::uint64_t sizeInBytes) {
     const std::optional<Verdict> verdict = classify(path, sizeInBytes);

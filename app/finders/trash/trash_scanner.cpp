@@ -83,12 +83,8 @@ TrashListing listTrash(const TrashFolder& trash) {
     return listing;
 }
 
-TrashFolder homeTrashOf(const std::string& home) {
-    return homeTrashFolder(home, std::getenv("XDG_DATA_HOME"));
-}
-
-Candidate trashItemCandidate(const TrashEntry& entry, const TrashScanner::Clock& clock, std::stop_token stop,
-                             bool& approximate) {
+Candidate trashItemCandidate(const TrashEntry& entry, const TrashScanner::Clock& clock,
+                             const std::stop_token& stop, bool& approximate) {
     std::optional<std::int64_t> size;
     if (entry.info && entry.info->isDirectory()) {
         const TrashScanner::Measurement measurement =
@@ -112,28 +108,26 @@ Candidate trashItemCandidate(const TrashEntry& entry, const TrashScanner::Clock&
 
 }  // namespace
 
-TrashScanner::Reading TrashScanner::trashCandidates(const std::string& home, std::stop_token stop) {
-    return trashCandidates(
-        home, homeTrashOf(home), [] { return std::chrono::steady_clock::now(); }, stop);
-}
-
-TrashScanner::Reading TrashScanner::trashCandidates(const std::string& home, const TrashFolder& trash,
-                                                    const Clock& clock, std::stop_token stop) {
+ScanResult<TrashScanner::Reading> TrashScanner::trashCandidates(const std::string& home,
+                                                                const TrashFolder& trash, const Clock& clock,
+                                                                ScanControl control) {
+    control.setStage(ScanStage::measuring);
     const TrashListing listing = listTrash(trash);
     Reading reading;
-    if (listing.state == ListingState::unreadable) {
-        return reading;
-    }
+    if (listing.state == ListingState::unreadable) return control.finish(std::move(reading));
     reading.isReadable = true;
+    control.addTotalItems(static_cast<std::int64_t>(listing.entries.size()));
     for (const TrashEntry& entry : listing.entries) {
-        reading.items.push_back(trashItemCandidate(entry, clock, stop, reading.isApproximate));
+        reading.items.push_back(trashItemCandidate(entry, clock, control.stopToken(), reading.isApproximate));
+        control.addBytes(reading.items.back().sizeInBytes.value_or(0));
+        control.addItems(1);
     }
     std::stable_sort(reading.items.begin(), reading.items.end(),
                      [](const Candidate& lhs, const Candidate& rhs) {
                          return lhs.sizeInBytes.value_or(0) > rhs.sizeInBytes.value_or(0);
                      });
     reading.isTrustworthy = !reading.items.empty() || canReadProtectedFiles(home);
-    return reading;
+    return control.finish(std::move(reading));
 }
 
 TrashScanner::Summary TrashScanner::summary(const Reading& reading) {
@@ -148,14 +142,16 @@ TrashScanner::Summary TrashScanner::summary(const Reading& reading) {
     return summary;
 }
 
-TrashScanner::OtherVolumes TrashScanner::otherVolumes(const std::vector<std::string>& mountPoints,
-                                                      const std::vector<std::string>& volumeRoots, uid_t uid,
-                                                      std::stop_token stop) {
+ScanResult<TrashScanner::OtherVolumes> TrashScanner::otherVolumes(const std::vector<std::string>& mountPoints,
+                                                                  const std::vector<std::string>& volumeRoots,
+                                                                  uid_t uid, ScanControl control) {
+    control.setStage(ScanStage::collecting);
     OtherVolumes result;
-    for (const VolumeTrash& volume : otherVolumeTrashes(mountPoints, volumeRoots, uid)) {
-        if (stop.stop_requested()) {
-            break;
-        }
+    const std::vector<VolumeTrash> trashes = otherVolumeTrashes(mountPoints, volumeRoots, uid);
+    control.addTotalItems(static_cast<std::int64_t>(trashes.size()));
+    for (const VolumeTrash& volume : trashes) {
+        if (control.stopRequested()) break;
+        control.addItems(1);
         std::error_code error;
         const auto entries = fs::listDirectory(volume.filesPath, error);
         const std::string name = fs::lastPathComponent(volume.mountPoint);
@@ -166,15 +162,7 @@ TrashScanner::OtherVolumes TrashScanner::otherVolumes(const std::vector<std::str
         }
     }
     std::sort(result.volumeNames.begin(), result.volumeNames.end());
-    return result;
-}
-
-TrashScanner::OtherVolumes TrashScanner::otherVolumes(uid_t uid, std::stop_token stop) {
-    return otherVolumes(readMountPoints(), defaultVolumeRoots(), uid, stop);
-}
-
-std::set<std::string> TrashScanner::itemPaths(const std::string& home) {
-    return itemPaths(homeTrashOf(home));
+    return control.finish(std::move(result));
 }
 
 std::set<std::string> TrashScanner::itemPaths(const TrashFolder& trash) {

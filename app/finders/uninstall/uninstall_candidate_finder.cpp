@@ -104,8 +104,10 @@ private:
 };
 
 Candidate makeCandidate(std::string path, std::string_view reason, bool requiresAdmin,
-                        std::optional<std::string> protection, std::stop_token stop) {
-    std::optional<std::int64_t> size = UninstallCandidateFinder::measuredSize(path, stop);
+                        std::optional<std::string> protection, const ScanControl& control) {
+    std::optional<std::int64_t> size = UninstallCandidateFinder::measuredSize(path, control.stopToken());
+    control.addItems(1);
+    control.addBytes(size.value_or(0));
     return Candidate{.id = Uuid::random(),
                      .path = std::move(path),
                      .sizeInBytes = size,
@@ -133,13 +135,15 @@ std::vector<std::string> safeGroups(const std::optional<CodeSigningIdentity>& id
 
 }  // namespace
 
-std::vector<Candidate> UninstallCandidateFinder::candidates(
+ScanResult<std::vector<Candidate>> UninstallCandidateFinder::candidates(
     const InstalledApplication& application, const std::vector<InstalledApplication>& installed,
     const std::string& home, const std::string& root, const ApplicationLocator& locate,
-    const SigningLookup& signing, std::stop_token stop) {
+    const SigningLookup& signing, ScanControl control) {
+    const std::stop_token& stop = control.stopToken();
+    control.setStage(ScanStage::collecting);
     std::vector<Candidate> result;
     if (stop.stop_requested() || !application.bundleID || application.bundleID->empty()) {
-        return result;
+        return control.finish(std::move(result));
     }
     const std::string& bundleID = *application.bundleID;
 
@@ -208,7 +212,7 @@ std::vector<Candidate> UninstallCandidateFinder::candidates(
     const bool bundleShared = search.sharedWithAnotherApp(bundleID);
 
     if (exists(applicationPath)) {
-        result.push_back(makeCandidate(application.url, kBundleReason, false, std::nullopt, stop));
+        result.push_back(makeCandidate(application.url, kBundleReason, false, std::nullopt, control));
     }
 
     for (const UserLeftover& leftover : userLeftovers.values()) {
@@ -225,7 +229,7 @@ std::vector<Candidate> UninstallCandidateFinder::candidates(
         }
         result.push_back(makeCandidate(leftover.path,
                                        leftover.derivedFrom == bundleID ? kExactReason : kEmbeddedReason,
-                                       false, shared ? std::optional(siblingText) : std::nullopt, stop));
+                                       false, shared ? std::optional(siblingText) : std::nullopt, control));
     }
 
     // Application-group containers the signature declares; a group another application declares too is
@@ -254,7 +258,7 @@ std::vector<Candidate> UninstallCandidateFinder::candidates(
             }
             const bool shared = bundleShared || otherGroups.contains(group);
             result.push_back(makeCandidate(container, kGroupReason, false,
-                                           shared ? std::optional(groupSiblingText) : std::nullopt, stop));
+                                           shared ? std::optional(groupSiblingText) : std::nullopt, control));
         }
     }
 
@@ -278,11 +282,11 @@ std::vector<Candidate> UninstallCandidateFinder::candidates(
         const bool isReceipt =
             fs::standardizePath(fs::deletingLastPathComponent(path)).ends_with("/var/db/receipts");
         result.push_back(makeCandidate(path, isReceipt ? kReceiptReason : kSystemReason, true,
-                                       shared ? siblingText : systemOnlyText, stop));
+                                       shared ? siblingText : systemOnlyText, control));
     }
 
     sortCandidatesByPath(result);
-    return result;
+    return control.finish(std::move(result));
 }
 
 }  // namespace novra

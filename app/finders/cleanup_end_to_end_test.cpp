@@ -73,7 +73,8 @@ Candidate installerCandidate(const InstallerFile& file) {
                      .isRebuildable = false,
                      .requiresAdmin = false,
                      .removalMode = RemovalMode::trash,
-                     .protectionReason = std::nullopt};
+                     .protectionReason = std::nullopt,
+                     .identity = std::nullopt};
 }
 
 TEST(CleanupEndToEndTest, ScannedLowRiskItemsGoToTheTrashWithOneHistoryRecordEach) {

@@ -27,6 +27,8 @@ constexpr std::string_view kTrashUnreadable =
     "couldn't read the Trash; check disk access in Settings ▸ Privacy & Security";
 constexpr std::string_view kTrashIsShortcut = "the Trash was replaced by a shortcut; nothing was deleted";
 constexpr std::string_view kCouldNotTrash = "Couldn’t move it to the Trash: %@";
+constexpr std::string_view kChangedSinceScan =
+    "another item now stands at this path; it changed after the scan and was left in place";
 constexpr std::string_view kNoHistory = "history unavailable; nothing was deleted for safety";
 constexpr std::string_view kHistoryNotSaved =
     "couldn't record the removal in the history; nothing was deleted";
@@ -50,6 +52,14 @@ bool entryIsMissing(const std::string& path) {
     std::error_code error;
     if (fs::entryInfo(path, error)) return false;
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+// False only when the entry at `path` could be examined and is not the one the scanner saw. An entry that
+// cannot be examined is left to the removal, which reports why it failed.
+bool isStillTheScannedEntry(const std::string& path, const fs::EntryIdentity& scanned) {
+    std::error_code error;
+    const std::optional<fs::EntryInfo> info = fs::entryInfo(path, error);
+    return !info || info->entryIdentity() == scanned;
 }
 
 std::string lastRawComponent(std::string_view path) {
@@ -122,7 +132,11 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
     // 5. Existence of the entry itself.
     if (entryIsMissing(candidate.path)) return OperationOutcome::skippedMissing();
 
-    // 6. Removal.
+    // 6. The entry is still the one that was scanned: a file put in its place since is not ours to touch.
+    if (candidate.identity && !isStillTheScannedEntry(candidate.path, *candidate.identity))
+        return OperationOutcome::refusedProtected(text(kChangedSinceScan));
+
+    // 7. Removal.
     if (!permanent) {
         try {
             config_.trash->trashItem(candidate.path);

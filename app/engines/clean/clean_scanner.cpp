@@ -193,6 +193,7 @@ void CleanScanner::scanFolder(const CleanRule& rule, const std::string& folder, 
             .requiresAdmin = rule.requiresAdmin,
             .removalMode = RemovalMode::trash,
             .protectionReason = std::move(protection),
+            .identity = entry.info ? std::optional(entry.info->entryIdentity()) : std::nullopt,
         }));
     }
 }

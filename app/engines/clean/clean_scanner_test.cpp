@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/entry_info.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
 #include "tests/support/stop_after_items.h"
@@ -301,6 +302,8 @@ TEST_F(CleanScannerTest, MeasuresFoldersAgainstItsOwnHomeFolder) {
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_EQ(candidates[0].path, music);
     EXPECT_EQ(candidates[0].sizeInBytes, allocatedBytes(loose));
+    // The entry the scan saw, for the remover's check that it is still the one there.
+    EXPECT_EQ(candidates[0].identity, fs::entryIdentity(music));
 }
 
 TEST_F(CleanScannerTest, UnlistableFolderIsOneInaccessibleRootAndUnreadableDatesPassTheAge) {

@@ -89,6 +89,7 @@ int numericCompare(std::string_view a, std::string_view b) {
 
 Candidate makeCandidate(std::string path, CleanCategoryID category, std::string reason, RiskLevel risk,
                         const ScanControl& control) {
+    std::optional<fs::EntryIdentity> identity = fs::entryIdentity(path);
     std::optional<std::int64_t> size = HomebrewInspector::allocatedSize(path, control.stopToken());
     control.addItems(1);
     control.addBytes(size.value_or(0));
@@ -101,7 +102,8 @@ Candidate makeCandidate(std::string path, CleanCategoryID category, std::string 
                      .isRebuildable = true,
                      .requiresAdmin = false,
                      .removalMode = RemovalMode::trash,
-                     .protectionReason = std::nullopt};
+                     .protectionReason = std::nullopt,
+                     .identity = identity};
 }
 
 }  // namespace

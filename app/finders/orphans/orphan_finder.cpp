@@ -50,8 +50,8 @@ std::vector<Result> concurrentMap(const std::vector<Input>& inputs, const std::s
     return results;
 }
 
-Candidate orphanCandidate(std::string path, std::optional<std::int64_t> size, CleanCategoryID category,
-                          std::string reason) {
+Candidate orphanCandidate(std::string path, const fs::EntryInfo& info, std::optional<std::int64_t> size,
+                          CleanCategoryID category, std::string reason) {
     return Candidate{.id = Uuid::random(),
                      .path = std::move(path),
                      .sizeInBytes = size,
@@ -61,7 +61,8 @@ Candidate orphanCandidate(std::string path, std::optional<std::int64_t> size, Cl
                      .isRebuildable = false,
                      .requiresAdmin = false,
                      .removalMode = RemovalMode::trash,
-                     .protectionReason = std::nullopt};
+                     .protectionReason = std::nullopt,
+                     .identity = info.entryIdentity()};
 }
 
 std::optional<std::vector<fs::DirectoryEntry>> visibleEntries(const std::string& folder) {
@@ -95,7 +96,7 @@ std::optional<Candidate> evaluateDataFolder(const DataFolderEntry& entry,
         return std::nullopt;
     }
     return orphanCandidate(
-        entry.path, OrphanFinder::itemSize(entry.path), CleanCategoryID::orphansAppData(),
+        entry.path, *info, OrphanFinder::itemSize(entry.path), CleanCategoryID::orphansAppData(),
         localizedFormat("No installed app was found with this identifier (%@) — leftover in %@",
                         {name, entry.folderName}));
 }
@@ -219,7 +220,7 @@ std::vector<Candidate> OrphanFinder::orphanedLaunchAgents(const std::string& hom
         const std::string path = fs::appendingPathComponent(folder, entry.name);
         if (std::optional<std::string> program = missingProgram(path, installed, volumeRoots)) {
             candidates.push_back(orphanCandidate(
-                path, itemSize(path), CleanCategoryID::orphansLaunchAgent(),
+                path, entry.info, itemSize(path), CleanCategoryID::orphansLaunchAgent(),
                 localizedFormat("Launch service whose program was not found: %@", {*program})));
         }
     }

@@ -36,9 +36,19 @@ std::optional<Verdict> classify(const std::string& path, std::uint64_t size) {
     return Verdict{kUnreadableReason, static_cast<std::int64_t>(size)};
 }
 
-// The regular "*.plist" files directly in `folder`, hidden ones and those that cannot be examined left out.
-std::vector<std::pair<std::string, std::uint64_t>> preferenceFilesIn(const std::string& folder) {
-    std::vector<std::pair<std::string, std::uint64_t>> files;
+struct PreferenceFile {
+    std::string path;
+    std::uint64_t size = 0;
+    fs::EntryIdentity identity;
+
+    friend auto operator<=>(const PreferenceFile& a, const PreferenceFile& b) { return a.path <=> b.path; }
+    friend bool operator==(const PreferenceFile& a, const PreferenceFile& b) { return a.path == b.path; }
+};
+
+// The regular "*.plist" files directly in `folder` by path, hidden ones and those that cannot be examined
+// left out.
+std::vector<PreferenceFile> preferenceFilesIn(const std::string& folder) {
+    std::vector<PreferenceFile> files;
     std::error_code error;
     const UniqueFd descriptor(fs::openDirectoryAt(AT_FDCWD, folder.c_str(), error));
     const int fd = descriptor.get();
@@ -49,7 +59,8 @@ std::vector<std::pair<std::string, std::uint64_t>> preferenceFilesIn(const std::
         fd, true,
         [&](std::string_view name, const fs::EntryInfo& info) {
             if (fs::pathExtension(name) == "plist" && info.isRegularFile()) {
-                files.emplace_back(fs::appendingPathComponent(folder, name), info.logicalSize);
+                files.push_back(
+                    {fs::appendingPathComponent(folder, name), info.logicalSize, info.entryIdentity()});
             }
         },
         {}, error);
@@ -69,7 +80,7 @@ ScanResult<std::vector<Candidate>> scanPreferenceFiles(const std::string& home, 
     for (const std::string& folder : {preferences, fs::appendingPathComponent(preferences, "ByHost")}) {
         const auto files = preferenceFilesIn(folder);
         control.addTotalItems(static_cast<std::int64_t>(files.size()));
-        for (const auto& [path, size] : files) {
+        for (const auto& [path, size, identity] : files) {
             if (control.stopRequested()) break;
             control.addItems(1);
             const std::optional<Verdict> verdict = classify(path, size);
@@ -85,7 +96,8 @@ ScanResult<std::vector<Candidate>> scanPreferenceFiles(const std::string& home, 
                                            .isRebuildable = true,
                                            .requiresAdmin = false,
                                            .removalMode = RemovalMode::trash,
-                                           .protectionReason = std::nullopt});
+                                           .protectionReason = std::nullopt,
+                                           .identity = identity});
         }
     }
     LocalizedComparator comparator(LocalizedComparator::Kind::caseInsensitive);

@@ -103,7 +103,8 @@ Candidate trashItemCandidate(const TrashEntry& entry, const TrashScanner::Clock&
                      .isRebuildable = false,
                      .requiresAdmin = false,
                      .removalMode = RemovalMode::permanent,
-                     .protectionReason = std::nullopt};
+                     .protectionReason = std::nullopt,
+                     .identity = entry.info ? std::optional(entry.info->entryIdentity()) : std::nullopt};
 }
 
 }  // namespace

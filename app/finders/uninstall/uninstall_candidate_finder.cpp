@@ -105,6 +105,7 @@ private:
 
 Candidate makeCandidate(std::string path, std::string_view reason, bool requiresAdmin,
                         std::optional<std::string> protection, const ScanControl& control) {
+    std::optional<fs::EntryIdentity> identity = fs::entryIdentity(path);
     std::optional<std::int64_t> size = UninstallCandidateFinder::measuredSize(path, control.stopToken());
     control.addItems(1);
     control.addBytes(size.value_or(0));
@@ -117,7 +118,8 @@ Candidate makeCandidate(std::string path, std::string_view reason, bool requires
                      .isRebuildable = false,
                      .requiresAdmin = requiresAdmin,
                      .removalMode = RemovalMode::trash,
-                     .protectionReason = std::move(protection)};
+                     .protectionReason = std::move(protection),
+                     .identity = identity};
 }
 
 // The groups of a signing identity that are safe to turn into paths.

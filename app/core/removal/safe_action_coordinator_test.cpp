@@ -81,7 +81,10 @@ Candidate candidateAt(const std::string& path, RemovalMode mode = RemovalMode::t
 // A temporary home with an empty home Trash, and the coordinator of a run over it.
 class TestHome {
 public:
-    TestHome() {
+    TestHome() : TestHome(std::nullopt) {}
+    // A home below `parent` instead of the usual temporary folder.
+    explicit TestHome(const std::optional<std::string>& parent)
+        : dir(parent ? test::TempDir(*parent) : test::TempDir()) {
         fs::create_directories(trash.filesPath());
         fs::create_directories(trash.infoPath());
     }
@@ -418,6 +421,27 @@ TEST(SafeActionCoordinatorTest, AnItemReplacedSinceTheScanIsLeftInPlace) {
         ASSERT_EQ(log->outcomes.size(), 1u);
         EXPECT_EQ(log->outcomes[0].second, c.expected);
     }
+}
+
+TEST(SafeActionCoordinatorTest, AHomeBelowASystemAreaIsCleanable) {
+    // Like the administrator's /root or a home in /var/home, this home lies where the system rules refuse
+    // everything: below /var.
+    if (!fs::is_directory("/var/tmp")) GTEST_SKIP() << "no /var/tmp here";
+    TestHome home(std::string("/var/tmp"));
+    writeFile(home / ".cache/pip/wheel.whl");
+    writeFile(home / ".ssh/id_ed25519");
+    test::TempDir neighbour(std::string("/var/tmp"));
+    writeFile(neighbour / "stranger.txt");
+    SafeActionCoordinator coordinator(home.configuration(std::make_shared<FakeDeletionLog>()));
+
+    EXPECT_EQ(coordinator.remove(candidateAt(home / ".cache/pip"), RemovalContext::cleanup),
+              OperationOutcome::trashed());
+    EXPECT_TRUE(entryExists(home.files("pip")));
+    EXPECT_EQ(coordinator.remove(candidateAt(home / ".ssh/id_ed25519"), RemovalContext::cleanup),
+              OperationOutcome::refusedProtected("área protegida do usuário (chaves SSH, GnuPG ou senhas)"));
+    EXPECT_EQ(coordinator.remove(candidateAt(neighbour / "stranger.txt"), RemovalContext::cleanup),
+              OperationOutcome::refusedProtected("diretório do sistema é protegido (/var)"));
+    EXPECT_TRUE(entryExists(neighbour / "stranger.txt"));
 }
 
 TEST(SafeActionCoordinatorTest, FailuresCarryTheErrorDescription) {

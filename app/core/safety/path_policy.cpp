@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "app/core/home/real_home.h"
+#include "app/core/safety/homebrew_prefix.h"
 #include "app/core/safety/linux_system_areas.h"
 #include "app/core/safety/safety_text.h"
 #include "app/core/safety/user_whitelist_store.h"
@@ -55,6 +56,8 @@ std::optional<std::string> homeAreaReason(std::string_view p, std::string_view h
 std::optional<std::string> macSystemAreaReason(std::string_view path, std::string_view home) {
     const std::string p = lowercased(path);
     const std::string h = lowercased(home);
+    // On this system /var is no alias of /private/var: a home kept in /var/home is judged as a home.
+    const bool insideOwnHome = LinuxSystemAreas::isInsideOwnHome(path, home);
     if (p == "/") return std::string(diskRoot);
     for (std::string_view prefix : PathPolicy::systemPrefixes) {
         if (isAtOrBelow(p, lowercased(prefix)))
@@ -66,7 +69,7 @@ std::optional<std::string> macSystemAreaReason(std::string_view path, std::strin
     if (p.starts_with("/usr/") && !isAtOrBelow(p, "/usr/local")) return "conteúdo de /usr é protegido";
 
     const std::string q = p.starts_with("/var/") ? "/private" + p : p;
-    if (q.starts_with("/private/")) {
+    if (q.starts_with("/private/") && !insideOwnHome) {
         const auto root =
             std::find_if(PathPolicy::temporaryAreaRoots.begin(), PathPolicy::temporaryAreaRoots.end(),
                          [&](std::string_view r) { return isAtOrBelow(q, r); });
@@ -80,10 +83,26 @@ std::optional<std::string> macSystemAreaReason(std::string_view path, std::strin
 
 }  // namespace
 
+PathPolicy::PathPolicy(std::vector<std::string> userProtectedPaths, std::string homeDirectory,
+                       std::vector<AIDataProtection::SymlinkAlias> aiSymlinkAliases,
+                       std::string homebrewPrefix)
+    : userProtectedPaths_(std::move(userProtectedPaths)),
+      homeDirectory_(std::move(homeDirectory)),
+      aiSymlinkAliases_(std::move(aiSymlinkAliases)),
+      homebrewPrefix_(homebrewPrefix.empty() ? std::string() : fs::standardizePath(homebrewPrefix)) {
+    for (const std::string& entry : userProtectedPaths_) {
+        std::string exception = standardizedException(entry);
+        if (!exception.empty()) exceptions_.push_back(std::move(exception));
+    }
+    for (const AIDataProtection::SymlinkAlias& alias : aiSymlinkAliases_)
+        lowercasedAliasTargets_.push_back(lowercased(alias.resolved));
+}
+
 PathPolicy PathPolicy::forCurrentRun(const PreferenceStore& preferences) {
     std::string home = fs::standardizePath(realHomeDirectoryPath());
     auto aliases = AIDataProtection::symlinkAliases(home);
-    return PathPolicy{UserWhitelistStore::protectedPaths(preferences), std::move(home), std::move(aliases)};
+    return PathPolicy(UserWhitelistStore::protectedPaths(preferences), std::move(home), std::move(aliases),
+                      locateHomebrewPrefix());
 }
 
 std::optional<std::string> PathPolicy::validate(std::string_view path, ValidationFlags flags) const {
@@ -97,36 +116,33 @@ std::optional<std::string> PathPolicy::validate(std::string_view path, Validatio
         flags.forTrashEmptying ? fs::deletingLastPathComponent(path) : std::string(path);
     if (hasControlCharacter(examined)) return std::string(controlCharacters);
 
+    // Standardised once; every rule below compares this form.
     const std::string s = fs::standardizePath(path);
-    std::vector<std::string> exceptions;
-    for (const std::string& entry : userProtectedPaths) {
-        std::string exception = standardizedException(entry);
-        if (exception.empty()) continue;
+    for (const std::string& exception : exceptions_) {
         if (fs::isSameOrDescendant(s, exception)) return std::string(userException);
-        exceptions.push_back(std::move(exception));
     }
 
-    if (AIDataProtection::isProtected(s, homeDirectory, flags.forOwnedUninstall))
+    if (AIDataProtection::isProtected(s, homeDirectory_, flags.forOwnedUninstall))
         return std::string(aiToolData);
 
-    const std::string t = fs::standardizePath(s);
-    const std::string l = lowercased(t);
-    for (const AIDataProtection::SymlinkAlias& alias : aiSymlinkAliases) {
-        const std::string r = lowercased(alias.resolved);
+    const std::string l = lowercased(s);
+    for (std::size_t i = 0; i < aiSymlinkAliases_.size(); ++i) {
+        const AIDataProtection::SymlinkAlias& alias = aiSymlinkAliases_[i];
+        const std::string& r = lowercasedAliasTargets_[i];
         if (isAtOrBelow(l, r)) {
             const std::string literal = alias.literal + std::string(safety_text::droppingCodePoints(
-                                                            t, safety_text::codePointCount(alias.resolved)));
-            if (AIDataProtection::isProtected(literal, homeDirectory, flags.forOwnedUninstall))
+                                                            s, safety_text::codePointCount(alias.resolved)));
+            if (AIDataProtection::isProtected(literal, homeDirectory_, flags.forOwnedUninstall))
                 return std::string(aiToolData);
         } else if (safety_text::isBelow(r, l)) {
             return std::string(aiToolData);
         }
     }
 
-    if (auto reason = systemAreaReason(s, homeDirectory)) return reason;
+    if (auto reason = systemAreaReason(s, homeDirectory_, homebrewPrefix_)) return reason;
 
     // Removing a folder takes every exception inside it along.
-    for (const std::string& exception : exceptions) {
+    for (const std::string& exception : exceptions_) {
         if (fs::isSameOrDescendant(exception, s)) return std::string(userException);
     }
     return std::nullopt;
@@ -142,9 +158,10 @@ std::optional<std::string> PathPolicy::validateResolvingSymlinks(std::string_vie
     return std::nullopt;
 }
 
-std::optional<std::string> PathPolicy::systemAreaReason(std::string_view path, std::string_view home) {
+std::optional<std::string> PathPolicy::systemAreaReason(std::string_view path, std::string_view home,
+                                                        std::string_view homebrewPrefix) {
     if (auto reason = macSystemAreaReason(path, home)) return reason;
-    return LinuxSystemAreas::reason(path, home);
+    return LinuxSystemAreas::reason(path, home, homebrewPrefix);
 }
 
 namespace {

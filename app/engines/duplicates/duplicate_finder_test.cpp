@@ -21,9 +21,8 @@ using namespace duplicates_test;
 
 DuplicateFinder makeFinder(std::string homePath = "/nonexistent-home",
                            std::vector<std::string> protectedPaths = {}) {
-    PathPolicy policy;
-    policy.userProtectedPaths = std::move(protectedPaths);
-    return DuplicateFinder(DuplicateScanFilter{std::move(homePath), std::move(policy)});
+    return DuplicateFinder(
+        DuplicateScanFilter{std::move(homePath), PathPolicy(std::move(protectedPaths), "", {})});
 }
 
 // Each group as its files' paths below `root`, the groups in result order.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/core/language/text_format.h"
+#include "app/core/safety/homebrew_prefix.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
@@ -109,19 +110,12 @@ Candidate makeCandidate(std::string path, CleanCategoryID category, std::string 
 }  // namespace
 
 std::string HomebrewInspector::locatePrefix() {
-    return locatePrefix({std::begin(kPrefixCandidates), std::end(kPrefixCandidates)});
+    return locatePrefix({std::begin(kHomebrewPrefixCandidates), std::end(kHomebrewPrefixCandidates)});
 }
 
 std::string HomebrewInspector::locatePrefix(const std::vector<std::string>& candidates) {
-    for (const std::string& candidate : candidates) {
-        std::error_code error;
-        // The Cellar itself is never reached through a link here: a planted link must not widen the scan.
-        std::optional<fs::EntryInfo> cellar = fs::entryInfo(candidate + "/Cellar", error);
-        if (cellar && cellar->isDirectory()) {
-            return candidate;
-        }
-    }
-    return std::string(kFallbackPrefix);
+    std::string prefix = locateHomebrewPrefix(candidates);
+    return prefix.empty() ? std::string(kFallbackPrefix) : prefix;
 }
 
 std::string HomebrewInspector::cellar() const { return fs::appendingPathComponent(prefix_, "Cellar"); }

@@ -17,10 +17,7 @@ namespace novra {
 
 class HomebrewInspector {
 public:
-    // Where Homebrew may live, in the order the prefix is looked for (the Linux one last).
-    static constexpr std::string_view kPrefixCandidates[] = {"/opt/homebrew", "/usr/local/Homebrew",
-                                                             "/usr/local", "/home/linuxbrew/.linuxbrew"};
-    // The prefix when none of the candidates holds a "Cellar" folder.
+    // The prefix when none of the candidates (kHomebrewPrefixCandidates) holds a "Cellar" folder.
     static constexpr std::string_view kFallbackPrefix = "/opt/homebrew";
 
     struct InstalledFormula {
@@ -43,7 +40,7 @@ public:
     // `prefix` holds "Cellar" and "Caskroom".
     explicit HomebrewInspector(std::string prefix) : prefix_(std::move(prefix)) {}
 
-    // The first of `candidates` whose "Cellar" is a folder, else kFallbackPrefix.
+    // locateHomebrewPrefix, else kFallbackPrefix.
     static std::string locatePrefix();
     static std::string locatePrefix(const std::vector<std::string>& candidates);
 

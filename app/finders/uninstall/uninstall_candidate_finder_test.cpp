@@ -106,7 +106,7 @@ protected:
                 if (onSigningLookup) onSigningLookup(path);
                 return readCodeSigningIdentity(path);
             },
-            std::move(control));
+            [] { return std::chrono::steady_clock::now(); }, std::move(control));
     }
 
     std::vector<Row> rows(const std::vector<Candidate>& candidates) const {

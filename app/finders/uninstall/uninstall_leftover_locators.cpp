@@ -32,7 +32,6 @@ bool isIdentifierOrExtension(std::string_view name, std::string_view identifier)
                                   name[identifier.size()] == '.');
 }
 
-
 std::string replacingSpaces(std::string_view text, std::string_view replacement) {
     std::string result;
     for (char c : text) {
@@ -266,12 +265,6 @@ const std::set<std::string, std::less<>>& UninstallCandidateFinder::genericNameW
         "worker",   "runner",    "launcher", "driver",  "plugin",  "extension", "widget",   "utility",
     };
     return words;
-}
-
-std::optional<std::int64_t> UninstallCandidateFinder::measuredSize(const std::string& path,
-                                                                   std::stop_token stop) {
-    return measuredSize(
-        path, [] { return std::chrono::steady_clock::now(); }, stop);
 }
 
 std::optional<std::int64_t> UninstallCandidateFinder::measuredSize(const std::string& path,

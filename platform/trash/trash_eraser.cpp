@@ -27,14 +27,11 @@ struct Entry {
 }
 
 std::vector<Entry> readEntries(int dirFd, const std::string& path) {
-    int streamFd = ::dup(dirFd);
-    if (streamFd < 0) throw TrashError::fromErrno(path);
-    DIR* dir = ::fdopendir(streamFd);
-    if (!dir) {
-        TrashError error = TrashError::fromErrno(path);
-        ::close(streamFd);
-        throw error;
-    }
+    UniqueFd streamFd(::dup(dirFd));
+    if (!streamFd.valid()) throw TrashError::fromErrno(path);
+    DIR* dir = ::fdopendir(streamFd.get());
+    if (!dir) throw TrashError::fromErrno(path);
+    streamFd.release();  // the stream owns it now
     ::rewinddir(dir);
     std::vector<Entry> entries;
     errno = 0;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
@@ -20,8 +21,6 @@ namespace novra {
 
 namespace {
 
-constexpr std::string_view kProtectedComponent = "belongs to a protected system component or security agent";
-constexpr std::string_view kProtectedAppData = "protected data for this app";
 constexpr std::string_view kOnlyFromTrash = "emptying the Trash only accepts items from the Trash itself";
 constexpr std::string_view kTrashUnreadable =
     "couldn't read the Trash; check disk access in Settings ▸ Privacy & Security";
@@ -122,11 +121,11 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
     if (!emptyingTrash) {
         // 3. System components and security agents.
         if (AppProtectionPolicy::isProtectedTemporaryPath(candidate.path))
-            return OperationOutcome::refusedProtected(text(kProtectedComponent));
+            return OperationOutcome::refusedProtected(text(AppProtectionPolicy::kProtectedComponentText));
         // 4. The application the item belongs to.
         const std::string identifier = owner ? *owner : fs::lastPathComponent(candidate.path);
         if (AppProtectionPolicy::isProtectedIdentifier(identifier, context))
-            return OperationOutcome::refusedProtected(text(kProtectedAppData));
+            return OperationOutcome::refusedProtected(text(AppProtectionPolicy::kProtectedAppDataText));
     }
 
     // 5. Existence of the entry itself.
@@ -181,13 +180,8 @@ TrashPlacement SafeActionCoordinator::trashPlacement(const Candidate& candidate)
 
 bool SafeActionCoordinator::isUnderAllowedAppRoot(std::string_view path) const {
     const std::string standardized = fs::standardizePath(path);
-    for (const std::string& root : config_.allowedAppRoots) {
-        if (standardized == root) return true;
-        if (standardized.size() > root.size() && standardized.starts_with(root) &&
-            standardized[root.size()] == '/')
-            return true;
-    }
-    return false;
+    return std::any_of(config_.allowedAppRoots.begin(), config_.allowedAppRoots.end(),
+                       [&](const std::string& root) { return fs::isSameOrDescendant(standardized, root); });
 }
 
 SafeActionCoordinator::RecordedResult SafeActionCoordinator::recordResult(const Candidate& candidate,

@@ -10,6 +10,7 @@
 #include "app/core/language/localized.h"
 #include "app/core/model/hash_combine.h"
 #include "app/core/safety/ai_data_protection.h"
+#include "app/core/text/lowercase.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
@@ -19,13 +20,6 @@
 namespace novra {
 
 namespace {
-
-std::string asciiLowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return text;
-}
 
 // The names in a real folder, hidden ones included; none when it cannot be listed.
 std::vector<std::string> entryNames(const std::string& folder) {

@@ -185,7 +185,8 @@ TEST_F(CleanScannerTest, ReportsEachEntryWithItsRuleSizeAndProtection) {
         {caches + "keep.me", {allocatedBytes(kept), "protegido pela sua lista de exceções"}},
         // A link is an entry of its own, never followed.
         {caches + "link", {allocatedBytes(caches + "link"), std::nullopt}},
-        {caches + "loginitems-cache", {allocatedBytes(loginItems), "protected system or security component"}},
+        {caches + "loginitems-cache",
+         {allocatedBytes(loginItems), "belongs to a protected system component or security agent"}},
         {caches + "loose.bin", {allocatedBytes(loose), std::nullopt}},
     };
     std::vector<std::string> expectedPaths;

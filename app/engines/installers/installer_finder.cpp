@@ -11,6 +11,7 @@
 
 #include "app/core/model/hash_combine.h"
 #include "app/core/safety/path_policy.h"
+#include "app/core/text/lowercase.h"
 #include "platform/async/work_pool.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/directory_listing.h"
@@ -24,17 +25,9 @@ namespace {
 constexpr std::array<std::string_view, 5> kInstallerExtensions{"dmg", "pkg", "mpkg", "iso", "xip"};
 constexpr std::string_view kArchiveExtension = "zip";
 
-std::string lowerCasedExtension(std::string_view path) {
-    std::string extension = fs::pathExtension(path);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return extension;
-}
-
 // The name test, which needs no file-system call except for a zip archive's folder.
 bool qualifiesByName(const std::string& item, const std::optional<std::string>& downloadsPath) {
-    const std::string extension = lowerCasedExtension(item);
+    const std::string extension = asciiLowercased(fs::pathExtension(item));
     if (std::find(kInstallerExtensions.begin(), kInstallerExtensions.end(), extension) !=
         kInstallerExtensions.end()) {
         return true;

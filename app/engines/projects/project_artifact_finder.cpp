@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
-#include <unicode/unistr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "app/core/language/text_format.h"
 #include "app/core/model/hash_combine.h"
 #include "app/core/safety/path_policy.h"
+#include "app/core/text/lowercase.h"
 #include "app/engines/duplicates/path_order.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "platform/async/work_pool.h"
@@ -165,10 +165,7 @@ std::vector<std::string> ProjectArtifactFinder::suggestedRoots(const std::string
         fd, true,
         [&](std::string_view name, const fs::EntryInfo& info) {
             if (!info.isDirectory()) return;
-            std::string lower;
-            icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())))
-                .toLower(icu::Locale::getRoot())
-                .toUTF8String(lower);
+            const std::string lower = unicodeLowercased(name);
             if (std::find(suggestedRootNames.begin(), suggestedRootNames.end(), lower) !=
                 suggestedRootNames.end())
                 names.emplace_back(name);

@@ -13,6 +13,7 @@
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/whole_file.h"
 #include "platform/plist/property_list.h"
 
 namespace novra {
@@ -160,7 +161,7 @@ void HomebrewInspector::sortVersions(std::vector<std::string>& names) {
 
 std::optional<HomebrewInspector::InstallReceipt> HomebrewInspector::readInstallReceipt(
     const std::string& path) {
-    std::optional<std::string> content = plist::readWholeFile(path);
+    std::optional<std::string> content = fs::readWholeFile(path);
     if (!content) {
         return std::nullopt;
     }

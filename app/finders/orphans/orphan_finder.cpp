@@ -15,8 +15,9 @@
 #include "app/core/apps/running_application_ids.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/text_format.h"
+#include "app/core/model/sort_candidates_by_path.h"
 #include "app/core/safety/app_protection_policy.h"
-#include "app/finders/leftovers/sort_candidates_by_path.h"
+#include "app/core/text/lowercase.h"
 #include "platform/async/work_pool.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
@@ -26,13 +27,6 @@
 
 namespace novra {
 namespace {
-
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
 
 // Evaluates every input, in parallel when there are several, and concatenates the results in input order.
 // Once the stop is requested, inputs not yet evaluated contribute nothing.
@@ -90,7 +84,7 @@ std::optional<Candidate> evaluateDataFolder(const DataFolderEntry& entry,
         return std::nullopt;
     }
     const std::string name = fs::lastPathComponent(entry.path);
-    if (!OrphanFinder::looksLikeBundleIdentifier(name) || lowercased(name).starts_with("com.apple.") ||
+    if (!OrphanFinder::looksLikeBundleIdentifier(name) || asciiLowercased(name).starts_with("com.apple.") ||
         AppProtectionPolicy::isProtectedIdentifier(name, RemovalContext::cleanup) ||
         OrphanFinder::isInstalled(name, installed)) {
         return std::nullopt;
@@ -156,7 +150,7 @@ OrphanFinder::InstalledApplications OrphanFinder::installedApplications(const En
     std::function<std::vector<std::string>(const std::string&)> listRoot = [](const std::string& root) {
         std::vector<std::string> identifiers;
         for (const InstalledApplication& application : listInstalledApplications({root})) {
-            if (application.bundleID) identifiers.push_back(lowercased(*application.bundleID));
+            if (application.bundleID) identifiers.push_back(asciiLowercased(*application.bundleID));
         }
         return identifiers;
     };
@@ -164,7 +158,7 @@ OrphanFinder::InstalledApplications OrphanFinder::installedApplications(const En
     InstalledApplications installed{{listed.begin(), listed.end()},
                                     ApplicationIndex(environment.applicationFolders)};
     for (const std::string& running : environment.runningBundleIDs) {
-        installed.lowercasedIDs.insert(lowercased(running));
+        installed.lowercasedIDs.insert(asciiLowercased(running));
     }
     return installed;
 }
@@ -236,7 +230,7 @@ std::optional<std::string> OrphanFinder::missingProgram(const std::string& plist
         return std::nullopt;
     }
     if (const std::string* label = plist::stringForKey(*agent, "Label")) {
-        if (lowercased(*label).starts_with("com.apple.") ||
+        if (asciiLowercased(*label).starts_with("com.apple.") ||
             (isValidBundleIdentifier(*label) && isInstalled(*label, installed))) {
             return std::nullopt;
         }
@@ -261,7 +255,7 @@ std::optional<std::string> OrphanFinder::missingProgram(const std::string& plist
 
 bool OrphanFinder::isInstalled(std::string_view name, const InstalledApplications& installed) {
     for (const std::string& prefix : identifierPrefixes(name)) {
-        if (installed.lowercasedIDs.contains(lowercased(prefix)) ||
+        if (installed.lowercasedIDs.contains(asciiLowercased(prefix)) ||
             !applicationURLsForBundleID(prefix, installed.index).empty()) {
             return true;
         }

@@ -11,6 +11,7 @@
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/path_rules.h"
 #include "platform/fs/unique_fd.h"
+#include "platform/fs/whole_file.h"
 #include "platform/plist/property_list.h"
 
 namespace novra {
@@ -29,7 +30,7 @@ std::optional<Verdict> classify(const std::string& path, std::uint64_t size) {
     if (size == 0) {
         return Verdict{kEmptyReason, 0};
     }
-    const std::optional<std::string> content = plist::readWholeFile(path);
+    const std::optional<std::string> content = fs::readWholeFile(path);
     if (!content || plist::parsePropertyList(*content)) {
         return std::nullopt;
     }

@@ -15,6 +15,7 @@
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
 #include "platform/trash/mount_table.h"
 #include "platform/trash/volume_trash.h"
 
@@ -59,7 +60,8 @@ TrashListing listTrash(const TrashFolder& trash) {
     if (filesInfo->isSymlink() || !filesInfo->isDirectory()) {
         return listing;
     }
-    const int fd = fs::openDirectoryAt(AT_FDCWD, files.c_str(), error);
+    const UniqueFd descriptor(fs::openDirectoryAt(AT_FDCWD, files.c_str(), error));
+    const int fd = descriptor.get();
     if (fd < 0) {
         return listing;
     }
@@ -72,7 +74,6 @@ TrashListing listTrash(const TrashFolder& trash) {
             listing.entries.push_back({fs::appendingPathComponent(files, name), std::nullopt});
         },
         error);
-    ::close(fd);
     if (!read) {
         listing.entries.clear();
         return listing;
@@ -202,11 +203,7 @@ bool TrashScanner::canReadProtectedFiles(const std::string& home) {
         if (::stat(path.c_str(), &status) != 0) {
             continue;
         }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
+        if (UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)).valid()) return true;
         result = false;
     }
     return result;

@@ -8,9 +8,9 @@
 #include "app/core/apps/application_index.h"
 #include "app/core/apps/bundle_identifier.h"
 #include "app/core/language/localized.h"
+#include "app/core/model/sort_candidates_by_path.h"
 #include "app/core/safety/path_policy.h"
-#include "app/finders/leftovers/sort_candidates_by_path.h"
-#include "app/finders/uninstall/unicode_lowercase.h"
+#include "app/core/text/lowercase.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "app/core/apps/bundle_identifier.h"
-#include "app/finders/uninstall/unicode_lowercase.h"
+#include "app/core/text/lowercase.h"
 #include "app/finders/uninstall/uninstall_candidate_finder.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/directory_listing.h"
@@ -53,7 +53,7 @@ std::vector<std::string> helperNameVariants(std::string_view applicationName) {
     std::vector<std::string> variants;
     for (std::string variant :
          {lower, replacingSpaces(lower, ""), replacingSpaces(lower, "-"), replacingSpaces(lower, "_")}) {
-        if (codePointLength(variant) > kMinimumMatchedNameLength - 1) {
+        if (codePointCount(variant) > kMinimumMatchedNameLength - 1) {
             variants.push_back(std::move(variant));
         }
     }
@@ -204,7 +204,7 @@ std::vector<std::string> UninstallCandidateFinder::matchingLaunchPlists(const st
         return found;
     }
     const std::string lowerName = unicodeLowercased(applicationName);
-    const bool byName = matchByName && codePointLength(applicationName) >= kMinimumMatchedNameLength &&
+    const bool byName = matchByName && codePointCount(applicationName) >= kMinimumMatchedNameLength &&
                         !genericNameWords().contains(lowerName);
     const std::vector<std::string> nameList{lowerName};
     const bool usable = isValidBundleIdentifier(identifier);

@@ -17,6 +17,7 @@
 #include "app/core/safety/user_whitelist_store.h"
 #include "platform/fs/entry_info.h"
 #include "platform/trash/trash_error.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
@@ -61,12 +62,7 @@ public:
     std::vector<std::pair<std::string, OperationOutcome>> outcomes;
 };
 
-void writeFile(const std::string& path, const std::string& content = "x") {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    ASSERT_TRUE(out.good()) << path;
-}
+using test::writeFile;
 
 bool entryExists(const std::string& path) {
     struct stat st {};

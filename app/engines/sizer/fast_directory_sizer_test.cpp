@@ -20,6 +20,7 @@
 #include "app/engines/sizer/helper_pool.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,38 +36,6 @@ std::int64_t allocatedBytes(const std::string& path) {
     return static_cast<std::int64_t>(info.st_blocks) * 512;
 }
 
-// Runs a tool with a fixed argument list (no shell) and returns what it wrote on standard output.
-std::string runTool(const std::vector<std::string>& arguments) {
-    int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    const pid_t child = ::fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
-        ::dup2(output[1], STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDERR_FILENO);  // du complains about unreadable folders; their absence is the point
-        std::vector<char*> argv;
-        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(output[1]);
-    std::string text;
-    char chunk[65536];
-    for (ssize_t n; (n = ::read(output[0], chunk, sizeof chunk)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(output[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
-        throw std::runtime_error(arguments[0] + " did not run");
-    return text;
-}
-
 // The reference figure: du's own accounting of the tree (hard links once, one file system, unreadable
 // folders empty, `excluded` left out), restricted to regular files, since folders and links occupy
 // blocks that du counts and the sizer does not.
@@ -74,7 +43,10 @@ std::int64_t duRegularFileBytes(const std::string& root, const std::vector<std::
     std::vector<std::string> arguments{"/usr/bin/du", "-a", "-x", "-B1", "-0"};
     for (const auto& path : excluded) arguments.push_back("--exclude=" + path);
     arguments.push_back(root);
-    const std::string listing = runTool(arguments);
+    // du complains about unreadable folders on standard error; their absence is the point.
+    const test::ToolRun du = test::runTool(arguments, {}, {}, test::ErrorStream::discarded);
+    if (du.exitCode < 0) throw std::runtime_error(arguments[0] + " did not run");
+    const std::string& listing = du.output;
     std::int64_t total = 0;
     std::size_t lines = 0;
     for (std::size_t start = 0; start < listing.size();) {

@@ -13,7 +13,6 @@
 #include "app/core/apps/bundle_identifier.h"
 #include "app/core/apps/installed_application.h"
 #include "app/core/apps/running_application_ids.h"
-#include "app/core/home/real_home.h"
 #include "app/core/language/text_format.h"
 #include "app/core/model/sort_candidates_by_path.h"
 #include "app/core/safety/app_protection_policy.h"

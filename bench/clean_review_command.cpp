@@ -38,6 +38,7 @@ std::vector<Candidate> generatedFindings(std::int64_t count) {
             .requiresAdmin = false,
             .removalMode = RemovalMode::trash,
             .protectionReason = (i % 97 == 0) ? std::optional<std::string>("protegido") : std::nullopt,
+            .identity = std::nullopt,
         });
     }
     return findings;

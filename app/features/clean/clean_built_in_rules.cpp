@@ -1,6 +1,7 @@
 #include "app/features/clean/clean_built_in_rules.h"
 
 #include "app/core/language/localized.h"
+#include "platform/fs/entry_info.h"
 
 namespace novra {
 
@@ -53,7 +54,8 @@ Candidate installerCandidate(const InstallerFile& file) {
                      .isRebuildable = false,
                      .requiresAdmin = false,
                      .removalMode = RemovalMode::trash,
-                     .protectionReason = std::nullopt};
+                     .protectionReason = std::nullopt,
+                     .identity = fs::entryIdentity(file.url)};
 }
 
 }  // namespace novra

@@ -70,7 +70,7 @@ TrashMover moverOf(const SafeActionCoordinator::Configuration& configuration) {
     return TrashMover(configuration.homeTrash, kSelfMountInfoPath, ::getuid());
 }
 
-Candidate trashItemCandidate(const Candidate& moved, std::string pathInTrash) {
+Candidate trashItemCandidate(const Candidate& moved, std::string pathInTrash, const ItemIdentity& identity) {
     return Candidate{.id = Uuid::random(),
                      .path = std::move(pathInTrash),
                      .sizeInBytes = moved.sizeInBytes,
@@ -80,7 +80,8 @@ Candidate trashItemCandidate(const Candidate& moved, std::string pathInTrash) {
                      .isRebuildable = false,
                      .requiresAdmin = false,
                      .removalMode = RemovalMode::permanent,
-                     .protectionReason = std::nullopt};
+                     .protectionReason = std::nullopt,
+                     .identity = fs::EntryIdentity{identity.file, identity.kind}};
 }
 
 // Posts `work` to the main thread; it runs only while `model` exists.
@@ -167,7 +168,7 @@ CleanRunReport runCleanRemoval(const CleanupPlan& input, bool quickClean,
                 const std::optional<ItemIdentity> identity =
                     moved && isDirectlyInTrash(*moved, homeTrash) ? readItemIdentity(*moved) : std::nullopt;
                 if (identity) {
-                    Candidate item = trashItemCandidate(candidate, *moved);
+                    Candidate item = trashItemCandidate(candidate, *moved, *identity);
                     report.movedIdentities.emplace(item.id, *identity);
                     report.movedToTrash.push_back(std::move(item));
                 }

@@ -46,19 +46,22 @@ CleanSources withLiveSources(CleanSources sources, const PreferenceStore& prefer
     }
     if (!sources.findLeftovers) {
         sources.findLeftovers = [](std::stop_token stop) {
-            return OrphanFinder::find(realHomeDirectoryURL(), std::move(stop));
+            const std::string home = realHomeDirectoryURL();
+            return OrphanFinder::find(home, OrphanFinder::currentEnvironment(home), std::move(stop)).value;
         };
     }
     if (!sources.findInstallers) {
         sources.findInstallers = [](std::stop_token stop) {
             const std::string home = realHomeDirectoryPath();
             return InstallerFinder::find(realHomeDirectoryURL(), downloadsFolderURL(),
-                                         InstallerFinder::kNoDepthLimit, home, std::move(stop));
+                                         InstallerFinder::kNoDepthLimit, home, std::move(stop))
+                .value;
         };
     }
     if (!sources.recheckLeftovers) {
         sources.recheckLeftovers = [](const std::vector<Candidate>& leftovers) {
-            return OrphanFinder::stillOrphaned(leftovers);
+            const std::string home = realHomeDirectoryPath();
+            return OrphanFinder::stillOrphaned(leftovers, home, OrphanFinder::currentEnvironment(home));
         };
     }
     if (!sources.readTrash) {
@@ -253,17 +256,18 @@ void CleanViewModel::leftoversFound(std::uint64_t scan, std::vector<Candidate> l
     appendUnselected(std::move(leftovers));
     runCancellableDetached(
         TaskPriority::userInitiated, scanTask_->get_token(), this,
-        [find = sources_.findInstallers](std::stop_token token) { return find(token); },
-        [this, scan](std::vector<InstallerFile> installers) { installersFound(scan, std::move(installers)); },
+        [find = sources_.findInstallers](std::stop_token token) {
+            std::vector<Candidate> items;
+            for (const InstallerFile& file : find(token)) items.push_back(installerCandidate(file));
+            return items;
+        },
+        [this, scan](std::vector<Candidate> installers) { installersFound(scan, std::move(installers)); },
         *sources_.readingPool);
 }
 
-void CleanViewModel::installersFound(std::uint64_t scan, std::vector<InstallerFile> installers) {
+void CleanViewModel::installersFound(std::uint64_t scan, std::vector<Candidate> installers) {
     if (!isCurrentScan(scan)) return;
-    std::vector<Candidate> items;
-    items.reserve(installers.size());
-    for (const InstallerFile& file : installers) items.push_back(installerCandidate(file));
-    appendUnselected(std::move(items));
+    appendUnselected(std::move(installers));
     finishScan();
 }
 

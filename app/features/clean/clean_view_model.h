@@ -219,7 +219,7 @@ private:
     void takeScanBatch();
     void scanStreamEnded(std::uint64_t scan);
     void leftoversFound(std::uint64_t scan, std::vector<Candidate> leftovers);
-    void installersFound(std::uint64_t scan, std::vector<InstallerFile> installers);
+    void installersFound(std::uint64_t scan, std::vector<Candidate> installers);
     void finishScan();
     bool isCurrentScan(std::uint64_t scan) const;
     void appendUnselected(std::vector<Candidate> items);

@@ -58,7 +58,8 @@ Candidate item(const std::string& path, const std::string& category, std::option
                      .isRebuildable = true,
                      .requiresAdmin = false,
                      .removalMode = mode,
-                     .protectionReason = std::move(protection)};
+                     .protectionReason = std::move(protection),
+                     .identity = std::nullopt};
 }
 
 // A scan that reports `events` at once and ends.

@@ -1,5 +1,6 @@
 // novra-bench: runs one engine on a folder and prints one JSON object with its figures, for the scripts
-// beside it that compare the engines with other tools; `snapshot` times one sample of the machine.
+// beside it that compare the engines with other tools; `snapshot` times one sample of the machine;
+// `clean-review` times the Clean screen's model from a scan of many findings to its review.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "app/core/home/real_home.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
+#include "bench/clean_review_command.h"
 #include "bench/dupes_command.h"
 #include "bench/scan_command.h"
 #include "bench/snapshot_command.h"
@@ -43,6 +45,7 @@ constexpr Command kCommands[] = {
     {"scan", novra::runScanCommand},
     {"dupes", novra::runDupesCommand},
     {"snapshot", novra::runSnapshotCommand},
+    {"clean-review", novra::runCleanReviewCommand},
 };
 
 }  // namespace

@@ -1,0 +1,100 @@
+// The photo analyzer over a folder of generated pictures: what a user's Pictures folder would give.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "app/finders/photos/photo_library_analyzer.h"
+#include "platform/photos/folder_photo_library.h"
+#include "platform/photos/photo_library_access.h"
+#include "platform/photos/photo_test_scenes.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+TEST(PhotoAnalysisFixtureTest, GeneratedPicturesAreGroupedAsExpected) {
+    test::TempDir home;
+    const std::string root = FolderPhotoLibrary::defaultRootFolder(home.path());
+    std::filesystem::create_directories(root);
+    std::int64_t clock = 1'600'000'000;
+    const auto save = [&](const std::string& name, const QImage& image, int quality = -1) {
+        const std::string path = root + "/" + name;
+        ASSERT_TRUE(image.save(QString::fromStdString(path), nullptr, quality)) << name;
+        clock += 60;  // taken one minute after the previous one
+        const timespec times[2] = {{clock, 0}, {clock, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << name;
+    };
+    const auto scene = [](unsigned seed, test::SceneView view = {}) {
+        return test::drawScene(seed, 1024, 768, view);
+    };
+
+    save("a.png", scene(1));
+    save("a-q70.jpg", scene(1), 70);
+    save("a-small.png", scene(1).scaled(512, 384, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    save("b.png", scene(2));
+    save("b-moved.png", scene(2, {48, 24, 1}));  // the camera moved by 3 %
+    save("c.jpg", scene(3), 90);
+    save("c-nudged.jpg", scene(3, {4, 3, 1}), 90);  // moved by a few pixels
+    save("d.png", scene(4));
+    save("d-soft.png", test::blurred(scene(4), 8));
+    save("e.png", scene(5));
+    save("f-soft.png", test::blurred(scene(6), 8));
+    save("g.jpg", test::drawLandscape(7, 1024, 768), 85);
+    save("h.jpg", test::drawLandscape(8, 1024, 768), 85);
+
+    MemoryPreferenceStore preferences;
+    preferences.set(PhotoLibraryAccess::kPreferenceKey, "authorized");
+    const FolderPhotoLibrary library(preferences, root, nullptr);
+    PhotoLibraryAnalyzer analyzer(library);
+    ScanProgress progress;
+    const ScanResult<PhotoAnalysisResult> run = analyzer.analyze(ScanControl({}, &progress));
+    ASSERT_FALSE(run.stopped);
+    const PhotoAnalysisResult& result = run.value;
+
+    EXPECT_EQ(result.analyzedCount, 13);
+    EXPECT_EQ(progress.snapshot(), (ScanProgressSnapshot{ScanStage::finished, 13, 0, 13, 0}));
+
+    struct Expected {
+        PhotoGroupKind kind;
+        std::set<std::string> members;
+        std::set<std::string> possibleKeepers;
+    };
+    // Newest first by the keeper's date, the blurry group last.
+    const std::vector<Expected> expected = {
+        {PhotoGroupKind::duplicates, {"d.png", "d-soft.png"}, {"d.png"}},
+        {PhotoGroupKind::duplicates, {"c.jpg", "c-nudged.jpg"}, {"c.jpg", "c-nudged.jpg"}},
+        {PhotoGroupKind::similar, {"b.png", "b-moved.png"}, {"b.png", "b-moved.png"}},
+        // The two full-size copies tie on size; the sharper one stays.
+        {PhotoGroupKind::duplicates, {"a.png", "a-q70.jpg", "a-small.png"}, {"a.png", "a-q70.jpg"}},
+        {PhotoGroupKind::blurry, {"f-soft.png"}, {}},
+    };
+    ASSERT_EQ(result.groups.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const PhotoGroup& group = result.groups[i];
+        std::set<std::string> members;
+        for (const PhotoSample& member : group.members) members.insert(fileName(member.id));
+        EXPECT_EQ(group.kind, expected[i].kind) << "group " << i;
+        EXPECT_EQ(members, expected[i].members) << "group " << i;
+        if (expected[i].possibleKeepers.empty()) {
+            EXPECT_FALSE(group.keeperID) << "group " << i;
+        } else {
+            ASSERT_TRUE(group.keeperID) << "group " << i;
+            EXPECT_TRUE(expected[i].possibleKeepers.contains(fileName(*group.keeperID))) << *group.keeperID;
+        }
+    }
+
+    // The sharpness figures behind the blurry rule (threshold 60).
+    for (const PhotoGroup& group : result.groups)
+        for (const PhotoSample& member : group.members)
+            std::printf("%-14s sharpness %9.1f\n", fileName(member.id).c_str(), member.sharpness);
+}
+
+}  // namespace
+}  // namespace novra

@@ -18,7 +18,7 @@
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/text_format.h"
 #include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
-#include "app/features/maintenance/move_to_trash_wording.h"
+#include "app/features/maintenance/item_count_phrase.h"
 #include "app/features/maintenance/repair/preference_repair_sheet.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/shell/design/design_style.h"

@@ -78,7 +78,9 @@ SystemTasksViewModel::SystemTasksViewModel(PreferenceStore& preferences, WidgetS
     if (!sources_.catalogScan) sources_.catalogScan = scanCleanCatalog;
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
     if (!sources_.preferenceScan) {
-        sources_.preferenceScan = [](std::stop_token) { return scanPreferenceFiles(); };
+        sources_.preferenceScan = [](std::stop_token stop) {
+            return scanPreferenceFiles(processHomeDirectory(), stop).value;
+        };
     }
     if (!sources_.otherVolumeTrashes) {
         sources_.otherVolumeTrashes = [uid = ::getuid()](std::stop_token stop) {

@@ -15,7 +15,8 @@
 #include "app/features/maintenance/candidate_check_list.h"
 #include "app/shell/design/glass_card.h"
 #include "app/features/maintenance/move_confirmation.h"
-#include "app/features/maintenance/move_to_trash_wording.h"
+#include "app/features/clean/move_titles.h"
+#include "app/features/maintenance/item_count_phrase.h"
 #include "app/shell/design/backgrounds.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/destructive_confirmation_sheet.h"
@@ -269,7 +270,7 @@ void HomebrewReclaimView::update() {
     const std::int64_t count = static_cast<std::int64_t>(model_->selectedCandidates().size());
     selected_->setText(filled("%@ selected", bytesText(model_->selectedBytes())));
     selected_->setVisible(listing);
-    move_->setText(moveToTrashButtonTitle(count, model_->selectedBytes(), false, language));
+    move_->setText(QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)));
     move_->setVisible(phase == Phase::review);
     move_->setEnabled(count > 0);
     error_->setText(model_->errorMessage().value_or(QString()));
@@ -292,7 +293,7 @@ void HomebrewReclaimView::updateConfirmation() {
         filled("Move %@ to the Trash?", itemCountPhrase(count, language)),
         localizedText("Everything goes to the Trash — nothing is deleted permanently. Homebrew downloads what it "
                       "needs again."),
-        moveToTrashButtonTitle(count, model_->selectedBytes(), false, language),
+        QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)),
         QStringLiteral("homebrew.confirmMove"), [this] { model_->execute(); },
         [this] { model_->setShowConfirmation(false); }, this);
     confirmation_->setObjectName(QStringLiteral("homebrew.confirmation"));

@@ -119,11 +119,13 @@ std::vector<Candidate> HomebrewViewModel::inspect(const std::string& prefix, con
                                                   std::stop_token stop) {
     const HomebrewInspector inspector(prefix);
     if (!isDirectory(fs::appendingPathComponent(prefix, "Cellar"))) return {};
-    std::vector<Candidate> found = inspector.downloadCache(cacheFolder, CleanCategoryID::homebrewCache(),
-                                                           localized(kCacheReason), RiskLevel::low, stop);
+    std::vector<Candidate> found = inspector
+                                       .downloadCache(cacheFolder, CleanCategoryID::homebrewCache(),
+                                                      localized(kCacheReason), RiskLevel::low, stop)
+                                       .value;
     for (auto more : {&HomebrewInspector::oldFormulaVersions, &HomebrewInspector::caskCandidates,
-                       &HomebrewInspector::orphanedDependencies}) {
-        std::vector<Candidate> items = (inspector.*more)(stop);
+                      &HomebrewInspector::orphanedDependencies}) {
+        std::vector<Candidate> items = (inspector.*more)(stop).value;
         found.insert(found.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     }
     return found;

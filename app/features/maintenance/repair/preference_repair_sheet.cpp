@@ -11,7 +11,8 @@
 #include "app/core/language/text_format.h"
 #include "app/features/maintenance/candidate_check_list.h"
 #include "app/features/maintenance/move_confirmation.h"
-#include "app/features/maintenance/move_to_trash_wording.h"
+#include "app/features/clean/move_titles.h"
+#include "app/features/maintenance/item_count_phrase.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/shell/design/backgrounds.h"
 #include "app/shell/design/design_style.h"
@@ -208,7 +209,7 @@ void PreferenceRepairSheet::update() {
     const std::int64_t bytes = model_.selectedRepairBytes();
     summary_->setText(itemCountPhrase(count, language) + QStringLiteral(" · ") +
                       QString::fromStdString(formatByteCount(bytes)));
-    move_->setText(moveToTrashButtonTitle(count, bytes, false, language));
+    move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
     move_->setEnabled(count > 0 && phase != Phase::executing);
     error_->setText(model_.errorMessage().value_or(QString()));
     error_->setVisible(model_.errorMessage().has_value());
@@ -230,7 +231,7 @@ void PreferenceRepairSheet::updateConfirmation(bool shown) {
         filled("Move %@ to the Trash?", itemCountPhrase(count, language)),
         localizedText("The items go to the Trash and macOS regenerates each preference. You can restore them if "
                       "you need to."),
-        moveToTrashButtonTitle(count, model_.selectedRepairBytes(), false, language),
+        QString::fromStdString(moveToTrashTitle(count, model_.selectedRepairBytes(), false, language)),
         QStringLiteral("repair.confirmMove"), [this] { model_.executeRepair(); },
         [this] { model_.setShowRepairConfirmation(false); }, this);
     confirmation_->setObjectName(QStringLiteral("repair.confirmation"));

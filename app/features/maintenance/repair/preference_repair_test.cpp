@@ -14,6 +14,7 @@
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "platform/fs/path_rules.h"
 #include "app/finders/preferences/broken_preference_finder.h"
+#include "platform/env/user_account.h"
 #include "tests/support/app_bundle_fixture.h"
 
 namespace novra {
@@ -214,7 +215,7 @@ TEST_F(PreferenceRepairTest, AScanEndedBeforeItReturnsWritesNothing) {
         sources.otherVolumeTrashes = [](std::stop_token) { return TrashScanner::OtherVolumes{}; };
         sources.preferenceScan = [gate](std::stop_token) {
             gate.wait();
-            return scanPreferenceFiles();
+            return scanPreferenceFiles(processHomeDirectory()).value;
         };
         model = std::make_unique<SystemTasksViewModel>(*preferences, widgets, sounds, runs, sources);
 

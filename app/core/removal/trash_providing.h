@@ -11,9 +11,12 @@ namespace novra {
 class TrashProviding {
 public:
     virtual ~TrashProviding() = default;
-    // Moves the item at `path` (a final symbolic link as the link itself) to the Trash. Throws when the
-    // item was not moved; the exception's what() describes why and is shown to the user.
-    virtual void trashItem(const std::string& path) const = 0;
+    // Moves the item at `path` (a final symbolic link as the link itself) to the Trash once `approve`
+    // accepted the item's real place (see MoveApproval): the place is read from the item's folder as it is
+    // opened for the move, so the check and the move concern the same folder. Throws TrashMoveRefused
+    // with the reason when `approve` refused, and another exception when the item was not moved; its
+    // what() describes why and is shown to the user.
+    virtual void trashItem(const std::string& path, const MoveApproval& approve) const = 0;
 };
 
 // Renames the item into the freedesktop Trash of its volume (see TrashMover): never copies, never deletes.
@@ -23,8 +26,8 @@ public:
     SystemTrashProvider() = default;
     explicit SystemTrashProvider(TrashMover mover) : mover_(std::move(mover)) {}
 
-    // Throws TrashError, unchanged, when the item could not be moved.
-    void trashItem(const std::string& path) const override;
+    // Throws TrashMoveRefused or TrashError, unchanged, when the item was not moved.
+    void trashItem(const std::string& path, const MoveApproval& approve) const override;
 
     const TrashMover& mover() const { return mover_; }
 

@@ -22,8 +22,8 @@ class TrashRemovalRun::KeepingTrashProvider final : public TrashProviding {
 public:
     explicit KeepingTrashProvider(TrashMover mover) : mover_(std::move(mover)) {}
 
-    void trashItem(const std::string& path) const override {
-        std::string destination = mover_.moveToTrash(path);
+    void trashItem(const std::string& path, const MoveApproval& approve) const override {
+        std::string destination = mover_.moveToTrash(path, std::chrono::system_clock::now(), approve);
         std::lock_guard lock(mutex_);
         lastMoved_ = std::move(destination);
     }

@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A clock that never moves: the reading must not depend on how fast this machine is.
     const auto start = std::chrono::steady_clock::now();
     const novra::TrashScanner::Reading reading =
-        novra::TrashScanner::trashCandidates(home, trash, [start] { return start; });
+        novra::TrashScanner::trashCandidates(home, trash, [start] { return start; }).value;
     (void)novra::TrashScanner::summary(reading);
     (void)novra::TrashScanner::itemPaths(trash);
     return 0;

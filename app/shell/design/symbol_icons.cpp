@@ -99,6 +99,7 @@ constexpr SymbolIconName kTable[] = {
     {"slider.horizontal.3", "preferences-system-symbolic"},
     {"sparkles", "edit-clear-all-symbolic"},
     {"speaker.wave.2", "audio-volume-medium-symbolic"},
+    {"square", "checkbox-symbolic"},
     {"square.grid.2x2", "view-app-grid-symbolic"},
     {"square.grid.2x2.fill", "view-app-grid-symbolic"},
     {"square.stack.3d.up.fill", "drive-multidisk-symbolic"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/access/dashboard/dashboard_view_model.h"
+#include "app/access/permissions/permission_requester.h"
 #include "app/access/roots/capability_broker.h"
 #include "app/access/widget_data/widget_reloader.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
@@ -22,6 +23,8 @@
 #include "app/shell/support/removal_runs.h"
 #include "app/shell/updater_controller.h"
 #include "platform/access/folder_access_scope.h"
+#include "platform/desktop/dbus_notification_authorization.h"
+#include "platform/desktop/desktop_settings_opener.h"
 #include "platform/desktop/qt_folder_picker.h"
 #include "platform/desktop/sound_player_canberra.h"
 #include "platform/desktop/wake_notifier.h"
@@ -63,6 +66,14 @@ public:
     SandboxApplicationsAccess applicationsAccess;
     GrantedRootStore grantedRoots;
     CapabilityBroker capabilities;
+
+private:
+    DBusNotificationAuthorization notificationAuthorization_;
+    DesktopSettingsOpener settingsOpener_;
+
+public:
+    // What a permission's set-up button runs (onboarding and the permissions pane).
+    PermissionRequester permissionRequester{notificationAuthorization_, settingsOpener_};
 
     RemovalRuns removalRuns;
     // The widget documents in the app-group suite, their one writer, and the feedback sounds.

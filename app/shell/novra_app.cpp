@@ -23,6 +23,8 @@
 #include "app/core/language/localized.h"
 #include "app/shell/app_context.h"
 #include "app/shell/content_view.h"
+#include "app/shell/onboarding/home_access_gate_view.h"
+#include "app/shell/onboarding/onboarding_flow_view.h"
 #include "app/shell/placeholder_page.h"
 #include "app/shell/power_off_monitor.h"
 #include "app/shell/design/backgrounds.h"
@@ -154,8 +156,13 @@ NovraApp::NovraApp(AppContext& context, Launch launch, QObject* parent)
       onboardingDone_(context.defaults.boolValue(kOnboardingCompletedKey).value_or(false)) {
     context_.localization.setChangeHandler([this] { retranslate(); });
     // A grant given in the gate, an expiry found by revalidation or a revocation re-chooses the branch.
+    // Queued, so the gate whose button granted access is not deleted under its own click.
     homeObserver_ = context_.homeAccess.observers().observe([this] {
-        if (mainWindow_ && chooseBranch() != branch_) rebuildRootContent();
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (mainWindow_ && chooseBranch() != branch_) rebuildRootContent();
+            },
+            Qt::QueuedConnection);
     });
     connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] { lifecycle_.lastWindowClosed(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -237,24 +244,17 @@ void NovraApp::rebuildRootContent() {
     QWidget* root = nullptr;
     contentView_ = nullptr;
     switch (branch_) {
-        case Branch::onboarding: {
-            // Stands in for the onboarding flow: finishing it shows the next branch for this run.
-            auto* page = new PlaceholderPage("onboarding", localizedText("Welcome to Novra"),
-                                             localizedText("This screen is not built yet."));
-            auto* next = new GradientButtonStyle(localizedText("Continue"), page);
-            next->setObjectName("onboarding.continue");
-            page->actions()->addWidget(next);
-            connect(next, &QPushButton::clicked, this, [this] {
-                onboardingDone_ = true;
-                rebuildRootContent();
-            });
-            root = page;
+        case Branch::onboarding:
+            root = new OnboardingFlowView({context_.capabilities, context_.homeAccess, context_.applicationsAccess,
+                                           context_.grantedRoots, context_.defaults, context_.permissionRequester},
+                                          [this] {
+                                              onboardingDone_ = true;
+                                              rebuildRootContent();
+                                          });
             mainWindow_->setWindowTitle("Novra");
             break;
-        }
         case Branch::homeAccessGate:
-            root = new PlaceholderPage("homeAccessGate", localizedText("Novra needs access to your home folder"),
-                                       localizedText("This screen is not built yet."));
+            root = new HomeAccessGateView(context_.homeAccess);
             mainWindow_->setWindowTitle("Novra");
             break;
         case Branch::mainView: {
@@ -266,15 +266,6 @@ void NovraApp::rebuildRootContent() {
             root = view;
             break;
         }
-    }
-    if (root != contentView_) {
-        // The plain pages sit on the window background like the main view does.
-        auto* background = new WindowBackground;
-        background->setObjectName(root->objectName() + ".background");
-        auto* layout = new QVBoxLayout(background);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(root);
-        root = background;
     }
     QLayout* hostLayout = rootHost_->layout();
     while (QLayoutItem* item = hostLayout->takeAt(0)) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QMainWindow>
@@ -21,6 +22,7 @@
 #include "tests/support/qt_wait.h"
 #include "app/shell/content_view.h"
 #include "app/shell/navigation_sidebar.h"
+#include "app/shell/onboarding/home_access_gate_view.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -93,10 +95,24 @@ TEST_F(NovraAppTest, OnboardingComesFirstAndTheStartupTaskWaitsForTheMainView) {
     // Links are not routed while onboarding shows.
     novra.handleMessage("novra://apps");
 
-    auto* next = novra.mainWindow()->findChild<QPushButton*>("onboarding.continue");
-    ASSERT_NE(next, nullptr);
-    next->click();
-    ASSERT_NE(novra.contentView(), nullptr);
+    // Outside the sandbox every folder step is settled: "Continue" through them, "Skip" the system
+    // permissions, then "Start Using Novra".
+    const auto shown = [&](const char* name) -> QPushButton* {
+        for (auto* button : novra.mainWindow()->findChildren<QPushButton*>(name)) {
+            if (button->isVisibleTo(novra.mainWindow())) return button;
+        }
+        return nullptr;
+    };
+    for (int step = 0; step < 10 && !shown("onboarding.start"); ++step) {
+        QPushButton* next = shown("onboarding.continue") ? shown("onboarding.continue") : shown("onboarding.skip");
+        ASSERT_NE(next, nullptr);
+        next->click();
+    }
+    ASSERT_NE(shown("onboarding.start"), nullptr);
+    EXPECT_EQ(novra.contentView(), nullptr);
+    shown("onboarding.start")->click();
+    EXPECT_EQ(defaults.boolValue(NovraApp::kOnboardingCompletedKey), true);
+    ASSERT_TRUE(test::processEventsUntil([&] { return novra.contentView() != nullptr; }));
     EXPECT_EQ(novra.contentView()->selected(), SidebarSection::clean);
     EXPECT_EQ(startupTasks, 1);
     EXPECT_TRUE(context->scheduler.isWatchingWakes());
@@ -159,12 +175,20 @@ TEST_F(NovraAppTest, SandboxedWithoutAHomeGrantTheGateShowsUntilGrantedAndReturn
     app->start();
 
     EXPECT_EQ(app->branch(), NovraApp::Branch::homeAccessGate);
-    EXPECT_NE(app->mainWindow()->findChild<QWidget*>("homeAccessGate"), nullptr);
+    EXPECT_NE(app->mainWindow()->findChild<HomeAccessGateView*>("homeAccessGate"), nullptr);
     EXPECT_EQ(app->contentView(), nullptr);
     EXPECT_EQ(startupTasks, 0);
     app->handleMessage("novra://apps");  // not routed while the gate shows
 
-    ASSERT_TRUE(context->homeAccess.requestGrant());
+    // The gate's button opens the panel, which answers the home folder.
+    auto* grant = app->mainWindow()->findChild<QPushButton*>("homeAccessGate.continue");
+    ASSERT_NE(grant, nullptr);
+    grant->click();
+    EXPECT_EQ(context->homeAccess.state(), FolderGrantState::granted);
+    // The branch changes once the click has returned; only that queued call is delivered here, so the
+    // activation of the window does not refresh the Full Disk Access status before the check below.
+    EXPECT_EQ(app->branch(), NovraApp::Branch::homeAccessGate);
+    QCoreApplication::sendPostedEvents(app.get(), QEvent::MetaCall);
     EXPECT_EQ(app->branch(), NovraApp::Branch::mainView);
     ASSERT_NE(app->contentView(), nullptr);
     EXPECT_EQ(app->contentView()->selected(), SidebarSection::clean);
@@ -175,12 +199,13 @@ TEST_F(NovraAppTest, SandboxedWithoutAHomeGrantTheGateShowsUntilGrantedAndReturn
     EXPECT_EQ(context->capabilities.fullDiskStatus(), PermissionStatus::indeterminate);
     app->handleActivation();
     EXPECT_EQ(context->homeAccess.state(), FolderGrantState::expired);
-    EXPECT_EQ(app->branch(), NovraApp::Branch::homeAccessGate);
-    EXPECT_EQ(app->contentView(), nullptr);
-    // The Full Disk Access status is refreshed after the handler has returned.
+    // The Full Disk Access status is refreshed, and the branch chosen again, after the handler has returned.
     EXPECT_EQ(context->capabilities.fullDiskStatus(), PermissionStatus::indeterminate);
     QCoreApplication::processEvents();
     EXPECT_NE(context->capabilities.fullDiskStatus(), PermissionStatus::indeterminate);
+    EXPECT_EQ(app->branch(), NovraApp::Branch::homeAccessGate);
+    EXPECT_EQ(app->contentView(), nullptr);
+    EXPECT_NE(app->mainWindow()->findChild<QLabel*>("homeAccessGate.message"), nullptr);
 }
 
 TEST_F(NovraAppTest, WithoutASystemTrayClosingTheLastWindowEndsTheProcess) {
@@ -276,7 +301,7 @@ TEST_F(NovraAppTest, RendersTheMainWindowToScreenshots) {
     ASSERT_TRUE(notice->grab().save(QString::fromStdString((out / "shell-quit-notice.png").string())));
 }
 
-TEST_F(NovraAppTest, RendersTheOnboardingStandInToAScreenshot) {
+TEST_F(NovraAppTest, RendersTheOnboardingInTheMainWindowToAScreenshot) {
     NovraApp& novra = launch(/*onboardingDone=*/false);
     novra.mainWindow()->resize(1440, 900);
     novra.mainWindow()->findChild<SplashOverlay*>()->dismiss();

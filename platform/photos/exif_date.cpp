@@ -36,6 +36,15 @@ int number(const std::string& text, std::size_t from, std::size_t count) {
     return value;
 }
 
+// Date counts nanoseconds in 64 bits, so it ends in April 2262; a later year (a wrong camera clock, a
+// damaged file) would overflow the conversion.
+bool fitsInDate(std::time_t seconds) {
+    using Seconds = std::chrono::seconds;
+    constexpr auto latest = std::chrono::floor<Seconds>(Date::max().time_since_epoch()).count();
+    constexpr auto earliest = std::chrono::ceil<Seconds>(Date::min().time_since_epoch()).count();
+    return seconds >= earliest && seconds <= latest;
+}
+
 }  // namespace
 
 std::optional<Date> parseExifDateTime(const std::string& text, const std::string& offset) {
@@ -71,6 +80,7 @@ std::optional<Date> parseExifDateTime(const std::string& text, const std::string
     }
     if (seconds == static_cast<std::time_t>(-1) || fields.tm_mday != day)
         return std::nullopt;  // e.g. 31 February
+    if (!fitsInDate(seconds)) return std::nullopt;
     return std::chrono::system_clock::from_time_t(seconds);
 }
 

@@ -12,8 +12,8 @@ namespace novra {
 // the matching offset tag ("+02:00") says otherwise. Nothing when the file has no readable EXIF date.
 std::optional<Date> exifCreationDate(const std::string& path);
 
-// "YYYY:MM:DD HH:MM:SS" with an optional "+HH:MM"/"-HH:MM" offset; nothing for any other text or an
-// impossible date.
+// "YYYY:MM:DD HH:MM:SS" with an optional "+HH:MM"/"-HH:MM" offset; nothing for any other text, an
+// impossible date or one beyond what Date holds (after 2262-04-11 23:47:16 UTC).
 std::optional<Date> parseExifDateTime(const std::string& text, const std::string& offset);
 
 }  // namespace novra

@@ -53,6 +53,12 @@ TEST(ExifDateTest, ParsesTheExifForm) {
         {"2023:07:14 09:30", "", std::nullopt},
         {"2023:07:14 09:30:0x", "", std::nullopt},
         {"", "", std::nullopt},
+        // Date ends at 2262-04-11 23:47:16.85 UTC; later years come from wrong clocks or damaged files.
+        {"2262:04:11 23:47:16", "+00:00", utc(2262, 4, 11, 23, 47, 16)},
+        {"2262:04:11 23:47:17", "+00:00", std::nullopt},
+        {"2262:04:12 00:30:00", "+01:00", utc(2262, 4, 11, 23, 30, 0)},
+        {"2262:04:11 23:30:00", "-01:00", std::nullopt},
+        {"9999:12:31 23:59:59", "", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseExifDateTime(c.text, c.offset), c.expected) << c.text << " " << c.offset;

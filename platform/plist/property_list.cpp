@@ -112,7 +112,56 @@ std::optional<Value> convert(plist_t node, int depth) {
     }
 }
 
+std::uint64_t bigEndian(const unsigned char* bytes, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+// libplist stops the process (a failed assertion) when it is asked for a dictionary key holding a NUL
+// character, which a binary list can carry. Such lists are refused before libplist reads them: any text
+// object with a NUL counts, as no real list has one. Anything malformed here is left for libplist to
+// refuse.
+bool binaryListHasTextWithNul(std::string_view bytes) {
+    constexpr std::size_t kTrailerSize = 32;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    if (size < 8 + kTrailerSize) return false;
+    const unsigned char* trailer = data + size - kTrailerSize;
+    const std::size_t offsetSize = trailer[6];
+    const std::uint64_t objectCount = bigEndian(trailer + 8, 8);
+    const std::uint64_t tableOffset = bigEndian(trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || tableOffset > size - kTrailerSize ||
+        objectCount > (size - kTrailerSize - tableOffset) / offsetSize)
+        return false;
+    for (std::uint64_t i = 0; i < objectCount; ++i) {
+        const std::uint64_t offset = bigEndian(data + tableOffset + i * offsetSize, offsetSize);
+        if (offset >= size) continue;
+        const unsigned kind = data[offset] >> 4;  // 5: ASCII text, 6: UTF-16 text, 7: UTF-8 text
+        if (kind < 5 || kind > 7) continue;
+        std::uint64_t length = data[offset] & 0xF;
+        std::size_t start = offset + 1;
+        if (length == 0xF) {  // the length follows as an integer object
+            if (start >= size || data[start] >> 4 != 1) continue;
+            const std::size_t lengthSize = std::size_t{1} << (data[start] & 0xF);
+            if (lengthSize > 8 || lengthSize > size - start - 1) continue;
+            length = bigEndian(data + start + 1, lengthSize);
+            start += 1 + lengthSize;
+        }
+        const std::size_t unit = kind == 6 ? 2 : 1;
+        if (length > (size - start) / unit) continue;
+        for (std::uint64_t j = 0; j < length; ++j) {
+            const unsigned char* character = data + start + j * unit;
+            if (character[0] == 0 && character[unit - 1] == 0) return true;
+        }
+    }
+    return false;
+}
+
 std::optional<Value> parseWithLibplist(std::string_view bytes, bool binary) {
+    if (binary && binaryListHasTextWithNul(bytes)) {
+        return std::nullopt;
+    }
     plist_t root = nullptr;
     const auto length = static_cast<std::uint32_t>(bytes.size());
     if (binary) {

@@ -11,8 +11,9 @@
 namespace novra::plist {
 
 // The value the bytes hold, or nothing when they hold no property list in any accepted format (empty
-// input included). Binary input ("bplist" first) is read as binary only; anything else as XML, then as
-// the text format. Never throws on bad input; safe to call from several threads.
+// input included). Binary input ("bplist" first) is read as binary only, and refused when a text in it
+// holds a NUL character; anything else as XML, then as the text format. Never throws on bad input; safe
+// to call from several threads.
 std::optional<Value> parsePropertyList(std::string_view bytes);
 
 // The whole content of the regular file at `path` (a final symbolic link is followed), or nothing when

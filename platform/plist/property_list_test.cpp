@@ -76,6 +76,29 @@ TEST(PropertyListTest, RejectsWhatNoFormatAccepts) {
     }
 }
 
+// A binary list may hold a NUL inside a text; libplist aborts the process when such a text is a key.
+TEST(PropertyListTest, RefusesBinaryListsWithANulInAText) {
+    const std::string xml =
+        "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.example.tool</string>"
+        "<key>K\xC3\xA9y</key><string>v</string></dict></plist>";
+    const std::string binary = binaryOf(xml);
+    ASSERT_TRUE(parsePropertyList(binary).has_value());
+    const std::string utf16Key("\0K\0\xE9\0y", 6);
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"CFBundleIdentifier", 8},  // ASCII key: "CFBundle" NUL "dentifier"
+        {utf16Key, 2},              // UTF-16 key: "K" U+0000 "y"
+        {"com.example.tool", 3},    // a text that is no key
+    };
+    for (const auto& [text, nulAt] : cases) {
+        std::string damaged = binary;
+        const std::size_t at = damaged.find(text);
+        ASSERT_NE(at, std::string::npos);
+        damaged[at + nulAt] = '\0';
+        if (text == utf16Key) damaged[at + nulAt + 1] = '\0';
+        EXPECT_FALSE(parsePropertyList(damaged).has_value()) << text;
+    }
+}
+
 TEST(PropertyListTest, ReadsFilesAndRefusesWhatIsNoRegularFile) {
     test::TempDir dir;
     test::FixtureTree tree(dir.path());

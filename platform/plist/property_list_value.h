@@ -31,8 +31,8 @@ public:
     const Value* find(std::string_view key) const;
     void set(std::string key, Value value);
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    std::size_t size() const;
+    bool empty() const;
     const std::vector<std::pair<std::string, Value>>& entries() const { return entries_; }
 
     friend bool operator==(const Dictionary&, const Dictionary&);
@@ -74,6 +74,10 @@ public:
 private:
     Storage storage_;
 };
+
+// Defined once Value is complete: clang instantiates the vector's members here, and rejects them before.
+inline std::size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
 
 // The text under `key` of a dictionary value, or nullptr when the value is no dictionary, the key is
 // missing or its value is not text.

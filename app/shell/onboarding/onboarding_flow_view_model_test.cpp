@@ -1,0 +1,234 @@
+#include "app/shell/onboarding/onboarding_flow_view_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/shell/onboarding/onboarding_test_machine.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/scoped_environment.h"
+
+namespace novra {
+namespace {
+
+using Step = OnboardingFlowViewModel::Step;
+using Action = OnboardingFlowViewModel::PrimaryAction;
+using test::OnboardingMachine;
+
+const std::vector<Step> kFiveSteps{Step::welcome, Step::home, Step::applications, Step::systemPermissions,
+                                   Step::summary};
+
+struct DetectionCase {
+    const char* name;
+    std::function<void(test::FixtureTree&)> build;  // on an empty machine root
+    std::vector<Step> steps;
+};
+
+TEST(OnboardingStepsTest, FollowTheHomebrewCellarAndTheMountedVolumes) {
+    const std::vector<DetectionCase> cases = {
+        {"nothing", [](test::FixtureTree&) {}, kFiveSteps},
+        {"a Cellar",
+         [](test::FixtureTree& t) { t.folder("brew/Cellar"); },
+         {Step::welcome, Step::home, Step::applications, Step::homebrew, Step::systemPermissions,
+          Step::summary}},
+        {"a Cellar that is a file", [](test::FixtureTree& t) { t.file("brew/Cellar"); }, kFiveSteps},
+        {"a mounted volume",
+         [](test::FixtureTree& t) { t.folder("media/Backup"); },
+         {Step::welcome, Step::home, Step::applications, Step::volumes, Step::systemPermissions,
+          Step::summary}},
+        {"only hidden entries",
+         [](test::FixtureTree& t) {
+             t.folder("media/.Trash-0");
+             t.file("media/.keep");
+         },
+         kFiveSteps},
+        {"a volume under the second root",
+         [](test::FixtureTree& t) { t.folder("mnt/usb"); },
+         {Step::welcome, Step::home, Step::applications, Step::volumes, Step::systemPermissions,
+          Step::summary}},
+        {"both",
+         [](test::FixtureTree& t) {
+             t.folder("brew/Cellar");
+             t.folder("media/Backup");
+         },
+         {Step::welcome, Step::home, Step::applications, Step::homebrew, Step::volumes,
+          Step::systemPermissions, Step::summary}},
+    };
+    for (const DetectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        test::FixtureTree tree(dir.path());
+        c.build(tree);
+        GrantedRootStore::Folders folders;
+        folders.homebrew = [&] { return tree.path("brew"); };
+        // The first root does not exist at all, which must count as listing nothing.
+        folders.volumeRoots = {tree.path("run-media"), tree.path("media"), tree.path("mnt")};
+        EXPECT_EQ(OnboardingFlowViewModel::detectSteps(folders), c.steps);
+    }
+}
+
+TEST(OnboardingStepsTest, RedetectingKeepsTheIndexWithinTheSteps) {
+    test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", "test");
+    OnboardingMachine machine({.homebrew = true, .externalVolume = true});
+    OnboardingFlowViewModel model(machine.services());
+    ASSERT_EQ(model.steps().size(), 7u);
+    for (int i = 0; i < 10; ++i) model.advance();
+    EXPECT_EQ(model.stepIndex(), 6) << "advancing never moves past the last step";
+    EXPECT_EQ(model.currentStep(), Step::summary);
+
+    std::filesystem::remove_all(machine.homebrew + "/Cellar");
+    std::filesystem::remove_all(machine.mountRoot + "/Backup");
+    model.redetectSteps();
+    EXPECT_EQ(model.steps(), kFiveSteps);
+    EXPECT_EQ(model.stepIndex(), 4);
+    EXPECT_EQ(model.currentStep(), Step::summary);
+}
+
+// What the header and footer offer on a step.
+struct Offer {
+    bool back;
+    bool skip;
+    Action primary;
+    friend bool operator==(const Offer&, const Offer&) = default;
+};
+
+Offer offerOf(const OnboardingFlowViewModel& model) {
+    return {model.canGoBack(), model.showsSkip(), model.primaryAction()};
+}
+
+void PrintTo(const Offer& offer, std::ostream* out) {
+    *out << "back " << offer.back << " skip " << offer.skip << " primary " << static_cast<int>(offer.primary);
+}
+
+TEST(OnboardingFooterTest, OffersSkipAndChooseUntilAFolderIsGrantedThenContinue) {
+    test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", "test");
+    OnboardingMachine machine({.homebrew = true, .externalVolume = true});
+    OnboardingFlowViewModel model(machine.services());
+    const std::vector<Offer> ungranted = {
+        {false, false, Action::advance},     // welcome
+        {true, true, Action::chooseFolder},  // home
+        {true, true, Action::chooseFolder},  // applications
+        {true, true, Action::chooseFolder},  // homebrew
+        {true, true, Action::chooseFolder},  // volumes
+        {true, true, Action::none},          // system permissions
+        {true, false, Action::finish},       // summary
+    };
+    for (std::size_t index = 0; index < ungranted.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(offerOf(model), ungranted[index]);
+        model.advance();
+    }
+
+    // Each folder grant turns its step into "Continue" alone; the flow does not move by itself.
+    machine.picker.add(machine.home);
+    machine.picker.add(machine.applications);
+    machine.picker.add(machine.homebrew);
+    machine.picker.add(machine.mountRoot);
+    while (model.stepIndex() > 1) model.goBack();
+    for (int index = 1; index <= 4; ++index) {
+        SCOPED_TRACE(index);
+        const Capability capability = *OnboardingFlowViewModel::capabilityOf(model.currentStep());
+        model.requestAccess(capability);
+        EXPECT_TRUE(model.hasAccess(capability));
+        EXPECT_EQ(model.stepIndex(), index);
+        EXPECT_EQ(offerOf(model), (Offer{true, false, Action::advance}));
+        model.advance();
+    }
+    EXPECT_EQ(machine.picker.requests().size(), 4u);
+}
+
+TEST(OnboardingFooterTest, OutsideTheSandboxEveryFolderStepIsAlreadySettled) {
+    test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", std::nullopt);
+    OnboardingMachine machine({.homebrew = true, .externalVolume = true});
+    OnboardingFlowViewModel model(machine.services());
+    for (Step step : {Step::home, Step::applications, Step::homebrew, Step::volumes}) {
+        model.advance();
+        ASSERT_EQ(model.currentStep(), step);
+        EXPECT_EQ(offerOf(model), (Offer{true, false, Action::advance}));
+    }
+    for (const Capability& capability : OnboardingFlowViewModel::summaryCapabilities()) {
+        if (capability.kind() != Capability::Kind::fullDisk) {
+            EXPECT_TRUE(model.hasAccess(capability));
+        }
+    }
+    EXPECT_TRUE(machine.picker.requests().empty());
+}
+
+TEST(OnboardingWrongFolderTest, OnlyTheHomeHomebrewAndVolumeStepsShowTheNotice) {
+    test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", "test");
+    OnboardingMachine machine({.homebrew = true, .externalVolume = true});
+    OnboardingFlowViewModel model(machine.services());
+    const Capability home = Capability::home();
+    const Capability applications = Capability::root(GrantedRoot::applications);
+    const Capability homebrew = Capability::root(GrantedRoot::homebrew);
+    const Capability volumes = Capability::root(GrantedRoot::externalVolumes);
+
+    machine.picker.add(machine.home + "/Documents");
+    model.requestAccess(home);
+    EXPECT_TRUE(model.showsWrongFolder(home));
+    EXPECT_FALSE(model.hasAccess(home));
+
+    machine.picker.add(machine.home);
+    model.requestAccess(applications);
+    EXPECT_FALSE(model.showsWrongFolder(applications)) << "the Applications step never shows the notice";
+    EXPECT_FALSE(model.hasAccess(applications));
+
+    machine.picker.add(machine.home);
+    model.requestAccess(homebrew);
+    EXPECT_TRUE(model.showsWrongFolder(homebrew));
+    EXPECT_FALSE(model.showsWrongFolder(volumes));
+
+    // A cancelled panel clears the last notice and changes nothing else.
+    model.requestAccess(volumes);
+    EXPECT_FALSE(model.showsWrongFolder(homebrew));
+    EXPECT_FALSE(model.hasAccess(volumes));
+}
+
+TEST(OnboardingPermissionsTest, ARequestDisablesTheOthersUntilItsOutcomeIsRecorded) {
+    test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", "test");
+    OnboardingMachine machine;
+    OnboardingFlowViewModel model(machine.services());
+    while (model.currentStep() != Step::systemPermissions) model.advance();
+    const auto& items = model.permissionItems();
+    const auto item = [&](PermissionID id) {
+        return *std::find_if(items.begin(), items.end(),
+                             [id](const PermissionItem& i) { return i.id == id; });
+    };
+    int changes = 0;
+    QObject::connect(&model, &OnboardingFlowViewModel::changed, [&] { ++changes; });
+
+    model.requestPermission(item(PermissionID::notifications));
+    EXPECT_TRUE(model.isRequestingSystemPermissions());
+    EXPECT_EQ(changes, 1) << "the buttons are disabled before the request runs";
+    model.requestPermission(item(PermissionID::downloads));  // ignored while one runs
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model.isRequestingSystemPermissions(); }));
+    EXPECT_EQ(model.permissionOutcome(PermissionID::notifications), PermissionRequester::Outcome::granted);
+    EXPECT_FALSE(model.permissionOutcome(PermissionID::downloads).has_value());
+    // The broker was refreshed after the request, so the summary's Full Disk Access row follows it.
+    EXPECT_EQ(machine.broker->fullDiskStatus(), PermissionStatus::granted);
+
+    // Full Disk Access sends the user to the settings and never comes back granted, so the step stays
+    // unsettled and "Skip" is how the user leaves it.
+    model.requestPermission(item(PermissionID::fullDiskAccess));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model.isRequestingSystemPermissions(); }));
+    EXPECT_EQ(model.permissionOutcome(PermissionID::fullDiskAccess),
+              PermissionRequester::Outcome::openedSettings);
+    ASSERT_FALSE(machine.opener.calls().empty());
+    EXPECT_EQ(machine.opener.calls().front().address, item(PermissionID::fullDiskAccess).settingsURLString);
+    EXPECT_FALSE(model.isCurrentStepSettled());
+    EXPECT_EQ(offerOf(model), (Offer{true, true, Action::none}));
+}
+
+TEST(OnboardingFinishTest, StoresTheFlagBeforeTellingTheApplication) {
+    OnboardingMachine machine;
+    OnboardingFlowViewModel model(machine.services());
+    std::optional<bool> storedWhenTold;
+    QObject::connect(&model, &OnboardingFlowViewModel::finished, [&] {
+        storedWhenTold = machine.defaults.boolValue(std::string(OnboardingFlowViewModel::kCompletedKey));
+    });
+    model.finish();
+    EXPECT_EQ(storedWhenTold, true);
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,88 @@
+#include "app/features/clean/clean_executing_view.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "app/core/language/built_in_strings.h"
+#include "app/core/language/localization_manager.h"
+#include "app/features/clean/clean_view_texts.h"
+#include "app/shell/design/design_style.h"
+#include "app/shell/design/glass_card.h"
+#include "app/shell/design/localized_text.h"
+#include "app/shell/design/progress_indicators.h"
+
+namespace novra {
+
+CleanExecutingView::CleanExecutingView(const LocalizationManager& loc, QWidget* parent)
+    : QWidget(parent),
+      card_(new GlassCard(20, 32)),
+      spinner_(new NovraSpinner(92, 7)),
+      counter_(new QLabel),
+      stop_(new QPushButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop, loc.effectiveLanguage())))),
+      counterFade_(new QGraphicsOpacityEffect(counter_)),
+      counterAnimation_(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("clean.executing"));
+    card_->setObjectName(QStringLiteral("clean.executingCard"));
+    card_->setMaximumWidth(420 + 2 * 32);
+    card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* column = card_->contentLayout();
+    column->setSpacing(14);
+
+    auto* title = new QLabel(localizedText("Moving items to the Trash…"));
+    title->setFont(textStyleFont(TextStyle::callout));
+    title->setForegroundRole(QPalette::PlaceholderText);
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    column->addWidget(spinner_, 0, Qt::AlignHCenter);
+
+    counter_->setObjectName(QStringLiteral("clean.executionCounter"));
+    counter_->setFont(textStyleFont(TextStyle::callout));
+    counter_->setForegroundRole(QPalette::PlaceholderText);
+    counter_->setAlignment(Qt::AlignCenter);
+    counter_->setGraphicsEffect(counterFade_);
+    column->addWidget(counter_);
+
+    stop_->setObjectName(QStringLiteral("clean.stopExecution"));
+    stop_->setCursor(Qt::PointingHandCursor);
+    stop_->setMinimumWidth(96);
+    column->addWidget(stop_, 0, Qt::AlignHCenter);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto* row = new QHBoxLayout;
+    row->addStretch(0);
+    row->addWidget(card_, 1);
+    row->addStretch(0);
+    outer->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+
+    // Each new count fades in over 0.16 s, so the number visibly ticks.
+    counterAnimation_->setDuration(160);
+    counterAnimation_->setStartValue(0.35);
+    counterAnimation_->setEndValue(1.0);
+    connect(counterAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { counterFade_->setOpacity(value.toReal()); });
+    connect(stop_, &QPushButton::clicked, this, &CleanExecutingView::stopRequested);
+    setProgress(0, 0);
+}
+
+void CleanExecutingView::setProgress(long long executed, long long total) {
+    if (executed == executed_ && total == total_) return;
+    const bool counted = executed_ >= 0 && executed != executed_;
+    executed_ = executed;
+    total_ = total;
+    counter_->setText(localizedFormatText("%lld of %lld", {executed, total}));
+    spinner_->setProgress(total >= 1 ? std::optional<double>(double(executed) / double(total)) : std::nullopt);
+    if (counted && !reduceMotion()) {
+        counterAnimation_->stop();
+        counterAnimation_->start();
+    }
+}
+
+}  // namespace novra

@@ -1,0 +1,47 @@
+#pragma once
+// What the Clean screen shows while confirmed items go to the Trash: a card centred in the screen with
+// "Moving items to the Trash…", a spinner that turns until the run knows its size and then fills, the
+// count of items handled ("12 of 40") and a Stop button that asks the screen to cancel the run.
+
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+class QPushButton;
+class QVariantAnimation;
+
+namespace novra {
+
+class GlassCard;
+class LocalizationManager;
+class NovraSpinner;
+
+class CleanExecutingView : public QWidget {
+    Q_OBJECT
+public:
+    // `loc` gives the interface language and must outlive the view.
+    explicit CleanExecutingView(const LocalizationManager& loc, QWidget* parent = nullptr);
+
+    // Items handled so far and items in the run. The spinner shows a fraction once `total` is 1 or more.
+    void setProgress(long long executed, long long total);
+
+    QLabel* counter() const { return counter_; }
+    NovraSpinner* spinner() const { return spinner_; }
+    QPushButton* stopButton() const { return stop_; }
+    GlassCard* card() const { return card_; }
+
+signals:
+    void stopRequested();
+
+private:
+    GlassCard* card_;
+    NovraSpinner* spinner_;
+    QLabel* counter_;
+    QPushButton* stop_;
+    QGraphicsOpacityEffect* counterFade_;
+    QVariantAnimation* counterAnimation_;
+    long long executed_ = -1;
+    long long total_ = -1;
+};
+
+}  // namespace novra

@@ -35,7 +35,7 @@ int runDupesCommand(const std::vector<std::string>& arguments) {
     const auto start = std::chrono::steady_clock::now();
     DuplicateFinder::Result result;
     try {
-        result = finder.findDuplicates(root, nullptr);
+        result = finder.findDuplicates(root).value;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "novra-bench dupes: %s\n", failure.what());
         return 1;

@@ -1,12 +1,15 @@
 // novra-bench: runs one engine on a folder and prints one JSON object with its figures, for the scripts
-// beside it that compare the engines with other tools; `snapshot` times one sample of the machine.
+// beside it that compare the engines with other tools; `snapshot` times one sample of the machine;
+// `clean-review` times the Clean screen's model from a scan of many findings to its review.
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/core/home/real_home.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
+#include "bench/clean_review_command.h"
 #include "bench/dupes_command.h"
 #include "bench/scan_command.h"
 #include "bench/snapshot_command.h"
@@ -16,14 +19,16 @@ namespace {
 using Arguments = std::vector<std::string>;
 
 // `size DIR`: {"bytes": N, "seconds": S} for one measurement; bytes is null when DIR was not measured.
+// Media libraries are recognised against the real home folder, as for the user running it.
 int sizeCommand(const Arguments& arguments) {
     if (arguments.size() != 1) {
         std::fprintf(stderr, "usage: novra-bench size DIR\n");
         return 2;
     }
+    const std::string home = novra::realHomeDirectoryPath();
     const auto start = std::chrono::steady_clock::now();
     const novra::DirectorySizeResult result =
-        novra::FastDirectorySizer::measureDirectorySize(arguments[0], std::nullopt, novra::sizerHomePath());
+        novra::FastDirectorySizer::measureDirectorySize(arguments[0], std::nullopt, home).value;
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     const std::string bytes = result.bytes ? std::to_string(*result.bytes) : "null";
     std::printf("{\"bytes\": %s, \"seconds\": %.6f}\n", bytes.c_str(), seconds.count());
@@ -40,6 +45,7 @@ constexpr Command kCommands[] = {
     {"scan", novra::runScanCommand},
     {"dupes", novra::runDupesCommand},
     {"snapshot", novra::runSnapshotCommand},
+    {"clean-review", novra::runCleanReviewCommand},
 };
 
 }  // namespace

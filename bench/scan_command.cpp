@@ -45,7 +45,7 @@ int runScanCommand(const std::vector<std::string>& arguments) {
                          [] { return std::chrono::system_clock::now(); });
 
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<Candidate> candidates = scanner.scan(catalog.rules);
+    const std::vector<Candidate> candidates = scanner.scan(catalog.rules).value;
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
     std::int64_t bytes = 0;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/trash/unique_fd.h"
+#include "platform/fs/unique_fd.h"
 
 namespace novra {
 

@@ -15,7 +15,7 @@
 
 #include "helper/peer_verifier.h"
 #include "helper/privileged_service.h"
-#include "platform/trash/unique_fd.h"
+#include "platform/fs/unique_fd.h"
 #include "shared/privileged/privileged_service_info.h"
 
 namespace novra {

@@ -1,8 +1,7 @@
 #pragma once
-// The errors of scans that either finish or fail as a whole: a root folder that cannot be read, and a stop
-// requested before the result was complete (such a scan returns nothing rather than part of an answer).
+// The error of scans that fail as a whole: a root folder that cannot be read. A stopped scan is no error:
+// its ScanResult says so (app/engines/scan_control.h).
 
-#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -22,11 +21,6 @@ public:
 private:
     Code code_;
     std::string path_;
-};
-
-class CancellationError : public std::exception {
-public:
-    const char* what() const noexcept override { return "the operation was cancelled"; }
 };
 
 }  // namespace novra

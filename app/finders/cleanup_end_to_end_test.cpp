@@ -73,7 +73,8 @@ Candidate installerCandidate(const InstallerFile& file) {
                      .isRebuildable = false,
                      .requiresAdmin = false,
                      .removalMode = RemovalMode::trash,
-                     .protectionReason = std::nullopt};
+                     .protectionReason = std::nullopt,
+                     .identity = std::nullopt};
 }
 
 TEST(CleanupEndToEndTest, ScannedLowRiskItemsGoToTheTrashWithOneHistoryRecordEach) {
@@ -113,9 +114,10 @@ TEST(CleanupEndToEndTest, ScannedLowRiskItemsGoToTheTrashWithOneHistoryRecordEac
     ASSERT_EQ(catalog.rules.size(), 100u);
     CleanScanner scanner(policy, AppProtectionPolicy{}, homePath,
                          [] { return std::chrono::system_clock::now(); });
-    std::vector<Candidate> candidates = scanner.scan(catalog.rules);
+    std::vector<Candidate> candidates = scanner.scan(catalog.rules).value;
     for (const InstallerFile& file :
-         InstallerFinder::find(homePath, home.path("Downloads"), InstallerFinder::kNoDepthLimit, homePath)) {
+         InstallerFinder::find(homePath, home.path("Downloads"), InstallerFinder::kNoDepthLimit, homePath)
+             .value) {
         candidates.push_back(installerCandidate(file));
     }
 

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "app/access/privileged/privileged_service_client.h"
-#include "platform/trash/unique_fd.h"
+#include "platform/fs/unique_fd.h"
 #include "shared/privileged/message_exchange.h"
 #include "shared/privileged/privileged_operation.h"
 

@@ -17,16 +17,13 @@
 #include <vector>
 
 #include "platform/fs/directory_listing.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra::fs {
 namespace {
 
-void writeFile(const std::string& path, const std::string& content = "x") {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    ASSERT_TRUE(out.good()) << path;
-}
+using test::writeFile;
 
 void makeFolders(const std::string& path) { std::filesystem::create_directories(path); }
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "platform/fs/unique_fd.h"
+
 namespace novra::fs {
 
 namespace {
@@ -65,7 +67,8 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& path
     // A trailing slash would make the kernel follow a final link despite O_NOFOLLOW.
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    int fd = openDirectoryAt(AT_FDCWD, trimmed.c_str(), error);
+    const UniqueFd descriptor(openDirectoryAt(AT_FDCWD, trimmed.c_str(), error));
+    const int fd = descriptor.get();
     if (fd < 0) return std::nullopt;
     std::vector<DirectoryEntry> entries;
     std::error_code firstEntryError;
@@ -78,7 +81,6 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& path
             if (!firstEntryError) firstEntryError = entryError;
         },
         error);
-    ::close(fd);
     if (!read) return std::nullopt;
     if (firstEntryError) {
         error = firstEntryError;

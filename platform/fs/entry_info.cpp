@@ -96,4 +96,11 @@ std::optional<EntryInfo> entryInfoAt(int dirFd, const char* name, std::error_cod
     return read(dirFd, name, nameOf(name), error);
 }
 
+std::optional<EntryIdentity> entryIdentity(const std::string& path) {
+    std::error_code error;
+    const std::optional<EntryInfo> info = entryInfo(path, error);
+    if (!info) return std::nullopt;
+    return info->entryIdentity();
+}
+
 }  // namespace novra::fs

@@ -26,6 +26,15 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// What stands at a path: the entry's device and inode and its kind. Another file put at the path (a new
+// inode, a file where a folder was, a link in place of the item) has another identity.
+struct EntryIdentity {
+    FileIdentity file;
+    EntryKind kind = EntryKind::other;
+
+    friend bool operator==(const EntryIdentity&, const EntryIdentity&) = default;
+};
+
 struct EntryInfo {
     EntryKind kind = EntryKind::other;
     std::uint64_t logicalSize = 0;  // bytes as read; for a link, the length of its target text
@@ -42,11 +51,15 @@ struct EntryInfo {
     bool isDirectory() const { return kind == EntryKind::directory; }
     bool isSymlink() const { return kind == EntryKind::symlink; }
     bool isRegularFile() const { return kind == EntryKind::regular; }
+    EntryIdentity entryIdentity() const { return {identity, kind}; }
 };
 
 // The entry at `path`; trailing slashes are ignored so "link/" still describes the link. On failure returns
 // nothing and sets `error` (ENOENT when nothing is there); on success clears `error`.
 std::optional<EntryInfo> entryInfo(const std::string& path, std::error_code& error);
+
+// The identity of the entry at `path` (never followed); nothing when it cannot be examined.
+std::optional<EntryIdentity> entryIdentity(const std::string& path);
 
 // The entry `name` inside the open folder `dirFd` (one component, no "/"), for walkers that hold descriptors.
 std::optional<EntryInfo> entryInfoAt(int dirFd, const char* name, std::error_code& error);

@@ -11,16 +11,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "tests/support/fixture_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra::fs {
 namespace {
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    ASSERT_TRUE(out.good()) << path;
-}
+using test::writeFile;
 
 TEST(EntryInfoTest, DescribesTheEntryItselfWithoutFollowingAFinalLink) {
     test::TempDir dir;

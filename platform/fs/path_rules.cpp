@@ -223,6 +223,10 @@ bool isSameOrDescendant(std::string_view path, std::string_view ancestor) {
     return path.size() == ancestor.size() || path[ancestor.size()] == '/';
 }
 
+bool isDescendant(std::string_view path, std::string_view ancestor) {
+    return isSameOrDescendant(path, ancestor) && trimTrailingSlashes(path) != trimTrailingSlashes(ancestor);
+}
+
 bool isPackageExtension(std::string_view lowerCasedExtension) {
     return std::find(kPackageExtensions.begin(), kPackageExtensions.end(), lowerCasedExtension) !=
            kPackageExtensions.end();

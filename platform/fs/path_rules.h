@@ -36,8 +36,13 @@ std::string deletingLastPathComponent(std::string_view path);
 // Joins with exactly one "/" between the parts.
 std::string appendingPathComponent(std::string_view base, std::string_view component);
 
-// True when `path` equals `ancestor` or lies below it ("/a/b" is below "/a"; "/ab" is not).
+// True when `path` equals `ancestor` or lies below it ("/a/b" is below "/a"; "/ab" is not), as text: the
+// one test of "at or below a folder" everywhere. Trailing slashes are ignored; "/" holds every absolute
+// path; an empty path or ancestor holds nothing.
 bool isSameOrDescendant(std::string_view path, std::string_view ancestor);
+
+// True when `path` lies below `ancestor` and is not `ancestor` itself (same rules as isSameOrDescendant).
+bool isDescendant(std::string_view path, std::string_view ancestor);
 
 // Folders whose lower-cased extension names a bundle or library package (app, bundle, photoslibrary, ...).
 bool isPackageExtension(std::string_view lowerCasedExtension);

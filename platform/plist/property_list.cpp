@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/fs/whole_file.h"
 #include "platform/plist/text_property_list.h"
 
 namespace novra::plist {
@@ -192,40 +193,8 @@ std::optional<Value> parsePropertyList(std::string_view bytes) {
     return parseTextPropertyList(bytes);
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-    // Non-blocking so that a named pipe in place of the file cannot stall the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string content;
-    content.reserve(static_cast<std::size_t>(status.st_size));
-    char buffer[64 * 1024];
-    while (true) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0) {
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return content;
-}
-
 std::optional<Value> readPropertyListFile(const std::string& path) {
-    std::optional<std::string> content = readWholeFile(path);
+    std::optional<std::string> content = fs::readWholeFile(path);
     if (!content) {
         return std::nullopt;
     }

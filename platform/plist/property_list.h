@@ -16,10 +16,6 @@ namespace novra::plist {
 // to call from several threads.
 std::optional<Value> parsePropertyList(std::string_view bytes);
 
-// The whole content of the regular file at `path` (a final symbolic link is followed), or nothing when
-// it cannot be opened or read.
-std::optional<std::string> readWholeFile(const std::string& path);
-
 // parsePropertyList of the file's content; nothing when the file cannot be read or parsed.
 std::optional<Value> readPropertyListFile(const std::string& path);
 

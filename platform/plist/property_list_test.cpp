@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/fs/whole_file.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/temp_dir.h"
 
@@ -110,7 +111,7 @@ TEST(PropertyListTest, ReadsFilesAndRefusesWhatIsNoRegularFile) {
     EXPECT_EQ(readPropertyListFile(dir / "link.plist"), expectedXmlValue());
     EXPECT_FALSE(readPropertyListFile(dir / "folder.plist").has_value());
     EXPECT_FALSE(readPropertyListFile(dir / "missing.plist").has_value());
-    EXPECT_EQ(readWholeFile(file), kXml);
+    EXPECT_EQ(fs::readWholeFile(file), kXml);
 }
 
 }  // namespace

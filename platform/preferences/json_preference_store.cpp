@@ -15,8 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/log/logger.h"
 #include "platform/env/user_account.h"
+#include "platform/fs/unique_fd.h"
+#include "platform/fs/whole_file.h"
+#include "platform/log/logger.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
@@ -282,36 +284,32 @@ void writeDocument(const std::string& path, const Json& document) {
 
     std::random_device random;
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+    UniqueFd fd;
+    for (int attempt = 0; !fd.valid() && attempt < 16; ++attempt) {
         char suffix[20];
         std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
         temporary = folder + "/." + nameOf(path) + ".tmp-" + suffix;
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno != EEXIST) throw failure("cannot create", temporary, errno);
+        fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd.valid() && errno != EEXIST) throw failure("cannot create", temporary, errno);
     }
-    if (fd < 0) throw failure("cannot create a temporary file for", path, EEXIST);
+    if (!fd.valid()) throw failure("cannot create a temporary file for", path, EEXIST);
 
     try {
         // The umask may only narrow the mode; make it exactly 0600 whatever it is.
-        if (fchmod(fd, 0600) != 0) throw failure("cannot set the mode of", temporary, errno);
-        writeAll(fd, text, temporary);
-        if (fsync(fd) != 0) throw failure("cannot flush", temporary, errno);
-        int closed = ::close(fd);
-        fd = -1;
-        if (closed != 0) throw failure("cannot close", temporary, errno);
+        if (fchmod(fd.get(), 0600) != 0) throw failure("cannot set the mode of", temporary, errno);
+        writeAll(fd.get(), text, temporary);
+        if (fsync(fd.get()) != 0) throw failure("cannot flush", temporary, errno);
+        // Closed by hand: a failed close can mean the data never reached the disk.
+        if (::close(fd.release()) != 0) throw failure("cannot close", temporary, errno);
         if (std::rename(temporary.c_str(), path.c_str()) != 0) throw failure("cannot replace", path, errno);
     } catch (...) {
-        if (fd >= 0) ::close(fd);
+        fd.reset();
         ::unlink(temporary.c_str());
         throw;
     }
     // Makes the rename itself durable; a failure here loses nothing already written.
-    int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        fsync(folderFd);
-        ::close(folderFd);
-    }
+    if (const UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folderFd.valid())
+        fsync(folderFd.get());
 }
 
 // Moves the file aside without replacing an earlier corrupt copy; returns the new name.
@@ -334,40 +332,15 @@ std::string setAside(const std::string& path) {
 
 std::string readFile(const std::string& path, bool& missing) {
     missing = false;
-    // Non-blocking so that a FIFO put in its place cannot hang the open.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            missing = true;
-            return {};
-        }
-        throw failure("cannot open", path, errno);
+    std::error_code error;
+    std::optional<std::string> text = fs::readWholeFile(path, error);
+    if (text) return std::move(*text);
+    if (error == std::errc::no_such_file_or_directory) {
+        missing = true;
+        return {};
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        int error = errno;
-        ::close(fd);
-        throw failure("cannot look at", path, error);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw failure("not a regular file:", path, EINVAL);
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            throw failure("cannot read", path, error);
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
+    if (error == std::errc::invalid_argument) throw failure("not a regular file:", path, EINVAL);
+    throw failure("cannot read", path, error.value());
 }
 
 Json loadDocument(const std::string& path) {
@@ -513,8 +486,10 @@ std::string preferencesDirectory() {
     if (config && config[0] == '/') return withoutTrailingSlashes(config) + "/novra";
     const char* home = std::getenv("HOME");
     std::optional<std::string> folder;
-    if (home && home[0] == '/') folder = home;
-    else folder = passwordDatabaseHomeDirectory();
+    if (home && home[0] == '/')
+        folder = home;
+    else
+        folder = passwordDatabaseHomeDirectory();
     if (!folder || folder->front() != '/') return {};
     return withoutTrailingSlashes(*folder) + "/.config/novra";
 }

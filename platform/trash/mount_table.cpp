@@ -1,7 +1,7 @@
 #include "platform/trash/mount_table.h"
 
-#include <fstream>
-#include <sstream>
+#include "platform/fs/path_rules.h"
+#include "platform/fs/whole_file.h"
 
 namespace novra {
 
@@ -23,12 +23,6 @@ std::string decodeOctalEscapes(std::string_view field) {
         }
     }
     return decoded;
-}
-
-bool isSameOrBelow(std::string_view path, std::string_view ancestor) {
-    if (ancestor == "/") return !path.empty() && path.front() == '/';
-    if (path.substr(0, ancestor.size()) != ancestor) return false;
-    return path.size() == ancestor.size() || path[ancestor.size()] == '/';
 }
 
 }  // namespace
@@ -60,17 +54,15 @@ std::vector<std::string> parseMountPoints(std::string_view mountInfo) {
 }
 
 std::vector<std::string> readMountPoints(const std::string& mountInfoPath) {
-    std::ifstream in(mountInfoPath);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseMountPoints(text.str());
+    const std::optional<std::string> text = fs::readWholeFile(mountInfoPath);
+    return text ? parseMountPoints(*text) : std::vector<std::string>{};
 }
 
 std::string mountPointContaining(std::string_view absolutePath, const std::vector<std::string>& mountPoints) {
     std::string best = "/";
     for (const auto& mountPoint : mountPoints) {
-        if (mountPoint.size() > best.size() && isSameOrBelow(absolutePath, mountPoint)) best = mountPoint;
+        if (mountPoint.size() > best.size() && fs::isSameOrDescendant(absolutePath, mountPoint))
+            best = mountPoint;
     }
     return best;
 }

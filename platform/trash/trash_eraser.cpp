@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/unique_fd.h"
 #include "platform/trash/trash_error.h"
-#include "platform/trash/unique_fd.h"
 
 namespace novra {
 
@@ -27,14 +27,11 @@ struct Entry {
 }
 
 std::vector<Entry> readEntries(int dirFd, const std::string& path) {
-    int streamFd = ::dup(dirFd);
-    if (streamFd < 0) throw TrashError::fromErrno(path);
-    DIR* dir = ::fdopendir(streamFd);
-    if (!dir) {
-        TrashError error = TrashError::fromErrno(path);
-        ::close(streamFd);
-        throw error;
-    }
+    UniqueFd streamFd(::dup(dirFd));
+    if (!streamFd.valid()) throw TrashError::fromErrno(path);
+    DIR* dir = ::fdopendir(streamFd.get());
+    if (!dir) throw TrashError::fromErrno(path);
+    streamFd.release();  // the stream owns it now
     ::rewinddir(dir);
     std::vector<Entry> entries;
     errno = 0;

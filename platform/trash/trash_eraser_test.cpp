@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/trash/trash_error.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -20,11 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    ASSERT_TRUE(out.good()) << path;
-}
+using test::writeFile;
 
 bool entryExists(const std::string& path) {
     struct stat st {};

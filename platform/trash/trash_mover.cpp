@@ -11,9 +11,9 @@
 #include <ctime>
 #include <optional>
 
+#include "platform/fs/unique_fd.h"
 #include "platform/trash/trash_directories.h"
 #include "platform/trash/trash_error.h"
-#include "platform/trash/unique_fd.h"
 #include "platform/trash/volume_trash.h"
 
 namespace novra {

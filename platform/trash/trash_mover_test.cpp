@@ -17,11 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    ASSERT_TRUE(out.good()) << path;
-}
+using test::writeFile;
 
 bool entryExists(const std::string& path) {
     struct stat st {};
@@ -118,9 +114,9 @@ TEST_F(TrashMoverTest, InfoFileHoldsTheEncodedOriginalPathAndLocalDeletionDate) 
         writeFile(home / c.name, "x");
         std::string moved = mover.moveToTrash(home / c.name, kDeletionDate);
         EXPECT_EQ(moved, trash.filesPath() + "/" + c.name);
-        EXPECT_EQ(test::readFileContent(trash.infoFilePath(c.name)), "[Trash Info]\nPath=" + home.path() + "/" +
-                                                            c.encodedName +
-                                                            "\nDeletionDate=2024-03-05T09:07:08\n")
+        EXPECT_EQ(test::readFileContent(trash.infoFilePath(c.name)),
+                  "[Trash Info]\nPath=" + home.path() + "/" + c.encodedName +
+                      "\nDeletionDate=2024-03-05T09:07:08\n")
             << c.name;
         struct stat st {};
         ASSERT_EQ(::stat(trash.infoFilePath(c.name).c_str(), &st), 0);
@@ -139,8 +135,9 @@ TEST_F(TrashMoverTest, OriginalPathIsAbsoluteWithLinksInTheParentResolved) {
     fs::current_path(previous);
 
     EXPECT_EQ(moved, trash.filesPath() + "/a.txt");
-    EXPECT_NE(test::readFileContent(trash.infoFilePath("a.txt")).find("\nPath=" + home.path() + "/real/a.txt\n"),
-              std::string::npos);
+    EXPECT_NE(
+        test::readFileContent(trash.infoFilePath("a.txt")).find("\nPath=" + home.path() + "/real/a.txt\n"),
+        std::string::npos);
 }
 
 TEST_F(TrashMoverTest, NameClashesGetFreeNamesAndNeverReplaceAnything) {
@@ -163,7 +160,8 @@ TEST_F(TrashMoverTest, NameClashesGetFreeNamesAndNeverReplaceAnything) {
     EXPECT_EQ(test::readFileContent(trash.filesPath() + "/notes 2.txt"), "older item");
     EXPECT_EQ(test::readFileContent(trash.infoFilePath("notes 3.txt")), "older info");
     EXPECT_EQ(test::readFileContent(moved[2]), "round 2");
-    EXPECT_NE(test::readFileContent(trash.infoFilePath("notes 5.txt")).find("Path=" + home.path() + "/docs/notes.txt\n"),
+    EXPECT_NE(test::readFileContent(trash.infoFilePath("notes 5.txt"))
+                  .find("Path=" + home.path() + "/docs/notes.txt\n"),
               std::string::npos);
 }
 
@@ -205,7 +203,8 @@ TEST_F(TrashMoverTest, LongNamesAreShortenedSoTheirInfoFileFits) {
     std::string trashName = std::string(241, 'n') + ".log";
     EXPECT_EQ(moved, trash.filesPath() + "/" + trashName);
     EXPECT_TRUE(fs::is_regular_file(trash.infoFilePath(trashName)));
-    EXPECT_NE(test::readFileContent(trash.infoFilePath(trashName)).find("/" + name + "\n"), std::string::npos);
+    EXPECT_NE(test::readFileContent(trash.infoFilePath(trashName)).find("/" + name + "\n"),
+              std::string::npos);
 }
 
 TEST_F(TrashMoverTest, FailuresLeaveTheItemWhereItWasAndNoInfoFile) {

@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "platform/trash/trash_mover.h"
-#include "tests/support/run_tool.h"
 #include "tests/support/fixture_tree.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -27,11 +27,7 @@ namespace fs = std::filesystem;
 using test::runTool;
 using test::ToolRun;
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    ASSERT_TRUE(out.good()) << path;
-}
+using test::writeFile;
 
 const Date kDeletionDate = dateFromSecondsSince1970(1709618828);
 

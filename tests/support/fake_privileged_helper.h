@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/trash/unique_fd.h"
+#include "platform/fs/unique_fd.h"
 #include "shared/privileged/message_exchange.h"
 #include "shared/privileged/privileged_message_coding.h"
 

@@ -58,5 +58,8 @@ void setTimes(const std::string& path, Date modified, std::optional<Date> access
 void setPermissions(const std::string& path, mode_t mode);
 // The whole content of a file.
 std::string readFileContent(const std::string& path);
+// Writes `content` to the file at the absolute `path`, replacing it, after creating the missing parent
+// folders; throws std::runtime_error naming the path when the file system refuses.
+void writeFile(const std::string& path, std::string_view content = "x");
 
 }  // namespace novra::test

@@ -8,7 +8,7 @@
 namespace novra::test {
 
 ToolRun runTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                const std::string& input) {
+                const std::string& input, ErrorStream errors) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return {};
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -20,7 +20,11 @@ ToolRun runTool(const std::vector<std::string>& argv, const std::vector<std::str
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    if (errors == ErrorStream::discarded) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    }
     std::vector<char*> args, vars;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     for (const auto& v : env) vars.push_back(const_cast<char*>(v.c_str()));

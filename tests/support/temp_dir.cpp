@@ -24,9 +24,19 @@ void makeRemovable(const std::filesystem::path& dir) {
 
 }  // namespace
 
-TempDir::TempDir() {
+namespace {
+
+std::string defaultParent() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/novra-test-XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+}  // namespace
+
+TempDir::TempDir() : TempDir(defaultParent()) {}
+
+TempDir::TempDir(const std::string& parent) {
+    std::string pattern = parent + "/novra-test-XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
     path_ = std::filesystem::canonical(pattern).string();
 }

@@ -9,6 +9,8 @@ class TempDir {
 public:
     // Made private to the current user (mode 0700), below $TMPDIR or /tmp.
     TempDir();
+    // The same below `parent`, for fixtures that must lie in a given place (a home below /var/tmp).
+    explicit TempDir(const std::string& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

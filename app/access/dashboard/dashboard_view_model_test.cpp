@@ -43,7 +43,8 @@ Candidate candidate(std::optional<std::int64_t> size, RiskLevel risk = RiskLevel
                      .isRebuildable = true,
                      .requiresAdmin = false,
                      .removalMode = mode,
-                     .protectionReason = std::move(protectionReason)};
+                     .protectionReason = std::move(protectionReason),
+                     .identity = std::nullopt};
 }
 
 CleanRule rule(std::string id, std::string path, RiskLevel risk) {

@@ -10,7 +10,7 @@
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
 #include "platform/env/resource_paths.h"
-#include "platform/trash/unique_fd.h"
+#include "platform/fs/unique_fd.h"
 #include "shared/privileged/message_exchange.h"
 #include "shared/privileged/privileged_message_coding.h"
 

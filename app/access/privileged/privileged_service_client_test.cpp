@@ -11,7 +11,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/trash/unique_fd.h"
+#include "platform/fs/unique_fd.h"
 #include "shared/privileged/message_exchange.h"
 #include "shared/privileged/privileged_message_coding.h"
 #include "tests/support/temp_dir.h"

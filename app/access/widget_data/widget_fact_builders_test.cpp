@@ -13,7 +13,7 @@ const Date kWhen = Date(std::chrono::seconds(1'700'000'000));
 
 Candidate sized(std::optional<std::int64_t> bytes) {
     Candidate candidate{Uuid::random(), "/home/u/.cache/x", std::nullopt, {}, {}, RiskLevel::low, false,
-                        false,          RemovalMode::trash, std::nullopt};
+                        false,          RemovalMode::trash, std::nullopt, std::nullopt};
     candidate.path = "/home/u/.cache/x";
     candidate.sizeInBytes = bytes;
     return candidate;

@@ -11,6 +11,7 @@
 
 #include "app/core/model/hash_combine.h"
 #include "platform/env/resource_paths.h"
+#include "platform/fs/whole_file.h"
 
 namespace novra {
 
@@ -193,24 +194,9 @@ AIDataCatalog AIDataCatalog::loadBundled() { return loadBundled(resourceDirector
 
 AIDataCatalog AIDataCatalog::loadBundled(const std::string& resourceFolder) {
     const std::string path = resourceFolder + "/" + std::string(kResourceName);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw LoadError::notBundled();
-    std::string content;
-    struct stat status {};
-    bool readable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    char chunk[16384];
-    while (readable) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            readable = false;
-        else
-            content.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!readable) throw LoadError::notBundled();
-    return decode(content);
+    const std::optional<std::string> content = fs::readWholeFile(path);
+    if (!content) throw LoadError::notBundled();
+    return decode(*content);
 }
 
 void AIDataCatalog::validate() const {

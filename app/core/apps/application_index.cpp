@@ -5,18 +5,14 @@
 
 #include "app/core/apps/application_bundle.h"
 #include "app/core/home/real_home.h"
+#include "app/core/text/lowercase.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {
 namespace {
 
-bool hasAppExtension(std::string_view name) {
-    std::string extension = fs::pathExtension(name);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == "app";
-}
+bool hasAppExtension(std::string_view name) { return asciiLowercased(fs::pathExtension(name)) == "app"; }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "app/core/apps/bundle_identifier.h"
 #include "platform/fs/entry_info.h"
+#include "platform/fs/whole_file.h"
 #include "platform/plist/property_list.h"
 
 namespace novra {
@@ -18,7 +19,7 @@ std::optional<CodeSigningIdentity> readCodeSigningIdentity(const std::string& bu
     if (!fs::entryInfo(identityPath, error) && error == std::errc::no_such_file_or_directory) {
         return CodeSigningIdentity{};
     }
-    std::optional<std::string> content = plist::readWholeFile(identityPath);
+    std::optional<std::string> content = fs::readWholeFile(identityPath);
     if (!content) {
         return std::nullopt;
     }

@@ -9,18 +9,13 @@
 #include "app/core/model/hash_combine.h"
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/text/localized_compare.h"
+#include "app/core/text/lowercase.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {
 namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string fileNameWithoutExtension(const std::string& path) {
     std::string name = fs::lastPathComponent(path);
@@ -81,7 +76,7 @@ std::vector<InstalledApplication> listInstalledApplications(const std::vector<st
             continue;
         }
         for (const fs::DirectoryEntry& entry : *entries) {
-            if (lowercased(fs::pathExtension(entry.name)) != "app") {
+            if (asciiLowercased(fs::pathExtension(entry.name)) != "app") {
                 continue;
             }
             const std::string url = fs::appendingPathComponent(root, entry.name);

@@ -14,6 +14,7 @@
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
 #include "platform/env/resource_paths.h"
+#include "platform/fs/whole_file.h"
 
 namespace novra {
 
@@ -94,30 +95,6 @@ CleanRule decodeRule(const json& object, const std::string& where) {
     return rule;
 }
 
-// The whole file, or none when it cannot be read as a regular file (a pipe would block, a folder fails).
-std::optional<std::string> readWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::optional<std::string> content;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        content.emplace();
-        char chunk[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                content.reset();
-                break;
-            }
-            if (n == 0) break;
-            content->append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    return content;
-}
-
 }  // namespace
 
 CleanCatalog::LoadError::LoadError(Kind kind, std::string message)
@@ -196,7 +173,7 @@ CleanCatalog CleanCatalog::load(const std::string& resourceFolder, std::string_v
     const std::string bundled[] = {resourceFolder + "/" + std::string(kFileName),
                                    resourceFolder + "/Resources/" + std::string(kFileName)};
     for (const std::string& path : bundled) {
-        const std::optional<std::string> document = readWholeFile(path);
+        const std::optional<std::string> document = fs::readWholeFile(path);
         if (!document) continue;
         try {
             return decode(*document).localized();

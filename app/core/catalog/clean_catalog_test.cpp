@@ -13,6 +13,7 @@
 
 #include "app/core/catalog/built_in_clean_catalog.h"
 #include "app/core/language/localized.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -34,10 +35,7 @@ json validRule() {
 
 json documentWith(const json& rule, int version = 1) { return json{{"version", version}, {"rules", {rule}}}; }
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path) << content;
-}
+using test::writeFile;
 
 // Lookups read an empty resource folder unless a test writes a string table into it.
 class CleanCatalogTest : public ::testing::Test {

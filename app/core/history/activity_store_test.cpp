@@ -88,9 +88,9 @@ struct CapturedLog {
 };
 
 Candidate candidateAt(const std::string& path, RemovalMode mode, std::optional<std::int64_t> size) {
-    return Candidate{Uuid::random(), path,           size, CleanCategoryID::projects(),
-                     "Build output", RiskLevel::low, true, false,
-                     mode,           std::nullopt};
+    return Candidate{Uuid::random(), path,           size,        CleanCategoryID::projects(),
+                     "Build output", RiskLevel::low, true,        false,
+                     mode,           std::nullopt,   std::nullopt};
 }
 
 ActivityRecord recordOf(const ActivityRecordSnapshot& s) {

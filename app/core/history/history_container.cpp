@@ -13,6 +13,7 @@
 
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/home/real_home.h"
+#include "platform/fs/unique_fd.h"
 
 namespace novra {
 
@@ -33,10 +34,8 @@ void createParentFolders(const std::string& path) {
 }
 
 void createPrivateFileIfMissing(const std::string& path) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-        close(fd);
-    } else if (errno != EEXIST) {
+    const UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid() && errno != EEXIST) {
         throw HistoryContainer::OpenError(describe(std::strerror(errno), path));
     }
 }

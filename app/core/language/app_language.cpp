@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/core/language/language_bundle.h"
+#include "app/core/text/lowercase.h"
 
 namespace novra {
 
@@ -35,12 +36,6 @@ constexpr std::array<LanguageInfo, kAllAppLanguages.size()> kLanguageInfo{{
 
 const LanguageInfo& info(AppLanguage language) { return kLanguageInfo[static_cast<std::size_t>(language)]; }
 
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
-
 bool isSet(const char* value) { return value != nullptr && *value != '\0'; }
 
 }  // namespace
@@ -59,7 +54,7 @@ std::optional<AppLanguage> appLanguageFromRaw(std::string_view raw) {
 std::optional<AppLanguage> appLanguageFromLocaleIdentifier(std::string_view identifier) {
     // An empty prefix would match every language and stop a preference list at its first blank entry.
     if (identifier.empty()) return std::nullopt;
-    const std::string lower = lowercased(identifier);
+    const std::string lower = asciiLowercased(identifier);
     if (lower.starts_with("zh")) {
         for (std::string_view marker : {"hant", "tw", "hk", "mo"}) {
             if (lower.find(marker) != std::string::npos) return AppLanguage::zhHant;
@@ -70,7 +65,7 @@ std::optional<AppLanguage> appLanguageFromLocaleIdentifier(std::string_view iden
     const std::string_view prefix = std::string_view(lower).substr(0, 2);
     for (AppLanguage language : kAllAppLanguages) {
         if (language == AppLanguage::ptBR || rawValue(language).starts_with("zh")) continue;
-        if (lowercased(rawValue(language)).starts_with(prefix)) return language;
+        if (asciiLowercased(rawValue(language)).starts_with(prefix)) return language;
     }
     return std::nullopt;
 }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 #include <nlohmann/json.hpp>
+#include <vector>
+
+#include "platform/fs/whole_file.h"
 
 namespace novra {
 
@@ -21,9 +23,9 @@ using TextTable = std::map<std::string, std::string, std::less<>>;
 
 // Adds the string entries of the JSON table at `path` that `texts` does not hold yet.
 void readTable(const std::string& path, TextTable& texts) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return;
-    const nlohmann::json document = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
+    const std::optional<std::string> text = fs::readWholeFile(path);
+    if (!text) return;
+    const nlohmann::json document = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (!document.is_object()) return;
     for (const auto& [key, value] : document.items()) {
         if (value.is_string()) texts.emplace(key, value.get<std::string>());

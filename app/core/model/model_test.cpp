@@ -10,8 +10,17 @@ namespace novra {
 namespace {
 
 Candidate makeCandidate(std::optional<std::int64_t> size = 10) {
-    return Candidate{Uuid::random(), "/home/u/.cache/x", size, CleanCategoryID{"user.caches"}, "Cache",
-                     RiskLevel::low, true, false, RemovalMode::trash, std::nullopt};
+    return Candidate{Uuid::random(),
+                     "/home/u/.cache/x",
+                     size,
+                     CleanCategoryID{"user.caches"},
+                     "Cache",
+                     RiskLevel::low,
+                     true,
+                     false,
+                     RemovalMode::trash,
+                     std::nullopt,
+                     std::nullopt};
 }
 
 TEST(CandidateTest, CopyIsEqualAndFreshIdDiffers) {
@@ -63,9 +72,10 @@ TEST(RawValuesTest, ConversionIsExactAndCaseSensitive) {
         const char* raw;
         std::optional<RiskLevel> risk;
     };
-    for (const Case& c : {Case{"low", RiskLevel::low}, Case{"moderate", RiskLevel::moderate},
-                          Case{"high", RiskLevel::high}, Case{"Low", std::nullopt}, Case{"medium", std::nullopt},
-                          Case{"", std::nullopt}, Case{"high ", std::nullopt}}) {
+    for (const Case& c :
+         {Case{"low", RiskLevel::low}, Case{"moderate", RiskLevel::moderate}, Case{"high", RiskLevel::high},
+          Case{"Low", std::nullopt}, Case{"medium", std::nullopt}, Case{"", std::nullopt},
+          Case{"high ", std::nullopt}}) {
         EXPECT_EQ(riskLevelFromRaw(c.raw), c.risk) << c.raw;
         if (c.risk) {
             EXPECT_EQ(rawValue(*c.risk), c.raw);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
@@ -20,13 +21,13 @@ namespace novra {
 
 namespace {
 
-constexpr std::string_view kProtectedComponent = "belongs to a protected system component or security agent";
-constexpr std::string_view kProtectedAppData = "protected data for this app";
 constexpr std::string_view kOnlyFromTrash = "emptying the Trash only accepts items from the Trash itself";
 constexpr std::string_view kTrashUnreadable =
     "couldn't read the Trash; check disk access in Settings ▸ Privacy & Security";
 constexpr std::string_view kTrashIsShortcut = "the Trash was replaced by a shortcut; nothing was deleted";
 constexpr std::string_view kCouldNotTrash = "Couldn’t move it to the Trash: %@";
+constexpr std::string_view kChangedSinceScan =
+    "another item now stands at this path; it changed after the scan and was left in place";
 constexpr std::string_view kNoHistory = "history unavailable; nothing was deleted for safety";
 constexpr std::string_view kHistoryNotSaved =
     "couldn't record the removal in the history; nothing was deleted";
@@ -50,6 +51,14 @@ bool entryIsMissing(const std::string& path) {
     std::error_code error;
     if (fs::entryInfo(path, error)) return false;
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+// False only when the entry at `path` could be examined and is not the one the scanner saw. An entry that
+// cannot be examined is left to the removal, which reports why it failed.
+bool isStillTheScannedEntry(const std::string& path, const fs::EntryIdentity& scanned) {
+    std::error_code error;
+    const std::optional<fs::EntryInfo> info = fs::entryInfo(path, error);
+    return !info || info->entryIdentity() == scanned;
 }
 
 std::string lastRawComponent(std::string_view path) {
@@ -112,17 +121,21 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
     if (!emptyingTrash) {
         // 3. System components and security agents.
         if (AppProtectionPolicy::isProtectedTemporaryPath(candidate.path))
-            return OperationOutcome::refusedProtected(text(kProtectedComponent));
+            return OperationOutcome::refusedProtected(text(AppProtectionPolicy::kProtectedComponentText));
         // 4. The application the item belongs to.
         const std::string identifier = owner ? *owner : fs::lastPathComponent(candidate.path);
         if (AppProtectionPolicy::isProtectedIdentifier(identifier, context))
-            return OperationOutcome::refusedProtected(text(kProtectedAppData));
+            return OperationOutcome::refusedProtected(text(AppProtectionPolicy::kProtectedAppDataText));
     }
 
     // 5. Existence of the entry itself.
     if (entryIsMissing(candidate.path)) return OperationOutcome::skippedMissing();
 
-    // 6. Removal.
+    // 6. The entry is still the one that was scanned: a file put in its place since is not ours to touch.
+    if (candidate.identity && !isStillTheScannedEntry(candidate.path, *candidate.identity))
+        return OperationOutcome::refusedProtected(text(kChangedSinceScan));
+
+    // 7. Removal.
     if (!permanent) {
         try {
             config_.trash->trashItem(candidate.path);
@@ -167,13 +180,8 @@ TrashPlacement SafeActionCoordinator::trashPlacement(const Candidate& candidate)
 
 bool SafeActionCoordinator::isUnderAllowedAppRoot(std::string_view path) const {
     const std::string standardized = fs::standardizePath(path);
-    for (const std::string& root : config_.allowedAppRoots) {
-        if (standardized == root) return true;
-        if (standardized.size() > root.size() && standardized.starts_with(root) &&
-            standardized[root.size()] == '/')
-            return true;
-    }
-    return false;
+    return std::any_of(config_.allowedAppRoots.begin(), config_.allowedAppRoots.end(),
+                       [&](const std::string& root) { return fs::isSameOrDescendant(standardized, root); });
 }
 
 SafeActionCoordinator::RecordedResult SafeActionCoordinator::recordResult(const Candidate& candidate,

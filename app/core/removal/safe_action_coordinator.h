@@ -72,10 +72,11 @@ public:
     // Checks and removes one item. The first check that decides ends the call: the Trash placement (when
     // emptying the Trash only a permanent item directly in it goes on), the path policy through linked
     // parents, system components and protected identifiers (not when emptying the Trash; the identifier
-    // is `owner` when given, else the item's name), the entry itself missing (a dangling link is not),
-    // then the move to the Trash or, for a permanent item directly in the Trash, the saved pending entry
-    // and the deletion. `owner` is the bundle identifier of the application being uninstalled, given only
-    // with the `uninstall` context.
+    // is `owner` when given, else the item's name), the entry itself missing (a dangling link is not), the
+    // entry no longer the one the scan saw (refused when the candidate carries an identity and another
+    // device, inode or kind stands at the path now), then the move to the Trash or, for a permanent item
+    // directly in the Trash, the saved pending entry and the deletion. `owner` is the bundle identifier of
+    // the application being uninstalled, given only with the `uninstall` context.
     OperationOutcome remove(const Candidate& candidate, RemovalContext context,
                             const std::optional<std::string>& owner = std::nullopt);
 

@@ -15,9 +15,11 @@
 #include "app/core/history/history_container.h"
 #include "app/core/removal/application_roots.h"
 #include "app/core/safety/user_whitelist_store.h"
+#include "platform/fs/entry_info.h"
 #include "platform/trash/trash_error.h"
-#include "tests/support/scoped_environment.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -60,12 +62,7 @@ public:
     std::vector<std::pair<std::string, OperationOutcome>> outcomes;
 };
 
-void writeFile(const std::string& path, const std::string& content = "x") {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    ASSERT_TRUE(out.good()) << path;
-}
+using test::writeFile;
 
 bool entryExists(const std::string& path) {
     struct stat st {};
@@ -73,14 +70,17 @@ bool entryExists(const std::string& path) {
 }
 
 Candidate candidateAt(const std::string& path, RemovalMode mode = RemovalMode::trash) {
-    return Candidate{Uuid::random(), path, 7,     "user.caches", "old caches",
-                     RiskLevel::low, true, false, mode,          std::nullopt};
+    return Candidate{Uuid::random(), path,  7,    "user.caches", "old caches", RiskLevel::low,
+                     true,           false, mode, std::nullopt,  std::nullopt};
 }
 
 // A temporary home with an empty home Trash, and the coordinator of a run over it.
 class TestHome {
 public:
-    TestHome() {
+    TestHome() : TestHome(std::nullopt) {}
+    // A home below `parent` instead of the usual temporary folder.
+    explicit TestHome(const std::optional<std::string>& parent)
+        : dir(parent ? test::TempDir(*parent) : test::TempDir()) {
         fs::create_directories(trash.filesPath());
         fs::create_directories(trash.infoPath());
     }
@@ -337,6 +337,107 @@ TEST(SafeActionCoordinatorTest, EachItemEndsWithTheOutcomeOfTheFirstCheckThatDec
             EXPECT_FALSE(entryExists(home.trash.infoFilePath(fs::path(path).filename().string())));
         }
     }
+}
+
+TEST(SafeActionCoordinatorTest, AnItemReplacedSinceTheScanIsLeftInPlace) {
+    const std::string changed =
+        "another item now stands at this path; it changed after the scan and was left in place";
+    struct Case {
+        std::string name;
+        std::function<void(const TestHome&)> scanned;   // what the scan saw
+        std::function<void(const TestHome&)> replaced;  // what happened at the path afterwards
+        std::string item;
+        RemovalMode mode;
+        RemovalContext context;
+        OperationOutcome expected;
+    };
+    const auto unchanged = [](const TestHome&) {};
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"the same file is removed",
+         aFile("cache/blob"), unchanged,
+         "cache/blob", RemovalMode::trash, RemovalContext::cleanup, OperationOutcome::trashed()},
+        {"another file under the same name",
+         aFile("cache/blob"),
+         [](const TestHome& home) {
+             writeFile(home / "cache/newcomer", "someone else's");
+             fs::rename(home / "cache/newcomer", home / "cache/blob");
+         },
+         "cache/blob", RemovalMode::trash, RemovalContext::cleanup, OperationOutcome::refusedProtected(changed)},
+        {"a file where the folder was",
+         aFile("cache/folder/inside"),
+         [](const TestHome& home) {
+             fs::remove_all(home / "cache/folder");
+             writeFile(home / "cache/folder", "a file now");
+         },
+         "cache/folder", RemovalMode::trash, RemovalContext::cleanup, OperationOutcome::refusedProtected(changed)},
+        {"a link put in the item's place",
+         aFile("cache/blob"),
+         [](const TestHome& home) {
+             writeFile(home / "precious/thesis.txt");
+             fs::remove(home / "cache/blob");
+             fs::create_symlink(home / "precious/thesis.txt", home / "cache/blob");
+         },
+         "cache/blob", RemovalMode::trash, RemovalContext::cleanup, OperationOutcome::refusedProtected(changed)},
+        {"another item in the Trash under the same name",
+         inTrash("old.txt"),
+         [](const TestHome& home) {
+             writeFile(home.files("newcomer"), "trashed later");
+             fs::rename(home.files("newcomer"), home.files("old.txt"));
+         },
+         kFiles + "/old.txt", RemovalMode::permanent, RemovalContext::emptyTrash,
+         OperationOutcome::refusedProtected(changed)},
+    };
+    // clang-format on
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        c.scanned(home);
+        const std::string path = home / c.item;
+        Candidate candidate = candidateAt(path, c.mode);
+        candidate.identity = novra::fs::entryIdentity(path);
+        ASSERT_TRUE(candidate.identity.has_value());
+        c.replaced(home);
+        const auto standing = novra::fs::entryIdentity(path);
+        auto log = std::make_shared<FakeDeletionLog>();
+        SafeActionCoordinator coordinator(home.configuration(log));
+
+        const OperationOutcome outcome = coordinator.remove(candidate, c.context);
+        EXPECT_EQ(outcome, c.expected) << outcome.caseName() << ": " << outcome.text;
+        if (outcome.kind == OperationOutcome::Kind::refusedProtected) {
+            EXPECT_EQ(novra::fs::entryIdentity(path), standing) << "what stands there now is untouched";
+            EXPECT_THAT(log->pending, IsEmpty());
+        } else {
+            EXPECT_FALSE(entryExists(path));
+        }
+
+        // The refusal goes to the history like every other outcome.
+        EXPECT_TRUE(coordinator.recordResult(candidate, outcome).recorded);
+        ASSERT_EQ(log->outcomes.size(), 1u);
+        EXPECT_EQ(log->outcomes[0].second, c.expected);
+    }
+}
+
+TEST(SafeActionCoordinatorTest, AHomeBelowASystemAreaIsCleanable) {
+    // Like the administrator's /root or a home in /var/home, this home lies where the system rules refuse
+    // everything: below /var.
+    if (!fs::is_directory("/var/tmp")) GTEST_SKIP() << "no /var/tmp here";
+    TestHome home(std::string("/var/tmp"));
+    writeFile(home / ".cache/pip/wheel.whl");
+    writeFile(home / ".ssh/id_ed25519");
+    test::TempDir neighbour(std::string("/var/tmp"));
+    writeFile(neighbour / "stranger.txt");
+    SafeActionCoordinator coordinator(home.configuration(std::make_shared<FakeDeletionLog>()));
+
+    EXPECT_EQ(coordinator.remove(candidateAt(home / ".cache/pip"), RemovalContext::cleanup),
+              OperationOutcome::trashed());
+    EXPECT_TRUE(entryExists(home.files("pip")));
+    EXPECT_EQ(coordinator.remove(candidateAt(home / ".ssh/id_ed25519"), RemovalContext::cleanup),
+              OperationOutcome::refusedProtected("área protegida do usuário (chaves SSH, GnuPG ou senhas)"));
+    EXPECT_EQ(coordinator.remove(candidateAt(neighbour / "stranger.txt"), RemovalContext::cleanup),
+              OperationOutcome::refusedProtected("diretório do sistema é protegido (/var)"));
+    EXPECT_TRUE(entryExists(neighbour / "stranger.txt"));
 }
 
 TEST(SafeActionCoordinatorTest, FailuresCarryTheErrorDescription) {

@@ -44,7 +44,8 @@ TEST(SafeActionCoordinatorTrashToolsTest, TrashedItemIsListedAndRestoredByTheTra
     fs::create_directories(home / "letters");
     std::ofstream(original) << "dear Ana";
     Candidate candidate{Uuid::random(), original, 8,     "analyze.manual",   "",
-                        RiskLevel::low, false,    false, RemovalMode::trash, std::nullopt};
+                        RiskLevel::low, false,    false, RemovalMode::trash, std::nullopt,
+                        std::nullopt};
     ASSERT_EQ(coordinator.remove(candidate, RemovalContext::userSelection), OperationOutcome::trashed());
     ASSERT_FALSE(fs::exists(original));
     const std::vector<std::string> env = {"XDG_DATA_HOME=" + dataHome, "HOME=" + home.path(),

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/core/apps/bundle_identifier.h"
+#include "app/core/text/lowercase.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
@@ -12,12 +13,6 @@
 
 namespace novra {
 namespace {
-
-std::string asciiLowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string_view trimmed(std::string_view text) {
     constexpr std::string_view kSpace = " \t\n\r\v\f";

@@ -1,17 +1,17 @@
 // The uninstall of one application by the coordinator: the checks that refuse the whole plan, then each
 // candidate moved to the Trash only when it lies in one of the application's own places.
-
-#include <algorithm>
-#include <cctype>
+#include "app/core/removal/uninstall_execution.h"
 
 #include "app/core/apps/bundle_identifier.h"
 #include "app/core/apps/code_signing_identity.h"
 #include "app/core/removal/safe_action_coordinator.h"
 #include "app/core/removal/uninstall_embedded_bundles.h"
 #include "app/core/safety/app_protection_policy.h"
+#include "app/core/text/lowercase.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {
+
 namespace {
 
 constexpr std::string_view kInvalidIdentity = "system app or invalid identity";
@@ -20,17 +20,10 @@ constexpr std::string_view kRunning = "the app is running; quit it before uninst
 constexpr std::string_view kNeedsTrash = "uninstalling requires recoverable removal (Trash)";
 constexpr std::string_view kNotOwned = "item does not belong exactly to the selected app";
 
-bool hasAppExtension(std::string_view path) {
-    std::string extension = fs::pathExtension(path);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == "app";
-}
+}  // namespace
 
-// `path` equals `base` or lies below it, as text.
-bool isAtOrBelow(std::string_view path, std::string_view base) {
-    return path == base || (path.size() > base.size() && path.starts_with(base) && path[base.size()] == '/');
-}
+namespace uninstall_rules {
+namespace {
 
 // The first non-empty "/"-separated piece of `path` after "`root`/", or none when `path` is not below `root`.
 std::optional<std::string_view> firstPieceBelow(std::string_view path, std::string_view root) {
@@ -49,6 +42,10 @@ bool isIdentifierOrExtension(std::string_view name, std::string_view identifier)
                                   name[identifier.size()] == '.');
 }
 
+}  // namespace
+
+bool hasAppExtension(std::string_view path) { return asciiLowercased(fs::pathExtension(path)) == "app"; }
+
 std::set<std::string> signedGroups(const std::string& bundlePath) {
     std::set<std::string> groups;
     if (std::optional<CodeSigningIdentity> identity = readCodeSigningIdentity(bundlePath)) {
@@ -61,7 +58,56 @@ std::set<std::string> signedGroups(const std::string& bundlePath) {
     return groups;
 }
 
-}  // namespace
+bool belongsExactlyToApp(std::string_view path, const std::set<std::string>& identifiers,
+                         const std::set<std::string>& appGroups, std::string_view bundlePath,
+                         std::string_view home) {
+    const std::string item = fs::standardizePath(path);
+    if (item == fs::standardizePath(bundlePath)) {
+        return true;
+    }
+    const std::string library = fs::standardizePath(fs::appendingPathComponent(home, "Library"));
+    auto in = [&](std::string_view relative) { return fs::appendingPathComponent(library, relative); };
+
+    if (!appGroups.empty()) {
+        if (std::optional<std::string_view> group = firstPieceBelow(item, in("Group Containers"));
+            group && appGroups.contains(std::string(*group))) {
+            return true;
+        }
+    }
+    for (const std::string& id : identifiers) {
+        for (const std::string& folder :
+             {in("Application Support/" + id), in("Caches/" + id), in("Logs/" + id),
+              in("Saved Application State/" + id + ".savedState"), in("HTTPStorages/" + id),
+              in("Autosave Information/" + id), in("WebKit/com.apple.WebKit.WebContent/" + id)}) {
+            if (fs::isSameOrDescendant(item, folder)) {
+                return true;
+            }
+        }
+        for (const std::string& file :
+             {in("Preferences/" + id + ".plist"), in("HTTPStorages/" + id + ".binarycookies"),
+              in("Cookies/" + id + ".binarycookies")}) {
+            if (item == file) {
+                return true;
+            }
+        }
+        for (std::string_view root :
+             {"Containers", "Application Scripts", "WebKit", "Application Support/FileProvider"}) {
+            if (std::optional<std::string_view> entry = firstPieceBelow(item, in(root));
+                entry && isIdentifierOrExtension(*entry, id)) {
+                return true;
+            }
+        }
+        if (std::optional<std::string_view> agent = firstPieceBelow(item, in("LaunchAgents"));
+            agent && agent->ends_with(".plist")) {
+            if (isIdentifierOrExtension(agent->substr(0, agent->size() - 6), id)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace uninstall_rules
 
 SafeActionCoordinator::RunResults SafeActionCoordinator::uninstall(const UninstallPlan& plan,
                                                                    const ResultHandler& onResult,
@@ -70,7 +116,7 @@ SafeActionCoordinator::RunResults SafeActionCoordinator::uninstall(const Uninsta
     if (bundleID.empty() || AppProtectionPolicy::isProtectedApp(bundleID)) {
         return refuseAll(plan.candidates, text(kInvalidIdentity), onResult);
     }
-    if (!isValidBundleIdentifier(bundleID) || !hasAppExtension(plan.appBundleURL) ||
+    if (!isValidBundleIdentifier(bundleID) || !uninstall_rules::hasAppExtension(plan.appBundleURL) ||
         !isUnderAllowedAppRoot(plan.appBundleURL)) {
         return refuseAll(plan.candidates, text(kInvalidTarget), onResult);
     }
@@ -80,7 +126,7 @@ SafeActionCoordinator::RunResults SafeActionCoordinator::uninstall(const Uninsta
 
     std::set<std::string> identifiers = embeddedBundleIDs(plan.appBundleURL, bundleID);
     identifiers.insert(bundleID);
-    const std::set<std::string> groups = signedGroups(plan.appBundleURL);
+    const std::set<std::string> groups = uninstall_rules::signedGroups(plan.appBundleURL);
 
     RunResults run;
     std::lock_guard lock(mutex_);
@@ -113,50 +159,7 @@ bool SafeActionCoordinator::belongsExactlyToApp(std::string_view path,
                                                 const std::set<std::string>& identifiers,
                                                 const std::set<std::string>& appGroups,
                                                 std::string_view bundlePath) const {
-    const std::string item = fs::standardizePath(path);
-    if (item == fs::standardizePath(bundlePath)) {
-        return true;
-    }
-    const std::string library = fs::standardizePath(fs::appendingPathComponent(config_.home, "Library"));
-    auto in = [&](std::string_view relative) { return fs::appendingPathComponent(library, relative); };
-
-    if (!appGroups.empty()) {
-        if (std::optional<std::string_view> group = firstPieceBelow(item, in("Group Containers"));
-            group && appGroups.contains(std::string(*group))) {
-            return true;
-        }
-    }
-    for (const std::string& id : identifiers) {
-        for (const std::string& folder :
-             {in("Application Support/" + id), in("Caches/" + id), in("Logs/" + id),
-              in("Saved Application State/" + id + ".savedState"), in("HTTPStorages/" + id),
-              in("Autosave Information/" + id), in("WebKit/com.apple.WebKit.WebContent/" + id)}) {
-            if (isAtOrBelow(item, folder)) {
-                return true;
-            }
-        }
-        for (const std::string& file :
-             {in("Preferences/" + id + ".plist"), in("HTTPStorages/" + id + ".binarycookies"),
-              in("Cookies/" + id + ".binarycookies")}) {
-            if (item == file) {
-                return true;
-            }
-        }
-        for (std::string_view root :
-             {"Containers", "Application Scripts", "WebKit", "Application Support/FileProvider"}) {
-            if (std::optional<std::string_view> entry = firstPieceBelow(item, in(root));
-                entry && isIdentifierOrExtension(*entry, id)) {
-                return true;
-            }
-        }
-        if (std::optional<std::string_view> agent = firstPieceBelow(item, in("LaunchAgents"));
-            agent && agent->ends_with(".plist")) {
-            if (isIdentifierOrExtension(agent->substr(0, agent->size() - 6), id)) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return uninstall_rules::belongsExactlyToApp(path, identifiers, appGroups, bundlePath, config_.home);
 }
 
 }  // namespace novra

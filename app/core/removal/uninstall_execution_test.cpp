@@ -55,7 +55,8 @@ Candidate candidateAt(const std::string& path, RemovalMode mode = RemovalMode::t
                      .isRebuildable = false,
                      .requiresAdmin = false,
                      .removalMode = mode,
-                     .protectionReason = std::nullopt};
+                     .protectionReason = std::nullopt,
+                     .identity = std::nullopt};
 }
 
 // A home with Example.app (com.example.app, with the XPC service com.example.app.fetch, signed for the

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "app/core/safety/safety_text.h"
+#include "app/core/text/lowercase.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra::AIDataProtection {
@@ -13,7 +14,6 @@ namespace novra::AIDataProtection {
 namespace {
 
 using safety_text::components;
-using safety_text::lowercased;
 
 struct SplitEntry {
     std::string_view entry;
@@ -30,7 +30,7 @@ const std::vector<SplitEntry>& splitEntries() {
             SplitEntry split{entry, false, {}};
             const auto pieces = components(entry);
             split.startsWithLibrary = !pieces.empty() && pieces.front() == "Library";
-            for (std::string_view piece : pieces) split.lowerPieces.push_back(lowercased(piece));
+            for (std::string_view piece : pieces) split.lowerPieces.push_back(unicodeLowercased(piece));
             result.push_back(std::move(split));
         }
         return result;
@@ -55,9 +55,9 @@ std::optional<std::string_view> isProtected(std::string_view path, std::string_v
                                             bool forOwnedUninstall) {
     const std::string standardHome = fs::standardizePath(home);
     if (standardHome.empty()) return std::nullopt;
-    const std::string lowerPath = lowercased(fs::standardizePath(path));
-    const std::string lowerHome = lowercased(standardHome);
-    if (!safety_text::isBelow(lowerPath, lowerHome)) return std::nullopt;
+    const std::string lowerPath = unicodeLowercased(fs::standardizePath(path));
+    const std::string lowerHome = unicodeLowercased(standardHome);
+    if (!fs::isDescendant(lowerPath, lowerHome)) return std::nullopt;
 
     std::vector<std::string> rel;
     for (std::string_view piece : components(std::string_view(lowerPath).substr(lowerHome.size() + 1)))
@@ -77,9 +77,9 @@ std::optional<std::string_view> isProtected(std::string_view path, std::string_v
 }
 
 bool isProtectedFileName(std::string_view name) {
-    const std::string lowerName = lowercased(name);
+    const std::string lowerName = unicodeLowercased(name);
     for (std::string_view pattern : protectedFileNamePatterns) {
-        if (matches(lowercased(pattern), lowerName)) return true;
+        if (matches(unicodeLowercased(pattern), lowerName)) return true;
     }
     return false;
 }
@@ -89,8 +89,8 @@ std::vector<SymlinkAlias> symlinkAliases(std::string_view home) {
     if (standardHome.empty()) return {};
     const std::string resolvedHome = fs::resolveSymlinks(standardHome);
     const bool homeIsLink = resolvedHome != standardHome;
-    const std::string lowerResolvedHome = lowercased(resolvedHome);
-    const std::size_t resolvedHomeLength = safety_text::codePointCount(resolvedHome);
+    const std::string lowerResolvedHome = unicodeLowercased(resolvedHome);
+    const std::size_t resolvedHomeLength = codePointCount(resolvedHome);
 
     std::unordered_set<std::string> examined;
     std::vector<SymlinkAlias> aliases;
@@ -105,12 +105,12 @@ std::vector<SymlinkAlias> symlinkAliases(std::string_view home) {
             std::string literal = standardHome + "/" + relative;
             if (!exists(literal)) break;
             std::string resolved = fs::resolveSymlinks(literal);
-            const std::string lowerResolved = lowercased(resolved);
-            if (lowerResolved == lowercased(resolvedHome + "/" + relative)) continue;
+            const std::string lowerResolved = unicodeLowercased(resolved);
+            if (lowerResolved == unicodeLowercased(resolvedHome + "/" + relative)) continue;
 
-            if (homeIsLink && safety_text::isBelow(lowerResolved, lowerResolvedHome)) {
+            if (homeIsLink && fs::isDescendant(lowerResolved, lowerResolvedHome)) {
                 std::string throughHome =
-                    standardHome + std::string(safety_text::droppingCodePoints(resolved, resolvedHomeLength));
+                    standardHome + std::string(droppingCodePoints(resolved, resolvedHomeLength));
                 aliases.push_back({std::move(resolved), literal});
                 aliases.push_back({std::move(throughHome), std::move(literal)});
             } else {

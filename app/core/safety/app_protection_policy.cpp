@@ -5,18 +5,17 @@
 #include <unordered_set>
 
 #include "app/core/safety/safety_text.h"
+#include "app/core/text/lowercase.h"
 
 namespace novra {
 
 namespace {
 
-using safety_text::lowercased;
-
 const std::unordered_set<std::string>& lowerProtectedAppIdentifiers() {
     static const std::unordered_set<std::string> identifiers = [] {
         std::unordered_set<std::string> result;
         for (std::string_view identifier : AppProtectionPolicy::protectedAppIdentifiers)
-            result.insert(lowercased(identifier));
+            result.insert(unicodeLowercased(identifier));
         return result;
     }();
     return identifiers;
@@ -32,18 +31,18 @@ bool containsAny(std::string_view text, const std::array<std::string_view, N>& n
 
 bool AppProtectionPolicy::isProtectedApp(std::string_view bundleIdentifier) {
     if (bundleIdentifier.empty()) return false;
-    if (lowerProtectedAppIdentifiers().contains(lowercased(bundleIdentifier))) return true;
+    if (lowerProtectedAppIdentifiers().contains(unicodeLowercased(bundleIdentifier))) return true;
     return hasSystemStateToken(bundleIdentifier);
 }
 
 bool AppProtectionPolicy::hasSystemStateToken(std::string_view text) {
     if (text.empty()) return false;
-    return containsAny(lowercased(text), systemStateTokens);
+    return containsAny(unicodeLowercased(text), systemStateTokens);
 }
 
 bool AppProtectionPolicy::isSecurityAgent(std::string_view bundleIdentifier) {
     if (bundleIdentifier.empty()) return false;
-    const std::string lower = lowercased(bundleIdentifier);
+    const std::string lower = unicodeLowercased(bundleIdentifier);
     return std::any_of(
         securityAgentIdentifiers.begin(), securityAgentIdentifiers.end(), [&](std::string_view agent) {
             return lower == agent ||
@@ -55,7 +54,7 @@ bool AppProtectionPolicy::isProtectedIdentifier(std::string_view name, RemovalCo
     if (name.empty()) return false;
     if (isProtectedApp(name)) return true;
     if (context == RemovalContext::uninstall) return false;
-    const std::string lower = lowercased(name);
+    const std::string lower = unicodeLowercased(name);
     if (std::any_of(vendorPrefixes.begin(), vendorPrefixes.end(),
                     [&](std::string_view prefix) { return lower.starts_with(prefix); }))
         return true;
@@ -65,7 +64,7 @@ bool AppProtectionPolicy::isProtectedIdentifier(std::string_view name, RemovalCo
 
 bool AppProtectionPolicy::isProtectedTemporaryPath(std::string_view path) {
     if ((path.starts_with("/private/var/folders/") || path.starts_with("/var/folders/")) &&
-        containsAny(lowercased(path), securityAgentIdentifiers))
+        containsAny(unicodeLowercased(path), securityAgentIdentifiers))
         return true;
     const auto pieces = safety_text::components(path);
     std::string lastThree;

@@ -12,6 +12,12 @@ namespace novra {
 
 class AppProtectionPolicy {
 public:
+    // The refusal texts of the two protections (English keys of the interface language), one wording for
+    // the scanners that list a protected item and the remover that refuses it.
+    static constexpr std::string_view kProtectedComponentText =
+        "belongs to a protected system component or security agent";
+    static constexpr std::string_view kProtectedAppDataText = "protected data for this app";
+
     // Compared exactly or ignoring case.
     static constexpr std::array<std::string_view, 6> protectedAppIdentifiers{
         "com.apple.finder",

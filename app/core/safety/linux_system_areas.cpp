@@ -1,12 +1,14 @@
 #include "app/core/safety/linux_system_areas.h"
 
 #include "app/core/safety/safety_text.h"
+#include "app/core/text/lowercase.h"
+#include "platform/fs/path_rules.h"
 
 namespace novra {
 
 namespace {
 
-using safety_text::isAtOrBelow;
+using fs::isSameOrDescendant;
 
 // A volume mounted by the desktop for a user lies at /run/media/<user>/<volume>; its contents are data,
 // not system state, and its Trash is emptied there.
@@ -15,33 +17,55 @@ bool isInsideRemovableVolume(std::string_view lowerPath) {
     return pieces.size() >= 5 && pieces[0] == "run" && pieces[1] == "media";
 }
 
+// `path` lies strictly below `folder` (exact case); false for an empty folder or "/".
+bool isStrictlyBelow(std::string_view path, std::string_view folder) {
+    return folder != "/" && fs::isDescendant(path, folder);
+}
+
 std::optional<std::string> otherUserReason(std::string_view path, std::string_view lowerPath,
-                                           std::string_view home) {
+                                           std::string_view home, std::string_view homebrewPrefix) {
     const auto pieces = safety_text::components(lowerPath);
     if (pieces.size() < 2 || pieces[0] != "home") return std::nullopt;
     // Exact case: on a case-sensitive file system /home/U is not the folder of user u.
-    if (!home.empty() && isAtOrBelow(path, home)) return std::nullopt;
+    if (!home.empty() && home != "/" && isSameOrDescendant(path, home)) return std::nullopt;
+    // Homebrew's own prefix below another account's home (/home/linuxbrew) holds packages, not that
+    // person's files.
+    if (isStrictlyBelow(path, homebrewPrefix)) return std::nullopt;
     if (pieces.size() == 2) return "pastas pessoais não podem ser removidas";
     return "conteúdo da pasta pessoal de outro usuário é protegido";
 }
 
 }  // namespace
 
-std::optional<std::string> LinuxSystemAreas::reason(std::string_view path, std::string_view home) {
-    const std::string lowerPath = safety_text::lowercased(path);
-    for (std::string_view folder : systemFolders) {
-        if (!isAtOrBelow(lowerPath, folder)) continue;
-        if (folder == "/run" && isInsideRemovableVolume(lowerPath)) continue;
-        return "diretório do sistema é protegido (" + std::string(folder) + ")";
+bool LinuxSystemAreas::isInsideOwnHome(std::string_view path, std::string_view home) {
+    if (!home.starts_with('/') || !isStrictlyBelow(path, home)) return false;
+    const std::string lowerHome = unicodeLowercased(home);
+    for (std::string_view folder : softwareFolders) {
+        if (isSameOrDescendant(lowerHome, folder)) return false;
     }
-    for (std::string_view folder : structuralFolders) {
-        if (lowerPath == folder) return "diretório estrutural é protegido";
+    return true;
+}
+
+std::optional<std::string> LinuxSystemAreas::reason(std::string_view path, std::string_view home,
+                                                    std::string_view homebrewPrefix) {
+    const std::string lowerPath = unicodeLowercased(path);
+    // The user's own files are theirs wherever the home lies: the administrator's home is /root, and some
+    // systems keep homes in /var/home.
+    if (!isInsideOwnHome(path, home)) {
+        for (std::string_view folder : systemFolders) {
+            if (!isSameOrDescendant(lowerPath, folder)) continue;
+            if (folder == "/run" && isInsideRemovableVolume(lowerPath)) continue;
+            return "diretório do sistema é protegido (" + std::string(folder) + ")";
+        }
+        for (std::string_view folder : structuralFolders) {
+            if (lowerPath == folder) return "diretório estrutural é protegido";
+        }
     }
-    if (auto refusal = otherUserReason(path, lowerPath, home)) return refusal;
+    if (auto refusal = otherUserReason(path, lowerPath, home, homebrewPrefix)) return refusal;
     if (home.empty()) return std::nullopt;
-    const std::string lowerHome = safety_text::lowercased(home);
+    const std::string lowerHome = unicodeLowercased(home);
     for (std::string_view folder : userSecretFolders) {
-        if (isAtOrBelow(lowerPath, lowerHome + "/" + std::string(folder)))
+        if (isSameOrDescendant(lowerPath, lowerHome + "/" + std::string(folder)))
             return "área protegida do usuário (chaves SSH, GnuPG ou senhas)";
     }
     return std::nullopt;

@@ -23,9 +23,23 @@ struct LinuxSystemAreas {
     static constexpr std::array<std::string_view, 4> userSecretFolders{
         ".ssh", ".gnupg", ".local/share/keyrings", ".password-store"};
 
+    // Folders of the system's own software and of the kernel: a home folder inside one of them (a service
+    // account's) gives what lies below it no exemption from the system rules.
+    static constexpr std::array<std::string_view, 12> softwareFolders{
+        "/bin",  "/sbin", "/usr", "/etc",   "/boot",  "/dev",
+        "/proc", "/sys",  "/lib", "/lib32", "/lib64", "/libx32",
+    };
+
     // The reason to refuse `path` (standardised) for the user whose home folder is `home`, or none. An empty
-    // home makes every folder below /home someone else's and switches the secret folders off.
-    static std::optional<std::string> reason(std::string_view path, std::string_view home);
+    // home makes every folder below /home someone else's and switches the secret folders off. Below the
+    // user's own home folder (see ownsContentsOf) only the secret folders are refused, wherever the home
+    // lies. Below `homebrewPrefix` (standardised; empty for none) nothing is another user's home content.
+    static std::optional<std::string> reason(std::string_view path, std::string_view home,
+                                             std::string_view homebrewPrefix = {});
+
+    // True when `path` lies strictly below `home` and `home` is a home folder whose contents are the user's
+    // own: absolute, not "/", not inside one of softwareFolders. Compared as text, in exact case.
+    static bool isInsideOwnHome(std::string_view path, std::string_view home);
 };
 
 }  // namespace novra

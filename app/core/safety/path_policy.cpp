@@ -4,17 +4,18 @@
 #include <unordered_set>
 
 #include "app/core/home/real_home.h"
+#include "app/core/safety/homebrew_prefix.h"
 #include "app/core/safety/linux_system_areas.h"
 #include "app/core/safety/safety_text.h"
 #include "app/core/safety/user_whitelist_store.h"
+#include "app/core/text/lowercase.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {
 
 namespace {
 
-using safety_text::isAtOrBelow;
-using safety_text::lowercased;
+using fs::isSameOrDescendant;
 
 constexpr std::string_view notAbsolute = "caminho não é absoluto";
 constexpr std::string_view diskRoot = "raiz do disco é protegida";
@@ -44,7 +45,8 @@ std::optional<std::string> homeAreaReason(std::string_view p, std::string_view h
     if (!h.empty()) {
         const std::string home(h);
         if (p == home + "/library") return "sua pasta Library não pode ser movida inteira";
-        if (isAtOrBelow(p, home + "/library/keychains") || isAtOrBelow(p, home + "/library/mobile documents"))
+        if (isSameOrDescendant(p, home + "/library/keychains") ||
+            isSameOrDescendant(p, home + "/library/mobile documents"))
             return "área protegida do usuário (chaves ou iCloud Drive)";
     }
     if (pieces.size() == 3 && pieces[0] == "users" && pieces[2] == "library")
@@ -53,37 +55,56 @@ std::optional<std::string> homeAreaReason(std::string_view p, std::string_view h
 }
 
 std::optional<std::string> macSystemAreaReason(std::string_view path, std::string_view home) {
-    const std::string p = lowercased(path);
-    const std::string h = lowercased(home);
+    const std::string p = unicodeLowercased(path);
+    const std::string h = unicodeLowercased(home);
+    // On this system /var is no alias of /private/var: a home kept in /var/home is judged as a home.
+    const bool insideOwnHome = LinuxSystemAreas::isInsideOwnHome(path, home);
     if (p == "/") return std::string(diskRoot);
     for (std::string_view prefix : PathPolicy::systemPrefixes) {
-        if (isAtOrBelow(p, lowercased(prefix)))
+        if (isSameOrDescendant(p, unicodeLowercased(prefix)))
             return "diretório do sistema é protegido (" + std::string(prefix) + ")";
     }
     for (std::string_view folder : PathPolicy::structuralFolders) {
-        if (p == lowercased(folder)) return "diretório estrutural é protegido";
+        if (p == unicodeLowercased(folder)) return "diretório estrutural é protegido";
     }
-    if (p.starts_with("/usr/") && !isAtOrBelow(p, "/usr/local")) return "conteúdo de /usr é protegido";
+    if (p.starts_with("/usr/") && !isSameOrDescendant(p, "/usr/local")) return "conteúdo de /usr é protegido";
 
     const std::string q = p.starts_with("/var/") ? "/private" + p : p;
-    if (q.starts_with("/private/")) {
+    if (q.starts_with("/private/") && !insideOwnHome) {
         const auto root =
             std::find_if(PathPolicy::temporaryAreaRoots.begin(), PathPolicy::temporaryAreaRoots.end(),
-                         [&](std::string_view r) { return isAtOrBelow(q, r); });
+                         [&](std::string_view r) { return isSameOrDescendant(q, r); });
         if (root == PathPolicy::temporaryAreaRoots.end()) return "área do sistema em /private é protegida";
         if (q == *root) return "raiz de área temporária é protegida";
     }
-    if (isAtOrBelow(p, "/applications/safari.app") || isAtOrBelow(p, "/applications/finder.app"))
+    if (isSameOrDescendant(p, "/applications/safari.app") ||
+        isSameOrDescendant(p, "/applications/finder.app"))
         return "aplicativo essencial do sistema";
     return homeAreaReason(p, h);
 }
 
 }  // namespace
 
+PathPolicy::PathPolicy(std::vector<std::string> userProtectedPaths, std::string homeDirectory,
+                       std::vector<AIDataProtection::SymlinkAlias> aiSymlinkAliases,
+                       std::string homebrewPrefix)
+    : userProtectedPaths_(std::move(userProtectedPaths)),
+      homeDirectory_(std::move(homeDirectory)),
+      aiSymlinkAliases_(std::move(aiSymlinkAliases)),
+      homebrewPrefix_(homebrewPrefix.empty() ? std::string() : fs::standardizePath(homebrewPrefix)) {
+    for (const std::string& entry : userProtectedPaths_) {
+        std::string exception = standardizedException(entry);
+        if (!exception.empty()) exceptions_.push_back(std::move(exception));
+    }
+    for (const AIDataProtection::SymlinkAlias& alias : aiSymlinkAliases_)
+        lowercasedAliasTargets_.push_back(unicodeLowercased(alias.resolved));
+}
+
 PathPolicy PathPolicy::forCurrentRun(const PreferenceStore& preferences) {
     std::string home = fs::standardizePath(realHomeDirectoryPath());
     auto aliases = AIDataProtection::symlinkAliases(home);
-    return PathPolicy{UserWhitelistStore::protectedPaths(preferences), std::move(home), std::move(aliases)};
+    return PathPolicy(UserWhitelistStore::protectedPaths(preferences), std::move(home), std::move(aliases),
+                      locateHomebrewPrefix());
 }
 
 std::optional<std::string> PathPolicy::validate(std::string_view path, ValidationFlags flags) const {
@@ -97,36 +118,33 @@ std::optional<std::string> PathPolicy::validate(std::string_view path, Validatio
         flags.forTrashEmptying ? fs::deletingLastPathComponent(path) : std::string(path);
     if (hasControlCharacter(examined)) return std::string(controlCharacters);
 
+    // Standardised once; every rule below compares this form.
     const std::string s = fs::standardizePath(path);
-    std::vector<std::string> exceptions;
-    for (const std::string& entry : userProtectedPaths) {
-        std::string exception = standardizedException(entry);
-        if (exception.empty()) continue;
+    for (const std::string& exception : exceptions_) {
         if (fs::isSameOrDescendant(s, exception)) return std::string(userException);
-        exceptions.push_back(std::move(exception));
     }
 
-    if (AIDataProtection::isProtected(s, homeDirectory, flags.forOwnedUninstall))
+    if (AIDataProtection::isProtected(s, homeDirectory_, flags.forOwnedUninstall))
         return std::string(aiToolData);
 
-    const std::string t = fs::standardizePath(s);
-    const std::string l = lowercased(t);
-    for (const AIDataProtection::SymlinkAlias& alias : aiSymlinkAliases) {
-        const std::string r = lowercased(alias.resolved);
-        if (isAtOrBelow(l, r)) {
-            const std::string literal = alias.literal + std::string(safety_text::droppingCodePoints(
-                                                            t, safety_text::codePointCount(alias.resolved)));
-            if (AIDataProtection::isProtected(literal, homeDirectory, flags.forOwnedUninstall))
+    const std::string l = unicodeLowercased(s);
+    for (std::size_t i = 0; i < aiSymlinkAliases_.size(); ++i) {
+        const AIDataProtection::SymlinkAlias& alias = aiSymlinkAliases_[i];
+        const std::string& r = lowercasedAliasTargets_[i];
+        if (isSameOrDescendant(l, r)) {
+            const std::string literal =
+                alias.literal + std::string(droppingCodePoints(s, codePointCount(alias.resolved)));
+            if (AIDataProtection::isProtected(literal, homeDirectory_, flags.forOwnedUninstall))
                 return std::string(aiToolData);
-        } else if (safety_text::isBelow(r, l)) {
+        } else if (fs::isDescendant(r, l)) {
             return std::string(aiToolData);
         }
     }
 
-    if (auto reason = systemAreaReason(s, homeDirectory)) return reason;
+    if (auto reason = systemAreaReason(s, homeDirectory_, homebrewPrefix_)) return reason;
 
     // Removing a folder takes every exception inside it along.
-    for (const std::string& exception : exceptions) {
+    for (const std::string& exception : exceptions_) {
         if (fs::isSameOrDescendant(exception, s)) return std::string(userException);
     }
     return std::nullopt;
@@ -142,9 +160,10 @@ std::optional<std::string> PathPolicy::validateResolvingSymlinks(std::string_vie
     return std::nullopt;
 }
 
-std::optional<std::string> PathPolicy::systemAreaReason(std::string_view path, std::string_view home) {
+std::optional<std::string> PathPolicy::systemAreaReason(std::string_view path, std::string_view home,
+                                                        std::string_view homebrewPrefix) {
     if (auto reason = macSystemAreaReason(path, home)) return reason;
-    return LinuxSystemAreas::reason(path, home);
+    return LinuxSystemAreas::reason(path, home, homebrewPrefix);
 }
 
 namespace {
@@ -155,7 +174,7 @@ bool hasMediaLibraryExtension(std::string_view path) {
     if (dot == 0 || path[dot - 1] == '/') return false;  // a leading dot is no extension
     static const std::unordered_set<std::string> extensions{"musiclibrary", "tvlibrary", "photoslibrary",
                                                             "photolibrary", "aplibrary", "migratedaplibrary"};
-    return extensions.contains(lowercased(path.substr(dot + 1)));
+    return extensions.contains(unicodeLowercased(path.substr(dot + 1)));
 }
 
 bool isMediaAppIdentifier(std::string_view name) {
@@ -185,13 +204,16 @@ bool isMediaAppIdentifier(std::string_view name) {
 bool isMediaLibraryPath(std::string_view path, std::string_view home) {
     if (hasMediaLibraryExtension(path)) return true;
     if (home.ends_with('/')) home.remove_suffix(1);
-    if (!safety_text::isBelow(path, home)) return false;
+    // An empty home here is the root folder as home ("/" without its slash): it holds every absolute path.
+    const bool belowHome =
+        home.empty() ? path.size() > 1 && path.starts_with('/') : fs::isDescendant(path, home);
+    if (!belowHome) return false;
     const std::string_view rel = path.substr(home.size() + 1);
 
     static const std::unordered_set<std::string_view> homeMediaFolders{"Music/Music", "Music/iTunes",
                                                                        "Movies/TV"};
     if (std::any_of(homeMediaFolders.begin(), homeMediaFolders.end(),
-                    [&](std::string_view folder) { return isAtOrBelow(rel, folder); }))
+                    [&](std::string_view folder) { return isSameOrDescendant(rel, folder); }))
         return true;
     if (!rel.starts_with("Library/")) return false;
     static const std::unordered_set<std::string_view> mediaAppLibraryFolders{

@@ -1,7 +1,8 @@
 #pragma once
 // Decides whether a file-system path may be removed: a fixed rule set plus the user's protected exceptions,
-// the real home folder and the AI tools' link aliases, gathered afresh for each scan or removal run.
-// A refusal is a fixed Portuguese sentence, shown and stored unchanged; no reason means allowed.
+// the real home folder, the AI tools' link aliases and the Homebrew prefix, gathered afresh for each scan
+// or removal run. A refusal is a fixed Portuguese sentence, shown and stored unchanged; no reason means
+// allowed.
 
 #include <array>
 #include <optional>
@@ -22,10 +23,21 @@ struct ValidationFlags {
     bool forOwnedUninstall = false;
 };
 
-struct PathPolicy {
-    std::vector<std::string> userProtectedPaths;  // the user's exceptions, absolute and standardised
-    std::string homeDirectory;                    // the real home folder, standardised
-    std::vector<AIDataProtection::SymlinkAlias> aiSymlinkAliases;
+class PathPolicy {
+public:
+    // A policy with no exceptions and no home folder: only the fixed rules apply.
+    PathPolicy() = default;
+    // `userProtectedPaths`: the user's exceptions as stored (standardised here, once). `homeDirectory`: the
+    // real home folder, standardised. `homebrewPrefix`: the Homebrew prefix found on this machine (see
+    // locateHomebrewPrefix), whose contents are not another user's even when it lies below /home; empty
+    // for none.
+    PathPolicy(std::vector<std::string> userProtectedPaths, std::string homeDirectory,
+               std::vector<AIDataProtection::SymlinkAlias> aiSymlinkAliases, std::string homebrewPrefix = {});
+
+    // The user's exceptions as given.
+    const std::vector<std::string>& userProtectedPaths() const { return userProtectedPaths_; }
+    const std::string& homeDirectory() const { return homeDirectory_; }
+    const std::string& homebrewPrefix() const { return homebrewPrefix_; }
 
     // Refused with everything below them (compared in lower case); the reason quotes the entry as written.
     static constexpr std::array<std::string_view, 14> systemPrefixes{
@@ -57,8 +69,9 @@ struct PathPolicy {
         "/private/var/db/diagnostics",
     };
 
-    // The policy for one run: the exceptions stored now, the standardised real home folder and the AI
-    // tools' aliases found below it now. Build one per run; never keep it for the next.
+    // The policy for one run: the exceptions stored now, the standardised real home folder, the AI tools'
+    // aliases found below it now and the Homebrew prefix found now. Build one per run; never keep it for
+    // the next.
     static PathPolicy forCurrentRun(const PreferenceStore& preferences = standardPreferences());
 
     // The reason `path` must not be removed, or none. Finders call it with no flags.
@@ -69,8 +82,20 @@ struct PathPolicy {
     std::optional<std::string> validateResolvingSymlinks(std::string_view path,
                                                          ValidationFlags flags = {}) const;
 
-    // The system-area rules alone, for a standardised `path` of the user whose home folder is `home`.
-    static std::optional<std::string> systemAreaReason(std::string_view path, std::string_view home);
+    // The system-area rules alone, for a standardised `path` of the user whose home folder is `home`. What
+    // lies below the user's own home folder is judged by the rules for a home's contents only, wherever
+    // the home lies (the administrator's /root, /var/home/<name>), unless the home is in a folder of the
+    // system's own software. What lies below `homebrewPrefix` is not another user's home content.
+    static std::optional<std::string> systemAreaReason(std::string_view path, std::string_view home,
+                                                       std::string_view homebrewPrefix = {});
+
+private:
+    std::vector<std::string> userProtectedPaths_;
+    std::vector<std::string> exceptions_;  // standardised, empty ones dropped
+    std::string homeDirectory_;
+    std::vector<AIDataProtection::SymlinkAlias> aiSymlinkAliases_;
+    std::vector<std::string> lowercasedAliasTargets_;  // each alias's resolved path in lower case
+    std::string homebrewPrefix_;
 };
 
 // True when `path` is a music, TV or photo library, or a media application's folder directly inside one

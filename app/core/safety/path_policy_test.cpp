@@ -148,7 +148,7 @@ TEST(PathPolicyTest, RefusesOrAllowsEachPathWithItsReason) {
         {&linuxHome, "/media/u/USB/photo.jpg", noFlags, allowed},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path + " home " + c.policy->homeDirectory);
+        SCOPED_TRACE(c.path + " home " + c.policy->homeDirectory());
         EXPECT_EQ(c.policy->validate(c.path, c.flags), c.expected);
         EXPECT_EQ(c.policy->validateResolvingSymlinks(c.path, c.flags), c.expected);
     }
@@ -184,6 +184,60 @@ TEST(PathPolicyTest, SystemAreaRulesAloneJudgeTheHomeGiven) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + " home " + c.home);
         EXPECT_EQ(PathPolicy::systemAreaReason(c.path, c.home), c.expected);
+    }
+}
+
+TEST(PathPolicyTest, TheUsersOwnHomeIsJudgedAsAHomeWhereverItLies) {
+    struct Case {
+        std::string path;
+        std::string home;
+        Reason expected;
+    };
+    const std::vector<Case> cases = {
+        // The administrator's home is /root.
+        {"/root/.cache/pip/wheel.whl", "/root", allowed},
+        {"/root", "/root", "sua pasta pessoal não pode ser removida"},
+        {"/root/.ssh/id_ed25519", "/root", userSecrets},
+        {"/root/Library/Keychains/login.keychain-db", "/root",
+         "área protegida do usuário (chaves ou iCloud Drive)"},
+        {"/root/.cache/x", "/home/u", systemFolder("/root")},
+        {"/ROOT/.cache/x", "/root", systemFolder("/root")},  // exact case, as the file system compares
+        // Homes kept in /var/home.
+        {"/var/home/ana/.cache/thumbnails/a.png", "/var/home/ana", allowed},
+        {"/var/home/ana/.gnupg/pubring.kbx", "/var/home/ana", userSecrets},
+        {"/var/home/bob/.cache/x", "/var/home/ana", "área do sistema em /private é protegida"},
+        {"/var/home", "/var/home/ana", "área do sistema em /private é protegida"},
+        // A service account's home among the system's software gives no exemption; nor does "/".
+        {"/usr/lib/service/cache/x", "/usr/lib/service", "conteúdo de /usr é protegido"},
+        {"/etc/service/cache", "/etc/service", systemFolder("/etc")},
+        {"/var/log/x", "/", systemFolder("/var")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " home " + c.home);
+        EXPECT_EQ(PathPolicy::systemAreaReason(c.path, c.home), c.expected);
+        EXPECT_EQ(PathPolicy({}, c.home, {}).validate(c.path), c.expected);
+    }
+}
+
+TEST(PathPolicyTest, TheHomebrewPrefixIsNoOtherUsersHomeContent) {
+    const std::string prefix = "/home/linuxbrew/.linuxbrew";
+    struct Case {
+        std::string path;
+        std::string homebrewPrefix;
+        Reason expected;
+    };
+    const std::vector<Case> cases = {
+        {prefix + "/Cellar/wget/1.21", prefix, allowed},
+        {prefix + "/Caskroom/tool/2.0", prefix + "/", allowed},
+        {prefix + "/Cellar/wget/1.21", "", otherUsersContents},
+        {prefix, prefix, otherUsersContents},  // the prefix itself never goes
+        {"/home/linuxbrew/notes.txt", prefix, otherUsersContents},
+        {"/home/linuxbrew/.linuxbrew-old/x", prefix, otherUsersContents},
+        {"/home/u/.ssh/id_rsa", "/home/u", userSecrets},  // a prefix inside the home excuses no secret
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " prefix " + c.homebrewPrefix);
+        EXPECT_EQ(PathPolicy({}, "/home/u", {}, c.homebrewPrefix).validate(c.path), c.expected);
     }
 }
 
@@ -267,8 +321,8 @@ TEST(PathPolicyTest, PolicyForARunTakesTheStoredExceptionsAndTheLinksOfTheMoment
 
     const PathPolicy policy = PathPolicy::forCurrentRun(preferences);
 
-    EXPECT_EQ(policy.homeDirectory, home);
-    EXPECT_EQ(policy.userProtectedPaths, std::vector<std::string>{home + "/Projects/keep"});
+    EXPECT_EQ(policy.homeDirectory(), home);
+    EXPECT_EQ(policy.userProtectedPaths(), std::vector<std::string>{home + "/Projects/keep"});
     EXPECT_EQ(policy.validate(dir / "data/claude/settings.json"), aiData);
     EXPECT_EQ(policy.validate(dir / "data/claude/statsig"), allowed);
 

@@ -10,32 +10,27 @@
 #include "app/core/language/localized.h"
 #include "app/core/model/hash_combine.h"
 #include "app/core/safety/ai_data_protection.h"
+#include "app/core/text/lowercase.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
 
 namespace novra {
 
 namespace {
 
-std::string asciiLowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return text;
-}
-
 // The names in a real folder, hidden ones included; none when it cannot be listed.
 std::vector<std::string> entryNames(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;
-    const int fd = fs::openDirectoryAt(AT_FDCWD, folder.c_str(), error);
+    const UniqueFd descriptor(fs::openDirectoryAt(AT_FDCWD, folder.c_str(), error));
+    const int fd = descriptor.get();
     if (fd < 0) return names;
     const bool read = fs::readDirectoryAt(
         fd, false, [&](std::string_view name, const fs::EntryInfo&) { names.emplace_back(name); },
         [&](std::string_view name, std::error_code) { names.emplace_back(name); }, error);
-    ::close(fd);
     if (!read) names.clear();
     return names;
 }
@@ -62,10 +57,11 @@ bool isAllowed(const std::string& path, const std::string& home, const PathPolic
 
 // A real folder's measured bytes; otherwise, or when the sizer gives none, the item's own allocated size. A
 // link counts as itself: removing it frees only the link, never what it leads to.
-std::optional<std::int64_t> sizeOf(const std::string& target, std::stop_token stop) {
+std::optional<std::int64_t> sizeOf(const std::string& target, const std::string& home,
+                                   const std::stop_token& stop) {
     if (isRealDirectory(target)) {
         const DirectorySizeResult result =
-            FastDirectorySizer::measureDirectorySize(target, std::nullopt, sizerHomePath(), {}, stop);
+            FastDirectorySizer::measureDirectorySize(target, std::nullopt, home, stop).value;
         if (result.bytes) return result.bytes;
     }
     std::error_code error;
@@ -82,7 +78,8 @@ AIDataEntry protectedEntry(AIDataEntry entry) {
 
 // The entry of one item, or none when the item shows nothing.
 std::optional<AIDataEntry> scanItem(const AIToolSpec& tool, const AIDataItemSpec& item,
-                                    const std::string& home, const PathPolicy& policy, std::stop_token stop) {
+                                    const std::string& home, const PathPolicy& policy,
+                                    const std::stop_token& stop) {
     const std::string root = rootOf(item, home);
     if (!exists(root) || isMediaLibraryPath(fs::standardizePath(root), home)) return std::nullopt;
 
@@ -105,7 +102,7 @@ std::optional<AIDataEntry> scanItem(const AIToolSpec& tool, const AIDataItemSpec
     }
     for (const std::string& target : entry.targets) {
         if (stop.stop_requested()) break;
-        if (auto size = sizeOf(target, stop)) entry.sizeInBytes = entry.sizeInBytes.value_or(0) + *size;
+        if (auto size = sizeOf(target, home, stop)) entry.sizeInBytes = entry.sizeInBytes.value_or(0) + *size;
     }
     return entry;
 }
@@ -149,8 +146,12 @@ std::vector<std::string> expandAIItemTargets(const AIDataItemSpec& item, const s
     return targets;
 }
 
-std::vector<AIToolScanResult> scanAIToolData(const std::vector<AIToolSpec>& tools, const std::string& home,
-                                             const PathPolicy& policy, std::stop_token stop) {
+ScanResult<std::vector<AIToolScanResult>> scanAIToolData(const std::vector<AIToolSpec>& tools,
+                                                         const std::string& home, const PathPolicy& policy,
+                                                         ScanControl control) {
+    const std::stop_token& stop = control.stopToken();
+    control.setStage(ScanStage::collecting);
+    control.addTotalItems(static_cast<std::int64_t>(tools.size()));
     const std::string homePath = fs::standardizePath(home);
     std::vector<AIToolScanResult> results;
     for (const AIToolSpec& tool : tools) {
@@ -158,12 +159,15 @@ std::vector<AIToolScanResult> scanAIToolData(const std::vector<AIToolSpec>& tool
         AIToolScanResult result{tool, {}};
         for (const AIDataItemSpec& item : tool.items) {
             if (stop.stop_requested()) break;
-            if (auto entry = scanItem(tool, item, homePath, policy, stop))
+            if (auto entry = scanItem(tool, item, homePath, policy, stop)) {
+                control.addBytes(entry->sizeInBytes.value_or(0));
                 result.entries.push_back(std::move(*entry));
+            }
         }
         if (!result.entries.empty()) results.push_back(std::move(result));
+        control.addItems(1);
     }
-    return results;
+    return control.finish(std::move(results));
 }
 
 }  // namespace novra

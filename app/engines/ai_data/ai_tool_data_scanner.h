@@ -11,6 +11,7 @@
 
 #include "app/core/ai_catalog/ai_data_catalog.h"
 #include "app/core/safety/path_policy.h"
+#include "app/engines/scan_control.h"
 
 namespace novra {
 
@@ -37,14 +38,16 @@ struct AIToolScanResult {
     friend bool operator==(const AIToolScanResult&, const AIToolScanResult&) = default;
 };
 
-// One result per tool with at least one entry, in catalog order. `home` is the real home folder; `policy`
-// the one built for this run. A location that does not exist or is a media library gives no entry. Folders
-// are measured with the fast sizer; a file, a link or a folder the sizer cannot measure counts its own
-// allocated size. When `stop` is requested the scan returns what it has: the tool in hand keeps the entries
-// made so far, and an entry whose measuring was cut short keeps its partial sum. Never throws for the file
-// system's sake.
-std::vector<AIToolScanResult> scanAIToolData(const std::vector<AIToolSpec>& tools, const std::string& home,
-                                             const PathPolicy& policy, std::stop_token stop = {});
+// One result per tool with at least one entry, in catalog order. `home` is the home folder of the user the
+// scan is for; `policy` the one built for this run. A location that does not exist or is a media library
+// gives no entry. Folders are measured with the fast sizer; a file, a link or a folder the sizer cannot
+// measure counts its own allocated size. On a stop request the stopped result holds what the scan has:
+// the tool in hand keeps the entries made so far, and an entry whose measuring was cut short keeps the sum
+// of its targets measured until then. Never throws for the file system's sake. Progress: stage collecting,
+// totalItems = the tools, items = the tools done, bytes = the sizes of the entries made.
+ScanResult<std::vector<AIToolScanResult>> scanAIToolData(const std::vector<AIToolSpec>& tools,
+                                                         const std::string& home, const PathPolicy& policy,
+                                                         ScanControl control = {});
 
 // The targets of one item below its root (the item's path with "~" replaced), sorted by path, links never
 // followed:

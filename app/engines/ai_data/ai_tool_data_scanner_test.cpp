@@ -5,6 +5,7 @@
 #include "platform/fs/entry_info.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -138,7 +139,7 @@ TEST(ScanAIToolDataTest, ReportsEachLocationAsFoundAndRefusesProtectedData) {
         tool("u", {item("chats", AIDataCategory::history, "~/.u/chats", {}, "*.json", 2)}),
     };
     const PathPolicy policy{{}, home, {}};
-    const auto results = scanAIToolData(tools, home, policy);
+    const auto results = scanAIToolData(tools, home, policy).value;
 
     const auto entry = [](std::string id, AIDataCategory category, std::string path, Paths targets,
                           std::optional<std::int64_t> size) {
@@ -182,7 +183,7 @@ TEST(ScanAIToolDataTest, ATargetWithoutAReadableSizeAddsNothing) {
     const PathPolicy policy{{}, dir.path(), {}};
 
     test::runAsNobody([&] {
-        const auto results = scanAIToolData(tools, dir.path(), policy);
+        const auto results = scanAIToolData(tools, dir.path(), policy).value;
         ASSERT_EQ(results.size(), 1u);
         ASSERT_EQ(results[0].entries.size(), 2u);
         EXPECT_EQ(results[0].entries[0].targets, Paths{hidden});
@@ -192,17 +193,28 @@ TEST(ScanAIToolDataTest, ATargetWithoutAReadableSizeAddsNothing) {
     });
 }
 
-TEST(ScanAIToolDataTest, AStoppedScanReturnsWhatItHas) {
+TEST(ScanAIToolDataTest, AStopEndsTheScanAfterTheToolInHand) {
     test::TempDir dir;
-    test::FixtureTree(dir.path()).file(".t/history.jsonl", {.size = 100});
-    const std::vector<AIToolSpec> tools = {
-        tool("t", {item("history", AIDataCategory::history, "~/.t/history.jsonl")})};
+    test::FixtureTree tree(dir.path());
+    std::vector<AIToolSpec> tools;
+    for (int i = 0; i < 200; ++i) {
+        const std::string id = "t" + std::to_string(i);
+        tree.file("." + id + "/history.jsonl", {.size = 100});
+        tools.push_back(tool(id, {item("history", AIDataCategory::history, "~/." + id + "/history.jsonl")}));
+    }
     const PathPolicy policy{{}, dir.path(), {}};
-    std::stop_source stopped;
-    stopped.request_stop();
 
-    EXPECT_EQ(scanAIToolData(tools, dir.path(), policy).size(), 1u);
-    EXPECT_TRUE(scanAIToolData(tools, dir.path(), policy, stopped.get_token()).empty());
+    const auto complete = scanAIToolData(tools, dir.path(), policy);
+    EXPECT_FALSE(complete.stopped);
+    EXPECT_EQ(complete.value.size(), 200u);
+
+    test::StopAfterItems progress(3);
+    const auto stopped = scanAIToolData(tools, dir.path(), policy, progress.control());
+    EXPECT_TRUE(stopped.stopped);
+    ASSERT_EQ(stopped.value.size(), 3u);
+    EXPECT_EQ(stopped.value.back().id(), "t2");
+    EXPECT_EQ(progress.snapshot().stage, ScanStage::finished);
+    EXPECT_EQ(progress.snapshot().totalItems, 200);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "platform/async/work_pool.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/path_rules.h"
-#include "app/engines/scan_errors.h"
+#include "platform/fs/unique_fd.h"
 
 namespace novra {
 
@@ -29,7 +29,8 @@ std::exception_ptr errorOf(std::error_code code) { return std::make_exception_pt
 // The folder's direct children in directory order, also those that cannot be examined; or the error.
 std::optional<std::vector<Child>> listChildren(const std::string& folder, std::error_code& error) {
     // A folder the user reached through a link is listed like any other.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const UniqueFd descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = descriptor.get();
     if (fd < 0) {
         error = std::error_code(errno, std::generic_category());
         return std::nullopt;
@@ -44,7 +45,6 @@ std::optional<std::vector<Child>> listChildren(const std::string& folder, std::e
             children.push_back({std::string(name), std::nullopt});
         },
         error);
-    ::close(fd);
     if (!read) return std::nullopt;
     return children;
 }
@@ -54,9 +54,10 @@ struct ScanJob {
     std::shared_ptr<DirectorySizeCache> cache;
     std::string homePath;
     DirectoryMeasurer measure;
+    ScanControl control;
+    std::shared_ptr<std::atomic<bool>> stopped;
 
     ScanEntry entryOf(const Child& child, std::stop_token stop) const {
-        if (stop.stop_requested()) throw CancellationError();
         ScanEntry entry;
         entry.url = fs::appendingPathComponent(folder, child.name);
         entry.isDirectory = child.info && child.info->isDirectory();
@@ -77,26 +78,39 @@ struct ScanJob {
     }
 
     void run(const Channel<ScanEntry>::Sender& sender) const {
-        const std::stop_token stop = sender.stopToken();
+        // Either the consumer going away or the caller's own stop ends the scan.
+        std::stop_source stopping;
+        std::stop_callback onConsumerGone(sender.stopToken(), [&stopping] { stopping.request_stop(); });
+        std::stop_callback onStop(control.stopToken(), [&stopping] { stopping.request_stop(); });
+        const std::stop_token stop = stopping.get_token();
+        control.setStage(ScanStage::measuring);
         std::error_code error;
         const auto children = listChildren(folder, error);
         if (!children) {
+            control.setStage(ScanStage::finished);
             sender.fail(errorOf(error));
             return;
         }
+        control.addTotalItems(static_cast<std::int64_t>(children->size()));
         try {
             parallelFor(
                 DiskScanner::kMaxConcurrentDirectories, children->size(),
-                [&](std::size_t i) { sender.send(entryOf((*children)[i], stop)); }, stop);
+                [&](std::size_t i) {
+                    if (stop.stop_requested()) return;
+                    ScanEntry entry = entryOf((*children)[i], stop);
+                    control.addBytes(entry.allocatedBytes.value_or(0));
+                    control.addItems(1);
+                    sender.send(std::move(entry));
+                },
+                stop);
         } catch (...) {
+            control.setStage(ScanStage::finished);
             sender.fail(std::current_exception());
             return;
         }
-        if (stop.stop_requested()) {
-            sender.fail(std::make_exception_ptr(CancellationError()));
-        } else {
-            sender.close();
-        }
+        stopped->store(stop.stop_requested(), std::memory_order_release);
+        control.setStage(ScanStage::finished);
+        sender.close();
     }
 };
 
@@ -104,7 +118,7 @@ struct ScanJob {
 
 DirectoryMeasurer fastDirectoryMeasurer() {
     return [](const std::string& path, std::string_view homePath, std::stop_token stop) {
-        return FastDirectorySizer::measureDirectorySize(path, std::nullopt, homePath, {}, std::move(stop));
+        return FastDirectorySizer::measureDirectorySize(path, std::nullopt, homePath, std::move(stop)).value;
     };
 }
 
@@ -117,18 +131,22 @@ DiskScanner::Stream::~Stream() {
 std::optional<ScanEntry> DiskScanner::Stream::next() { return receiver_.receive(); }
 
 DiskScanner::Stream DiskScanner::scan(const std::string& url, std::shared_ptr<DirectorySizeCache> cache,
-                                      std::string homePath) const {
+                                      std::string homePath, ScanControl control) const {
     Stream stream;
     auto [sender, receiver] = Channel<ScanEntry>::create();
     stream.receiver_ = std::move(receiver);
+    stream.stopped_ = std::make_shared<std::atomic<bool>>(false);
     std::string folder = fs::standardizePath(url);
     if (isMediaLibraryPath(folder, homePath)) {
+        stream.stopped_->store(control.stopRequested());
+        control.setStage(ScanStage::finished);
         sender.close();
         return stream;
     }
-    stream.worker_ = std::jthread(
-        [sender = std::move(sender), job = ScanJob{std::move(folder), std::move(cache), std::move(homePath),
-                                                   measure_}] { job.run(sender); });
+    stream.worker_ =
+        std::jthread([sender = std::move(sender),
+                      job = ScanJob{std::move(folder), std::move(cache), std::move(homePath), measure_,
+                                    std::move(control), stream.stopped_}] { job.run(sender); });
     return stream;
 }
 

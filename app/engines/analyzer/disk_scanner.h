@@ -3,6 +3,7 @@
 // subfolder measured completely (or taken from the size cache). Entries arrive as each is sized, so large
 // folders do not hold up small ones. Never removes anything.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "app/core/model/uuid.h"
 #include "app/engines/analyzer/directory_size_cache.h"
+#include "app/engines/scan_control.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "platform/async/channel.h"
 
@@ -52,14 +54,17 @@ public:
         ~Stream();
 
         // The next entry, waiting for one. None once the scan is over (also after an error was thrown).
-        // Rethrows what ended the scan: the folder's listing error as std::system_error, or
-        // CancellationError when it was stopped.
+        // Rethrows the folder's listing error as std::system_error.
         std::optional<ScanEntry> next();
+
+        // After next() gave none: true when the scan was stopped before every item was sized.
+        bool stopped() const { return stopped_ && stopped_->load(std::memory_order_acquire); }
 
     private:
         friend class DiskScanner;
         Stream() = default;
         Channel<ScanEntry>::Receiver receiver_;
+        std::shared_ptr<std::atomic<bool>> stopped_;
         std::jthread worker_;
     };
 
@@ -67,11 +72,14 @@ public:
     explicit DiskScanner(DirectoryMeasurer measure) : measure_(std::move(measure)) {}
 
     // Starts listing `url` and returns at once. Subfolders are measured at most kMaxConcurrentDirectories at
-    // a time and stored in `cache` (when given), whose fresh results are used instead of measuring. A folder
-    // that is a media library for `homePath` gives an empty stream; one that cannot be listed a stream that
-    // ends with the listing's error and no entries. Entries come in the order they are sized.
-    Stream scan(const std::string& url, std::shared_ptr<DirectorySizeCache> cache,
-                std::string homePath = sizerHomePath()) const;
+    // a time and stored in `cache` (when given), whose fresh results are used instead of measuring.
+    // `homePath` is the home folder of the user the scan is for, against which media libraries are
+    // recognised. A folder that is a media library gives an empty stream; one that cannot be listed a
+    // stream that ends with the listing's error and no entries. Entries come in the order they are sized.
+    // A stop request (or dropping the stream) ends the stream after the items in hand; stopped() then says
+    // so. Progress: stage measuring, totalItems = the folder's items, items and bytes = those sized so far.
+    Stream scan(const std::string& url, std::shared_ptr<DirectorySizeCache> cache, std::string homePath,
+                ScanControl control = {}) const;
 
 private:
     DirectoryMeasurer measure_;

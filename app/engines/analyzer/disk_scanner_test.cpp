@@ -12,6 +12,7 @@
 #include "platform/fs/entry_info.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -248,6 +249,29 @@ TEST(DiskScannerTest, DroppingTheStreamStopsTheScanAndStoresNothingMore) {
         const std::string folder = dir / ("sub" + std::to_string(i));
         EXPECT_EQ(cache->lookup(folder).has_value(), folder == firstMeasured) << folder;
     }
+}
+
+TEST(DiskScannerTest, AStopFromTheProgressSinkEndsTheStreamEarlyAndSaysSo) {
+    test::TempDir dir;
+    test::FixtureTree tree(dir.path());
+    for (int i = 0; i < 300; ++i) tree.file("sub" + std::to_string(i) + "/f", {.size = 100});
+    const DiskScanner scanner;
+
+    test::StopAfterItems progress(3);
+    DiskScanner::Stream stream = scanner.scan(dir.path(), nullptr, "/nonexistent-home", progress.control());
+    std::size_t received = 0;
+    while (stream.next()) ++received;
+    EXPECT_TRUE(stream.stopped());
+    EXPECT_GE(received, 3u);
+    EXPECT_LT(received, 50u);
+    EXPECT_EQ(progress.snapshot().totalItems, 300);
+    EXPECT_EQ(progress.snapshot().stage, ScanStage::finished);
+
+    DiskScanner::Stream complete = scanner.scan(dir.path(), nullptr, "/nonexistent-home");
+    received = 0;
+    while (complete.next()) ++received;
+    EXPECT_FALSE(complete.stopped());
+    EXPECT_EQ(received, 300u);
 }
 
 }  // namespace

@@ -11,13 +11,14 @@
 
 #include "app/core/model/hash_combine.h"
 #include "app/core/safety/path_policy.h"
+#include "app/engines/scan_errors.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "platform/async/work_pool.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
 #include "platform/trash/volume_trash.h"
-#include "app/engines/scan_errors.h"
 
 namespace novra {
 
@@ -41,7 +42,8 @@ struct Child {
 // permission_denied when the folder cannot be opened or read.
 std::vector<Child> listRoot(const std::string& root, const std::string& standardizedRoot) {
     // The root may itself be reached through a link, as a folder named by the user is.
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const UniqueFd descriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = descriptor.get();
     if (fd < 0) throw FileReadError(FileReadError::Code::noPermission, root);
     std::vector<Child> children;
     std::error_code error;
@@ -51,7 +53,6 @@ std::vector<Child> listRoot(const std::string& root, const std::string& standard
             children.push_back({fs::appendingPathComponent(standardizedRoot, name), info});
         },
         {}, error);
-    ::close(fd);
     if (!read) throw FileReadError(FileReadError::Code::noPermission, root);
     std::sort(children.begin(), children.end(),
               [](const Child& a, const Child& b) { return a.path < b.path; });
@@ -60,8 +61,8 @@ std::vector<Child> listRoot(const std::string& root, const std::string& standard
 
 }  // namespace
 
-LargeFileFinder::Boundaries LargeFileFinder::Boundaries::system() {
-    return Boundaries{defaultVolumeRoots(), {"/proc", "/sys", "/dev", "/run"}, sizerHomePath()};
+LargeFileFinder::Boundaries LargeFileFinder::Boundaries::system(std::string homePath) {
+    return Boundaries{defaultVolumeRoots(), {"/proc", "/sys", "/dev", "/run"}, std::move(homePath)};
 }
 
 bool LargeFileFinder::isOnVolumes(const std::string& path) const {
@@ -73,23 +74,24 @@ bool LargeFileFinder::isCutOff(const std::string& path, bool skipVolumes) const 
     return isAtOrBelowAny(path, boundaries_.pseudoFileSystems);
 }
 
-std::vector<LargeFile> LargeFileFinder::find(const std::string& root, std::int64_t minimumBytes,
-                                             std::size_t limit, std::stop_token stop) const {
-    if (stop.stop_requested()) throw CancellationError();
+ScanResult<std::vector<LargeFile>> LargeFileFinder::find(const std::string& root, std::int64_t minimumBytes,
+                                                         std::size_t limit, ScanControl control) const {
+    const std::stop_token& stop = control.stopToken();
+    control.setStage(ScanStage::collecting);
     struct stat status {};
     if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         throw FileReadError(FileReadError::Code::noSuchFile, root);
     if (::access(root.c_str(), R_OK) != 0) throw FileReadError(FileReadError::Code::noPermission, root);
 
     const std::string rootPath = fs::standardizePath(root);
-    if (isMediaLibraryPath(rootPath, boundaries_.homePath)) return {};
+    if (isMediaLibraryPath(rootPath, boundaries_.homePath)) return control.finish(std::vector<LargeFile>{});
     const std::vector<Child> children = listRoot(root, rootPath);
     const bool rootOnVolumes = isOnVolumes(rootPath);
 
     std::vector<Match> matches;
     std::vector<std::string> subfolders;
     for (const Child& child : children) {
-        if (stop.stop_requested()) throw CancellationError();
+        if (stop.stop_requested()) break;
         if (isCutOff(child.path, !rootOnVolumes)) continue;
         if (child.info.isDirectory()) {
             if (fs::hasPackageExtension(child.path) || isMediaLibraryPath(child.path, boundaries_.homePath))
@@ -103,11 +105,14 @@ std::vector<LargeFile> LargeFileFinder::find(const std::string& root, std::int64
 
     // Each walk fills its own slot, so the merge needs no lock and keeps the subfolders' order.
     std::vector<std::vector<Match>> walks(subfolders.size());
+    control.addTotalItems(static_cast<std::int64_t>(subfolders.size()));
     parallelFor(
         kMaxConcurrentWalks, subfolders.size(),
-        [&](std::size_t i) { walks[i] = walk(subfolders[i], minimumBytes, !rootOnVolumes, true, stop); },
+        [&](std::size_t i) {
+            walks[i] = walk(subfolders[i], minimumBytes, !rootOnVolumes, true, stop);
+            control.addItems(1);
+        },
         stop);
-    if (stop.stop_requested()) throw CancellationError();
     for (auto& found : walks) std::move(found.begin(), found.end(), std::back_inserter(matches));
 
     std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
@@ -121,7 +126,7 @@ std::vector<LargeFile> LargeFileFinder::find(const std::string& root, std::int64
         if (match.identifier && !seen.insert(*match.identifier).second) continue;
         results.push_back(LargeFile{Uuid::random(), match.url, match.allocatedBytes});
     }
-    return results;
+    return control.finish(std::move(results));
 }
 
 std::vector<LargeFileFinder::Match> LargeFileFinder::walk(const std::string& folder,

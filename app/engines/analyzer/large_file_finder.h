@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/model/uuid.h"
+#include "app/engines/scan_control.h"
 #include "platform/fs/entry_info.h"
 
 namespace novra {
@@ -34,11 +35,11 @@ public:
         // Kernel and runtime file systems: never entered. A volume root inside one (/run/media/<user>) is
         // judged as a volume root.
         std::vector<std::string> pseudoFileSystems;
-        // The real home folder, against which media libraries are recognised.
+        // The home folder of the user the search is for, against which media libraries are recognised.
         std::string homePath;
 
-        // This machine's: /media/<user>, /run/media/<user>, /mnt; /proc, /sys, /dev, /run; sizerHomePath().
-        static Boundaries system();
+        // This machine's: /media/<user>, /run/media/<user>, /mnt; /proc, /sys, /dev, /run; and `homePath`.
+        static Boundaries system(std::string homePath);
     };
 
     // One qualifying file while a search runs.
@@ -50,7 +51,6 @@ public:
 
     static constexpr std::size_t kMaxConcurrentWalks = 6;
 
-    LargeFileFinder() : LargeFileFinder(Boundaries::system()) {}
     explicit LargeFileFinder(Boundaries boundaries) : boundaries_(std::move(boundaries)) {}
 
     // The regular files below `root` whose allocated size is at least `minimumBytes`, largest first (equal
@@ -60,10 +60,11 @@ public:
     // at a time. A root that is a media library gives an empty list.
     //
     // Throws FileReadError: noSuchFile when `root` is missing or not a folder, noPermission when it cannot
-    // be read or listed; CancellationError when `stop` is requested (seen between the root's children and
-    // after each finished walk).
-    std::vector<LargeFile> find(const std::string& root, std::int64_t minimumBytes, std::size_t limit,
-                                std::stop_token stop = {}) const;
+    // be read or listed. A stop request ends every walk at its next entry; the stopped result holds what
+    // was found until then, ordered and limited the same way. Progress: stage collecting, totalItems = the
+    // root's subfolders, items = those walked to their end or stopped.
+    ScanResult<std::vector<LargeFile>> find(const std::string& root, std::int64_t minimumBytes,
+                                            std::size_t limit, ScanControl control = {}) const;
 
     // The complete walk of one subfolder, matches in walk order. Links are never followed; folders on the
     // volume roots (when `skipVolumes`), pseudo file systems, media libraries and (when `skipPackages`)

@@ -6,11 +6,12 @@
 #include <functional>
 #include <system_error>
 
+#include "app/engines/scan_errors.h"
 #include "platform/fs/entry_info.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
-#include "app/engines/scan_errors.h"
 
 namespace novra {
 namespace {
@@ -32,14 +33,12 @@ std::vector<std::string> urls(const std::vector<LargeFile>& files) {
 // The boundaries of a fixture: nothing of this machine, so only what a test names is cut off.
 LargeFileFinder::Boundaries noBoundaries() { return {{}, {}, "/nonexistent-home"}; }
 
-// "noSuchFile", "noPermission", "cancelled", or "" when the call did not throw.
+// "noSuchFile", "noPermission", or "" when the call did not throw.
 std::string errorOf(const std::function<void()>& call) {
     try {
         call();
     } catch (const FileReadError& error) {
         return error.code() == FileReadError::Code::noSuchFile ? "noSuchFile" : "noPermission";
-    } catch (const CancellationError&) {
-        return "cancelled";
     }
     return "";
 }
@@ -66,7 +65,7 @@ TEST(LargeFileFinderTest, ThresholdCountsTheAllocatedSizeInclusively) {
     const LargeFileFinder finder(noBoundaries());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minimumBytes);
-        const auto found = finder.find(dir.path(), c.minimumBytes, 20);
+        const auto found = finder.find(dir.path(), c.minimumBytes, 20).value;
         EXPECT_EQ(urls(found), c.expected);
         for (const auto& file : found) EXPECT_EQ(file.allocatedBytes, size);
     }
@@ -82,7 +81,7 @@ TEST(LargeFileFinderTest, KeepsTheLargestUpToTheLimitAcrossAllSubfolders) {
         const std::string relative = i % 3 == 0 ? name : "d" + std::to_string(i % 8) + "/" + name;
         bySizeDescending.push_back(tree.file(relative, {.size = static_cast<std::uint64_t>(i) * kBlock}));
     }
-    const auto found = LargeFileFinder(noBoundaries()).find(dir.path(), 1, 20);
+    const auto found = LargeFileFinder(noBoundaries()).find(dir.path(), 1, 20).value;
     EXPECT_EQ(urls(found), std::vector<std::string>(bySizeDescending.begin(), bySizeDescending.begin() + 20));
     EXPECT_NE(found[0].id, found[1].id);
 }
@@ -94,7 +93,7 @@ TEST(LargeFileFinderTest, ListsAFileWithSeveralNamesOnceUnderTheNameThatSortsFir
     const std::string link = tree.hardLink("a/second-name.bin", "b/original.bin");
     const std::string other = tree.file("c/other.bin", {.size = 2 * kBlock});
 
-    const auto found = LargeFileFinder(noBoundaries()).find(dir.path(), 1, 20);
+    const auto found = LargeFileFinder(noBoundaries()).find(dir.path(), 1, 20).value;
     EXPECT_EQ(urls(found), (std::vector<std::string>{link, other}));
 }
 
@@ -140,11 +139,11 @@ TEST(LargeFileFinderTest, DoesNotEnterPackagesLinksMediaLibrariesVolumesOrPseudo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.root);
-        EXPECT_EQ(urls(finder.find(c.root, 1, 20)), c.expected);
+        EXPECT_EQ(urls(finder.find(c.root, 1, 20).value), c.expected);
     }
 }
 
-TEST(LargeFileFinderTest, FailsForAMissingUnreadableOrCancelledRoot) {
+TEST(LargeFileFinderTest, FailsForAMissingOrUnreadableRoot) {
     test::TempDir dir;
     dir.allowOthers();
     test::FixtureTree tree(dir.path());
@@ -155,11 +154,24 @@ TEST(LargeFileFinderTest, FailsForAMissingUnreadableOrCancelledRoot) {
 
     EXPECT_EQ(errorOf([&] { finder.find(dir / "missing", 1, 20); }), "noSuchFile");
     EXPECT_EQ(errorOf([&] { finder.find(file, 1, 20); }), "noSuchFile");
-    std::stop_source stopped;
-    stopped.request_stop();
-    EXPECT_EQ(errorOf([&] { finder.find(dir.path(), 1, 20, stopped.get_token()); }), "cancelled");
-    test::runAsNobody(
-        [&] { EXPECT_EQ(errorOf([&] { finder.find(locked, 1, 20); }), "noPermission"); });
+    test::runAsNobody([&] { EXPECT_EQ(errorOf([&] { finder.find(locked, 1, 20); }), "noPermission"); });
+}
+
+TEST(LargeFileFinderTest, AStoppedSearchEndsEarlyWithWhatItFound) {
+    test::TempDir dir;
+    test::FixtureTree tree(dir.path());
+    for (int i = 0; i < 300; ++i) tree.file("d" + std::to_string(i) + "/f.bin", {.size = kBlock});
+    const LargeFileFinder finder(noBoundaries());
+
+    test::StopAfterItems progress(3);
+    const auto stopped = finder.find(dir.path(), 1, 1000, progress.control());
+    EXPECT_TRUE(stopped.stopped);
+    // The walks in hand when the stop came still finish theirs; no new one starts.
+    EXPECT_GE(stopped.value.size(), 3u);
+    EXPECT_LT(stopped.value.size(), 50u);
+    EXPECT_LT(progress.snapshot().items, 50);
+    EXPECT_EQ(progress.snapshot().totalItems, 300);
+    EXPECT_FALSE(finder.find(dir.path(), 1, 1000).stopped);
 }
 
 TEST(LargeFileFinderTest, WalkStopsAtOnceWhenAskedTo) {

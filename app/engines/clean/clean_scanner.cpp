@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,46 +12,18 @@
 
 #include "app/core/language/localized.h"
 #include "app/core/model/uuid.h"
+#include "app/core/text/lowercase.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
 
 namespace novra {
 
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-
-// Lower case by Unicode simple case mapping, so "Movie.DOWNLOAD" and "ÉTÉ.part" compare as their patterns
-// do. Bytes that are not valid UTF-8 stay as they are.
-std::string lowercased(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t index = 0;
-    while (index < length) {
-        if (bytes[index] < 0x80) {
-            const char c = text[static_cast<std::size_t>(index++)];
-            result += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-            continue;
-        }
-        const std::int32_t start = index;
-        UChar32 codePoint = 0;
-        U8_NEXT(bytes, index, length, codePoint);
-        if (codePoint < 0) {
-            result.append(
-                text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(index - start)));
-            continue;
-        }
-        std::uint8_t encoded[U8_MAX_LENGTH];
-        std::int32_t encodedLength = 0;
-        U8_APPEND_UNSAFE(encoded, encodedLength, u_tolower(codePoint));
-        result.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(encodedLength));
-    }
-    return result;
-}
 
 bool matchesPattern(std::string_view lowerName, std::string_view lowerPattern) {
     if (lowerPattern.starts_with('*')) return lowerName.ends_with(lowerPattern.substr(1));
@@ -70,7 +40,8 @@ struct ListedEntry {
 // The direct entries of `folder`, hidden ones included, sorted by name; none when it cannot be listed. The
 // folder itself is reached through links, since a rule may name a linked folder.
 std::optional<std::vector<ListedEntry>> listFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const UniqueFd descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = descriptor.get();
     if (fd < 0) return std::nullopt;
     std::vector<ListedEntry> entries;
     std::error_code error;
@@ -83,7 +54,6 @@ std::optional<std::vector<ListedEntry>> listFolder(const std::string& folder) {
             entries.push_back({std::string(name), {}});
         },
         error);
-    ::close(fd);
     if (!complete) return std::nullopt;
     std::sort(entries.begin(), entries.end(),
               [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
@@ -105,31 +75,38 @@ CleanScanner::CleanScanner(PathPolicy pathPolicy, AppProtectionPolicy appProtect
       now_(std::move(now)) {}
 
 Channel<CleanScanner::Event>::Receiver CleanScanner::events(std::vector<CleanRule> rules,
-                                                            std::stop_token stop) {
+                                                            ScanControl control) {
     auto [sender, receiver] = Channel<Event>::create();
-    (void)executor_.run([this, rules = std::move(rules), sender = std::move(sender), stop]() {
+    control.setStage(ScanStage::collecting);
+    control.addTotalItems(static_cast<std::int64_t>(rules.size()));
+    (void)executor_.run([this, rules = std::move(rules), sender = std::move(sender), control]() {
         // Either the consumer going away or the caller's own stop ends the scan.
         std::stop_source cancelled;
         std::stop_callback onConsumerGone(sender.stopToken(), [&cancelled] { cancelled.request_stop(); });
-        std::stop_callback onStop(stop, [&cancelled] { cancelled.request_stop(); });
+        std::stop_callback onStop(control.stopToken(), [&cancelled] { cancelled.request_stop(); });
         const std::stop_token token = cancelled.get_token();
         for (const CleanRule& rule : rules) {
             if (token.stop_requested()) break;
-            for (Event& event : scanRuleNow(rule, token)) sender.send(std::move(event));
+            for (Event& event : scanRuleNow(rule, token)) {
+                if (event.isCandidate()) control.addBytes(event.candidate().sizeInBytes.value_or(0));
+                sender.send(std::move(event));
+            }
+            control.addItems(1);
         }
+        control.setStage(ScanStage::finished);
         sender.close();
     });
     return std::move(receiver);
 }
 
-std::vector<Candidate> CleanScanner::scan(std::vector<CleanRule> rules, std::stop_token stop) {
-    Channel<Event>::Receiver stream = events(std::move(rules), std::move(stop));
+ScanResult<std::vector<Candidate>> CleanScanner::scan(std::vector<CleanRule> rules, ScanControl control) {
+    Channel<Event>::Receiver stream = events(std::move(rules), control);
     std::vector<Candidate> candidates;
     // The stop reaches the producer, which ends the stream after what it found: nothing is dropped here.
     while (std::optional<Event> event = stream.receive()) {
         if (event->isCandidate()) candidates.push_back(event->candidate());
     }
-    return candidates;
+    return control.finish(std::move(candidates));
 }
 
 std::vector<CleanScanner::Event> CleanScanner::scanRule(const CleanRule& rule, std::stop_token stop) {
@@ -168,8 +145,8 @@ void CleanScanner::scanFolder(const CleanRule& rule, const std::string& folder, 
 
         std::optional<std::int64_t> size;
         if (entry.info && entry.info->isDirectory()) {
-            size =
-                FastDirectorySizer::measureDirectorySize(path, std::nullopt, sizerHomePath(), {}, stop).bytes;
+            size = FastDirectorySizer::measureDirectorySize(path, std::nullopt, homeDirectory_, stop)
+                       .value.bytes;
         } else if (entry.info) {
             size = static_cast<std::int64_t>(entry.info->allocatedSize);
         }
@@ -186,6 +163,7 @@ void CleanScanner::scanFolder(const CleanRule& rule, const std::string& folder, 
             .requiresAdmin = rule.requiresAdmin,
             .removalMode = RemovalMode::trash,
             .protectionReason = std::move(protection),
+            .identity = entry.info ? std::optional(entry.info->entryIdentity()) : std::nullopt,
         }));
     }
 }
@@ -193,18 +171,18 @@ void CleanScanner::scanFolder(const CleanRule& rule, const std::string& folder, 
 std::optional<std::string> CleanScanner::protectionReason(const std::string& path) const {
     if (std::optional<std::string> reason = pathPolicy_.validate(path)) return reason;
     if (appProtection_.isProtectedTemporaryPath(path))
-        return localized("protected system or security component");
+        return localized(AppProtectionPolicy::kProtectedComponentText);
     if (appProtection_.isProtectedIdentifier(fs::lastPathComponent(path), RemovalContext::cleanup))
-        return localized("protected data for this app");
+        return localized(AppProtectionPolicy::kProtectedAppDataText);
     return std::nullopt;
 }
 
 bool CleanScanner::matchesNamePatterns(std::string_view name,
                                        const std::optional<std::vector<std::string>>& patterns) {
     if (!patterns || patterns->empty()) return true;
-    const std::string lowerName = lowercased(name);
+    const std::string lowerName = unicodeLowercased(name);
     return std::any_of(patterns->begin(), patterns->end(), [&](const std::string& pattern) {
-        return matchesPattern(lowerName, lowercased(pattern));
+        return matchesPattern(lowerName, unicodeLowercased(pattern));
     });
 }
 

@@ -15,6 +15,7 @@
 #include "app/core/model/candidate.h"
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/safety/path_policy.h"
+#include "app/engines/scan_control.h"
 #include "platform/async/channel.h"
 #include "platform/async/serial_executor.h"
 #include "platform/time/date.h"
@@ -49,9 +50,9 @@ public:
 
     using Clock = std::function<Date()>;
 
-    // `pathPolicy`: the safety policy of this run. `homeDirectory`: the real home folder, which "~" in rule
-    // paths stands for and against which media libraries are recognised. `now`: the time entries' ages
-    // are measured against.
+    // `pathPolicy`: the safety policy of this run. `homeDirectory`: the home folder of the user the scan is
+    // for, which "~" in rule paths stands for and against which media libraries are recognised (also inside
+    // the folders measured). `now`: the time entries' ages are measured against.
     CleanScanner(PathPolicy pathPolicy, AppProtectionPolicy appProtection, std::string homeDirectory,
                  Clock now);
     // Waits for a stream still running (its consumer may already be gone, which stops it at the next entry).
@@ -61,14 +62,16 @@ public:
 
     // Starts scanning `rules` in order on the scanner and returns the stream of their events, buffered
     // without limit. The events of one rule arrive together once the rule is done; the stream ends after
-    // the last rule. Dropping or cancelling the receiver, or requesting `stop`, stops the scan before the
+    // the last rule. Dropping or cancelling the receiver, or a stop request, stops the scan before the
     // next rule or entry: the entries of the interrupted rule examined so far are still delivered, then
     // the stream ends. An entry whose folder was being measured at that moment comes with no size.
-    Channel<Event>::Receiver events(std::vector<CleanRule> rules, std::stop_token stop = {});
+    // Progress: stage collecting, totalItems = the rules, items = the rules done, bytes = the sizes of the
+    // candidates found.
+    Channel<Event>::Receiver events(std::vector<CleanRule> rules, ScanControl control = {});
 
-    // The candidates of `events(rules)` in stream order, without the inaccessible roots. When `stop` is
-    // requested, the candidates found until then.
-    std::vector<Candidate> scan(std::vector<CleanRule> rules, std::stop_token stop = {});
+    // The candidates of `events(rules)` in stream order, without the inaccessible roots. A stopped result
+    // holds the candidates found until the stop.
+    ScanResult<std::vector<Candidate>> scan(std::vector<CleanRule> rules, ScanControl control = {});
 
     // The events of one rule, in order: its folders one after another, each folder's entries by name.
     std::vector<Event> scanRule(const CleanRule& rule, std::stop_token stop = {});

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/entry_info.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -183,7 +185,8 @@ TEST_F(CleanScannerTest, ReportsEachEntryWithItsRuleSizeAndProtection) {
         {caches + "keep.me", {allocatedBytes(kept), "protegido pela sua lista de exceções"}},
         // A link is an entry of its own, never followed.
         {caches + "link", {allocatedBytes(caches + "link"), std::nullopt}},
-        {caches + "loginitems-cache", {allocatedBytes(loginItems), "protected system or security component"}},
+        {caches + "loginitems-cache",
+         {allocatedBytes(loginItems), "belongs to a protected system component or security agent"}},
         {caches + "loose.bin", {allocatedBytes(loose), std::nullopt}},
     };
     std::vector<std::string> expectedPaths;
@@ -232,8 +235,8 @@ TEST_F(CleanScannerTest, StreamDeliversRulesInOrderAndScanKeepsOnlyCandidates) {
     while (auto event = stream.receive()) streamed.push_back(event->candidate().path);
     EXPECT_THAT(streamed, ElementsAre(b, a));
 
-    EXPECT_THAT(pathsOf(scanner->scan(rules)), ElementsAre(b, a));
-    EXPECT_THAT(scanner->scan({}), IsEmpty());
+    EXPECT_THAT(pathsOf(scanner->scan(rules).value), ElementsAre(b, a));
+    EXPECT_THAT(scanner->scan({}).value, IsEmpty());
     auto empty = scanner->events({});
     EXPECT_FALSE(empty.receive().has_value());
 }
@@ -247,7 +250,9 @@ TEST_F(CleanScannerTest, StopKeepsWhatWasFoundAndScansNothingMore) {
 
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THAT(makeScanner()->scan(rules, stop.get_token()), IsEmpty());
+    const auto notStarted = makeScanner()->scan(rules, stop.get_token());
+    EXPECT_THAT(notStarted.value, IsEmpty());
+    EXPECT_TRUE(notStarted.stopped);
 
     // The clock is read as each folder is opened, before its entries: asking to stop at the second
     // folder leaves the first rule's candidate and nothing after it.
@@ -257,8 +262,49 @@ TEST_F(CleanScannerTest, StopKeepsWhatWasFoundAndScansNothingMore) {
         if (++folders == 2) later.request_stop();
         return kNow;
     });
-    EXPECT_THAT(pathsOf(scanner->scan(rules, later.get_token())), ElementsAre(first));
+    const auto stopped = scanner->scan(rules, later.get_token());
+    EXPECT_THAT(pathsOf(stopped.value), ElementsAre(first));
+    EXPECT_TRUE(stopped.stopped);
     EXPECT_EQ(folders, 2);
+}
+
+TEST_F(CleanScannerTest, AStopFromTheProgressSinkEndsALargeScanEarly) {
+    std::vector<CleanRule> rules;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "R" + std::to_string(i);
+        home.file(name + "/entry.txt", {.size = 10});
+        rules.push_back(makeRule(name, {"~/" + name}));
+    }
+    auto scanner = makeScanner();
+
+    ScanProgress whole;
+    const auto complete = scanner->scan(rules, ScanControl({}, &whole));
+    EXPECT_FALSE(complete.stopped);
+    EXPECT_EQ(complete.value.size(), 200u);
+    EXPECT_EQ(whole.snapshot().items, 200);
+    EXPECT_EQ(whole.snapshot().totalItems, 200);
+
+    test::StopAfterItems progress(3);
+    const auto stopped = scanner->scan(rules, progress.control());
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.value.size(), 3u);  // the stop is seen before the fourth rule
+    EXPECT_EQ(progress.snapshot().stage, ScanStage::finished);
+}
+
+TEST_F(CleanScannerTest, MeasuresFoldersAgainstItsOwnHomeFolder) {
+    // The home's "Music/Music" is a media library of this home; the scanner must leave it out of the
+    // size of "Music", whatever the home folder of the process running it.
+    const std::string music = home.folder("Music");
+    home.file("Music/Music/Media/song.m4a", {.size = 100000});
+    const std::string loose = home.file("Music/loose.mp3", {.size = 4096});
+
+    const auto events = makeScanner()->scanRule(makeRule("home", {"~"}));
+    const std::vector<Candidate> candidates = candidatesOf(events);
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(candidates[0].path, music);
+    EXPECT_EQ(candidates[0].sizeInBytes, allocatedBytes(loose));
+    // The entry the scan saw, for the remover's check that it is still the one there.
+    EXPECT_EQ(candidates[0].identity, fs::entryIdentity(music));
 }
 
 TEST_F(CleanScannerTest, UnlistableFolderIsOneInaccessibleRootAndUnreadableDatesPassTheAge) {

@@ -5,118 +5,147 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <exception>
+#include <functional>
 #include <map>
-#include <thread>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
-#include "app/core/home/real_home.h"
 #include "app/engines/duplicates/content_comparer.h"
 #include "app/engines/duplicates/path_order.h"
+#include "platform/async/work_pool.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
 
 namespace novra {
 
 namespace {
 
-// Runs items 0..count−1 on min(count, width) threads, the calling thread being one of them. Each thread
-// gets its own worker from `makeWorker` (its buffers live as long as the thread) and claims items in
-// order. The first exception of any thread stops the others from claiming more and is rethrown here.
-template <typename MakeWorker>
-void runWorkers(std::size_t count, std::size_t width, const MakeWorker& makeWorker) {
-    if (count == 0) return;
-    std::atomic<std::size_t> next{0};
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-    auto loop = [&] {
-        try {
-            auto worker = makeWorker();
-            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) worker(i);
-        } catch (...) {
-            std::lock_guard lock(failureMutex);
-            if (!failure) failure = std::current_exception();
-            next.store(count, std::memory_order_relaxed);
-        }
-    };
-    const std::size_t threads = std::min(count, std::max<std::size_t>(width, 1));
-    {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(threads - 1);
-        for (std::size_t k = 1; k < threads; ++k) helpers.emplace_back(loop);
-        loop();
-    }
-    if (failure) std::rethrow_exception(failure);
-}
+// Thrown inside a scan once its stop is seen, and caught where the scan returns its stopped result.
+struct ScanStopped {};
 
-void throwIfStopped(const std::stop_token& stop) {
-    if (stop.stop_requested()) throw CancellationError();
-}
+// Lends each running body a reader of its own and takes it back for the next body, so the read buffers
+// are made once per concurrent body rather than once per file.
+template <typename Reader>
+class ReaderPool {
+public:
+    explicit ReaderPool(std::function<std::unique_ptr<Reader>()> make) : make_(std::move(make)) {}
+
+    template <typename Use>
+    void with(const Use& use) {
+        std::unique_ptr<Reader> reader = take();
+        use(*reader);
+        std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(reader));
+    }
+
+private:
+    std::unique_ptr<Reader> take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                std::unique_ptr<Reader> reader = std::move(spare_.back());
+                spare_.pop_back();
+                return reader;
+            }
+        }
+        return make_();
+    }
+
+    std::function<std::unique_ptr<Reader>()> make_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Reader>> spare_;
+};
 
 }  // namespace
 
 DuplicateFinder::DuplicateFinder(DuplicateScanFilter filter) : filter_(std::move(filter)) {}
 
-DuplicateFinder::Result DuplicateFinder::findDuplicates(const std::string& root, ProgressHandler onProgress,
-                                                        std::stop_token stop) {
-    std::lock_guard scan(scanMutex_);
-    throwIfStopped(stop);
-    {
-        std::lock_guard lock(progressMutex_);
-        onProgress_ = std::move(onProgress);
-        collectedCount_ = 0;
-        lastReportedFraction_.store(-1.0, std::memory_order_relaxed);
-    }
-    hashedBytes_.store(0, std::memory_order_relaxed);
+void DuplicateFinder::throwIfStopped() const {
+    if (control_.stopRequested()) throw ScanStopped();
+}
 
+ScanResult<DuplicateFinder::Result> DuplicateFinder::findDuplicates(const std::string& root,
+                                                                    ScanControl control) {
+    std::lock_guard scan(scanMutex_);
+    control_ = std::move(control);
+    const ScanControl& progress = control_;
+    try {
+        throwIfStopped();
+        progress.setStage(ScanStage::collecting);
+        checkRoot(root);
+        const Collected collected = collectFiles(root, maxConcurrentWalks);
+
+        progress.setStage(ScanStage::comparing);
+        ComparisonPlan plan = planComparisons(collected.entries);
+        progress.addTotalBytes(static_cast<std::int64_t>(plan.estimate));
+        progress.addBytes(static_cast<std::int64_t>(plan.doneWithoutReading));
+        const ConfirmedGroups confirmed = compareEnds(plan);
+        const std::vector<DigestBuckets> compared = compareContents(plan.sideBySide);
+
+        Result result{assembleGroups(confirmed, plan.sideBySide, compared), collected.skippedCloud};
+        throwIfStopped();
+        ScanResult<Result> finished = progress.finish(std::move(result));
+        control_ = {};
+        return finished;
+    } catch (const ScanStopped&) {
+        progress.setStage(ScanStage::finished);
+        control_ = {};
+        return {Result{}, true};
+    } catch (...) {
+        progress.setStage(ScanStage::finished);
+        control_ = {};
+        throw;
+    }
+}
+
+void DuplicateFinder::checkRoot(const std::string& root) {
     struct stat st {};
     if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw FileReadError(FileReadError::Code::noSuchFile, root);
     if (::access(root.c_str(), R_OK) != 0) throw FileReadError(FileReadError::Code::noPermission, root);
+}
 
-    Collected collected = collectFiles(root, maxConcurrentWalks, stop);
-
-    // Only sizes held by two or more names are read at all. The work estimate counts each name's size, and
-    // both ends once more for files of sizes shared so widely that they are digested by their ends first.
-    // Names of one hard-linked file are read once; the others count as done from the start.
-    std::vector<SameSize> sideBySide;
-    std::vector<SameSize> wide;
-    std::uint64_t estimate = 0;
-    std::uint64_t doneWithoutReading = 0;
-    for (std::size_t i = 0; i < collected.entries.size();) {
+// Only sizes held by two or more names are read at all. The work estimate counts each name's size, and
+// both ends once more for files of sizes shared so widely that they are digested by their ends first.
+// Names of one hard-linked file are read once; the others count as done from the start.
+DuplicateFinder::ComparisonPlan DuplicateFinder::planComparisons(const std::vector<FileEntry>& entries) {
+    ComparisonPlan plan;
+    for (std::size_t i = 0; i < entries.size();) {
         std::size_t j = i + 1;
-        while (j < collected.entries.size() && collected.entries[j].size == collected.entries[i].size) ++j;
+        while (j < entries.size() && entries[j].size == entries[i].size) ++j;
         if (j - i >= 2) {
-            SameSize group = filesOf(collected.entries, i, j);
+            SameSize group = filesOf(entries, i, j);
             const std::uint64_t size = group.size;
-            estimate += size * (j - i);
-            doneWithoutReading += size * (j - i - group.files.size());
+            plan.estimate += size * (j - i);
+            plan.doneWithoutReading += size * (j - i - group.files.size());
             if (group.files.size() < 2) {
-                doneWithoutReading += size;
+                plan.doneWithoutReading += size;
             } else if (group.files.size() <= ContentComparer::maxFiles) {
-                sideBySide.push_back(std::move(group));
+                plan.sideBySide.push_back(std::move(group));
             } else {
                 if (size > partialHashLimit)
-                    estimate += std::min(size, 2 * partialHashLimit) * group.files.size();
-                wide.push_back(std::move(group));
+                    plan.estimate += std::min(size, 2 * partialHashLimit) * group.files.size();
+                plan.wide.push_back(std::move(group));
             }
         }
         i = j;
     }
-    totalHashBytes_.store(std::max<std::uint64_t>(estimate, 1), std::memory_order_relaxed);
-    hashedBytes_.fetch_add(doneWithoutReading, std::memory_order_relaxed);
+    return plan;
+}
 
-    std::vector<std::pair<std::uint64_t, DigestBuckets>> confirmed;
+DuplicateFinder::ConfirmedGroups DuplicateFinder::compareEnds(ComparisonPlan& plan) {
     std::vector<const FileEntry*> wideFiles;
-    for (const SameSize& group : wide) {
+    for (const SameSize& group : plan.wide) {
         for (const auto& names : group.files) wideFiles.push_back(names.front());
     }
-    const Digests partial = partialDigests(wideFiles, stop);
+    const Digests partial = partialDigests(wideFiles);
+    ConfirmedGroups confirmed;
     std::size_t next = 0;
-    for (const SameSize& group : wide) {
-        throwIfStopped(stop);
+    for (const SameSize& group : plan.wide) {
+        throwIfStopped();
         const Digests digests(partial.begin() + static_cast<std::ptrdiff_t>(next),
                               partial.begin() + static_cast<std::ptrdiff_t>(next + group.files.size()));
         next += group.files.size();
@@ -129,42 +158,35 @@ DuplicateFinder::Result DuplicateFinder::findDuplicates(const std::string& root,
             } else {
                 SameSize agreeing{group.size, {}};
                 for (std::size_t k : members) agreeing.files.push_back(group.files[k]);
-                sideBySide.push_back(std::move(agreeing));
+                plan.sideBySide.push_back(std::move(agreeing));
             }
         }
-        if (group.size > partialHashLimit) reportHashedBytes(group.size * filesLeft);  // never read whole
+        // Large files whose ends matched no other file are never read whole.
+        if (group.size > partialHashLimit)
+            control_.addBytes(static_cast<std::int64_t>(group.size * filesLeft));
         if (!buckets.empty()) confirmed.emplace_back(group.size, std::move(buckets));
     }
-
-    const std::vector<DigestBuckets> compared = compareContents(sideBySide, stop);
-
-    Result result;
-    for (auto& [size, buckets] : confirmed) {
-        throwIfStopped(stop);
-        appendGroups(buckets, size, result.groups);
-    }
-    for (std::size_t i = 0; i < sideBySide.size(); ++i) {
-        throwIfStopped(stop);
-        appendGroups(compared[i], sideBySide[i].size, result.groups);
-    }
-    std::sort(result.groups.begin(), result.groups.end(),
-              [](const DuplicateGroup& a, const DuplicateGroup& b) {
-                  if (a.wastedBytes() != b.wastedBytes()) return a.wastedBytes() > b.wastedBytes();
-                  if (a.sizeInBytes != b.sizeInBytes) return a.sizeInBytes > b.sizeInBytes;
-                  return a.hexHash < b.hexHash;
-              });
-    result.skippedCloud = collected.skippedCloud;
-    {
-        std::lock_guard lock(progressMutex_);
-        onProgress_ = nullptr;
-    }
-    return result;
+    return confirmed;
 }
 
-DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root, std::size_t width,
-                                                         const std::stop_token& stop) {
+std::vector<DuplicateGroup> DuplicateFinder::assembleGroups(const ConfirmedGroups& confirmed,
+                                                            const std::vector<SameSize>& sideBySide,
+                                                            const std::vector<DigestBuckets>& compared) {
+    std::vector<DuplicateGroup> groups;
+    for (const auto& [size, buckets] : confirmed) appendGroups(buckets, size, groups);
+    for (std::size_t i = 0; i < sideBySide.size(); ++i) appendGroups(compared[i], sideBySide[i].size, groups);
+    std::sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
+        if (a.wastedBytes() != b.wastedBytes()) return a.wastedBytes() > b.wastedBytes();
+        if (a.sizeInBytes != b.sizeInBytes) return a.sizeInBytes > b.sizeInBytes;
+        return a.hexHash < b.hexHash;
+    });
+    return groups;
+}
+
+DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root, std::size_t width) {
     // The root may be reached through a link; everything below it is read without following any.
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const UniqueFd descriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = descriptor.get();
     if (fd < 0) throw FileReadError(FileReadError::Code::noPermission, root);
     std::vector<fs::DirectoryEntry> listed;
     std::error_code error;
@@ -174,14 +196,13 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
             listed.push_back({std::string(name), info});
         },
         {}, error);
-    ::close(fd);
     if (!complete) throw FileReadError(FileReadError::Code::noPermission, root);
     std::sort(listed.begin(), listed.end(), [](const fs::DirectoryEntry& a, const fs::DirectoryEntry& b) {
         return pathPrecedes(a.name, b.name);
     });
 
     const std::string libraryPath =
-        fs::standardizePath(fs::appendingPathComponent(realHomeDirectoryPath(), "Library"));
+        fs::standardizePath(fs::appendingPathComponent(filter_.homePath, "Library"));
     struct Subfolder {
         std::string url;
         std::string standardized;
@@ -189,7 +210,7 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
     std::vector<Subfolder> subfolders;
     Collected collected;
     for (const fs::DirectoryEntry& entry : listed) {
-        throwIfStopped(stop);
+        throwIfStopped();
         if (entry.info.isSymlink()) continue;
         std::string url = fs::appendingPathComponent(root, entry.name);
         std::string standardized = fs::standardizePath(url);
@@ -212,16 +233,17 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
                 break;
         }
     }
-    reportCollected(static_cast<std::int64_t>(collected.entries.size()));
+    control_.addItems(static_cast<std::int64_t>(collected.entries.size()));
 
     std::vector<SubtreeScan> scans(subfolders.size());
-    runWorkers(subfolders.size(), width, [&] {
-        return [&](std::size_t i) {
-            scans[i] = walkSubtree(subfolders[i].url, subfolders[i].standardized, stop);
-            reportCollected(static_cast<std::int64_t>(scans[i].entries.size()));
-        };
-    });
-    throwIfStopped(stop);
+    parallelFor(
+        width, subfolders.size(),
+        [&](std::size_t i) {
+            scans[i] = walkSubtree(subfolders[i].url, subfolders[i].standardized);
+            control_.addItems(static_cast<std::int64_t>(scans[i].entries.size()));
+        },
+        control_.stopToken());
+    throwIfStopped();
     for (SubtreeScan& scan : scans) {
         collected.skippedCloud += scan.skippedCloud;
         std::move(scan.entries.begin(), scan.entries.end(), std::back_inserter(collected.entries));
@@ -246,8 +268,8 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
 }
 
 DuplicateFinder::SubtreeScan DuplicateFinder::walkSubtree(const std::string& folder,
-                                                          const std::string& standardizedFolder,
-                                                          const std::stop_token& stop) const {
+                                                          const std::string& standardizedFolder) const {
+    const std::stop_token& stop = control_.stopToken();
     SubtreeScan scan;
     fs::DirectoryEnumerator walk(folder, {.skipHidden = true, .skipPackageContents = true});
     std::string standardized;
@@ -326,24 +348,30 @@ std::vector<std::pair<Sha256Digest, std::vector<std::size_t>>> DuplicateFinder::
     return shared;
 }
 
-DuplicateFinder::Digests DuplicateFinder::partialDigests(const std::vector<const FileEntry*>& entries,
-                                                         const std::stop_token& stop) {
+DuplicateFinder::Digests DuplicateFinder::partialDigests(const std::vector<const FileEntry*>& entries) {
+    const std::stop_token& stop = control_.stopToken();
     Digests digests(entries.size());
-    const FileDigester::ReadReport report = [this](std::uint64_t bytes) { reportHashedBytes(bytes); };
-    runWorkers(entries.size(), maxConcurrentHashes, [&] {
-        return [&, digester = std::make_shared<FileDigester>(hashChunkSize)](std::size_t i) {
-            if (stop.stop_requested()) return;
-            const FileEntry& entry = *entries[i];
-            digests[i] =
-                digester->partial(entry.url, {entry.identifier, entry.size}, partialHashLimit, stop, report);
-        };
-    });
-    throwIfStopped(stop);
+    const FileDigester::ReadReport report = [this](std::uint64_t bytes) {
+        control_.addBytes(static_cast<std::int64_t>(bytes));
+    };
+    ReaderPool<FileDigester> digesters([] { return std::make_unique<FileDigester>(hashChunkSize); });
+    parallelFor(
+        maxConcurrentHashes, entries.size(),
+        [&](std::size_t i) {
+            digesters.with([&](FileDigester& digester) {
+                const FileEntry& entry = *entries[i];
+                digests[i] = digester.partial(entry.url, {entry.identifier, entry.size}, partialHashLimit,
+                                              stop, report);
+            });
+        },
+        stop);
+    throwIfStopped();
     return digests;
 }
 
 std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
-    const std::vector<SameSize>& groups, const std::stop_token& stop) {
+    const std::vector<SameSize>& groups) {
+    const std::stop_token& stop = control_.stopToken();
     struct Work {
         std::size_t group;
         std::optional<std::size_t> file;  // one file digested alone, or the whole group side by side
@@ -367,26 +395,34 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
     for (const Work& item : work) {
         if (item.file) digested[item.group].resize(groups[item.group].files.size());
     }
-    const ContentComparer::WorkReport report = [this](std::uint64_t bytes) { reportHashedBytes(bytes); };
-    runWorkers(work.size(), maxConcurrentHashes, [&] {
-        return [&, comparer = std::make_shared<ContentComparer>(hashChunkSize, partialHashLimit),
-                digester = std::make_shared<FileDigester>(hashChunkSize)](std::size_t i) {
-            if (stop.stop_requested()) return;
+    const ContentComparer::WorkReport report = [this](std::uint64_t bytes) {
+        control_.addBytes(static_cast<std::int64_t>(bytes));
+    };
+    ReaderPool<FileDigester> digesters([] { return std::make_unique<FileDigester>(hashChunkSize); });
+    ReaderPool<ContentComparer> comparers(
+        [] { return std::make_unique<ContentComparer>(hashChunkSize, partialHashLimit); });
+    parallelFor(
+        maxConcurrentHashes, work.size(),
+        [&](std::size_t i) {
             const Work& item = work[i];
             const SameSize& group = groups[item.group];
             if (item.file) {
                 const FileEntry& entry = *group.files[*item.file].front();
-                digested[item.group][*item.file] =
-                    digester->full(entry.url, {entry.identifier, group.size}, stop, report);
+                digesters.with([&](FileDigester& digester) {
+                    digested[item.group][*item.file] =
+                        digester.full(entry.url, {entry.identifier, group.size}, stop, report);
+                });
                 return;
             }
             std::vector<ContentComparer::File> files;
             for (const auto& names : group.files)
                 files.push_back({names.front()->url, {names.front()->identifier, group.size}});
-            compared[item.group] = comparer->compare(files, stop, report);
-        };
-    });
-    throwIfStopped(stop);
+            comparers.with([&](ContentComparer& comparer) {
+                compared[item.group] = comparer.compare(files, stop, report);
+            });
+        },
+        stop);
+    throwIfStopped();
 
     std::vector<DigestBuckets> result(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -427,25 +463,6 @@ void DuplicateFinder::appendGroups(const DigestBuckets& byDigest, std::uint64_t 
                   [](const DuplicateFile& a, const DuplicateFile& b) { return pathPrecedes(a.url, b.url); });
         groups.push_back(std::move(group));
     }
-}
-
-void DuplicateFinder::reportHashedBytes(std::uint64_t count) {
-    const std::uint64_t done = hashedBytes_.fetch_add(count, std::memory_order_relaxed) + count;
-    const double total =
-        static_cast<double>(std::max<std::uint64_t>(totalHashBytes_.load(std::memory_order_relaxed), 1));
-    const double fraction = std::min(1.0, static_cast<double>(done) / total);
-    // Most reads move the fraction by less than a step; they leave without taking the lock.
-    if (fraction < 1.0 && fraction - lastReportedFraction_.load(std::memory_order_relaxed) < 0.005) return;
-    std::lock_guard lock(progressMutex_);
-    if (fraction < 1.0 && fraction - lastReportedFraction_.load(std::memory_order_relaxed) < 0.005) return;
-    lastReportedFraction_.store(fraction, std::memory_order_relaxed);
-    if (onProgress_) onProgress_(DuplicateScanProgress::comparing(fraction));
-}
-
-void DuplicateFinder::reportCollected(std::int64_t added) {
-    std::lock_guard lock(progressMutex_);
-    collectedCount_ += added;
-    if (onProgress_) onProgress_(DuplicateScanProgress::collecting(collectedCount_));
 }
 
 }  // namespace novra

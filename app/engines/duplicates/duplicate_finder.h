@@ -9,10 +9,8 @@
 // it is a direct entry of the scanned folder, whatever the path policy refuses, empty files, and cloud
 // placeholders whose content is not on this machine (those are counted).
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -22,14 +20,17 @@
 #include "app/core/safety/path_policy.h"
 #include "app/engines/duplicates/duplicate_group.h"
 #include "app/engines/duplicates/file_digester.h"
+#include "app/engines/scan_control.h"
 #include "app/engines/scan_errors.h"
 #include "platform/fs/entry_info.h"
 
 namespace novra {
 
 struct DuplicateScanFilter {
-    std::string homePath;  // the standardised real home folder, against which media libraries are recognised
-    PathPolicy policy;     // whatever it refuses is left out
+    // The standardised home folder of the user the scan is for: media libraries are recognised against it,
+    // and its "Library" is left out when it is a direct entry of the scanned folder.
+    std::string homePath;
+    PathPolicy policy;  // whatever it refuses is left out
 };
 
 class DuplicateFinder {
@@ -38,9 +39,6 @@ public:
     static constexpr std::uint64_t partialHashLimit = 1024 * 1024;  // bytes taken from each end
     static constexpr std::size_t maxConcurrentHashes = 6;
     static constexpr std::size_t maxConcurrentWalks = 6;
-
-    // Called from the thread of `findDuplicates` or one of its workers, never two calls at once.
-    using ProgressHandler = std::function<void(const DuplicateScanProgress&)>;
 
     struct Result {
         std::vector<DuplicateGroup> groups;  // largest waste first, then larger size, then smaller hexHash
@@ -51,9 +49,11 @@ public:
 
     // Scans the folder `root` (a final symbolic link is followed). Scans on one finder run one at a time.
     // Throws FileReadError(noSuchFile) when `root` is missing or no folder, FileReadError(noPermission) when
-    // it cannot be read or listed, and CancellationError when `stop` is requested before the result is
-    // complete. Files that cannot be read are left out silently.
-    Result findDuplicates(const std::string& root, ProgressHandler onProgress, std::stop_token stop = {});
+    // it cannot be read or listed. Files that cannot be read are left out silently. A scan stopped before
+    // its result was complete gives a stopped result with no groups: a partial comparison proves nothing.
+    // Progress: stage collecting (items = files kept so far), then comparing (bytes of totalBytes: the
+    // estimated reading work done, names of one hard-linked file and files never read counting as done).
+    ScanResult<Result> findDuplicates(const std::string& root, ScanControl control = {});
 
 private:
     struct FileEntry {
@@ -74,18 +74,35 @@ private:
     enum class FileVerdict { keep, skip, cloud };
     using Digests = std::vector<std::optional<Sha256Digest>>;
     using DigestBuckets = std::vector<std::pair<Sha256Digest, std::vector<const FileEntry*>>>;
-
-    Collected collectFiles(const std::string& root, std::size_t width, const std::stop_token& stop);
-    SubtreeScan walkSubtree(const std::string& folder, const std::string& standardizedFolder,
-                            const std::stop_token& stop) const;
-    FileVerdict testFile(const std::string& url, std::string_view standardized,
-                         const fs::EntryInfo& info) const;
     // One size shared by several names: its distinct files, each as its names in candidate order (the
     // names of one hard-linked file together).
     struct SameSize {
         std::uint64_t size = 0;
         std::vector<std::vector<const FileEntry*>> files;
     };
+    // The sizes worth reading, split by how their files are compared, and the reading work they estimate.
+    struct ComparisonPlan {
+        std::vector<SameSize> sideBySide;  // few enough files to be read side by side
+        std::vector<SameSize> wide;        // so many files that their ends are digested first
+        std::uint64_t estimate = 0;
+        std::uint64_t doneWithoutReading = 0;
+    };
+    // Groups proved by the digests of their ends alone (files of at most 1 MiB), by size.
+    using ConfirmedGroups = std::vector<std::pair<std::uint64_t, DigestBuckets>>;
+
+    // Throws FileReadError when `root` is no readable folder.
+    static void checkRoot(const std::string& root);
+    Collected collectFiles(const std::string& root, std::size_t width);
+    static ComparisonPlan planComparisons(const std::vector<FileEntry>& entries);
+    // Digests the ends of the wide groups' files: small files are confirmed by that, large files whose ends
+    // agree join the side-by-side comparisons.
+    ConfirmedGroups compareEnds(ComparisonPlan& plan);
+    static std::vector<DuplicateGroup> assembleGroups(const ConfirmedGroups& confirmed,
+                                                      const std::vector<SameSize>& sideBySide,
+                                                      const std::vector<DigestBuckets>& compared);
+    SubtreeScan walkSubtree(const std::string& folder, const std::string& standardizedFolder) const;
+    FileVerdict testFile(const std::string& url, std::string_view standardized,
+                         const fs::EntryInfo& info) const;
     static SameSize filesOf(const std::vector<FileEntry>& entries, std::size_t begin, std::size_t end);
     static std::vector<const FileEntry*> namesOf(const SameSize& group,
                                                  const std::vector<std::size_t>& files);
@@ -93,25 +110,17 @@ private:
     static std::vector<std::pair<Sha256Digest, std::vector<std::size_t>>> sharedDigests(
         const Digests& digests);
     // The digest of both ends of each entry (of the whole entry up to 1 MiB); none where it was unreadable.
-    Digests partialDigests(const std::vector<const FileEntry*>& entries, const std::stop_token& stop);
+    Digests partialDigests(const std::vector<const FileEntry*>& entries);
     // Per group, its files of identical whole content, by digest: side by side when the group is small
     // enough, else by digesting each file.
-    std::vector<DigestBuckets> compareContents(const std::vector<SameSize>& groups,
-                                               const std::stop_token& stop);
+    std::vector<DigestBuckets> compareContents(const std::vector<SameSize>& groups);
     static void appendGroups(const DigestBuckets& byDigest, std::uint64_t size,
                              std::vector<DuplicateGroup>& groups);
-    void reportHashedBytes(std::uint64_t count);
-    void reportCollected(std::int64_t added);
+    void throwIfStopped() const;
 
     const DuplicateScanFilter filter_;
     std::mutex scanMutex_;  // one scan at a time
-
-    std::mutex progressMutex_;  // guards the handler and the fields it reports
-    ProgressHandler onProgress_;
-    std::int64_t collectedCount_ = 0;
-    std::atomic<double> lastReportedFraction_{-1.0};  // written under progressMutex_
-    std::atomic<std::uint64_t> hashedBytes_{0};
-    std::atomic<std::uint64_t> totalHashBytes_{1};
+    ScanControl control_;   // the running scan's, set under scanMutex_
 };
 
 }  // namespace novra

@@ -11,6 +11,7 @@
 
 #include "app/engines/duplicates/duplicates_test_helpers.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -20,9 +21,8 @@ using namespace duplicates_test;
 
 DuplicateFinder makeFinder(std::string homePath = "/nonexistent-home",
                            std::vector<std::string> protectedPaths = {}) {
-    PathPolicy policy;
-    policy.userProtectedPaths = std::move(protectedPaths);
-    return DuplicateFinder(DuplicateScanFilter{std::move(homePath), std::move(policy)});
+    return DuplicateFinder(
+        DuplicateScanFilter{std::move(homePath), PathPolicy(std::move(protectedPaths), "", {})});
 }
 
 // Each group as its files' paths below `root`, the groups in result order.
@@ -54,7 +54,7 @@ TEST(DuplicateFinderTest, GroupsCopiesLargestWasteFirstWithTheirContentDigest) {
     writeFile(root + "/lonely", bytes(10 * 1024, 9));  // a shared size, other content
 
     DuplicateFinder finder = makeFinder();
-    const DuplicateFinder::Result result = finder.findDuplicates(root, nullptr);
+    const DuplicateFinder::Result result = finder.findDuplicates(root).value;
 
     // Waste: 10 KiB, 8 KiB, then three groups of 6 KiB: the larger file first, then the smaller digest.
     const std::string p = sha256sumOf(root + "/p1"), q = sha256sumOf(root + "/q1");
@@ -104,7 +104,7 @@ TEST(DuplicateFinderTest, ComparesByBothEndsAndByWholeContentAroundTheMebibyteLi
         writeFile(dir / "two", c.differingByte ? differingAt(content, *c.differingByte) : content);
 
         DuplicateFinder finder = makeFinder();
-        const DuplicateFinder::Result result = finder.findDuplicates(dir.path(), nullptr);
+        const DuplicateFinder::Result result = finder.findDuplicates(dir.path()).value;
         if (!c.grouped) {
             EXPECT_TRUE(result.groups.empty());
             continue;
@@ -125,7 +125,7 @@ TEST(DuplicateFinderTest, ComparesManyFilesSharingBothEndsByWholeContent) {
         writeFile(dir / ("v" + std::to_string(100 + i)), differingAt(base, kMiB + 10 * (i % 34)));
 
     DuplicateFinder finder = makeFinder();
-    const DuplicateFinder::Result result = finder.findDuplicates(dir.path(), nullptr);
+    const DuplicateFinder::Result result = finder.findDuplicates(dir.path()).value;
     EXPECT_EQ(shapeOf(result, dir.path()), (Shape{{"v100", "v134"}, {"v101", "v135"}}));
     for (const DuplicateGroup& group : result.groups)
         EXPECT_EQ(group.hexHash, sha256sumOf(group.files[0].url));
@@ -155,7 +155,7 @@ TEST(DuplicateFinderTest, CountsHardLinksOfOneFileAsOneCopy) {
             ASSERT_EQ(link((dir / target).c_str(), (dir / name).c_str()), 0);
 
         DuplicateFinder finder = makeFinder();
-        EXPECT_EQ(shapeOf(finder.findDuplicates(dir.path(), nullptr), dir.path()), c.expected);
+        EXPECT_EQ(shapeOf(finder.findDuplicates(dir.path()).value, dir.path()), c.expected);
     }
 }
 
@@ -177,7 +177,7 @@ TEST(DuplicateFinderTest, LeavesOutEmptyHiddenLinkedAndPackagedFiles) {
     for (const char* name : {"/empty1", "/empty2", "/sub/empty3"}) writeFile(root + name, "");
 
     DuplicateFinder finder = makeFinder();
-    EXPECT_EQ(shapeOf(finder.findDuplicates(root, nullptr), root), (Shape{{"keep", "sub/keep"}}));
+    EXPECT_EQ(shapeOf(finder.findDuplicates(root).value, root), (Shape{{"keep", "sub/keep"}}));
 }
 
 TEST(DuplicateFinderTest, LeavesOutWhatThePolicyRefusesAndMediaLibraries) {
@@ -192,7 +192,7 @@ TEST(DuplicateFinderTest, LeavesOutWhatThePolicyRefusesAndMediaLibraries) {
 
     DuplicateFinder finder =
         makeFinder(home, {root + "/guarded", root + "/protected.bin", root + "/holds/an/exception.bin"});
-    EXPECT_EQ(shapeOf(finder.findDuplicates(root, nullptr), root),
+    EXPECT_EQ(shapeOf(finder.findDuplicates(root).value, root),
               (Shape{{"a/copy", "b/copy", "home/Music/mine"}}));
 }
 
@@ -224,9 +224,9 @@ TEST_F(HomeLibraryTest, LeavesOutTheLibraryFolderOnlyAsADirectEntryOfTheScannedF
     writeFile(home + "/Documents/Library/copy", content);
 
     DuplicateFinder finder = makeFinder(home);
-    EXPECT_EQ(shapeOf(finder.findDuplicates(home, nullptr), home),
+    EXPECT_EQ(shapeOf(finder.findDuplicates(home).value, home),
               (Shape{{"Documents/Library/copy", "Documents/copy"}}));
-    EXPECT_EQ(shapeOf(finder.findDuplicates(dir_.path(), nullptr), dir_.path()),
+    EXPECT_EQ(shapeOf(finder.findDuplicates(dir_.path()).value, dir_.path()),
               (Shape{{"home/Documents/Library/copy", "home/Documents/copy", "home/Library/Caches/copy"}}));
 }
 
@@ -242,7 +242,7 @@ TEST(DuplicateFinderTest, CountsCloudPlaceholdersAndComparesOtherUnallocatedFile
     writeFile(root + "/x/Library/CloudStorage/Drive/fetched", std::string(8192, '\0'));
 
     DuplicateFinder finder = makeFinder();
-    const DuplicateFinder::Result result = finder.findDuplicates(root, nullptr);
+    const DuplicateFinder::Result result = finder.findDuplicates(root).value;
     EXPECT_EQ(result.skippedCloud, 2);
     EXPECT_EQ(shapeOf(result, root), (Shape{{"sparse1", "sparse2", "x/Library/CloudStorage/Drive/fetched"}}));
 }
@@ -258,7 +258,7 @@ TEST(DuplicateFinderTest, RefusesARootThatIsNoReadableFolder) {
     auto failureOf = [](const std::string& root) -> std::string {
         DuplicateFinder finder = makeFinder();
         try {
-            finder.findDuplicates(root, nullptr);
+            finder.findDuplicates(root).value;
             return "no error";
         } catch (const FileReadError& error) {
             return std::to_string(static_cast<int>(error.code())) +
@@ -271,33 +271,31 @@ TEST(DuplicateFinderTest, RefusesARootThatIsNoReadableFolder) {
     EXPECT_EQ(failureOf(dir / "locked"), "no error");
 }
 
-TEST(DuplicateFinderTest, ReportsCollectingOnceForAnEmptyFolderAndNeverComparesUnsharedSizes) {
+TEST(DuplicateFinderTest, CountsTheFilesKeptAndNeverPlansToReadUnsharedSizes) {
     struct Case {
         const char* label;
         std::vector<std::pair<std::string, std::size_t>> files;
-        std::vector<DuplicateScanProgress> expected;
+        std::int64_t kept;
     };
     const std::vector<Case> cases = {
-        {"empty folder", {}, {DuplicateScanProgress::collecting(0)}},
-        {"sizes all differ",
-         {{"a", 10}, {"sub/b", 11}, {"sub/c", 12}},
-         {DuplicateScanProgress::collecting(1), DuplicateScanProgress::collecting(3)}},
+        {"empty folder", {}, 0},
+        {"sizes all differ", {{"a", 10}, {"sub/b", 11}, {"sub/c", 12}}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         test::TempDir dir;
         for (const auto& [name, size] : c.files) writeFile(dir / name, bytes(size, 51));
-        std::vector<DuplicateScanProgress> seen;
+        ScanProgress progress;
         DuplicateFinder finder = makeFinder();
-        const DuplicateFinder::Result result = finder.findDuplicates(
-            dir.path(), [&](const DuplicateScanProgress& progress) { seen.push_back(progress); });
-        EXPECT_TRUE(result.groups.empty());
-        EXPECT_EQ(result.skippedCloud, 0);
-        EXPECT_EQ(seen, c.expected);
+        const auto result = finder.findDuplicates(dir.path(), ScanControl({}, &progress));
+        EXPECT_FALSE(result.stopped);
+        EXPECT_TRUE(result.value.groups.empty());
+        EXPECT_EQ(result.value.skippedCloud, 0);
+        EXPECT_EQ(progress.snapshot(), (ScanProgressSnapshot{ScanStage::finished, c.kept, 0, 0, 0}));
     }
 }
 
-TEST(DuplicateFinderTest, ReportsComparingInRisingStepsUpToTheWholeAndRestartsEachScan) {
+TEST(DuplicateFinderTest, CountsTheReadingWorkUpToTheWholeEstimate) {
     test::TempDir dir;
     const std::string big = bytes(3 * kMiB, 61);
     for (int i = 0; i < 4; ++i) writeFile(dir / ("dir" + std::to_string(i) + "/big"), big);
@@ -306,54 +304,40 @@ TEST(DuplicateFinderTest, ReportsComparingInRisingStepsUpToTheWholeAndRestartsEa
     DuplicateFinder finder = makeFinder();
     for (int scan = 0; scan < 2; ++scan) {
         SCOPED_TRACE(scan);
-        std::vector<DuplicateScanProgress> seen;
-        const DuplicateFinder::Result result = finder.findDuplicates(
-            dir.path(), [&](const DuplicateScanProgress& progress) { seen.push_back(progress); });
-        EXPECT_EQ(result.groups.size(), 3u);
-
-        std::vector<std::int64_t> found;
-        std::vector<double> fractions;
-        for (const DuplicateScanProgress& progress : seen) {
-            if (progress.stage == DuplicateScanProgress::Stage::collecting) {
-                EXPECT_TRUE(fractions.empty()) << "collecting after comparing began";
-                found.push_back(progress.filesFound);
-            } else {
-                fractions.push_back(progress.fraction);
-            }
-        }
-        EXPECT_EQ(found.front(), 40);  // the root's own files
-        EXPECT_EQ(found.back(), 44);
-        EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
-        ASSERT_FALSE(fractions.empty());
-        EXPECT_EQ(fractions.back(), 1.0);
-        for (std::size_t i = 1; i < fractions.size(); ++i) {
-            EXPECT_TRUE(fractions[i] >= 1.0 || fractions[i] - fractions[i - 1] >= 0.005) << i;
-        }
+        ScanProgress progress;
+        const auto result = finder.findDuplicates(dir.path(), ScanControl({}, &progress));
+        EXPECT_EQ(result.value.groups.size(), 3u);
+        const ScanProgressSnapshot done = progress.snapshot();
+        EXPECT_EQ(done.items, 44);
+        // Four big files read side by side and forty small ones digested whole.
+        EXPECT_EQ(done.totalBytes, 4 * 3 * static_cast<std::int64_t>(kMiB) + 40 * 4096);
+        EXPECT_GE(done.bytes, done.totalBytes);
     }
 }
 
-TEST(DuplicateFinderTest, ThrowsTheCancellationErrorAndNoGroupsWhenStopped) {
+TEST(DuplicateFinderTest, AStoppedScanEndsEarlyWithNoGroups) {
     test::TempDir dir;
-    const std::string big = bytes(3 * kMiB, 71);
-    for (int i = 0; i < 6; ++i) writeFile(dir / ("copy" + std::to_string(i)), big);
+    const std::string same = bytes(4096, 71);
+    for (int i = 0; i < 300; ++i) writeFile(dir / ("d" + std::to_string(i) + "/copy"), same);
 
-    struct Case {
-        const char* label;
-        bool stopBeforeStart;
-    };
-    for (const Case& c : {Case{"before the scan", true}, Case{"while comparing", false}}) {
-        SCOPED_TRACE(c.label);
-        std::stop_source source;
-        if (c.stopBeforeStart) source.request_stop();
-        std::vector<DuplicateScanProgress> seen;
-        auto onProgress = [&](const DuplicateScanProgress& progress) {
-            seen.push_back(progress);
-            if (progress.stage == DuplicateScanProgress::Stage::comparing) source.request_stop();
-        };
-        DuplicateFinder finder = makeFinder();
-        EXPECT_THROW(finder.findDuplicates(dir.path(), onProgress, source.get_token()), CancellationError);
-        EXPECT_EQ(seen.empty(), c.stopBeforeStart);
-    }
+    std::stop_source before;
+    before.request_stop();
+    DuplicateFinder finder = makeFinder();
+    const auto notStarted = finder.findDuplicates(dir.path(), before.get_token());
+    EXPECT_TRUE(notStarted.stopped);
+    EXPECT_TRUE(notStarted.value.groups.empty());
+
+    test::StopAfterItems progress(5);
+    const auto stopped = finder.findDuplicates(dir.path(), progress.control());
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_TRUE(stopped.value.groups.empty());
+    EXPECT_LT(progress.snapshot().items, 100);
+    EXPECT_EQ(progress.snapshot().stage, ScanStage::finished);
+
+    const auto complete = finder.findDuplicates(dir.path());
+    EXPECT_FALSE(complete.stopped);
+    ASSERT_EQ(complete.value.groups.size(), 1u);
+    EXPECT_EQ(complete.value.groups[0].files.size(), 300u);
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #pragma once
-// What the duplicate finder reports: groups of files with identical content, and its progress while it
-// collects and compares files.
+// What the duplicate finder reports: groups of files with identical content.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,21 +31,6 @@ struct DuplicateGroup {
     std::uint64_t wastedBytes() const;
 
     friend bool operator==(const DuplicateGroup&, const DuplicateGroup&) = default;
-};
-
-struct DuplicateScanProgress {
-    enum class Stage { collecting, comparing };
-
-    Stage stage = Stage::collecting;
-    std::int64_t filesFound = 0;  // collecting: files kept so far by this scan
-    double fraction = 0;          // comparing: share of the estimated hashing work done, 0 to 1
-
-    static DuplicateScanProgress collecting(std::int64_t filesFound) {
-        return {Stage::collecting, filesFound, 0};
-    }
-    static DuplicateScanProgress comparing(double fraction) { return {Stage::comparing, 0, fraction}; }
-
-    friend bool operator==(const DuplicateScanProgress&, const DuplicateScanProgress&) = default;
 };
 
 }  // namespace novra

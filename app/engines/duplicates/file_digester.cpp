@@ -22,26 +22,20 @@ std::string hexString(const Sha256Digest& digest) {
 OpenListedFile::OpenListedFile(const std::string& path, const ListedFile& listed) : listedSize_(listed.size) {
     // No link is followed and opening never waits: a FIFO or device put in the file's place is refused by
     // the checks below without having blocked the worker.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return;
+    fd_.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd_.valid()) return;
     struct stat st {};
-    const bool same = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) &&
+    const bool same = ::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) &&
                       static_cast<std::uint64_t>(st.st_dev) == listed.identity.device &&
                       static_cast<std::uint64_t>(st.st_ino) == listed.identity.inode &&
                       static_cast<std::uint64_t>(st.st_size) == listed.size;
-    if (!same) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
-OpenListedFile::~OpenListedFile() {
-    if (fd_ >= 0) ::close(fd_);  // a failed close is of no interest to a reader
+    if (!same) fd_.reset();
 }
 
 bool OpenListedFile::keepsListedSize() const {
     struct stat st {};
-    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == listedSize_;
+    return fd_.valid() && ::fstat(fd_.get(), &st) == 0 &&
+           static_cast<std::uint64_t>(st.st_size) == listedSize_;
 }
 
 bool readFully(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {

@@ -17,6 +17,7 @@
 
 #include "app/engines/duplicates/sha256_state.h"
 #include "platform/fs/entry_info.h"
+#include "platform/fs/unique_fd.h"
 
 namespace novra {
 
@@ -34,17 +35,14 @@ struct ListedFile {
 class OpenListedFile {
 public:
     OpenListedFile(const std::string& path, const ListedFile& listed);
-    ~OpenListedFile();
-    OpenListedFile(const OpenListedFile&) = delete;
-    OpenListedFile& operator=(const OpenListedFile&) = delete;
 
     // -1 when the file could not be opened or is not the listed one.
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     // Whether the open file still has the listed size (it may have changed while it was read).
     bool keepsListedSize() const;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     std::uint64_t listedSize_ = 0;
 };
 

@@ -11,10 +11,12 @@
 
 #include "app/core/model/hash_combine.h"
 #include "app/core/safety/path_policy.h"
+#include "app/core/text/lowercase.h"
 #include "platform/async/work_pool.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
 
 namespace novra {
 
@@ -23,17 +25,9 @@ namespace {
 constexpr std::array<std::string_view, 5> kInstallerExtensions{"dmg", "pkg", "mpkg", "iso", "xip"};
 constexpr std::string_view kArchiveExtension = "zip";
 
-std::string lowerCasedExtension(std::string_view path) {
-    std::string extension = fs::pathExtension(path);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return extension;
-}
-
 // The name test, which needs no file-system call except for a zip archive's folder.
 bool qualifiesByName(const std::string& item, const std::optional<std::string>& downloadsPath) {
-    const std::string extension = lowerCasedExtension(item);
+    const std::string extension = asciiLowercased(fs::pathExtension(item));
     if (std::find(kInstallerExtensions.begin(), kInstallerExtensions.end(), extension) !=
         kInstallerExtensions.end()) {
         return true;
@@ -51,7 +45,8 @@ struct RootListing {
 bool listRoot(const std::string& root, const std::string& source,
               const std::optional<std::string>& downloadsPath, const std::string& homePath,
               RootListing& listing) {
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const UniqueFd descriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = descriptor.get();
     if (fd < 0) return false;
     std::vector<fs::DirectoryEntry> children;
     std::error_code error;
@@ -61,7 +56,6 @@ bool listRoot(const std::string& root, const std::string& source,
             children.push_back({std::string(name), info});
         },
         {}, error);
-    ::close(fd);
     if (!read) return false;
 
     std::sort(children.begin(), children.end(),
@@ -82,16 +76,11 @@ bool listRoot(const std::string& root, const std::string& source,
 std::vector<InstallerFile> walkSubfolder(const std::string& folder, std::int64_t maxDepth,
                                          const std::string& source,
                                          const std::optional<std::string>& downloadsPath,
-                                         const std::string& homePath, InstallerFinder::CancellationFlag& flag,
-                                         const std::stop_token& stop) {
+                                         const std::string& homePath, const std::stop_token& stop) {
     std::vector<InstallerFile> found;
     fs::DirectoryEnumerator walk(folder, {.skipHidden = true, .skipPackageContents = true});
     while (const fs::DirectoryEnumerator::Entry* entry = walk.next()) {
-        if (flag.isSet()) break;
-        if (stop.stop_requested()) {
-            flag.set();
-            break;
-        }
+        if (stop.stop_requested()) break;
         // The enumerator counts levels from the subfolder, which is itself one level below the root.
         if (maxDepth != InstallerFinder::kNoDepthLimit && entry->level + 1 > maxDepth) {
             walk.skipDescendants();
@@ -132,34 +121,34 @@ std::optional<InstallerFile> InstallerFinder::installerFile(const std::string& i
     return InstallerFile{item, static_cast<std::int64_t>(info.allocatedSize), source};
 }
 
-std::vector<InstallerFile> InstallerFinder::find(const std::string& root,
-                                                 const std::optional<std::string>& downloadsFolder,
-                                                 std::int64_t maxDepth, const std::string& homePath,
-                                                 std::stop_token stop) {
-    if (maxDepth <= 0 || stop.stop_requested()) return {};
+ScanResult<std::vector<InstallerFile>> InstallerFinder::find(
+    const std::string& root, const std::optional<std::string>& downloadsFolder, std::int64_t maxDepth,
+    const std::string& homePath, ScanControl control) {
+    const std::stop_token& stop = control.stopToken();
+    control.setStage(ScanStage::collecting);
+    if (maxDepth <= 0 || stop.stop_requested()) return control.finish(std::vector<InstallerFile>{});
     std::optional<std::string> downloadsPath;
     if (downloadsFolder) downloadsPath = fs::resolveSymlinks(fs::standardizePath(*downloadsFolder));
     const std::string source = fs::lastPathComponent(root);
 
     RootListing listing;
-    if (!listRoot(root, source, downloadsPath, homePath, listing)) return {};
+    if (!listRoot(root, source, downloadsPath, homePath, listing))
+        return control.finish(std::vector<InstallerFile>{});
+    for (const InstallerFile& installer : listing.installers)
+        control.addBytes(installer.sizeInBytes.value_or(0));
 
     std::vector<std::vector<InstallerFile>> slots(listing.subfolders.size());
-    CancellationFlag flag;
-    auto walkOne = [&](std::size_t index) {
-        if (flag.isSet()) return;
-        if (stop.stop_requested()) {
-            flag.set();
-            return;
-        }
-        slots[index] =
-            walkSubfolder(listing.subfolders[index], maxDepth, source, downloadsPath, homePath, flag, stop);
-    };
-    if (listing.subfolders.size() == 1) {
-        walkOne(0);
-    } else if (!listing.subfolders.empty()) {
-        parallelFor(WorkPool::defaultThreadCount(), listing.subfolders.size(), walkOne);
-    }
+    control.addTotalItems(static_cast<std::int64_t>(listing.subfolders.size()));
+    parallelFor(
+        WorkPool::defaultThreadCount(), listing.subfolders.size(),
+        [&](std::size_t index) {
+            slots[index] =
+                walkSubfolder(listing.subfolders[index], maxDepth, source, downloadsPath, homePath, stop);
+            for (const InstallerFile& installer : slots[index])
+                control.addBytes(installer.sizeInBytes.value_or(0));
+            control.addItems(1);
+        },
+        stop);
 
     std::vector<InstallerFile> result = std::move(listing.installers);
     for (std::vector<InstallerFile>& slot : slots) {
@@ -171,7 +160,7 @@ std::vector<InstallerFile> InstallerFinder::find(const std::string& root,
         if (sizeA != sizeB) return sizeA > sizeB;
         return a.url < b.url;
     });
-    return result;
+    return control.finish(std::move(result));
 }
 
 }  // namespace novra

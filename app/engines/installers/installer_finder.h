@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "app/engines/scan_control.h"
 #include "platform/fs/entry_info.h"
 
 namespace novra {
@@ -26,23 +26,6 @@ struct InstallerFile {
 
 class InstallerFinder {
 public:
-    // The stop flag shared by the concurrent walks of one search: once set, every walk stops.
-    class CancellationFlag {
-    public:
-        void set() {
-            std::lock_guard lock(lock_);
-            value_ = true;
-        }
-        bool isSet() const {
-            std::lock_guard lock(lock_);
-            return value_;
-        }
-
-    private:
-        mutable std::mutex lock_;
-        bool value_ = false;
-    };
-
     // `maxDepth` for a search without depth limit.
     static constexpr std::int64_t kNoDepthLimit = std::numeric_limits<std::int64_t>::max();
 
@@ -50,12 +33,14 @@ public:
     // archives count only when their folder is `downloadsFolder` (links resolved). `maxDepth` is how many
     // levels below `root` are searched (1: the root's own files). Hidden items, package contents, symbolic
     // links and the media libraries of `homePath` are never looked at. A missing or unreadable root gives
-    // an empty list; when `stop` is requested the walks stop and what was found so far is returned.
-    // Blocks the calling thread, which takes part in the parallel walks of the root's subfolders.
-    static std::vector<InstallerFile> find(const std::string& root,
-                                           const std::optional<std::string>& downloadsFolder,
-                                           std::int64_t maxDepth, const std::string& homePath,
-                                           std::stop_token stop = {});
+    // an empty list; on a stop request every walk stops at its next entry and the stopped result holds
+    // what was found so far. Blocks the calling thread, which takes part in the parallel walks of the
+    // root's subfolders. Progress: stage collecting, totalItems = the root's subfolders, items = those
+    // walked, bytes = the sizes of the installers found.
+    static ScanResult<std::vector<InstallerFile>> find(const std::string& root,
+                                                       const std::optional<std::string>& downloadsFolder,
+                                                       std::int64_t maxDepth, const std::string& homePath,
+                                                       ScanControl control = {});
 
     // The test applied to each item: an installer extension, or "zip" directly in `downloadsPath` (already
     // standardised with links resolved), on a regular file that is not a symbolic link. Reads the entry.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/fixture_tree.h"
+#include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -58,7 +59,7 @@ protected:
 
     std::vector<InstallerFile> find(std::int64_t maxDepth = InstallerFinder::kNoDepthLimit,
                                     std::stop_token stop = {}) const {
-        return InstallerFinder::find(tree.root(), tree.path("Downloads"), maxDepth, tree.root(), stop);
+        return InstallerFinder::find(tree.root(), tree.path("Downloads"), maxDepth, tree.root(), stop).value;
     }
 
     test::TempDir temp;
@@ -88,7 +89,7 @@ TEST_F(InstallerFinderTest, ReportsAllocatedSizeAndTheSearchedFolderAsSource) {
 
 TEST_F(InstallerFinderTest, WithoutDownloadsFolderNoArchiveCounts) {
     const auto found =
-        InstallerFinder::find(tree.root(), std::nullopt, InstallerFinder::kNoDepthLimit, tree.root());
+        InstallerFinder::find(tree.root(), std::nullopt, InstallerFinder::kNoDepthLimit, tree.root()).value;
     for (const std::string& url : urlsOf(found)) EXPECT_FALSE(url.ends_with(".zip")) << url;
     EXPECT_EQ(found.size(), 5u);
 }
@@ -127,7 +128,7 @@ TEST(InstallerFinderOrderTest, LargestFirstThenByPath) {
     tree.sparseFile("a/empty.dmg", 1024 * 1024);
 
     const auto found =
-        InstallerFinder::find(temp.path(), std::nullopt, InstallerFinder::kNoDepthLimit, temp.path());
+        InstallerFinder::find(temp.path(), std::nullopt, InstallerFinder::kNoDepthLimit, temp.path()).value;
     EXPECT_THAT(urlsOf(found),
                 ElementsAre(tree.path("b/big.iso"), tree.path("c/same1.pkg"), tree.path("c/same2.pkg"),
                             tree.path("root.xip"), tree.path("a/small.dmg"), tree.path("a/empty.dmg")));
@@ -141,12 +142,28 @@ TEST(InstallerFinderRootTest, MissingFileOrCancelledSearchGivesNothing) {
     std::stop_source cancelled;
     cancelled.request_stop();
 
-    EXPECT_THAT(InstallerFinder::find(temp / "missing", std::nullopt, 5, temp.path()), IsEmpty());
-    EXPECT_THAT(InstallerFinder::find(file, std::nullopt, 5, temp.path()), IsEmpty());
-    EXPECT_THAT(InstallerFinder::find(temp.path(), std::nullopt, 5, temp.path(), cancelled.get_token()),
-                IsEmpty());
-    EXPECT_THAT(urlsOf(InstallerFinder::find(temp.path(), std::nullopt, 5, temp.path())),
+    EXPECT_THAT(InstallerFinder::find(temp / "missing", std::nullopt, 5, temp.path()).value, IsEmpty());
+    EXPECT_THAT(InstallerFinder::find(file, std::nullopt, 5, temp.path()).value, IsEmpty());
+    const auto stopped =
+        InstallerFinder::find(temp.path(), std::nullopt, 5, temp.path(), cancelled.get_token());
+    EXPECT_THAT(stopped.value, IsEmpty());
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_THAT(urlsOf(InstallerFinder::find(temp.path(), std::nullopt, 5, temp.path()).value),
                 ElementsAre(tree.path("plain.dmg"), tree.path("sub/found.dmg")));
+}
+
+TEST(InstallerFinderRootTest, AStoppedSearchEndsEarlyWithWhatItFound) {
+    test::TempDir temp;
+    test::FixtureTree tree(temp.path());
+    for (int i = 0; i < 300; ++i) tree.file("d" + std::to_string(i) + "/setup.dmg", {.size = 10});
+
+    test::StopAfterItems progress(3);
+    const auto stopped = InstallerFinder::find(temp.path(), std::nullopt, 5, temp.path(), progress.control());
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_GE(stopped.value.size(), 3u);
+    EXPECT_LT(stopped.value.size(), 50u);
+    EXPECT_EQ(progress.snapshot().totalItems, 300);
+    EXPECT_EQ(InstallerFinder::find(temp.path(), std::nullopt, 5, temp.path()).value.size(), 300u);
 }
 
 TEST(InstallerFinderRootTest, RootReachedThroughALinkIsSearched) {
@@ -157,7 +174,8 @@ TEST(InstallerFinderRootTest, RootReachedThroughALinkIsSearched) {
     tree.symlink("home", "real");
 
     EXPECT_THAT(urlsOf(InstallerFinder::find(temp / "home", std::nullopt, InstallerFinder::kNoDepthLimit,
-                                             temp / "home")),
+                                             temp / "home")
+                           .value),
                 ElementsAreArray({temp / "home/a.dmg", temp / "home/sub/b.dmg"}));
 }
 

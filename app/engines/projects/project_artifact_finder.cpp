@@ -4,37 +4,26 @@
 #include <sys/stat.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
-#include <unicode/unistr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 
 #include "app/core/language/text_format.h"
 #include "app/core/model/hash_combine.h"
 #include "app/core/safety/path_policy.h"
+#include "app/core/text/lowercase.h"
 #include "app/engines/duplicates/path_order.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "platform/async/work_pool.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
 
 namespace novra {
 
 namespace {
-
-// Set once by the first iteration of a concurrent step that sees the stop request, so the others end at
-// their next item without asking again.
-class CancellationFlag {
-public:
-    bool isSet() const { return value_.load(std::memory_order_acquire); }
-    void set() { value_.store(true, std::memory_order_release); }
-
-private:
-    std::atomic<bool> value_{false};
-};
 
 bool isArtifactName(std::string_view name) {
     return std::find(ProjectArtifactFinder::artifactNames.begin(), ProjectArtifactFinder::artifactNames.end(),
@@ -52,51 +41,38 @@ bool holdsProjectMarker(const std::string& folder) {
 
 bool isHiddenName(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
-// Runs `work` on every item, one after another on the calling thread when there is one item, else on as
-// many threads as the machine has; each item's results land in its own slot, joined in item order. An
-// iteration that finds the flag set, or the stop requested (then it sets the flag), gives nothing.
+// Runs `work` on every item on as many threads as the machine has; each item's results land in its own
+// slot, joined in item order. Once a stop is requested no further item starts.
 template <typename Item, typename Result, typename Work>
-std::vector<Result> concurrentStep(const std::vector<Item>& items, const std::stop_token& stop, Work work) {
+std::vector<Result> concurrentStep(const std::vector<Item>& items, const ScanControl& control, Work work) {
     std::vector<Result> joined;
-    if (items.empty() || stop.stop_requested()) return joined;
-    CancellationFlag flag;
+    control.addTotalItems(static_cast<std::int64_t>(items.size()));
     std::vector<std::vector<Result>> slots(items.size());
-    auto iteration = [&](std::size_t i) {
-        if (flag.isSet()) return;
-        if (stop.stop_requested()) {
-            flag.set();
-            return;
-        }
-        slots[i] = work(items[i], flag);
-    };
-    if (items.size() == 1) {
-        iteration(0);
-    } else {
-        parallelFor(WorkPool::defaultThreadCount(), items.size(), iteration);
-    }
+    parallelFor(
+        WorkPool::defaultThreadCount(), items.size(),
+        [&](std::size_t i) {
+            slots[i] = work(items[i]);
+            control.addItems(1);
+        },
+        control.stopToken());
     for (auto& slot : slots) std::move(slot.begin(), slot.end(), std::back_inserter(joined));
     return joined;
 }
 
 // The artifacts below the subfolder `folder` of the searched root (the subfolder itself lies one
 // component below the root).
-std::vector<std::string> walkSubfolder(const std::string& folder, int depth, const std::stop_token& stop,
-                                       CancellationFlag& flag) {
+std::vector<std::string> walkSubfolder(const std::string& folder, int depth, const std::string& homePath,
+                                       const std::stop_token& stop) {
     std::vector<std::string> found;
     fs::DirectoryEnumerator walk(folder, {.skipHidden = false, .skipPackageContents = false});
     while (const fs::DirectoryEnumerator::Entry* entry = walk.next()) {
-        if (flag.isSet()) break;
-        if (stop.stop_requested()) {
-            flag.set();
-            break;
-        }
+        if (stop.stop_requested()) break;
         // Only folders can be artifacts or lead to them; links are never folders here.
         if (!entry->info.isDirectory()) continue;
         const std::string_view name = entry->name();
         const bool artifactName = isArtifactName(name);
         if ((isHiddenName(name) && !artifactName) ||
-            isMediaLibraryPath(fs::standardizePath(entry->path), sizerHomePath()) ||
-            entry->level + 1 > depth) {
+            isMediaLibraryPath(fs::standardizePath(entry->path), homePath) || entry->level + 1 > depth) {
             walk.skipDescendants();
             continue;
         }
@@ -113,14 +89,18 @@ std::vector<std::string> walkSubfolder(const std::string& folder, int depth, con
 
 }  // namespace
 
-std::vector<ProjectArtifact> ProjectArtifactFinder::find(const std::string& root, int depth,
-                                                         std::stop_token stop) {
-    if (depth <= 0 || stop.stop_requested()) return {};
-    if (isMediaLibraryPath(fs::standardizePath(root), sizerHomePath())) return {};
+ScanResult<std::vector<ProjectArtifact>> ProjectArtifactFinder::find(const std::string& root, int depth,
+                                                                     const std::string& homePath,
+                                                                     ScanControl control) {
+    using Artifacts = std::vector<ProjectArtifact>;
+    control.setStage(ScanStage::collecting);
+    if (depth <= 0 || control.stopRequested()) return control.finish(Artifacts{});
+    if (isMediaLibraryPath(fs::standardizePath(root), homePath)) return control.finish(Artifacts{});
 
     // The root may be reached through a link; nothing below it is.
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return {};
+    const UniqueFd descriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = descriptor.get();
+    if (fd < 0) return control.finish(Artifacts{});
     std::vector<fs::DirectoryEntry> entries;
     std::error_code error;
     const bool listed = fs::readDirectoryAt(
@@ -130,8 +110,7 @@ std::vector<ProjectArtifact> ProjectArtifactFinder::find(const std::string& root
                 entries.push_back({std::string(name), info});
         },
         {}, error);
-    ::close(fd);
-    if (!listed) return {};
+    if (!listed) return control.finish(Artifacts{});
     std::sort(entries.begin(), entries.end(), [](const fs::DirectoryEntry& a, const fs::DirectoryEntry& b) {
         return pathPrecedes(a.name, b.name);
     });
@@ -149,32 +128,36 @@ std::vector<ProjectArtifact> ProjectArtifactFinder::find(const std::string& root
             }
             if (isHiddenName(entry.name)) continue;
         }
-        if (!isMediaLibraryPath(fs::standardizePath(url), sizerHomePath()))
-            subfolders.push_back(std::move(url));
+        if (!isMediaLibraryPath(fs::standardizePath(url), homePath)) subfolders.push_back(std::move(url));
     }
 
-    std::vector<std::string> below = concurrentStep<std::string, std::string>(
-        subfolders, stop, [&](const std::string& folder, CancellationFlag& flag) {
-            return walkSubfolder(folder, depth, stop, flag);
+    std::vector<std::string> below =
+        concurrentStep<std::string, std::string>(subfolders, control, [&](const std::string& folder) {
+            return walkSubfolder(folder, depth, homePath, control.stopToken());
         });
     std::move(below.begin(), below.end(), std::back_inserter(artifacts));
 
-    std::vector<ProjectArtifact> result = concurrentStep<std::string, ProjectArtifact>(
-        artifacts, stop, [&](const std::string& folder, CancellationFlag&) {
-            const DirectorySizeResult measured =
-                FastDirectorySizer::measureDirectorySize(folder, std::nullopt, sizerHomePath(), {}, stop);
-            return std::vector<ProjectArtifact>{{folder, fs::lastPathComponent(folder), measured.bytes}};
+    control.setStage(ScanStage::measuring);
+    Artifacts result =
+        concurrentStep<std::string, ProjectArtifact>(artifacts, control, [&](const std::string& folder) {
+            const std::optional<std::int64_t> bytes =
+                FastDirectorySizer::measureDirectorySize(folder, std::nullopt, homePath,
+                                                         control.withoutProgress())
+                    .value.bytes;
+            control.addBytes(bytes.value_or(0));
+            return Artifacts{{folder, fs::lastPathComponent(folder), bytes}};
         });
     std::sort(result.begin(), result.end(), [](const ProjectArtifact& a, const ProjectArtifact& b) {
         const std::int64_t sizeA = a.sizeInBytes.value_or(0), sizeB = b.sizeInBytes.value_or(0);
         if (sizeA != sizeB) return sizeA > sizeB;
         return pathPrecedes(a.url, b.url);
     });
-    return result;
+    return control.finish(std::move(result));
 }
 
 std::vector<std::string> ProjectArtifactFinder::suggestedRoots(const std::string& home) {
-    const int fd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const UniqueFd descriptor(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = descriptor.get();
     if (fd < 0) return {};
     std::vector<std::string> names;
     std::error_code error;
@@ -182,16 +165,12 @@ std::vector<std::string> ProjectArtifactFinder::suggestedRoots(const std::string
         fd, true,
         [&](std::string_view name, const fs::EntryInfo& info) {
             if (!info.isDirectory()) return;
-            std::string lower;
-            icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())))
-                .toLower(icu::Locale::getRoot())
-                .toUTF8String(lower);
+            const std::string lower = unicodeLowercased(name);
             if (std::find(suggestedRootNames.begin(), suggestedRootNames.end(), lower) !=
                 suggestedRootNames.end())
                 names.emplace_back(name);
         },
         {}, error);
-    ::close(fd);
     if (!listed) return {};
 
     // The C locale's collation puts every capital before every small letter; it stands for no language,

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/engines/scan_control.h"
+
 namespace novra {
 
 struct ProjectArtifact {
@@ -42,12 +44,16 @@ public:
     // counts as 0), equal sizes by path. A folder is an artifact when it is named like one, is a folder
     // and not a link, and its parent holds a project marker; artifacts are never entered, so none lies
     // inside another, and no folder is reported twice. Hidden entries are neither reported nor entered,
-    // except ".build"; media libraries are skipped at every level; links are not followed.
+    // except ".build"; media libraries (of `homePath`, the home folder of the user the search is for) are
+    // skipped at every level; links are not followed.
     //
-    // Subfolders of `root` are walked, and artifacts measured, in parallel. When `stop` is requested the
+    // Subfolders of `root` are walked, and artifacts measured, in parallel. On a stop request the stopped
     // result holds what was found and measured so far. An unreadable `root`, or a `depth` of 0 or less,
-    // gives an empty list. Never throws.
-    static std::vector<ProjectArtifact> find(const std::string& root, int depth, std::stop_token stop = {});
+    // gives an empty list. Never throws. Progress: stage collecting while the subfolders are walked
+    // (items of totalItems), then measuring (items of totalItems again, bytes = the sizes measured).
+    static ScanResult<std::vector<ProjectArtifact>> find(const std::string& root, int depth,
+                                                         const std::string& homePath,
+                                                         ScanControl control = {});
 
     // The direct subfolders of `home` (not links, not hidden) whose lower-cased name is a suggested root
     // name, ordered by name as the user's language sorts, ignoring case. Empty when `home` cannot be listed.

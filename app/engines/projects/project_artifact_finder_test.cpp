@@ -11,6 +11,7 @@
 #include "app/core/language/localized.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -18,6 +19,8 @@ namespace {
 
 using test::FixtureTree;
 using test::TempDir;
+
+const std::string kNoHome = "/nonexistent-home";
 
 // The artifacts' paths below `root`, sorted, so a case states what is found whatever the sizes.
 std::vector<std::string> foundBelow(const std::vector<ProjectArtifact>& artifacts, const std::string& root) {
@@ -102,7 +105,8 @@ TEST(ProjectArtifactFinderTest, FindsArtifactsBesideAMarkerWithinTheDepthWithout
         FixtureTree tree(dir.path());
         for (const std::string& file : c.files) tree.fileWithContent(file, "content");
         for (const auto& [name, target] : c.links) tree.symlink(name, target);
-        EXPECT_EQ(foundBelow(ProjectArtifactFinder::find(dir.path(), c.depth), dir.path()), c.expected);
+        EXPECT_EQ(foundBelow(ProjectArtifactFinder::find(dir.path(), c.depth, kNoHome).value, dir.path()),
+                  c.expected);
     }
 }
 
@@ -117,7 +121,7 @@ TEST(ProjectArtifactFinderTest, ReportsKindAndAllocatedSizeLargestFirstThenByPat
     const std::string same = tree.file("c/dist/small.bin", {.size = 4096});
     ASSERT_EQ(allocatedSize(small), allocatedSize(same));
 
-    const std::vector<ProjectArtifact> found = ProjectArtifactFinder::find(dir.path(), 5);
+    const std::vector<ProjectArtifact> found = ProjectArtifactFinder::find(dir.path(), 5, kNoHome).value;
     const std::vector<ProjectArtifact> expected = {
         {dir / "b/node_modules", "node_modules", allocatedSize(big)},
         {dir / "a/target", "target", allocatedSize(small)},
@@ -139,9 +143,10 @@ TEST(ProjectArtifactFinderTest, GivesNothingForAnUnreadableRootAndNoSizeForAnUnr
     tree.folder("locked", 0700);
 
     EXPECT_TRUE(test::runAsNobody([&] {
-        EXPECT_TRUE(ProjectArtifactFinder::find(dir / "locked", 5).empty());
-        EXPECT_TRUE(ProjectArtifactFinder::find(dir / "missing", 5).empty());
-        const std::vector<ProjectArtifact> found = ProjectArtifactFinder::find(dir / "open", 5);
+        EXPECT_TRUE(ProjectArtifactFinder::find(dir / "locked", 5, kNoHome).value.empty());
+        EXPECT_TRUE(ProjectArtifactFinder::find(dir / "missing", 5, kNoHome).value.empty());
+        const std::vector<ProjectArtifact> found =
+            ProjectArtifactFinder::find(dir / "open", 5, kNoHome).value;
         ASSERT_EQ(found.size(), 2u);
         EXPECT_EQ(found[0].kind, "node_modules");
         EXPECT_TRUE(found[0].sizeInBytes.has_value());
@@ -149,17 +154,23 @@ TEST(ProjectArtifactFinderTest, GivesNothingForAnUnreadableRootAndNoSizeForAnUnr
     }));
 }
 
-TEST(ProjectArtifactFinderTest, GivesNothingWhenStoppedBeforeItStarts) {
+TEST(ProjectArtifactFinderTest, AStoppedSearchEndsEarlyWithWhatItFound) {
     TempDir dir;
     FixtureTree tree(dir.path());
-    tree.fileWithContent("package.json", "{}");
-    tree.fileWithContent("node_modules/a", "x");
-    tree.fileWithContent("app/Cargo.toml", "");
-    tree.fileWithContent("app/target/a", "x");
-    std::stop_source source;
-    source.request_stop();
-    EXPECT_TRUE(ProjectArtifactFinder::find(dir.path(), 5, source.get_token()).empty());
-    EXPECT_EQ(ProjectArtifactFinder::find(dir.path(), 5).size(), 2u);
+    for (int i = 0; i < 300; ++i) {
+        const std::string project = "p" + std::to_string(i);
+        tree.fileWithContent(project + "/package.json", "{}");
+        tree.fileWithContent(project + "/node_modules/a", "x");
+    }
+    test::StopAfterItems progress(3);
+    const auto stopped = ProjectArtifactFinder::find(dir.path(), 5, kNoHome, progress.control());
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_LT(stopped.value.size(), 50u);
+    EXPECT_LT(progress.snapshot().items, 50);
+
+    const auto complete = ProjectArtifactFinder::find(dir.path(), 5, kNoHome);
+    EXPECT_FALSE(complete.stopped);
+    EXPECT_EQ(complete.value.size(), 300u);
 }
 
 TEST(ProjectArtifactFinderTest, SuggestsTheHomeFoldersNamedLikeProjectFoldersInAnyLetterCase) {

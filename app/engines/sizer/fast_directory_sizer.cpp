@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/home/real_home.h"
 #include "app/core/safety/path_policy.h"
 #include "app/engines/sizer/helper_pool.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
 
 namespace novra {
 
@@ -53,6 +53,7 @@ struct WalkState {
     std::int64_t total = 0;            // regular files with a single link
     bool cancelled = false;
     bool finished = false;
+    bool incomplete = false;
     std::unordered_map<std::uint64_t, std::int64_t> multiLinkSizes;  // inode → allocated size
     bool skippedMediaLibrary = false;
     int helpersDone = 0;
@@ -78,11 +79,16 @@ public:
         folderSum = 0;
         newFolders.clear();
         sawMediaLibrary = false;
+        missedSome = false;
 
         const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY |
                           (folder == state_.root ? 0 : O_NOFOLLOW);  // only the root may be reached by a link
-        const int fd = ::open(folder.c_str(), flags);
-        if (fd < 0) return;  // an unreadable folder counts as empty
+        const UniqueFd descriptor(::open(folder.c_str(), flags));
+        const int fd = descriptor.get();
+        if (fd < 0) {  // an unreadable folder counts as empty, and the sum as a lower bound
+            missedSome = true;
+            return;
+        }
 
         const char* excluded = !state_.excludedName.empty() && folder == state_.excludedParent
                                    ? state_.excludedName.c_str()
@@ -90,7 +96,8 @@ public:
         char* buffer = readBuffer();
         for (;;) {
             const long filled = ::syscall(SYS_getdents64, fd, buffer, kReadBufferSize);
-            if (filled <= 0) break;  // the end, or an error that ends this folder with what was read
+            if (filled < 0) missedSome = true;  // an error ends this folder with what was read
+            if (filled <= 0) break;
             for (long offset = 0; offset < filled;) {
                 const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
                 offset += entry->d_reclen;
@@ -110,12 +117,12 @@ public:
                 }
             }
         }
-        ::close(fd);
     }
 
     std::int64_t folderSum = 0;
     std::vector<std::string> newFolders;
     bool sawMediaLibrary = false;
+    bool missedSome = false;
     std::unordered_map<std::uint64_t, std::int64_t> linkSizes;
 
 private:
@@ -128,7 +135,10 @@ private:
     // An entry whose kind the listing did not settle, or a regular file (which needs its size anyway).
     void examine(int fd, const std::string& folder, const char* name) {
         struct statx info;
-        if (::statx(fd, name, kStatFlags, kFileFields, &info) != 0) return;
+        if (::statx(fd, name, kStatFlags, kFileFields, &info) != 0) {
+            missedSome = true;
+            return;
+        }
         if (S_ISREG(info.stx_mode)) {
             addFile(info);
         } else if (S_ISDIR(info.stx_mode)) {
@@ -152,7 +162,10 @@ private:
             return;
         }
         struct statx info;
-        if (::statx(fd, name, kStatFlags, STATX_TYPE, &info) != 0) return;
+        if (::statx(fd, name, kStatFlags, STATX_TYPE, &info) != 0) {
+            missedSome = true;
+            return;
+        }
         if (!S_ISDIR(info.stx_mode)) {
             if (S_ISREG(info.stx_mode) && ::statx(fd, name, kStatFlags, kFileFields, &info) == 0)
                 addFile(info);
@@ -167,11 +180,10 @@ private:
     const WalkState& state_;
 };
 
-// The loop every thread of a measurement runs until the tree is done or the walk is cancelled; the
-// calling thread passes its observer, helpers none.
-void walkDirectories(FastDirectorySizer::WalkObserver* observer, WalkState& state) {
+// The loop every thread of a measurement runs until the tree is done or the walk is cancelled. Progress
+// goes to `control`'s sink between folders, outside the lock.
+void walkDirectories(const ScanControl& control, WalkState& state) {
     FolderReader reader(state);
-    const bool reports = observer && observer->wantsReports();
     std::unique_lock guard(state.lock);
     for (;;) {
         state.condition.wait(guard, [&] {
@@ -189,13 +201,14 @@ void walkDirectories(FastDirectorySizer::WalkObserver* observer, WalkState& stat
         state.total += reader.folderSum;
         for (auto& child : reader.newFolders) state.pending.push_back(std::move(child));
         if (reader.sawMediaLibrary) state.skippedMediaLibrary = true;
+        if (reader.missedSome) state.incomplete = true;
         --state.busy;
         // Waiters wait for work or for the end; nothing else they could be waiting for changed.
         if (!reader.newFolders.empty() || state.busy == 0) state.condition.notify_all();
-        if (reports) {
-            const std::int64_t total = state.total;
+        if (control.progress()) {
             guard.unlock();
-            observer->report(total);
+            control.addBytes(reader.folderSum);
+            control.addItems(1);
             guard.lock();
         }
     }
@@ -204,18 +217,6 @@ void walkDirectories(FastDirectorySizer::WalkObserver* observer, WalkState& stat
 
 }  // namespace
 
-const std::string& sizerHomePath() {
-    static const std::string home = realHomeDirectoryPath();
-    return home;
-}
-
-void FastDirectorySizer::WalkObserver::report(std::int64_t bytes, Clock::time_point now) {
-    if (!wantsReports()) return;
-    if (now - lastReport_ < kInterval) return;
-    lastReport_ = now;
-    (*onProgress_)(bytes);
-}
-
 std::optional<dev_t> FastDirectorySizer::readableDirectoryDevice(const std::string& path) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
@@ -223,15 +224,14 @@ std::optional<dev_t> FastDirectorySizer::readableDirectoryDevice(const std::stri
     return info.st_dev;
 }
 
-DirectorySizeResult FastDirectorySizer::measureDirectorySize(std::string_view url,
-                                                             const std::optional<std::string>& excluding,
-                                                             std::string_view homePath,
-                                                             const ProgressCallback& onProgress,
-                                                             std::stop_token stop) {
+ScanResult<DirectorySizeResult> FastDirectorySizer::measureDirectorySize(
+    std::string_view url, const std::optional<std::string>& excluding, std::string_view homePath,
+    ScanControl control) {
+    control.setStage(ScanStage::measuring);
     std::string root = fs::standardizePath(url);
-    if (isMediaLibraryPath(root, homePath)) return {std::nullopt, true};
+    if (isMediaLibraryPath(root, homePath)) return control.finish(DirectorySizeResult{std::nullopt, true});
     const std::optional<dev_t> rootDevice = readableDirectoryDevice(root);
-    if (!rootDevice) return {};
+    if (!rootDevice) return control.finish(DirectorySizeResult{});
 
     auto state = std::make_shared<WalkState>();
     state->root = root;
@@ -249,27 +249,27 @@ DirectorySizeResult FastDirectorySizer::measureDirectorySize(std::string_view ur
 
     HelperPool& pool = HelperPool::shared();
     const int wanted = HelperPool::helperBudget(std::thread::hardware_concurrency()) - 1;
-    const int granted = pool.lend(wanted);
-    for (int i = 0; i < granted; ++i) {
-        pool.submit(state.get(), [state] {
-            walkDirectories(nullptr, *state);
-            std::lock_guard guard(state->lock);
-            ++state->helpersDone;
-            state->condition.notify_all();
-        });
-    }
-
+    int granted = 0;
     {
-        // Wakes every thread at once, including those waiting for a busy one to publish its folder.
-        std::stop_callback onStop(stop, [&state] {
+        // Wakes every thread at once, including those waiting for a busy one to publish its folder. It is
+        // in place before any helper starts, so a stop requested by a helper is seen at once.
+        std::stop_callback onStop(control.stopToken(), [&state] {
             std::lock_guard guard(state->lock);
             if (state->finished) return;
             state->cancelled = true;
             state->pending.clear();
             state->condition.notify_all();
         });
-        WalkObserver observer(&onProgress);
-        walkDirectories(&observer, *state);
+        granted = pool.lend(wanted);
+        for (int i = 0; i < granted; ++i) {
+            pool.submit(state.get(), [state, control] {
+                walkDirectories(control, *state);
+                std::lock_guard guard(state->lock);
+                ++state->helpersDone;
+                state->condition.notify_all();
+            });
+        }
+        walkDirectories(control, *state);
         std::lock_guard guard(state->lock);
         state->finished = true;
         state->condition.notify_all();
@@ -278,17 +278,20 @@ DirectorySizeResult FastDirectorySizer::measureDirectorySize(std::string_view ur
     // Helpers that never started are not waited for; the others merge their links before they leave.
     const int started = granted - pool.withdraw(state.get());
     DirectorySizeResult result;
+    bool stopped = false;
     {
         std::unique_lock guard(state->lock);
         state->condition.wait(guard, [&] { return state->helpersDone == started; });
-        if (!state->cancelled) {
+        stopped = state->cancelled;
+        if (!stopped) {
             std::int64_t bytes = state->total;
             for (const auto& entry : state->multiLinkSizes) bytes += entry.second;
-            result = {bytes, state->skippedMediaLibrary};
+            result = {bytes, state->skippedMediaLibrary, state->incomplete};
         }
     }
     pool.giveBack(granted);
-    return result;
+    control.setStage(ScanStage::finished);
+    return {std::move(result), stopped};
 }
 
 }  // namespace novra

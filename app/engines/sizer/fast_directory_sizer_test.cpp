@@ -20,6 +20,8 @@
 #include "app/engines/sizer/helper_pool.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -34,38 +36,6 @@ std::int64_t allocatedBytes(const std::string& path) {
     return static_cast<std::int64_t>(info.st_blocks) * 512;
 }
 
-// Runs a tool with a fixed argument list (no shell) and returns what it wrote on standard output.
-std::string runTool(const std::vector<std::string>& arguments) {
-    int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    const pid_t child = ::fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
-        ::dup2(output[1], STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDERR_FILENO);  // du complains about unreadable folders; their absence is the point
-        std::vector<char*> argv;
-        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(output[1]);
-    std::string text;
-    char chunk[65536];
-    for (ssize_t n; (n = ::read(output[0], chunk, sizeof chunk)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(output[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
-        throw std::runtime_error(arguments[0] + " did not run");
-    return text;
-}
-
 // The reference figure: du's own accounting of the tree (hard links once, one file system, unreadable
 // folders empty, `excluded` left out), restricted to regular files, since folders and links occupy
 // blocks that du counts and the sizer does not.
@@ -73,7 +43,10 @@ std::int64_t duRegularFileBytes(const std::string& root, const std::vector<std::
     std::vector<std::string> arguments{"/usr/bin/du", "-a", "-x", "-B1", "-0"};
     for (const auto& path : excluded) arguments.push_back("--exclude=" + path);
     arguments.push_back(root);
-    const std::string listing = runTool(arguments);
+    // du complains about unreadable folders on standard error; their absence is the point.
+    const test::ToolRun du = test::runTool(arguments, {}, {}, test::ErrorStream::discarded);
+    if (du.exitCode < 0) throw std::runtime_error(arguments[0] + " did not run");
+    const std::string& listing = du.output;
     std::int64_t total = 0;
     std::size_t lines = 0;
     for (std::size_t start = 0; start < listing.size();) {
@@ -94,8 +67,11 @@ std::int64_t duRegularFileBytes(const std::string& root, const std::vector<std::
 }
 
 DirectorySizeResult measure(const std::string& path, const std::optional<std::string>& excluding,
-                            const std::string& home, std::stop_token stop = {}) {
-    return FastDirectorySizer::measureDirectorySize(path, excluding, home, {}, stop);
+                            const std::string& home) {
+    const ScanResult<DirectorySizeResult> result =
+        FastDirectorySizer::measureDirectorySize(path, excluding, home);
+    EXPECT_FALSE(result.stopped);
+    return result.value;
 }
 
 // Files, links of every kind, a sparse file, a pipe, many folders sharing one hard-linked file (so that
@@ -294,8 +270,9 @@ TEST(FastDirectorySizerTest, UnreadableFoldersCountAsEmptyAndUnreadableRootsAreN
     test::setPermissions(tree.path("searchOnly"), 0111);
 
     test::runAsNobody([&] {
+        // What could not be read makes the sum a lower bound.
         const DirectorySizeResult whole = measure(temp.path(), std::nullopt, "/nonexistent/home");
-        EXPECT_EQ(whole, (DirectorySizeResult{allocatedBytes(tree.path("open/f")), false}));
+        EXPECT_EQ(whole, (DirectorySizeResult{allocatedBytes(tree.path("open/f")), false, true}));
         EXPECT_EQ(whole.bytes, duRegularFileBytes(temp.path()));
         for (const char* root : {"locked", "listOnly", "searchOnly"}) {
             SCOPED_TRACE(root);
@@ -381,36 +358,27 @@ TEST(FastDirectorySizerTest, ManyMeasurementsAtOnceAgree) {
               HelperPool::helperBudget(std::thread::hardware_concurrency()));
 }
 
-TEST(FastDirectorySizerTest, CancelledWalkHasNoBytes) {
-    TempDir outside;
+TEST(FastDirectorySizerTest, AStoppedWalkEndsEarlyWithoutBytes) {
     TempDir temp;
     FixtureTree tree(temp.path());
-    buildMixedTree(tree, outside.path());
-    std::stop_source source;
-    source.request_stop();
-    EXPECT_EQ(measure(temp.path(), std::nullopt, tree.path("home"), source.get_token()),
-              DirectorySizeResult{});
-}
+    for (int i = 0; i < 400; ++i) tree.file("d" + std::to_string(i) + "/f", {.size = 100});
 
-TEST(FastDirectorySizerTest, ProgressIsThrottled) {
-    using Clock = FastDirectorySizer::WalkObserver::Clock;
-    using std::chrono::milliseconds;
-    std::vector<std::int64_t> reported;
-    const FastDirectorySizer::ProgressCallback onProgress = [&](std::int64_t bytes) {
-        reported.push_back(bytes);
-    };
-    const Clock::time_point start{};
-    FastDirectorySizer::WalkObserver observer(&onProgress, start);
+    ScanProgress whole;
+    const auto complete = FastDirectorySizer::measureDirectorySize(
+        temp.path(), std::nullopt, "/nonexistent/home", ScanControl({}, &whole));
+    EXPECT_FALSE(complete.stopped);
+    EXPECT_TRUE(complete.value.bytes.has_value());
+    EXPECT_EQ(whole.snapshot().items, 401);  // the root and its folders
+    EXPECT_EQ(whole.snapshot().bytes, *complete.value.bytes);
+    EXPECT_EQ(whole.snapshot().stage, ScanStage::finished);
 
-    const std::vector<std::pair<int, std::int64_t>> reports{{0, 1},   {99, 2},  {100, 3}, {150, 4},
-                                                            {199, 5}, {200, 6}, {450, 7}, {549, 8}};
-    for (const auto& [at, bytes] : reports) observer.report(bytes, start + milliseconds(at));
-    EXPECT_EQ(reported, (std::vector<std::int64_t>{3, 6, 7}));
-
-    const FastDirectorySizer::ProgressCallback none;
-    FastDirectorySizer::WalkObserver silent(&none, start);
-    EXPECT_FALSE(silent.wantsReports());
-    silent.report(1, start + milliseconds(500));  // nothing to call
+    test::StopAfterItems progress(5);
+    const auto stopped = FastDirectorySizer::measureDirectorySize(temp.path(), std::nullopt,
+                                                                  "/nonexistent/home", progress.control());
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.value, DirectorySizeResult{});
+    // Every thread finishes the folder in hand, so a few more than five may be read, never most of them.
+    EXPECT_LT(progress.snapshot().items, 100);
 }
 
 }  // namespace

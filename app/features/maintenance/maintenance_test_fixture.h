@@ -87,7 +87,8 @@ protected:
                          .isRebuildable = true,
                          .requiresAdmin = false,
                          .removalMode = RemovalMode::trash,
-                         .protectionReason = std::nullopt};
+                         .protectionReason = std::nullopt,
+                         .identity = std::nullopt};
     }
 
     void prepareEmptyTrash() {

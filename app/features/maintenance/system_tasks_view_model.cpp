@@ -21,6 +21,9 @@
 #include "app/shell/support/run_cancellable_detached.h"
 #include "platform/fs/path_rules.h"
 #include "platform/log/logger.h"
+#include "platform/trash/mount_table.h"
+#include "platform/trash/trash_folder.h"
+#include "platform/trash/volume_trash.h"
 
 namespace novra {
 
@@ -70,7 +73,7 @@ SystemTasksViewModel::SystemTasksViewModel(PreferenceStore& preferences, WidgetS
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
     if (!sources_.otherVolumeTrashes) {
         sources_.otherVolumeTrashes = [uid = ::getuid()](std::stop_token stop) {
-            return TrashScanner::otherVolumes(uid, stop);
+            return TrashScanner::otherVolumes(readMountPoints(), defaultVolumeRoots(), uid, stop).value;
         };
     }
 }
@@ -163,7 +166,9 @@ void SystemTasksViewModel::refreshTrash() {
     runCancellableDetached(
         TaskPriority::utility, stop, this,
         [home = realHomeDirectoryPath()](std::stop_token token) {
-            return TrashScanner::summary(TrashScanner::trashCandidates(home, token));
+            return TrashScanner::summary(
+                TrashScanner::trashCandidates(home, homeTrashFolder(), [] { return std::chrono::steady_clock::now(); }, token)
+                    .value);
         },
         [this, stop](TrashScanner::Summary summary) {
             if (stop.stop_requested()) return;

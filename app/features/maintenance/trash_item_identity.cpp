@@ -1,5 +1,8 @@
 #include "app/features/maintenance/trash_item_identity.h"
 
+#include "platform/trash/trash_folder.h"
+
+#include <chrono>
 #include <system_error>
 
 namespace novra {
@@ -12,7 +15,10 @@ std::optional<ItemIdentity> readItemIdentity(const std::string& path) {
 }
 
 IdentifiedTrashReading readTrashWithIdentities(const std::string& home, std::stop_token stop) {
-    IdentifiedTrashReading result{TrashScanner::trashCandidates(home, stop), {}};
+    IdentifiedTrashReading result{
+        TrashScanner::trashCandidates(home, homeTrashFolder(), [] { return std::chrono::steady_clock::now(); }, stop)
+            .value,
+        {}};
     for (const Candidate& item : result.reading.items) {
         if (auto identity = readItemIdentity(item.path)) result.identities.emplace(item.id, *identity);
     }

@@ -185,7 +185,7 @@ std::vector<Candidate> scanCleanCatalog(std::stop_token stop) {
     const std::string home = fs::standardizePath(realHomeDirectoryPath());
     CleanScanner scanner(PathPolicy::forCurrentRun(), AppProtectionPolicy{}, home,
                          [] { return std::chrono::system_clock::now(); });
-    return scanner.scan(std::move(rules), stop);
+    return scanner.scan(std::move(rules), stop).value;
 }
 
 }  // namespace novra

@@ -8,10 +8,12 @@
 #include <system_error>
 
 #include "app/core/language/text_format.h"
+#include "app/core/safety/homebrew_prefix.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/whole_file.h"
 #include "platform/plist/property_list.h"
 
 namespace novra {
@@ -25,7 +27,6 @@ constexpr std::string_view kUnusedReason =
 bool isHidden(std::string_view name) { return name.starts_with('.'); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 
 std::vector<std::string_view> versionParts(std::string_view version) {
     std::vector<std::string_view> parts;
@@ -89,8 +90,11 @@ int numericCompare(std::string_view a, std::string_view b) {
 }
 
 Candidate makeCandidate(std::string path, CleanCategoryID category, std::string reason, RiskLevel risk,
-                        std::stop_token stop) {
-    std::optional<std::int64_t> size = HomebrewInspector::allocatedSize(path, stop);
+                        const ScanControl& control) {
+    std::optional<fs::EntryIdentity> identity = fs::entryIdentity(path);
+    std::optional<std::int64_t> size = HomebrewInspector::allocatedSize(path, control.stopToken());
+    control.addItems(1);
+    control.addBytes(size.value_or(0));
     return Candidate{.id = Uuid::random(),
                      .path = std::move(path),
                      .sizeInBytes = size,
@@ -100,25 +104,19 @@ Candidate makeCandidate(std::string path, CleanCategoryID category, std::string 
                      .isRebuildable = true,
                      .requiresAdmin = false,
                      .removalMode = RemovalMode::trash,
-                     .protectionReason = std::nullopt};
+                     .protectionReason = std::nullopt,
+                     .identity = identity};
 }
 
 }  // namespace
 
 std::string HomebrewInspector::locatePrefix() {
-    return locatePrefix({std::begin(kPrefixCandidates), std::end(kPrefixCandidates)});
+    return locatePrefix({std::begin(kHomebrewPrefixCandidates), std::end(kHomebrewPrefixCandidates)});
 }
 
 std::string HomebrewInspector::locatePrefix(const std::vector<std::string>& candidates) {
-    for (const std::string& candidate : candidates) {
-        std::error_code error;
-        // The Cellar itself is never reached through a link here: a planted link must not widen the scan.
-        std::optional<fs::EntryInfo> cellar = fs::entryInfo(candidate + "/Cellar", error);
-        if (cellar && cellar->isDirectory()) {
-            return candidate;
-        }
-    }
-    return std::string(kFallbackPrefix);
+    std::string prefix = locateHomebrewPrefix(candidates);
+    return prefix.empty() ? std::string(kFallbackPrefix) : prefix;
 }
 
 std::string HomebrewInspector::cellar() const { return fs::appendingPathComponent(prefix_, "Cellar"); }
@@ -163,7 +161,7 @@ void HomebrewInspector::sortVersions(std::vector<std::string>& names) {
 
 std::optional<HomebrewInspector::InstallReceipt> HomebrewInspector::readInstallReceipt(
     const std::string& path) {
-    std::optional<std::string> content = plist::readWholeFile(path);
+    std::optional<std::string> content = fs::readWholeFile(path);
     if (!content) {
         return std::nullopt;
     }
@@ -234,11 +232,10 @@ std::vector<HomebrewInspector::InstalledFormula> HomebrewInspector::installedFor
     return formulae;
 }
 
-std::vector<Candidate> HomebrewInspector::oldFormulaVersions(std::stop_token stop) const {
+ScanResult<std::vector<Candidate>> HomebrewInspector::oldFormulaVersions(ScanControl control) const {
+    control.setStage(ScanStage::measuring);
     std::vector<Candidate> candidates;
-    if (stop.stop_requested()) {
-        return candidates;
-    }
+    if (control.stopRequested()) return control.finish(std::move(candidates));
     for (const InstalledFormula& formula : installedFormulae()) {
         const std::string folder = fs::appendingPathComponent(cellar(), formula.name);
         const std::string reason =
@@ -246,14 +243,14 @@ std::vector<Candidate> HomebrewInspector::oldFormulaVersions(std::stop_token sto
         for (std::size_t i = 0; i + 1 < formula.versions.size(); ++i) {
             candidates.push_back(makeCandidate(fs::appendingPathComponent(folder, formula.versions[i]),
                                                CleanCategoryID::homebrewOldVersions(), reason,
-                                               RiskLevel::moderate, stop));
+                                               RiskLevel::moderate, control));
         }
     }
-    return candidates;
+    return control.finish(std::move(candidates));
 }
 
 std::vector<Candidate> HomebrewInspector::caskVersionCandidates(const std::string& caskName,
-                                                                std::stop_token stop) const {
+                                                                const ScanControl& control) const {
     std::vector<Candidate> candidates;
     if (isHidden(caskName)) {
         return candidates;
@@ -268,26 +265,23 @@ std::vector<Candidate> HomebrewInspector::caskVersionCandidates(const std::strin
     for (std::size_t i = 0; i + 1 < versions->size(); ++i) {
         candidates.push_back(makeCandidate(fs::appendingPathComponent(folder, (*versions)[i]),
                                            CleanCategoryID::homebrewCaskVersions(), reason,
-                                           RiskLevel::moderate, stop));
+                                           RiskLevel::moderate, control));
     }
     return candidates;
 }
 
-std::vector<Candidate> HomebrewInspector::caskCandidates(std::stop_token stop) const {
+ScanResult<std::vector<Candidate>> HomebrewInspector::caskCandidates(ScanControl control) const {
+    control.setStage(ScanStage::measuring);
     std::vector<Candidate> candidates;
-    if (stop.stop_requested()) {
-        return candidates;
-    }
+    if (control.stopRequested()) return control.finish(std::move(candidates));
     std::error_code error;
     std::optional<std::vector<fs::DirectoryEntry>> entries = fs::listDirectory(caskroom(), error);
-    if (!entries) {
-        return candidates;
-    }
+    if (!entries) return control.finish(std::move(candidates));
     for (const fs::DirectoryEntry& entry : *entries) {
-        std::vector<Candidate> versions = caskVersionCandidates(entry.name, stop);
+        std::vector<Candidate> versions = caskVersionCandidates(entry.name, control);
         std::move(versions.begin(), versions.end(), std::back_inserter(candidates));
     }
-    return candidates;
+    return control.finish(std::move(candidates));
 }
 
 std::vector<std::string> HomebrewInspector::unusedFormulaNames(
@@ -330,36 +324,32 @@ std::vector<std::string> HomebrewInspector::unusedFormulaNames(
     return unused;
 }
 
-std::vector<Candidate> HomebrewInspector::orphanedDependencies(std::stop_token stop) const {
+ScanResult<std::vector<Candidate>> HomebrewInspector::orphanedDependencies(ScanControl control) const {
+    control.setStage(ScanStage::measuring);
     std::vector<Candidate> candidates;
-    if (stop.stop_requested()) {
-        return candidates;
-    }
+    if (control.stopRequested()) return control.finish(std::move(candidates));
     for (const std::string& name : unusedFormulaNames(installedFormulae())) {
         candidates.push_back(
             makeCandidate(fs::appendingPathComponent(cellar(), name), CleanCategoryID::homebrewUnused(),
-                          localizedFormat(kUnusedReason, {name}), RiskLevel::moderate, stop));
+                          localizedFormat(kUnusedReason, {name}), RiskLevel::moderate, control));
     }
-    return candidates;
+    return control.finish(std::move(candidates));
 }
 
-std::vector<Candidate> HomebrewInspector::downloadCache(const std::string& folder,
-                                                        const CleanCategoryID& category,
-                                                        const std::string& reason, RiskLevel risk,
-                                                        std::stop_token stop) const {
+ScanResult<std::vector<Candidate>> HomebrewInspector::downloadCache(const std::string& folder,
+                                                                    const CleanCategoryID& category,
+                                                                    const std::string& reason, RiskLevel risk,
+                                                                    ScanControl control) const {
+    control.setStage(ScanStage::measuring);
     std::vector<Candidate> candidates;
-    if (stop.stop_requested()) {
-        return candidates;
-    }
+    if (control.stopRequested()) return control.finish(std::move(candidates));
     std::optional<std::vector<std::string>> names = fs::listVisibleNames(folder);
-    if (!names) {
-        return candidates;
-    }
+    if (!names) return control.finish(std::move(candidates));
     for (const std::string& name : *names) {
         candidates.push_back(
-            makeCandidate(fs::appendingPathComponent(folder, name), category, reason, risk, stop));
+            makeCandidate(fs::appendingPathComponent(folder, name), category, reason, risk, control));
     }
-    return candidates;
+    return control.finish(std::move(candidates));
 }
 
 std::optional<std::int64_t> HomebrewInspector::allocatedSize(const std::string& path, std::stop_token stop) {

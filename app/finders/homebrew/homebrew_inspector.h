@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "app/core/model/candidate.h"
+#include "app/engines/scan_control.h"
 
 namespace novra {
 
 class HomebrewInspector {
 public:
-    // Where Homebrew may live, in the order the prefix is looked for (the Linux one last).
-    static constexpr std::string_view kPrefixCandidates[] = {"/opt/homebrew", "/usr/local/Homebrew",
-                                                             "/usr/local", "/home/linuxbrew/.linuxbrew"};
-    // The prefix when none of the candidates holds a "Cellar" folder.
+    // The prefix when none of the candidates (kHomebrewPrefixCandidates) holds a "Cellar" folder.
     static constexpr std::string_view kFallbackPrefix = "/opt/homebrew";
 
     struct InstalledFormula {
@@ -42,7 +40,7 @@ public:
     // `prefix` holds "Cellar" and "Caskroom".
     explicit HomebrewInspector(std::string prefix) : prefix_(std::move(prefix)) {}
 
-    // The first of `candidates` whose "Cellar" is a folder, else kFallbackPrefix.
+    // locateHomebrewPrefix, else kFallbackPrefix.
     static std::string locatePrefix();
     static std::string locatePrefix(const std::vector<std::string>& candidates);
 
@@ -52,21 +50,23 @@ public:
     // Reads the folders again on every call.
     std::vector<InstalledFormula> installedFormulae() const;
 
+    // The four scans below share this: nothing when the stop is already requested; after a stop request
+    // during the scan, the remaining candidates come without a size and the result is stopped. Progress:
+    // stage measuring, items = candidates made, bytes = their sizes.
+
     // The folders of every version but the newest of each formula, formulae by name, oldest first.
-    // Nothing when `stop` is already requested.
-    std::vector<Candidate> oldFormulaVersions(std::stop_token stop = {}) const;
+    ScanResult<std::vector<Candidate>> oldFormulaVersions(ScanControl control = {}) const;
     // The same for the casks of "Caskroom", casks in listing order.
-    std::vector<Candidate> caskCandidates(std::stop_token stop = {}) const;
-    // One candidate per unused formula (its whole folder), by name. Nothing when `stop` is already
-    // requested, and nothing when some receipt cannot be read, since the formula behind it might need any
-    // of the others.
-    std::vector<Candidate> orphanedDependencies(std::stop_token stop = {}) const;
+    ScanResult<std::vector<Candidate>> caskCandidates(ScanControl control = {}) const;
+    // One candidate per unused formula (its whole folder), by name. Nothing when some receipt cannot be
+    // read, since the formula behind it might need any of the others.
+    ScanResult<std::vector<Candidate>> orphanedDependencies(ScanControl control = {}) const;
     // One candidate per visible entry of `folder`, in listing order, with the caller's category, reason
-    // (already in the interface language) and risk. Nothing when `folder` cannot be listed or `stop` is
-    // already requested.
-    std::vector<Candidate> downloadCache(const std::string& folder, const CleanCategoryID& category,
-                                         const std::string& reason, RiskLevel risk,
-                                         std::stop_token stop = {}) const;
+    // (already in the interface language) and risk. Nothing when `folder` cannot be listed.
+    ScanResult<std::vector<Candidate>> downloadCache(const std::string& folder,
+                                                     const CleanCategoryID& category,
+                                                     const std::string& reason, RiskLevel risk,
+                                                     ScanControl control = {}) const;
 
     // The steps the operations above are made of.
 
@@ -79,7 +79,7 @@ public:
     static std::optional<InstallReceipt> readInstallReceipt(const std::string& path);
     // The old versions of one cask, oldest first.
     std::vector<Candidate> caskVersionCandidates(const std::string& caskName,
-                                                 std::stop_token stop = {}) const;
+                                                 const ScanControl& control = {}) const;
     // The names no formula installed on request needs, directly or through others, in byte order; empty
     // when some formula's receipt could not be read.
     static std::vector<std::string> unusedFormulaNames(const std::vector<InstalledFormula>& formulae);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/fs/entry_info.h"
 #include "tests/support/fixture_tree.h"
+#include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -160,7 +162,7 @@ TEST_F(HomebrewInspectorTest, ReadsReceiptsDefensively) {
 }
 
 TEST_F(HomebrewInspectorTest, OffersEveryVersionButTheNewestOfEachFormula) {
-    const std::vector<Candidate> candidates = inspector.oldFormulaVersions();
+    const std::vector<Candidate> candidates = inspector.oldFormulaVersions().value;
 
     EXPECT_THAT(pathsOf(candidates), ElementsAre(cellar("libfoo/2.0"), cellar("webget/1.9")));
     const Candidate& webget = candidates.back();
@@ -177,7 +179,7 @@ TEST_F(HomebrewInspectorTest, OffersEveryVersionButTheNewestOfEachFormula) {
 }
 
 TEST_F(HomebrewInspectorTest, OffersOldCaskVersionsWithoutEnteringTheAppBundles) {
-    const std::vector<Candidate> candidates = inspector.caskCandidates();
+    const std::vector<Candidate> candidates = inspector.caskCandidates().value;
 
     ASSERT_THAT(pathsOf(candidates), ElementsAre(dir / "prefix/Caskroom/viewer/119.0"));
     EXPECT_EQ(candidates[0].reason, "Old version of the viewer app — version 120.0 is installed.");
@@ -187,7 +189,7 @@ TEST_F(HomebrewInspectorTest, OffersOldCaskVersionsWithoutEnteringTheAppBundles)
 }
 
 TEST_F(HomebrewInspectorTest, OffersFormulaeNothingWantedNeedsCyclesIncluded) {
-    const std::vector<Candidate> candidates = inspector.orphanedDependencies();
+    const std::vector<Candidate> candidates = inspector.orphanedDependencies().value;
 
     EXPECT_THAT(pathsOf(candidates), ElementsAre(cellar("libbar"), cellar("libfoo")));
     EXPECT_EQ(candidates[1].reason,
@@ -205,8 +207,8 @@ TEST_F(HomebrewInspectorTest, OffersNoUnusedFormulaWhenSomeReceiptCannotBeRead) 
     tree.fileWithContent("prefix/Cellar/webget/1.10/INSTALL_RECEIPT.json", "garbage");
     ASSERT_FALSE(inspector.readFormula("webget")->receiptReadable);
 
-    EXPECT_THAT(inspector.orphanedDependencies(), IsEmpty());
-    EXPECT_THAT(inspector.oldFormulaVersions(), ::testing::SizeIs(2));
+    EXPECT_THAT(inspector.orphanedDependencies().value, IsEmpty());
+    EXPECT_THAT(inspector.oldFormulaVersions().value, ::testing::SizeIs(2));
 }
 
 TEST(HomebrewUnusedFormulaeTest, WalksFromTheFormulaeInstalledOnRequest) {
@@ -229,8 +231,10 @@ TEST_F(HomebrewInspectorTest, OffersEachVisibleEntryOfTheDownloadCache) {
     tree.file("cache/downloads/def--beta.tar.gz", {.size = 5000});
     tree.file("cache/.cleaned");
 
-    const std::vector<Candidate> candidates = inspector.downloadCache(
-        dir / "cache", CleanCategoryID::homebrewCache(), "again later", RiskLevel::low);
+    const std::vector<Candidate> candidates =
+        inspector
+            .downloadCache(dir / "cache", CleanCategoryID::homebrewCache(), "again later", RiskLevel::low)
+            .value;
 
     ASSERT_THAT(pathsOf(candidates), ElementsAre(dir / "cache/downloads", bottle));
     EXPECT_EQ(candidates[0].sizeInBytes, allocated(dir / "cache/downloads/abc--alpha.tar.gz") +
@@ -240,19 +244,35 @@ TEST_F(HomebrewInspectorTest, OffersEachVisibleEntryOfTheDownloadCache) {
     EXPECT_EQ(candidates[1].reason, "again later");
     EXPECT_EQ(candidates[1].risk, RiskLevel::low);
     EXPECT_THAT(
-        inspector.downloadCache(dir / "no-cache", CleanCategoryID::homebrewCache(), "r", RiskLevel::low),
+        inspector.downloadCache(dir / "no-cache", CleanCategoryID::homebrewCache(), "r", RiskLevel::low)
+            .value,
         IsEmpty());
+}
+
+TEST_F(HomebrewInspectorTest, AStopFromTheProgressSinkLeavesTheLaterFoldersUnmeasured) {
+    for (int i = 0; i < 300; ++i) tree.file("big-cache/entry" + std::to_string(i) + "/blob", {.size = 100});
+
+    test::StopAfterItems progress(5);
+    const auto stopped = inspector.downloadCache(dir / "big-cache", CleanCategoryID::homebrewCache(), "r",
+                                                 RiskLevel::low, progress.control());
+    EXPECT_TRUE(stopped.stopped);
+    ASSERT_EQ(stopped.value.size(), 300u);
+    EXPECT_EQ(std::count_if(stopped.value.begin(), stopped.value.end(),
+                            [](const Candidate& c) { return c.sizeInBytes.has_value(); }),
+              5);
 }
 
 TEST_F(HomebrewInspectorTest, GivesNothingOnceStoppedAndNoSizeWhenStoppedDuringAWalk) {
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_THAT(inspector.oldFormulaVersions(stopped.get_token()), IsEmpty());
-    EXPECT_THAT(inspector.caskCandidates(stopped.get_token()), IsEmpty());
-    EXPECT_THAT(inspector.orphanedDependencies(stopped.get_token()), IsEmpty());
-    EXPECT_THAT(inspector.downloadCache(dir / "prefix", CleanCategoryID::homebrewCache(), "r", RiskLevel::low,
-                                        stopped.get_token()),
-                IsEmpty());
+    for (const ScanResult<std::vector<Candidate>>& none :
+         {inspector.oldFormulaVersions(stopped.get_token()), inspector.caskCandidates(stopped.get_token()),
+          inspector.orphanedDependencies(stopped.get_token()),
+          inspector.downloadCache(dir / "prefix", CleanCategoryID::homebrewCache(), "r", RiskLevel::low,
+                                  stopped.get_token())}) {
+        EXPECT_THAT(none.value, IsEmpty());
+        EXPECT_TRUE(none.stopped);
+    }
 
     EXPECT_EQ(HomebrewInspector::allocatedSize(cellar("webget"), stopped.get_token()), std::nullopt);
     EXPECT_EQ(HomebrewInspector::allocatedSize(cellar("webget/1.9/bin/webget"), stopped.get_token()),

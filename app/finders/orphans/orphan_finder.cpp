@@ -13,10 +13,10 @@
 #include "app/core/apps/bundle_identifier.h"
 #include "app/core/apps/installed_application.h"
 #include "app/core/apps/running_application_ids.h"
-#include "app/core/home/real_home.h"
 #include "app/core/language/text_format.h"
+#include "app/core/model/sort_candidates_by_path.h"
 #include "app/core/safety/app_protection_policy.h"
-#include "app/finders/leftovers/sort_candidates_by_path.h"
+#include "app/core/text/lowercase.h"
 #include "platform/async/work_pool.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
@@ -27,57 +27,15 @@
 namespace novra {
 namespace {
 
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
-// Set once any worker of one concurrentMap sees the stop request, so that workers not yet started skip.
-class CancellationFlag {
-public:
-    bool value() const {
-        std::lock_guard lock(mutex_);
-        return value_;
-    }
-    void set() {
-        std::lock_guard lock(mutex_);
-        value_ = true;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    bool value_ = false;
-};
-
 // Evaluates every input, in parallel when there are several, and concatenates the results in input order.
 // Once the stop is requested, inputs not yet evaluated contribute nothing.
 template <typename Input, typename Result>
-std::vector<Result> concurrentMap(
-    const std::vector<Input>& inputs, std::stop_token stop,
-    const std::function<std::vector<Result>(const Input&, const CancellationFlag&)>& evaluate) {
-    if (inputs.empty() || stop.stop_requested()) {
-        return {};
-    }
-    CancellationFlag flag;
-    if (inputs.size() == 1) {
-        return evaluate(inputs.front(), flag);
-    }
+std::vector<Result> concurrentMap(const std::vector<Input>& inputs, const std::stop_token& stop,
+                                  const std::function<std::vector<Result>(const Input&)>& evaluate) {
     std::vector<std::vector<Result>> slots(inputs.size());
     parallelFor(
         WorkPool::defaultThreadCount(), inputs.size(),
-        [&](std::size_t index) {
-            if (flag.value()) {
-                return;
-            }
-            if (stop.stop_requested()) {
-                flag.set();
-                return;
-            }
-            slots[index] = evaluate(inputs[index], flag);
-        },
-        stop);
+        [&](std::size_t index) { slots[index] = evaluate(inputs[index]); }, stop);
     std::vector<Result> results;
     for (auto& slot : slots) {
         std::move(slot.begin(), slot.end(), std::back_inserter(results));
@@ -85,8 +43,8 @@ std::vector<Result> concurrentMap(
     return results;
 }
 
-Candidate orphanCandidate(std::string path, std::optional<std::int64_t> size, CleanCategoryID category,
-                          std::string reason) {
+Candidate orphanCandidate(std::string path, const fs::EntryInfo& info, std::optional<std::int64_t> size,
+                          CleanCategoryID category, std::string reason) {
     return Candidate{.id = Uuid::random(),
                      .path = std::move(path),
                      .sizeInBytes = size,
@@ -96,7 +54,8 @@ Candidate orphanCandidate(std::string path, std::optional<std::int64_t> size, Cl
                      .isRebuildable = false,
                      .requiresAdmin = false,
                      .removalMode = RemovalMode::trash,
-                     .protectionReason = std::nullopt};
+                     .protectionReason = std::nullopt,
+                     .identity = info.entryIdentity()};
 }
 
 std::optional<std::vector<fs::DirectoryEntry>> visibleEntries(const std::string& folder) {
@@ -113,11 +72,8 @@ struct DataFolderEntry {
     std::string path;
 };
 
-std::optional<Candidate> evaluateDataFolder(const DataFolderEntry& entry, const CancellationFlag& flag,
+std::optional<Candidate> evaluateDataFolder(const DataFolderEntry& entry,
                                             const OrphanFinder::InstalledApplications& installed, Date now) {
-    if (flag.value()) {
-        return std::nullopt;
-    }
     std::error_code error;
     const std::optional<fs::EntryInfo> info = fs::entryInfo(entry.path, error);
     if (!info || info->isSymlink() || !info->isDirectory()) {
@@ -127,13 +83,13 @@ std::optional<Candidate> evaluateDataFolder(const DataFolderEntry& entry, const 
         return std::nullopt;
     }
     const std::string name = fs::lastPathComponent(entry.path);
-    if (!OrphanFinder::looksLikeBundleIdentifier(name) || lowercased(name).starts_with("com.apple.") ||
+    if (!OrphanFinder::looksLikeBundleIdentifier(name) || asciiLowercased(name).starts_with("com.apple.") ||
         AppProtectionPolicy::isProtectedIdentifier(name, RemovalContext::cleanup) ||
         OrphanFinder::isInstalled(name, installed)) {
         return std::nullopt;
     }
     return orphanCandidate(
-        entry.path, OrphanFinder::itemSize(entry.path), CleanCategoryID::orphansAppData(),
+        entry.path, *info, OrphanFinder::itemSize(entry.path), CleanCategoryID::orphansAppData(),
         localizedFormat("No installed app was found with this identifier (%@) — leftover in %@",
                         {name, entry.folderName}));
 }
@@ -162,29 +118,22 @@ OrphanFinder::Environment OrphanFinder::currentEnvironment(const std::string& ho
                        .now = std::chrono::system_clock::now()};
 }
 
-std::vector<Candidate> OrphanFinder::find(const std::string& home, std::stop_token stop) {
-    return find(home, currentEnvironment(home), stop);
-}
-
-std::vector<Candidate> OrphanFinder::find(const std::string& home, const Environment& environment,
-                                          std::stop_token stop) {
+ScanResult<std::vector<Candidate>> OrphanFinder::find(const std::string& home, const Environment& environment,
+                                                      ScanControl control) {
+    const std::stop_token& stop = control.stopToken();
+    control.setStage(ScanStage::collecting);
     const InstalledApplications installed = installedApplications(environment, stop);
-    std::vector<Candidate> candidates = orphanedDataFolders(home, installed, environment.now, stop);
-    std::vector<Candidate> agents = orphanedLaunchAgents(home, installed, environment.volumeRoots, stop);
+    std::vector<Candidate> candidates = orphanedDataFolders(home, installed, environment.now, control);
+    std::vector<Candidate> agents = orphanedLaunchAgents(home, installed, environment.volumeRoots, control);
     std::move(agents.begin(), agents.end(), std::back_inserter(candidates));
     sortCandidatesByPath(candidates);
-    return candidates;
-}
-
-std::vector<Candidate> OrphanFinder::stillOrphaned(const std::vector<Candidate>& candidates) {
-    const std::string home = realHomeDirectoryPath();
-    return stillOrphaned(candidates, home, currentEnvironment(home));
+    return control.finish(std::move(candidates));
 }
 
 std::vector<Candidate> OrphanFinder::stillOrphaned(const std::vector<Candidate>& candidates,
                                                    const std::string& home, const Environment& environment) {
     std::unordered_set<std::string> orphanedPaths;
-    for (const Candidate& fresh : find(home, environment)) {
+    for (const Candidate& fresh : find(home, environment).value) {
         orphanedPaths.insert(fs::standardizePath(fresh.path));
     }
     std::vector<Candidate> kept;
@@ -197,26 +146,25 @@ std::vector<Candidate> OrphanFinder::stillOrphaned(const std::vector<Candidate>&
 
 OrphanFinder::InstalledApplications OrphanFinder::installedApplications(const Environment& environment,
                                                                         std::stop_token stop) {
-    std::function<std::vector<std::string>(const std::string&, const CancellationFlag&)> listRoot =
-        [](const std::string& root, const CancellationFlag&) {
-            std::vector<std::string> identifiers;
-            for (const InstalledApplication& application : listInstalledApplications({root})) {
-                if (application.bundleID) identifiers.push_back(lowercased(*application.bundleID));
-            }
-            return identifiers;
-        };
+    std::function<std::vector<std::string>(const std::string&)> listRoot = [](const std::string& root) {
+        std::vector<std::string> identifiers;
+        for (const InstalledApplication& application : listInstalledApplications({root})) {
+            if (application.bundleID) identifiers.push_back(asciiLowercased(*application.bundleID));
+        }
+        return identifiers;
+    };
     std::vector<std::string> listed = concurrentMap(environment.applicationFolders, stop, listRoot);
     InstalledApplications installed{{listed.begin(), listed.end()},
                                     ApplicationIndex(environment.applicationFolders)};
     for (const std::string& running : environment.runningBundleIDs) {
-        installed.lowercasedIDs.insert(lowercased(running));
+        installed.lowercasedIDs.insert(asciiLowercased(running));
     }
     return installed;
 }
 
 std::vector<Candidate> OrphanFinder::orphanedDataFolders(const std::string& home,
                                                          const InstalledApplications& installed, Date now,
-                                                         std::stop_token stop) {
+                                                         const ScanControl& control) {
     std::vector<DataFolderEntry> entries;
     for (std::string_view folderName : kDataFolders) {
         const std::string folder =
@@ -227,21 +175,24 @@ std::vector<Candidate> OrphanFinder::orphanedDataFolders(const std::string& home
             }
         }
     }
-    std::function<std::vector<Candidate>(const DataFolderEntry&, const CancellationFlag&)> evaluate =
-        [&](const DataFolderEntry& entry, const CancellationFlag& flag) {
+    control.addTotalItems(static_cast<std::int64_t>(entries.size()));
+    std::function<std::vector<Candidate>(const DataFolderEntry&)> evaluate =
+        [&](const DataFolderEntry& entry) {
             std::vector<Candidate> found;
-            if (auto candidate = evaluateDataFolder(entry, flag, installed, now)) {
+            if (auto candidate = evaluateDataFolder(entry, installed, now)) {
+                control.addBytes(candidate->sizeInBytes.value_or(0));
                 found.push_back(std::move(*candidate));
             }
+            control.addItems(1);
             return found;
         };
-    return concurrentMap(entries, stop, evaluate);
+    return concurrentMap(entries, control.stopToken(), evaluate);
 }
 
 std::vector<Candidate> OrphanFinder::orphanedLaunchAgents(const std::string& home,
                                                           const InstalledApplications& installed,
                                                           const std::vector<std::string>& volumeRoots,
-                                                          std::stop_token stop) {
+                                                          const ScanControl& control) {
     std::vector<Candidate> candidates;
     const std::string folder = fs::appendingPathComponent(home, "Library/LaunchAgents");
     const auto entries = visibleEntries(folder);
@@ -252,16 +203,17 @@ std::vector<Candidate> OrphanFinder::orphanedLaunchAgents(const std::string& hom
         if (fs::pathExtension(entry.name) != "plist") {
             continue;
         }
-        if (stop.stop_requested()) {
+        if (control.stopRequested()) {
             break;
         }
+        control.addItems(1);
         if (entry.info.isSymlink()) {
             continue;
         }
         const std::string path = fs::appendingPathComponent(folder, entry.name);
         if (std::optional<std::string> program = missingProgram(path, installed, volumeRoots)) {
             candidates.push_back(orphanCandidate(
-                path, itemSize(path), CleanCategoryID::orphansLaunchAgent(),
+                path, entry.info, itemSize(path), CleanCategoryID::orphansLaunchAgent(),
                 localizedFormat("Launch service whose program was not found: %@", {*program})));
         }
     }
@@ -277,7 +229,7 @@ std::optional<std::string> OrphanFinder::missingProgram(const std::string& plist
         return std::nullopt;
     }
     if (const std::string* label = plist::stringForKey(*agent, "Label")) {
-        if (lowercased(*label).starts_with("com.apple.") ||
+        if (asciiLowercased(*label).starts_with("com.apple.") ||
             (isValidBundleIdentifier(*label) && isInstalled(*label, installed))) {
             return std::nullopt;
         }
@@ -302,7 +254,7 @@ std::optional<std::string> OrphanFinder::missingProgram(const std::string& plist
 
 bool OrphanFinder::isInstalled(std::string_view name, const InstalledApplications& installed) {
     for (const std::string& prefix : identifierPrefixes(name)) {
-        if (installed.lowercasedIDs.contains(lowercased(prefix)) ||
+        if (installed.lowercasedIDs.contains(asciiLowercased(prefix)) ||
             !applicationURLsForBundleID(prefix, installed.index).empty()) {
             return true;
         }

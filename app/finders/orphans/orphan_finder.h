@@ -15,6 +15,7 @@
 
 #include "app/core/apps/application_index.h"
 #include "app/core/model/candidate.h"
+#include "app/engines/scan_control.h"
 #include "platform/time/date.h"
 
 namespace novra {
@@ -48,15 +49,15 @@ public:
         ApplicationIndex index;
     };
 
-    // Orphaned data folders, then orphaned launch agents, sorted with sortCandidatesByPath. Never fails;
-    // on a stop request it returns what it found so far.
-    static std::vector<Candidate> find(const std::string& home, std::stop_token stop = {});
-    static std::vector<Candidate> find(const std::string& home, const Environment& environment,
-                                       std::stop_token stop = {});
+    // Orphaned data folders, then orphaned launch agents of the home folder `home`, sorted with
+    // sortCandidatesByPath. Never fails; the stopped result holds what was found until the stop. Progress:
+    // stage collecting, totalItems = the data folders' entries, items = those and the launch agents
+    // examined, bytes = the sizes of the data folders found.
+    static ScanResult<std::vector<Candidate>> find(const std::string& home, const Environment& environment,
+                                                   ScanControl control = {});
 
-    // The candidates, in the given order, whose standardised path a fresh find() over the real home folder
-    // still reports, so that an item whose application came back is left alone.
-    static std::vector<Candidate> stillOrphaned(const std::vector<Candidate>& candidates);
+    // The candidates, in the given order, whose standardised path a fresh find() over `home` still
+    // reports, so that an item whose application came back is left alone.
     static std::vector<Candidate> stillOrphaned(const std::vector<Candidate>& candidates,
                                                 const std::string& home, const Environment& environment);
 
@@ -65,11 +66,11 @@ public:
                                                        std::stop_token stop = {});
     static std::vector<Candidate> orphanedDataFolders(const std::string& home,
                                                       const InstalledApplications& installed, Date now,
-                                                      std::stop_token stop = {});
+                                                      const ScanControl& control = {});
     static std::vector<Candidate> orphanedLaunchAgents(const std::string& home,
                                                        const InstalledApplications& installed,
                                                        const std::vector<std::string>& volumeRoots,
-                                                       std::stop_token stop = {});
+                                                       const ScanControl& control = {});
     // The program a launch agent names when it is missing; nothing when the agent is unreadable, belongs
     // to the system or an installed application, names no absolute program, names one on another volume,
     // or its program exists (or cannot be checked).

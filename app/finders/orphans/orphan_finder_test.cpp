@@ -6,6 +6,7 @@
 
 #include "tests/support/app_bundle_fixture.h"
 #include "tests/support/fixture_tree.h"
+#include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -166,7 +167,7 @@ TEST_F(OrphanFinderTest, FindSortsBothKindsByPathAndStillOrphanedDropsReinstalle
     dataFolder("Application Support/com.vendor.a", 40 * 24h);
     agent("com.vendor.agent.plist", xmlAgent("com.vendor.agent", programKey(dir / "gone")));
 
-    std::vector<Candidate> found = OrphanFinder::find(home, environment);
+    std::vector<Candidate> found = OrphanFinder::find(home, environment).value;
 
     std::vector<std::string> paths;
     for (const Candidate& c : found) paths.push_back(c.path);
@@ -194,8 +195,22 @@ TEST_F(OrphanFinderTest, AStoppedSearchFindsNothingMore) {
     std::stop_source stop;
     stop.request_stop();
 
-    EXPECT_TRUE(OrphanFinder::find(home, environment, stop.get_token()).empty());
-    EXPECT_EQ(OrphanFinder::find(home, environment).size(), 3u);
+    const auto stopped = OrphanFinder::find(home, environment, stop.get_token());
+    EXPECT_TRUE(stopped.value.empty());
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(OrphanFinder::find(home, environment).value.size(), 3u);
+}
+
+TEST_F(OrphanFinderTest, AStopFromTheProgressSinkEndsALargeSearchEarly) {
+    for (int i = 0; i < 300; ++i) dataFolder("Containers/com.vendor.app" + std::to_string(i), 40 * 24h);
+
+    test::StopAfterItems progress(5);
+    const auto stopped = OrphanFinder::find(home, environment, progress.control());
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_LT(stopped.value.size(), 50u);
+    EXPECT_LT(progress.snapshot().items, 50);
+    EXPECT_EQ(progress.snapshot().totalItems, 300);
+    EXPECT_EQ(OrphanFinder::find(home, environment).value.size(), 300u);
 }
 
 TEST(OrphanFinderRulesTest, IdentifierPrefixesAndShape) {

@@ -12,10 +12,6 @@ namespace novra {
 
 namespace {
 
-void checkCancellation(const std::stop_token& stop) {
-    if (stop.stop_requested()) throw CancellationError();
-}
-
 struct WindowEntry {
     std::int64_t sampleIndex;
     std::shared_ptr<const PhotoFeaturePrint> print;
@@ -46,11 +42,16 @@ double PhotoLibraryAnalyzer::sharpnessScore(const PhotoImage& image) const {
     return laplacianVariance(*grey, targetWidth, targetHeight);
 }
 
-PhotoAnalysisResult PhotoLibraryAnalyzer::analyze(
-    std::stop_token stop, const std::function<void(const PhotoAnalysisProgress&)>& progress) {
+ScanResult<PhotoAnalysisResult> PhotoLibraryAnalyzer::analyze(ScanControl control) {
     const std::lock_guard<std::mutex> oneAtATime(running_);
+    control.setStage(ScanStage::analyzing);
+    const auto stopped = [&control] {
+        control.setStage(ScanStage::finished);
+        return ScanResult<PhotoAnalysisResult>{{}, true};
+    };
     const std::vector<PhotoAsset> assets = library_.fetchImageAssets();
     const auto total = static_cast<std::int64_t>(assets.size());
+    control.addTotalItems(total);
     // A batch size below 1 would never advance.
     const std::int64_t batch = std::max<std::int64_t>(1, batchSize_);
 
@@ -60,11 +61,11 @@ PhotoAnalysisResult PhotoLibraryAnalyzer::analyze(
     std::deque<WindowEntry> window;
 
     if (total > 0) {
-        checkCancellation(stop);
+        if (control.stopRequested()) return stopped();
         for (std::int64_t start = 0; start < total; start += batch) {
             const std::int64_t end = std::min(start + batch, total);
             for (std::int64_t i = start; i < end; ++i) {
-                checkCancellation(stop);
+                if (control.stopRequested()) return stopped();
                 const PhotoAsset& asset = assets[static_cast<std::size_t>(i)];
                 const std::unique_ptr<PhotoImage> image = library_.requestImage(asset, thumbnailSide_);
                 if (!image) continue;
@@ -86,9 +87,9 @@ PhotoAnalysisResult PhotoLibraryAnalyzer::analyze(
                 window.push_back(WindowEntry{index, std::move(print)});
                 if (full) window.pop_front();
             }
-            if (progress) progress(PhotoAnalysisProgress{end, total});
+            control.addItems(end - start);
             if (end >= total) break;
-            checkCancellation(stop);
+            if (control.stopRequested()) return stopped();
         }
     }
 
@@ -100,7 +101,8 @@ PhotoAnalysisResult PhotoLibraryAnalyzer::analyze(
     if (std::optional<PhotoGroup> blurry = makeBlurryGroup(samples, grouped))
         result.groups.push_back(std::move(*blurry));
     result.analyzedCount = static_cast<std::int64_t>(samples.size());
-    return result;
+    control.setStage(ScanStage::finished);
+    return {std::move(result), false};
 }
 
 }  // namespace novra

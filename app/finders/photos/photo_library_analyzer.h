@@ -4,24 +4,14 @@
 // likenesses are clustered by the photo grouping rules. The analyzer only reads the library.
 
 #include <cstdint>
-#include <exception>
-#include <functional>
 #include <mutex>
-#include <stop_token>
 #include <vector>
 
 #include "app/core/photos/photo_group.h"
+#include "app/engines/scan_control.h"
 #include "platform/photos/photo_library.h"
-#include "app/engines/scan_errors.h"
 
 namespace novra {
-
-struct PhotoAnalysisProgress {
-    std::int64_t done = 0;   // assets handled so far, skipped ones included
-    std::int64_t total = 0;  // image assets fetched
-
-    friend bool operator==(const PhotoAnalysisProgress&, const PhotoAnalysisProgress&) = default;
-};
 
 struct PhotoAnalysisResult {
     std::vector<PhotoGroup> groups;  // duplicates and similar groups as clustered, then the blurry group
@@ -41,10 +31,11 @@ public:
     explicit PhotoLibraryAnalyzer(const PhotoLibrary& library, double thumbnailSide = 512,
                                   std::int64_t sharpnessSide = 256, std::int64_t batchSize = 48);
 
-    // Reports `progress` after every batch, on the calling thread. Throws CancellationError at the next
-    // checkpoint (before each photo and between batches) once `stop` is requested; nothing else.
-    PhotoAnalysisResult analyze(std::stop_token stop,
-                                const std::function<void(const PhotoAnalysisProgress&)>& progress);
+    // Analyses every image asset of the library. A stop request is seen before each photo and between
+    // batches; the stopped result is empty, since groups of part of the library would mislead. Never
+    // throws. Progress: stage analyzing, totalItems = the image assets fetched, items = the assets handled
+    // (skipped ones included), counted after every batch.
+    ScanResult<PhotoAnalysisResult> analyze(ScanControl control = {});
 
     // laplacianVariance of the image drawn in grey, its longer side reduced to the sharpness side (never
     // enlarged, at least 3 x 3); +infinity when no grey bitmap can be made.

@@ -107,15 +107,34 @@ std::vector<std::string> memberIDs(const PhotoGroup& group) {
     return ids;
 }
 
-struct AnalysisRun {
-    PhotoAnalysisResult result;
-    std::vector<PhotoAnalysisProgress> reports;
+// Keeps the item count after every addition, and can request a stop at the first one.
+class RecordingProgress : public ScanProgress {
+public:
+    std::vector<std::int64_t> counts;
+    std::stop_source* stopAtFirstCount = nullptr;
+
+protected:
+    void itemsAdded(std::int64_t itemsNow) override {
+        counts.push_back(itemsNow);
+        if (stopAtFirstCount) stopAtFirstCount->request_stop();
+    }
 };
 
-AnalysisRun analyze(const FakeLibrary& library, std::stop_token stop = {}) {
+struct AnalysisRun {
+    PhotoAnalysisResult result;
+    std::vector<std::int64_t> reports;  // the assets handled, after each batch
+    std::int64_t total = 0;
+};
+
+AnalysisRun analyze(const FakeLibrary& library) {
     AnalysisRun run;
     PhotoLibraryAnalyzer analyzer(library);
-    run.result = analyzer.analyze(stop, [&](const PhotoAnalysisProgress& p) { run.reports.push_back(p); });
+    RecordingProgress progress;
+    const ScanResult<PhotoAnalysisResult> result = analyzer.analyze(ScanControl({}, &progress));
+    EXPECT_FALSE(result.stopped);
+    run.result = result.value;
+    run.reports = progress.counts;
+    run.total = progress.snapshot().totalItems;
     return run;
 }
 
@@ -131,7 +150,8 @@ TEST(PhotoLibraryAnalyzerTest, ReportsProgressAfterEveryBatch) {
     FakeLibrary library;
     for (int i = 0; i < 100; ++i) library.add(printed(i));  // all far apart
     const AnalysisRun run = analyze(library);
-    EXPECT_EQ(run.reports, (std::vector<PhotoAnalysisProgress>{{48, 100}, {96, 100}, {100, 100}}));
+    EXPECT_EQ(run.reports, (std::vector<std::int64_t>{48, 96, 100}));
+    EXPECT_EQ(run.total, 100);
     EXPECT_EQ(run.result.analyzedCount, 100);
     EXPECT_TRUE(run.result.groups.empty());
     EXPECT_EQ(library.requested.size(), 100u);
@@ -193,7 +213,8 @@ TEST(PhotoLibraryAnalyzerTest, FailuresDropOnlyWhatFailed) {
 
     const AnalysisRun run = analyze(library);
     EXPECT_EQ(run.result.analyzedCount, 6);
-    EXPECT_EQ(run.reports, (std::vector<PhotoAnalysisProgress>{{7, 7}}));
+    EXPECT_EQ(run.reports, (std::vector<std::int64_t>{7}));
+    EXPECT_EQ(run.total, 7);
     ASSERT_EQ(run.result.groups.size(), 2u);
     EXPECT_EQ(run.result.groups[0].kind, PhotoGroupKind::similar);
     EXPECT_EQ(memberIDs(run.result.groups[0]), (std::vector<std::string>{"p0", "p2", "p5", "p6"}));
@@ -254,7 +275,7 @@ TEST(PhotoLibraryAnalyzerTest, SharpnessIsMeasuredOnAtMost256PixelsAndAtLeast3) 
               std::numeric_limits<double>::infinity());
 }
 
-TEST(PhotoLibraryAnalyzerTest, CancellationStopsAtTheNextCheckpoint) {
+TEST(PhotoLibraryAnalyzerTest, AStopEndsTheRunAtTheNextCheckpointWithNoGroups) {
     struct Case {
         const char* name;
         std::size_t stopAtRequest;  // 0: before the run; else during that image request
@@ -276,27 +297,27 @@ TEST(PhotoLibraryAnalyzerTest, CancellationStopsAtTheNextCheckpoint) {
         library.onRequest = [&](std::size_t count) {
             if (count == c.stopAtRequest) source.request_stop();
         };
-        std::size_t reports = 0;
+        RecordingProgress progress;
+        if (c.stopInProgress) progress.stopAtFirstCount = &source;
         PhotoLibraryAnalyzer analyzer(library);
-        EXPECT_THROW(analyzer.analyze(source.get_token(),
-                                      [&](const PhotoAnalysisProgress&) {
-                                          ++reports;
-                                          if (c.stopInProgress) source.request_stop();
-                                      }),
-                     CancellationError)
-            << c.name;
+        const ScanResult<PhotoAnalysisResult> result =
+            analyzer.analyze(ScanControl(source.get_token(), &progress));
+        EXPECT_TRUE(result.stopped) << c.name;
+        EXPECT_TRUE(result.value.groups.empty()) << c.name;
+        EXPECT_EQ(result.value.analyzedCount, 0) << c.name;
         EXPECT_EQ(library.requested.size(), c.expectedRequests) << c.name;
-        EXPECT_EQ(reports, c.expectedReports) << c.name;
+        EXPECT_EQ(progress.counts.size(), c.expectedReports) << c.name;
+        EXPECT_EQ(progress.snapshot().stage, ScanStage::finished) << c.name;
     }
 }
 
 TEST(PhotoLibraryAnalyzerTest, BatchSizeBelowOneStillAdvances) {
     FakeLibrary library;
     for (int i = 0; i < 3; ++i) library.add(printed(i));
-    std::vector<PhotoAnalysisProgress> reports;
+    RecordingProgress progress;
     PhotoLibraryAnalyzer analyzer(library, 512, 256, 0);
-    analyzer.analyze({}, [&](const PhotoAnalysisProgress& p) { reports.push_back(p); });
-    EXPECT_EQ(reports, (std::vector<PhotoAnalysisProgress>{{1, 3}, {2, 3}, {3, 3}}));
+    analyzer.analyze(ScanControl({}, &progress));
+    EXPECT_EQ(progress.counts, (std::vector<std::int64_t>{1, 2, 3}));
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
 #include "app/core/text/localized_compare.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
+#include "platform/fs/whole_file.h"
 #include "platform/plist/property_list.h"
 
 namespace novra {
@@ -29,18 +30,29 @@ std::optional<Verdict> classify(const std::string& path, std::uint64_t size) {
     if (size == 0) {
         return Verdict{kEmptyReason, 0};
     }
-    const std::optional<std::string> content = plist::readWholeFile(path);
+    const std::optional<std::string> content = fs::readWholeFile(path);
     if (!content || plist::parsePropertyList(*content)) {
         return std::nullopt;
     }
     return Verdict{kUnreadableReason, static_cast<std::int64_t>(size)};
 }
 
-// The regular "*.plist" files directly in `folder`, hidden ones and those that cannot be examined left out.
-std::vector<std::pair<std::string, std::uint64_t>> preferenceFilesIn(const std::string& folder) {
-    std::vector<std::pair<std::string, std::uint64_t>> files;
+struct PreferenceFile {
+    std::string path;
+    std::uint64_t size = 0;
+    fs::EntryIdentity identity;
+
+    friend auto operator<=>(const PreferenceFile& a, const PreferenceFile& b) { return a.path <=> b.path; }
+    friend bool operator==(const PreferenceFile& a, const PreferenceFile& b) { return a.path == b.path; }
+};
+
+// The regular "*.plist" files directly in `folder` by path, hidden ones and those that cannot be examined
+// left out.
+std::vector<PreferenceFile> preferenceFilesIn(const std::string& folder) {
+    std::vector<PreferenceFile> files;
     std::error_code error;
-    const int fd = fs::openDirectoryAt(AT_FDCWD, folder.c_str(), error);
+    const UniqueFd descriptor(fs::openDirectoryAt(AT_FDCWD, folder.c_str(), error));
+    const int fd = descriptor.get();
     if (fd < 0) {
         return files;
     }
@@ -48,11 +60,11 @@ std::vector<std::pair<std::string, std::uint64_t>> preferenceFilesIn(const std::
         fd, true,
         [&](std::string_view name, const fs::EntryInfo& info) {
             if (fs::pathExtension(name) == "plist" && info.isRegularFile()) {
-                files.emplace_back(fs::appendingPathComponent(folder, name), info.logicalSize);
+                files.push_back(
+                    {fs::appendingPathComponent(folder, name), info.logicalSize, info.entryIdentity()});
             }
         },
         {}, error);
-    ::close(fd);
     if (!read) {
         files.clear();
     }
@@ -62,11 +74,16 @@ std::vector<std::pair<std::string, std::uint64_t>> preferenceFilesIn(const std::
 
 }  // namespace
 
-std::vector<Candidate> scanPreferenceFiles(const std::string& home) {
+ScanResult<std::vector<Candidate>> scanPreferenceFiles(const std::string& home, ScanControl control) {
+    control.setStage(ScanStage::collecting);
     const std::string preferences = fs::appendingPathComponent(home, "Library/Preferences");
     std::vector<Candidate> candidates;
     for (const std::string& folder : {preferences, fs::appendingPathComponent(preferences, "ByHost")}) {
-        for (const auto& [path, size] : preferenceFilesIn(folder)) {
+        const auto files = preferenceFilesIn(folder);
+        control.addTotalItems(static_cast<std::int64_t>(files.size()));
+        for (const auto& [path, size, identity] : files) {
+            if (control.stopRequested()) break;
+            control.addItems(1);
             const std::optional<Verdict> verdict = classify(path, size);
             if (!verdict) {
                 continue;
@@ -80,17 +97,16 @@ std::vector<Candidate> scanPreferenceFiles(const std::string& home) {
                                            .isRebuildable = true,
                                            .requiresAdmin = false,
                                            .removalMode = RemovalMode::trash,
-                                           .protectionReason = std::nullopt});
+                                           .protectionReason = std::nullopt,
+                                           .identity = identity});
         }
     }
     LocalizedComparator comparator(LocalizedComparator::Kind::caseInsensitive);
     std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& lhs, const Candidate& rhs) {
         return comparator.less(fs::lastPathComponent(lhs.path), fs::lastPathComponent(rhs.path));
     });
-    return candidates;
+    return control.finish(std::move(candidates));
 }
-
-std::vector<Candidate> scanPreferenceFiles() { return scanPreferenceFiles(processHomeDirectory()); }
 
 std::optional<std::string> recheckPreferenceFile(const std::string& path, std::uint64_t sizeInBytes) {
     const std::optional<Verdict> verdict = classify(path, sizeInBytes);

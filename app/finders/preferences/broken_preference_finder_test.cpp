@@ -5,6 +5,7 @@
 #include "tests/support/app_bundle_fixture.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -52,7 +53,7 @@ TEST_F(BrokenPreferenceFinderTest, ReportsEmptyAndUnparsableFilesOfBothFoldersBy
     tree.symlink("Library/Preferences/link.plist", dir / "Library/Preferences/garbage.plist");
     tree.symlink("Library/Preferences/empty-link.plist", dir / "Library/Preferences/a.empty.plist");
 
-    const std::vector<Candidate> found = scanPreferenceFiles(dir.path());
+    const std::vector<Candidate> found = scanPreferenceFiles(dir.path()).value;
 
     struct Expected {
         std::string relative;
@@ -100,12 +101,26 @@ TEST_F(BrokenPreferenceFinderTest, FilesThatCannotBeReadAreNeverReported) {
     test::setPermissions(dir / "Library/Preferences/open.plist", 0644);
 
     test::runAsNobody([&] {
-        const std::vector<Candidate> found = scanPreferenceFiles(dir.path());
+        const std::vector<Candidate> found = scanPreferenceFiles(dir.path()).value;
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].path, dir / "Library/Preferences/open.plist");
         EXPECT_EQ(recheckPreferenceFile(locked, 64), std::nullopt);
     });
     EXPECT_EQ(recheckPreferenceFile(locked, 64), kUnreadableReason);
+}
+
+TEST_F(BrokenPreferenceFinderTest, AStopFromTheProgressSinkEndsALargeScanEarly) {
+    for (int i = 0; i < 300; ++i) preference("p" + std::to_string(i) + ".plist", "");
+
+    test::StopAfterItems progress(5);
+    const auto stopped = scanPreferenceFiles(dir.path(), progress.control());
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.value.size(), 5u);  // the stop is seen before the sixth file
+    EXPECT_EQ(progress.snapshot().totalItems, 300);
+
+    const auto complete = scanPreferenceFiles(dir.path());
+    EXPECT_FALSE(complete.stopped);
+    EXPECT_EQ(complete.value.size(), 300u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
 #include "platform/trash/mount_table.h"
 #include "platform/trash/volume_trash.h"
 
@@ -59,7 +60,8 @@ TrashListing listTrash(const TrashFolder& trash) {
     if (filesInfo->isSymlink() || !filesInfo->isDirectory()) {
         return listing;
     }
-    const int fd = fs::openDirectoryAt(AT_FDCWD, files.c_str(), error);
+    const UniqueFd descriptor(fs::openDirectoryAt(AT_FDCWD, files.c_str(), error));
+    const int fd = descriptor.get();
     if (fd < 0) {
         return listing;
     }
@@ -72,7 +74,6 @@ TrashListing listTrash(const TrashFolder& trash) {
             listing.entries.push_back({fs::appendingPathComponent(files, name), std::nullopt});
         },
         error);
-    ::close(fd);
     if (!read) {
         listing.entries.clear();
         return listing;
@@ -83,12 +84,8 @@ TrashListing listTrash(const TrashFolder& trash) {
     return listing;
 }
 
-TrashFolder homeTrashOf(const std::string& home) {
-    return homeTrashFolder(home, std::getenv("XDG_DATA_HOME"));
-}
-
-Candidate trashItemCandidate(const TrashEntry& entry, const TrashScanner::Clock& clock, std::stop_token stop,
-                             bool& approximate) {
+Candidate trashItemCandidate(const TrashEntry& entry, const TrashScanner::Clock& clock,
+                             const std::stop_token& stop, bool& approximate) {
     std::optional<std::int64_t> size;
     if (entry.info && entry.info->isDirectory()) {
         const TrashScanner::Measurement measurement =
@@ -107,33 +104,32 @@ Candidate trashItemCandidate(const TrashEntry& entry, const TrashScanner::Clock&
                      .isRebuildable = false,
                      .requiresAdmin = false,
                      .removalMode = RemovalMode::permanent,
-                     .protectionReason = std::nullopt};
+                     .protectionReason = std::nullopt,
+                     .identity = entry.info ? std::optional(entry.info->entryIdentity()) : std::nullopt};
 }
 
 }  // namespace
 
-TrashScanner::Reading TrashScanner::trashCandidates(const std::string& home, std::stop_token stop) {
-    return trashCandidates(
-        home, homeTrashOf(home), [] { return std::chrono::steady_clock::now(); }, stop);
-}
-
-TrashScanner::Reading TrashScanner::trashCandidates(const std::string& home, const TrashFolder& trash,
-                                                    const Clock& clock, std::stop_token stop) {
+ScanResult<TrashScanner::Reading> TrashScanner::trashCandidates(const std::string& home,
+                                                                const TrashFolder& trash, const Clock& clock,
+                                                                ScanControl control) {
+    control.setStage(ScanStage::measuring);
     const TrashListing listing = listTrash(trash);
     Reading reading;
-    if (listing.state == ListingState::unreadable) {
-        return reading;
-    }
+    if (listing.state == ListingState::unreadable) return control.finish(std::move(reading));
     reading.isReadable = true;
+    control.addTotalItems(static_cast<std::int64_t>(listing.entries.size()));
     for (const TrashEntry& entry : listing.entries) {
-        reading.items.push_back(trashItemCandidate(entry, clock, stop, reading.isApproximate));
+        reading.items.push_back(trashItemCandidate(entry, clock, control.stopToken(), reading.isApproximate));
+        control.addBytes(reading.items.back().sizeInBytes.value_or(0));
+        control.addItems(1);
     }
     std::stable_sort(reading.items.begin(), reading.items.end(),
                      [](const Candidate& lhs, const Candidate& rhs) {
                          return lhs.sizeInBytes.value_or(0) > rhs.sizeInBytes.value_or(0);
                      });
     reading.isTrustworthy = !reading.items.empty() || canReadProtectedFiles(home);
-    return reading;
+    return control.finish(std::move(reading));
 }
 
 TrashScanner::Summary TrashScanner::summary(const Reading& reading) {
@@ -148,14 +144,16 @@ TrashScanner::Summary TrashScanner::summary(const Reading& reading) {
     return summary;
 }
 
-TrashScanner::OtherVolumes TrashScanner::otherVolumes(const std::vector<std::string>& mountPoints,
-                                                      const std::vector<std::string>& volumeRoots, uid_t uid,
-                                                      std::stop_token stop) {
+ScanResult<TrashScanner::OtherVolumes> TrashScanner::otherVolumes(const std::vector<std::string>& mountPoints,
+                                                                  const std::vector<std::string>& volumeRoots,
+                                                                  uid_t uid, ScanControl control) {
+    control.setStage(ScanStage::collecting);
     OtherVolumes result;
-    for (const VolumeTrash& volume : otherVolumeTrashes(mountPoints, volumeRoots, uid)) {
-        if (stop.stop_requested()) {
-            break;
-        }
+    const std::vector<VolumeTrash> trashes = otherVolumeTrashes(mountPoints, volumeRoots, uid);
+    control.addTotalItems(static_cast<std::int64_t>(trashes.size()));
+    for (const VolumeTrash& volume : trashes) {
+        if (control.stopRequested()) break;
+        control.addItems(1);
         std::error_code error;
         const auto entries = fs::listDirectory(volume.filesPath, error);
         const std::string name = fs::lastPathComponent(volume.mountPoint);
@@ -166,15 +164,7 @@ TrashScanner::OtherVolumes TrashScanner::otherVolumes(const std::vector<std::str
         }
     }
     std::sort(result.volumeNames.begin(), result.volumeNames.end());
-    return result;
-}
-
-TrashScanner::OtherVolumes TrashScanner::otherVolumes(uid_t uid, std::stop_token stop) {
-    return otherVolumes(readMountPoints(), defaultVolumeRoots(), uid, stop);
-}
-
-std::set<std::string> TrashScanner::itemPaths(const std::string& home) {
-    return itemPaths(homeTrashOf(home));
+    return control.finish(std::move(result));
 }
 
 std::set<std::string> TrashScanner::itemPaths(const TrashFolder& trash) {
@@ -213,11 +203,7 @@ bool TrashScanner::canReadProtectedFiles(const std::string& home) {
         if (::stat(path.c_str(), &status) != 0) {
             continue;
         }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
+        if (UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)).valid()) return true;
         result = false;
     }
     return result;

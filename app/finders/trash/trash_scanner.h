@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core/model/candidate.h"
+#include "app/engines/scan_control.h"
 #include "platform/trash/trash_folder.h"
 
 namespace novra {
@@ -56,25 +57,23 @@ public:
         bool cutShort = false;
     };
 
-    // The home Trash of `home` (see homeTrashFolder), measured against the steady clock. Never fails;
-    // failures show in the flags. A stop request cuts folder measurements short.
-    static Reading trashCandidates(const std::string& home, std::stop_token stop = {});
-    // The same for a given Trash folder; `home` is only where the access probe looks.
-    static Reading trashCandidates(const std::string& home, const TrashFolder& trash, const Clock& clock,
-                                   std::stop_token stop = {});
+    // The items of `trash`, each folder measured for at most kMeasureLimit on `clock`; `home` is only where
+    // the access probe looks. Never fails; failures show in the flags. A stop request cuts the folder in
+    // hand short and leaves the later items unmeasured; the stopped reading lists every item. Progress:
+    // stage measuring, totalItems = the entries of the Trash, items and bytes = those measured.
+    static ScanResult<Reading> trashCandidates(const std::string& home, const TrashFolder& trash,
+                                               const Clock& clock, ScanControl control = {});
 
     static Summary summary(const Reading& reading);
 
     // The names (last path components) of the volumes mounted below `volumeRoots` whose Trash for `uid`
-    // holds at least one entry, in byte order. Stops early, keeping what it found, on a stop request.
-    static OtherVolumes otherVolumes(const std::vector<std::string>& mountPoints,
-                                     const std::vector<std::string>& volumeRoots, uid_t uid,
-                                     std::stop_token stop = {});
-    // The same for this process's mounts and the default volume roots.
-    static OtherVolumes otherVolumes(uid_t uid, std::stop_token stop = {});
+    // holds at least one entry, in byte order. On a stop request the stopped result holds what was found.
+    // Progress: stage collecting, totalItems = the volume Trashes, items = those looked into.
+    static ScanResult<OtherVolumes> otherVolumes(const std::vector<std::string>& mountPoints,
+                                                 const std::vector<std::string>& volumeRoots, uid_t uid,
+                                                 ScanControl control = {});
 
     // The standardised paths of the entries in the Trash now; empty when it cannot be read.
-    static std::set<std::string> itemPaths(const std::string& home);
     static std::set<std::string> itemPaths(const TrashFolder& trash);
 
     // The allocated bytes of the regular files below `folder` (links never followed, hidden entries

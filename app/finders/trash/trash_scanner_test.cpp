@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/fs/entry_info.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -32,7 +35,7 @@ protected:
     }
 
     TrashScanner::Reading read(const TrashScanner::Clock& clock = steppingClock(0s)) {
-        return TrashScanner::trashCandidates(dir / "home", trash, clock);
+        return TrashScanner::trashCandidates(dir / "home", trash, clock).value;
     }
 
     test::TempDir dir;
@@ -165,7 +168,7 @@ TEST_F(TrashScannerTest, TrashFoldersThatCannotBeRead) {
         const TrashFolder caseTrash{caseDir / "Trash", {}};
 
         const TrashScanner::Reading reading =
-            TrashScanner::trashCandidates(caseDir / "home", caseTrash, steppingClock(0s));
+            TrashScanner::trashCandidates(caseDir / "home", caseTrash, steppingClock(0s)).value;
 
         EXPECT_EQ(reading.isReadable, c.readable) << c.name;
         EXPECT_EQ(reading.items.size(), c.items) << c.name;
@@ -245,12 +248,33 @@ TEST(TrashScannerVolumesTest, NamesTheVolumesWhoseTrashHoldsThisUsersItems) {
                                           dir / "elsewhere/Disk"};
     const std::vector<std::string> roots{dir / "media/ana", dir / "mnt"};
 
-    EXPECT_EQ(TrashScanner::otherVolumes(mounts, roots, uid).volumeNames,
+    EXPECT_EQ(TrashScanner::otherVolumes(mounts, roots, uid).value.volumeNames,
               (std::vector<std::string>{"Backup", "Stick"}));
 
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_TRUE(TrashScanner::otherVolumes(mounts, roots, uid, stopped.get_token()).volumeNames.empty());
+    const auto none = TrashScanner::otherVolumes(mounts, roots, uid, stopped.get_token());
+    EXPECT_TRUE(none.value.volumeNames.empty());
+    EXPECT_TRUE(none.stopped);
+}
+
+TEST_F(TrashScannerTest, AStopFromTheProgressSinkLeavesTheLaterItemsUnmeasured) {
+    for (int i = 0; i < 300; ++i) tree.file("Trash/files/folder" + std::to_string(i) + "/f", {.size = 100});
+
+    test::StopAfterItems progress(5);
+    const auto stopped =
+        TrashScanner::trashCandidates(dir / "home", trash, steppingClock(0s), progress.control());
+    EXPECT_TRUE(stopped.stopped);
+    ASSERT_EQ(stopped.value.items.size(), 300u);  // every item is listed
+    const auto measured =
+        std::count_if(stopped.value.items.begin(), stopped.value.items.end(),
+                      [](const Candidate& item) { return item.sizeInBytes.value_or(0) > 0; });
+    EXPECT_EQ(measured, 5);
+    EXPECT_TRUE(stopped.value.isApproximate);
+
+    const TrashScanner::Reading complete = read();
+    EXPECT_FALSE(complete.isApproximate);
+    for (const Candidate& item : complete.items) EXPECT_GT(item.sizeInBytes.value_or(0), 0) << item.path;
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include "app/core/apps/application_index.h"
 #include "app/core/apps/bundle_identifier.h"
 #include "app/core/language/localized.h"
+#include "app/core/model/sort_candidates_by_path.h"
 #include "app/core/safety/path_policy.h"
-#include "app/finders/leftovers/sort_candidates_by_path.h"
-#include "app/finders/uninstall/unicode_lowercase.h"
+#include "app/core/text/lowercase.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
 
@@ -103,21 +103,6 @@ private:
     std::unordered_map<std::string, bool> siblingCache_;
 };
 
-Candidate makeCandidate(std::string path, std::string_view reason, bool requiresAdmin,
-                        std::optional<std::string> protection, std::stop_token stop) {
-    std::optional<std::int64_t> size = UninstallCandidateFinder::measuredSize(path, stop);
-    return Candidate{.id = Uuid::random(),
-                     .path = std::move(path),
-                     .sizeInBytes = size,
-                     .category = CleanCategoryID::applicationsUninstall(),
-                     .reason = localized(reason),
-                     .risk = RiskLevel::moderate,
-                     .isRebuildable = false,
-                     .requiresAdmin = requiresAdmin,
-                     .removalMode = RemovalMode::trash,
-                     .protectionReason = std::move(protection)};
-}
-
 // The groups of a signing identity that are safe to turn into paths.
 std::vector<std::string> safeGroups(const std::optional<CodeSigningIdentity>& identity) {
     std::vector<std::string> groups;
@@ -131,158 +116,201 @@ std::vector<std::string> safeGroups(const std::optional<CodeSigningIdentity>& id
     return groups;
 }
 
-}  // namespace
+using Finder = UninstallCandidateFinder;
 
-std::vector<Candidate> UninstallCandidateFinder::candidates(
-    const InstalledApplication& application, const std::vector<InstalledApplication>& installed,
-    const std::string& home, const std::string& root, const ApplicationLocator& locate,
-    const SigningLookup& signing, std::stop_token stop) {
-    std::vector<Candidate> result;
-    if (stop.stop_requested() || !application.bundleID || application.bundleID->empty()) {
-        return result;
-    }
-    const std::string& bundleID = *application.bundleID;
+// One call's collection: what it was asked about, the candidates made so far, and how each is made.
+class Collection {
+public:
+    Collection(const InstalledApplication& application, const std::vector<InstalledApplication>& installed,
+               const std::string& home, Search& search, const Finder::Clock& clock,
+               const ScanControl& control)
+        : application_(application),
+          installed_(installed),
+          home_(home),
+          library_(fs::appendingPathComponent(home, "Library")),
+          bundleID_(*application.bundleID),
+          search_(search),
+          clock_(clock),
+          control_(control),
+          siblingText_(localized(kSiblingText)),
+          bundleShared_(search.sharedWithAnotherApp(bundleID_)) {}
 
-    // The defaults: one index of the standard application folders, built on the first lookup.
-    std::shared_ptr<ApplicationIndex> index;
-    const ApplicationLocator locator = locate ? locate : ApplicationLocator([&](std::string_view identifier) {
-        if (!index) {
-            index = std::make_shared<ApplicationIndex>(standardApplicationFolders(home));
+    // The application's own identifier when valid, then those of its embedded bundles.
+    std::vector<std::string> identifiers() const {
+        std::vector<std::string> identifiers;
+        if (isValidBundleIdentifier(bundleID_)) identifiers.push_back(bundleID_);
+        for (const std::string& embedded :
+             Finder::embeddedBundleIDs(application_.url, bundleID_, control_.stopToken())) {
+            identifiers.push_back(embedded);
         }
-        return index->urlsForBundleID(identifier);
-    });
-    const SigningLookup signingLookup = signing ? signing : SigningLookup(readCodeSigningIdentity);
-
-    const std::string library = fs::appendingPathComponent(home, "Library");
-    Search search(application, installed, locator);
-    const std::string& applicationPath = search.applicationPath();
-
-    std::vector<std::string> identifiers;
-    if (isValidBundleIdentifier(bundleID)) {
-        identifiers.push_back(bundleID);
-    }
-    for (const std::string& embedded : embeddedBundleIDs(application.url, bundleID, stop)) {
-        identifiers.push_back(embedded);
+        return identifiers;
     }
 
-    const bool caseSensitive = isCaseSensitiveVolume(home);
-    auto keyOf = [&](const std::string& path) {
-        std::string standardized = fs::standardizePath(path);
-        return caseSensitive ? standardized : unicodeLowercased(standardized);
-    };
-    const std::string applicationKey = caseSensitive ? applicationPath : unicodeLowercased(applicationPath);
+    void addBundle() {
+        if (exists(search_.applicationPath())) add(application_.url, kBundleReason, false, std::nullopt);
+    }
 
     // The user's leftovers: a fixed place goes to the first identifier naming it; an entry found by a
     // name test replaces a fixed-place entry for the same path, never another name-test entry.
-    OrderedMap<UserLeftover> userLeftovers;
-    auto addNamed = [&](const NamedItem& item, const std::string& identifier) {
-        const std::string key = keyOf(item.path);
-        if (key == applicationKey) {
-            return;
-        }
-        UserLeftover leftover{item.path, identifier, item.name};
-        if (UserLeftover* existing = userLeftovers.find(key)) {
-            if (!existing->entryID) {
-                *existing = std::move(leftover);
+    void addUserLeftovers(const std::vector<std::string>& identifiers) {
+        const bool caseSensitive = Finder::isCaseSensitiveVolume(home_);
+        auto keyOf = [&](const std::string& path) {
+            std::string standardized = fs::standardizePath(path);
+            return caseSensitive ? standardized : unicodeLowercased(standardized);
+        };
+        const std::string& applicationPath = search_.applicationPath();
+        const std::string applicationKey =
+            caseSensitive ? applicationPath : unicodeLowercased(applicationPath);
+
+        OrderedMap<UserLeftover> leftovers;
+        auto addNamed = [&](const Finder::NamedItem& item, const std::string& identifier) {
+            const std::string key = keyOf(item.path);
+            if (key == applicationKey) return;
+            UserLeftover leftover{item.path, identifier, item.name};
+            if (UserLeftover* existing = leftovers.find(key)) {
+                if (!existing->entryID) *existing = std::move(leftover);
+                return;
             }
-            return;
-        }
-        userLeftovers.insert(key, std::move(leftover));
-    };
-    for (const std::string& identifier : identifiers) {
-        for (const std::string& path : exactLibraryLeftovers(identifier, library)) {
-            const std::string key = keyOf(path);
-            if (key != applicationKey && !userLeftovers.find(key)) {
-                userLeftovers.insert(key, UserLeftover{path, identifier, std::nullopt});
+            leftovers.insert(key, std::move(leftover));
+        };
+        for (const std::string& identifier : identifiers) {
+            for (const std::string& path : Finder::exactLibraryLeftovers(identifier, library_)) {
+                const std::string key = keyOf(path);
+                if (key != applicationKey && !leftovers.find(key)) {
+                    leftovers.insert(key, UserLeftover{path, identifier, std::nullopt});
+                }
             }
+            for (const Finder::NamedItem& item : Finder::prefixedContainerEntries(identifier, library_))
+                addNamed(item, identifier);
+            for (const Finder::NamedItem& item : Finder::userLaunchAgentLeftovers(identifier, library_))
+                addNamed(item, identifier);
         }
-        for (const NamedItem& item : prefixedContainerEntries(identifier, library)) {
-            addNamed(item, identifier);
-        }
-        for (const NamedItem& item : userLaunchAgentLeftovers(identifier, library)) {
-            addNamed(item, identifier);
-        }
-    }
 
-    const std::string siblingText = localized(kSiblingText);
-    const bool bundleShared = search.sharedWithAnotherApp(bundleID);
-
-    if (exists(applicationPath)) {
-        result.push_back(makeCandidate(application.url, kBundleReason, false, std::nullopt, stop));
-    }
-
-    for (const UserLeftover& leftover : userLeftovers.values()) {
-        if (!exists(leftover.path)) {
-            continue;
+        for (const UserLeftover& leftover : leftovers.values()) {
+            if (!exists(leftover.path)) continue;
+            add(leftover.path, leftover.derivedFrom == bundleID_ ? kExactReason : kEmbeddedReason, false,
+                isShared(leftover) ? std::optional(siblingText_) : std::nullopt);
         }
-        bool shared = bundleShared;
-        if (!shared && leftover.derivedFrom != bundleID) {
-            shared = search.sharedWithAnotherApp(leftover.derivedFrom);
-        }
-        if (!shared && leftover.entryID && *leftover.entryID != leftover.derivedFrom &&
-            isValidBundleIdentifier(*leftover.entryID)) {
-            shared = search.sharedWithAnotherApp(*leftover.entryID);
-        }
-        result.push_back(makeCandidate(leftover.path,
-                                       leftover.derivedFrom == bundleID ? kExactReason : kEmbeddedReason,
-                                       false, shared ? std::optional(siblingText) : std::nullopt, stop));
     }
 
     // Application-group containers the signature declares; a group another application declares too is
     // shared.
-    std::vector<std::string> groups = safeGroups(signingLookup(application.url));
-    if (!groups.empty()) {
+    void addGroupContainers(const Finder::SigningLookup& signing) {
+        const std::vector<std::string> groups = safeGroups(signing(application_.url));
+        if (groups.empty()) return;
         const std::string groupSiblingText = localized(kGroupSiblingText);
         std::set<std::string> otherGroups;
-        for (const InstalledApplication& other : installed) {
-            if (fs::standardizePath(other.url) != applicationPath) {
-                if (std::optional<CodeSigningIdentity> identity = signingLookup(other.url)) {
-                    otherGroups.insert(identity->applicationGroups.begin(),
-                                       identity->applicationGroups.end());
-                }
-            }
+        for (const InstalledApplication& other : installed_) {
+            if (fs::standardizePath(other.url) == search_.applicationPath()) continue;
+            if (std::optional<CodeSigningIdentity> identity = signing(other.url))
+                otherGroups.insert(identity->applicationGroups.begin(), identity->applicationGroups.end());
         }
-        const std::string standardHome = fs::standardizePath(home);
+        const std::string standardHome = fs::standardizePath(home_);
         for (const std::string& group : std::set<std::string>(groups.begin(), groups.end())) {
-            if (stop.stop_requested()) {
-                break;
-            }
+            if (control_.stopRequested()) break;
             const std::string container =
-                fs::appendingPathComponent(fs::appendingPathComponent(library, "Group Containers"), group);
-            if (!exists(container) || isMediaLibraryPath(fs::standardizePath(container), standardHome)) {
+                fs::appendingPathComponent(fs::appendingPathComponent(library_, "Group Containers"), group);
+            if (!exists(container) || isMediaLibraryPath(fs::standardizePath(container), standardHome))
                 continue;
-            }
-            const bool shared = bundleShared || otherGroups.contains(group);
-            result.push_back(makeCandidate(container, kGroupReason, false,
-                                           shared ? std::optional(groupSiblingText) : std::nullopt, stop));
+            const bool shared = bundleShared_ || otherGroups.contains(group);
+            add(container, kGroupReason, false, shared ? std::optional(groupSiblingText) : std::nullopt);
         }
     }
 
     // System items: the first identifier naming a path keeps it. None can be removed without administrator
     // rights, so each is listed with a reason that keeps it out of the selection.
-    OrderedMap<std::pair<std::string, std::string>> systemItems;
-    for (const std::string& identifier : identifiers) {
-        for (const std::string& path : systemLeftovers(identifier, application.name, root)) {
-            const std::string key = fs::standardizePath(path);
-            if (!systemItems.find(key)) {
-                systemItems.insert(key, {path, identifier});
+    void addSystemItems(const std::vector<std::string>& identifiers, const std::string& root) {
+        OrderedMap<std::pair<std::string, std::string>> items;
+        for (const std::string& identifier : identifiers) {
+            for (const std::string& path : Finder::systemLeftovers(identifier, application_.name, root)) {
+                const std::string key = fs::standardizePath(path);
+                if (!items.find(key)) items.insert(key, {path, identifier});
             }
         }
-    }
-    const std::string systemOnlyText = localized(kSystemOnlyText);
-    for (const auto& [path, identifier] : systemItems.values()) {
-        if (!exists(path)) {
-            continue;
+        const std::string systemOnlyText = localized(kSystemOnlyText);
+        for (const auto& [path, identifier] : items.values()) {
+            if (!exists(path)) continue;
+            const bool shared = bundleShared_ || search_.sharedWithAnotherApp(identifier);
+            const bool isReceipt =
+                fs::standardizePath(fs::deletingLastPathComponent(path)).ends_with("/var/db/receipts");
+            add(path, isReceipt ? kReceiptReason : kSystemReason, true,
+                shared ? siblingText_ : systemOnlyText);
         }
-        const bool shared = bundleShared || search.sharedWithAnotherApp(identifier);
-        const bool isReceipt =
-            fs::standardizePath(fs::deletingLastPathComponent(path)).ends_with("/var/db/receipts");
-        result.push_back(makeCandidate(path, isReceipt ? kReceiptReason : kSystemReason, true,
-                                       shared ? siblingText : systemOnlyText, stop));
     }
 
+    std::vector<Candidate> take() { return std::move(result_); }
+
+private:
+    bool isShared(const UserLeftover& leftover) {
+        if (bundleShared_) return true;
+        if (leftover.derivedFrom != bundleID_ && search_.sharedWithAnotherApp(leftover.derivedFrom))
+            return true;
+        return leftover.entryID && *leftover.entryID != leftover.derivedFrom &&
+               isValidBundleIdentifier(*leftover.entryID) && search_.sharedWithAnotherApp(*leftover.entryID);
+    }
+
+    void add(std::string path, std::string_view reason, bool requiresAdmin,
+             std::optional<std::string> protection) {
+        std::optional<fs::EntryIdentity> identity = fs::entryIdentity(path);
+        std::optional<std::int64_t> size = Finder::measuredSize(path, clock_, control_.stopToken());
+        control_.addItems(1);
+        control_.addBytes(size.value_or(0));
+        result_.push_back(Candidate{.id = Uuid::random(),
+                                    .path = std::move(path),
+                                    .sizeInBytes = size,
+                                    .category = CleanCategoryID::applicationsUninstall(),
+                                    .reason = localized(reason),
+                                    .risk = RiskLevel::moderate,
+                                    .isRebuildable = false,
+                                    .requiresAdmin = requiresAdmin,
+                                    .removalMode = RemovalMode::trash,
+                                    .protectionReason = std::move(protection),
+                                    .identity = identity});
+    }
+
+    const InstalledApplication& application_;
+    const std::vector<InstalledApplication>& installed_;
+    const std::string& home_;
+    const std::string library_;
+    const std::string& bundleID_;
+    Search& search_;
+    const Finder::Clock& clock_;
+    const ScanControl& control_;
+    const std::string siblingText_;
+    const bool bundleShared_;
+    std::vector<Candidate> result_;
+};
+
+}  // namespace
+
+ScanResult<std::vector<Candidate>> UninstallCandidateFinder::candidates(
+    const InstalledApplication& application, const std::vector<InstalledApplication>& installed,
+    const std::string& home, const std::string& root, const ApplicationLocator& locate,
+    const SigningLookup& signing, const Clock& clock, ScanControl control) {
+    control.setStage(ScanStage::collecting);
+    if (control.stopRequested() || !application.bundleID || application.bundleID->empty()) {
+        return control.finish(std::vector<Candidate>{});
+    }
+
+    // The defaults: one index of the standard application folders, built on the first lookup.
+    std::shared_ptr<ApplicationIndex> index;
+    const ApplicationLocator locator = locate ? locate : ApplicationLocator([&](std::string_view identifier) {
+        if (!index) index = std::make_shared<ApplicationIndex>(standardApplicationFolders(home));
+        return index->urlsForBundleID(identifier);
+    });
+    const SigningLookup signingLookup = signing ? signing : SigningLookup(readCodeSigningIdentity);
+
+    Search search(application, installed, locator);
+    Collection collection(application, installed, home, search, clock, control);
+    const std::vector<std::string> identifiers = collection.identifiers();
+    collection.addBundle();
+    collection.addUserLeftovers(identifiers);
+    collection.addGroupContainers(signingLookup);
+    collection.addSystemItems(identifiers, root);
+
+    std::vector<Candidate> result = collection.take();
     sortCandidatesByPath(result);
-    return result;
+    return control.finish(std::move(result));
 }
 
 }  // namespace novra

@@ -19,6 +19,7 @@
 #include "app/core/apps/installed_application.h"
 #include "app/core/model/candidate.h"
 #include "app/core/removal/uninstall_embedded_bundles.h"
+#include "app/engines/scan_control.h"
 
 namespace novra {
 
@@ -49,16 +50,20 @@ public:
                                                           "Application Support/FileProvider", "WebKit"};
 
     // The candidates of `application`, sorted with sortCandidatesByPath; empty when it has no bundle
-    // identifier or `stop` is requested at the start. `installed` is the current inventory (it may hold
+    // identifier or a stop is requested at the start. `installed` is the current inventory (it may hold
     // the application itself); `home` is the real home folder whose "Library" is searched; `root` is the
     // folder holding the system's "Library" and "private/var/db/receipts" ("/" outside tests). An empty
     // `locate` looks bundles up in the standard application folders (one index per call); an empty
-    // `signing` reads the bundles' signing identities. Never fails: what cannot be read adds nothing.
-    static std::vector<Candidate> candidates(const InstalledApplication& application,
-                                             const std::vector<InstalledApplication>& installed,
-                                             const std::string& home, const std::string& root,
-                                             const ApplicationLocator& locate = {},
-                                             const SigningLookup& signing = {}, std::stop_token stop = {});
+    // `signing` reads the bundles' signing identities. `clock` times each folder's measurement (see
+    // measuredSize). Never fails: what cannot be read adds nothing. After a
+    // stop request the remaining candidates come unmeasured and the result is stopped. Progress: stage
+    // collecting, items = candidates made, bytes = their sizes.
+    static ScanResult<std::vector<Candidate>> candidates(const InstalledApplication& application,
+                                                         const std::vector<InstalledApplication>& installed,
+                                                         const std::string& home, const std::string& root,
+                                                         const ApplicationLocator& locate,
+                                                         const SigningLookup& signing, const Clock& clock,
+                                                         ScanControl control = {});
 
     // The embedded bundles of the application (see embeddedBundles in app/core/removal).
     static std::set<EmbeddedBundle> embeddedBundles(const std::string& applicationPath,
@@ -101,7 +106,6 @@ public:
 
     // The allocated bytes of an item: a folder (not a link) measured for at most kMeasureLimit, anything
     // else its own allocated size; nothing when the item cannot be examined.
-    static std::optional<std::int64_t> measuredSize(const std::string& path, std::stop_token stop = {});
     static std::optional<std::int64_t> measuredSize(const std::string& path, const Clock& clock,
                                                     std::stop_token stop = {});
     // The allocated bytes of the regular files below `folder` (hidden files and package contents included,

@@ -90,7 +90,12 @@ protected:
     }
 
     std::vector<Candidate> find(const std::vector<InstalledApplication>& installed,
-                                std::stop_token stop = {}) {
+                                ScanControl control = {}) {
+        return findStopped(installed, std::move(control)).value;
+    }
+
+    ScanResult<std::vector<Candidate>> findStopped(const std::vector<InstalledApplication>& installed,
+                                                   ScanControl control) {
         return Finder::candidates(
             selected, installed, dir / "home", dir / "root",
             [this](std::string_view id) {
@@ -101,7 +106,7 @@ protected:
                 if (onSigningLookup) onSigningLookup(path);
                 return readCodeSigningIdentity(path);
             },
-            stop);
+            [] { return std::chrono::steady_clock::now(); }, std::move(control));
     }
 
     std::vector<Row> rows(const std::vector<Candidate>& candidates) const {
@@ -234,7 +239,9 @@ TEST_F(UninstallCandidateFinderTest, GivesNothingWithoutAnIdentifierOrOnceStoppe
     selected.bundleID = "com.example.app";
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_THAT(find(inventory, stopped.get_token()), IsEmpty());
+    const auto none = findStopped(inventory, stopped.get_token());
+    EXPECT_THAT(none.value, IsEmpty());
+    EXPECT_TRUE(none.stopped);
 }
 
 TEST_F(UninstallCandidateFinderTest, AGoneBundleStillHasItsLeftovers) {
@@ -255,7 +262,9 @@ TEST_F(UninstallCandidateFinderTest, AStopDuringTheGroupStepStillListsTheSystemI
         if (path == dir / "apps/Other.app") stop.request_stop();
     };
 
-    const std::vector<Row> found = rows(find(inventory, stop.get_token()));
+    const auto stopped = findStopped(inventory, stop.get_token());
+    EXPECT_TRUE(stopped.stopped);
+    const std::vector<Row> found = rows(stopped.value);
 
     std::vector<std::string> paths;
     for (const Row& row : found) paths.push_back(row.path);

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "app/core/apps/bundle_identifier.h"
-#include "app/finders/uninstall/unicode_lowercase.h"
+#include "app/core/text/lowercase.h"
 #include "app/finders/uninstall/uninstall_candidate_finder.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/directory_listing.h"
@@ -32,7 +32,6 @@ bool isIdentifierOrExtension(std::string_view name, std::string_view identifier)
                                   name[identifier.size()] == '.');
 }
 
-
 std::string replacingSpaces(std::string_view text, std::string_view replacement) {
     std::string result;
     for (char c : text) {
@@ -54,7 +53,7 @@ std::vector<std::string> helperNameVariants(std::string_view applicationName) {
     std::vector<std::string> variants;
     for (std::string variant :
          {lower, replacingSpaces(lower, ""), replacingSpaces(lower, "-"), replacingSpaces(lower, "_")}) {
-        if (codePointLength(variant) > kMinimumMatchedNameLength - 1) {
+        if (codePointCount(variant) > kMinimumMatchedNameLength - 1) {
             variants.push_back(std::move(variant));
         }
     }
@@ -205,7 +204,7 @@ std::vector<std::string> UninstallCandidateFinder::matchingLaunchPlists(const st
         return found;
     }
     const std::string lowerName = unicodeLowercased(applicationName);
-    const bool byName = matchByName && codePointLength(applicationName) >= kMinimumMatchedNameLength &&
+    const bool byName = matchByName && codePointCount(applicationName) >= kMinimumMatchedNameLength &&
                         !genericNameWords().contains(lowerName);
     const std::vector<std::string> nameList{lowerName};
     const bool usable = isValidBundleIdentifier(identifier);
@@ -266,12 +265,6 @@ const std::set<std::string, std::less<>>& UninstallCandidateFinder::genericNameW
         "worker",   "runner",    "launcher", "driver",  "plugin",  "extension", "widget",   "utility",
     };
     return words;
-}
-
-std::optional<std::int64_t> UninstallCandidateFinder::measuredSize(const std::string& path,
-                                                                   std::stop_token stop) {
-    return measuredSize(
-        path, [] { return std::chrono::steady_clock::now(); }, stop);
 }
 
 std::optional<std::int64_t> UninstallCandidateFinder::measuredSize(const std::string& path,

@@ -207,15 +207,15 @@ TEST_F(LeftoverLocatorsTest, MeasuresFoldersWithHiddenFilesPackagesAndEveryHardL
 
     const std::int64_t expected =
         allocated(file) + allocated(hidden) + allocated(packaged) + allocated(second);
-    EXPECT_EQ(Finder::measuredSize(dir / "data"), expected);
-    EXPECT_EQ(Finder::measuredSize(file), allocated(file));
-    EXPECT_EQ(Finder::measuredSize(link), allocated(link));
-    EXPECT_EQ(Finder::measuredSize(dir / "absent"), std::nullopt);
+    EXPECT_EQ(Finder::measuredSize(dir / "data", steppingClock(0s)), expected);
+    EXPECT_EQ(Finder::measuredSize(file, steppingClock(0s)), allocated(file));
+    EXPECT_EQ(Finder::measuredSize(link, steppingClock(0s)), allocated(link));
+    EXPECT_EQ(Finder::measuredSize(dir / "absent", steppingClock(0s)), std::nullopt);
     EXPECT_EQ(Finder::directorySize(dir / "absent", 2s, steppingClock(0s)), 0);
 
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_EQ(Finder::measuredSize(dir / "data", stopped.get_token()), 0);
+    EXPECT_EQ(Finder::measuredSize(dir / "data", steppingClock(0s), stopped.get_token()), 0);
 }
 
 TEST_F(LeftoverLocatorsTest, KeepsThePartialSumOnceTheTimeLimitHasPassed) {

@@ -118,8 +118,9 @@ std::optional<AutoCleanRunner::Outcome> AutoCleanRunner::runPrepared(const RunIn
 
     CleanScanner scanner(PathPolicy::forCurrentRun(input.defaults), AppProtectionPolicy{},
                          realHomeDirectoryPath(), services_.now);
-    const std::vector<Candidate> candidates = scanner.scan(std::move(catalog.rules), stop);
-    if (stop.stop_requested()) return std::nullopt;
+    const ScanResult<std::vector<Candidate>> scanned = scanner.scan(std::move(catalog.rules), stop);
+    if (scanned.stopped || stop.stop_requested()) return std::nullopt;
+    const std::vector<Candidate>& candidates = scanned.value;
 
     CleanupPlan plan{Uuid::random(), services_.now(), {}};
     for (const Candidate& candidate : candidates) {

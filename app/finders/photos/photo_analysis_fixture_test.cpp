@@ -53,12 +53,13 @@ TEST(PhotoAnalysisFixtureTest, GeneratedPicturesAreGroupedAsExpected) {
     preferences.set(PhotoLibraryAccess::kPreferenceKey, "authorized");
     const FolderPhotoLibrary library(preferences, root, nullptr);
     PhotoLibraryAnalyzer analyzer(library);
-    std::vector<PhotoAnalysisProgress> reports;
-    const PhotoAnalysisResult result =
-        analyzer.analyze({}, [&](const PhotoAnalysisProgress& progress) { reports.push_back(progress); });
+    ScanProgress progress;
+    const ScanResult<PhotoAnalysisResult> run = analyzer.analyze(ScanControl({}, &progress));
+    ASSERT_FALSE(run.stopped);
+    const PhotoAnalysisResult& result = run.value;
 
     EXPECT_EQ(result.analyzedCount, 13);
-    EXPECT_EQ(reports, (std::vector<PhotoAnalysisProgress>{{13, 13}}));
+    EXPECT_EQ(progress.snapshot(), (ScanProgressSnapshot{ScanStage::finished, 13, 0, 13, 0}));
 
     struct Expected {
         PhotoGroupKind kind;

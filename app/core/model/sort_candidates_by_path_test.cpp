@@ -1,4 +1,4 @@
-#include "app/finders/leftovers/sort_candidates_by_path.h"
+#include "app/core/model/sort_candidates_by_path.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,13 @@ namespace novra {
 namespace {
 
 Candidate candidateAt(std::string path, std::string reason = {}) {
-    Candidate candidate{.id = Uuid::random(), .path = std::move(path), .sizeInBytes = std::nullopt,
-                        .category = CleanCategoryID::orphansAppData(), .reason = std::move(reason),
-                        .protectionReason = std::nullopt};
+    Candidate candidate{.id = Uuid::random(),
+                        .path = std::move(path),
+                        .sizeInBytes = std::nullopt,
+                        .category = CleanCategoryID::orphansAppData(),
+                        .reason = std::move(reason),
+                        .protectionReason = std::nullopt,
+                        .identity = std::nullopt};
     return candidate;
 }
 

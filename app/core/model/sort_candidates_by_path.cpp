@@ -1,4 +1,4 @@
-#include "app/finders/leftovers/sort_candidates_by_path.h"
+#include "app/core/model/sort_candidates_by_path.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Owns one file descriptor and closes it when it goes away.
+// Owns one file descriptor and closes it when it goes away: every descriptor the code opens is held by one.
 
 #include <unistd.h>
 

@@ -1,0 +1,25 @@
+#pragma once
+// The rules of uninstalling one application, which SafeActionCoordinator::uninstall applies (it is defined
+// in uninstall_execution.cpp beside them): which items belong exactly to the application, and which of
+// the groups its signature declares may be turned into paths.
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace novra::uninstall_rules {
+
+// True when `path` is the bundle itself or one of the fixed places of one of `identifiers` (or of one of
+// `appGroups`' containers) in the Library of `home`, by exact text comparison of standardised paths.
+bool belongsExactlyToApp(std::string_view path, const std::set<std::string>& identifiers,
+                         const std::set<std::string>& appGroups, std::string_view bundlePath,
+                         std::string_view home);
+
+// The application groups the bundle's signature declares that are safe to turn into paths; none when the
+// signature cannot be read.
+std::set<std::string> signedGroups(const std::string& bundlePath);
+
+// True when the last component of `path` ends in ".app", in any letter case.
+bool hasAppExtension(std::string_view path);
+
+}  // namespace novra::uninstall_rules

@@ -1,0 +1,26 @@
+#pragma once
+// The categories of the Clean scan that do not come from the catalog: leftovers of removed applications,
+// orphaned launch agents and installers. The review shows their titles and reasons like a catalog rule's.
+
+#include <vector>
+
+#include "app/core/catalog/clean_rule.h"
+#include "app/core/model/candidate.h"
+#include "app/engines/installers/installer_finder.h"
+
+namespace novra {
+
+// "orphans.appdata" and "orphans.launchagent", in that order. Built once per process and translated into
+// the interface language of that first use.
+const std::vector<CleanRule>& leftoverRules();
+// "installers"; built once like the leftover rules.
+const CleanRule& installerRule();
+
+// True for the categories of the leftover finder, whose items are checked again before a removal.
+bool isLeftoverCategory(const CleanCategoryID& category);
+
+// The Clean candidate of one installer found: moderate risk, to the Trash, never rebuilt, with the identity
+// of the file now. Reads the file's entry, so call it off the main thread.
+Candidate installerCandidate(const InstallerFile& file);
+
+}  // namespace novra

@@ -1,0 +1,326 @@
+#include "app/features/clean/clean_view_model.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "app/access/feedback/feedback_sounds.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/core/home/real_home.h"
+#include "app/core/language/localized.h"
+#include "app/core/safety/app_protection_policy.h"
+#include "app/core/safety/path_policy.h"
+#include "app/features/clean/clean_built_in_rules.h"
+#include "app/finders/orphans/orphan_finder.h"
+#include "app/shell/support/run_cancellable_detached.h"
+#include "platform/preferences/preference_store.h"
+
+namespace novra {
+
+namespace {
+
+constexpr const char* kCatalogUnavailable = "Unable to load the cleanup catalog.";
+constexpr const char* kNothingToClean = "Nothing to clean — your Mac is already clean.";
+constexpr const char* kScanComplete = "Scan complete";
+
+QString text(const char* english) { return QString::fromStdString(localized(english)); }
+
+Date now() { return std::chrono::system_clock::now(); }
+
+// What a scan preselects: low risk and not refused by the safety policy.
+bool isPreselected(const Candidate& candidate) {
+    return !candidate.protectionReason && candidate.risk == RiskLevel::low;
+}
+
+CleanSources withLiveSources(CleanSources sources, const PreferenceStore& preferences) {
+    if (!sources.loadCatalog) sources.loadCatalog = [] { return CleanCatalog::load(); };
+    if (!sources.scan) {
+        sources.scan = [&preferences](std::vector<CleanRule> rules, std::stop_token stop) {
+            auto scanner =
+                std::make_shared<CleanScanner>(PathPolicy::forCurrentRun(preferences), AppProtectionPolicy{},
+                                               realHomeDirectoryPath(), [] { return now(); });
+            auto events = scanner->events(std::move(rules), std::move(stop));
+            return CleanScanStream{std::move(scanner), std::move(events)};
+        };
+    }
+    if (!sources.findLeftovers) {
+        sources.findLeftovers = [](std::stop_token stop) {
+            const std::string home = realHomeDirectoryURL();
+            return OrphanFinder::find(home, OrphanFinder::currentEnvironment(home), std::move(stop)).value;
+        };
+    }
+    if (!sources.findInstallers) {
+        sources.findInstallers = [](std::stop_token stop) {
+            const std::string home = realHomeDirectoryPath();
+            return InstallerFinder::find(realHomeDirectoryURL(), downloadsFolderURL(),
+                                         InstallerFinder::kNoDepthLimit, home, std::move(stop))
+                .value;
+        };
+    }
+    if (!sources.recheckLeftovers) {
+        sources.recheckLeftovers = [](const std::vector<Candidate>& leftovers) {
+            const std::string home = realHomeDirectoryPath();
+            return OrphanFinder::stillOrphaned(leftovers, home, OrphanFinder::currentEnvironment(home));
+        };
+    }
+    if (!sources.readTrash) {
+        sources.readTrash = [](std::stop_token stop) {
+            return readTrashWithIdentities(realHomeDirectoryPath(), std::move(stop));
+        };
+    }
+    if (!sources.readingPool) sources.readingPool = &DetachedWorkPool::shared();
+    return sources;
+}
+
+}  // namespace
+
+CleanViewModel::CleanViewModel(CleanServices services, CleanSources sources, QObject* parent)
+    : QObject(parent),
+      services_(services),
+      sources_(withLiveSources(std::move(sources), services.preferences)) {
+    scanBatchTimer_.setInterval(kScanBatchIntervalMs);
+    connect(&scanBatchTimer_, &QTimer::timeout, this, &CleanViewModel::takeScanBatch);
+}
+
+CleanViewModel::~CleanViewModel() {
+    if (scanTask_) scanTask_->request_stop();
+    trashRead_.request_stop();
+}
+
+void CleanViewModel::setPhase(Phase phase) {
+    if (phase_ == phase) return;
+    phase_ = phase;
+    emit phaseChanged(phase);
+    emit changed();
+}
+
+void CleanViewModel::setShowConfirmation(bool shown) {
+    if (showConfirmation_ == shown) return;
+    showConfirmation_ = shown;
+    emit showConfirmationChanged(shown);
+    emit changed();
+}
+
+void CleanViewModel::setShowQuickCleanConfirmation(bool shown) {
+    if (showQuickCleanConfirmation_ == shown) return;
+    showQuickCleanConfirmation_ = shown;
+    emit showQuickCleanConfirmationChanged(shown);
+    emit changed();
+}
+
+void CleanViewModel::setErrorMessage(std::optional<QString> message) {
+    assign(errorMessage_, std::move(message));
+}
+
+void CleanViewModel::setResults(std::vector<OperationResult> results) {
+    const auto same = [](const OperationResult& a, const OperationResult& b) {
+        return a.candidate == b.candidate && a.outcome == b.outcome && a.finishedAt == b.finishedAt;
+    };
+    if (std::equal(results_.begin(), results_.end(), results.begin(), results.end(), same)) return;
+    results_ = std::move(results);
+    emit changed();
+}
+
+void CleanViewModel::playSound(SystemSound sound) {
+    playFeedbackSound(sound, services_.sounds, services_.preferences);
+}
+
+void CleanViewModel::configure(std::shared_ptr<const HistoryContainer> container) {
+    if (activityStore_ || !container) return;
+    activityStore_ = std::make_shared<ActivityStore>(std::move(container));
+    emit changed();
+}
+
+// The scan ------------------------------------------------------------------------------------------------
+
+void CleanViewModel::startScan() {
+    if (phase_ == Phase::scanning) return;
+    playSound(SystemSound::tink);
+    setPhase(Phase::scanning);
+    assign(candidates_, {});
+    setResults({});
+    assign(selection_, {});
+    assign(inaccessibleRoots_, {});
+    setErrorMessage(std::nullopt);
+
+    CleanCatalog catalog;
+    std::optional<QString> failure;
+    try {
+        catalog = sources_.loadCatalog();
+    } catch (const CleanCatalog::LoadError& error) {
+        failure = QString::fromStdString(error.errorDescription());
+    } catch (...) {
+        failure = text(kCatalogUnavailable);
+    }
+    if (failure) {
+        if (failure->isEmpty()) failure = text(kCatalogUnavailable);
+        setErrorMessage(std::move(failure));
+        playSound(SystemSound::basso);
+        setPhase(Phase::idle);
+        return;
+    }
+
+    std::unordered_map<std::string, CleanRule> rules;
+    for (const CleanRule& rule : catalog.rules) rules.emplace(rule.id, rule);
+    // A catalog rule that takes a built-in identifier gives way to the built-in rule.
+    for (const CleanRule& rule : leftoverRules()) rules.insert_or_assign(rule.id, rule);
+    rules.insert_or_assign(installerRule().id, installerRule());
+    assign(rulesByID_, std::move(rules));
+
+    if (scanTask_) scanTask_->request_stop();
+    std::stop_source stop;
+    scanTask_ = stop;
+    const std::uint64_t scan = ++scanID_;
+    auto inbox = std::make_shared<ScanInbox>();
+    scanInbox_ = inbox;
+    scanBatchTimer_.start();
+    // The worker only hands the events over; the main thread takes them in batches, so the scanner never
+    // waits for the interface and the interface never redraws once per finding.
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop.get_token(), this,
+        [scanRules = sources_.scan, rules = std::move(catalog.rules), inbox](std::stop_token token) {
+            try {
+                CleanScanStream stream = scanRules(std::move(rules), token);
+                while (std::optional<CleanScanner::Event> event = stream.events.receive(token)) {
+                    std::lock_guard lock(inbox->mutex);
+                    inbox->events.push_back(std::move(*event));
+                }
+            } catch (const std::exception&) {
+                // A scan that breaks off ends like one that finished: what it found stands.
+            }
+            return true;
+        },
+        [this, scan](bool) { scanStreamEnded(scan); }, *sources_.readingPool);
+}
+
+void CleanViewModel::startQuickClean() {
+    assign(isQuickCleanFlow_, true);
+    setShowQuickCleanConfirmation(false);
+    startScan();
+}
+
+void CleanViewModel::stopScan() {
+    if (scanTask_) scanTask_->request_stop();
+    // What the scanner already handed over was found: it stays.
+    takeScanBatch();
+    scanBatchTimer_.stop();
+    scanInbox_.reset();
+    scanTask_.reset();
+    if (!candidates_.empty()) {
+        enterReview();
+    } else {
+        setPhase(Phase::idle);
+    }
+}
+
+bool CleanViewModel::isCurrentScan(std::uint64_t scan) const {
+    return scanTask_ && scan == scanID_ && !scanTask_->stop_requested();
+}
+
+void CleanViewModel::takeScanBatch() {
+    if (!scanInbox_) return;
+    std::vector<CleanScanner::Event> events;
+    {
+        std::lock_guard lock(scanInbox_->mutex);
+        events.swap(scanInbox_->events);
+    }
+    if (events.empty()) return;
+    candidates_.reserve(candidates_.size() + events.size());
+    for (const CleanScanner::Event& event : events) {
+        if (event.isCandidate()) {
+            const Candidate& candidate = event.candidate();
+            if (isPreselected(candidate)) selection_.insert(candidate.id);
+            candidates_.push_back(candidate);
+        } else if (std::find(inaccessibleRoots_.begin(), inaccessibleRoots_.end(),
+                             event.inaccessibleRoot()) == inaccessibleRoots_.end()) {
+            inaccessibleRoots_.push_back(event.inaccessibleRoot());
+        }
+    }
+    emit changed();
+}
+
+void CleanViewModel::scanStreamEnded(std::uint64_t scan) {
+    if (!isCurrentScan(scan)) return;
+    takeScanBatch();
+    scanBatchTimer_.stop();
+    runCancellableDetached(
+        TaskPriority::userInitiated, scanTask_->get_token(), this,
+        [find = sources_.findLeftovers](std::stop_token token) { return find(token); },
+        [this, scan](std::vector<Candidate> leftovers) { leftoversFound(scan, std::move(leftovers)); },
+        *sources_.readingPool);
+}
+
+void CleanViewModel::leftoversFound(std::uint64_t scan, std::vector<Candidate> leftovers) {
+    if (!isCurrentScan(scan)) return;
+    appendUnselected(std::move(leftovers));
+    runCancellableDetached(
+        TaskPriority::userInitiated, scanTask_->get_token(), this,
+        [find = sources_.findInstallers](std::stop_token token) {
+            std::vector<Candidate> items;
+            for (const InstallerFile& file : find(token)) items.push_back(installerCandidate(file));
+            return items;
+        },
+        [this, scan](std::vector<Candidate> installers) { installersFound(scan, std::move(installers)); },
+        *sources_.readingPool);
+}
+
+void CleanViewModel::installersFound(std::uint64_t scan, std::vector<Candidate> installers) {
+    if (!isCurrentScan(scan)) return;
+    appendUnselected(std::move(installers));
+    finishScan();
+}
+
+void CleanViewModel::appendUnselected(std::vector<Candidate> items) {
+    if (items.empty()) return;
+    candidates_.insert(candidates_.end(), std::make_move_iterator(items.begin()),
+                       std::make_move_iterator(items.end()));
+    emit changed();
+}
+
+void CleanViewModel::finishScan() {
+    enterReview();
+    services_.widgets.recordCleanResults(categorySummaries(), now());
+    playSound(SystemSound::pop);
+    emit announcement(text(kScanComplete));
+}
+
+void CleanViewModel::enterReview() {
+    setPhase(Phase::review);
+    const std::chrono::duration<double> sinceEpoch = now().time_since_epoch();
+    services_.preferences.set(kLastPreviewScanKey, sinceEpoch.count());
+    if (isQuickCleanFlow_) readQuickCleanTrash();
+}
+
+void CleanViewModel::readQuickCleanTrash() {
+    trashRead_.request_stop();
+    trashRead_ = std::stop_source();
+    const std::stop_token stop = trashRead_.get_token();
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop, this,
+        [read = sources_.readTrash](std::stop_token token) { return read(token); },
+        [this, stop](IdentifiedTrashReading reading) {
+            if (stop.stop_requested()) return;
+            // An unreadable or untrustworthy Trash only shows in the summary's flags; it holds no items.
+            const TrashScanner::Summary summary = TrashScanner::summary(reading.reading);
+            assign(quickCleanTrashSummary_, summary);
+            quickCleanTrashIdentities_ = std::move(reading.identities);
+            assign(quickCleanTrashCandidates_, std::move(reading.reading.items));
+
+            const auto junk =
+                static_cast<std::int64_t>(candidatesInScope(CleanTrashScope::allSelected()).size());
+            if (junk + summary.itemCount < 1) {
+                assign(isQuickCleanFlow_, false);
+                setErrorMessage(text(kNothingToClean));
+                setPhase(Phase::idle);
+                return;
+            }
+            assign(pendingTrashScope_,
+                   junk > 0 ? std::optional(CleanTrashScope::allSelected()) : std::nullopt);
+            setShowConfirmation(false);
+            setShowQuickCleanConfirmation(true);
+        },
+        *sources_.readingPool);
+}
+
+}  // namespace novra

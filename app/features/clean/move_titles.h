@@ -1,0 +1,23 @@
+#pragma once
+// The one wording every removal screen uses for how much a move to the Trash takes away: "3 items, 2 MB"
+// and the button or confirmation label "Move to Trash (3 items, 2 MB)". Pure: they read only their
+// arguments, the interface-language lookup and the system's number locale.
+
+#include <cstdint>
+#include <string>
+
+#include "app/core/language/app_language.h"
+
+namespace novra {
+
+// The count in plain digits, one blank and the items noun of `language` for the count's plural form, then
+// ", " and the size: "unknown size" (translated) when `sizeUnknown`, else `bytes` as a file-style byte
+// count in the system locale, prefixed with "≈" when `approximate`.
+std::string itemsAndSizeText(std::int64_t count, std::int64_t bytes, bool sizeUnknown, AppLanguage language,
+                             bool approximate = false);
+
+// "Move to Trash" for a count of 0 or less, otherwise "Move to Trash (%@)" filled with the exact
+// itemsAndSizeText; both translated.
+std::string moveToTrashTitle(std::int64_t count, std::int64_t bytes, bool sizeUnknown, AppLanguage language);
+
+}  // namespace novra

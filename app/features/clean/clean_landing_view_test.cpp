@@ -29,8 +29,9 @@ namespace {
 using State = DashboardViewModel::EstimateState;
 constexpr std::int64_t kGB = 1'000'000'000;
 
-// The volume and the recoverable scan, answered by the test.
-struct FakeDisk {
+// The volume and the recoverable scan, answered by the test. Shared with the workers that call it, so a
+// reading still under way when a test ends finds it alive.
+struct FakeDisk : std::enable_shared_from_this<FakeDisk> {
     std::mutex mutex;
     std::condition_variable opened;
     bool gateOpen = true;
@@ -41,20 +42,21 @@ struct FakeDisk {
 
     DashboardSources sources() {
         DashboardSources s;
-        s.readDisk = [this] {
+        const auto self = shared_from_this();
+        s.readDisk = [this, self] {
             std::unique_lock lock(mutex);
             ++reads;
             opened.wait(lock, [&] { return gateOpen; });
             return reading;
         };
-        s.loadRules = [this] {
+        s.loadRules = [this, self] {
             if (catalogFails) throw std::runtime_error("The cleanup catalog is corrupted: line 3");
             CleanRule rule;
             rule.id = "caches.user";
             rule.title = "Caches";
             return std::vector<CleanRule>{rule};
         };
-        s.scan = [this](std::vector<CleanRule>, std::stop_token) {
+        s.scan = [this, self](std::vector<CleanRule>, std::stop_token) {
             auto [sender, receiver] = Channel<CleanScanner::Event>::create();
             std::lock_guard lock(mutex);
             scans.push_back(sender);
@@ -101,7 +103,8 @@ protected:
         setMainResourceDirectoryForTesting(std::nullopt);
     }
 
-    FakeDisk fake;
+    std::shared_ptr<FakeDisk> shared = std::make_shared<FakeDisk>();
+    FakeDisk& fake = *shared;
     MemoryPreferenceStore settings;
     LocalizationManager loc{settings};
 };

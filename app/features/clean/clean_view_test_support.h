@@ -80,7 +80,8 @@ inline Candidate makeCandidate(const CandidateSpec& spec) {
                      .isRebuildable = true,
                      .requiresAdmin = false,
                      .removalMode = spec.mode,
-                     .protectionReason = spec.protectionReason};
+                     .protectionReason = spec.protectionReason,
+                     .identity = std::nullopt};
 }
 
 }  // namespace novra::test

@@ -1,14 +1,13 @@
 #include "app/features/clean/clean_executing_view.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/localization_manager.h"
+#include "app/features/clean/clean_labels.h"
 #include "app/features/clean/clean_view_texts.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/glass_card.h"
@@ -21,10 +20,9 @@ CleanExecutingView::CleanExecutingView(const LocalizationManager& loc, QWidget* 
     : QWidget(parent),
       card_(new GlassCard(20, 32)),
       spinner_(new NovraSpinner(92, 7)),
-      counter_(new QLabel),
-      stop_(new QPushButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop, loc.effectiveLanguage())))),
-      counterFade_(new QGraphicsOpacityEffect(counter_)),
-      counterAnimation_(new QVariantAnimation(this)) {
+      counter_(new TickingLabel(160)),
+      stop_(borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop, loc.effectiveLanguage())),
+                           QStringLiteral("clean.stopExecution"))) {
     setObjectName(QStringLiteral("clean.executing"));
     card_->setObjectName(QStringLiteral("clean.executingCard"));
     card_->setMaximumWidth(420 + 2 * 32);
@@ -44,12 +42,9 @@ CleanExecutingView::CleanExecutingView(const LocalizationManager& loc, QWidget* 
     counter_->setFont(textStyleFont(TextStyle::callout));
     counter_->setForegroundRole(QPalette::PlaceholderText);
     counter_->setAlignment(Qt::AlignCenter);
-    counter_->setGraphicsEffect(counterFade_);
     column->addWidget(counter_);
 
-    stop_->setObjectName(QStringLiteral("clean.stopExecution"));
-    stop_->setCursor(Qt::PointingHandCursor);
-    stop_->setMinimumWidth(96);
+    stop_->setMinimumWidth(110);
     column->addWidget(stop_, 0, Qt::AlignHCenter);
 
     auto* outer = new QVBoxLayout(this);
@@ -62,27 +57,16 @@ CleanExecutingView::CleanExecutingView(const LocalizationManager& loc, QWidget* 
     outer->addLayout(row);
     outer->addStretch(1);
 
-    // Each new count fades in over 0.16 s, so the number visibly ticks.
-    counterAnimation_->setDuration(160);
-    counterAnimation_->setStartValue(0.35);
-    counterAnimation_->setEndValue(1.0);
-    connect(counterAnimation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { counterFade_->setOpacity(value.toReal()); });
     connect(stop_, &QPushButton::clicked, this, &CleanExecutingView::stopRequested);
     setProgress(0, 0);
 }
 
+QLabel* CleanExecutingView::counter() const { return counter_; }
+
 void CleanExecutingView::setProgress(long long executed, long long total) {
-    if (executed == executed_ && total == total_) return;
-    const bool counted = executed_ >= 0 && executed != executed_;
-    executed_ = executed;
-    total_ = total;
-    counter_->setText(localizedFormatText("%lld of %lld", {executed, total}));
+    // Each new count fades in over 0.16 s, so the number visibly ticks.
+    counter_->setTickingText(localizedFormatText("%lld of %lld", {executed, total}));
     spinner_->setProgress(total >= 1 ? std::optional<double>(double(executed) / double(total)) : std::nullopt);
-    if (counted && !reduceMotion()) {
-        counterAnimation_->stop();
-        counterAnimation_->start();
-    }
 }
 
 }  // namespace novra

@@ -5,16 +5,15 @@
 
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
-class QVariantAnimation;
 
 namespace novra {
 
 class GlassCard;
 class LocalizationManager;
 class NovraSpinner;
+class TickingLabel;
 
 class CleanExecutingView : public QWidget {
     Q_OBJECT
@@ -25,7 +24,7 @@ public:
     // Items handled so far and items in the run. The spinner shows a fraction once `total` is 1 or more.
     void setProgress(long long executed, long long total);
 
-    QLabel* counter() const { return counter_; }
+    QLabel* counter() const;
     NovraSpinner* spinner() const { return spinner_; }
     QPushButton* stopButton() const { return stop_; }
     GlassCard* card() const { return card_; }
@@ -36,12 +35,8 @@ signals:
 private:
     GlassCard* card_;
     NovraSpinner* spinner_;
-    QLabel* counter_;
+    TickingLabel* counter_;
     QPushButton* stop_;
-    QGraphicsOpacityEffect* counterFade_;
-    QVariantAnimation* counterAnimation_;
-    long long executed_ = -1;
-    long long total_ = -1;
 };
 
 }  // namespace novra

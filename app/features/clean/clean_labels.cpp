@@ -1,6 +1,8 @@
 #include "app/features/clean/clean_labels.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/symbol_icons.h"
@@ -46,6 +48,63 @@ void SymbolLabel::refresh() {
 void SymbolLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) refresh();
+}
+
+}  // namespace novra
+
+namespace novra {
+
+TickingLabel::TickingLabel(int durationMs, QWidget* parent)
+    : QLabel(parent), fade_(new QGraphicsOpacityEffect(this)), animation_(new QVariantAnimation(this)) {
+    fade_->setOpacity(1.0);
+    setGraphicsEffect(fade_);
+    animation_->setDuration(durationMs);
+    animation_->setStartValue(0.35);
+    animation_->setEndValue(1.0);
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { fade_->setOpacity(value.toReal()); });
+}
+
+void TickingLabel::setTickingText(const QString& text) {
+    if (text == this->text()) return;
+    const bool first = this->text().isEmpty();
+    setText(text);
+    if (first || reduceMotion()) return;
+    animation_->stop();
+    animation_->start();
+}
+
+QPushButton* borderedButton(const QString& text, const QString& objectName, const QString& symbol) {
+    auto* button = new QPushButton(text);
+    if (!objectName.isEmpty()) button->setObjectName(objectName);
+    button->setFont(textStyleFont(TextStyle::callout, QFont::Medium));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(QFontMetrics(button->font()).height() + 14);
+    if (!symbol.isEmpty()) button->setIcon(tintedSymbolIcon(symbol, secondaryTextColor(button)));
+    return button;
+}
+
+AccentLinkButton::AccentLinkButton(const QString& text, const QString& symbol, QWidget* parent)
+    : QPushButton(text, parent), symbol_(symbol) {
+    setFlat(true);
+    setFont(textStyleFont(TextStyle::callout, QFont::Medium));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    applyAccent();
+}
+
+void AccentLinkButton::applyAccent() {
+    const QColor accent = Palette::accent(this);
+    if (!symbol_.isEmpty()) setIcon(tintedSymbolIcon(symbol_, accent));
+    if (palette().color(QPalette::ButtonText) == accent) return;
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::ButtonText, accent);
+    setPalette(tinted);
+}
+
+void AccentLinkButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyAccent();
 }
 
 }  // namespace novra

@@ -1,12 +1,16 @@
 #pragma once
-// Labels of the Clean screen whose colour is a palette colour: `TintedLabel` (text) and `SymbolLabel`
-// (a symbol), both redrawn in the other variant when the appearance switches between light and dark.
-// Without a tint a symbol takes the secondary text colour.
+// Small labels and buttons of the Clean screen. `TintedLabel` (text) and `SymbolLabel` (a symbol) take a
+// palette colour and redraw in the other variant when the appearance switches between light and dark;
+// without a tint a symbol takes the secondary text colour.
 
 #include <QLabel>
+#include <QPushButton>
 #include <optional>
 
 #include "app/shell/design/palette.h"
+
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
 
 namespace novra {
 
@@ -39,6 +43,41 @@ private:
     QString symbol_;
     int size_;
     std::optional<Tint> tint_;
+};
+
+}  // namespace novra
+
+namespace novra {
+
+// A label whose new texts fade in over `durationMs` (at once with reduce motion), so a changing count
+// visibly ticks.
+class TickingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TickingLabel(int durationMs, QWidget* parent = nullptr);
+    // Shows `text`; fades it in when it differs from the text shown.
+    void setTickingText(const QString& text);
+
+private:
+    QGraphicsOpacityEffect* fade_;
+    QVariantAnimation* animation_;
+};
+
+// The screen's bordered button ("Review", "Stop", "New Scan"): callout text, a comfortable height.
+QPushButton* borderedButton(const QString& text, const QString& objectName = {}, const QString& symbol = {});
+
+// A borderless button in the accent colour ("Back"), with an optional symbol before its text.
+class AccentLinkButton : public QPushButton {
+    Q_OBJECT
+public:
+    AccentLinkButton(const QString& text, const QString& symbol, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyAccent();
+    QString symbol_;
 };
 
 }  // namespace novra

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/features/clean/clean_labels.h"
 #include "app/shell/design/card_value.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/localized_text.h"
@@ -12,7 +13,9 @@
 namespace novra {
 
 CleanScanningView::CleanScanningView(QWidget* parent)
-    : GlassCard(20, 16, parent), stop_(new QPushButton(localizedText("Stop"))), bar_(new NovraProgressBar(std::nullopt, 8)) {
+    : GlassCard(20, 16, parent),
+      stop_(borderedButton(localizedText("Stop"), QStringLiteral("clean.stopScan"))),
+      bar_(new NovraProgressBar(std::nullopt, 8)) {
     setObjectName(QStringLiteral("clean.scanningCard"));
     contentLayout()->setSpacing(8);
 
@@ -20,9 +23,6 @@ CleanScanningView::CleanScanningView(QWidget* parent)
     header->setSpacing(8);
     header->addWidget(new CardLabel(localizedText("Scanning"), QStringLiteral("magnifyingglass")), 0, Qt::AlignVCenter);
     header->addStretch(1);
-    stop_->setObjectName(QStringLiteral("clean.stopScan"));
-    stop_->setFont(textStyleFont(TextStyle::footnote, QFont::Medium));
-    stop_->setCursor(Qt::PointingHandCursor);
     header->addWidget(stop_, 0, Qt::AlignVCenter);
     contentLayout()->addLayout(header);
 

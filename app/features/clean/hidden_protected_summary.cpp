@@ -20,7 +20,7 @@ HiddenProtectedSummary::HiddenProtectedSummary(const LocalizationManager& loc, s
     row->addWidget(text_, 1);
     text_->setFont(textStyleFont(TextStyle::caption));
     text_->setForegroundRole(QPalette::PlaceholderText);
-    text_->setWordWrap(true);
+    text_->setWordWrap(false);
     icon_->setAccessibleName(QString());
     refreshIcon();
     setCount(count);

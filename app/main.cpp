@@ -3,8 +3,11 @@
 
 #include "app/features/maintenance/admin/purge_memory_intent_command.h"
 #include "app/shell/novra_app.h"
+#include "platform/process/descriptor_limit.h"
 
 int main(int argc, char* argv[]) {
+    // Deleting and measuring deep trees needs descriptors; take all the system allows.
+    novra::raiseOpenFileLimit();
     // `novra --intent …` answers on the terminal and ends; it needs no display and opens no window.
     if (const auto status = novra::runIntentCommandLine(argc, argv)) return *status;
     if (!novra::NovraApp::canReachDisplay()) return EXIT_FAILURE;

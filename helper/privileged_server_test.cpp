@@ -302,10 +302,11 @@ TEST_F(PrivilegedServerTest, AToolPastItsDeadlineIsAnsweredWithTheTimeOutAndLeav
               (MaintenanceResult{false, "a ferramenta não terminou em 1 s e foi interrompida"}));
 
     runner_->waitForStoppedTools();  // it ends on the request to terminate, long before the grace
-    const auto runs = fakeToolRuns(record());
-    ASSERT_EQ(runs.size(), 1u);
+    // On a busy machine the tool may be stopped before it has noted its start; either way this process,
+    // the daemon's stand-in, is left with no child at all: the tool was reaped.
+    EXPECT_LE(fakeToolRuns(record()).size(), 1u);
     siginfo_t info{};
-    EXPECT_EQ(::waitid(P_PID, runs[0]["pid"].get<id_t>(), &info, WEXITED | WNOHANG), -1);
+    EXPECT_EQ(::waitid(P_ALL, 0, &info, WEXITED | WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD) << "the tool was not reaped";
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 
 #include "tests/support/fixture_tree.h"
 #include "tests/support/private_bus.h"
@@ -22,11 +23,6 @@ TEST(LoginManagerWakeNotifierTest, TheEndOfASleepOnTheSystemBusIsAWake) {
     ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
     test::ScopedEnvironment address("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
 
-    LoginManagerWakeNotifier notifier;
-    ASSERT_TRUE(notifier.isWatching());
-    int wakes = 0;
-    QObject::connect(&notifier, &WakeNotifier::didWake, [&] { ++wakes; });
-
     const QString name = QStringLiteral("login-manager");
     {
         QDBusConnection manager = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
@@ -37,11 +33,28 @@ TEST(LoginManagerWakeNotifierTest, TheEndOfASleepOnTheSystemBusIsAWake) {
             signal << starting;
             ASSERT_TRUE(manager.send(signal));
         };
+
+        LoginManagerWakeNotifier notifier;
+        ASSERT_TRUE(notifier.isWatching());
+        int wakes = 0;
+        QObject::connect(&notifier, &WakeNotifier::didWake, [&] { ++wakes; });
+
+        // The bus applies the notifier's subscription on its own time: wake it until the first one arrives.
+        for (int attempt = 0; attempt < 100 && wakes == 0; ++attempt) {
+            announce(false);
+            QDeadlineTimer pause(100);
+            while (wakes == 0 && !pause.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_GT(wakes, 0);
+        QDeadlineTimer settle(200);
+        while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const int before = wakes;
+
         announce(true);
         announce(false);
-        ASSERT_TRUE(test::processEventsUntil([&] { return wakes > 0; }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return wakes > before; }));
         // Signals of one sender arrive in order: the going-to-sleep one was handled first, and was no wake.
-        EXPECT_EQ(wakes, 1);
+        EXPECT_EQ(wakes, before + 1);
     }
     QDBusConnection::disconnectFromBus(name);
 }

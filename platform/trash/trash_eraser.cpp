@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/unique_fd.h"
 #include "platform/trash/trash_error.h"
 
 namespace novra {
 
 namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr std::string_view kInfoSuffix = ".trashinfo";
 
 struct Entry {
     std::string name;
@@ -24,6 +26,31 @@ struct Entry {
 
 [[noreturn]] void fail(std::errc code, const std::string& path, const std::string& detail) {
     throw TrashError(std::make_error_code(code), path, detail);
+}
+
+std::string withoutTrailingSlashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return std::string(path);
+}
+
+// The last component of `path` and the folder it is in, as written.
+std::pair<std::string, std::string> splitPath(std::string_view path) {
+    std::string text = withoutTrailingSlashes(path);
+    std::size_t slash = text.rfind('/');
+    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
+    return {name, parent};
+}
+
+// Opens the folder `name` of `dirFd` (AT_FDCWD: a path) without following a link; on failure tells a
+// link apart from anything else.
+TrashEraser::State openFolder(int dirFd, const std::string& name, UniqueFd& fd) {
+    fd.reset(::openat(dirFd, name.c_str(), kFolderFlags));
+    if (fd.valid()) return TrashEraser::State::open;
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return TrashEraser::State::symlink;
+    return TrashEraser::State::unreadable;
 }
 
 std::vector<Entry> readEntries(int dirFd, const std::string& path) {
@@ -52,87 +79,168 @@ bool isDirectoryEntry(int dirFd, const Entry& entry) {
     return ::fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
-void removeEntry(int parentFd, const std::string& name, bool isDirectory, dev_t device,
-                 const std::string& path);
-
-void removeTree(int parentFd, const std::string& name, dev_t device, const std::string& path) {
-    UniqueFd dirFd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dirFd.valid()) {
-        // Replaced by something that is not a folder since it was looked at: remove that entry itself.
-        if (errno == ENOTDIR || errno == ELOOP) return removeEntry(parentFd, name, false, device, path);
-        throw TrashError::fromErrno(path);
-    }
+// Checks a folder about to be emptied and lets its owner (this user) write into it.
+struct stat prepareFolder(int fd, dev_t device, const std::string& path) {
     struct stat st {};
-    if (::fstat(dirFd.get(), &st) != 0) throw TrashError::fromErrno(path);
+    if (::fstat(fd, &st) != 0) throw TrashError::fromErrno(path);
     if (st.st_dev != device) fail(std::errc::cross_device_link, path, "another file system is mounted here");
     if (st.st_uid == ::geteuid() && (st.st_mode & (S_IWUSR | S_IXUSR)) != (S_IWUSR | S_IXUSR))
-        ::fchmod(dirFd.get(), (st.st_mode & 07777) | S_IRWXU);
-
-    for (const Entry& entry : readEntries(dirFd.get(), path))
-        removeEntry(dirFd.get(), entry.name, isDirectoryEntry(dirFd.get(), entry), device,
-                    path + "/" + entry.name);
-    dirFd.reset();
-    if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0) throw TrashError::fromErrno(path);
+        ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU);
+    return st;
 }
 
-void removeEntry(int parentFd, const std::string& name, bool isDirectory, dev_t device,
-                 const std::string& path) {
-    if (isDirectory) return removeTree(parentFd, name, device, path);
-    if (::unlinkat(parentFd, name.c_str(), 0) == 0) return;
-    // Became a folder since it was looked at.
-    if (errno == EISDIR) return removeTree(parentFd, name, device, path);
-    throw TrashError::fromErrno(path);
-}
+// One folder on the way down: its name in its parent, its inode (to recognise the parent when coming
+// back up through ".."), and its subfolders still to delete.
+struct Level {
+    std::string name;
+    ino_t inode;
+    std::vector<std::string> subfolders;
+};
 
-std::string withoutTrailingSlashes(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    return std::string(path);
+// Deletes the folder `name` of `rootFd` and everything in it. Only the folder being emptied is held open:
+// the way back up is "..", checked to be the folder that was left, so any depth can be deleted.
+void removeTree(int rootFd, const std::string& name, dev_t device, const std::string& path) {
+    UniqueFd current(::openat(rootFd, name.c_str(), kFolderFlags));
+    if (!current.valid()) {
+        // Replaced by something that is not a folder since it was looked at: remove that entry itself.
+        if ((errno == ENOTDIR || errno == ELOOP) && ::unlinkat(rootFd, name.c_str(), 0) == 0) return;
+        throw TrashError::fromErrno(path);
+    }
+    std::vector<Level> levels;
+    levels.push_back({name, prepareFolder(current.get(), device, path).st_ino, {}});
+    std::string currentPath = path;
+
+    // Empties the folder held open: files and links go now, subfolders are kept for the way down.
+    auto emptyFiles = [&](Level& level) {
+        for (const Entry& entry : readEntries(current.get(), currentPath)) {
+            if (isDirectoryEntry(current.get(), entry)) {
+                level.subfolders.push_back(entry.name);
+            } else if (::unlinkat(current.get(), entry.name.c_str(), 0) != 0) {
+                if (errno == EISDIR)
+                    level.subfolders.push_back(entry.name);  // became a folder
+                else if (errno != ENOENT)
+                    throw TrashError::fromErrno(currentPath + "/" + entry.name);
+            }
+        }
+    };
+    emptyFiles(levels.back());
+
+    while (true) {
+        Level& level = levels.back();
+        if (!level.subfolders.empty()) {
+            const std::string child = std::move(level.subfolders.back());
+            level.subfolders.pop_back();
+            const std::string childPath = currentPath + "/" + child;
+            UniqueFd childFd(::openat(current.get(), child.c_str(), kFolderFlags));
+            if (!childFd.valid()) {
+                if (errno == ENOENT) continue;
+                if ((errno == ENOTDIR || errno == ELOOP) && ::unlinkat(current.get(), child.c_str(), 0) == 0)
+                    continue;
+                throw TrashError::fromErrno(childPath);
+            }
+            const ino_t inode = prepareFolder(childFd.get(), device, childPath).st_ino;
+            current = std::move(childFd);
+            currentPath = childPath;
+            levels.push_back({child, inode, {}});
+            emptyFiles(levels.back());
+            continue;
+        }
+
+        // This folder is empty: go back up to its parent and remove it there.
+        const std::string emptied = level.name;
+        levels.pop_back();
+        if (levels.empty()) {
+            current.reset();
+            if (::unlinkat(rootFd, emptied.c_str(), AT_REMOVEDIR) != 0) throw TrashError::fromErrno(path);
+            return;
+        }
+        const std::string parentPath = currentPath.substr(0, currentPath.size() - emptied.size() - 1);
+        UniqueFd parent(::openat(current.get(), "..", kFolderFlags));
+        struct stat st {};
+        if (!parent.valid() || ::fstat(parent.get(), &st) != 0) throw TrashError::fromErrno(parentPath);
+        if (st.st_dev != device || st.st_ino != levels.back().inode)
+            fail(std::errc::invalid_argument, currentPath, "the folder was moved while it was being deleted");
+        current = std::move(parent);
+        currentPath = parentPath;
+        if (::unlinkat(current.get(), emptied.c_str(), AT_REMOVEDIR) != 0)
+            throw TrashError::fromErrno(currentPath + "/" + emptied);
+    }
 }
 
 }  // namespace
 
-void deleteFromTrashPermanently(std::string_view path, const TrashFolder& trash) {
-    std::string itemPath(path);
-    if (!isDirectlyInTrash(path, trash))
-        fail(std::errc::invalid_argument, itemPath, "not directly in the Trash");
-    std::string text = withoutTrailingSlashes(path);
-    std::size_t slash = text.rfind('/');
-    std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
-    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
-
-    struct stat resolvedParent {};
-    if (::stat(parent.c_str(), &resolvedParent) != 0) throw TrashError::fromErrno(itemPath);
-
-    UniqueFd trashFd(::open(trash.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!trashFd.valid()) throw TrashError::fromErrno(trash.path);
-    UniqueFd filesFd(::openat(trashFd.get(), "files", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!filesFd.valid()) {
-        if (errno == ELOOP || errno == ENOTDIR)
-            fail(std::errc::too_many_symbolic_link_levels, trash.filesPath(),
-                 "the Trash folder is not a real folder");
-        throw TrashError::fromErrno(trash.filesPath());
+TrashEraser::TrashEraser(const TrashFolder& trash) : trash_(trash) {
+    state_ = openFolder(AT_FDCWD, trash.path, trashFd_);
+    if (state_ == State::open) state_ = openFolder(trashFd_.get(), "files", filesFd_);
+    if (state_ != State::open) {
+        filesFd_.reset();
+        trashFd_.reset();
     }
+}
+
+bool TrashEraser::holdsDirectly(std::string_view path) const {
+    if (state_ != State::open) return false;
+    const auto [name, parent] = splitPath(path);
+    if (name.empty() || name == "." || name == ".." || name == "/") return false;
+    struct stat parentStat {};
     struct stat files {};
-    if (::fstat(filesFd.get(), &files) != 0) throw TrashError::fromErrno(trash.filesPath());
+    return ::stat(parent.c_str(), &parentStat) == 0 && ::fstat(filesFd_.get(), &files) == 0 &&
+           parentStat.st_dev == files.st_dev && parentStat.st_ino == files.st_ino;
+}
+
+void TrashEraser::erase(std::string_view path) const {
+    const std::string itemPath(path);
+    if (state_ != State::open)
+        fail(std::errc::too_many_symbolic_link_levels, trash_.filesPath(),
+             "the Trash folder is not a real folder");
+    const std::string name = splitPath(path).first;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        fail(std::errc::invalid_argument, itemPath, "not directly in the Trash");
+
+    struct stat files {};
+    if (::fstat(filesFd_.get(), &files) != 0) throw TrashError::fromErrno(trash_.filesPath());
     if (files.st_uid != ::geteuid())
-        fail(std::errc::operation_not_permitted, trash.filesPath(),
+        fail(std::errc::operation_not_permitted, trash_.filesPath(),
              "the Trash folder belongs to another user");
-    if (files.st_dev != resolvedParent.st_dev || files.st_ino != resolvedParent.st_ino)
-        fail(std::errc::invalid_argument, itemPath, "the Trash folder changed");
 
     struct stat item {};
-    if (::fstatat(filesFd.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(filesFd_.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         throw TrashError::fromErrno(itemPath);
-    removeEntry(filesFd.get(), name, S_ISDIR(item.st_mode), files.st_dev, itemPath);
+    if (S_ISDIR(item.st_mode)) {
+        removeTree(filesFd_.get(), name, files.st_dev, itemPath);
+    } else if (::unlinkat(filesFd_.get(), name.c_str(), 0) != 0) {
+        // Became a folder since it was looked at.
+        if (errno != EISDIR) throw TrashError::fromErrno(itemPath);
+        removeTree(filesFd_.get(), name, files.st_dev, itemPath);
+    }
 
-    std::string infoName = name + ".trashinfo";
-    UniqueFd infoFd(::openat(trashFd.get(), "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // An item whose name leaves no room for the suffix can have no .trashinfo.
+    if (name.size() + kInfoSuffix.size() > NAME_MAX) return;
+    const std::string infoName = name + std::string(kInfoSuffix);
+    UniqueFd infoFd(::openat(trashFd_.get(), "info", kFolderFlags));
     if (!infoFd.valid()) {
         if (errno == ENOENT) return;
-        throw TrashError::fromErrno(trash.infoPath());
+        throw TrashError::fromErrno(trash_.infoPath());
     }
     if (::unlinkat(infoFd.get(), infoName.c_str(), 0) != 0 && errno != ENOENT)
-        throw TrashError::fromErrno(trash.infoFilePath(name));
+        throw TrashError::fromErrno(trash_.infoFilePath(name));
+}
+
+void deleteFromTrashPermanently(std::string_view path, const TrashFolder& trash) {
+    const TrashEraser eraser(trash);
+    switch (eraser.state()) {
+        case TrashEraser::State::open:
+            break;
+        case TrashEraser::State::symlink:
+            fail(std::errc::too_many_symbolic_link_levels, trash.filesPath(),
+                 "the Trash folder is not a real folder");
+        case TrashEraser::State::unreadable:
+            throw TrashError(std::make_error_code(std::errc::no_such_file_or_directory), trash.filesPath(),
+                             "cannot open the Trash folder");
+    }
+    if (!eraser.holdsDirectly(path))
+        fail(std::errc::invalid_argument, std::string(path), "not directly in the Trash");
+    eraser.erase(path);
 }
 
 }  // namespace novra

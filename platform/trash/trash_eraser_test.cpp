@@ -1,7 +1,9 @@
 #include "platform/trash/trash_eraser.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,19 +146,101 @@ TEST_F(TrashEraserTest, RefusesWhatIsNotDirectlyInTheTrash) {
     expectUntouchedSurroundings();
 }
 
-TEST_F(TrashEraserTest, RefusesWhenTheFilesFolderWasReplacedByALink) {
+TEST(TrashEraserLinkTest, RefusesWhenTheTrashOrItsFilesFolderIsALink) {
     // The link points at a folder holding an entry of the item's name: that entry must survive.
-    fs::create_directories(home / "decoy");
-    writeFile(home / "decoy/item", "not trash");
+    struct Case {
+        const char* name;
+        std::string linked;  // relative to the Trash folder's parent
+        std::string decoyItem;
+    };
+    const Case cases[] = {
+        {"files/ is a link", "Trash/files", "decoy/item"},
+        {"the Trash folder is a link", "Trash", "decoy/files/item"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir home;
+        const TrashFolder trash = homeTrashFolder(home.path(), nullptr);
+        const std::string parent = home / ".local/share/";
+        writeFile(trash.filesPath() + "/item", "trash");
+        writeFile(trash.infoFilePath("item"), "[Trash Info]\n");
+        writeFile(home / c.decoyItem, "not trash");
+        fs::rename(parent + c.linked, home / "moved-away");
+        fs::create_directory_symlink(home / "decoy", parent + c.linked);
+
+        EXPECT_EQ(TrashEraser(trash).state(), TrashEraser::State::symlink);
+        EXPECT_THROW(deleteFromTrashPermanently(trash.filesPath() + "/item", trash), TrashError);
+        EXPECT_THROW(deleteFromTrashPermanently(home / c.decoyItem, trash), TrashError);
+
+        EXPECT_EQ(test::readFileContent(home / c.decoyItem), "not trash");
+        EXPECT_TRUE(entryExists(home / "moved-away"));
+    }
+}
+
+TEST_F(TrashEraserTest, DeletesAFolderDeeperThanTheDescriptorLimit) {
+    // A chain of folders, each with a file and a link out of the Trash, deeper than the descriptors the
+    // child below may hold at once.
+    constexpr int kDepth = 300;
+    constexpr rlim_t kDescriptorLimit = 64;
+    const std::string item = trash.filesPath() + "/deep";
+    fs::create_directory(item);
+    UniqueFd level(::open(item.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int depth = 0; depth < kDepth; ++depth) {
+        ASSERT_TRUE(level.valid());
+        UniqueFd file(::openat(level.get(), "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(file.valid());
+        ASSERT_EQ(::symlinkat((home / "outside").c_str(), level.get(), "out"), 0);
+        ASSERT_EQ(::mkdirat(level.get(), "d", 0755), 0);
+        level.reset(::openat(level.get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    level.reset();
+    writeFile(trash.infoFilePath("deep"), "[Trash Info]\n");
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{kDescriptorLimit, kDescriptorLimit};
+        int code = 2;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            try {
+                deleteFromTrashPermanently(item, trash);
+                code = 0;
+            } catch (const TrashError&) {
+                code = 1;
+            }
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(entryExists(item));
+    EXPECT_FALSE(entryExists(trash.infoFilePath("deep")));
+    expectUntouchedSurroundings();
+}
+
+TEST_F(TrashEraserTest, AnOpenTrashKeepsDeletingInsideItselfAfterASwapForALink) {
+    // The Trash folder moves away and a link to a decoy holding the same names takes its place after the
+    // Trash was opened: the deletion still happens in the Trash that was opened.
+    const std::string item = trash.filesPath() + "/item";
+    writeFile(item, "trash");
     writeFile(trash.infoFilePath("item"), "[Trash Info]\n");
-    fs::rename(trash.filesPath(), home / "old-files");
-    fs::create_directory_symlink(home / "decoy", trash.filesPath());
+    writeFile(home / "decoy/files/item", "not trash");
+    writeFile(home / "decoy/info/item.trashinfo", "not trash");
+    const TrashEraser eraser(trash);
+    ASSERT_EQ(eraser.state(), TrashEraser::State::open);
+    ASSERT_TRUE(eraser.holdsDirectly(item));
+    fs::rename(trash.path, home / "moved-trash");
+    fs::create_directory_symlink(home / "decoy", trash.path);
 
-    EXPECT_THROW(deleteFromTrashPermanently(trash.filesPath() + "/item", trash), TrashError);
-    EXPECT_THROW(deleteFromTrashPermanently(home / "decoy/item", trash), TrashError);
+    eraser.erase(item);
 
-    EXPECT_TRUE(entryExists(home / "decoy/item"));
-    EXPECT_TRUE(entryExists(trash.infoFilePath("item")));
+    EXPECT_FALSE(entryExists(home / "moved-trash/files/item"));
+    EXPECT_FALSE(entryExists(home / "moved-trash/info/item.trashinfo"));
+    EXPECT_EQ(test::readFileContent(home / "decoy/files/item"), "not trash");
+    EXPECT_EQ(test::readFileContent(home / "decoy/info/item.trashinfo"), "not trash");
+    EXPECT_TRUE(entryExists(home / "moved-trash/files/neighbour"));
+    EXPECT_EQ(TrashEraser(trash).state(), TrashEraser::State::symlink) << "a fresh look refuses the link";
 }
 
 TEST_F(TrashEraserTest, RefusesAFilesFolderOfAnotherUser) {

@@ -1,5 +1,6 @@
 #pragma once
-// The error thrown by the Trash operations: the system error that stopped them and the path it is about.
+// The errors thrown by the Trash operations: the system error that stopped them and the path it is about,
+// and the refusal of a move by its caller's check.
 
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,13 @@ public:
 private:
     std::error_code code_;
     std::string path_;
+};
+
+// A move the caller's check refused once the item's real place was known; what() is the caller's reason,
+// unchanged. Nothing was moved.
+class TrashMoveRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 }  // namespace novra

@@ -43,6 +43,32 @@ std::string withoutTrailingSlashes(std::string_view path) {
     return std::string(path);
 }
 
+[[noreturn]] void failFolderChanged(const std::string& path, const std::string& detail = {}) {
+    throw TrashError(std::make_error_code(std::errc::resource_unavailable_try_again), path,
+                     "its folder changed while it was being moved" + detail);
+}
+
+// The path the folder open as `fd` has now, read from the descriptor (the kernel's record of where it
+// stands) or, without /proc, by resolving `openedAs`; either way only when that path leads to the very
+// folder held open.
+std::optional<std::string> pathOfOpenFolder(int fd, const std::string& openedAs) {
+    std::optional<std::string> path;
+    char text[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t length = ::readlink(link.c_str(), text, sizeof text - 1);
+    if (length > 0 && text[0] == '/') {
+        path = std::string(text, static_cast<std::size_t>(length));
+    } else if (::realpath(openedAs.c_str(), text)) {
+        path = std::string(text);
+    }
+    struct stat open {};
+    struct stat named {};
+    if (!path || ::fstat(fd, &open) != 0 || ::stat(path->c_str(), &named) != 0 ||
+        open.st_dev != named.st_dev || open.st_ino != named.st_ino)
+        return std::nullopt;
+    return path;
+}
+
 ItemLocation locateItem(std::string_view path) {
     ItemLocation item;
     item.path = std::string(path);
@@ -55,9 +81,9 @@ ItemLocation locateItem(std::string_view path) {
 
     item.parentFd.reset(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!item.parentFd.valid()) throw TrashError::fromErrno(item.path);
-    char resolved[PATH_MAX];
-    if (!::realpath(parent.c_str(), resolved)) throw TrashError::fromErrno(item.path);
-    item.resolvedParent = resolved;
+    auto resolved = pathOfOpenFolder(item.parentFd.get(), parent);
+    if (!resolved) failFolderChanged(item.path);
+    item.resolvedParent = std::move(*resolved);
 
     struct stat st {};
     if (::fstatat(item.parentFd.get(), item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -111,6 +137,45 @@ int renameNoReplace(int fromFd, const std::string& from, int toFd, const std::st
     return ::renameat(fromFd, from.c_str(), toFd, to.c_str());
 }
 
+// Gives `infoName` in `infoFd` the complete `text`: the file is written first (unnamed, or under a
+// temporary name that no reader takes for an info file) and then linked under its name, which fails
+// rather than replaces when the name is taken. False when it was taken.
+bool reserveInfoFile(int infoFd, const std::string& infoName, std::string_view text, const std::string& path,
+                     const std::string& shownPath) {
+    UniqueFd file(::openat(infoFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (file.valid()) {
+        if (!writeAll(file.get(), text)) throw TrashError::fromErrno(path, "cannot write " + shownPath);
+        const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+        if (::linkat(AT_FDCWD, self.c_str(), infoFd, infoName.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno == EEXIST) return false;
+        if (errno != ENOENT) throw TrashError::fromErrno(path, "cannot write " + shownPath);
+        // No /proc to name the unnamed file by: fall back to a temporary name.
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        throw TrashError::fromErrno(path, "cannot write " + shownPath);
+    }
+
+    std::string temporary;
+    for (unsigned attempt = 0;; ++attempt) {
+        temporary = ".novra-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
+        file.reset(
+            ::openat(infoFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.valid()) break;
+        if (errno != EEXIST || attempt >= kMaxNameAttempts)
+            throw TrashError::fromErrno(path, "cannot write " + shownPath);
+    }
+    if (!writeAll(file.get(), text) || ::close(file.release()) != 0) {
+        TrashError error = TrashError::fromErrno(path, "cannot write " + shownPath);
+        ::unlinkat(infoFd, temporary.c_str(), 0);
+        throw error;
+    }
+    const int linked = ::linkat(infoFd, temporary.c_str(), infoFd, infoName.c_str(), 0);
+    const int linkError = errno;
+    ::unlinkat(infoFd, temporary.c_str(), 0);
+    if (linked == 0) return true;
+    if (linkError == EEXIST) return false;
+    throw TrashError(std::error_code(linkError, std::generic_category()), path, "cannot write " + shownPath);
+}
+
 std::string moveInto(const ItemLocation& item, const TrashFolder& trash, const std::string& date) {
     UniqueFd filesFd(::open(trash.filesPath().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!filesFd.valid())
@@ -123,19 +188,16 @@ std::string moveInto(const ItemLocation& item, const TrashFolder& trash, const s
     for (unsigned attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         std::string name = trashItemName(item.name, attempt, kMaxTrashNameBytes);
         std::string infoName = name + std::string(kInfoSuffix);
-        UniqueFd infoFile(::openat(infoFd.get(), infoName.c_str(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!infoFile.valid()) {
-            if (errno == EEXIST) continue;
-            throw TrashError::fromErrno(item.path, "cannot write " + trash.infoFilePath(name));
-        }
-        if (!writeAll(infoFile.get(), info) || ::close(infoFile.release()) != 0) {
-            TrashError error = TrashError::fromErrno(item.path, "cannot write " + trash.infoFilePath(name));
+        if (!reserveInfoFile(infoFd.get(), infoName, info, item.path, trash.infoFilePath(name))) continue;
+        if (renameNoReplace(item.parentFd.get(), item.name, filesFd.get(), name) == 0) {
+            if (pathOfOpenFolder(item.parentFd.get(), item.resolvedParent) == item.resolvedParent)
+                return trash.filesPath() + "/" + name;
+            // The .trashinfo names where the folder was when the item was checked: put the item back.
+            if (renameNoReplace(filesFd.get(), name, item.parentFd.get(), item.name) != 0)
+                failFolderChanged(item.path, "; it is in the Trash as " + trash.filesPath() + "/" + name);
             ::unlinkat(infoFd.get(), infoName.c_str(), 0);
-            throw error;
+            failFolderChanged(item.path);
         }
-        if (renameNoReplace(item.parentFd.get(), item.name, filesFd.get(), name) == 0)
-            return trash.filesPath() + "/" + name;
         int renameError = errno;
         ::unlinkat(infoFd.get(), infoName.c_str(), 0);
         if (renameError == EEXIST) continue;
@@ -187,8 +249,12 @@ std::string TrashMover::moveToTrash(std::string_view path) const {
     return moveToTrash(path, std::chrono::system_clock::now());
 }
 
-std::string TrashMover::moveToTrash(std::string_view path, Date deletionDate) const {
+std::string TrashMover::moveToTrash(std::string_view path, Date deletionDate,
+                                    const MoveApproval& approve) const {
     ItemLocation item = locateItem(path);
+    if (approve) {
+        if (auto reason = approve(item.originalPath())) throw TrashMoveRefused(*reason);
+    }
     std::string date = trashInfoDate(deletionDate);
 
     if (deviceOfNearestExisting(homeTrash_.filesPath()) == item.device) {

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,10 @@
 #include "platform/trash/trash_folder.h"
 
 namespace novra {
+
+// Answers why the item at `path` must not be moved, or nothing when it may. `path` is the item's real
+// place: the folder it is in as that folder was opened for the move, links resolved, then its name.
+using MoveApproval = std::function<std::optional<std::string>(const std::string& path)>;
 
 class TrashMover {
 public:
@@ -27,10 +33,16 @@ public:
     // The home Trash and its folders are created when missing. An item on another volume (another device,
     // or a rename that answers EXDEV) goes to that volume's Trash (see volumeTrashFolder); its
     // .trashinfo holds the path relative to the volume's top folder.
-    // Throws TrashError carrying `path` when the item is missing, cannot be moved, or no Trash on its
-    // volume can be used. On failure nothing is left behind: no .trashinfo, the item where it was.
+    // The item's folder is opened once; its real place is read from that open folder, handed to
+    // `approve` (when given), written to the .trashinfo and the item is renamed relative to that folder,
+    // so a folder swapped for a link meanwhile cannot redirect the move. When the folder moved while the
+    // item was being renamed, the item is put back and the move fails. The .trashinfo is written in full
+    // before it gets its name, so a reader never finds it half written.
+    // Throws TrashMoveRefused with `approve`'s reason when it refused (nothing moved), and TrashError
+    // carrying `path` when the item is missing, cannot be moved, or no Trash on its volume can be used.
+    // On failure nothing is left behind: no .trashinfo, the item where it was.
     std::string moveToTrash(std::string_view path) const;
-    std::string moveToTrash(std::string_view path, Date deletionDate) const;
+    std::string moveToTrash(std::string_view path, Date deletionDate, const MoveApproval& approve = {}) const;
 
     const TrashFolder& homeTrash() const { return homeTrash_; }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/trash/trash_error.h"
 #include "tests/support/fixture_tree.h"
@@ -138,6 +139,50 @@ TEST_F(TrashMoverTest, OriginalPathIsAbsoluteWithLinksInTheParentResolved) {
     EXPECT_NE(
         test::readFileContent(trash.infoFilePath("a.txt")).find("\nPath=" + home.path() + "/real/a.txt\n"),
         std::string::npos);
+}
+
+TEST_F(TrashMoverTest, TheCheckSeesTheFolderAsOpenedAndAFolderMovedMeanwhileGetsItsItemBack) {
+    struct Case {
+        const char* name;
+        std::function<std::optional<std::string>()> approve;  // also what happens while checking
+        std::string itemAfterwards;                           // relative to the home
+        std::string error;                                    // what() of the exception expected
+    };
+    const Case cases[] = {
+        {"refused", [] { return std::optional<std::string>("no, thanks"); }, "real/a.txt", "no, thanks"},
+        {"the folder moves away while the item is checked",
+         [&] {
+             fs::rename(home / "real", home / "moved");
+             return std::optional<std::string>();
+         },
+         "moved/a.txt", "its folder changed while it was being moved: " + home / "via/a.txt"},
+    };
+    fs::create_directories(trash.filesPath());
+    fs::create_directories(trash.infoPath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home / "real");
+        fs::remove_all(home / "moved");
+        fs::remove(home / "via");
+        writeFile(home / "real/a.txt", "x");
+        fs::create_directory_symlink(home / "real", home / "via");
+        std::vector<std::string> checked;
+
+        try {
+            mover.moveToTrash(home / "via/a.txt", kDeletionDate, [&](const std::string& path) {
+                checked.push_back(path);
+                return c.approve();
+            });
+            ADD_FAILURE() << "moved";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(error.what(), c.error);
+        }
+
+        EXPECT_EQ(checked, std::vector<std::string>{home / "real/a.txt"});
+        EXPECT_EQ(test::readFileContent(home / c.itemAfterwards), "x");
+        EXPECT_TRUE(namesIn(trash.filesPath()).empty());
+        EXPECT_TRUE(namesIn(trash.infoPath()).empty());
+    }
 }
 
 TEST_F(TrashMoverTest, NameClashesGetFreeNamesAndNeverReplaceAnything) {

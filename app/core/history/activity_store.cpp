@@ -32,6 +32,14 @@ Date dateFromNanosecondsSince1970(std::int64_t nanoseconds) {
     return Date(std::chrono::duration_cast<Date::duration>(std::chrono::nanoseconds(nanoseconds)));
 }
 
+// A history file moved, replaced or deleted under an open connection still takes writes (into the moved
+// file, or into one no longer at the history's path) and reports them saved: such a write must fail.
+void commitToTheHistoryFile(SqliteConnection& db, SqliteTransaction& transaction, const std::string& path) {
+    if (db.fileHasMoved())
+        throw SqliteError("the history file was moved, replaced or deleted (" + path + ")");
+    transaction.commit();
+}
+
 bool reportSaveFailure(const std::exception& error) {
     activityLog().fault(std::string("Falha ao salvar registro de atividade: ") + error.what());
     return false;
@@ -83,7 +91,7 @@ bool ActivityStore::recordPendingPermanent(const std::string& path, RemovalMode 
         SqliteTransaction transaction(connection());
         insertRow(record);
         std::int64_t rowID = connection().lastInsertRowID();
-        transaction.commit();
+        commitToTheHistoryFile(connection(), transaction, container_->path());
         pendingIntents_[pendingKey(sessionID, path)] = rowID;
         return true;
     } catch (const std::exception& error) {
@@ -96,7 +104,7 @@ bool ActivityStore::insert(const ActivityRecord& record) {
     try {
         SqliteTransaction transaction(connection());
         insertRow(record);
-        transaction.commit();
+        commitToTheHistoryFile(connection(), transaction, container_->path());
         return true;
     } catch (const std::exception& error) {
         return reportSaveFailure(error);
@@ -121,7 +129,7 @@ bool ActivityStore::recordOutcome(const Candidate& candidate, const OperationOut
         if (pendingRowID)
             connection().prepare("DELETE FROM activity_record WHERE id = ?").bind(1, *pendingRowID).run();
         insertRow(record);
-        transaction.commit();
+        commitToTheHistoryFile(connection(), transaction, container_->path());
         if (pendingRowID) pendingIntents_.erase(*settledKey);
         return true;
     } catch (const std::exception& error) {
@@ -135,7 +143,7 @@ std::optional<std::size_t> ActivityStore::clearHistory() {
         SqliteTransaction transaction(connection());
         connection().prepare("DELETE FROM activity_record").run();
         auto deleted = static_cast<std::size_t>(connection().changes());
-        transaction.commit();
+        commitToTheHistoryFile(connection(), transaction, container_->path());
         pendingIntents_.clear();
         return deleted;
     } catch (const std::exception& error) {

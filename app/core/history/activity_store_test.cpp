@@ -299,6 +299,54 @@ TEST_F(ActivityStoreTest, AStoreThatCannotSaveAnswersFalseAndLogsTheFault) {
     }
 }
 
+TEST_F(ActivityStoreTest, WritesFailOnceTheHistoryFileIsNoLongerTheOneOpen) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"moved away", [&] { fs::rename(path, path + ".moved"); }},
+        {"replaced by another history",
+         [&] {
+             HistoryContainer other(dir / "other.sqlite3");
+             fs::rename(other.path(), path);
+         }},
+        {"deleted", [&] { fs::remove(path); }},
+        {"turned into a folder",
+         [&] {
+             fs::remove(path);
+             fs::create_directory(path);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "novra");
+        container = std::make_shared<HistoryContainer>(path);
+        auto openStore = std::make_shared<ActivityStore>(container);
+        SessionDeletionLog run(openStore, Uuid::random());
+        const Candidate item = candidateAt("/home/u/old.iso", RemovalMode::permanent, 700);
+        ASSERT_TRUE(
+            run.recordOutcome(candidateAt("/home/u/a", RemovalMode::trash, 1), OperationOutcome::trashed()))
+            << "the connection is open and writing";
+        c.change();
+        CapturedLog log;
+
+        EXPECT_FALSE(run.recordPendingPermanent(item.path));
+        EXPECT_FALSE(run.recordOutcome(item, OperationOutcome::failed("gone")));
+        EXPECT_FALSE(openStore->insert(
+            ActivityRecord::fromOutcome(std::chrono::system_clock::now(), item.path, item.removalMode,
+                                        item.sizeInBytes, OperationOutcome::trashed(), run.sessionID())));
+        EXPECT_EQ(openStore->clearHistory(), std::nullopt);
+
+        const std::string moved = "the history file was moved, replaced or deleted (" + path + ")";
+        EXPECT_THAT(log.faults(), ElementsAre("Falha ao salvar registro de atividade: " + moved,
+                                              "Falha ao salvar registro de atividade: " + moved,
+                                              "Falha ao salvar registro de atividade: " + moved,
+                                              "Falha ao limpar o histórico: " + moved));
+    }
+}
+
 TEST_F(ActivityStoreTest, FetchReturnsTheNewestFirstUpToTheLimit) {
     const Date base = dateFromSecondsSince1970(1'700'000'000);
     std::vector<int> order(250);

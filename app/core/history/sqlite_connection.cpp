@@ -40,6 +40,12 @@ std::int64_t SqliteConnection::changes() const { return sqlite3_changes64(db_); 
 
 std::int64_t SqliteConnection::lastInsertRowID() const { return sqlite3_last_insert_rowid(db_); }
 
+bool SqliteConnection::fileHasMoved() const {
+    int moved = 1;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return true;
+    return moved != 0;
+}
+
 SqliteStatement::SqliteStatement(SqliteConnection& connection, sqlite3_stmt* statement)
     : connection_(&connection), statement_(statement) {}
 

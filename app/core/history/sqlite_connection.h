@@ -34,6 +34,9 @@ public:
     // Number of rows the last INSERT, UPDATE or DELETE changed.
     std::int64_t changes() const;
     std::int64_t lastInsertRowID() const;
+    // False when the file at the path the connection was opened with is still the file it holds open;
+    // true when it was moved away, replaced, deleted or turned into something else, or SQLite cannot tell.
+    bool fileHasMoved() const;
 
 private:
     friend class SqliteStatement;

@@ -16,6 +16,7 @@
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
 #include "platform/trash/trash_eraser.h"
+#include "platform/trash/trash_error.h"
 
 namespace novra {
 
@@ -61,12 +62,6 @@ bool isStillTheScannedEntry(const std::string& path, const fs::EntryIdentity& sc
     return !info || info->entryIdentity() == scanned;
 }
 
-std::string lastRawComponent(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 }  // namespace
 
 SafeActionCoordinator::SafeActionCoordinator(Configuration configuration)
@@ -105,28 +100,17 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
     const bool emptyingTrash = context == RemovalContext::emptyTrash;
     const bool permanent = candidate.removalMode == RemovalMode::permanent;
 
-    // 1. Placement, read once: a permanent deletion later relies on this answer only.
-    std::optional<TrashPlacement> placement;
-    if (emptyingTrash || permanent) placement = trashPlacement(candidate);
-    if (emptyingTrash && !(placement == TrashPlacement::insideTrash && permanent))
-        return OperationOutcome::refusedProtected(text(placementRefusal(*placement)));
+    // 1. Placement, read once: a permanent deletion later happens in the Trash opened here, and only
+    // there.
+    std::optional<OpenPlacement> placement;
+    if (emptyingTrash || permanent) placement = openPlacement(candidate);
+    if (emptyingTrash && !(placement->placement == TrashPlacement::insideTrash && permanent))
+        return OperationOutcome::refusedProtected(text(placementRefusal(placement->placement)));
 
-    // 2. The path policy, also through the parent folder's links.
-    const ValidationFlags flags{
-        .forTrashEmptying = emptyingTrash,
-        .forOwnedUninstall = owner.has_value() && context == RemovalContext::uninstall};
-    if (auto reason = config_.policy.validateResolvingSymlinks(candidate.path, flags))
+    // 2-4. The path policy (also through the parent folder's links), system components, and the
+    // application the item belongs to.
+    if (auto reason = refusal(candidate.path, context, owner))
         return OperationOutcome::refusedProtected(std::move(*reason));
-
-    if (!emptyingTrash) {
-        // 3. System components and security agents.
-        if (AppProtectionPolicy::isProtectedTemporaryPath(candidate.path))
-            return OperationOutcome::refusedProtected(text(AppProtectionPolicy::kProtectedComponentText));
-        // 4. The application the item belongs to.
-        const std::string identifier = owner ? *owner : fs::lastPathComponent(candidate.path);
-        if (AppProtectionPolicy::isProtectedIdentifier(identifier, context))
-            return OperationOutcome::refusedProtected(text(AppProtectionPolicy::kProtectedAppDataText));
-    }
 
     // 5. Existence of the entry itself.
     if (entryIsMissing(candidate.path)) return OperationOutcome::skippedMissing();
@@ -137,24 +121,47 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
 
     // 7. Removal.
     if (!permanent) {
+        // The folder may have been swapped for a link since the checks above: the same checks run again
+        // on the place the mover really opened.
+        const MoveApproval approve = [&](const std::string& realPath) {
+            return refusal(realPath, context, owner);
+        };
         try {
-            config_.trash->trashItem(candidate.path);
+            config_.trash->trashItem(candidate.path, approve);
             return OperationOutcome::trashed();
+        } catch (const TrashMoveRefused& refused) {
+            return OperationOutcome::refusedProtected(refused.what());
         } catch (const std::exception& error) {
             return OperationOutcome::failed(formatText(text(kCouldNotTrash), {error.what()}));
         }
     }
-    return removeForGood(candidate, *placement);
+    return removeForGood(candidate, std::move(*placement));
 }
 
-OperationOutcome SafeActionCoordinator::removeForGood(const Candidate& candidate, TrashPlacement placement) {
-    if (placement != TrashPlacement::insideTrash)
-        return OperationOutcome::refusedProtected(text(placementRefusal(placement)));
+std::optional<std::string> SafeActionCoordinator::refusal(const std::string& path, RemovalContext context,
+                                                          const std::optional<std::string>& owner) const {
+    const bool emptyingTrash = context == RemovalContext::emptyTrash;
+    const ValidationFlags flags{
+        .forTrashEmptying = emptyingTrash,
+        .forOwnedUninstall = owner.has_value() && context == RemovalContext::uninstall};
+    if (auto reason = config_.policy.validateResolvingSymlinks(path, flags)) return reason;
+    if (emptyingTrash) return std::nullopt;
+    if (AppProtectionPolicy::isProtectedTemporaryPath(path))
+        return text(AppProtectionPolicy::kProtectedComponentText);
+    const std::string identifier = owner ? *owner : fs::lastPathComponent(path);
+    if (AppProtectionPolicy::isProtectedIdentifier(identifier, context))
+        return text(AppProtectionPolicy::kProtectedAppDataText);
+    return std::nullopt;
+}
+
+OperationOutcome SafeActionCoordinator::removeForGood(const Candidate& candidate, OpenPlacement placement) {
+    if (placement.placement != TrashPlacement::insideTrash)
+        return OperationOutcome::refusedProtected(text(placementRefusal(placement.placement)));
     if (!config_.log) return OperationOutcome::failed(text(kNoHistory));
     if (!config_.log->recordPendingPermanent(candidate.path))
         return OperationOutcome::failed(text(kHistoryNotSaved));
     try {
-        deleteFromTrashPermanently(candidate.path, config_.homeTrash);
+        placement.eraser->erase(candidate.path);
         return OperationOutcome::removedPermanently();
     } catch (const std::exception& error) {
         return OperationOutcome::failed(error.what());
@@ -162,20 +169,22 @@ OperationOutcome SafeActionCoordinator::removeForGood(const Candidate& candidate
 }
 
 TrashPlacement SafeActionCoordinator::trashPlacement(const Candidate& candidate) const {
-    const std::string files = config_.homeTrash.filesPath();
-    std::error_code error;
-    const auto folder = fs::entryInfo(files, error);
-    if (!folder) return TrashPlacement::trashUnreadable;
-    if (folder->isSymlink()) return TrashPlacement::trashIsSymlink;
-    if (!folder->isDirectory()) return TrashPlacement::trashUnreadable;
+    return openPlacement(candidate).placement;
+}
 
-    const std::string name = lastRawComponent(candidate.path);
-    if (name == "." || name == "..") return TrashPlacement::notInTrash;
-    const std::string trash = fs::resolveSymlinks(files);
-    if (fs::standardizePath(candidate.path) == trash) return TrashPlacement::notInTrash;
-    // The parent as written, resolved as the kernel walks it: the eraser checks the same folder.
-    const std::string parent = fs::resolveSymlinks(fs::deletingLastPathComponent(candidate.path));
-    return parent == trash ? TrashPlacement::insideTrash : TrashPlacement::notInTrash;
+SafeActionCoordinator::OpenPlacement SafeActionCoordinator::openPlacement(const Candidate& candidate) const {
+    TrashEraser eraser(config_.homeTrash);
+    switch (eraser.state()) {
+        case TrashEraser::State::unreadable:
+            return {TrashPlacement::trashUnreadable, std::nullopt};
+        case TrashEraser::State::symlink:
+            return {TrashPlacement::trashIsSymlink, std::nullopt};
+        case TrashEraser::State::open:
+            break;
+    }
+    // The parent as written, resolved as the kernel walks it, must be the files/ folder now held open.
+    if (!eraser.holdsDirectly(candidate.path)) return {TrashPlacement::notInTrash, std::nullopt};
+    return {TrashPlacement::insideTrash, std::move(eraser)};
 }
 
 bool SafeActionCoordinator::isUnderAllowedAppRoot(std::string_view path) const {

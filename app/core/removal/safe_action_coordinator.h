@@ -22,6 +22,7 @@
 #include "app/core/removal/trash_providing.h"
 #include "app/core/safety/path_policy.h"
 #include "platform/preferences/preference_store.h"
+#include "platform/trash/trash_eraser.h"
 #include "platform/trash/trash_folder.h"
 
 namespace novra {
@@ -74,13 +75,16 @@ public:
     // parents, system components and protected identifiers (not when emptying the Trash; the identifier
     // is `owner` when given, else the item's name), the entry itself missing (a dangling link is not), the
     // entry no longer the one the scan saw (refused when the candidate carries an identity and another
-    // device, inode or kind stands at the path now), then the move to the Trash or, for a permanent item
-    // directly in the Trash, the saved pending entry and the deletion. `owner` is the bundle identifier of
-    // the application being uninstalled, given only with the `uninstall` context.
+    // device, inode or kind stands at the path now), then the move to the Trash (the same checks run
+    // again on the place the item's folder really has once it is open for the move) or, for a permanent
+    // item directly in the Trash, the saved pending entry and the deletion inside the Trash opened for the
+    // placement. `owner` is the bundle identifier of the application being uninstalled, given only with
+    // the `uninstall` context.
     OperationOutcome remove(const Candidate& candidate, RemovalContext context,
                             const std::optional<std::string>& owner = std::nullopt);
 
-    // Where `candidate` stands with respect to the home Trash's files/ folder, read now.
+    // Where `candidate` stands with respect to the home Trash's files/ folder, read now. The Trash folder
+    // or its files/ being a link gives trashIsSymlink.
     TrashPlacement trashPlacement(const Candidate& candidate) const;
 
     // True when `path`, standardised, is one of the allowed application folders or lies below one.
@@ -111,9 +115,19 @@ public:
     const Configuration& configuration() const { return config_; }
 
 private:
+    // The placement and, when the item is inside, the Trash held open for its deletion.
+    struct OpenPlacement {
+        TrashPlacement placement;
+        std::optional<TrashEraser> eraser;
+    };
+
     OperationOutcome removeLocked(const Candidate& candidate, RemovalContext context,
                                   const std::optional<std::string>& owner);
-    OperationOutcome removeForGood(const Candidate& candidate, TrashPlacement placement);
+    // Why the safety policy, the system components or the protected identifiers refuse `path`, or none.
+    std::optional<std::string> refusal(const std::string& path, RemovalContext context,
+                                       const std::optional<std::string>& owner) const;
+    OpenPlacement openPlacement(const Candidate& candidate) const;
+    OperationOutcome removeForGood(const Candidate& candidate, OpenPlacement placement);
     RecordedResult recordLocked(const Candidate& candidate, const OperationOutcome& outcome);
     std::string text(std::string_view english) const;
 

@@ -157,6 +157,15 @@ const auto trashReplacedByLink = [](const TestHome& home) {
     fs::create_directory_symlink(home / "elsewhere", home.trash.filesPath());
 };
 
+// Moves the whole Trash folder away and puts a link to it in its place.
+const auto trashFolderReplacedByLink = [](const TestHome& home) {
+    home.putInTrash("old.txt");
+    fs::rename(home.trash.path, home / "elsewhere");
+    fs::create_directory_symlink(home / "elsewhere", home.trash.path);
+};
+// A name of the longest length a file system takes: "<name>.trashinfo" cannot exist.
+const std::string kLongestName(255, 'n');
+
 TEST(SafeActionCoordinatorTest, EachItemEndsWithTheOutcomeOfTheFirstCheckThatDecides) {
     using enum RemovalMode;
     using enum RemovalContext;
@@ -238,6 +247,10 @@ TEST(SafeActionCoordinatorTest, EachItemEndsWithTheOutcomeOfTheFirstCheckThatDec
          trashReplacedByLink,
          kFiles + "/old.txt", permanent, cleanup, {}, working,
          refused(kTrashIsShortcut), false},
+        {"the Trash folder itself replaced by a link",
+         trashFolderReplacedByLink,
+         kFiles + "/old.txt", permanent, emptyTrash, {}, working,
+         refused(kTrashIsShortcut), false},
         {"Trash missing",
          both(aFile("old.txt"), trashMissing),
          "old.txt", permanent, emptyTrash, {}, working,
@@ -301,6 +314,10 @@ TEST(SafeActionCoordinatorTest, EachItemEndsWithTheOutcomeOfTheFirstCheckThatDec
         {"an item reached through a link to the Trash",
          both(inTrash("old.txt"), linkToTrash("trash-link")),
          "trash-link/old.txt", permanent, emptyTrash, {}, working,
+         OperationOutcome::removedPermanently(), true},
+        {"a name too long to have a .trashinfo is deleted without one",
+         aFile(kFiles + "/" + kLongestName),
+         kFiles + "/" + kLongestName, permanent, emptyTrash, {}, working,
          OperationOutcome::removedPermanently(), true},
         {"a dangling link in the Trash is deleted",
          [](const TestHome& home) { fs::create_symlink(home / "nowhere", home.files("dangling")); },
@@ -476,6 +493,87 @@ TEST(SafeActionCoordinatorTest, FailuresCarryTheErrorDescription) {
     }
 }
 
+TEST(SafeActionCoordinatorTest, ATrashSwappedForALinkAfterThePendingEntryIsNotFollowed) {
+    // Once the pending entry is saved, the Trash folder moves away and a link to a decoy holding the same
+    // names takes its place: the deletion happens in the Trash that was checked, never in the decoy.
+    TestHome home;
+    home.putInTrash("old.txt");
+    writeFile(home / "decoy/files/old.txt", "not trash");
+    auto log = std::make_shared<FakeDeletionLog>();
+    log->beforePendingAnswer = [&](const std::string&) {
+        fs::rename(home.trash.path, home / "moved-trash");
+        fs::create_directory_symlink(home / "decoy", home.trash.path);
+    };
+    SafeActionCoordinator coordinator(home.configuration(log));
+
+    EXPECT_EQ(coordinator.remove(candidateAt(home.files("old.txt"), RemovalMode::permanent),
+                                 RemovalContext::emptyTrash),
+              OperationOutcome::removedPermanently());
+
+    EXPECT_EQ(test::readFileContent(home / "decoy/files/old.txt"), "not trash");
+    EXPECT_FALSE(entryExists(home / "moved-trash/files/old.txt"));
+    EXPECT_FALSE(entryExists(home / "moved-trash/info/old.txt.trashinfo"));
+}
+
+// Hands the item to the system Trash after running `beforeMove`: what a neighbour process may do between
+// the remover's checks and the move.
+class InterposingTrash final : public TrashProviding {
+public:
+    InterposingTrash(std::shared_ptr<const TrashProviding> inner, std::function<void()> beforeMove)
+        : inner_(std::move(inner)), beforeMove_(std::move(beforeMove)) {}
+    void trashItem(const std::string& path, const MoveApproval& approve) const override {
+        beforeMove_();
+        inner_->trashItem(path, approve);
+    }
+
+private:
+    std::shared_ptr<const TrashProviding> inner_;
+    std::function<void()> beforeMove_;
+};
+
+TEST(SafeActionCoordinatorTest, AFolderSwappedForALinkBeforeTheMoveIsJudgedWhereItLeads) {
+    TestHome home;
+    writeFile(home / "cache/dir/id_ed25519", "cache");
+    writeFile(home / ".ssh/id_ed25519", "secret");
+    auto configuration = home.configuration(std::make_shared<FakeDeletionLog>());
+    configuration.trash = std::make_shared<InterposingTrash>(configuration.trash, [&] {
+        fs::rename(home / "cache/dir", home / "cache/away");
+        fs::create_directory_symlink(home / ".ssh", home / "cache/dir");
+    });
+    SafeActionCoordinator coordinator(std::move(configuration));
+
+    EXPECT_EQ(coordinator.remove(candidateAt(home / "cache/dir/id_ed25519"), RemovalContext::cleanup),
+              OperationOutcome::refusedProtected("área protegida do usuário (chaves SSH, GnuPG ou senhas)"));
+
+    EXPECT_EQ(test::readFileContent(home / ".ssh/id_ed25519"), "secret");
+    EXPECT_EQ(test::readFileContent(home / "cache/away/id_ed25519"), "cache");
+    EXPECT_TRUE(fs::is_empty(home.trash.filesPath()));
+    EXPECT_TRUE(fs::is_empty(home.trash.infoPath()));
+}
+
+TEST(SafeActionCoordinatorTest, AHistoryFileMovedAwayMidRunStopsItBeforeTheNextDeletion) {
+    TestHome home;
+    home.putInTrash("first.txt");
+    home.putInTrash("second.txt");
+    const std::string historyPath = home / "history/history.sqlite3";
+    auto store = std::make_shared<ActivityStore>(std::make_shared<HistoryContainer>(historyPath));
+    SafeActionCoordinator coordinator(
+        home.configuration(std::make_shared<SessionDeletionLog>(store, Uuid::random())));
+    const Candidate first = candidateAt(home.files("first.txt"), RemovalMode::permanent);
+    const Candidate second = candidateAt(home.files("second.txt"), RemovalMode::permanent);
+    ASSERT_EQ(coordinator.remove(first, RemovalContext::emptyTrash), OperationOutcome::removedPermanently());
+    ASSERT_TRUE(coordinator.recordResult(first, OperationOutcome::removedPermanently()).recorded);
+
+    fs::rename(historyPath, home / "history/moved.sqlite3");
+
+    EXPECT_EQ(coordinator.remove(second, RemovalContext::emptyTrash),
+              OperationOutcome::failed(kHistoryNotSaved));
+    EXPECT_FALSE(coordinator.recordResult(second, OperationOutcome::failed(kHistoryNotSaved)).recorded)
+        << "the run must stop here";
+    EXPECT_TRUE(entryExists(home.files("second.txt")));
+    EXPECT_TRUE(entryExists(home.trash.infoFilePath("second.txt")));
+}
+
 TEST(SafeActionCoordinatorTest, AnItemThatCannotBeExaminedIsNotTakenForMissing) {
     TestHome home;
     writeFile(home / "locked/item.txt");
@@ -543,7 +641,8 @@ TEST(SafeActionCoordinatorTest, TrashPlacementLooksAtTheTrashFolderAndTheItemsPa
         {"through a link to the Trash folder", linkToTrash("t"), "t/a.txt", insideTrash},
         {"Trash folder missing", trashMissing, kFiles + "/a.txt", trashUnreadable},
         {"Trash folder is a file", trashIsAFile, kFiles + "/a.txt", trashUnreadable},
-        {"Trash folder is a link", trashReplacedByLink, kFiles + "/old.txt", trashIsSymlink},
+        {"files/ is a link", trashReplacedByLink, kFiles + "/old.txt", trashIsSymlink},
+        {"the Trash folder is a link", trashFolderReplacedByLink, kFiles + "/old.txt", trashIsSymlink},
     };
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.name);

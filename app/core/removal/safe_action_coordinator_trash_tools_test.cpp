@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "app/core/removal/application_roots.h"
 #include "app/core/removal/safe_action_coordinator.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 
@@ -68,6 +72,71 @@ TEST(SafeActionCoordinatorTrashToolsTest, TrashedItemIsListedAndRestoredByTheTra
     EXPECT_EQ(content, "dear Ana") << restore.output;
     EXPECT_TRUE(fs::is_empty(trash.filesPath()));
     EXPECT_TRUE(fs::is_empty(trash.infoPath()));
+}
+
+TEST(SafeActionCoordinatorTrashToolsTest, EveryInfoFileParsesAfterRunsKilledAtRandomMoments) {
+    ASSERT_EQ(::access("/usr/bin/trash-list", X_OK), 0) << "trash-list is missing (Debian package trash-cli)";
+    constexpr int kTrials = 20;
+    constexpr int kItemsPerRun = 200;
+    test::TempDir home;
+    const std::string dataHome = home / "data";
+    const TrashFolder trash = homeTrashFolder(home.path(), dataHome.c_str());
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> delayMicroseconds(0, 20'000);
+
+    for (int trial = 0; trial < kTrials; ++trial) {
+        std::vector<std::string> items;
+        for (int i = 0; i < kItemsPerRun; ++i) {
+            items.push_back(home / ("junk/" + std::to_string(i) + ".tmp"));
+            test::writeFile(items.back());
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SafeActionCoordinator coordinator({
+                .policy = PathPolicy{{}, home.path(), {}},
+                .trash = std::make_shared<SystemTrashProvider>(
+                    TrashMover(trash, home / "no-mountinfo", ::getuid())),
+                .log = nullptr,
+                .allowedAppRoots = defaultAllowedAppRoots(home.path()),
+                .runningBundleIDs = [] { return std::set<std::string>{}; },
+                .home = home.path(),
+                .homeTrash = trash,
+                .localize = [](std::string_view english) { return std::string(english); },
+            });
+            for (const std::string& item : items) {
+                Candidate candidate{Uuid::random(), item, 1,     "user.caches",      "",
+                                    RiskLevel::low, true, false, RemovalMode::trash, std::nullopt,
+                                    std::nullopt};
+                (void)coordinator.remove(candidate, RemovalContext::cleanup);
+            }
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+
+    std::size_t infoFiles = 0;
+    for (const auto& entry : fs::directory_iterator(trash.infoPath())) {
+        if (entry.path().extension() != ".trashinfo") continue;
+        ++infoFiles;
+        EXPECT_GT(fs::file_size(entry.path()), 0u) << entry.path();
+    }
+    const ToolRun list = runTool({"/usr/bin/trash-list"}, {"XDG_DATA_HOME=" + dataHome, "HOME=" + home.path(),
+                                                           "PATH=/usr/bin:/bin", "LANG=C.UTF-8"});
+    ASSERT_EQ(list.exitCode, 0) << list.output;
+    std::size_t listed = 0;
+    std::istringstream lines(list.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(home.path()) == std::string::npos) continue;
+        // "YYYY-MM-DD hh:mm:ss <original path>"; anything else about this Trash is a complaint.
+        const std::string place = " " + home / "junk/";
+        EXPECT_EQ(line.substr(std::min<std::size_t>(19, line.size()), place.size()), place) << line;
+        ++listed;
+    }
+    EXPECT_EQ(listed, infoFiles) << list.output;
 }
 
 }  // namespace

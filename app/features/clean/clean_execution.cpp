@@ -41,29 +41,6 @@ QString text(const char* english) { return QString::fromStdString(localized(engl
 
 Date now() { return std::chrono::system_clock::now(); }
 
-// Moves as the system provider does and keeps where the last item went: the quick clean deletes what it
-// moved by that path, never an item that merely has the same name.
-class KeepingTrashProvider final : public TrashProviding {
-public:
-    explicit KeepingTrashProvider(TrashMover mover) : mover_(std::move(mover)) {}
-
-    void trashItem(const std::string& path) const override {
-        std::string destination = mover_.moveToTrash(path);
-        std::lock_guard lock(mutex_);
-        lastMoved_ = std::move(destination);
-    }
-
-    std::optional<std::string> takeLastMoved() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(lastMoved_, std::nullopt);
-    }
-
-private:
-    TrashMover mover_;
-    mutable std::mutex mutex_;
-    mutable std::optional<std::string> lastMoved_;
-};
-
 TrashMover moverOf(const SafeActionCoordinator::Configuration& configuration) {
     if (const auto* system = dynamic_cast<const SystemTrashProvider*>(configuration.trash.get()))
         return system->mover();

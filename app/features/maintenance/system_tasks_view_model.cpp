@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -17,6 +18,10 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
+#include "app/features/maintenance/removal_thread.h"
+#include "app/features/maintenance/repair/preference_recheck.h"
+#include "app/features/maintenance/selection_removal_run.h"
+#include "app/finders/preferences/broken_preference_finder.h"
 #include "app/shell/support/removal_runs.h"
 #include "app/shell/support/run_cancellable_detached.h"
 #include "platform/fs/path_rules.h"
@@ -43,6 +48,7 @@ constexpr const char* kEmptied = "Trash emptied — %@ freed.";
 constexpr const char* kOneFailure = "%@ freed. Couldn’t delete “%@”: %@";
 constexpr const char* kSeveralFailures = "%1$@ freed. %2$d items couldn’t be deleted — see the details.";
 constexpr const char* kCleanupComplete = "Cleanup complete";
+constexpr const char* kScanComplete = "Scan complete";
 
 QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
@@ -71,6 +77,11 @@ SystemTasksViewModel::SystemTasksViewModel(PreferenceStore& preferences, WidgetS
       tasks_(MaintenanceTask::all()) {
     if (!sources_.catalogScan) sources_.catalogScan = scanCleanCatalog;
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
+    if (!sources_.preferenceScan) {
+        sources_.preferenceScan = [](std::stop_token stop) {
+            return scanPreferenceFiles(processHomeDirectory(), stop).value;
+        };
+    }
     if (!sources_.otherVolumeTrashes) {
         sources_.otherVolumeTrashes = [uid = ::getuid()](std::stop_token stop) {
             return TrashScanner::otherVolumes(readMountPoints(), defaultVolumeRoots(), uid, stop).value;
@@ -78,7 +89,10 @@ SystemTasksViewModel::SystemTasksViewModel(PreferenceStore& preferences, WidgetS
     }
 }
 
-SystemTasksViewModel::~SystemTasksViewModel() { trashRead_.request_stop(); }
+SystemTasksViewModel::~SystemTasksViewModel() {
+    trashRead_.request_stop();
+    repairScan_.request_stop();
+}
 
 template <class T>
 void SystemTasksViewModel::assign(T& field, T value) {
@@ -159,7 +173,10 @@ std::stop_token SystemTasksViewModel::beginTrashRead(Preparation preparation) {
     return trashRead_.get_token();
 }
 
-void SystemTasksViewModel::cancelBackgroundTasks() { cancelTrashRead(); }
+void SystemTasksViewModel::cancelBackgroundTasks() {
+    cancelTrashRead();
+    cancelRepairScan();
+}
 
 void SystemTasksViewModel::refreshTrash() {
     const std::stop_token stop = beginTrashRead(Preparation::none);
@@ -273,6 +290,7 @@ void SystemTasksViewModel::finishEmptyTrash(const TrashRunResults& run) {
 
 void SystemTasksViewModel::startQuickClean() {
     const std::stop_token stop = beginTrashRead(Preparation::quickClean);
+    cancelRepairScan();
     setPreparingFlags(true, true);
     assign(isQuickCleanFlow_, true);
     runCancellableDetached(
@@ -414,6 +432,145 @@ void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
     }
     playOutcomeSound(results, sounds_, preferences_);
     emit announcement(historyFailed ? text(kHistoryStopped) : text(kCleanupComplete));
+}
+
+// Preference repair ---------------------------------------------------------------------------------------
+
+void SystemTasksViewModel::setRepairPhase(RepairPhase phase) { assign(repairPhase_, phase); }
+
+void SystemTasksViewModel::setShowRepairSheet(bool shown) {
+    if (showRepairSheet_ == shown) return;
+    showRepairSheet_ = shown;
+    emit showRepairSheetChanged(shown);
+    emit changed();
+}
+
+void SystemTasksViewModel::setShowRepairConfirmation(bool shown) {
+    if (shown && selectedRepairCandidates().empty()) return;
+    if (showRepairConfirmation_ == shown) return;
+    showRepairConfirmation_ = shown;
+    emit showRepairConfirmationChanged(shown);
+    emit changed();
+}
+
+std::vector<Candidate> SystemTasksViewModel::selectedRepairCandidates() const {
+    std::vector<Candidate> selected;
+    for (const Candidate& candidate : found_) {
+        if (selection_.contains(candidate.id)) selected.push_back(candidate);
+    }
+    return selected;
+}
+
+std::int64_t SystemTasksViewModel::selectedRepairBytes() const {
+    std::int64_t total = 0;
+    for (const Candidate& candidate : found_) {
+        if (selection_.contains(candidate.id)) total += candidate.sizeInBytes.value_or(0);
+    }
+    return total;
+}
+
+std::int64_t SystemTasksViewModel::trashedRepairCount() const {
+    return std::count_if(repairResults_.begin(), repairResults_.end(), [](const OperationResult& result) {
+        return result.outcome.kind == OperationOutcome::Kind::trashed;
+    });
+}
+
+std::set<Uuid> SystemTasksViewModel::selectableRepairIDs() const {
+    std::set<Uuid> ids;
+    for (const Candidate& candidate : found_) {
+        if (!candidate.protectionReason) ids.insert(candidate.id);
+    }
+    return ids;
+}
+
+void SystemTasksViewModel::setRepairSelected(const Uuid& id, bool selected) {
+    std::set<Uuid> selection = selection_;
+    if (selected) {
+        selection.insert(id);
+    } else {
+        selection.erase(id);
+    }
+    assign(selection_, std::move(selection));
+}
+
+void SystemTasksViewModel::toggleSelectAllRepair() {
+    std::set<Uuid> selectable = selectableRepairIDs();
+    assign(selection_, selection_ == selectable ? std::set<Uuid>() : std::move(selectable));
+}
+
+void SystemTasksViewModel::cancelRepairScan() { repairScan_.request_stop(); }
+
+void SystemTasksViewModel::startRepairScan() {
+    cancelRepairScan();
+    repairScan_ = std::stop_source();
+    const std::stop_token stop = repairScan_.get_token();
+    playFeedbackSound(SystemSound::tink, sounds_, preferences_);
+    setRepairPhase(RepairPhase::scanning);
+    assign(found_, std::vector<Candidate>());
+    assign(selection_, std::set<Uuid>());
+    if (!repairResults_.empty()) {
+        repairResults_.clear();
+        emit changed();
+    }
+    assign(errorMessage_, std::optional<QString>());
+    setShowRepairSheet(true);
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop, this, sources_.preferenceScan,
+        [this, stop](std::vector<Candidate> found) {
+            if (stop.stop_requested()) return;
+            std::set<Uuid> all;
+            for (const Candidate& candidate : found) all.insert(candidate.id);
+            assign(found_, std::move(found));
+            assign(selection_, std::move(all));
+            setRepairPhase(RepairPhase::review);
+            playFeedbackSound(SystemSound::pop, sounds_, preferences_);
+            emit announcement(text(kScanComplete));
+        },
+        *sources_.readingPool);
+}
+
+void SystemTasksViewModel::executeRepair() {
+    setShowRepairConfirmation(false);
+    const std::vector<Candidate> selected = selectedRepairCandidates();
+    if (repairPhase_ == RepairPhase::executing || selected.empty()) return;
+    if (!store_) {
+        assign(errorMessage_, std::optional<QString>(text(kNoHistory)));
+        playBasso();
+        return;
+    }
+    setRepairPhase(RepairPhase::executing);
+    repairRun_ = std::stop_source();
+    const std::stop_token stop = repairRun_.get_token();
+    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
+    startRemovalThread<SelectionRunResults>(
+        removalRuns_, repairRun_, this,
+        [selected, log](std::stop_token token) {
+            return moveSelectionToTrash(selected, log, token, isStillBrokenPreference);
+        },
+        [this, stop, selected](SelectionRunResults run) {
+            if (stop.stop_requested()) return;
+            repairResults_ = std::move(run.results);
+            std::set<Uuid> handled;
+            for (const Candidate& candidate : selected) handled.insert(candidate.id);
+            std::vector<Candidate> remaining;
+            for (const Candidate& candidate : found_) {
+                if (!handled.contains(candidate.id)) remaining.push_back(candidate);
+            }
+            assign(found_, std::move(remaining));
+            assign(selection_, std::set<Uuid>());
+            if (run.historyFailed) assign(errorMessage_, std::optional<QString>(text(kHistoryStopped)));
+            setRepairPhase(RepairPhase::done);
+            emit changed();
+            playOutcomeSound(repairResults_, sounds_, preferences_);
+            emit announcement(run.historyFailed ? text(kHistoryStopped) : text(kCleanupComplete));
+        });
+}
+
+void SystemTasksViewModel::closeRepairSheet() {
+    cancelRepairScan();
+    repairRun_.request_stop();
+    setShowRepairSheet(false);
+    setRepairPhase(RepairPhase::idle);
 }
 
 }  // namespace novra

@@ -1,9 +1,10 @@
 #pragma once
 // The one maintenance model of the application (the application context owns it; the Clean screen, its
 // task cards and the tray panel share it): the last reading of the home Trash, emptying it after a
-// confirmation, and the tray's quick clean that moves low-risk junk to the Trash and then empties it.
-// Lives on the main thread; readings run as detached work, removal runs on a thread of their own that a
-// quit waits for. Reports through `toast` and, after an emptying, `trashProblems`.
+// confirmation, the tray's quick clean that moves low-risk junk to the Trash and then empties it, and the
+// repair of broken preference files. Lives on the main thread; readings run as detached work, removal
+// runs on a thread of their own that a quit waits for. Reports through `toast` and, after an emptying,
+// `trashProblems`; the repair reports through its own `errorMessage`.
 
 #include <QObject>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <vector>
 
@@ -38,6 +40,8 @@ struct MaintenanceSources {
     std::function<std::vector<Candidate>(std::stop_token)> catalogScan = scanCleanCatalog;
     // The names of other volumes whose Trash holds this user's items; empty: this process's mounts.
     std::function<TrashScanner::OtherVolumes(std::stop_token)> otherVolumeTrashes;
+    // The broken preference files of this user; empty: those of this process's home folder.
+    std::function<std::vector<Candidate>(std::stop_token)> preferenceScan;
     // Where the readings run; null: the shared detached pool.
     DetachedWorkPool* readingPool = nullptr;
 };
@@ -45,6 +49,8 @@ struct MaintenanceSources {
 class SystemTasksViewModel : public QObject {
     Q_OBJECT
 public:
+    enum class RepairPhase { idle, scanning, review, executing, done };
+
     // `preferences` is the standard suite (sound switch, protected exceptions, review counter); every
     // reference must outlive the model.
     SystemTasksViewModel(PreferenceStore& preferences, WidgetSnapshotStore& widgets, SoundPlayer& sounds,
@@ -53,6 +59,15 @@ public:
     ~SystemTasksViewModel() override;
 
     // Fields ----------------------------------------------------------------------------------------
+    RepairPhase repairPhase() const { return repairPhase_; }
+    // The broken preference files of the last scan, in the finder's order.
+    const std::vector<Candidate>& found() const { return found_; }
+    const std::set<Uuid>& selection() const { return selection_; }
+    bool showRepairSheet() const { return showRepairSheet_; }
+    bool showRepairConfirmation() const { return showRepairConfirmation_; }
+    const std::vector<OperationResult>& repairResults() const { return repairResults_; }
+    // Why the last repair removed nothing or stopped; cleared by the next scan.
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
     const TrashScanner::Summary& trash() const { return trash_; }
     bool showEmptyTrashConfirmation() const { return showEmptyTrashConfirmation_; }
     bool quickCleanRequested() const { return quickCleanRequested_; }
@@ -71,13 +86,20 @@ public:
     // The known sizes of the quick clean's junk plus the Trash's bytes.
     std::int64_t quickCleanBytes() const;
 
+    // The found entries that are selected, in found order; the known sizes of those; the trashed outcomes
+    // of the last repair; the identifiers that may be selected (no protection reason).
+    std::vector<Candidate> selectedRepairCandidates() const;
+    std::int64_t selectedRepairBytes() const;
+    std::int64_t trashedRepairCount() const;
+    std::set<Uuid> selectableRepairIDs() const;
+
     // Setup and readings ----------------------------------------------------------------------------
     // Makes the history store over `container` the first time (later calls keep it), then refreshes
     // the Trash reading.
     void configure(std::shared_ptr<const HistoryContainer> container);
     // Reads the Trash summary anew; a newer reading cancels an older one, which then writes nothing.
     void refreshTrash();
-    // Cancels the running Trash reading or preparation.
+    // Cancels the running Trash reading or preparation, then the running preference scan.
     void cancelBackgroundTasks();
     void dismissToast();
     // The other volumes whose Trash holds this user's items; blocking, for worker threads.
@@ -105,11 +127,28 @@ public:
     // it moved, in one history session.
     void confirmQuickClean();
 
+    // Preference repair -------------------------------------------------------------------------------
+    // Opens the repair sheet and scans anew; a scan still running is cancelled and writes nothing.
+    void startRepairScan();
+    // Moves the selected files to the Trash, each checked again just before its move; refused without
+    // a history store, and while a repair runs.
+    void executeRepair();
+    // Stops the scan and the run (before its next item), closes the sheet and returns to idle.
+    void closeRepairSheet();
+    void setRepairSelected(const Uuid& id, bool selected);
+    // Deselects everything when everything selectable is selected, else selects everything selectable.
+    void toggleSelectAllRepair();
+    void setShowRepairSheet(bool shown);
+    // Opens the move confirmation only when something is selected; closing it always works.
+    void setShowRepairConfirmation(bool shown);
+
 signals:
     // Some field changed (an equal write changes nothing and signals nothing).
     void changed();
     void showEmptyTrashConfirmationChanged(bool shown);
     void quickCleanRequestedChanged(bool requested);
+    void showRepairSheetChanged(bool shown);
+    void showRepairConfirmationChanged(bool shown);
     void toastChanged();
     // A text for assistive technologies, already localized.
     void announcement(const QString& text);
@@ -147,6 +186,8 @@ private:
     void report(const std::vector<OperationResult>& failing, const std::vector<OperationResult>& freeing,
                 bool historyFailed);
     void playBasso();
+    void setRepairPhase(RepairPhase phase);
+    void cancelRepairScan();
 
     PreferenceStore& preferences_;
     WidgetSnapshotStore& widgets_;
@@ -170,6 +211,17 @@ private:
     std::shared_ptr<ActivityStore> store_;
     std::vector<Candidate> confirmedTrashCandidates_;
     TrashIdentities confirmedTrashIdentities_;
+
+    RepairPhase repairPhase_ = RepairPhase::idle;
+    std::vector<Candidate> found_;
+    std::set<Uuid> selection_;
+    bool showRepairSheet_ = false;
+    bool showRepairConfirmation_ = false;
+    std::vector<OperationResult> repairResults_;
+    std::optional<QString> errorMessage_;
+    // The running preference scan and repair run.
+    std::stop_source repairScan_;
+    std::stop_source repairRun_;
 
     // The running Trash reading (a refresh or a preparation) and which preparation it is.
     std::stop_source trashRead_;

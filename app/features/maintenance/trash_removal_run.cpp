@@ -16,29 +16,6 @@
 
 namespace novra {
 
-// Moves as the system provider does and keeps where the last item went, so that the run deletes what it
-// moved by that path and nothing that merely has the same name.
-class TrashRemovalRun::KeepingTrashProvider final : public TrashProviding {
-public:
-    explicit KeepingTrashProvider(TrashMover mover) : mover_(std::move(mover)) {}
-
-    void trashItem(const std::string& path) const override {
-        std::string destination = mover_.moveToTrash(path);
-        std::lock_guard lock(mutex_);
-        lastMoved_ = std::move(destination);
-    }
-
-    std::optional<std::string> takeLastMoved() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(lastMoved_, std::nullopt);
-    }
-
-private:
-    TrashMover mover_;
-    mutable std::mutex mutex_;
-    mutable std::optional<std::string> lastMoved_;
-};
-
 // Passes every entry on and remembers whether one was not saved: a pending entry that failed makes the
 // coordinator refuse that deletion, and the run must not go on to the next item either.
 class TrashRemovalRun::WatchedLog final : public DeletionLogging {

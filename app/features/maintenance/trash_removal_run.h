@@ -53,7 +53,6 @@ public:
                                std::stop_token stop);
 
 private:
-    class KeepingTrashProvider;
     class WatchedLog;
 
     // Removes and records one item; false when the history failed and the run must stop.

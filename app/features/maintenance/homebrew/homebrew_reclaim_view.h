@@ -1,0 +1,89 @@
+#pragma once
+// The Homebrew reclaim sheet (640 × 560): the folder-access gate when the sandboxed
+// application has no grant for the Homebrew folder, the start of a scan, the four sections of what can
+// go with a checkbox per item, the move confirmation and the outcome. Every decision lives in its
+// HomebrewViewModel, made when the sheet is made; closing the sheet drops a running scan but lets a
+// running move finish with its history.
+
+#include <QDialog>
+#include <memory>
+
+#include "app/access/sandbox/change_observers.h"
+#include "app/core/history/history_container.h"
+#include "app/features/maintenance/homebrew/homebrew_view_model.h"
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace novra {
+
+class CandidateCheckListModel;
+class DestructiveConfirmationSheet;
+class GradientButtonStyle;
+class GrantedRootStore;
+class HeroState;
+class LocalizationManager;
+
+// What the sheet reads of the application; the references outlive the sheet.
+struct HomebrewSheetEnvironment {
+    const LocalizationManager& loc;
+    GrantedRootStore& roots;
+    std::shared_ptr<const HistoryContainer> history;
+    HomebrewServices services;
+};
+
+class HomebrewReclaimView : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 560;
+
+    explicit HomebrewReclaimView(HomebrewSheetEnvironment environment, QWidget* parent = nullptr);
+    ~HomebrewReclaimView() override;
+
+    HomebrewViewModel& model() { return *model_; }
+
+    // The parts tests look at.
+    QStackedWidget* mainArea() const { return main_; }
+    QWidget* accessGate() const;
+    CandidateCheckListModel* listModel() const { return listModel_; }
+    QPushButton* scanButton() const { return scan_; }
+    QPushButton* selectAllButton() const { return selectAll_; }
+    GradientButtonStyle* moveButton() const { return move_; }
+    QLabel* selectedLabel() const { return selected_; }
+    QLabel* errorLabel() const { return error_; }
+    HeroState* reclaimedState() const { return reclaimed_; }
+    DestructiveConfirmationSheet* confirmation() const { return confirmation_; }
+
+    // The start action of "Scan Homebrew": nothing unless the Homebrew folder may be read now.
+    void startScan();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void update();
+    void updateConfirmation();
+
+    HomebrewSheetEnvironment environment_;
+    HomebrewViewModel* model_;
+    ChangeObservers::Token rootsToken_;
+    QStackedWidget* main_;
+    HeroState* gate_;
+    HeroState* idle_;
+    QWidget* scanning_;
+    HeroState* reclaimed_;
+    HeroState* nothing_;
+    QWidget* review_;
+    CandidateCheckListModel* listModel_;
+    QPushButton* scan_;
+    QPushButton* selectAll_;
+    QLabel* selected_;
+    GradientButtonStyle* move_;
+    QLabel* error_;
+    DestructiveConfirmationSheet* confirmation_ = nullptr;
+};
+
+}  // namespace novra

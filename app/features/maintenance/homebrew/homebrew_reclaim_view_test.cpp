@@ -1,0 +1,151 @@
+// The Homebrew sheet as a user meets it: the access gate when sandboxed without a grant, the scan, the
+// sections, the confirmation and the outcome, and pictures of each state.
+
+#include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <filesystem>
+
+#include "app/access/roots/granted_root_store.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/localization_manager.h"
+#include "app/features/maintenance/candidate_check_list.h"
+#include "app/features/maintenance/maintenance_screenshots.h"
+#include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/shell/design/destructive_confirmation_sheet.h"
+#include "app/shell/design/gradient_button.h"
+#include "app/shell/design/hero_state.h"
+#include "platform/access/folder_access_scope.h"
+#include "platform/access/folder_picker.h"
+
+namespace novra {
+namespace {
+
+using Phase = HomebrewViewModel::Phase;
+
+class HomebrewReclaimViewTest : public test::MaintenanceFixture {
+protected:
+    void SetUp() override {
+        MaintenanceFixture::SetUp();
+        formula("webget", "1.9", true);
+        formula("webget", "1.10", true);
+        formula("libold", "1.0", false);
+        tree.file("brew/Caskroom/viewer/119.0/Viewer.app/Contents/MacOS/viewer", {.size = 8192});
+        tree.file("brew/Caskroom/viewer/120.0/Viewer.app/Contents/MacOS/viewer", {.size = 8192});
+        tree.file("Library/Caches/Homebrew/webget--1.10.tar.gz", {.size = 20000});
+        tree.file("Library/Caches/Homebrew/libold--1.0.bottle.tar.gz", {.size = 30000});
+    }
+
+    void formula(const std::string& name, const std::string& version, bool onRequest) {
+        tree.file("brew/Cellar/" + name + "/" + version + "/bin/" + name, {.size = 4096});
+        tree.fileWithContent("brew/Cellar/" + name + "/" + version + "/INSTALL_RECEIPT.json",
+                             std::string(R"({"installed_on_request": )") + (onRequest ? "true" : "false") + "}");
+    }
+
+    std::unique_ptr<GrantedRootStore> roots(bool sandboxed) {
+        return std::make_unique<GrantedRootStore>(
+            FolderGrantServices{*preferences, picker, scope, sandboxed},
+            GrantedRootStore::Folders{home + "/Applications", [this] { return home + "/brew"; }, {}});
+    }
+
+    std::unique_ptr<HomebrewReclaimView> sheet(GrantedRootStore& store, std::shared_ptr<HistoryContainer> container) {
+        return std::make_unique<HomebrewReclaimView>(
+            HomebrewSheetEnvironment{loc, store, std::move(container), HomebrewServices{*preferences, sounds, runs}});
+    }
+
+    void waitFor(HomebrewReclaimView& view, Phase phase) {
+        ASSERT_TRUE(test::processEventsUntil([&] { return view.model().phase() == phase; }));
+    }
+
+    MemoryPreferenceStore settings;
+    LocalizationManager loc{settings};
+    ScriptedFolderPicker picker;
+    RecordingFolderAccessScope scope;
+};
+
+TEST_F(HomebrewReclaimViewTest, ScansConfirmsAndMovesTheSelection) {
+    auto store = roots(false);
+    auto view = sheet(*store, history);
+    view->show();
+    EXPECT_EQ(view->size(), QSize(640, 560));
+    EXPECT_EQ(view->mainArea()->currentWidget()->objectName(), "homebrew.idle");
+    test::renderScreenshot(*view, "homebrew_reclaim_idle_en");
+
+    QTest::mouseClick(view->scanButton(), Qt::LeftButton);
+    waitFor(*view, Phase::review);
+
+    // Four headings and five items; the two downloads are selected.
+    ASSERT_EQ(view->listModel()->rowCount(), 9);
+    EXPECT_EQ(view->listModel()->index(0).data().toString(), "DOWNLOADS IN CACHE");
+    const std::int64_t selected = view->model().selectedBytes();
+    EXPECT_EQ(view->selectedLabel()->text().toStdString(), formatByteCount(selected) + " selected");
+    EXPECT_EQ(view->moveButton()->text().toStdString(),
+              "Move to Trash (2 items, " + formatByteCount(selected) + ")");
+    EXPECT_EQ(view->selectAllButton()->text(), "Select All");
+    test::renderScreenshot(*view, "homebrew_reclaim_review_en");
+
+    QTest::mouseClick(view->moveButton(), Qt::LeftButton);
+    ASSERT_NE(view->confirmation(), nullptr);
+    EXPECT_EQ(view->confirmation()->titleLabel()->text(), "Move 2 items to the Trash?");
+    EXPECT_EQ(view->confirmation()->confirmButton()->text(), view->moveButton()->text());
+    test::renderScreenshot(*view->confirmation(), "homebrew_reclaim_confirmation_en");
+    QTest::mouseClick(view->confirmation()->confirmButton(), Qt::LeftButton);
+    waitFor(*view, Phase::done);
+
+    EXPECT_EQ(view->mainArea()->currentWidget(), view->reclaimedState());
+    EXPECT_EQ(view->reclaimedState()->messageLabel()->text().toStdString(),
+              formatByteCount(selected) + " moved to the Trash.");
+    EXPECT_FALSE(std::filesystem::exists(home + "/Library/Caches/Homebrew/webget--1.10.tar.gz"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/brew/Cellar/webget/1.9"));
+    EXPECT_EQ(records().size(), 2u);
+    test::renderScreenshot(*view, "homebrew_reclaim_done_en");
+}
+
+TEST_F(HomebrewReclaimViewTest, SandboxedWithoutAGrantTheGateAsksForTheFolderAndThenWaits) {
+    auto store = roots(true);
+    auto view = sheet(*store, history);
+    view->show();
+    EXPECT_EQ(view->mainArea()->currentWidget(), view->accessGate());
+    // Not through the button either: nothing may be read before the grant.
+    view->startScan();
+    EXPECT_EQ(view->model().phase(), Phase::idle);
+    test::renderScreenshot(*view, "homebrew_reclaim_access_gate_en");
+
+    picker.add(home + "/brew");
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("homebrew.grant")), Qt::LeftButton);
+
+    EXPECT_EQ(store->state(GrantedRoot::homebrew), GrantedRootStore::State::granted);
+    EXPECT_EQ(view->mainArea()->currentWidget()->objectName(), "homebrew.idle");
+    EXPECT_EQ(view->model().phase(), Phase::idle);
+}
+
+TEST_F(HomebrewReclaimViewTest, WithoutAHistoryStoreTheSheetSaysNothingWasRemoved) {
+    auto store = roots(false);
+    auto view = sheet(*store, nullptr);
+    view->show();
+    QTest::mouseClick(view->scanButton(), Qt::LeftButton);
+    waitFor(*view, Phase::review);
+
+    QTest::mouseClick(view->moveButton(), Qt::LeftButton);
+    ASSERT_NE(view->confirmation(), nullptr);
+    QTest::mouseClick(view->confirmation()->confirmButton(), Qt::LeftButton);
+
+    EXPECT_FALSE(view->errorLabel()->isHidden());
+    EXPECT_EQ(view->errorLabel()->text(), "History unavailable; nothing was removed, for safety.");
+    EXPECT_TRUE(std::filesystem::exists(home + "/Library/Caches/Homebrew/webget--1.10.tar.gz"));
+    test::renderScreenshot(*view, "homebrew_reclaim_no_history_en");
+
+    // Closing and opening again starts over at the idle state.
+    view->reject();
+    auto again = sheet(*store, nullptr);
+    again->show();
+    EXPECT_EQ(again->mainArea()->currentWidget()->objectName(), "homebrew.idle");
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,120 @@
+#pragma once
+// The model of the Homebrew reclaim sheet: reads the Homebrew folder directly (it never runs Homebrew),
+// lists what can go in four sections (downloads in the cache, superseded formula versions, old app
+// versions, formulae installed as dependencies that nothing needs), preselects the low-risk downloads,
+// and moves what the user confirms to the Trash in one run with its history session. Lives on the
+// main thread; the reading runs as detached work and the removal on a thread of its own, which goes on
+// to its end when the sheet closes.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "app/core/history/activity_store.h"
+#include "app/core/history/history_container.h"
+#include "app/core/model/candidate.h"
+#include "app/core/model/operation_outcome.h"
+#include "app/shell/support/detached_work_pool.h"
+
+namespace novra {
+
+class PreferenceStore;
+class RemovalRuns;
+class SoundPlayer;
+
+// What the model uses of the application; the references outlive the model.
+struct HomebrewServices {
+    PreferenceStore& preferences;  // the sound switch and the protected exceptions
+    SoundPlayer& sounds;
+    RemovalRuns& removalRuns;
+    DetachedWorkPool* readingPool = nullptr;  // null: the shared detached pool
+};
+
+// Homebrew's download cache for `home`: its "Library/Caches/Homebrew" folder when there is one, else
+// "Homebrew" in the XDG cache folder ($XDG_CACHE_HOME when it is an absolute path, else "~/.cache").
+std::string homebrewCacheFolder(const std::string& home);
+
+class HomebrewViewModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { idle, scanning, review, executing, done };
+
+    struct Section {
+        CleanCategoryID category;
+        QString title;  // in the interface language
+        std::vector<Candidate> items;
+    };
+
+    explicit HomebrewViewModel(HomebrewServices services, QObject* parent = nullptr);
+
+    Phase phase() const { return phase_; }
+    // Everything the last scan found, in scan order.
+    const std::vector<Candidate>& candidates() const { return candidates_; }
+    const std::set<Uuid>& selection() const { return selection_; }
+    // One per item the last run handled, in plan order.
+    const std::vector<OperationResult>& results() const { return results_; }
+    bool showConfirmation() const { return showConfirmation_; }
+    // Why the last run removed nothing or stopped early.
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    const std::shared_ptr<ActivityStore>& activityStore() const { return activityStore_; }
+
+    std::vector<Candidate> selectedCandidates() const;
+    // Known sizes only; an item of unknown size adds nothing.
+    std::int64_t selectedBytes() const;
+    // The known sizes of the items the last run moved.
+    std::int64_t freedBytes() const;
+    // The identifiers that may be selected: candidates without a protection reason.
+    std::set<Uuid> selectableIDs() const;
+    // The sections that hold items, in their fixed order; protected items included.
+    std::vector<Section> buildSections() const;
+
+    // Makes the history store over `container` the first time; later calls keep it.
+    void configure(std::shared_ptr<const HistoryContainer> container);
+    // Reads `prefix` and `cacheFolder` off the main thread; does nothing while a scan runs.
+    void startScan(const std::string& prefix, const std::string& cacheFolder);
+    // Drops a running scan's result and returns to idle; a running removal goes on.
+    void cancel();
+    // Moves the selected items that are not protected and go to the Trash; nothing when none is
+    // selected. Without a history store nothing is removed and `errorMessage` says so.
+    void execute();
+
+    void setSelected(const Uuid& id, bool selected);
+    void setSelection(std::set<Uuid> selection);
+    // Deselects everything when everything selectable is selected, else selects everything selectable.
+    void toggleSelectAll();
+    // Opens the confirmation only when something is selected; closing it always works.
+    void setShowConfirmation(bool shown);
+
+    // What a scan finds: nothing without a "Cellar" folder in `prefix`; else the downloads of
+    // `cacheFolder` (low risk), then the superseded formula versions, the old cask versions and the
+    // unused dependencies (moderate risk).
+    static std::vector<Candidate> inspect(const std::string& prefix, const std::string& cacheFolder,
+                                          std::stop_token stop = {});
+
+signals:
+    // Some field changed (an equal write signals nothing).
+    void changed();
+
+private:
+    template <class T>
+    void assign(T& field, T value);
+    void applyScanResult(std::vector<Candidate> found);
+
+    HomebrewServices services_;
+    Phase phase_ = Phase::idle;
+    std::vector<Candidate> candidates_;
+    std::set<Uuid> selection_;
+    std::vector<OperationResult> results_;
+    bool showConfirmation_ = false;
+    std::optional<QString> errorMessage_;
+    std::shared_ptr<ActivityStore> activityStore_;
+    std::optional<std::stop_source> scanTask_;
+};
+
+}  // namespace novra

@@ -1,0 +1,34 @@
+#pragma once
+// The removal work of the maintenance sheets that move what the user ticked to the Trash (broken
+// preference files, Homebrew downloads and old versions), run off the main thread: one coordinator of
+// this moment and one history session, items strictly one at a time, each recorded before the next.
+
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <vector>
+
+#include "app/core/history/session_deletion_log.h"
+#include "app/core/model/operation_outcome.h"
+
+namespace novra {
+
+struct SelectionRunResults {
+    // One per item handed to the remover, in plan order.
+    std::vector<OperationResult> results;
+    // An entry of the history could not be saved: the run stopped after that item.
+    bool historyFailed = false;
+};
+
+// The candidates a run may act on: those without a protection reason that go to the Trash, in order.
+std::vector<Candidate> trashablePlan(const std::vector<Candidate>& selected);
+
+// Moves each candidate of trashablePlan(`selected`) to the Trash in the user-selection context and
+// records its outcome through `log`. `stillWanted`, when given, is asked just before each move: an item
+// it turns down is neither touched nor recorded. Stops before the next item on `stop` and after an entry
+// that could not be saved. The coordinator is built here, so call it off the main thread.
+SelectionRunResults moveSelectionToTrash(const std::vector<Candidate>& selected,
+                                         std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                         const std::function<bool(const Candidate&)>& stillWanted = {});
+
+}  // namespace novra

@@ -71,6 +71,8 @@ private:
     DesktopSettingsOpener settingsOpener_;
 
 public:
+    // Opens the desktop's settings where a screen sends the user (the task cards, the permissions).
+    SettingsOpener& settingsOpener() { return settingsOpener_; }
     // What a permission's set-up button runs (onboarding and the permissions pane).
     PermissionRequester permissionRequester{notificationAuthorization_, settingsOpener_};
 

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "app/access/roots/granted_root.h"
 #include "app/features/clean/clean_view.h"
+#include "app/features/maintenance/system_tasks_section.h"
 #include "app/shell/app_context.h"
 
 namespace novra {
@@ -23,6 +25,14 @@ SectionScreenFactory sectionScreens(AppContext& context) {
                 .dashboard = context.dashboard,
                 .history = context.history,
                 .version = version.isEmpty() ? std::nullopt : std::optional<std::string>(version.toStdString()),
+                .taskCards = [&context](bool landing) -> QWidget* {
+                    return new SystemTasksSection(
+                        context.maintenance,
+                        SystemTasksEnvironment{context.localization, context.grantedRoots, context.history,
+                                               context.defaults, context.sounds, context.removalRuns,
+                                               context.settingsOpener(), homebrewPrefix},
+                        landing ? SystemTasksSection::Form::landing : SystemTasksSection::Form::grid);
+                },
             },
             view.autoStartClean());
         QObject::connect(&view, &ContentView::autoStartCleanChanged, clean, &CleanView::setAutoStartScan);

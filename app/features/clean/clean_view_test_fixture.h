@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/access/dashboard/dashboard_view_model.h"
+#include "app/access/roots/granted_root_store.h"
 #include "app/core/home/real_home.h"
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/safety/path_policy.h"
@@ -17,6 +18,10 @@
 #include "app/features/clean/clean_view.h"
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/features/maintenance/system_tasks_section.h"
+#include "platform/access/folder_access_scope.h"
+#include "platform/access/folder_picker.h"
+#include "platform/access/settings_opener.h"
 
 namespace novra::test {
 
@@ -143,7 +148,14 @@ protected:
                              .dashboard = *dashboard,
                              .history = std::move(withHistory),
                              .sources = sources(),
-                             .version = std::string("1.0")},
+                             .version = std::string("1.0"),
+                             .taskCards = [this](bool landing) -> QWidget* {
+                                 return new SystemTasksSection(
+                                     *model,
+                                     SystemTasksEnvironment{*loc, *roots, history, *preferences, sounds, runs,
+                                                            settingsOpener, [this] { return home + "/brew"; }},
+                                     landing ? SystemTasksSection::Form::landing : SystemTasksSection::Form::grid);
+                             }},
             autoStart);
         stage = std::make_unique<Stage>(view, size, appearance, Qt::LeftToRight, 0);
         return *view;
@@ -172,6 +184,12 @@ protected:
     std::unique_ptr<LocalizationManager> loc;
     CleanCatalog catalog;
     std::unique_ptr<DashboardViewModel> dashboard;
+    ScriptedFolderPicker picker;
+    RecordingFolderAccessScope scope;
+    RecordingSettingsOpener settingsOpener;
+    std::unique_ptr<GrantedRootStore> roots = std::make_unique<GrantedRootStore>(
+        FolderGrantServices{*preferences, picker, scope, false},
+        GrantedRootStore::Folders{home + "/Applications", [this] { return home + "/brew"; }, {}});
     std::shared_ptr<ScanGate> gate = std::make_shared<ScanGate>();
     std::optional<std::vector<CleanScanner::Event>> scannedEvents;
     std::unique_ptr<Stage> stage;

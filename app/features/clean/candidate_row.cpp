@@ -198,8 +198,10 @@ void CandidateRow::paintCandidate(QPainter& painter, const QStyleOptionViewItem&
     painter.setFont(pathFont());
     painter.setPen(secondaryTextColor(widget));
     const QRect pathRect = placed(option, QRect(textLeft, y, textWidth, pathHeight));
+    // A path reads left to right in every language; the mark keeps its slashes in place in Arabic.
     painter.drawText(pathRect, Qt::AlignVCenter | Qt::AlignLeading,
-                     pathMetrics.elidedText(index.data(CleanListRole::path).toString(), Qt::ElideMiddle, textWidth));
+                     QChar(0x200E) + pathMetrics.elidedText(index.data(CleanListRole::path).toString(), Qt::ElideMiddle,
+                                                            textWidth));
     y += pathHeight + kLineGap;
 
     if (protectedItem) {

@@ -1,6 +1,7 @@
 #include "app/features/clean/clean_labels.h"
 
 #include <QEvent>
+#include <QShowEvent>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 
@@ -72,6 +73,21 @@ void TickingLabel::setTickingText(const QString& text) {
     if (first || reduceMotion()) return;
     animation_->stop();
     animation_->start();
+}
+
+PathLabel::PathLabel(const QString& path, QWidget* parent) : QLabel(path, parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setCursor(Qt::IBeamCursor);
+    setLayoutDirection(Qt::LeftToRight);
+}
+
+void PathLabel::showEvent(QShowEvent* event) {
+    // Its own direction stays left to right; the side it sits on follows the window's.
+    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+    setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+    QLabel::showEvent(event);
 }
 
 QPushButton* borderedButton(const QString& text, const QString& objectName, const QString& symbol) {

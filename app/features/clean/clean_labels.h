@@ -63,6 +63,17 @@ private:
     QVariantAnimation* animation_;
 };
 
+// A path shown as text: it reads left to right in every language, flush with the leading edge of the
+// window's direction, and can be selected.
+class PathLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit PathLabel(const QString& path, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
 // The screen's bordered button ("Review", "Stop", "New Scan"): callout text, a comfortable height.
 QPushButton* borderedButton(const QString& text, const QString& objectName = {}, const QString& symbol = {});
 

@@ -192,7 +192,10 @@ QWidget* CleanResultView::buildResultCard(const LocalizationManager& loc) {
             name->setTextFormat(Qt::PlainText);
             name->setFont(textStyleFont(TextStyle::body, QFont::DemiBold));
             lines->addWidget(name);
-            lines->addWidget(selectableLabel(QString::fromStdString(result.candidate.path)));
+            auto* path = new PathLabel(QString::fromStdString(result.candidate.path));
+            path->setFont(textStyleFont(TextStyle::callout));
+            path->setForegroundRole(QPalette::PlaceholderText);
+            lines->addWidget(path);
             lines->addWidget(selectableLabel(QString::fromStdString(result.outcome.text)));
             auto* divider = new QFrame;
             divider->setFrameShape(QFrame::HLine);

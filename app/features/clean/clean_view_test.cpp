@@ -355,5 +355,25 @@ TEST_F(CleanViewTest, OnlyACleanupThatFreedSpaceCountsForTheReviewPrompt) {
     EXPECT_EQ(clean.reviewPrompt().requestCount(), 1);
 }
 
+TEST_F(CleanViewTest, PicturesRightToLeftInArabic) {
+    makeHome();
+    settings.set(LocalizationManager::kOverrideKey, "ar");
+    loc = std::make_unique<LocalizationManager>(settings);
+    CleanView& landing = show(history, false, QSize(1180, 820), Appearance::light, Qt::RightToLeft);
+    ASSERT_TRUE(processEventsUntil([&] { return !dashboard->isLoadingSnapshot(); }));
+    EXPECT_EQ(control<QPushButton>("clean.scanButton")->text().toStdString(), "تنظيف");
+    stage->save("clean-landing-ar");
+
+    CleanView& clean = show(history, false, QSize(1180, 820), Appearance::dark, Qt::RightToLeft);
+    (void)landing;
+    clickControl("clean.scanButton");
+    waitForReview();
+    clickControl("clean.reviewAll");
+    clean.review()->refreshNow();
+    EXPECT_EQ(control<QLabel>("clean.selectionSummary")->text().left(1), "3");
+    stage->save("clean-review-ar-dark");
+    applyLanguageBundle(AppLanguage::en);
+}
+
 }  // namespace
 }  // namespace novra

@@ -135,7 +135,8 @@ protected:
 
     // The Clean screen on the fixture home, shown on a window background of `size`.
     CleanView& show(std::shared_ptr<const HistoryContainer> withHistory, bool autoStart = false,
-                    QSize size = QSize(1180, 820), Appearance appearance = Appearance::light) {
+                    QSize size = QSize(1180, 820), Appearance appearance = Appearance::light,
+                    Qt::LayoutDirection direction = Qt::LeftToRight) {
         stage.reset();
         auto* view = new CleanView(
             CleanViewContext{.services = CleanServices{.preferences = *preferences,
@@ -157,7 +158,7 @@ protected:
                                      landing ? SystemTasksSection::Form::landing : SystemTasksSection::Form::grid);
                              }},
             autoStart);
-        stage = std::make_unique<Stage>(view, size, appearance, Qt::LeftToRight, 0);
+        stage = std::make_unique<Stage>(view, size, appearance, direction, 0);
         return *view;
     }
 

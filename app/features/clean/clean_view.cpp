@@ -50,7 +50,7 @@ CleanView::CleanView(CleanViewContext context, bool autoStartScan, QWidget* pare
       layout_(new QVBoxLayout(this)),
       notice_(new GlassCard(16, 12)),
       noticeText_(new TintedLabel(QString(), PaletteColor::warning, textStyleFont(TextStyle::callout, QFont::Medium))),
-      announcer_(new AccessibleAnnouncer(this)) {
+      announcer_(std::make_unique<AccessibleAnnouncer>(this)) {
     setObjectName(QStringLiteral("page.clean"));
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
@@ -88,9 +88,10 @@ CleanView::CleanView(CleanViewContext context, bool autoStartScan, QWidget* pare
 }
 
 CleanView::~CleanView() {
-    // The sheets are the view's children; their callbacks must not reach a model being torn down.
-    closeSheet(moveSheet_);
-    closeSheet(quickCleanSheet_);
+    // The page and the sheets read the model: they go before it does.
+    delete pageWidget_;
+    delete moveSheet_;
+    delete quickCleanSheet_;
     delete trashSheet_;
 }
 

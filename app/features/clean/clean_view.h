@@ -113,7 +113,7 @@ private:
     DestructiveConfirmationSheet* moveSheet_ = nullptr;
     DestructiveConfirmationSheet* quickCleanSheet_ = nullptr;
     QWidget* trashSheet_ = nullptr;
-    AccessibleAnnouncer* announcer_;
+    std::unique_ptr<AccessibleAnnouncer> announcer_;
 };
 
 }  // namespace novra

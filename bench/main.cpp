@@ -1,6 +1,7 @@
 // novra-bench: runs one engine on a folder and prints one JSON object with its figures, for the scripts
 // beside it that compare the engines with other tools; `snapshot` times one sample of the machine;
-// `clean-review` times the Clean screen's model from a scan of many findings to its review.
+// `clean-review` times the Clean screen's model from a scan of many findings to its review;
+// `clean-review-view` times its review opening and scrolling the list of every path.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/core/home/real_home.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "bench/clean_review_command.h"
+#include "bench/clean_review_view_command.h"
 #include "bench/dupes_command.h"
 #include "bench/scan_command.h"
 #include "bench/snapshot_command.h"
@@ -46,6 +48,7 @@ constexpr Command kCommands[] = {
     {"dupes", novra::runDupesCommand},
     {"snapshot", novra::runSnapshotCommand},
     {"clean-review", novra::runCleanReviewCommand},
+    {"clean-review-view", novra::runCleanReviewViewCommand},
 };
 
 }  // namespace

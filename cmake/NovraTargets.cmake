@@ -39,6 +39,10 @@ function(novra_library target)
   target_link_libraries(${target} PUBLIC ${A_LIBS})
   if(A_QT OR A_GUI)
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+    # Ninja reruns the meta-object compiler only for the files it saw last time; its settings file changes
+    # when a configure finds a new header, so depending on it makes a new Q_OBJECT header count.
+    set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
+      ${CMAKE_BINARY_DIR}/CMakeFiles/${target}_autogen.dir/AutogenInfo.json)
   endif()
 
   if(NOVRA_BUILD_TESTS AND tests)

@@ -26,7 +26,7 @@ AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContain
       })),
       scheduler(defaults, autoCleanRunner, &wakeNotifier, {}, &removalRuns) {
     // The shared maintenance model records its removals in the one history.
-    maintenance.configure(history);
+    maintenance.configure(this->history);
     // An automatic cleanup changes what is recoverable: the landing must not show the older estimate.
     QObject::connect(&scheduler, &CleanScheduler::runMovedItems, &dashboard, &DashboardViewModel::removalRunEnded);
 }

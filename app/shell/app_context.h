@@ -17,7 +17,6 @@
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/shell/package_manager_updater.h"
-#include "app/shell/quick_clean_request.h"
 #include "app/shell/schedule/auto_clean_runner.h"
 #include "app/shell/schedule/clean_scheduler.h"
 #include "app/shell/support/removal_runs.h"
@@ -72,6 +71,8 @@ private:
     DesktopSettingsOpener settingsOpener_;
 
 public:
+    // Opens the desktop's settings where a screen sends the user (the task cards, the permissions).
+    SettingsOpener& settingsOpener() { return settingsOpener_; }
     // What a permission's set-up button runs (onboarding and the permissions pane).
     PermissionRequester permissionRequester{notificationAuthorization_, settingsOpener_};
 
@@ -80,10 +81,9 @@ public:
     SuiteWidgetReloader widgetReloader{groupPreferences()};
     WidgetSnapshotStore widgets{groupPreferences(), widgetReloader};
     CanberraSoundPlayer sounds;
-    // The one maintenance model the Clean screen, the tray panel and the root view share.
+    // The one maintenance model the Clean screen, the tray panel and the root view share; its
+    // `quickCleanRequested` flag is how the "quickclean" link reaches the Clean screen.
     SystemTasksViewModel maintenance{defaults, widgets, sounds, removalRuns};
-    // Until the Clean screen reads the maintenance model's flag.
-    QuickCleanRequest quickCleanRequest;
     PackageManagerUpdater packageManagerUpdater;
     UpdaterController updater;
 

@@ -5,7 +5,7 @@
 #include "app/core/language/localized.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/placeholder_page.h"
-#include "app/shell/quick_clean_request.h"
+#include "app/features/maintenance/system_tasks_view_model.h"
 
 namespace novra {
 
@@ -15,9 +15,9 @@ QWidget* makeNotBuiltScreen(SidebarSection section, ContentView& view) {
                                QString::fromStdString(localized("This section is not built yet.")));
 }
 
-ContentView::ContentView(const LocalizationManager& localization, QuickCleanRequest& quickClean,
+ContentView::ContentView(const LocalizationManager& localization, SystemTasksViewModel& maintenance,
                          SectionScreenFactory screens, QWidget* parent)
-    : WindowBackground(parent), localization_(localization), quickClean_(quickClean), screens_(std::move(screens)) {
+    : WindowBackground(parent), localization_(localization), maintenance_(maintenance), screens_(std::move(screens)) {
     setObjectName("contentView");
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     layout_ = new QHBoxLayout(this);
@@ -31,7 +31,7 @@ ContentView::ContentView(const LocalizationManager& localization, QuickCleanRequ
         select(section);
     });
     connect(sidebar_, &NavigationSidebar::settingsRequested, this, &ContentView::settingsRequested);
-    connect(&quickClean_, &QuickCleanRequest::changed, this, [this](bool requested) {
+    connect(&maintenance_, &SystemTasksViewModel::quickCleanRequestedChanged, this, [this](bool requested) {
         if (requested) select(SidebarSection::clean);
     });
     showScreen(selected_);
@@ -71,13 +71,13 @@ void ContentView::openUrl(const QString& url) {
     const QByteArray bytes = url.toUtf8();
     routeDeepLink(std::string_view(bytes.constData(), std::size_t(bytes.size())),
                   {this, [this](bool on) { setAutoStartClean(on); }, [this](SidebarSection s) { select(s); },
-                   [this] { quickClean_.setRequested(true); }});
+                   [this] { maintenance_.setQuickCleanRequested(true); }});
 }
 
 void ContentView::showEvent(QShowEvent* event) {
     WindowBackground::showEvent(event);
     // A request still pending from before this view existed brings Clean forward as soon as it shows.
-    if (quickClean_.isRequested()) select(SidebarSection::clean);
+    if (maintenance_.quickCleanRequested()) select(SidebarSection::clean);
 }
 
 }  // namespace novra

@@ -17,7 +17,7 @@ namespace novra {
 
 class LocalizationManager;
 class NavigationSidebar;
-class QuickCleanRequest;
+class SystemTasksViewModel;
 class ContentView;
 
 // Builds the screen of a section; the view takes ownership. Screens read the automatic-scan flag from
@@ -33,7 +33,9 @@ public:
     static constexpr int kMinimumWidth = 860;
     static constexpr int kMinimumHeight = 560;
 
-    ContentView(const LocalizationManager& localization, QuickCleanRequest& quickClean,
+    // `maintenance` is the shared maintenance model, whose `quickCleanRequested` flag the "quickclean"
+    // link raises and the Clean screen lowers.
+    ContentView(const LocalizationManager& localization, SystemTasksViewModel& maintenance,
                 SectionScreenFactory screens = makeNotBuiltScreen, QWidget* parent = nullptr);
 
     SidebarSection selected() const { return selected_; }
@@ -65,7 +67,7 @@ private:
     void showScreen(SidebarSection section);
 
     const LocalizationManager& localization_;
-    QuickCleanRequest& quickClean_;
+    SystemTasksViewModel& maintenance_;
     SectionScreenFactory screens_;
     NavigationSidebar* sidebar_;
     QHBoxLayout* layout_;

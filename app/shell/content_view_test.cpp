@@ -15,7 +15,10 @@
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/localized.h"
 #include "app/shell/navigation_sidebar.h"
-#include "app/shell/quick_clean_request.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/shell/support/removal_runs.h"
+#include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
 #include "tests/support/scoped_environment.h"
 
@@ -56,12 +59,17 @@ protected:
 
     MemoryPreferenceStore defaults;
     LocalizationManager localization{defaults};
-    QuickCleanRequest quickClean;
+    MemoryPreferenceStore group;
+    RecordingWidgetReloader reloader;
+    WidgetSnapshotStore widgets{group, reloader};
+    RecordingSoundPlayer sounds;
+    RemovalRuns runs;
+    SystemTasksViewModel maintenance{defaults, widgets, sounds, runs};
     std::map<SidebarSection, int> built;
 };
 
 TEST_F(ContentViewTest, StartsOnCleanWithItsTitleAndScreen) {
-    ContentView view(localization, quickClean);
+    ContentView view(localization, maintenance);
     EXPECT_EQ(view.selected(), SidebarSection::clean);
     EXPECT_EQ(view.title(), "Clean");
     ASSERT_NE(view.screen(), nullptr);
@@ -72,7 +80,7 @@ TEST_F(ContentViewTest, StartsOnCleanWithItsTitleAndScreen) {
 }
 
 TEST_F(ContentViewTest, RowsCarryTheSidebarOrderTitlesAndIdentifiers) {
-    ContentView view(localization, quickClean);
+    ContentView view(localization, maintenance);
     auto* model = view.sidebar()->list()->model();
     std::vector<std::string> identifiers, titles;
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -96,7 +104,7 @@ TEST_F(ContentViewTest, RowsCarryTheSidebarOrderTitlesAndIdentifiers) {
 }
 
 TEST_F(ContentViewTest, ASelectionChangeSwitchesThePageAndTitleAndBuildsTheScreenAfresh) {
-    ContentView view(localization, quickClean, countingFactory());
+    ContentView view(localization, maintenance, countingFactory());
     std::vector<QString> titles;
     QObject::connect(&view, &ContentView::titleChanged, [&](const QString& t) { titles.push_back(t); });
 
@@ -124,7 +132,7 @@ TEST_F(ContentViewTest, ASelectionChangeSwitchesThePageAndTitleAndBuildsTheScree
 }
 
 TEST_F(ContentViewTest, ClickingAnyRowLowersTheAutomaticScanEvenTheSelectedOne) {
-    ContentView view(localization, quickClean, countingFactory());
+    ContentView view(localization, maintenance, countingFactory());
     view.resize(1200, 800);
     view.show();
 
@@ -141,20 +149,20 @@ TEST_F(ContentViewTest, ClickingAnyRowLowersTheAutomaticScanEvenTheSelectedOne) 
 }
 
 TEST_F(ContentViewTest, DeepLinksSelectTheirSectionAndQuickCleanBringsCleanForward) {
-    ContentView view(localization, quickClean);
+    ContentView view(localization, maintenance);
     view.openUrl("novra://photos");
     EXPECT_EQ(view.selected(), SidebarSection::photos);
 
     view.openUrl("novra://quickclean");
     EXPECT_EQ(view.selected(), SidebarSection::clean);
-    EXPECT_FALSE(quickClean.isRequested());  // posted, not yet run
+    EXPECT_FALSE(maintenance.quickCleanRequested());  // posted, not yet run
     QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(quickClean.isRequested());
+    EXPECT_TRUE(maintenance.quickCleanRequested());
 
     // The Clean screen takes the request; a later one while Analyze shows brings Clean forward.
-    quickClean.setRequested(false);
+    maintenance.setQuickCleanRequested(false);
     view.select(SidebarSection::analyze);
-    quickClean.setRequested(true);
+    maintenance.setQuickCleanRequested(true);
     EXPECT_EQ(view.selected(), SidebarSection::clean);
 
     view.openUrl("novra://preview");
@@ -167,8 +175,8 @@ TEST_F(ContentViewTest, DeepLinksSelectTheirSectionAndQuickCleanBringsCleanForwa
 }
 
 TEST_F(ContentViewTest, ARequestPendingBeforeTheViewExistedSelectsCleanWhenItShows) {
-    quickClean.setRequested(true);
-    ContentView view(localization, quickClean);
+    maintenance.setQuickCleanRequested(true);
+    ContentView view(localization, maintenance);
     view.select(SidebarSection::monitor);
     view.show();
     EXPECT_EQ(view.selected(), SidebarSection::clean);

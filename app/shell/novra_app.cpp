@@ -23,6 +23,7 @@
 #include "app/core/language/localized.h"
 #include "app/shell/app_context.h"
 #include "app/shell/content_view.h"
+#include "app/shell/section_screens.h"
 #include "app/shell/onboarding/home_access_gate_view.h"
 #include "app/shell/onboarding/onboarding_flow_view.h"
 #include "app/shell/placeholder_page.h"
@@ -258,7 +259,7 @@ void NovraApp::rebuildRootContent() {
             mainWindow_->setWindowTitle("Novra");
             break;
         case Branch::mainView: {
-            auto* view = new ContentView(context_.localization, context_.quickCleanRequest);
+            auto* view = new ContentView(context_.localization, context_.maintenance, sectionScreens(context_));
             connect(view, &ContentView::titleChanged, mainWindow_, &QWidget::setWindowTitle);
             connect(view, &ContentView::settingsRequested, this, &NovraApp::openSettings);
             mainWindow_->setWindowTitle(view->title());

@@ -23,6 +23,7 @@
 #include "app/shell/content_view.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/onboarding/home_access_gate_view.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -52,6 +53,10 @@ protected:
     }
 
     test::TempDir folder;
+    // The Clean landing measures what a cleanup could recover: in a home of the test's own.
+    test::ScopedEnvironment home{"HOME", folder / "home"};
+    test::ScopedEnvironment data{"XDG_DATA_HOME", folder / "home/.local/share"};
+    test::ScopedEnvironment cache{"XDG_CACHE_HOME", folder / "home/.cache"};
     MemoryPreferenceStore defaults;
     std::unique_ptr<AppContext> context;
     std::unique_ptr<NovraApp> app;

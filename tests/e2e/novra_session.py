@@ -17,6 +17,62 @@ class SessionError(RuntimeError):
     pass
 
 
+class AccessibilityDriver:
+    """Reads the application's tree over the bus; touches only what a person could."""
+
+    PRESS_ACTIONS = ("press", "click", "activate")
+
+    def __init__(self, pyatspi):
+        self.pyatspi = pyatspi
+        self.desktop = pyatspi.Registry.getDesktop(0)
+
+    def application(self):
+        for index in range(self.desktop.childCount):
+            child = self.desktop.getChildAtIndex(index)
+            if child is not None and child.name == "Novra":
+                return child
+        return None
+
+    def main_frame(self, application):
+        for index in range(application.childCount):
+            child = application.getChildAtIndex(index)
+            if child is not None and child.description == "main":
+                return child
+        return None
+
+    def find(self, root, identifier):
+        if root is None:
+            return None
+        if root.description == identifier:
+            return root
+        for index in range(root.childCount):
+            found = self.find(root.getChildAtIndex(index), identifier)
+            if found is not None:
+                return found
+        return None
+
+    def has(self, accessible, state):
+        return state in accessible.getState().getStates()
+
+    def title(self, frame):
+        frame.clearCache()
+        return frame.name
+
+    def press(self, control, identifier):
+        """Presses a button through its action, as a screen reader does; only one a person could press."""
+        if not self.has(control, self.pyatspi.STATE_SHOWING):
+            raise SessionError(f"{identifier} is not showing")
+        if not self.has(control, self.pyatspi.STATE_SENSITIVE):
+            raise SessionError(f"{identifier} is not enabled")
+        action = control.queryAction()
+        for index in range(action.nActions):
+            if action.getName(index).lower() in self.PRESS_ACTIONS:
+                if not action.doAction(index):
+                    raise SessionError(f"{identifier} did not take the press")
+                return
+        raise SessionError(f"{identifier} offers no press action")
+
+
 def wait_until(predicate, timeout, interval=0.1, what="condition"):
     deadline = time.monotonic() + timeout
     while True:

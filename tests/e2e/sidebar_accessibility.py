@@ -12,7 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from novra_session import SKIP, NovraSession, SessionError, wait_until  # noqa: E402
+from novra_session import SKIP, AccessibilityDriver, NovraSession, SessionError, wait_until  # noqa: E402
 
 PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
 
@@ -26,44 +26,8 @@ def fail(message, session=None):
     return 1
 
 
-class Driver:
-    """Reads the application's tree over the bus; touches only what a person could."""
-
-    def __init__(self, pyatspi):
-        self.pyatspi = pyatspi
-        self.desktop = pyatspi.Registry.getDesktop(0)
-
-    def application(self):
-        for index in range(self.desktop.childCount):
-            child = self.desktop.getChildAtIndex(index)
-            if child is not None and child.name == "Novra":
-                return child
-        return None
-
-    def main_frame(self, application):
-        for index in range(application.childCount):
-            child = application.getChildAtIndex(index)
-            if child is not None and child.description == "main":
-                return child
-        return None
-
-    def find(self, root, identifier):
-        if root is None:
-            return None
-        if root.description == identifier:
-            return root
-        for index in range(root.childCount):
-            found = self.find(root.getChildAtIndex(index), identifier)
-            if found is not None:
-                return found
-        return None
-
-    def has(self, accessible, state):
-        return state in accessible.getState().getStates()
-
-    def title(self, frame):
-        frame.clearCache()
-        return frame.name
+class Driver(AccessibilityDriver):
+    """The shared driver, plus selecting a list row."""
 
     def select_row(self, frame, identifier):
         """Selects a list row the way a screen reader does: through the list's table."""

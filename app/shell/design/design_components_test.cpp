@@ -411,7 +411,7 @@ TEST(SymbolIconTest, EveryMappedSymbolIsInTheInstalledTheme) {
 }
 
 TEST(SymbolIconTest, UnknownSymbolsAndTheLeafAreDrawn) {
-    for (const char* symbol : {"no.such.symbol", "exclamationmark.unknown", "leaf.fill"}) {
+    for (const char* symbol : {"no.such.symbol", "exclamationmark.unknown", "leaf.fill", "sparkles"}) {
         EXPECT_FALSE(themeHasSymbol(symbol)) << symbol;
         const QImage image = symbolPixmap(symbol, 24, Qt::red).toImage();
         int inked = 0;

@@ -97,8 +97,9 @@ constexpr SymbolIconName kTable[] = {
     {"questionmark.circle.fill", "dialog-question-symbolic"},
     {"shippingbox", "package-x-generic-symbolic"},
     {"slider.horizontal.3", "preferences-system-symbolic"},
-    {"sparkles", "edit-clear-all-symbolic"},
+    {"sparkles", ""},
     {"speaker.wave.2", "audio-volume-medium-symbolic"},
+    {"square", "checkbox-symbolic"},
     {"square.grid.2x2", "view-app-grid-symbolic"},
     {"square.grid.2x2.fill", "view-app-grid-symbolic"},
     {"square.stack.3d.up.fill", "drive-multidisk-symbolic"},
@@ -117,13 +118,14 @@ constexpr SymbolIconName kTable[] = {
     {"xmark.octagon.fill", "process-stop-symbolic"},
 };
 
-enum class Fallback { warning, check, cross, leaf, ring };
+enum class Fallback { warning, check, cross, leaf, sparkles, ring };
 
 Fallback fallbackFor(const QString& symbol) {
     if (symbol.startsWith(QLatin1String("exclamationmark"))) return Fallback::warning;
     if (symbol.startsWith(QLatin1String("checkmark"))) return Fallback::check;
     if (symbol.startsWith(QLatin1String("xmark"))) return Fallback::cross;
     if (symbol.startsWith(QLatin1String("leaf"))) return Fallback::leaf;
+    if (symbol == QLatin1String("sparkles")) return Fallback::sparkles;
     return Fallback::ring;
 }
 
@@ -173,6 +175,22 @@ public:
                 const QSizeF leaf(kLeafAspectRatio * inner.height(), inner.height());
                 painter->drawImage(QPointF(box.center().x() - leaf.width() / 2, inner.top()),
                                    leafImage(leaf, Qt::black, painter->device()->devicePixelRatioF()));
+                break;
+            }
+            case Fallback::sparkles: {
+                // A large four-pointed star with a small one above it, filled.
+                const auto star = [&](QPointF centre, qreal radius) {
+                    QPainterPath path;
+                    const qreal waist = radius * 0.28;
+                    path.moveTo(centre.x(), centre.y() - radius);
+                    path.quadTo(centre.x() + waist * 0.35, centre.y() - waist * 0.35, centre.x() + radius, centre.y());
+                    path.quadTo(centre.x() + waist * 0.35, centre.y() + waist * 0.35, centre.x(), centre.y() + radius);
+                    path.quadTo(centre.x() - waist * 0.35, centre.y() + waist * 0.35, centre.x() - radius, centre.y());
+                    path.quadTo(centre.x() - waist * 0.35, centre.y() - waist * 0.35, centre.x(), centre.y() - radius);
+                    painter->fillPath(path, Qt::black);
+                };
+                star(QPointF(box.left() + s * 0.42, box.top() + s * 0.58), s * 0.38);
+                star(QPointF(box.left() + s * 0.78, box.top() + s * 0.22), s * 0.17);
                 break;
             }
             case Fallback::ring:

@@ -1,0 +1,72 @@
+#include "app/features/clean/clean_executing_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/core/language/built_in_strings.h"
+#include "app/core/language/localization_manager.h"
+#include "app/features/clean/clean_labels.h"
+#include "app/features/clean/clean_view_texts.h"
+#include "app/shell/design/design_style.h"
+#include "app/shell/design/glass_card.h"
+#include "app/shell/design/localized_text.h"
+#include "app/shell/design/progress_indicators.h"
+
+namespace novra {
+
+CleanExecutingView::CleanExecutingView(const LocalizationManager& loc, QWidget* parent)
+    : QWidget(parent),
+      card_(new GlassCard(20, 32)),
+      spinner_(new NovraSpinner(92, 7)),
+      counter_(new TickingLabel(160)),
+      stop_(borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop, loc.effectiveLanguage())),
+                           QStringLiteral("clean.stopExecution"))) {
+    setObjectName(QStringLiteral("clean.executing"));
+    card_->setObjectName(QStringLiteral("clean.executingCard"));
+    card_->setMaximumWidth(420 + 2 * 32);
+    card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* column = card_->contentLayout();
+    column->setSpacing(14);
+
+    auto* title = new QLabel(localizedText("Moving items to the Trash…"));
+    title->setFont(textStyleFont(TextStyle::callout));
+    title->setForegroundRole(QPalette::PlaceholderText);
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    column->addWidget(spinner_, 0, Qt::AlignHCenter);
+
+    counter_->setObjectName(QStringLiteral("clean.executionCounter"));
+    counter_->setFont(textStyleFont(TextStyle::callout));
+    counter_->setForegroundRole(QPalette::PlaceholderText);
+    counter_->setAlignment(Qt::AlignCenter);
+    column->addWidget(counter_);
+
+    stop_->setMinimumWidth(110);
+    column->addWidget(stop_, 0, Qt::AlignHCenter);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto* row = new QHBoxLayout;
+    row->addStretch(0);
+    row->addWidget(card_, 1);
+    row->addStretch(0);
+    outer->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+
+    connect(stop_, &QPushButton::clicked, this, &CleanExecutingView::stopRequested);
+    setProgress(0, 0);
+}
+
+QLabel* CleanExecutingView::counter() const { return counter_; }
+
+void CleanExecutingView::setProgress(long long executed, long long total) {
+    // Each new count fades in over 0.16 s, so the number visibly ticks.
+    counter_->setTickingText(localizedFormatText("%lld of %lld", {executed, total}));
+    spinner_->setProgress(total >= 1 ? std::optional<double>(double(executed) / double(total)) : std::nullopt);
+}
+
+}  // namespace novra

@@ -1,0 +1,59 @@
+#pragma once
+// What the Clean section shows before a scan: the storage landscape with the free space of the root
+// volume and the space a cleanup could recover (both from the dashboard model), the button that starts
+// the scan, the task cards laid over the bottom of the landscape, and a line of reassurance under it.
+//
+// Each time it comes on screen it asks the dashboard model to refresh; each time it leaves the screen
+// it stops the model's estimate. It removes nothing and starts nothing but the scan, through
+// `scanRequested`.
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace novra {
+
+class DashboardViewModel;
+class LocalizationManager;
+class StorageLandscape;
+
+class CleanLandingView : public QWidget {
+    Q_OBJECT
+public:
+    // `disk` and `loc` must outlive the view.
+    CleanLandingView(DashboardViewModel& disk, const LocalizationManager& loc, QWidget* parent = nullptr);
+    // A landing deleted while shown leaves the screen too: its estimate stops.
+    ~CleanLandingView() override;
+
+    StorageLandscape* landscape() const { return landscape_; }
+    // Lays `cards` over the bottom of the landscape (the view takes ownership).
+    void setTaskCards(QWidget* cards);
+    QWidget* taskCards() const { return taskCards_; }
+
+    // The landscape's two figures for the model's state: "…" while loading, "—" when nothing is known.
+    static QString freeSpaceText(const DashboardViewModel& disk);
+    static QString recoverableSpaceText(const DashboardViewModel& disk);
+
+signals:
+    void scanRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void updateFigures();
+    void updateReassuranceColours();
+    void placeTaskCards();
+
+    DashboardViewModel& disk_;
+    StorageLandscape* landscape_;
+    QLabel* reassuranceIcon_;
+    QLabel* reassuranceText_;
+    QWidget* taskCards_ = nullptr;
+};
+
+}  // namespace novra

@@ -1,0 +1,205 @@
+// The scanning card, the executing card and the result view: what each shows for the model's figures,
+// what their buttons ask for, what assistive technologies read, and pictures of them.
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/localization_manager.h"
+#include "app/core/language/localized.h"
+#include "app/features/clean/clean_accessibility.h"
+#include "app/features/clean/clean_executing_view.h"
+#include "app/features/clean/clean_result_view.h"
+#include "app/features/clean/clean_scanning_view.h"
+#include "app/features/clean/clean_view_test_support.h"
+#include "app/shell/design/gradient_button.h"
+#include "app/shell/design/hero_metric.h"
+#include "app/shell/design/progress_indicators.h"
+#include "platform/preferences/preference_store.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/scoped_environment.h"
+
+namespace novra {
+namespace {
+
+class CleanProgressViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+        applyLanguageBundle(AppLanguage::en);
+    }
+    void TearDown() override {
+        applyLanguageBundle(std::nullopt);
+        setMainResourceDirectoryForTesting(std::nullopt);
+    }
+
+    OperationResult result(const std::string& name, std::int64_t size, OperationOutcome outcome) {
+        return OperationResult{
+            .candidate = test::makeCandidate({.path = "/home/ada/Library/Caches/" + name, .size = size}),
+            .outcome = std::move(outcome),
+            .finishedAt = std::chrono::system_clock::now()};
+    }
+
+    MemoryPreferenceStore settings;
+    LocalizationManager loc{settings};
+};
+
+TEST_F(CleanProgressViewsTest, TheScanningCardSlidesAndAsksToStop) {
+    auto* card = new CleanScanningView;
+    test::Stage stage(card, QSize(720, 200));
+    EXPECT_FALSE(card->progressBar()->value().has_value()) << "the sliding bar, no fraction";
+    QSignalSpy stops(card, &CleanScanningView::stopRequested);
+    QTest::mouseClick(card->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_EQ(card->stopButton()->text().toStdString(), "Stop");
+    stage.save("clean-scanning-card");
+}
+
+TEST_F(CleanProgressViewsTest, TheExecutingCardCountsTheItemsAndFillsItsSpinner) {
+    struct Case {
+        long long executed, total;
+        const char* counter;
+        std::optional<double> progress;
+    };
+    const Case cases[] = {
+        {0, 0, "0 of 0", std::nullopt},
+        {3, 12, "3 of 12", 0.25},
+        {12, 12, "12 of 12", 1.0},
+        {1, 1000, "1 of 1000", 0.001},
+    };
+    CleanExecutingView view(loc);
+    for (const Case& c : cases) {
+        view.setProgress(c.executed, c.total);
+        EXPECT_EQ(view.counter()->text().toStdString(), c.counter);
+        EXPECT_EQ(view.spinner()->progress(), c.progress) << c.counter;
+    }
+    QSignalSpy stops(&view, &CleanExecutingView::stopRequested);
+    view.show();
+    QTest::mouseClick(view.stopButton(), Qt::LeftButton);
+    EXPECT_EQ(stops.count(), 1);
+
+    // Stop is the built-in word of the interface language.
+    settings.set(LocalizationManager::kOverrideKey, "de");
+    LocalizationManager german(settings);
+    EXPECT_EQ(CleanExecutingView(german).stopButton()->text().toStdString(), "Stoppen");
+    applyLanguageBundle(AppLanguage::en);
+}
+
+TEST_F(CleanProgressViewsTest, TheResultCountsTheRunAndListsEveryFailure) {
+    struct Case {
+        const char* name;
+        std::vector<OperationResult> results;
+        const char* headline;
+        const char* refused;  // empty: no line
+        const char* failed;
+        bool problems;
+    };
+    const Case cases[] = {
+        {"a clean run",
+         {result("a.cache", 1000, OperationOutcome::trashed()), result("b.cache", 2000, OperationOutcome::trashed())},
+         "2 items processed", "", "", false},
+        {"nothing handled", {}, "0 items processed", "", "", false},
+        {"only refusals",
+         {result("a.cache", 1000, OperationOutcome::trashed()),
+          result("keys", 10, OperationOutcome::refusedProtected("protected credentials"))},
+         "2 items processed", "1 item refused by protection.", "", true},
+        {"failures",
+         {result("locked.db", 5000, OperationOutcome::failed("Couldn’t move it to the Trash: Permission denied")),
+          result("gone.log", 0, OperationOutcome::skippedMissing()),
+          result("busy.bin", 7000, OperationOutcome::failed("Couldn’t move it to the Trash: Device busy"))},
+         "3 items processed", "", "2 items failed.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanResultView view(loc, 3000, c.results);
+        view.show();
+        EXPECT_EQ(view.headline()->text().toStdString(), c.headline);
+        EXPECT_EQ(view.hasProblems(), c.problems);
+        EXPECT_EQ(view.outcomeIcon()->symbol().toStdString(),
+                  c.problems ? "exclamationmark.triangle.fill" : "checkmark.circle.fill");
+        EXPECT_EQ(view.refusedLine() ? view.refusedLine()->text().toStdString() : "", c.refused);
+        EXPECT_EQ(view.failedLine() ? view.failedLine()->text().toStdString() : "", c.failed);
+        EXPECT_EQ(view.failedList() != nullptr, *c.failed != '\0');
+        if (view.failedList()) {
+            EXPECT_EQ(view.failedList()->objectName(), "clean.failedItemsList");
+            QStringList texts;
+            for (auto* label : view.failedList()->findChildren<QLabel*>()) texts << label->text();
+            EXPECT_EQ(texts, QStringList({"locked.db", "/home/ada/Library/Caches/locked.db",
+                                          "Couldn’t move it to the Trash: Permission denied", "busy.bin",
+                                          "/home/ada/Library/Caches/busy.bin",
+                                          "Couldn’t move it to the Trash: Device busy"}));
+            for (auto* label : view.failedList()->findChildren<QLabel*>()) {
+                if (label->text().startsWith('/') || label->text().startsWith("Couldn")) {
+                    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(CleanProgressViewsTest, TheResultIconCelebratesOnlyACleanRun) {
+    {
+        CleanResultView clean(loc, 3000, {result("a.cache", 3000, OperationOutcome::trashed())});
+        EXPECT_EQ(clean.outcomeIcon()->iconScale(), 0.7) << "small until it shows";
+        clean.show();
+        ASSERT_TRUE(test::processEventsUntil([&] { return clean.outcomeIcon()->iconScale() == 1.0; }));
+    }
+    {
+        CleanResultView refused(loc, 0, {result("keys", 10, OperationOutcome::refusedProtected("protected"))});
+        refused.show();
+        EXPECT_EQ(refused.outcomeIcon()->iconScale(), 1.0) << "with problems, full size at once";
+    }
+    {
+        test::ScopedEnvironment still("NOVRA_REDUCE_MOTION", "1");
+        CleanResultView clean(loc, 3000, {result("a.cache", 3000, OperationOutcome::trashed())});
+        clean.show();
+        EXPECT_EQ(clean.outcomeIcon()->iconScale(), 1.0) << "no spring with reduce motion";
+    }
+}
+
+TEST_F(CleanProgressViewsTest, TheResultReadsTheFreedBytesAndOffersANewScan) {
+    CleanResultView view(loc, 1'250'000'000, {result("a.cache", 1'250'000'000, OperationOutcome::trashed())});
+    view.show();
+    QAccessibleInterface* hero = QAccessible::queryAccessibleInterface(view.heroElement());
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->text(QAccessible::Name).toStdString(), "Freed space");
+    EXPECT_EQ(hero->text(QAccessible::Value).toStdString(), formatByteCount(1'250'000'000) + " freed");
+    EXPECT_EQ(hero->childCount(), 0);
+    EXPECT_EQ(view.hero()->bytes(), 1'250'000'000);
+    EXPECT_EQ(view.newScanButton()->text().toStdString(), "New Scan");
+    QSignalSpy scans(&view, &CleanResultView::newScanRequested);
+    QTest::mouseClick(view.newScanButton(), Qt::LeftButton);
+    EXPECT_EQ(scans.count(), 1);
+}
+
+TEST_F(CleanProgressViewsTest, PicturesOfTheExecutingCardAndTheResult) {
+    test::ScopedEnvironment still("NOVRA_REDUCE_MOTION", "1");
+    {
+        auto* view = new CleanExecutingView(loc);
+        view->setProgress(12, 40);
+        test::Stage stage(view, QSize(900, 560), Appearance::light, Qt::LeftToRight, 0);
+        stage.save("clean-executing");
+    }
+    const std::vector<OperationResult> mixed{
+        result("Chromium Code Cache", 1'200'000'000, OperationOutcome::trashed()),
+        result("thumbnails-2023.db", 340'000'000, OperationOutcome::trashed()),
+        result("keychain-backup.log", 12'000, OperationOutcome::refusedProtected("protected credentials")),
+        result("locked.sqlite", 5'000'000, OperationOutcome::failed("Couldn’t move it to the Trash: Permission denied")),
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        auto* view = new CleanResultView(loc, 1'540'000'000, mixed);
+        test::Stage stage(view, QSize(1000, 820), appearance, Qt::LeftToRight, 0);
+        stage.save(std::string("clean-result-problems-") + (appearance == Appearance::dark ? "dark" : "light"));
+    }
+    auto* clean = new CleanResultView(loc, 1'540'000'000, {mixed[0], mixed[1]});
+    test::Stage stage(clean, QSize(1000, 640), Appearance::light, Qt::LeftToRight, 0);
+    stage.save("clean-result");
+}
+
+}  // namespace
+}  // namespace novra

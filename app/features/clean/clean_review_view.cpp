@@ -1,0 +1,530 @@
+#include "app/features/clean/clean_review_view.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/core/language/localization_manager.h"
+#include "app/features/clean/bulk_selection_button.h"
+#include "app/features/clean/candidate_row.h"
+#include "app/features/clean/clean_accessibility.h"
+#include "app/features/clean/clean_labels.h"
+#include "app/features/clean/clean_path_list_model.h"
+#include "app/features/clean/clean_scanning_view.h"
+#include "app/features/clean/clean_view_model.h"
+#include "app/features/clean/clean_view_texts.h"
+#include "app/features/clean/hidden_protected_summary.h"
+#include "app/features/clean/move_titles.h"
+#include "app/shell/design/design_style.h"
+#include "app/shell/design/glass_card.h"
+#include "app/shell/design/gradient_button.h"
+#include "app/shell/design/hero_metric.h"
+#include "app/shell/design/localized_text.h"
+#include "app/shell/design/palette.h"
+#include "app/shell/design/symbol_icons.h"
+
+namespace novra {
+namespace {
+
+constexpr int kCardMinimumWidth = 240;
+constexpr int kGridSpacing = 12;
+
+QLabel* secondaryLabel(const QString& text, TextStyle style) {
+    auto* label = new QLabel(text);
+    label->setFont(textStyleFont(style));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A glass card with a warning-coloured edge, for the notice about unreadable areas.
+class NoticeCard : public GlassCard {
+public:
+    NoticeCard() : GlassCard(20, 16) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        GlassCard::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor edge = Palette::warning(this);
+        edge.setAlphaF(0.55f);
+        painter.setPen(QPen(edge, 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius() - 0.5, radius() - 0.5);
+    }
+};
+
+// One category of the summary: its title, what was found, what is selected, and "Review".
+class CategoryCard : public GlassCard {
+public:
+    CategoryCard(const CleanCategorySummary& summary, AppLanguage language) : GlassCard(20, 16), language_(language) {
+        setObjectName(QStringLiteral("clean.categoryCard.") + QString::fromStdString(summary.category.rawValue));
+        contentLayout()->setSpacing(8);
+        title_ = new QLabel(QString::fromStdString(summary.title));
+        title_->setFont(textStyleFont(TextStyle::callout, QFont::DemiBold));
+        title_->setWordWrap(true);
+        title_->setMaximumHeight(QFontMetrics(title_->font()).lineSpacing() * 2 + 2);
+        contentLayout()->addWidget(title_);
+        found_ = figureRow(localizedText("Items found"));
+        selected_ = figureRow(localizedText("Selected"));
+        review = borderedButton(localizedText("Review"),
+                                QStringLiteral("clean.review.") + QString::fromStdString(summary.category.rawValue));
+        contentLayout()->addSpacing(2);
+        contentLayout()->addWidget(review);
+        update(summary);
+    }
+
+    void update(const CleanCategorySummary& summary) {
+        found_->setText(value(summary.foundCount, summary.foundBytes));
+        selected_->setText(value(summary.selectedCount, summary.selectedBytes));
+    }
+
+    QPushButton* review;
+
+private:
+    QLabel* figureRow(const QString& label) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        row->addWidget(secondaryLabel(label, TextStyle::caption));
+        row->addStretch(1);
+        auto* value = new QLabel;
+        value->setFont(textStyleFont(TextStyle::caption, QFont::DemiBold));
+        row->addWidget(value);
+        contentLayout()->addLayout(row);
+        return value;
+    }
+    QString value(std::int64_t count, std::int64_t bytes) const {
+        return countPhrase(count, language_) + QStringLiteral(" · ") + byteText(bytes);
+    }
+
+    AppLanguage language_;
+    QLabel* title_;
+    QLabel* found_;
+    QLabel* selected_;
+};
+
+}  // namespace
+
+// The category cards in as many columns of at least 240 points as the width holds.
+class CategoryGrid : public QWidget {
+public:
+    CategoryGrid() : layout_(new QGridLayout(this)) {
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(kGridSpacing);
+    }
+
+    void setCards(std::vector<CategoryCard*> cards) {
+        for (CategoryCard* card : cards_) {
+            layout_->removeWidget(card);
+            card->hide();
+            card->deleteLater();
+        }
+        cards_ = std::move(cards);
+        columns_ = 0;
+        arrange(width());
+    }
+    const std::vector<CategoryCard*>& cards() const { return cards_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int columns = columnsFor(width);
+        const int rows = (int(cards_.size()) + columns - 1) / columns;
+        int height = 0;
+        for (int row = 0; row < rows; ++row) {
+            int tallest = 0;
+            for (int column = 0; column < columns && row * columns + column < int(cards_.size()); ++column) {
+                tallest = std::max(tallest, cards_[std::size_t(row * columns + column)]->sizeHint().height());
+            }
+            height += tallest + (row > 0 ? kGridSpacing : 0);
+        }
+        return height;
+    }
+    QSize sizeHint() const override { return QSize(kCardMinimumWidth, heightForWidth(std::max(width(), kCardMinimumWidth))); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange(event->size().width());
+    }
+
+private:
+    static int columnsFor(int width) { return std::max(1, (width + kGridSpacing) / (kCardMinimumWidth + kGridSpacing)); }
+
+    void arrange(int width) {
+        const int columns = columnsFor(width);
+        if (columns == columns_) return;
+        columns_ = columns;
+        for (CategoryCard* card : cards_) layout_->removeWidget(card);
+        for (int column = 0; column < layout_->columnCount(); ++column) layout_->setColumnStretch(column, 0);
+        for (std::size_t i = 0; i < cards_.size(); ++i) {
+            layout_->addWidget(cards_[i], int(i) / columns, int(i) % columns, Qt::AlignTop);
+            cards_[i]->show();
+        }
+        for (int column = 0; column < columns; ++column) layout_->setColumnStretch(column, 1);
+        updateGeometry();
+    }
+
+    QGridLayout* layout_;
+    std::vector<CategoryCard*> cards_;
+    int columns_ = 0;
+};
+
+CleanReviewFigures CleanReviewFigures::of(const CleanViewModel& model, const CleanPathReview& page) {
+    CleanReviewFigures figures;
+    const bool oneCategory = page.page() == CleanPathReview::Page::category;
+    const auto& selection = model.selection();
+    for (const Candidate& candidate : model.candidates()) {
+        if (candidate.protectionReason) {
+            ++figures.protectedCount;
+            continue;
+        }
+        const std::int64_t bytes = candidate.sizeInBytes.value_or(0);
+        const bool inPage = !oneCategory || candidate.category.rawValue == page.categoryID();
+        const bool selected = selection.contains(candidate.id);
+        const bool goesToTrash = selected && inPage && candidate.removalMode == RemovalMode::trash;
+        if (inPage) {
+            ++figures.foundCount;
+            figures.foundBytes += bytes;
+        }
+        // The header counts every selected item, or, for one category, what would go to the Trash.
+        if (oneCategory ? goesToTrash : selected) {
+            ++figures.headerCount;
+            figures.headerBytes += bytes;
+        }
+        if (goesToTrash) {
+            ++figures.barCount;
+            figures.barBytes += bytes;
+        }
+    }
+    return figures;
+}
+
+CleanReviewView::CleanReviewView(CleanViewModel& model, const LocalizationManager& loc, QWidget* parent)
+    : QWidget(parent), model_(model), loc_(loc) {
+    installCleanAccessibility();
+    setObjectName(QStringLiteral("clean.review"));
+    stack_ = new QVBoxLayout(this);
+    stack_->setContentsMargins(24, 24, 24, 24);
+    stack_->setSpacing(12);
+    stack_->addWidget(buildHeader());
+    stack_->addWidget(buildNotice());
+    scanning_ = new CleanScanningView;
+    stack_->addWidget(scanning_);
+    stack_->addWidget(buildCategorySummary(), 1);
+    back_ = new AccentLinkButton(localizedText("Back"), QStringLiteral("chevron.left"));
+    back_->setObjectName(QStringLiteral("clean.backToCategories"));
+    stack_->addWidget(back_, 0, Qt::AlignLeading);
+    stack_->addWidget(buildPathList(), 1);
+    hidden_ = new HiddenProtectedSummary(loc_, 0);
+    stack_->addWidget(hidden_);
+    stack_->addWidget(buildSelectionBar());
+
+    connect(scanning_, &CleanScanningView::stopRequested, &model_, &CleanViewModel::stopScan);
+    connect(back_, &QPushButton::clicked, this, [this] { setPathReview(CleanPathReview::summary()); });
+    connect(&model_, &CleanViewModel::changed, this, &CleanReviewView::scheduleRefresh);
+    refresh();
+}
+
+CleanReviewView::~CleanReviewView() = default;
+
+QWidget* CleanReviewView::buildHeader() {
+    headerElement_ = new AccessibleSummary;
+    headerElement_->setObjectName(QStringLiteral("clean.reviewHeader"));
+    headerElement_->setAccessibleName(localizedText("Recoverable space"));
+    auto* layout = new QVBoxLayout(headerElement_);
+    layout->setContentsMargins(4, 0, 4, 0);
+    header_ = new ByteHeroMetric(0, localizedText("Recoverable"), QString());
+    layout->addWidget(header_);
+    return headerElement_;
+}
+
+QWidget* CleanReviewView::buildNotice() {
+    auto* card = new NoticeCard;
+    card->setObjectName(QStringLiteral("clean.unreadableAreas"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    const int symbol = QFontMetrics(textStyleFont(TextStyle::title3)).height();
+    row->addWidget(new SymbolLabel(QStringLiteral("lock.shield.fill"), symbol, PaletteColor::warning), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(new TintedLabel(localizedText("Some areas couldn’t be read"), PaletteColor::warning,
+                                     textStyleFont(TextStyle::callout, QFont::DemiBold)));
+    noticeMessage_ = secondaryLabel(QString(), TextStyle::caption);
+    texts->addWidget(noticeMessage_);
+    row->addLayout(texts, 1);
+    card->contentLayout()->addLayout(row);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    notice_ = card;
+    return card;
+}
+
+QWidget* CleanReviewView::buildCategorySummary() {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("clean.categorySummaryScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("clean.categorySummary"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 8);
+    column->setSpacing(12);
+    auto* title = new QLabel(localizedText("Review by category"));
+    title->setFont(textStyleFont(TextStyle::callout, QFont::DemiBold));
+    column->addWidget(title);
+    column->addWidget(secondaryLabel(localizedText("Open a category to see each path before anything goes to the Trash."),
+                                     TextStyle::caption));
+    grid_ = new CategoryGrid;
+    column->addWidget(grid_);
+    auto* reviewAll =
+        borderedButton(localizedText("Review all paths"), QStringLiteral("clean.reviewAll"), QStringLiteral("list.bullet"));
+    connect(reviewAll, &QPushButton::clicked, this, [this] { setPathReview(CleanPathReview::all()); });
+    column->addWidget(reviewAll, 0, Qt::AlignLeading);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    summary_ = scroll;
+    return scroll;
+}
+
+QWidget* CleanReviewView::buildPathList() {
+    list_ = new QListView;
+    list_->setObjectName(QStringLiteral("clean.list"));
+    listModel_ = new CleanPathListModel(this);
+    delegate_ = new CandidateRow(list_);
+    list_->setModel(listModel_);
+    list_->setItemDelegate(delegate_);
+    // Every row has the header's height (the list holds no protected items), so a hundred thousand rows
+    // lay out at once.
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setMouseTracking(true);
+    list_->setAccessibleName(localizedText("Items found"));
+    GlassCard* card = glassListBackground(list_);
+    card->contentLayout()->setSpacing(0);
+
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(12);
+    auto* title = new QLabel(localizedText("Items found"));
+    title->setFont(textStyleFont(TextStyle::callout, QFont::DemiBold));
+    row->addWidget(title);
+    listCount_ = new QLabel;
+    listCount_->setObjectName(QStringLiteral("clean.listCount"));
+    listCount_->setFont(textStyleFont(TextStyle::caption, QFont::DemiBold));
+    listCount_->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(listCount_);
+    row->addStretch(1);
+    selectAll_ = new BulkSelectionButton(BulkSelectionButton::Scope::all);
+    selectAll_->setObjectName(QStringLiteral("clean.selectAll"));
+    row->addWidget(selectAll_);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Midlight);
+    card->contentLayout()->insertWidget(0, header);
+    card->contentLayout()->insertWidget(1, divider);
+
+    auto* selectAllShortcut = new QShortcut(QKeySequence::SelectAll, card, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(selectAllShortcut, &QShortcut::activated, selectAll_, &QAbstractButton::click);
+    connect(selectAll_, &QAbstractButton::clicked, this, [this] { toggle(listModel_->listedCandidates()); });
+    connect(delegate_, &CandidateRow::groupToggleRequested, this, [this](const QModelIndex& header) {
+        toggle(listModel_->groups().at(listModel_->groupAt(header.row())).second);
+    });
+    connect(listModel_, &CleanPathListModel::itemToggled, this,
+            [this](const Uuid& id, bool selected) { model_.setItemSelected(id, selected); });
+    listPanel_ = card;
+    return card;
+}
+
+QWidget* CleanReviewView::buildSelectionBar() {
+    auto* card = new GlassCard(20, 16);
+    card->setObjectName(QStringLiteral("clean.selectionBar"));
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    selectionSummary_ = new TickingLabel(220);
+    selectionSummary_->setObjectName(QStringLiteral("clean.selectionSummary"));
+    selectionSummary_->setFont(textStyleFont(TextStyle::body, QFont::Medium));
+    texts->addWidget(selectionSummary_);
+    auto* reassurance = new QHBoxLayout;
+    reassurance->setSpacing(4);
+    const QFont caption = textStyleFont(TextStyle::caption2);
+    reassurance->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"), QFontMetrics(caption).ascent()));
+    auto* line = new QLabel(localizedText("Goes to the Trash — you can put it back"));
+    line->setFont(caption);
+    line->setForegroundRole(QPalette::PlaceholderText);
+    reassurance->addWidget(line);
+    reassurance->addStretch(1);
+    texts->addLayout(reassurance);
+    row->addLayout(texts, 1);
+    row->addSpacing(8);
+    move_ = new GradientButtonStyle(QString());
+    move_->setObjectName(QStringLiteral("clean.moveToTrash"));
+    move_->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Qt::white));
+    row->addWidget(move_, 0, Qt::AlignVCenter);
+    card->contentLayout()->addLayout(row);
+    connect(move_, &QPushButton::clicked, this, [this] { model_.requestMove(reviewScope()); });
+    return card;
+}
+
+void CleanReviewView::setPathReview(const CleanPathReview& page) {
+    if (page == pathReview_) return;
+    pathReview_ = page;
+    refresh();
+}
+
+CleanTrashScope CleanReviewView::reviewScope() const {
+    if (pathReview_.page() == CleanPathReview::Page::category) {
+        return CleanTrashScope::forCategory(pathReview_.categoryID());
+    }
+    return CleanTrashScope::allSelected();
+}
+
+QString CleanReviewView::detailText() const {
+    const AppLanguage language = loc_.effectiveLanguage();
+    QString text = localizedFormatText("%@ selected of %@ found", {countPhrase(figures_.headerCount, language).toStdString(),
+                                                                  countPhrase(figures_.foundCount, language).toStdString()});
+    if (figures_.headerBytes < figures_.foundBytes) {
+        text += QStringLiteral(" · ") + localizedFormatText("%@ in total", {byteText(figures_.foundBytes).toStdString()});
+    }
+    return text;
+}
+
+QString CleanReviewView::accessibilityValue() const {
+    return localizedFormatText("%@ selected", {byteText(figures_.headerBytes).toStdString()}) + QStringLiteral(", ") +
+           detailText();
+}
+
+QLabel* CleanReviewView::selectionSummary() const { return selectionSummary_; }
+
+void CleanReviewView::scheduleRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (refreshQueued_) refresh();
+    });
+}
+
+void CleanReviewView::refreshNow() { refresh(); }
+
+void CleanReviewView::refresh() {
+    refreshQueued_ = false;
+    const CleanViewModel::Phase phase = model_.phase();
+    const bool scanning = phase == CleanViewModel::Phase::scanning;
+    const bool review = phase == CleanViewModel::Phase::review;
+    // A scan shows every category as it grows, whatever page was open.
+    const CleanPathReview page = scanning ? CleanPathReview::all() : pathReview_;
+    figures_ = CleanReviewFigures::of(model_, page);
+    const AppLanguage language = loc_.effectiveLanguage();
+
+    header_->setBytes(figures_.headerBytes);
+    header_->setDetail(detailText());
+    headerElement_->setAccessibleValue(accessibilityValue());
+
+    const auto& roots = model_.inaccessibleRoots();
+    notice_->setVisible(!roots.empty());
+    if (!roots.empty()) {
+        noticeMessage_->setText(localizedFormatText(
+            "macOS denied access to %@. Grant access in System Settings › Privacy & Security for a full scan.",
+            {countPhrase(std::int64_t(roots.size()), language).toStdString()}));
+    }
+    scanning_->setVisible(scanning);
+
+    const bool anyUnprotected = std::any_of(model_.candidates().begin(), model_.candidates().end(),
+                                            [](const Candidate& c) { return !c.protectionReason; });
+    const bool showSummary = review && pathReview_.page() == CleanPathReview::Page::summary && anyUnprotected;
+    summary_->setVisible(showSummary);
+    back_->setVisible(review && pathReview_.page() != CleanPathReview::Page::summary);
+    listPanel_->setVisible(!showSummary);
+    if (showSummary) refreshCategoryCards();
+    if (!showSummary) refreshList();
+
+    hidden_->setVisible(figures_.protectedCount >= 1);
+    hidden_->setCount(figures_.protectedCount);
+
+    selectionSummary_->setTickingText(localizedFormatText(
+        "%@ · %@", {countPhrase(figures_.barCount, language).toStdString(), byteText(figures_.barBytes).toStdString()}));
+    move_->setText(QString::fromStdString(moveToTrashTitle(figures_.barCount, figures_.barBytes, false, language)));
+    move_->setEnabled(figures_.barCount > 0 && !scanning);
+}
+
+void CleanReviewView::refreshList() {
+    const bool scanning = model_.phase() == CleanViewModel::Phase::scanning;
+    const CleanPathReview page = scanning ? CleanPathReview::all() : pathReview_;
+    const auto& candidates = model_.candidates();
+    ListKey key{.count = candidates.size(),
+                .first = candidates.empty() ? std::nullopt : std::optional<Uuid>(candidates.front().id),
+                .last = candidates.empty() ? std::nullopt : std::optional<Uuid>(candidates.back().id),
+                .rules = model_.rulesByID().size(),
+                .page = page};
+    if (key != listKey_) {
+        listKey_ = key;
+        std::vector<CleanCategoryGroup> groups = model_.categorySummaries();
+        if (page.page() == CleanPathReview::Page::category) {
+            std::erase_if(groups, [&](const CleanCategoryGroup& group) { return group.first.id != page.categoryID(); });
+        }
+        // Findings that arrive while the user scrolls keep the place in the list.
+        const int scrolled = list_->verticalScrollBar()->value();
+        listModel_->setGroups(std::move(groups), &model_.selection());
+        list_->verticalScrollBar()->setValue(scrolled);
+    } else {
+        listModel_->selectionChanged();
+    }
+    std::int64_t listed = 0;
+    for (const auto& group : listModel_->groups()) listed += std::int64_t(group.second.size());
+    listCount_->setText(localizedFormatText("%lld", {listed}));
+    selectAll_->setState(listModel_->listState());
+}
+
+void CleanReviewView::refreshCategoryCards() {
+    const std::vector<CleanCategoryGroup> groups = model_.categorySummaries();
+    std::vector<std::string> categories;
+    std::vector<CleanCategorySummary> summaries;
+    for (const auto& [rule, items] : groups) {
+        summaries.push_back(CleanCategorySummary::make(items.front().category, rule.title, items, model_.selection()));
+        categories.push_back(items.front().category.rawValue);
+    }
+    if (categories == cardCategories_) {
+        for (std::size_t i = 0; i < summaries.size(); ++i) grid_->cards()[i]->update(summaries[i]);
+        return;
+    }
+    cardCategories_ = categories;
+    std::vector<CategoryCard*> cards;
+    const AppLanguage language = loc_.effectiveLanguage();
+    for (const CleanCategorySummary& summary : summaries) {
+        auto* card = new CategoryCard(summary, language);
+        const std::string category = summary.category.rawValue;
+        connect(card->review, &QPushButton::clicked, this,
+                [this, category] { setPathReview(CleanPathReview::category(category)); });
+        cards.push_back(card);
+    }
+    grid_->setCards(std::move(cards));
+}
+
+void CleanReviewView::toggle(const std::vector<Candidate>& items) {
+    // A list that is wholly selected is deselected; otherwise all of it is selected.
+    const auto& selection = model_.selection();
+    const bool fullySelected = !items.empty() && !selection.empty() &&
+                               std::all_of(items.begin(), items.end(),
+                                           [&](const Candidate& item) { return selection.contains(item.id); });
+    model_.setCategorySelection(!fullySelected, items);
+}
+
+}  // namespace novra

@@ -1,0 +1,140 @@
+#pragma once
+// What the Clean screen shows while a scan runs and while its findings are reviewed, top to bottom: the
+// recoverable header, the notice about areas that could not be read, the scanning card, then either the
+// category cards or the list of paths (one category's or every category's, with a Back button in the
+// review), the count of protected items left out, and the selection bar with "Move to Trash".
+//
+// Every figure comes from the screen's view model and is worked out anew, in one pass over the findings,
+// whenever the model changes (changes arriving together are taken once). The view's own state is which
+// page of the review is shown.
+
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/features/clean/clean_path_review.h"
+#include "app/features/clean/clean_review_model.h"
+
+class QLabel;
+class QListView;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace novra {
+
+class AccessibleSummary;
+class BulkSelectionButton;
+class ByteHeroMetric;
+class CandidateRow;
+class CategoryGrid;
+class CleanPathListModel;
+class CleanScanningView;
+class CleanViewModel;
+class GlassCard;
+class GradientButtonStyle;
+class HiddenProtectedSummary;
+class LocalizationManager;
+class TickingLabel;
+
+// The review's figures for one page, worked out in one pass over the findings.
+struct CleanReviewFigures {
+    std::int64_t foundCount = 0;      // unprotected findings (of the page's category)
+    std::int64_t foundBytes = 0;
+    std::int64_t headerCount = 0;     // selected: all selected, or those going to the Trash of the category
+    std::int64_t headerBytes = 0;
+    std::int64_t barCount = 0;        // what "Move to Trash" would move
+    std::int64_t barBytes = 0;
+    std::int64_t protectedCount = 0;
+
+    static CleanReviewFigures of(const CleanViewModel& model, const CleanPathReview& page);
+};
+
+class CleanReviewView : public QWidget {
+    Q_OBJECT
+public:
+    // `model` and `loc` must outlive the view.
+    CleanReviewView(CleanViewModel& model, const LocalizationManager& loc, QWidget* parent = nullptr);
+    ~CleanReviewView() override;
+
+    const CleanPathReview& pathReview() const { return pathReview_; }
+    void setPathReview(const CleanPathReview& page);
+    // What a move request from this page covers: the page's category, or every selected item.
+    CleanTrashScope reviewScope() const;
+    const CleanReviewFigures& figures() const { return figures_; }
+
+    // The header's detail line and what assistive technologies read for it.
+    QString detailText() const;
+    QString accessibilityValue() const;
+
+    // Takes the model's current state in at once (normally it is taken when the event loop next runs).
+    void refreshNow();
+
+    ByteHeroMetric* header() const { return header_; }
+    AccessibleSummary* headerElement() const { return headerElement_; }
+    QWidget* unreadableNotice() const { return notice_; }
+    CleanScanningView* scanningCard() const { return scanning_; }
+    QWidget* categorySummary() const { return summary_; }
+    QPushButton* backButton() const { return back_; }
+    QWidget* pathList() const { return listPanel_; }
+    QListView* listView() const { return list_; }
+    CleanPathListModel* listModel() const { return listModel_; }
+    CandidateRow* rowDelegate() const { return delegate_; }
+    BulkSelectionButton* selectAllButton() const { return selectAll_; }
+    QLabel* listCount() const { return listCount_; }
+    HiddenProtectedSummary* hiddenProtected() const { return hidden_; }
+    QLabel* selectionSummary() const;
+    GradientButtonStyle* moveButton() const { return move_; }
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    void refreshList();
+    void refreshCategoryCards();
+    void toggle(const std::vector<Candidate>& items);
+    QWidget* buildHeader();
+    QWidget* buildNotice();
+    QWidget* buildCategorySummary();
+    QWidget* buildPathList();
+    QWidget* buildSelectionBar();
+
+    CleanViewModel& model_;
+    const LocalizationManager& loc_;
+    CleanPathReview pathReview_ = CleanPathReview::summary();
+    CleanReviewFigures figures_;
+    bool refreshQueued_ = false;
+
+    // What the list was built from: a new scan, more findings or another page rebuilds it.
+    struct ListKey {
+        std::size_t count = 0;
+        std::optional<Uuid> first, last;
+        std::size_t rules = 0;
+        CleanPathReview page = CleanPathReview::summary();
+        bool operator==(const ListKey&) const = default;
+    };
+    std::optional<ListKey> listKey_;
+    std::vector<std::string> cardCategories_;
+
+    QVBoxLayout* stack_;
+    AccessibleSummary* headerElement_;
+    ByteHeroMetric* header_;
+    QWidget* notice_;
+    QLabel* noticeMessage_;
+    CleanScanningView* scanning_;
+    QWidget* summary_;
+    CategoryGrid* grid_;
+    QPushButton* back_;
+    QWidget* listPanel_;
+    QListView* list_;
+    CleanPathListModel* listModel_;
+    CandidateRow* delegate_;
+    BulkSelectionButton* selectAll_;
+    QLabel* listCount_;
+    HiddenProtectedSummary* hidden_;
+    TickingLabel* selectionSummary_;
+    GradientButtonStyle* move_;
+};
+
+}  // namespace novra

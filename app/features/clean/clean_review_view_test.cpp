@@ -1,0 +1,279 @@
+// The review of the Clean screen over findings the test chooses: its figures and detail line for each
+// page, the bulk buttons and Command-A, the pages and what a move request covers, the list during a
+// scan, the rows' identifiers, and a list of a hundred thousand rows.
+
+#include "app/features/clean/clean_review_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/core/language/byte_count_format.h"
+#include "app/features/clean/bulk_selection_button.h"
+#include "app/features/clean/candidate_row.h"
+#include "app/features/clean/clean_path_list_model.h"
+#include "app/features/clean/clean_scanning_view.h"
+#include "app/features/clean/clean_view_test_fixture.h"
+#include "app/shell/design/destructive_confirmation_sheet.h"
+#include "app/shell/design/gradient_button.h"
+
+namespace novra {
+namespace {
+
+using Phase = CleanViewModel::Phase;
+using test::processEventsUntil;
+
+CleanScanner::Event finding(const std::string& name, std::optional<std::int64_t> size, const std::string& category,
+                            RiskLevel risk = RiskLevel::low, std::optional<std::string> protection = std::nullopt,
+                            RemovalMode mode = RemovalMode::trash) {
+    return CleanScanner::Event::candidate(test::makeCandidate({.path = "/home/ada/Library/Caches/" + name,
+                                                               .size = size,
+                                                               .category = category,
+                                                               .risk = risk,
+                                                               .protectionReason = std::move(protection),
+                                                               .mode = mode}));
+}
+
+class CleanReviewViewTest : public test::CleanViewFixture {
+protected:
+    // Opens the review of `events` (the rules are the fixture catalog's: test.caches, test.partials).
+    CleanReviewView& review(std::vector<CleanScanner::Event> events) {
+        scannedEvents = std::move(events);
+        CleanView& clean = show(history);
+        clean.model().startScan();
+        EXPECT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
+        clean.review()->refreshNow();
+        return *clean.review();
+    }
+
+    const Candidate& item(const std::string& name) {
+        for (const Candidate& candidate : view().model().candidates())
+            if (candidate.path.ends_with("/" + name)) return candidate;
+        throw std::runtime_error("not found: " + name);
+    }
+
+    std::set<std::string> selectedNames() {
+        std::set<std::string> names;
+        for (const Candidate& candidate : view().model().candidates())
+            if (view().model().selection().contains(candidate.id))
+                names.insert(std::filesystem::path(candidate.path).filename().string());
+        return names;
+    }
+
+    std::string kb(std::int64_t bytes) { return formatByteCount(bytes); }
+};
+
+TEST_F(CleanReviewViewTest, TheHeaderAndTheBarCountWhatEachPageCovers) {
+    CleanReviewView& page = review({
+        finding("a.cache", 100'000, "test.caches"),
+        finding("b.cache", 50'000, "test.caches"),
+        finding("keep.cache", 10'000, "test.caches", RiskLevel::low, std::string("protegido")),
+        finding("film.part", 200'000, "test.partials", RiskLevel::moderate),
+        finding("gone.cache", 40'000, "test.caches", RiskLevel::low, std::nullopt, RemovalMode::permanent),
+    });
+    view().model().setItemSelected(item("film.part").id, true);
+    struct Case {
+        CleanPathReview page;
+        CleanReviewFigures figures;
+        std::string detail;
+    };
+    const Case cases[] = {
+        // Every selected item counts in the header; what is deleted for good never goes in a move.
+        {CleanPathReview::summary(),
+         {.foundCount = 4, .foundBytes = 390'000, .headerCount = 4, .headerBytes = 390'000, .barCount = 3,
+          .barBytes = 350'000, .protectedCount = 1},
+         "4 items selected of 4 items found"},
+        {CleanPathReview::category("test.caches"),
+         {.foundCount = 3, .foundBytes = 190'000, .headerCount = 2, .headerBytes = 150'000, .barCount = 2,
+          .barBytes = 150'000, .protectedCount = 1},
+         "2 items selected of 3 items found · " + kb(190'000) + " in total"},
+        {CleanPathReview::category("test.partials"),
+         {.foundCount = 1, .foundBytes = 200'000, .headerCount = 1, .headerBytes = 200'000, .barCount = 1,
+          .barBytes = 200'000, .protectedCount = 1},
+         "1 item selected of 1 item found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        page.setPathReview(c.page);
+        page.refreshNow();
+        const CleanReviewFigures& f = page.figures();
+        EXPECT_EQ(std::tie(f.foundCount, f.foundBytes, f.headerCount, f.headerBytes, f.barCount, f.barBytes,
+                           f.protectedCount),
+                  std::tie(c.figures.foundCount, c.figures.foundBytes, c.figures.headerCount, c.figures.headerBytes,
+                           c.figures.barCount, c.figures.barBytes, c.figures.protectedCount));
+        EXPECT_EQ(page.detailText().toStdString(), c.detail);
+        EXPECT_EQ(page.accessibilityValue().toStdString(),
+                  "" + kb(c.figures.headerBytes) + " selected, " + c.detail);
+        EXPECT_EQ(page.selectionSummary()->text().toStdString(),
+                  std::to_string(c.figures.barCount) + (c.figures.barCount == 1 ? " item · " : " items · ") +
+                      kb(c.figures.barBytes));
+    }
+    // Deselecting an item of unknown size brings no "in total" back: unknown sizes add nothing.
+    view().model().setItemSelected(item("film.part").id, false);
+    view().model().setCategorySelection(false, {item("a.cache"), item("b.cache"), item("gone.cache")});
+    page.setPathReview(CleanPathReview::summary());
+    page.refreshNow();
+    EXPECT_EQ(page.selectionSummary()->text().toStdString(), "0 items · " + kb(0));
+    EXPECT_EQ(page.moveButton()->text().toStdString(), "Move to Trash");
+    EXPECT_FALSE(page.moveButton()->isEnabled());
+}
+
+TEST_F(CleanReviewViewTest, BulkButtonsSelectTheRestOrDeselectAll) {
+    CleanReviewView& page = review({
+        finding("a.cache", 100'000, "test.caches"),
+        finding("b.cache", 50'000, "test.caches"),
+        finding("keep.cache", 10'000, "test.caches", RiskLevel::low, std::string("protegido")),
+        finding("film.part", 200'000, "test.partials", RiskLevel::moderate),
+    });
+    page.setPathReview(CleanPathReview::all());
+    BulkSelectionButton* all = page.selectAllButton();
+    EXPECT_EQ(all->state(), BulkSelectionState::partial);
+    EXPECT_EQ(all->title().toStdString(), "Select all");
+
+    QTest::mouseClick(all, Qt::LeftButton);  // partial: selects the rest, never the protected item
+    EXPECT_EQ(selectedNames(), (std::set<std::string>{"a.cache", "b.cache", "film.part"}));
+    page.refreshNow();
+    EXPECT_EQ(all->state(), BulkSelectionState::all);
+    QTest::mouseClick(all, Qt::LeftButton);  // all: deselects
+    EXPECT_TRUE(selectedNames().empty());
+    page.refreshNow();
+    EXPECT_EQ(all->state(), BulkSelectionState::none);
+
+    // Command-A presses the same button.
+    page.listView()->setFocus();
+    QTest::keyClick(page.listView(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectedNames(), (std::set<std::string>{"a.cache", "b.cache", "film.part"}));
+
+    // A group's button toggles that group only.
+    page.refreshNow();
+    CleanPathListModel* rows = page.listModel();
+    int partialsHeader = -1;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        if (rows->isHeader(row) && rows->groups().at(rows->groupAt(row)).first.id == "test.partials") partialsHeader = row;
+    ASSERT_GE(partialsHeader, 0);
+    const QModelIndex header = rows->index(partialsHeader);
+    page.listView()->scrollTo(header);
+    QStyleOptionViewItem option;
+    option.initFrom(page.listView()->viewport());
+    option.rect = page.listView()->visualRect(header);
+    QTest::mouseClick(page.listView()->viewport(), Qt::LeftButton, {}, page.rowDelegate()->groupButtonRect(option, header).center());
+    EXPECT_EQ(selectedNames(), (std::set<std::string>{"a.cache", "b.cache"}));
+}
+
+TEST_F(CleanReviewViewTest, PagesChangeWhatIsListedAndWhatAMoveCovers) {
+    CleanReviewView& page = review({
+        finding("a.cache", 100'000, "test.caches"),
+        finding("film.part", 200'000, "test.partials", RiskLevel::moderate),
+    });
+    view().model().setItemSelected(item("film.part").id, true);
+    EXPECT_TRUE(page.categorySummary()->isVisibleTo(&page));
+    EXPECT_FALSE(page.pathList()->isVisibleTo(&page));
+    EXPECT_FALSE(page.backButton()->isVisibleTo(&page));
+
+    QTest::mouseClick(control<QPushButton>("clean.review.test.partials"), Qt::LeftButton);
+    EXPECT_EQ(page.pathReview(), CleanPathReview::category("test.partials"));
+    EXPECT_TRUE(page.pathList()->isVisibleTo(&page));
+    EXPECT_TRUE(page.backButton()->isVisibleTo(&page));
+    ASSERT_EQ(page.listModel()->groups().size(), 1u);
+    EXPECT_EQ(page.listCount()->text(), "1");
+    QTest::mouseClick(page.moveButton(), Qt::LeftButton);
+    EXPECT_EQ(view().model().pendingTrashScope(), std::optional(CleanTrashScope::forCategory("test.partials")));
+    ASSERT_NE(view().moveConfirmation(), nullptr);
+    QTest::mouseClick(view().moveConfirmation()->cancelButton(), Qt::LeftButton);
+
+    QTest::mouseClick(page.backButton(), Qt::LeftButton);
+    EXPECT_EQ(page.pathReview(), CleanPathReview::summary());
+    QTest::mouseClick(control<QPushButton>("clean.reviewAll"), Qt::LeftButton);
+    EXPECT_EQ(page.listModel()->groups().size(), 2u);
+    EXPECT_EQ(page.listCount()->text(), "2");
+    QTest::mouseClick(page.moveButton(), Qt::LeftButton);
+    EXPECT_EQ(view().model().pendingTrashScope(), std::optional(CleanTrashScope::allSelected()));
+}
+
+TEST_F(CleanReviewViewTest, AScanListsEveryCategoryAndMovesNothing) {
+    tree.file("Library/Caches/a.cache", {.size = 30'000});
+    tree.file("Library/Caches/b.cache", {.size = 30'000});
+    tree.file("Downloads/film.part", {.size = 30'000});
+    CleanView& clean = show(history);
+    clean.model().startScan();
+    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
+    clean.review()->setPathReview(CleanPathReview::category("test.partials"));
+
+    gate->close();
+    clean.model().startScan();
+    ASSERT_TRUE(processEventsUntil([&] { return !clean.model().candidates().empty(); }));
+    CleanReviewView* page = clean.review();
+    ASSERT_NE(page, nullptr);
+    page->refreshNow();
+    EXPECT_EQ(page->pathReview(), CleanPathReview::summary()) << "a new scan opens on the summary";
+    EXPECT_TRUE(page->pathList()->isVisibleTo(page));
+    EXPECT_FALSE(page->backButton()->isVisibleTo(page));
+    EXPECT_TRUE(page->scanningCard()->isVisibleTo(page));
+    EXPECT_GT(page->figures().barCount, 0) << "something is selected";
+    EXPECT_FALSE(page->moveButton()->isEnabled()) << "but nothing moves while scanning";
+    gate->release();
+    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
+    page->refreshNow();
+    EXPECT_TRUE(page->moveButton()->isEnabled());
+}
+
+TEST_F(CleanReviewViewTest, RowsCarryTheirIdentifierForDriversAndTheirHintOtherwise) {
+    std::vector<Candidate> items{test::makeCandidate({.path = "/home/ada/Library/Caches/a b.cache", .size = 10}),
+                                 test::makeCandidate({.path = "/home/ada/Library/Caches/keys",
+                                                      .size = 10,
+                                                      .protectionReason = std::string("protegido")})};
+    std::unordered_set<Uuid> selection{items[0].id};
+    CleanPathListModel model;
+    CleanRule rule;
+    rule.id = "test.caches";
+    rule.title = "Application caches";
+    model.setGroups({{rule, items}}, &selection);
+    ASSERT_EQ(model.rowCount(), 3);
+    const QModelIndex plain = model.index(1);
+    const QModelIndex guarded = model.index(2);
+    {
+        test::ScopedEnvironment exposed("NOVRA_EXPOSE_IDENTIFIERS", "1");
+        EXPECT_EQ(plain.data(Qt::AccessibleDescriptionRole).toString(), "clean.item.a b.cache");
+    }
+    test::ScopedEnvironment hidden("NOVRA_EXPOSE_IDENTIFIERS", std::nullopt);
+    EXPECT_EQ(plain.data(Qt::AccessibleDescriptionRole).toString(), "Marks this item for removal.");
+    EXPECT_EQ(guarded.data(Qt::AccessibleDescriptionRole).toString(), "Protected item: protegido");
+    EXPECT_EQ(plain.data(Qt::AccessibleTextRole).toString(), "a b.cache");
+    EXPECT_EQ(plain.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(model.flags(plain) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(model.flags(guarded) & Qt::ItemIsUserCheckable);
+    // A checkbox click is reported, not applied; a protected item reports nothing.
+    std::vector<std::pair<Uuid, bool>> toggled;
+    QObject::connect(&model, &CleanPathListModel::itemToggled,
+                     [&](const Uuid& id, bool selected) { toggled.emplace_back(id, selected); });
+    EXPECT_TRUE(model.setData(plain, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_FALSE(model.setData(guarded, Qt::Checked, Qt::CheckStateRole));
+    ASSERT_EQ(toggled.size(), 1u);
+    EXPECT_EQ(toggled[0], std::make_pair(items[0].id, false));
+    EXPECT_EQ(plain.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+TEST_F(CleanReviewViewTest, AHundredThousandRowsOpenAndScrollToTheEnd) {
+    std::vector<CleanScanner::Event> events;
+    events.reserve(100'000);
+    for (int i = 0; i < 100'000; ++i) {
+        events.push_back(finding("entry-" + std::to_string(i), 1000 + i, i % 2 ? "test.caches" : "test.partials"));
+    }
+    CleanReviewView& page = review(std::move(events));
+    page.setPathReview(CleanPathReview::all());
+    ASSERT_EQ(page.listModel()->rowCount(), 100'002);
+    EXPECT_TRUE(page.listView()->uniformItemSizes());
+    QListView* list = page.listView();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const QModelIndex last = page.listModel()->index(100'001);
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(last)));
+    stage->save("clean-review-100k");
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,320 @@
+#include "app/features/clean/clean_view.h"
+
+#include <QCoreApplication>
+#include <QHideEvent>
+#include <QShowEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "app/access/dashboard/dashboard_view_model.h"
+#include "app/core/language/built_in_strings.h"
+#include "app/core/language/localization_manager.h"
+#include "app/features/clean/clean_executing_view.h"
+#include "app/features/clean/clean_labels.h"
+#include "app/features/clean/clean_landing_view.h"
+#include "app/features/clean/clean_result_view.h"
+#include "app/features/clean/clean_review_view.h"
+#include "app/features/clean/clean_view_texts.h"
+#include "app/features/clean/hidden_protected_summary.h"
+#include "app/features/clean/move_titles.h"
+#include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/features/maintenance/trash_confirmation_view.h"
+#include "app/shell/design/announcer.h"
+#include "app/shell/design/design_style.h"
+#include "app/shell/design/destructive_confirmation_sheet.h"
+#include "app/shell/design/glass_card.h"
+#include "app/shell/design/hero_state.h"
+#include "app/shell/design/localized_text.h"
+
+namespace novra {
+namespace {
+
+using Phase = CleanViewModel::Phase;
+
+// Page switches fade in over 0.38 s.
+constexpr int kPageFadeMs = 380;
+
+}  // namespace
+
+CleanView::CleanView(CleanViewContext context, bool autoStartScan, QWidget* parent)
+    : QWidget(parent),
+      context_(std::move(context)),
+      trashTask_(context_.services.maintenance),
+      model_(std::make_unique<CleanViewModel>(context_.services, context_.sources)),
+      reviewPrompt_(context_.services.preferences, context_.version),
+      autoStartScan_(autoStartScan),
+      layout_(new QVBoxLayout(this)),
+      notice_(new GlassCard(16, 12)),
+      noticeText_(new TintedLabel(QString(), PaletteColor::warning, textStyleFont(TextStyle::callout, QFont::Medium))),
+      announcer_(std::make_unique<AccessibleAnnouncer>(this)) {
+    setObjectName(QStringLiteral("page.clean"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+
+    notice_->setObjectName(QStringLiteral("clean.notice"));
+    auto* noticeRow = new QHBoxLayout;
+    noticeRow->setSpacing(8);
+    const int symbol = QFontMetrics(noticeText_->font()).ascent() + 2;
+    noticeRow->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), symbol, PaletteColor::warning),
+                         0, Qt::AlignTop);
+    noticeText_->setWordWrap(true);
+    noticeRow->addWidget(noticeText_, 1);
+    static_cast<GlassCard*>(notice_)->contentLayout()->addLayout(noticeRow);
+    auto* noticeHolder = new QWidget;
+    auto* noticeMargins = new QVBoxLayout(noticeHolder);
+    noticeMargins->setContentsMargins(24, 16, 24, 0);
+    noticeMargins->addWidget(notice_);
+    layout_->addWidget(noticeHolder);
+    notice_->setVisible(false);
+
+    connect(model_.get(), &CleanViewModel::phaseChanged, this, &CleanView::phaseChanged);
+    connect(model_.get(), &CleanViewModel::changed, this, &CleanView::modelChanged);
+    connect(model_.get(), &CleanViewModel::showConfirmationChanged, this, &CleanView::presentMoveConfirmation);
+    connect(model_.get(), &CleanViewModel::showQuickCleanConfirmationChanged, this,
+            &CleanView::presentQuickCleanConfirmation);
+    connect(model_.get(), &CleanViewModel::announcement, this, [this](const QString& text) { announcer_->announce(text); });
+    connect(&trashTask_, &SystemTasksViewModel::showEmptyTrashConfirmationChanged, this,
+            &CleanView::presentTrashConfirmation);
+    connect(&trashTask_, &SystemTasksViewModel::quickCleanRequestedChanged, this, [this](bool requested) {
+        if (!requested) return;
+        trashTask_.setQuickCleanRequested(false);
+        model_->startQuickClean();
+    });
+    showPage(Page::landing);
+}
+
+CleanView::~CleanView() {
+    // The page and the sheets read the model: they go before it does.
+    delete pageWidget_;
+    delete moveSheet_;
+    delete quickCleanSheet_;
+    delete trashSheet_;
+}
+
+CleanLandingView* CleanView::landing() const { return qobject_cast<CleanLandingView*>(pageWidget_); }
+CleanReviewView* CleanView::review() const { return qobject_cast<CleanReviewView*>(pageWidget_); }
+HeroState* CleanView::emptyState() const { return page_ == Page::empty ? pageWidget_->findChild<HeroState*>() : nullptr; }
+CleanExecutingView* CleanView::executing() const { return qobject_cast<CleanExecutingView*>(pageWidget_); }
+CleanResultView* CleanView::result() const { return qobject_cast<CleanResultView*>(pageWidget_); }
+QString CleanView::noticeText() const { return notice_->isVisibleTo(this) ? noticeText_->text() : QString(); }
+
+void CleanView::setAutoStartScan(bool on) {
+    if (on == autoStartScan_) return;
+    autoStartScan_ = on;
+    if (on && model_->phase() == Phase::idle) model_->startScan();
+}
+
+void CleanView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) runStartSteps();
+}
+
+void CleanView::runStartSteps() {
+    model_->configure(context_.history);
+    trashTask_.configure(context_.history);
+    if (trashTask_.quickCleanRequested()) {
+        trashTask_.setQuickCleanRequested(false);
+        model_->startQuickClean();
+    }
+    // A requested quick clean has left idle already, so it takes precedence over the automatic scan.
+    if (autoStartScan_ && !didAutoStart_ && model_->phase() == Phase::idle) {
+        didAutoStart_ = true;
+        model_->startScan();
+    }
+}
+
+void CleanView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous()) return;
+    // No confirmation outlives the screen.
+    model_->cancelConfirmation();
+    trashTask_.cancelEmptyTrash();
+}
+
+void CleanView::phaseChanged(Phase phase) {
+    // Every new scan opens on the category summary.
+    if ((phase == Phase::idle || phase == Phase::scanning) && review()) {
+        review()->setPathReview(CleanPathReview::summary());
+    }
+    reviewPrompt_.valueChanged(phase == Phase::done && model_->freedBytes() > 0);
+    modelChanged();
+}
+
+CleanView::Page CleanView::pageFor(Phase phase) const {
+    switch (phase) {
+        case Phase::idle: return Page::landing;
+        case Phase::scanning: return Page::review;
+        case Phase::review: {
+            const auto& candidates = model_->candidates();
+            const bool anyListed = std::any_of(candidates.begin(), candidates.end(),
+                                               [](const Candidate& c) { return !c.protectionReason; });
+            return anyListed ? Page::review : Page::empty;
+        }
+        case Phase::executing: return Page::executing;
+        case Phase::done: return Page::result;
+    }
+    return Page::landing;
+}
+
+void CleanView::modelChanged() {
+    const Page wanted = pageFor(model_->phase());
+    if (wanted != page_ || !pageWidget_) showPage(wanted);
+    if (auto* run = executing()) run->setProgress(model_->executedCount(), model_->executionTotal());
+    updateNotice();
+}
+
+void CleanView::updateNotice() {
+    const auto& message = model_->errorMessage();
+    notice_->setVisible(message.has_value());
+    if (message) noticeText_->setText(*message);
+}
+
+void CleanView::showPage(Page page) {
+    QWidget* next = buildPage(page);
+    if (pageWidget_) {
+        layout_->removeWidget(pageWidget_);
+        pageWidget_->hide();
+        pageWidget_->deleteLater();
+    }
+    page_ = page;
+    pageWidget_ = next;
+    layout_->addWidget(next, 1);
+    next->show();
+    if (reduceMotion() || !isVisible()) return;
+    auto* fade = new QGraphicsOpacityEffect(next);
+    fade->setOpacity(0);
+    next->setGraphicsEffect(fade);
+    auto* animation = new QVariantAnimation(next);
+    animation->setDuration(kPageFadeMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    connect(animation, &QVariantAnimation::valueChanged, fade, [fade](const QVariant& v) { fade->setOpacity(v.toReal()); });
+    // The effect goes when the fade is over: lists scroll faster without it.
+    connect(animation, &QVariantAnimation::finished, next, [next] { next->setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QWidget* CleanView::buildPage(Page page) {
+    switch (page) {
+        case Page::landing: {
+            auto* landing = new CleanLandingView(context_.dashboard, context_.loc);
+            if (context_.taskCards) landing->setTaskCards(context_.taskCards(true));
+            connect(landing, &CleanLandingView::scanRequested, model_.get(), &CleanViewModel::startScan);
+            return landing;
+        }
+        case Page::review: return new CleanReviewView(*model_, context_.loc);
+        case Page::empty: return buildEmptyState();
+        case Page::executing: {
+            auto* run = new CleanExecutingView(context_.loc);
+            run->setProgress(model_->executedCount(), model_->executionTotal());
+            connect(run, &CleanExecutingView::stopRequested, model_.get(), &CleanViewModel::cancelExecution);
+            return run;
+        }
+        case Page::result: {
+            auto* result = new CleanResultView(context_.loc, model_->freedBytes(), model_->results());
+            if (context_.taskCards) result->setTaskCards(context_.taskCards(false));
+            connect(result, &CleanResultView::newScanRequested, model_.get(), &CleanViewModel::startScan);
+            return result;
+        }
+    }
+    return new QWidget;
+}
+
+QWidget* CleanView::buildEmptyState() {
+    const AppLanguage language = context_.loc.effectiveLanguage();
+    const auto& roots = model_->inaccessibleRoots();
+    HeroState* state = nullptr;
+    if (!roots.empty()) {
+        state = new HeroState(
+            QStringLiteral("lock.shield"), PaletteColor::warning, false, localizedText("Some areas couldn’t be read"),
+            localizedFormatText(
+                "macOS denied access to %@. Grant access in System Settings › Privacy & Security for a full scan.",
+                {countPhrase(std::int64_t(roots.size()), language).toStdString()}));
+    } else {
+        state = new HeroState(QStringLiteral("checkmark.seal.fill"), PaletteColor::success, false,
+                              localizedText("Nothing to clean"),
+                              localizedText("Your Mac is all caught up — no safe leftovers were found in the "
+                                            "categories checked."));
+    }
+    state->setObjectName(QStringLiteral("clean.empty"));
+    auto* newScan = borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionNewScan, language)),
+                                   QStringLiteral("clean.newScan"));
+    newScan->setMinimumWidth(140);
+    connect(newScan, &QPushButton::clicked, model_.get(), &CleanViewModel::startScan);
+    state->addAction(newScan);
+    if (const std::int64_t hidden = model_->protectedCount(); hidden >= 1) {
+        auto* summary = new HiddenProtectedSummary(context_.loc, hidden);
+        summary->setContentsMargins(0, 4, 0, 0);
+        state->addAction(summary);
+    }
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("clean.emptyPage"));
+    auto* margins = new QVBoxLayout(holder);
+    margins->setContentsMargins(24, 24, 24, 24);
+    margins->addWidget(state);
+    return holder;
+}
+
+void CleanView::closeSheet(DestructiveConfirmationSheet*& sheet) {
+    if (!sheet) return;
+    DestructiveConfirmationSheet* closing = sheet;
+    sheet = nullptr;
+    closing->hide();
+    closing->deleteLater();
+}
+
+void CleanView::presentMoveConfirmation(bool shown) {
+    if (!shown) {
+        closeSheet(moveSheet_);
+        return;
+    }
+    if (moveSheet_) return;
+    const AppLanguage language = context_.loc.effectiveLanguage();
+    const auto& scope = model_->pendingTrashScope();
+    const std::int64_t count = scope ? std::int64_t(model_->candidatesInScope(*scope).size()) : 0;
+    const std::int64_t bytes = model_->pendingScopeBytes();
+    moveSheet_ = new DestructiveConfirmationSheet(
+        localizedFormatText("Move %@ to the Trash?", {countPhrase(count, language).toStdString()}),
+        QString::fromStdString(builtInString(BuiltInStringKey::trashConfirmBody, language)),
+        QString::fromStdString(moveToTrashTitle(count, bytes, false, language)), QStringLiteral("clean.confirmMove"),
+        [this] { model_->executeMove(&trashTask_); }, [this] { model_->closeMoveConfirmation(); }, this);
+    moveSheet_->setObjectName(QStringLiteral("clean.moveConfirmation"));
+    moveSheet_->setWindowTitle(localizedText("Move to Trash"));
+    moveSheet_->open();
+}
+
+void CleanView::presentQuickCleanConfirmation(bool shown) {
+    if (!shown) {
+        closeSheet(quickCleanSheet_);
+        return;
+    }
+    if (quickCleanSheet_) return;
+    const AppLanguage language = context_.loc.effectiveLanguage();
+    const std::int64_t bytes = model_->pendingScopeBytes() + model_->quickCleanTrashSummary().totalBytes;
+    quickCleanSheet_ = new DestructiveConfirmationSheet(
+        localizedFormatText("Quick Clean: permanently delete %@?",
+                            {countPhrase(model_->quickCleanItemCount(), language).toStdString()}),
+        localizedText("Safe caches and logs will be moved to the Trash, and the Trash will be permanently emptied. "
+                      "This action can NOT be undone."),
+        localizedFormatText("Delete %@ forever", {byteText(bytes).toStdString()}), QStringLiteral("clean.confirmMove"),
+        [this] { model_->executeMove(&trashTask_); }, [this] { model_->cancelConfirmation(); }, this);
+    quickCleanSheet_->setObjectName(QStringLiteral("clean.quickCleanConfirmation"));
+    quickCleanSheet_->setWindowTitle(localizedText("Quick Clean"));
+    quickCleanSheet_->open();
+}
+
+void CleanView::presentTrashConfirmation(bool shown) {
+    if (!shown || trashSheet_) return;
+    auto* sheet = new TrashConfirmationView(trashTask_, context_.loc, this);
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    trashSheet_ = sheet;
+    connect(sheet, &QObject::destroyed, this, [this] { trashSheet_ = nullptr; });
+    sheet->open();
+}
+
+}  // namespace novra

@@ -1,0 +1,119 @@
+#pragma once
+// The Clean section of the main window. It owns the screen's view model and shows, by the model's phase,
+// the landing (idle), the scan and its review (scanning, review; an empty state when a review has nothing
+// to offer), the progress of the removal (executing) and its result (done). Each time it comes on screen
+// it gives both models the history, starts a quick clean that was asked for, or the first scan when the
+// creator asked for it; a quick clean asked for while it shows starts at once. It presents the screen's
+// three confirmations (moving to the Trash, the quick clean's permanent deletion, emptying the Trash),
+// closes them when it leaves the screen, shows the model's notices, and lets the review prompt know when
+// a cleanup freed space.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/access/feedback/requests_review_after_success.h"
+#include "app/features/clean/clean_view_model.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace novra {
+
+class AccessibleAnnouncer;
+class CleanExecutingView;
+class CleanLandingView;
+class CleanResultView;
+class CleanReviewView;
+class DashboardViewModel;
+class DestructiveConfirmationSheet;
+class HeroState;
+class LocalizationManager;
+class SystemTasksViewModel;
+class TintedLabel;
+
+// What the Clean screen is built from; every reference must outlive the view.
+struct CleanViewContext {
+    // The view model's services; `services.maintenance` is the shared model the screen also presents.
+    CleanServices services;
+    const LocalizationManager& loc;
+    DashboardViewModel& dashboard;
+    // The history both models record into; none means no history store, so nothing can be removed.
+    std::shared_ptr<const HistoryContainer> history;
+    // Empty members take the live scan, finders and Trash.
+    CleanSources sources = {};
+    // The application's short version, for the review prompt.
+    std::optional<std::string> version = std::nullopt;
+    // Builds the task cards for the landing (true) or the result (false); empty: the screen shows none.
+    std::function<QWidget*(bool landing)> taskCards = {};
+};
+
+class CleanView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Page { landing, review, empty, executing, result };
+
+    CleanView(CleanViewContext context, bool autoStartScan, QWidget* parent = nullptr);
+    ~CleanView() override;
+
+    CleanViewModel& model() { return *model_; }
+    bool autoStartScan() const { return autoStartScan_; }
+    // A change to true starts a scan from idle (the "preview" link), whether or not one started before.
+    void setAutoStartScan(bool on);
+    bool didAutoStart() const { return didAutoStart_; }
+
+    Page page() const { return page_; }
+    QWidget* pageWidget() const { return pageWidget_; }
+    CleanLandingView* landing() const;
+    CleanReviewView* review() const;
+    HeroState* emptyState() const;
+    CleanExecutingView* executing() const;
+    CleanResultView* result() const;
+    // The model's last notice ("History unavailable; …"); hidden when it has none.
+    QWidget* notice() const { return notice_; }
+    QString noticeText() const;
+    // The open confirmations, or null.
+    DestructiveConfirmationSheet* moveConfirmation() const { return moveSheet_; }
+    DestructiveConfirmationSheet* quickCleanConfirmation() const { return quickCleanSheet_; }
+    QWidget* trashConfirmation() const { return trashSheet_; }
+    const RequestsReviewAfterSuccess& reviewPrompt() const { return reviewPrompt_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void runStartSteps();
+    void phaseChanged(CleanViewModel::Phase phase);
+    void modelChanged();
+    Page pageFor(CleanViewModel::Phase phase) const;
+    void showPage(Page page);
+    QWidget* buildPage(Page page);
+    QWidget* buildEmptyState();
+    void updateNotice();
+    void presentMoveConfirmation(bool shown);
+    void presentQuickCleanConfirmation(bool shown);
+    void presentTrashConfirmation(bool shown);
+    void closeSheet(DestructiveConfirmationSheet*& sheet);
+
+    CleanViewContext context_;
+    SystemTasksViewModel& trashTask_;
+    std::unique_ptr<CleanViewModel> model_;
+    RequestsReviewAfterSuccess reviewPrompt_;
+    bool autoStartScan_;
+    bool didAutoStart_ = false;
+
+    QVBoxLayout* layout_;
+    QWidget* notice_;
+    TintedLabel* noticeText_;
+    Page page_ = Page::landing;
+    QWidget* pageWidget_ = nullptr;
+    DestructiveConfirmationSheet* moveSheet_ = nullptr;
+    DestructiveConfirmationSheet* quickCleanSheet_ = nullptr;
+    QWidget* trashSheet_ = nullptr;
+    std::unique_ptr<AccessibleAnnouncer> announcer_;
+};
+
+}  // namespace novra

@@ -1,0 +1,51 @@
+#include "app/features/clean/hidden_protected_summary.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+
+#include "app/core/language/localization_manager.h"
+#include "app/features/clean/clean_view_texts.h"
+#include "app/shell/design/design_style.h"
+#include "app/shell/design/symbol_icons.h"
+
+namespace novra {
+
+HiddenProtectedSummary::HiddenProtectedSummary(const LocalizationManager& loc, std::int64_t count, QWidget* parent)
+    : QWidget(parent), loc_(loc), icon_(new QLabel(this)), text_(new QLabel(this)) {
+    setObjectName(QStringLiteral("clean.hiddenProtectedSummary"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(5);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
+    row->addWidget(text_, 1);
+    text_->setFont(textStyleFont(TextStyle::caption));
+    text_->setForegroundRole(QPalette::PlaceholderText);
+    text_->setWordWrap(false);
+    icon_->setAccessibleName(QString());
+    refreshIcon();
+    setCount(count);
+}
+
+QString HiddenProtectedSummary::textFor(const LocalizationManager& loc, std::int64_t count) {
+    return localizedFormatText("%@ protected by macOS — hidden from this list",
+                               {countPhrase(count, loc.effectiveLanguage()).toStdString()});
+}
+
+void HiddenProtectedSummary::setCount(std::int64_t count) {
+    if (count == count_) return;
+    count_ = count;
+    text_->setText(textFor(loc_, count));
+    setAccessibleName(text_->text());
+}
+
+void HiddenProtectedSummary::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) refreshIcon();
+    QWidget::changeEvent(event);
+}
+
+void HiddenProtectedSummary::refreshIcon() {
+    const int size = QFontMetrics(text_->font()).ascent();
+    icon_->setPixmap(symbolPixmap(QStringLiteral("lock.fill"), size, secondaryTextColor(this), devicePixelRatioF()));
+}
+
+}  // namespace novra

@@ -140,8 +140,9 @@ DuplicateFinder::ComparisonPlan DuplicateFinder::planComparisons(const std::vect
 
 // Most files that share a size part within their first page, and reading one page costs far less than
 // comparing or digesting a MiB. The pages are read folder by folder, each file opened by its name in its
-// folder's descriptor. A file ruled out here, or left unread, counts as read whole; a file that leaves the
-// wide groups for side-by-side reading will not have its ends digested, which then count as done too.
+// folder's descriptor. A file ruled out here, or left unread, counts as read whole (its other names
+// already do); a file that leaves the wide groups for side-by-side reading will not have its ends digested,
+// which then count as done too.
 void DuplicateFinder::splitByHeads(ComparisonPlan& plan, const std::vector<Folder>& folders) {
     struct Group {
         SameSize* sizeGroup;
@@ -210,7 +211,7 @@ void DuplicateFinder::splitByHeads(ComparisonPlan& plan, const std::vector<Folde
             if (prints[group.firstRead + k]) {
                 byPrint.push_back(k);
             } else {
-                done += size * sizeGroup.files[k].size() + ends;
+                done += size + ends;
             }
         }
         std::stable_sort(byPrint.begin(), byPrint.end(), [&](std::size_t a, std::size_t b) {
@@ -221,7 +222,7 @@ void DuplicateFinder::splitByHeads(ComparisonPlan& plan, const std::vector<Folde
             std::size_t j = i + 1;
             while (j < byPrint.size() && *prints[group.firstRead + byPrint[j]] == print) ++j;
             if (j - i < 2) {
-                done += size * sizeGroup.files[byPrint[i]].size() + ends;
+                done += size + ends;
             } else {
                 SameSize part{size, {}};
                 for (std::size_t k = i; k < j; ++k) part.files.push_back(sizeGroup.files[byPrint[k]]);

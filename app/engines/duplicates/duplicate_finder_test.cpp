@@ -136,7 +136,7 @@ TEST(DuplicateFinderTest, ComparesManyFilesSharingBothEndsByWholeContent) {
 
 // Files of one size that part in their first page, just after it, at their end or not at all, few or
 // more than are ever read side by side: the groups are the classes of equal content, each with its digest,
-// and the reading work of the files ruled out early still adds up to the estimate.
+// and the reading work of the files ruled out early (one of them under two names) adds up to the estimate.
 TEST(DuplicateFinderTest, GroupsEqualContentsExactlyWhereverFilesOfOneSizePart) {
     constexpr std::size_t page = 4096;
     struct Case {
@@ -168,6 +168,9 @@ TEST(DuplicateFinderTest, GroupsEqualContentsExactlyWhereverFilesOfOneSizePart) 
             writeFile(dir / name, content);
             classes[content].push_back(name);
         }
+        // A file of the same size alone with its content, under two names: one read, ruled out at once.
+        writeFile(dir / "solo", differingAt(base, 1));
+        ASSERT_EQ(link((dir / "solo").c_str(), (dir / "solo-link").c_str()), 0);
         Shape expected;
         for (auto& [content, names] : classes) {
             std::sort(names.begin(), names.end());

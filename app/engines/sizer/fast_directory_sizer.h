@@ -60,8 +60,8 @@ public:
                                                                 ScanControl control = {});
 
     // As above, but a folder below `url` that `known` holds (on the same device) is taken from there
-    // instead of being walked, and, when the walk was not stopped, what it found is put in `tree`, for
-    // measurements of folders around this one.
+    // instead of being walked, `excluding` not being looked for inside it, and, when the walk was not
+    // stopped, what it found is put in `tree`, for measurements of folders around this one.
     static ScanResult<DirectorySizeResult> measureDirectorySize(std::string_view url,
                                                                 const std::optional<std::string>& excluding,
                                                                 std::string_view homePath,

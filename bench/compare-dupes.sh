@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs the duplicate finder (novra-bench dupes) and three common duplicate finders over the same folder,
-# warm, several times each, and prints the median wall time of each, its ratio to ours, and whether all
-# found the same groups.
+# warm, in RUNS rounds of one run of each, and prints each one's median wall and processor time, the
+# medians of the rounds' ratios to ours and to jdupes, and whether all found the same groups.
 #
 # usage: bench/compare-dupes.sh DIR [RUNS]      (RUNS defaults to 5; NOVRA_BENCH names the novra-bench binary)
+#
+# NOVRA_BASELINE may name a second novra-bench (an older build): it runs in every round too, as "before",
+# so that one table shows before and after side by side, measured in the same rounds.
 #
 # Like is compared with like. Our finder leaves out hidden entries, empty files and symbolic links, and
 # counts hard links of one file once. The peers run with the options that come closest:
@@ -39,7 +42,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     { "${sudo_cmd[@]}" apt-get update -qq && "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; }
 fi
 
-python3 - "$dir" "$runs" "$bench" <<'EOF'
+python3 - "$dir" "$runs" "$bench" "${NOVRA_BASELINE:-}" <<'EOF'
 import json
 import os
 import statistics
@@ -48,7 +51,7 @@ import sys
 import tempfile
 import time
 
-root, runs, bench = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+root, runs, bench, baseline = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 workdir = tempfile.mkdtemp(prefix="compare-dupes-")  # rmlint writes nothing here with -o, but stays out of cwd
 
 
@@ -66,8 +69,10 @@ def blocks(text):
     return groups
 
 
-tools = [
-    ("novra", [bench, "dupes", root], lambda out: json.loads(out)["groups"]),
+tools = [("novra", [bench, "dupes", root], lambda out: json.loads(out)["groups"])]
+if baseline:
+    tools.append(("before", [baseline, "dupes", root], lambda out: json.loads(out)["groups"]))
+tools += [
     ("jdupes", ["jdupes", "-q", "-r", "-A", root], blocks),
     ("fdupes", ["fdupes", "-q", "-r", "-A", "-n", root], blocks),
     ("rmlint", ["rmlint", "-T", "df", "-F", "-L", "-o", "fdupes:stdout", root], blocks),
@@ -75,12 +80,17 @@ tools = [
 
 
 def run(argv):
-    start = time.perf_counter()
-    done = subprocess.run(argv, cwd=workdir, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
-    elapsed = time.perf_counter() - start
-    if done.returncode not in (0, 1):  # rmlint exits 1 when it found lint
-        sys.exit(f"{argv[0]} failed with status {done.returncode}")
-    return elapsed, done.stdout.decode("utf-8", "surrogateescape")
+    """Wall and processor (user + system) seconds of one run, and what it printed."""
+    with tempfile.TemporaryFile(dir=workdir) as out:
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, cwd=workdir, stdout=out, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        elapsed = time.perf_counter() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode not in (0, 1):  # rmlint exits 1 when it found lint
+            sys.exit(f"{argv[0]} failed with status {child.returncode}")
+        out.seek(0)
+        return elapsed, usage.ru_utime + usage.ru_stime, out.read().decode("utf-8", "surrogateescape")
 
 
 def by_file(groups):
@@ -100,28 +110,42 @@ def by_name(groups):
     return sorted(sorted(group) for group in groups)
 
 
-results = {}
-for name, argv, parse in tools:
+results = {name: {"wall": [], "cpu": [], "output": ""} for name, _, _ in tools}
+for name, argv, _ in tools:
     run(argv)  # warm the cache and the tool
-    times, output = [], ""
-    for _ in range(runs):
-        elapsed, output = run(argv)
-        times.append(elapsed)
-    groups = parse(output)
-    results[name] = {"median": statistics.median(times), "times": times, "groups": groups}
+for _ in range(runs):
+    for name, argv, _ in tools:
+        wall, cpu, output = run(argv)
+        results[name]["wall"].append(wall)
+        results[name]["cpu"].append(cpu)
+        results[name]["output"] = output
+for name, _, parse in tools:
+    results[name]["groups"] = parse(results[name]["output"])
+
+
+def ratio(name, other, key):
+    """The median of the rounds' ratios of `name` to `other`: runs of one round met the same machine."""
+    return statistics.median(a / b for a, b in zip(results[name][key], results[other][key]))
+
 
 ours = results["novra"]
 reference_files, reference_names = by_file(ours["groups"]), by_name(ours["groups"])
-print(f"corpus {root}, {runs} warm runs each, median wall time")
-print(f"{'tool':8} {'median s':>9} {'vs novra':>9} {'groups':>7} {'files':>7}  same groups (files)  same names")
+median = statistics.median
+print(f"corpus {root}, {runs} warm rounds, medians")
+print(f"{'tool':8} {'wall s':>8} {'cpu s':>8} {'wall/novra':>10} {'cpu/novra':>9} {'groups':>7} {'files':>7}"
+      f"  same groups (files)  same names")
 for name, result in results.items():
     files = by_file(result["groups"])
-    print(f"{name:8} {result['median']:9.3f} {result['median'] / ours['median']:8.2f}x {len(result['groups']):7d} "
-          f"{sum(len(g) for g in result['groups']):7d}  {'yes' if files == reference_files else 'NO':19}  "
+    print(f"{name:8} {median(result['wall']):8.3f} {median(result['cpu']):8.3f} {ratio(name, 'novra', 'wall'):9.2f}x "
+          f"{ratio(name, 'novra', 'cpu'):8.2f}x {len(result['groups']):7d} {sum(len(g) for g in result['groups']):7d}  "
+          f"{'yes' if files == reference_files else 'NO':19}  "
           f"{'yes' if by_name(result['groups']) == reference_names else 'no'}")
     if files != reference_files:
         print(f"         {len(files - reference_files)} groups only in {name}, "
               f"{len(reference_files - files)} only in novra")
-summary = {name: {"median": r["median"], "times": r["times"], "groups": len(r["groups"])} for name, r in results.items()}
+for name in [n for n in ("before", "novra") if n in results]:
+    print(f"{name} vs jdupes: wall {ratio(name, 'jdupes', 'wall'):.2f}, cpu {ratio(name, 'jdupes', 'cpu'):.2f} "
+          f"(< 1: less than jdupes)")
+summary = {name: {"wall": r["wall"], "cpu": r["cpu"], "groups": len(r["groups"])} for name, r in results.items()}
 print(json.dumps(summary))
 EOF

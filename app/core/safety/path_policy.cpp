@@ -60,12 +60,20 @@ std::optional<std::string> macSystemAreaReason(std::string_view path, std::strin
     // On this system /var is no alias of /private/var: a home kept in /var/home is judged as a home.
     const bool insideOwnHome = LinuxSystemAreas::isInsideOwnHome(path, home);
     if (p == "/") return std::string(diskRoot);
-    for (std::string_view prefix : PathPolicy::systemPrefixes) {
-        if (isSameOrDescendant(p, unicodeLowercased(prefix)))
-            return "diretório do sistema é protegido (" + std::string(prefix) + ")";
+    // Lowered once for the process: walkers ask about every entry they keep.
+    static const auto lowered = [](const auto& texts) {
+        std::vector<std::string> result;
+        for (std::string_view text : texts) result.push_back(unicodeLowercased(text));
+        return result;
+    };
+    static const std::vector<std::string> lowerSystemPrefixes = lowered(PathPolicy::systemPrefixes);
+    static const std::vector<std::string> lowerStructuralFolders = lowered(PathPolicy::structuralFolders);
+    for (std::size_t i = 0; i < lowerSystemPrefixes.size(); ++i) {
+        if (isSameOrDescendant(p, lowerSystemPrefixes[i]))
+            return "diretório do sistema é protegido (" + std::string(PathPolicy::systemPrefixes[i]) + ")";
     }
-    for (std::string_view folder : PathPolicy::structuralFolders) {
-        if (p == unicodeLowercased(folder)) return "diretório estrutural é protegido";
+    for (const std::string& folder : lowerStructuralFolders) {
+        if (p == folder) return "diretório estrutural é protegido";
     }
     if (p.starts_with("/usr/") && !isSameOrDescendant(p, "/usr/local")) return "conteúdo de /usr é protegido";
 
@@ -108,6 +116,15 @@ PathPolicy PathPolicy::forCurrentRun(const PreferenceStore& preferences) {
 }
 
 std::optional<std::string> PathPolicy::validate(std::string_view path, ValidationFlags flags) const {
+    return validate(path, flags, false);
+}
+
+std::optional<std::string> PathPolicy::validateStandardized(std::string_view standardizedPath) const {
+    return validate(standardizedPath, {}, true);
+}
+
+std::optional<std::string> PathPolicy::validate(std::string_view path, ValidationFlags flags,
+                                                bool standardized) const {
     if (!path.starts_with('/')) return std::string(notAbsolute);
     const auto pieces = safety_text::components(path);
     if (pieces.empty()) return std::string(diskRoot);
@@ -119,7 +136,7 @@ std::optional<std::string> PathPolicy::validate(std::string_view path, Validatio
     if (hasControlCharacter(examined)) return std::string(controlCharacters);
 
     // Standardised once; every rule below compares this form.
-    const std::string s = fs::standardizePath(path);
+    const std::string s = standardized ? std::string(path) : fs::standardizePath(path);
     for (const std::string& exception : exceptions_) {
         if (fs::isSameOrDescendant(s, exception)) return std::string(userException);
     }

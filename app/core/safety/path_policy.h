@@ -76,6 +76,9 @@ public:
 
     // The reason `path` must not be removed, or none. Finders call it with no flags.
     std::optional<std::string> validate(std::string_view path, ValidationFlags flags = {}) const;
+    // `validate` with no flags for a path that is already standardised (fs::standardizePath gives it back
+    // unchanged), without standardising it again: walkers build such paths for every entry they meet.
+    std::optional<std::string> validateStandardized(std::string_view standardizedPath) const;
 
     // `validate`, then the same check on the path with its parent folder's links resolved (the item itself
     // is never followed: a link is removed as a link). The remover's only path check.
@@ -90,6 +93,9 @@ public:
                                                        std::string_view homebrewPrefix = {});
 
 private:
+    std::optional<std::string> validate(std::string_view path, ValidationFlags flags,
+                                        bool standardized) const;
+
     std::vector<std::string> userProtectedPaths_;
     std::vector<std::string> exceptions_;  // standardised, empty ones dropped
     std::string homeDirectory_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/core/safety/user_whitelist_store.h"
+#include "platform/fs/path_rules.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
@@ -151,6 +152,10 @@ TEST(PathPolicyTest, RefusesOrAllowsEachPathWithItsReason) {
         SCOPED_TRACE(c.path + " home " + c.policy->homeDirectory());
         EXPECT_EQ(c.policy->validate(c.path, c.flags), c.expected);
         EXPECT_EQ(c.policy->validateResolvingSymlinks(c.path, c.flags), c.expected);
+        const bool noFlag = !c.flags.forTrashEmptying && !c.flags.forOwnedUninstall;
+        if (noFlag && fs::standardizePath(c.path) == c.path) {
+            EXPECT_EQ(c.policy->validateStandardized(c.path), c.expected);
+        }
     }
 }
 

@@ -13,7 +13,6 @@
 #include "app/core/language/localized.h"
 #include "app/core/model/uuid.h"
 #include "app/core/text/lowercase.h"
-#include "app/engines/sizer/fast_directory_sizer.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
@@ -85,9 +84,10 @@ Channel<CleanScanner::Event>::Receiver CleanScanner::events(std::vector<CleanRul
         std::stop_callback onConsumerGone(sender.stopToken(), [&cancelled] { cancelled.request_stop(); });
         std::stop_callback onStop(control.stopToken(), [&cancelled] { cancelled.request_stop(); });
         const std::stop_token token = cancelled.get_token();
+        RunSizes sizes = sizesFor(rules);
         for (const CleanRule& rule : rules) {
             if (token.stop_requested()) break;
-            for (Event& event : scanRuleNow(rule, token)) {
+            for (Event& event : scanRuleNow(rule, sizes, token)) {
                 if (event.isCandidate()) control.addBytes(event.candidate().sizeInBytes.value_or(0));
                 sender.send(std::move(event));
             }
@@ -110,21 +110,74 @@ ScanResult<std::vector<Candidate>> CleanScanner::scan(std::vector<CleanRule> rul
 }
 
 std::vector<CleanScanner::Event> CleanScanner::scanRule(const CleanRule& rule, std::stop_token stop) {
-    return executor_.sync([&] { return scanRuleNow(rule, stop); });
+    return executor_.sync([&] {
+        RunSizes sizes = sizesFor({rule});
+        return scanRuleNow(rule, sizes, stop);
+    });
 }
 
-std::vector<CleanScanner::Event> CleanScanner::scanRuleNow(const CleanRule& rule,
+CleanScanner::RunSizes CleanScanner::sizesFor(const std::vector<CleanRule>& rules) const {
+    RunSizes sizes;
+    for (const CleanRule& rule : rules) {
+        for (const std::string& rulePath : rule.paths)
+            sizes.ruleFolders.push_back(fs::standardizePath(expandedPath(rulePath)));
+    }
+    std::sort(sizes.ruleFolders.begin(), sizes.ruleFolders.end());
+    sizes.ruleFolders.erase(std::unique(sizes.ruleFolders.begin(), sizes.ruleFolders.end()),
+                            sizes.ruleFolders.end());
+    return sizes;
+}
+
+std::vector<CleanScanner::Event> CleanScanner::scanRuleNow(const CleanRule& rule, RunSizes& sizes,
                                                            const std::stop_token& stop) const {
     std::vector<Event> events;
     for (const std::string& rulePath : rule.paths) {
         if (stop.stop_requested()) break;
-        scanFolder(rule, expandedPath(rulePath), stop, events);
+        scanFolder(rule, expandedPath(rulePath), sizes, stop, events);
     }
     return events;
 }
 
-void CleanScanner::scanFolder(const CleanRule& rule, const std::string& folder, const std::stop_token& stop,
-                              std::vector<Event>& events) const {
+std::optional<std::int64_t> CleanScanner::measureFolder(const std::string& path, RunSizes& sizes,
+                                                        const std::stop_token& stop) const {
+    const std::string key = fs::standardizePath(path);
+    const auto totalOf = [](const MeasuredTree& tree) {
+        std::int64_t bytes = tree.singleLinkBytes;
+        for (const auto& entry : tree.multiLinkSizes) bytes += entry.second;
+        return bytes;
+    };
+    if (const auto known = sizes.trees.find(key); known != sizes.trees.end()) return totalOf(known->second);
+
+    // A rule folder inside this one (the browsers' caches inside the caches folder) is scanned by its own
+    // rule, which measures its folder entries too: they are measured now, once, and this walk takes them.
+    std::vector<std::string> nested;
+    for (const std::string& ruleFolder : sizes.ruleFolders) {
+        if (ruleFolder == key || fs::isDescendant(ruleFolder, key)) nested.push_back(ruleFolder);
+    }
+    for (const std::string& ruleFolder : nested) {
+        if (stop.stop_requested()) break;
+        if (!isExistingFolder(ruleFolder)) continue;
+        const std::optional<std::vector<ListedEntry>> entries = listFolder(ruleFolder);
+        if (!entries) continue;
+        for (const ListedEntry& entry : *entries) {
+            if (stop.stop_requested()) break;
+            if (!entry.info || !entry.info->isDirectory()) continue;
+            const std::string inner = fs::appendingPathComponent(ruleFolder, entry.name);
+            if (!isMediaLibraryPath(fs::standardizePath(inner), homeDirectory_))
+                measureFolder(inner, sizes, stop);
+        }
+    }
+
+    MeasuredTree tree;
+    const ScanResult<DirectorySizeResult> measured = FastDirectorySizer::measureDirectorySize(
+        path, std::nullopt, homeDirectory_, sizes.trees, &tree, stop);
+    if (measured.stopped || !measured.value.bytes) return measured.value.bytes;
+    sizes.trees.emplace(key, std::move(tree));
+    return measured.value.bytes;
+}
+
+void CleanScanner::scanFolder(const CleanRule& rule, const std::string& folder, RunSizes& sizes,
+                              const std::stop_token& stop, std::vector<Event>& events) const {
     if (!isExistingFolder(folder)) return;
     std::optional<std::vector<ListedEntry>> entries = listFolder(folder);
     if (!entries) {
@@ -145,8 +198,7 @@ void CleanScanner::scanFolder(const CleanRule& rule, const std::string& folder, 
 
         std::optional<std::int64_t> size;
         if (entry.info && entry.info->isDirectory()) {
-            size = FastDirectorySizer::measureDirectorySize(path, std::nullopt, homeDirectory_, stop)
-                       .value.bytes;
+            size = measureFolder(path, sizes, stop);
         } else if (entry.info) {
             size = static_cast<std::int64_t>(entry.info->allocatedSize);
         }

@@ -3,6 +3,7 @@
 // folders, keeps those that pass the rule's name and age filters, measures them, and gives every entry the
 // safety policy would refuse its protection reason. Reports folders it cannot list; never removes anything.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -16,6 +17,7 @@
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/safety/path_policy.h"
 #include "app/engines/scan_control.h"
+#include "app/engines/sizer/fast_directory_sizer.h"
 #include "platform/async/channel.h"
 #include "platform/async/serial_executor.h"
 #include "platform/time/date.h"
@@ -89,9 +91,21 @@ public:
     const std::string& homeDirectory() const { return homeDirectory_; }
 
 private:
-    std::vector<Event> scanRuleNow(const CleanRule& rule, const std::stop_token& stop) const;
-    void scanFolder(const CleanRule& rule, const std::string& folder, const std::stop_token& stop,
-                    std::vector<Event>& events) const;
+    // What one run has measured, so that it walks no folder twice: the standardised folders of its rules
+    // and the trees of the folder entries measured so far.
+    struct RunSizes {
+        std::vector<std::string> ruleFolders;
+        MeasuredTrees trees;
+    };
+
+    RunSizes sizesFor(const std::vector<CleanRule>& rules) const;
+    std::vector<Event> scanRuleNow(const CleanRule& rule, RunSizes& sizes, const std::stop_token& stop) const;
+    void scanFolder(const CleanRule& rule, const std::string& folder, RunSizes& sizes,
+                    const std::stop_token& stop, std::vector<Event>& events) const;
+    // The size of the folder entry `path`, measured once per run; rule folders at or below it have their
+    // folder entries measured first, so that its walk takes them whole.
+    std::optional<std::int64_t> measureFolder(const std::string& path, RunSizes& sizes,
+                                              const std::stop_token& stop) const;
     std::optional<std::string> protectionReason(const std::string& path) const;
 
     PathPolicy pathPolicy_;

@@ -210,6 +210,56 @@ TEST_F(CleanScannerTest, ReportsEachEntryWithItsRuleSizeAndProtection) {
     EXPECT_EQ(ids.size(), candidates.size());
 }
 
+// Rule folders inside another rule's entries (the browser's cache inside the caches folder, a cache folder
+// that is an entry of the caches folder itself) are measured once per scan, and every entry still gets the
+// size a walk of its own gives, hard links across the nesting counted once, whichever rule comes first.
+TEST_F(CleanScannerTest, EntriesAroundOtherRulesFoldersGetTheSizeOfTheirOwnWalk) {
+    home.file("Library/Caches/Google/Chrome/Default/Cache/a", {.size = 30000});
+    home.file("Library/Caches/Google/Chrome/Default/Cache/b", {.size = 7000});
+    home.file("Library/Caches/Google/Chrome/Default/prefs", {.size = 500});
+    home.file("Library/Caches/Google/Chrome/Profile 1/c", {.size = 12000});
+    home.file("Library/Caches/Google/Chrome/loose", {.size = 900});
+    home.hardLink("Library/Caches/Google/linked-a", "Library/Caches/Google/Chrome/Default/Cache/a");
+    home.hardLink("Library/Caches/Google/Chrome/Profile 1/linked-c",
+                  "Library/Caches/Google/Chrome/Profile 1/c");
+    home.file("Library/Caches/Google/Crashpad/d", {.size = 4000});
+    home.file("Library/Caches/Homebrew/downloads/e", {.size = 60000});
+    home.file("Library/Caches/Homebrew/f", {.size = 100});
+    home.file("Library/Caches/other/g", {.size = 2000});
+
+    const CleanRule caches = makeRule("user.caches", {"~/Library/Caches"});
+    const CleanRule chrome = makeRule("chrome", {"~/Library/Caches/Google/Chrome"});
+    const CleanRule homebrew = makeRule("homebrew", {"~/Library/Caches/Homebrew"});
+    const std::vector<std::vector<CleanRule>> orders = {{caches, chrome, homebrew},
+                                                        {homebrew, chrome, caches}};
+    for (const auto& rules : orders) {
+        SCOPED_TRACE(rules.front().id + " first");
+        const std::vector<Candidate> candidates = makeScanner()->scan(rules).value;
+        std::set<std::string> folders;
+        for (const Candidate& candidate : candidates) {
+            SCOPED_TRACE(candidate.path);
+            struct stat info {};
+            ASSERT_EQ(::lstat(candidate.path.c_str(), &info), 0);
+            if (!S_ISDIR(info.st_mode)) continue;
+            folders.insert(candidate.path);
+            EXPECT_EQ(candidate.sizeInBytes,
+                      FastDirectorySizer::measureDirectorySize(candidate.path, std::nullopt, home.root())
+                          .value.bytes);
+        }
+        const std::string root = home.path("Library/Caches/");
+        EXPECT_EQ(folders, (std::set<std::string>{root + "Google", root + "Google/Chrome/Default",
+                                                  root + "Google/Chrome/Profile 1", root + "Homebrew",
+                                                  root + "Homebrew/downloads", root + "other"}));
+    }
+    const std::string google = home.path("Library/Caches/Google");
+    std::int64_t expected = 0;
+    for (const char* file : {"Chrome/Default/Cache/a", "Chrome/Default/Cache/b", "Chrome/Default/prefs",
+                             "Chrome/Profile 1/c", "Chrome/loose", "Crashpad/d"})
+        expected += allocatedBytes(google + "/" + file);
+    EXPECT_EQ(FastDirectorySizer::measureDirectorySize(google, std::nullopt, home.root()).value.bytes,
+              expected);
+}
+
 TEST_F(CleanScannerTest, ExpandsTildeAndPassesOverMissingFoldersAndFiles) {
     const std::string notes = home.file("notes.txt", {.size = 10});
     const std::string projects = home.folder("Projects");

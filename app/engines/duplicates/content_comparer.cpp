@@ -56,7 +56,8 @@ std::optional<std::vector<ContentComparer::Identical>> ContentComparer::compare(
             run.done(size);
             continue;
         }
-        ::posix_fadvise(run.open[i]->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        // Read-ahead advice pays only for files read in several chunks; for small files it is one more call.
+        if (size > chunkSize_) ::posix_fadvise(run.open[i]->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
         readable.push_back(i);
     }
     if (readable.size() >= 2) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/engines/duplicates/content_comparer.h"
+#include "app/engines/duplicates/head_reader.h"
 #include "app/engines/duplicates/path_order.h"
 #include "platform/async/work_pool.h"
 #include "platform/fs/directory_enumerator.h"
@@ -82,6 +83,7 @@ ScanResult<DuplicateFinder::Result> DuplicateFinder::findDuplicates(const std::s
         ComparisonPlan plan = planComparisons(collected.entries);
         progress.addTotalBytes(static_cast<std::int64_t>(plan.estimate));
         progress.addBytes(static_cast<std::int64_t>(plan.doneWithoutReading));
+        splitByHeads(plan, collected.folders);
         const ConfirmedGroups confirmed = compareEnds(plan);
         const std::vector<DigestBuckets> compared = compareContents(plan.sideBySide);
 
@@ -134,6 +136,109 @@ DuplicateFinder::ComparisonPlan DuplicateFinder::planComparisons(const std::vect
         i = j;
     }
     return plan;
+}
+
+// Most files that share a size part within their first page, and reading one page costs far less than
+// comparing or digesting a MiB. The pages are read folder by folder, each file opened by its name in its
+// folder's descriptor. A file ruled out here, or left unread, counts as read whole (its other names
+// already do); a file that leaves the wide groups for side-by-side reading will not have its ends digested,
+// which then count as done too.
+void DuplicateFinder::splitByHeads(ComparisonPlan& plan, const std::vector<Folder>& folders) {
+    struct Group {
+        SameSize* sizeGroup;
+        bool wide;
+        std::size_t firstRead;  // index of its first file's read; its files' reads follow in order
+    };
+    std::vector<Group> groups;
+    std::size_t readCount = 0;
+    for (auto* list : {&plan.sideBySide, &plan.wide}) {
+        for (SameSize& group : *list) {
+            groups.push_back({&group, list == &plan.wide, readCount});
+            readCount += group.files.size();
+        }
+    }
+    if (readCount == 0) return;
+
+    // The reads ordered by folder (a counting sort: folders are numbered densely).
+    std::vector<const FileEntry*> files(readCount);
+    for (const Group& group : groups) {
+        for (std::size_t k = 0; k < group.sizeGroup->files.size(); ++k)
+            files[group.firstRead + k] = group.sizeGroup->files[k].front();
+    }
+    std::vector<std::size_t> folderStart(folders.size() + 1, 0);
+    for (const FileEntry* file : files) ++folderStart[file->folder + 1];
+    for (std::size_t f = 1; f < folderStart.size(); ++f) folderStart[f] += folderStart[f - 1];
+    std::vector<std::size_t> order(readCount);
+    {
+        std::vector<std::size_t> next(folderStart.begin(), folderStart.end() - 1);
+        for (std::size_t i = 0; i < readCount; ++i) order[next[files[i]->folder]++] = i;
+    }
+
+    constexpr std::size_t kReadsPerTask = 64;
+    const std::stop_token& stop = control_.stopToken();
+    std::vector<std::optional<std::uint64_t>> prints(readCount);
+    parallelFor(
+        maxConcurrentHashes, (readCount + kReadsPerTask - 1) / kReadsPerTask,
+        [&](std::size_t task) {
+            HeadReader reader;
+            std::optional<std::uint32_t> current;
+            const std::size_t end = std::min(readCount, (task + 1) * kReadsPerTask);
+            for (std::size_t position = task * kReadsPerTask; position < end; ++position) {
+                if (stop.stop_requested()) return;
+                const std::size_t i = order[position];
+                const FileEntry& file = *files[i];
+                if (current != file.folder) {
+                    current = file.folder;
+                    reader.enterFolder(folders[file.folder].url);
+                }
+                prints[i] =
+                    reader.fingerprint(file.url.c_str() + file.nameOffset, {file.identifier, file.size});
+            }
+        },
+        stop);
+    throwIfStopped();
+
+    std::vector<SameSize> sideBySide, wide;
+    std::uint64_t done = 0;
+    for (const Group& group : groups) {
+        const SameSize& sizeGroup = *group.sizeGroup;
+        const std::uint64_t size = sizeGroup.size;
+        const std::uint64_t ends =
+            group.wide && size > partialHashLimit ? std::min(size, 2 * partialHashLimit) : 0;
+        // Its files by fingerprint, each part keeping the candidate order.
+        std::vector<std::size_t> byPrint;
+        for (std::size_t k = 0; k < sizeGroup.files.size(); ++k) {
+            if (prints[group.firstRead + k]) {
+                byPrint.push_back(k);
+            } else {
+                done += size + ends;
+            }
+        }
+        std::stable_sort(byPrint.begin(), byPrint.end(), [&](std::size_t a, std::size_t b) {
+            return *prints[group.firstRead + a] < *prints[group.firstRead + b];
+        });
+        for (std::size_t i = 0; i < byPrint.size();) {
+            const std::uint64_t print = *prints[group.firstRead + byPrint[i]];
+            std::size_t j = i + 1;
+            while (j < byPrint.size() && *prints[group.firstRead + byPrint[j]] == print) ++j;
+            if (j - i < 2) {
+                done += size + ends;
+            } else {
+                SameSize part{size, {}};
+                for (std::size_t k = i; k < j; ++k) part.files.push_back(sizeGroup.files[byPrint[k]]);
+                if (part.files.size() <= ContentComparer::maxFiles) {
+                    done += ends * part.files.size();
+                    sideBySide.push_back(std::move(part));
+                } else {
+                    wide.push_back(std::move(part));
+                }
+            }
+            i = j;
+        }
+    }
+    plan.sideBySide = std::move(sideBySide);
+    plan.wide = std::move(wide);
+    control_.addBytes(static_cast<std::int64_t>(done));
 }
 
 DuplicateFinder::ConfirmedGroups DuplicateFinder::compareEnds(ComparisonPlan& plan) {
@@ -203,28 +308,32 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
 
     const std::string libraryPath =
         fs::standardizePath(fs::appendingPathComponent(filter_.homePath, "Library"));
-    struct Subfolder {
-        std::string url;
-        std::string standardized;
-    };
-    std::vector<Subfolder> subfolders;
+    std::vector<Folder> subfolders;
     Collected collected;
+    collected.folders.push_back({root, fs::standardizePath(root)});
     for (const fs::DirectoryEntry& entry : listed) {
         throwIfStopped();
         if (entry.info.isSymlink()) continue;
         std::string url = fs::appendingPathComponent(root, entry.name);
-        std::string standardized = fs::standardizePath(url);
         if (entry.info.isDirectory()) {
+            std::string standardized = fs::standardizePath(url);
             if (standardized == libraryPath || isMediaLibraryPath(standardized, filter_.homePath) ||
-                filter_.policy.validate(standardized) || fs::hasPackageExtension(entry.name))
+                filter_.policy.validateStandardized(standardized) || fs::hasPackageExtension(entry.name))
                 continue;
             subfolders.push_back({std::move(url), std::move(standardized)});
             continue;
         }
-        switch (testFile(url, standardized, entry.info)) {
+        const auto nameOffset = static_cast<std::uint32_t>(url.size() - entry.name.size());
+        FileEntry file{std::move(url),
+                       entry.info.logicalSize,
+                       entry.info.creationDate,
+                       entry.info.modificationDate,
+                       entry.info.identity,
+                       0,
+                       nameOffset};
+        switch (testFile(file, entry.info, collected.folders)) {
             case FileVerdict::keep:
-                collected.entries.push_back({std::move(url), entry.info.logicalSize, entry.info.creationDate,
-                                             entry.info.modificationDate, entry.info.identity});
+                collected.entries.push_back(std::move(file));
                 break;
             case FileVerdict::cloud:
                 ++collected.skippedCloud;
@@ -246,14 +355,21 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
     throwIfStopped();
     for (SubtreeScan& scan : scans) {
         collected.skippedCloud += scan.skippedCloud;
-        std::move(scan.entries.begin(), scan.entries.end(), std::back_inserter(collected.entries));
-        scan.entries = {};
+        const auto offset = static_cast<std::uint32_t>(collected.folders.size());
+        std::move(scan.folders.begin(), scan.folders.end(), std::back_inserter(collected.folders));
+        for (FileEntry& entry : scan.entries) {
+            entry.folder += offset;
+            collected.entries.push_back(std::move(entry));
+        }
+        scan = {};
     }
 
-    // Sizes first (cheap), then paths only where a size is shared: single files are never compared.
+    // Sizes first (cheap), then the path checks and the paths' order only where a size is shared: single
+    // files are never compared.
     std::vector<FileEntry>& entries = collected.entries;
     std::sort(entries.begin(), entries.end(),
               [](const FileEntry& a, const FileEntry& b) { return a.size > b.size; });
+    screenSharedSizes(collected);
     for (std::size_t i = 0; i < entries.size();) {
         std::size_t j = i + 1;
         while (j < entries.size() && entries[j].size == entries[i].size) ++j;
@@ -267,27 +383,81 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
     return collected;
 }
 
+void DuplicateFinder::screenSharedSizes(Collected& collected) const {
+    std::vector<FileEntry>& entries = collected.entries;
+    // The runs of shared sizes, in slices of about equal length for the workers.
+    constexpr std::size_t kEntriesPerTask = 256;
+    std::vector<std::pair<std::size_t, std::size_t>> slices;
+    for (std::size_t i = 0; i < entries.size();) {
+        std::size_t j = i + 1;
+        while (j < entries.size() && entries[j].size == entries[i].size) ++j;
+        if (j - i >= 2) {
+            if (slices.empty() || slices.back().second != i ||
+                slices.back().second - slices.back().first >= kEntriesPerTask) {
+                slices.emplace_back(i, j);
+            } else {
+                slices.back().second = j;
+            }
+        }
+        i = j;
+    }
+    std::vector<char> refusedEntries(entries.size(), 0);
+    parallelFor(
+        maxConcurrentWalks, slices.size(),
+        [&](std::size_t slice) {
+            for (std::size_t k = slices[slice].first; k < slices[slice].second; ++k) {
+                if (refused(entries[k], collected.folders)) refusedEntries[k] = 1;
+            }
+        },
+        control_.stopToken());
+    throwIfStopped();
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (refusedEntries[k]) continue;
+        if (kept != k) entries[kept] = std::move(entries[k]);
+        ++kept;
+    }
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+}
+
 DuplicateFinder::SubtreeScan DuplicateFinder::walkSubtree(const std::string& folder,
                                                           const std::string& standardizedFolder) const {
     const std::stop_token& stop = control_.stopToken();
     SubtreeScan scan;
+    scan.folders.push_back({folder, standardizedFolder});
+    // The folder whose entries come at each level: entries of level n lie in folderAtLevel[n - 1].
+    std::vector<std::uint32_t> folderAtLevel{0};
     fs::DirectoryEnumerator walk(folder, {.skipHidden = true, .skipPackageContents = true});
-    std::string standardized;
     while (const fs::DirectoryEnumerator::Entry* entry = walk.next()) {
         if (stop.stop_requested()) break;
         if (entry->info.isSymlink()) continue;
-        // The walked paths are the folder's followed by plain names, so only the prefix needs standardising.
-        standardized.assign(standardizedFolder);
-        standardized.append(entry->path, folder.size());
+        const auto level = static_cast<std::size_t>(entry->level);
+        const std::uint32_t parent = folderAtLevel[level - 1];
         if (entry->info.isDirectory()) {
-            if (isMediaLibraryPath(standardized, filter_.homePath) || filter_.policy.validate(standardized))
+            // The walked paths are the folder's followed by plain names, so only the prefix needs
+            // standardising.
+            std::string standardized = standardizedFolder;
+            standardized.append(entry->path, folder.size());
+            if (isMediaLibraryPath(standardized, filter_.homePath) || policyRefuses(standardized)) {
                 walk.skipDescendants();
+                continue;
+            }
+            folderAtLevel.resize(level + 1);
+            folderAtLevel[level] = static_cast<std::uint32_t>(scan.folders.size());
+            scan.folders.push_back({entry->path, std::move(standardized)});
             continue;
         }
-        switch (testFile(entry->path, standardized, entry->info)) {
+        const auto nameOffset = static_cast<std::uint32_t>(entry->path.size() - entry->name().size());
+        FileEntry file{entry->path,
+                       entry->info.logicalSize,
+                       entry->info.creationDate,
+                       entry->info.modificationDate,
+                       entry->info.identity,
+                       parent,
+                       nameOffset};
+        switch (testFile(file, entry->info, scan.folders)) {
             case FileVerdict::keep:
-                scan.entries.push_back({entry->path, entry->info.logicalSize, entry->info.creationDate,
-                                        entry->info.modificationDate, entry->info.identity});
+                scan.entries.push_back(std::move(file));
                 break;
             case FileVerdict::cloud:
                 ++scan.skippedCloud;
@@ -299,16 +469,37 @@ DuplicateFinder::SubtreeScan DuplicateFinder::walkSubtree(const std::string& fol
     return scan;
 }
 
-DuplicateFinder::FileVerdict DuplicateFinder::testFile(const std::string& url, std::string_view standardized,
-                                                       const fs::EntryInfo& info) const {
+DuplicateFinder::FileVerdict DuplicateFinder::testFile(const FileEntry& entry, const fs::EntryInfo& info,
+                                                       const std::vector<Folder>& folders) const {
     if (!info.isRegularFile() || info.logicalSize < 1) return FileVerdict::skip;
-    if (isMediaLibraryPath(standardized, filter_.homePath) || filter_.policy.validate(standardized))
-        return FileVerdict::skip;
     // A synchronised folder's placeholder occupies no blocks until its content is fetched; reading it would
     // download it.
-    if (info.allocatedSize == 0 && url.find("/Library/CloudStorage/") != std::string::npos)
-        return FileVerdict::cloud;
+    if (info.allocatedSize == 0 && entry.url.find("/Library/CloudStorage/") != std::string::npos)
+        return refused(entry, folders) ? FileVerdict::skip : FileVerdict::cloud;
     return FileVerdict::keep;
+}
+
+bool DuplicateFinder::refused(const FileEntry& entry, const std::vector<Folder>& folders) const {
+    std::string standardized;
+    if (entry.folder == 0) {
+        // A name directly in the root is standardised whole, as the root itself may not keep its form with
+        // a name appended (a "/private" prefix is dropped only before something that exists without it).
+        standardized = fs::standardizePath(entry.url);
+    } else {
+        const std::string& folder = folders[entry.folder].standardized;
+        standardized.reserve(folder.size() + entry.url.size() - entry.nameOffset + 1);
+        standardized = folder;
+        standardized += '/';
+        standardized.append(entry.url, entry.nameOffset);
+    }
+    return isMediaLibraryPath(standardized, filter_.homePath) || policyRefuses(standardized);
+}
+
+bool DuplicateFinder::policyRefuses(const std::string& standardized) const {
+    // A path put together from a standardised folder and plain names is standardised too, unless it gained
+    // a "/private/" prefix that standardising drops; only such a path is standardised again.
+    if (standardized.starts_with("/private/")) return filter_.policy.validate(standardized).has_value();
+    return filter_.policy.validateStandardized(standardized).has_value();
 }
 
 DuplicateFinder::SameSize DuplicateFinder::filesOf(const std::vector<FileEntry>& entries, std::size_t begin,

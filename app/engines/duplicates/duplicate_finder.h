@@ -1,9 +1,11 @@
 #pragma once
 // Finds files with identical content below one folder. Files are grouped by size first; only files of a
-// shared size are read. Their first and last MiB are compared first, and only files over 1 MiB whose ends
-// agree are read whole: side by side when few files share a size (ContentComparer), by SHA-256 digests of
-// the ends and then of the whole content when many do. Every group carries the SHA-256 of its content.
-// Hard links of one file count as one copy and are read once. Reads only.
+// shared size are screened by the path policy and read. A fingerprint of each one's first page (HeadReader)
+// rules out most files that merely share a size; of the rest, the first and last MiB are compared first,
+// and only files over 1 MiB whose ends agree are read whole: side by side when few files are left
+// (ContentComparer), by SHA-256 digests of the ends and then of the whole content when many are. Every
+// group carries the SHA-256 of its content. Hard links of one file count as one copy and are read once.
+// Reads only.
 //
 // Left out: hidden items, symbolic links, package contents, media libraries, the user's Library folder when
 // it is a direct entry of the scanned folder, whatever the path policy refuses, empty files, and cloud
@@ -51,23 +53,33 @@ public:
     // Throws FileReadError(noSuchFile) when `root` is missing or no folder, FileReadError(noPermission) when
     // it cannot be read or listed. Files that cannot be read are left out silently. A scan stopped before
     // its result was complete gives a stopped result with no groups: a partial comparison proves nothing.
-    // Progress: stage collecting (items = files kept so far), then comparing (bytes of totalBytes: the
-    // estimated reading work done, names of one hard-linked file and files never read counting as done).
+    // Progress: stage collecting (items = files found so far, before the policy screens those of shared
+    // sizes), then comparing (bytes of totalBytes: the estimated reading work done, names of one
+    // hard-linked file and files never read, or ruled out by their first page, counting as done).
     ScanResult<Result> findDuplicates(const std::string& root, ScanControl control = {});
 
 private:
+    // A folder that holds collected files, as walked and standardised.
+    struct Folder {
+        std::string url;
+        std::string standardized;
+    };
     struct FileEntry {
         std::string url;
         std::uint64_t size = 0;
         std::optional<Date> createdAt;
         std::optional<Date> modifiedAt;
-        fs::FileIdentity identifier;  // equal for hard links of one file
+        fs::FileIdentity identifier;   // equal for hard links of one file
+        std::uint32_t folder = 0;      // its folder in the scan's list; the root's files are in folder 0
+        std::uint32_t nameOffset = 0;  // where its name starts in `url`
     };
     struct SubtreeScan {
+        std::vector<Folder> folders;  // the walked folder first
         std::vector<FileEntry> entries;
         std::int64_t skippedCloud = 0;
     };
     struct Collected {
+        std::vector<Folder> folders;     // the root first
         std::vector<FileEntry> entries;  // by size descending, equal sizes ascending by path
         std::int64_t skippedCloud = 0;
     };
@@ -93,7 +105,12 @@ private:
     // Throws FileReadError when `root` is no readable folder.
     static void checkRoot(const std::string& root);
     Collected collectFiles(const std::string& root, std::size_t width);
+    // Leaves out the files of shared sizes that are media-library content or that the policy refuses.
+    void screenSharedSizes(Collected& collected) const;
     static ComparisonPlan planComparisons(const std::vector<FileEntry>& entries);
+    // Splits every planned group by the fingerprints of its files' first page, drops the files left alone
+    // and plans the parts anew (a wide group may part into groups few enough to be read side by side).
+    void splitByHeads(ComparisonPlan& plan, const std::vector<Folder>& folders);
     // Digests the ends of the wide groups' files: small files are confirmed by that, large files whose ends
     // agree join the side-by-side comparisons.
     ConfirmedGroups compareEnds(ComparisonPlan& plan);
@@ -101,8 +118,13 @@ private:
                                                       const std::vector<SameSize>& sideBySide,
                                                       const std::vector<DigestBuckets>& compared);
     SubtreeScan walkSubtree(const std::string& folder, const std::string& standardizedFolder) const;
-    FileVerdict testFile(const std::string& url, std::string_view standardized,
-                         const fs::EntryInfo& info) const;
+    // The file test without the path checks, which screenSharedSizes makes later for the files it keeps;
+    // only a possible cloud placeholder is tested in full at once, as refusal takes precedence over counting.
+    FileVerdict testFile(const FileEntry& entry, const fs::EntryInfo& info,
+                         const std::vector<Folder>& folders) const;
+    bool refused(const FileEntry& entry, const std::vector<Folder>& folders) const;
+    // Whether the policy refuses `standardized`, a standardised folder's path with plain names appended.
+    bool policyRefuses(const std::string& standardized) const;
     static SameSize filesOf(const std::vector<FileEntry>& entries, std::size_t begin, std::size_t end);
     static std::vector<const FileEntry*> namesOf(const SameSize& group,
                                                  const std::vector<std::size_t>& files);

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,64 @@ TEST(DuplicateFinderTest, ComparesManyFilesSharingBothEndsByWholeContent) {
         EXPECT_EQ(group.hexHash, sha256sumOf(group.files[0].url));
 }
 
+// Files of one size that part in their first page, just after it, at their end or not at all, few or
+// more than are ever read side by side: the groups are the classes of equal content, each with its digest,
+// and the reading work of the files ruled out early (one of them under two names) adds up to the estimate.
+TEST(DuplicateFinderTest, GroupsEqualContentsExactlyWhereverFilesOfOneSizePart) {
+    constexpr std::size_t page = 4096;
+    struct Case {
+        const char* label;
+        std::size_t size;
+        std::size_t files;
+    };
+    const std::vector<Case> cases = {
+        {"shorter than a page", 3000, 12},
+        {"exactly a page", page, 12},
+        {"a page and one byte", page + 1, 12},
+        {"many sharing their first page", 6000, 40},
+        {"many over 1 MiB sharing their first page", kMiB + 5000, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string base = bytes(c.size, 3);
+        // Where variants part from the base: in the first page, at its last byte, just after it, at the end.
+        std::vector<std::optional<std::size_t>> offsets{std::nullopt, 0, page - 1, page, c.size - 1};
+        std::erase_if(offsets, [&](const auto& offset) { return offset && *offset >= c.size; });
+        test::TempDir dir;
+        std::map<std::string, std::vector<std::string>> classes;  // content → names
+        for (std::size_t i = 0; i < c.files; ++i) {
+            std::string content = base;
+            // Two different changes at each offset, so that variants parting at one place differ too.
+            if (const auto offset = offsets[i % offsets.size()])
+                content[*offset] = static_cast<char>(content[*offset] ^ (1 + (i / offsets.size()) % 2));
+            const std::string name = "d" + std::to_string(i % 3) + "/f" + std::to_string(100 + i);
+            writeFile(dir / name, content);
+            classes[content].push_back(name);
+        }
+        // A file of the same size alone with its content, under two names: one read, ruled out at once.
+        writeFile(dir / "solo", differingAt(base, 1));
+        ASSERT_EQ(link((dir / "solo").c_str(), (dir / "solo-link").c_str()), 0);
+        Shape expected;
+        for (auto& [content, names] : classes) {
+            std::sort(names.begin(), names.end());
+            if (names.size() >= 2) expected.push_back(names);
+        }
+        std::sort(expected.begin(), expected.end());
+        ASSERT_FALSE(expected.empty());
+
+        ScanProgress progress;
+        DuplicateFinder finder = makeFinder();
+        const DuplicateFinder::Result result =
+            finder.findDuplicates(dir.path(), ScanControl({}, &progress)).value;
+        Shape found = shapeOf(result, dir.path());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected);
+        for (const DuplicateGroup& group : result.groups)
+            EXPECT_EQ(group.hexHash, sha256sumOf(group.files[0].url));
+        EXPECT_EQ(progress.snapshot().bytes, progress.snapshot().totalBytes);
+    }
+}
+
 TEST(DuplicateFinderTest, CountsHardLinksOfOneFileAsOneCopy) {
     struct Case {
         const char* label;
@@ -233,9 +294,11 @@ TEST_F(HomeLibraryTest, LeavesOutTheLibraryFolderOnlyAsADirectEntryOfTheScannedF
 TEST(DuplicateFinderTest, CountsCloudPlaceholdersAndComparesOtherUnallocatedFiles) {
     test::TempDir dir;
     const std::string root = dir.path();
-    // Truncating a new file leaves a hole: a size without any allocated block.
-    for (const char* name : {"/x/Library/CloudStorage/Drive/placeholder",
-                             "/x/Library/CloudStorage/Drive/other", "/sparse1", "/sparse2"}) {
+    // Truncating a new file leaves a hole: a size without any allocated block. A media library left out
+    // is not counted, whatever it looks like.
+    for (const char* name :
+         {"/x/Library/CloudStorage/Drive/placeholder", "/x/Library/CloudStorage/Drive/other",
+          "/x/Library/CloudStorage/Drive/album.photoslibrary", "/sparse1", "/sparse2"}) {
         writeFile(root + name, "");
         ASSERT_EQ(truncate((root + name).c_str(), 8192), 0);
     }

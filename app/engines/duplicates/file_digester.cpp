@@ -19,10 +19,14 @@ std::string hexString(const Sha256Digest& digest) {
     return text;
 }
 
-OpenListedFile::OpenListedFile(const std::string& path, const ListedFile& listed) : listedSize_(listed.size) {
+OpenListedFile::OpenListedFile(const std::string& path, const ListedFile& listed)
+    : OpenListedFile(AT_FDCWD, path.c_str(), listed) {}
+
+OpenListedFile::OpenListedFile(int folderFd, const char* name, const ListedFile& listed)
+    : listedSize_(listed.size) {
     // No link is followed and opening never waits: a FIFO or device put in the file's place is refused by
     // the checks below without having blocked the worker.
-    fd_.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    fd_.reset(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd_.valid()) return;
     struct stat st {};
     const bool same = ::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) &&

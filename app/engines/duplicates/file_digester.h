@@ -35,6 +35,8 @@ struct ListedFile {
 class OpenListedFile {
 public:
     OpenListedFile(const std::string& path, const ListedFile& listed);
+    // The file `name` (one component) of the open folder `folderFd`.
+    OpenListedFile(int folderFd, const char* name, const ListedFile& listed);
 
     // -1 when the file could not be opened or is not the listed one.
     int fd() const { return fd_.get(); }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,6 +30,12 @@ namespace {
 // Big enough that most folders are read in one system call; one per walking thread, kept for its life.
 constexpr std::size_t kReadBufferSize = 256 * 1024;
 
+// Helpers are borrowed once the calling thread has met this many entries and still has at least
+// kFoldersWaitingForHelpers folders waiting: most folders a scan measures are small, and waking helpers
+// for them costs more than it saves.
+constexpr std::int64_t kEntriesBeforeHelpers = 512;
+constexpr std::size_t kFoldersWaitingForHelpers = 2;
+
 constexpr int kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
 constexpr unsigned kFileFields = STATX_TYPE | STATX_NLINK | STATX_INO | STATX_BLOCKS;
 
@@ -45,6 +52,7 @@ struct WalkState {
     // The excluded entry, as the folder that holds it and its name; empty when nothing is excluded.
     std::string excludedParent;
     std::string excludedName;
+    const MeasuredTrees* known = nullptr;  // folders taken whole rather than walked; null for none
 
     std::mutex lock;
     std::condition_variable condition;
@@ -77,6 +85,7 @@ public:
 
     void read(const std::string& folder) {
         folderSum = 0;
+        entries = 0;
         newFolders.clear();
         sawMediaLibrary = false;
         missedSome = false;
@@ -103,6 +112,7 @@ public:
                 offset += entry->d_reclen;
                 const char* name = entry->d_name;
                 if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+                ++entries;
                 if (excluded && std::strcmp(name, excluded) == 0) continue;
                 switch (entry->d_type) {
                     case DT_REG:
@@ -120,6 +130,7 @@ public:
     }
 
     std::int64_t folderSum = 0;
+    std::int64_t entries = 0;  // in the last folder
     std::vector<std::string> newFolders;
     bool sawMediaLibrary = false;
     bool missedSome = false;
@@ -174,16 +185,34 @@ private:
         // Another file system mounted here, or a trigger that would mount one: not ours to measure.
         if (makedev(info.stx_dev_major, info.stx_dev_minor) != state_.rootDevice) return;
         if (info.stx_attributes & STATX_ATTR_AUTOMOUNT) return;
+        if (state_.known) {
+            const auto found = state_.known->find(child);
+            if (found != state_.known->end() && found->second.device == state_.rootDevice) {
+                take(found->second);
+                return;
+            }
+        }
         newFolders.push_back(std::move(child));
+    }
+
+    void take(const MeasuredTree& tree) {
+        folderSum += tree.singleLinkBytes;
+        for (const auto& [inode, size] : tree.multiLinkSizes) linkSizes[inode] = size;
+        sawMediaLibrary = sawMediaLibrary || tree.skippedMediaLibrary;
+        missedSome = missedSome || tree.incomplete;
     }
 
     const WalkState& state_;
 };
 
 // The loop every thread of a measurement runs until the tree is done or the walk is cancelled. Progress
-// goes to `control`'s sink between folders, outside the lock.
-void walkDirectories(const ScanControl& control, WalkState& state) {
+// goes to `control`'s sink between folders, outside the lock. The calling thread passes `recruitHelpers`,
+// which it calls, outside the lock, once the walk has shown enough work to share.
+void walkDirectories(const ScanControl& control, WalkState& state,
+                     const std::function<void()>& recruitHelpers = {}) {
     FolderReader reader(state);
+    bool mayRecruit = static_cast<bool>(recruitHelpers);
+    std::int64_t entriesSeen = 0;
     std::unique_lock guard(state.lock);
     for (;;) {
         state.condition.wait(guard, [&] {
@@ -211,6 +240,14 @@ void walkDirectories(const ScanControl& control, WalkState& state) {
             control.addItems(1);
             guard.lock();
         }
+        entriesSeen += reader.entries;
+        if (mayRecruit && entriesSeen >= kEntriesBeforeHelpers &&
+            state.pending.size() >= kFoldersWaitingForHelpers && !state.cancelled) {
+            mayRecruit = false;
+            guard.unlock();
+            recruitHelpers();
+            guard.lock();
+        }
     }
     for (const auto& [inode, size] : reader.linkSizes) state.multiLinkSizes.try_emplace(inode, size);
 }
@@ -227,6 +264,13 @@ std::optional<dev_t> FastDirectorySizer::readableDirectoryDevice(const std::stri
 ScanResult<DirectorySizeResult> FastDirectorySizer::measureDirectorySize(
     std::string_view url, const std::optional<std::string>& excluding, std::string_view homePath,
     ScanControl control) {
+    static const MeasuredTrees none;
+    return measureDirectorySize(url, excluding, homePath, none, nullptr, std::move(control));
+}
+
+ScanResult<DirectorySizeResult> FastDirectorySizer::measureDirectorySize(
+    std::string_view url, const std::optional<std::string>& excluding, std::string_view homePath,
+    const MeasuredTrees& known, MeasuredTree* tree, ScanControl control) {
     control.setStage(ScanStage::measuring);
     std::string root = fs::standardizePath(url);
     if (isMediaLibraryPath(root, homePath)) return control.finish(DirectorySizeResult{std::nullopt, true});
@@ -245,6 +289,7 @@ ScanResult<DirectorySizeResult> FastDirectorySizer::measureDirectorySize(
             state->excludedName = excludedPath.substr(slash + 1);
         }
     }
+    if (!known.empty()) state->known = &known;
     state->pending.push_back(std::move(root));
 
     HelperPool& pool = HelperPool::shared();
@@ -260,16 +305,18 @@ ScanResult<DirectorySizeResult> FastDirectorySizer::measureDirectorySize(
             state->pending.clear();
             state->condition.notify_all();
         });
-        granted = pool.lend(wanted);
-        for (int i = 0; i < granted; ++i) {
-            pool.submit(state.get(), [state, control] {
-                walkDirectories(control, *state);
-                std::lock_guard guard(state->lock);
-                ++state->helpersDone;
-                state->condition.notify_all();
-            });
-        }
-        walkDirectories(control, *state);
+        const auto recruitHelpers = [&] {
+            granted = pool.lend(wanted);
+            for (int i = 0; i < granted; ++i) {
+                pool.submit(state.get(), [state, control] {
+                    walkDirectories(control, *state);
+                    std::lock_guard guard(state->lock);
+                    ++state->helpersDone;
+                    state->condition.notify_all();
+                });
+            }
+        };
+        walkDirectories(control, *state, recruitHelpers);
         std::lock_guard guard(state->lock);
         state->finished = true;
         state->condition.notify_all();
@@ -287,6 +334,10 @@ ScanResult<DirectorySizeResult> FastDirectorySizer::measureDirectorySize(
             std::int64_t bytes = state->total;
             for (const auto& entry : state->multiLinkSizes) bytes += entry.second;
             result = {bytes, state->skippedMediaLibrary, state->incomplete};
+            if (tree) {
+                *tree = {state->rootDevice, state->total, std::move(state->multiLinkSizes),
+                         state->skippedMediaLibrary, state->incomplete};
+            }
         }
     }
     pool.giveBack(granted);

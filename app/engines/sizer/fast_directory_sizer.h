@@ -1,7 +1,8 @@
 #pragma once
 // How many bytes the regular files below a folder occupy on disk, read as fast as the disk allows: folders
-// are read in bulk through descriptors by the calling thread plus helpers borrowed from HelperPool, a
-// hard-linked file counts once, the walk stays on the folder's file system, and media libraries are left out.
+// are read in bulk through descriptors by the calling thread, joined by helpers borrowed from HelperPool
+// once the walk has met enough work to share, a hard-linked file counts once, the walk stays on the
+// folder's file system, and media libraries are left out.
 
 #include <sys/types.h>
 
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/engines/scan_control.h"
 
@@ -25,6 +27,19 @@ struct DirectorySizeResult {
 
     friend bool operator==(const DirectorySizeResult&, const DirectorySizeResult&) = default;
 };
+
+// What one measurement found below its folder, in the form in which the measurement of a folder around it
+// can take it whole instead of walking that folder again: the sum is the same as if it had been walked.
+struct MeasuredTree {
+    dev_t device = 0;                                                // of the measured folder
+    std::int64_t singleLinkBytes = 0;                                // files with one link
+    std::unordered_map<std::uint64_t, std::int64_t> multiLinkSizes;  // inode → allocated size
+    bool skippedMediaLibrary = false;
+    bool incomplete = false;
+};
+
+// Trees measured before, by the standardised path of their folder.
+using MeasuredTrees = std::unordered_map<std::string, MeasuredTree>;
 
 class FastDirectorySizer {
 public:
@@ -43,6 +58,15 @@ public:
                                                                 const std::optional<std::string>& excluding,
                                                                 std::string_view homePath,
                                                                 ScanControl control = {});
+
+    // As above, but a folder below `url` that `known` holds (on the same device) is taken from there
+    // instead of being walked, `excluding` not being looked for inside it, and, when the walk was not
+    // stopped, what it found is put in `tree`, for measurements of folders around this one.
+    static ScanResult<DirectorySizeResult> measureDirectorySize(std::string_view url,
+                                                                const std::optional<std::string>& excluding,
+                                                                std::string_view homePath,
+                                                                const MeasuredTrees& known,
+                                                                MeasuredTree* tree, ScanControl control = {});
 
     // The device of `path` (following a final link) when it is a folder this process may read and search;
     // absent otherwise.

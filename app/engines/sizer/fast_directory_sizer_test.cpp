@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
@@ -339,6 +341,96 @@ TEST(FastDirectorySizerTest, SameResultWithoutHelpersAndEverySlotComesBack) {
               duRegularFileBytes(temp.path(),
                                  {tree.path("Photos Library.photoslibrary"), tree.path("home/Music/Music"),
                                   tree.path("home/Library/Containers/com.apple.Photos")}));
+}
+
+// Notes the fewest free helper slots seen while a measurement reported its folders.
+class PoolWatcher : public ScanProgress {
+public:
+    int fewestFree = HelperPool::shared().available();
+
+protected:
+    void itemsAdded(std::int64_t) override {
+        std::lock_guard guard(lock_);
+        fewestFree = std::min(fewestFree, HelperPool::shared().available());
+    }
+
+private:
+    std::mutex lock_;
+};
+
+TEST(FastDirectorySizerTest, BorrowsHelpersOnlyOnceTheWalkHasMetEnoughWork) {
+    struct Case {
+        const char* label;
+        int folders;
+        int filesEach;
+        bool helped;
+    };
+    const std::vector<Case> cases = {
+        {"an application's small cache", 2, 10, false},
+        {"many empty folders", 40, 0, false},
+        {"a build cache of many folders of files", 40, 30, true},
+    };
+    const int budget = HelperPool::shared().available();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir temp;
+        FixtureTree tree(temp.path());
+        tree.file("top", {.size = 700});
+        for (int f = 0; f < c.folders; ++f) {
+            tree.folder("d" + std::to_string(f));
+            for (int i = 0; i < c.filesEach; ++i)
+                tree.file("d" + std::to_string(f) + "/f" + std::to_string(i), {.size = 100});
+        }
+        PoolWatcher watcher;
+        const auto result = FastDirectorySizer::measureDirectorySize(
+            temp.path(), std::nullopt, "/nonexistent/home", ScanControl({}, &watcher));
+        EXPECT_EQ(watcher.fewestFree < budget, c.helped);
+        EXPECT_EQ(HelperPool::shared().available(), budget);
+        EXPECT_EQ(result.value.bytes, duRegularFileBytes(temp.path()));
+    }
+}
+
+// A measurement that takes folders measured before gives what walking them would have given, hard links
+// across the boundary included; folders it does not know, or on another device, are walked.
+TEST(FastDirectorySizerTest, TakesFoldersMeasuredBeforeAsIfItHadWalkedThem) {
+    TempDir outside;
+    TempDir temp;
+    FixtureTree tree(temp.path());
+    buildMixedTree(tree, outside.path());
+    tree.hardLink("a/b/c/linked-inside", "links/original");
+    const std::string home = tree.path("home");
+    ScanProgress walking;
+    const DirectorySizeResult walked =
+        FastDirectorySizer::measureDirectorySize(temp.path(), std::nullopt, home, ScanControl({}, &walking))
+            .value;
+
+    MeasuredTrees known;
+    for (const char* folder : {"a/b", "spread", "home"}) {
+        MeasuredTree measured;
+        const auto inner =
+            FastDirectorySizer::measureDirectorySize(tree.path(folder), std::nullopt, home, {}, &measured);
+        ASSERT_TRUE(inner.value.bytes);
+        EXPECT_EQ(measured.device, *FastDirectorySizer::readableDirectoryDevice(tree.path(folder)));
+        known.emplace(tree.path(folder), std::move(measured));
+    }
+    // A stale figure for a folder on another device is never taken.
+    MeasuredTree elsewhere;
+    elsewhere.device = 12345;
+    elsewhere.singleLinkBytes = 1 << 30;
+    known.emplace(tree.path("a"), std::move(elsewhere));
+
+    MeasuredTree whole;
+    ScanProgress taking;
+    const auto taken = FastDirectorySizer::measureDirectorySize(temp.path(), std::nullopt, home, known,
+                                                                &whole, ScanControl({}, &taking));
+    EXPECT_FALSE(taken.stopped);
+    EXPECT_EQ(taken.value, walked);
+    // The 60 folders below "spread", among others, were not read again.
+    EXPECT_LT(taking.snapshot().items, walking.snapshot().items - 60);
+    std::int64_t fromTree = whole.singleLinkBytes;
+    for (const auto& [inode, size] : whole.multiLinkSizes) fromTree += size;
+    EXPECT_EQ(fromTree, walked.bytes);
+    EXPECT_TRUE(whole.skippedMediaLibrary);
 }
 
 TEST(FastDirectorySizerTest, ManyMeasurementsAtOnceAgree) {

@@ -18,6 +18,7 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
+#include "app/features/maintenance/candidate_selection.h"
 #include "app/features/maintenance/removal_thread.h"
 #include "app/features/maintenance/repair/preference_recheck.h"
 #include "app/features/maintenance/selection_removal_run.h"
@@ -454,20 +455,10 @@ void SystemTasksViewModel::setShowRepairConfirmation(bool shown) {
 }
 
 std::vector<Candidate> SystemTasksViewModel::selectedRepairCandidates() const {
-    std::vector<Candidate> selected;
-    for (const Candidate& candidate : found_) {
-        if (selection_.contains(candidate.id)) selected.push_back(candidate);
-    }
-    return selected;
+    return selectedCandidates(found_, selection_);
 }
 
-std::int64_t SystemTasksViewModel::selectedRepairBytes() const {
-    std::int64_t total = 0;
-    for (const Candidate& candidate : found_) {
-        if (selection_.contains(candidate.id)) total += candidate.sizeInBytes.value_or(0);
-    }
-    return total;
-}
+std::int64_t SystemTasksViewModel::selectedRepairBytes() const { return selectedBytes(found_, selection_); }
 
 std::int64_t SystemTasksViewModel::trashedRepairCount() const {
     return std::count_if(repairResults_.begin(), repairResults_.end(), [](const OperationResult& result) {
@@ -475,27 +466,14 @@ std::int64_t SystemTasksViewModel::trashedRepairCount() const {
     });
 }
 
-std::set<Uuid> SystemTasksViewModel::selectableRepairIDs() const {
-    std::set<Uuid> ids;
-    for (const Candidate& candidate : found_) {
-        if (!candidate.protectionReason) ids.insert(candidate.id);
-    }
-    return ids;
-}
+std::set<Uuid> SystemTasksViewModel::selectableRepairIDs() const { return selectableIDs(found_); }
 
 void SystemTasksViewModel::setRepairSelected(const Uuid& id, bool selected) {
-    std::set<Uuid> selection = selection_;
-    if (selected) {
-        selection.insert(id);
-    } else {
-        selection.erase(id);
-    }
-    assign(selection_, std::move(selection));
+    assign(selection_, withSelected(selection_, id, selected));
 }
 
 void SystemTasksViewModel::toggleSelectAllRepair() {
-    std::set<Uuid> selectable = selectableRepairIDs();
-    assign(selection_, selection_ == selectable ? std::set<Uuid>() : std::move(selectable));
+    assign(selection_, toggledSelectAll(selection_, selectableRepairIDs()));
 }
 
 void SystemTasksViewModel::cancelRepairScan() { repairScan_.request_stop(); }

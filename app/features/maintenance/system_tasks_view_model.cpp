@@ -2,13 +2,8 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
 #include <algorithm>
 #include <chrono>
-#include <exception>
-#include <thread>
 #include <utility>
 
 #include "app/access/feedback/feedback_sounds.h"
@@ -26,7 +21,6 @@
 #include "app/shell/support/removal_runs.h"
 #include "app/shell/support/run_cancellable_detached.h"
 #include "platform/fs/path_rules.h"
-#include "platform/log/logger.h"
 #include "platform/trash/mount_table.h"
 #include "platform/trash/trash_folder.h"
 #include "platform/trash/volume_trash.h"
@@ -111,18 +105,19 @@ void SystemTasksViewModel::setToast(std::optional<QString> toast) {
     emit changed();
 }
 
-void SystemTasksViewModel::setShowEmptyTrashConfirmation(bool shown) {
-    if (showEmptyTrashConfirmation_ == shown) return;
-    showEmptyTrashConfirmation_ = shown;
-    emit showEmptyTrashConfirmationChanged(shown);
+void SystemTasksViewModel::assignFlag(bool& field, bool value, void (SystemTasksViewModel::*flagChanged)(bool)) {
+    if (field == value) return;
+    field = value;
+    emit(this->*flagChanged)(value);
     emit changed();
 }
 
+void SystemTasksViewModel::setShowEmptyTrashConfirmation(bool shown) {
+    assignFlag(showEmptyTrashConfirmation_, shown, &SystemTasksViewModel::showEmptyTrashConfirmationChanged);
+}
+
 void SystemTasksViewModel::setQuickCleanRequested(bool requested) {
-    if (quickCleanRequested_ == requested) return;
-    quickCleanRequested_ = requested;
-    emit quickCleanRequestedChanged(requested);
-    emit changed();
+    assignFlag(quickCleanRequested_, requested, &SystemTasksViewModel::quickCleanRequestedChanged);
 }
 
 void SystemTasksViewModel::setPreparingFlags(bool trash, bool quickClean) {
@@ -379,28 +374,10 @@ void SystemTasksViewModel::finishQuickClean(const TrashRunResults& run) {
 
 void SystemTasksViewModel::startRemovalRun(std::function<TrashRunResults(std::stop_token)> work,
                                            std::function<void(TrashRunResults)> done) {
-    std::stop_source stop;
-    auto registration = std::make_shared<RemovalRuns::Run>(removalRuns_.begin(stop));
-    QPointer<SystemTasksViewModel> guard(this);
-    std::thread([stop, registration, work = std::move(work), done = std::move(done), guard]() mutable {
-        TrashRunResults results;
-        try {
-            results = work(stop.get_token());
-        } catch (const std::exception& error) {
-            // Removals report through outcomes; reaching here means the run could not even start.
-            static const Logger logger("com.novra.app", "maintenance");
-            logger.fault(std::string("Trash removal run failed: ") + error.what());
-            results.abandoned = true;
-        }
-        // Every item is handled and recorded: a quit need not wait for the report.
-        registration->finish();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard = std::move(guard), done = std::move(done), results = std::move(results)]() mutable {
-                if (guard) done(std::move(results));
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    TrashRunResults failed;
+    failed.abandoned = true;
+    startRemovalThread<TrashRunResults>(removalRuns_, std::stop_source(), this, std::move(work), std::move(done),
+                                        std::move(failed));
 }
 
 void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
@@ -440,18 +417,12 @@ void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
 void SystemTasksViewModel::setRepairPhase(RepairPhase phase) { assign(repairPhase_, phase); }
 
 void SystemTasksViewModel::setShowRepairSheet(bool shown) {
-    if (showRepairSheet_ == shown) return;
-    showRepairSheet_ = shown;
-    emit showRepairSheetChanged(shown);
-    emit changed();
+    assignFlag(showRepairSheet_, shown, &SystemTasksViewModel::showRepairSheetChanged);
 }
 
 void SystemTasksViewModel::setShowRepairConfirmation(bool shown) {
     if (shown && selectedRepairCandidates().empty()) return;
-    if (showRepairConfirmation_ == shown) return;
-    showRepairConfirmation_ = shown;
-    emit showRepairConfirmationChanged(shown);
-    emit changed();
+    assignFlag(showRepairConfirmation_, shown, &SystemTasksViewModel::showRepairConfirmationChanged);
 }
 
 std::vector<Candidate> SystemTasksViewModel::selectedRepairCandidates() const {

@@ -165,6 +165,8 @@ private:
 
     template <class T>
     void assign(T& field, T value);
+    // `assign` for a flag with a change signal of its own, emitted before `changed`.
+    void assignFlag(bool& field, bool value, void (SystemTasksViewModel::*flagChanged)(bool));
     void setTrash(const TrashScanner::Summary& summary);
     void setToast(std::optional<QString> toast);
     void setShowEmptyTrashConfirmation(bool shown);
@@ -179,6 +181,7 @@ private:
     void finishQuickCleanReading(bool readable);
     // Refuses a removal when no history store exists; true when it refused.
     bool refuseWithoutHistory();
+    // A Trash removal run on its own thread; one that throws comes back abandoned.
     void startRemovalRun(std::function<TrashRunResults(std::stop_token)> work,
                          std::function<void(TrashRunResults)> done);
     void finishEmptyTrash(const TrashRunResults& run);

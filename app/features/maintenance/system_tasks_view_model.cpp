@@ -195,12 +195,24 @@ TrashScanner::OtherVolumes SystemTasksViewModel::otherVolumeTrashNames(std::stop
     return sources_.otherVolumeTrashes(stop);
 }
 
-void SystemTasksViewModel::storeReading(PreparationReading& reading) {
+void SystemTasksViewModel::finishPreparation(PreparationReading& reading,
+                                             void (SystemTasksViewModel::*decide)(bool readable)) {
+    const bool readable = reading.trash.reading.isReadable;
     const TrashScanner::Summary summary = TrashScanner::summary(reading.trash.reading);
     setConfirmedTrashCandidates(reading.trash.reading.items, std::move(reading.trash.identities));
     setTrash(summary);
     widgets_.recordTrashSize(summary, now());
     assign(otherVolumeTrashes_, std::move(reading.otherVolumes));
+    preparation_ = Preparation::none;
+    (this->*decide)(readable);
+    setPreparingFlags(false, false);
+}
+
+bool SystemTasksViewModel::refuseUnseenTrash(bool readable) {
+    if (readable && trash_.isTrustworthy) return false;
+    setToast(text(readable ? kTrashNotVisible : kUnreadableTrash));
+    playBasso();
+    return true;
 }
 
 // Emptying the Trash ------------------------------------------------------------------------------------
@@ -220,23 +232,14 @@ void SystemTasksViewModel::prepareEmptyTrash() {
         },
         [this, stop](PreparationReading reading) {
             if (stop.stop_requested()) return;
-            const bool readable = reading.trash.reading.isReadable;
-            storeReading(reading);
-            preparation_ = Preparation::none;
-            finishEmptyTrashReading(readable);
-            setPreparingFlags(false, false);
+            finishPreparation(reading, &SystemTasksViewModel::finishEmptyTrashReading);
         },
         *sources_.readingPool);
 }
 
 void SystemTasksViewModel::finishEmptyTrashReading(bool readable) {
-    if (!readable) {
-        setToast(text(kUnreadableTrash));
-        playBasso();
-    } else if (!trash_.isTrustworthy) {
-        setToast(text(kTrashNotVisible));
-        playBasso();
-    } else if (trash_.itemCount == 0) {
+    if (refuseUnseenTrash(readable)) return;
+    if (trash_.itemCount == 0) {
         setToast(text(kAlreadyEmpty));
     } else {
         setShowEmptyTrashConfirmation(true);
@@ -304,12 +307,8 @@ void SystemTasksViewModel::startQuickClean() {
         },
         [this, stop](PreparationReading reading) {
             if (stop.stop_requested()) return;
-            const bool readable = reading.trash.reading.isReadable;
             setConfirmedQuickCleanJunk(std::move(reading.junk));
-            storeReading(reading);
-            preparation_ = Preparation::none;
-            finishQuickCleanReading(readable);
-            setPreparingFlags(false, false);
+            finishPreparation(reading, &SystemTasksViewModel::finishQuickCleanReading);
         },
         *sources_.readingPool);
 }
@@ -322,15 +321,7 @@ void SystemTasksViewModel::finishQuickCleanReading(bool readable) {
     }
     assign(isQuickCleanFlow_, false);
     setConfirmedQuickCleanJunk({});
-    if (!readable) {
-        setToast(text(kUnreadableTrash));
-        playBasso();
-    } else if (!trash_.isTrustworthy) {
-        setToast(text(kTrashNotVisible));
-        playBasso();
-    } else {
-        setToast(text(kNothingToClean));
-    }
+    if (!refuseUnseenTrash(readable)) setToast(text(kNothingToClean));
 }
 
 void SystemTasksViewModel::confirmQuickClean() {

@@ -176,9 +176,13 @@ private:
     // Cancels the running reading; a preparation it belonged to ends here.
     void cancelTrashRead();
     std::stop_token beginTrashRead(Preparation preparation);
-    void storeReading(PreparationReading& reading);
+    // Stores a preparation's reading and ends the preparation; `decide` says, from whether the Trash
+    // could be read, what comes next.
+    void finishPreparation(PreparationReading& reading, void (SystemTasksViewModel::*decide)(bool readable));
     void finishEmptyTrashReading(bool readable);
     void finishQuickCleanReading(bool readable);
+    // Says why the Trash cannot be seen (unreadable, or hidden without full disk access); true when so.
+    bool refuseUnseenTrash(bool readable);
     // Refuses a removal when no history store exists; true when it refused.
     bool refuseWithoutHistory();
     // A Trash removal run on its own thread; one that throws comes back abandoned.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 #include <QLabel>
 #include <QListView>
@@ -20,6 +19,7 @@
 #include "app/shell/design/splash_overlay.h"
 #include "app/shell/design/symbol_icons.h"
 #include "tests/support/qt_wait.h"
+#include "tests/support/screenshots.h"
 #include "app/shell/content_view.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/onboarding/home_access_gate_view.h"
@@ -252,8 +252,7 @@ TEST_F(NovraAppTest, TheSplashCoversANewMainWindowOnlyAndFadesAway) {
 // Renders the main window to PNGs a person can look at: the splash, then light, dark, and Arabic right
 // to left.
 TEST_F(NovraAppTest, RendersTheMainWindowToScreenshots) {
-    const std::filesystem::path out = std::filesystem::path(std::getenv("NOVRA_BUILD_DIR")) / "screenshots";
-    std::filesystem::create_directories(out);
+    const std::filesystem::path out = test::screenshotFolder();
     const QPalette original = QApplication::palette();
     {
         NovraApp& novra = launch();
@@ -311,9 +310,7 @@ TEST_F(NovraAppTest, RendersTheOnboardingInTheMainWindowToAScreenshot) {
     novra.mainWindow()->resize(1440, 900);
     novra.mainWindow()->findChild<SplashOverlay*>()->dismiss();
     ASSERT_TRUE(test::processEventsUntil([&] { return !novra.mainWindow()->findChild<SplashOverlay*>(); }));
-    const auto path = std::filesystem::path(std::getenv("NOVRA_BUILD_DIR")) / "screenshots" / "shell-onboarding.png";
-    std::filesystem::create_directories(path.parent_path());
-    ASSERT_TRUE(novra.mainWindow()->grab().save(QString::fromStdString(path.string())));
+    ASSERT_TRUE(novra.mainWindow()->grab().save(test::screenshotPath("shell-onboarding")));
 }
 
 TEST(NovraAppNoticeTest, KeepInMenuBarComesFirstAndIsTheDefaultAndTheEscape) {

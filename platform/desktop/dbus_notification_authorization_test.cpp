@@ -5,10 +5,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QProcess>
 #include <future>
 
 #include "tests/support/fixture_tree.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,38 +36,10 @@ TEST(DBusNotificationAuthorizationTest, WithoutASessionBusNothingIsDetermined) {
     }
 }
 
-// A private bus whose only service folder is the test's own.
-class PrivateBus {
-public:
-    explicit PrivateBus(const test::FixtureTree& tree) : services_(tree.folder("services")) {
-        const std::string config = tree.fileWithContent(
-            "bus.conf", "<busconfig><type>session</type><listen>unix:tmpdir=" + tree.root() +
-                            "</listen><servicedir>" + services_ +
-                            "</servicedir><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                            "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>");
-        daemon_.start("/usr/bin/dbus-daemon", {"--config-file=" + QString::fromStdString(config), "--nofork",
-                                               "--print-address=1"});
-        if (daemon_.waitForStarted() && daemon_.waitForReadyRead(10000)) {
-            address_ = daemon_.readLine().trimmed().toStdString();
-        }
-    }
-    ~PrivateBus() {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    const std::string& address() const { return address_; }
-    const std::string& services() const { return services_; }
-
-private:
-    std::string services_;
-    QProcess daemon_;
-    std::string address_;
-};
-
 TEST(DBusNotificationAuthorizationTest, AServerOnTheBusAuthorizes) {
     test::TempDir dir;
     test::FixtureTree tree(dir.path());
-    PrivateBus bus(tree);
+    test::PrivateBus bus(tree);
     ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
     test::ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", bus.address());
     DBusNotificationAuthorization notifications;

@@ -1,35 +1,16 @@
 #include "platform/desktop/dbus_notification_poster.h"
 
-#include <sys/stat.h>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <atomic>
-#include <cstdlib>
 #include <optional>
-#include <string>
+
+#include "platform/desktop/session_bus_address.h"
 
 namespace novra {
-
-namespace {
-
-// The session bus's address from the environment, else the usual per-user socket; none when there is
-// neither. Connecting by address never starts a bus daemon as a side effect.
-std::optional<QString> sessionBusAddress() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address) return QString::fromLocal8Bit(address);
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime) return std::nullopt;
-    const std::string socket = std::string(runtime) + "/bus";
-    struct stat info {};
-    if (::stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return std::nullopt;
-    return QStringLiteral("unix:path=") + QString::fromLocal8Bit(socket.c_str());
-}
-
-}  // namespace
 
 bool DBusNotificationPoster::post(const UserNotification& notification) {
     const std::optional<QString> address = sessionBusAddress();

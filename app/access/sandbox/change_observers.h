@@ -18,10 +18,18 @@ public:
     }
     void stopObserving(Token token) { observers_.erase(token); }
 
-    // Calls every observer once; observers may stop observing while being called.
+    // Calls once every observer there is when it starts. Observers may start or stop observing while
+    // being called: one stopped in the meantime (its owner deleted by an earlier observer, say) is not
+    // called, and one started in the meantime waits for the next notification.
     void notify() const {
-        const auto copy = observers_;
-        for (const auto& [token, observer] : copy) observer();
+        const Token newest = last_;
+        for (auto next = observers_.begin(); next != observers_.end() && next->first <= newest;) {
+            const Token token = next->first;
+            // A copy, so an observer that stops observing while being called is not destroyed under itself.
+            const std::function<void()> observer = next->second;
+            observer();
+            next = observers_.upper_bound(token);
+        }
     }
 
 private:

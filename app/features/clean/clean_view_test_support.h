@@ -16,21 +16,15 @@
 #include "app/core/model/candidate.h"
 #include "app/shell/design/backgrounds.h"
 #include "app/shell/design/palette.h"
+#include "tests/support/screenshots.h"
 
 namespace novra::test {
 
-inline std::string screenshotPath(const std::string& name) {
-    const char* build = std::getenv("NOVRA_BUILD_DIR");
-    const std::string folder = std::string(build && *build ? build : ".") + "/screenshots";
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder + "/" + name + ".png";
-}
-
 // Saves what `widget` draws now to screenshots/<name>.png and checks the file was written.
 inline void saveScreenshot(QWidget& widget, const std::string& name) {
-    const std::string file = screenshotPath(name);
-    ASSERT_TRUE(widget.grab().save(QString::fromStdString(file))) << file;
-    EXPECT_GT(std::filesystem::file_size(file), 0u);
+    const QString file = screenshotPath(name);
+    ASSERT_TRUE(widget.grab().save(file)) << file.toStdString();
+    EXPECT_GT(std::filesystem::file_size(file.toStdString()), 0u);
 }
 
 // A window background of `size` in `appearance` holding `content`, shown off screen.

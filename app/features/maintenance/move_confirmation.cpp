@@ -23,4 +23,11 @@ DestructiveConfirmationSheet* openMoveConfirmation(const QString& title, const Q
     return sheet;
 }
 
+void closeMoveConfirmation(DestructiveConfirmationSheet*& confirmation) {
+    if (!confirmation) return;
+    confirmation->done(QDialog::Accepted);
+    confirmation->deleteLater();
+    confirmation = nullptr;
+}
+
 }  // namespace novra

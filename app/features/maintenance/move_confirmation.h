@@ -17,4 +17,8 @@ DestructiveConfirmationSheet* openMoveConfirmation(const QString& title, const Q
                                                    std::function<void()> onConfirm, std::function<void()> onCancel,
                                                    QWidget* parent);
 
+// Closes the open confirmation, if any, as accepted and forgets it; the sheet is deleted later, so it
+// may be the one whose button called.
+void closeMoveConfirmation(DestructiveConfirmationSheet*& confirmation);
+
 }  // namespace novra

@@ -22,18 +22,22 @@ namespace novra {
 
 // Runs `work(token)` (a value of `Result` out, removals through one coordinator inside) with `stop`'s
 // token and calls `done(value)` on the main thread while `receiver` exists. A run that throws is
-// logged and hands back a value-initialised `Result`, whose flags then say nothing was done.
+// logged and hands back `failed`: by default a value-initialised `Result`, whose flags then say nothing
+// was done.
 template <class Result, class Work, class Done>
-void startRemovalThread(RemovalRuns& runs, std::stop_source stop, QObject* receiver, Work work, Done done) {
+void startRemovalThread(RemovalRuns& runs, std::stop_source stop, QObject* receiver, Work work, Done done,
+                        Result failed = Result{}) {
     auto registration = std::make_shared<RemovalRuns::Run>(runs.begin(stop));
-    std::thread([stop, registration, work = std::move(work), done = std::move(done),
+    std::thread([stop, registration, work = std::move(work), done = std::move(done), failed = std::move(failed),
                  guard = QPointer<QObject>(receiver)]() mutable {
         Result result{};
         try {
             result = work(stop.get_token());
         } catch (const std::exception& error) {
+            // Removals report through outcomes; reaching here means the run could not even start.
             static const Logger logger("com.novra.app", "maintenance");
             logger.fault(std::string("Removal run failed: ") + error.what());
+            result = std::move(failed);
         }
         // Every item is handled and recorded: a quit need not wait for the report.
         registration->finish();

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
+#include <utility>
 
 #include "app/access/roots/granted_root.h"
 #include "app/core/language/byte_count_format.h"
@@ -20,6 +22,7 @@
 #include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
 #include "app/features/maintenance/item_count_phrase.h"
 #include "app/features/maintenance/repair/preference_repair_sheet.h"
+#include "app/features/maintenance/sheet_parts.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/glass_card.h"
@@ -42,19 +45,6 @@ constexpr int kMinimumLabelWidth = 70;
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(static_cast<float>(alpha));
     return color;
-}
-
-QLabel* label(const QString& text, TextStyle style, QFont::Weight weight = QFont::Normal) {
-    auto* label = new QLabel(text);
-    label->setFont(textStyleFont(style, weight));
-    return label;
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
 }
 
 // A text wrapped onto at most `maxLines` lines, the last one cut with an ellipsis, at whatever width the
@@ -228,7 +218,7 @@ QWidget* notReversibleMark(bool landing) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     const QColor red = Palette::danger(landing ? Appearance::dark : Palette::applicationAppearance());
-    auto* text = label(localizedText("Not Reversible"), TextStyle::caption2, landing ? QFont::DemiBold : QFont::Medium);
+    auto* text = styledLabel(localizedText("Not Reversible"), TextStyle::caption2, landing ? QFont::DemiBold : QFont::Medium);
     auto* icon = new QLabel;
     const int size = QFontMetrics(text->font()).height();
     icon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), size, red, mark->devicePixelRatioF()));
@@ -237,6 +227,33 @@ QWidget* notReversibleMark(bool landing) {
     row->addWidget(text);
     row->addStretch();
     return mark;
+}
+
+// A card of the landing form, the same for every task and the Homebrew card: the icon tile, the title
+// over a caption line (and on the Trash card the "Not Reversible" mark), and `action` at the trailing
+// edge. Returns the card and its caption line, which a task card fills in as its status.
+std::pair<QWidget*, ClampedLabel*> landingCard(const QString& symbol, const QString& title, const QString& caption,
+                                               bool isTrash, QWidget* action) {
+    auto* frame = new LandingCardFrame(isTrash);
+    frame->setMinimumHeight(96);
+    frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    row->addWidget(new IconTile(symbol, isTrash), 0, Qt::AlignVCenter);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(4);
+    auto* heading = new ClampedLabel(title, textStyleFont(TextStyle::callout, QFont::DemiBold), 2);
+    setTextColor(heading, Qt::white);
+    text->addWidget(heading);
+    auto* line = new ClampedLabel(caption, textStyleFont(TextStyle::caption), 2);
+    setTextColor(line, QColor(255, 255, 255, static_cast<int>(0.85 * 255)));
+    text->addWidget(line);
+    if (isTrash) text->addWidget(notReversibleMark(true));
+    text->addStretch();
+    row->addLayout(text, 1);
+    row->addWidget(action, 0, Qt::AlignVCenter);
+    return {frame, line};
 }
 
 void fitLabelWidth(QPushButton* button) {
@@ -321,11 +338,11 @@ QWidget* SystemTasksSection::makeGrid() {
     auto* heading = new QVBoxLayout;
     heading->setContentsMargins(4, 0, 4, 0);
     heading->setSpacing(2);
-    auto* title = label(localizedText("System tasks"), TextStyle::title3, QFont::DemiBold);
+    auto* title = styledLabel(localizedText("System tasks"), TextStyle::title3, QFont::DemiBold);
     title->setObjectName(QStringLiteral("systemTasks.heading"));
     title->setAccessibleDescription(QString());
     heading->addWidget(title);
-    auto* subtitle = label(localizedText("Run these on their own, whenever you want. The preview shows everything "
+    auto* subtitle = styledLabel(localizedText("Run these on their own, whenever you want. The preview shows everything "
                                          "before any removal."),
                            TextStyle::caption);
     subtitle->setWordWrap(true);
@@ -399,26 +416,8 @@ QWidget* SystemTasksSection::makeTaskCard(const MaintenanceTask& task) {
     QWidget* action = makeActionControl(task, *card);
 
     if (form_ == Form::landing) {
-        auto* frame = new LandingCardFrame(card->isTrash);
-        frame->setMinimumHeight(96);
-        frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-        auto* row = new QHBoxLayout(frame);
-        row->setContentsMargins(12, 12, 12, 12);
-        row->setSpacing(10);
-        row->addWidget(new IconTile(QString::fromStdString(task.systemImage), card->isTrash), 0, Qt::AlignVCenter);
-        auto* text = new QVBoxLayout;
-        text->setSpacing(4);
-        auto* heading = new ClampedLabel(title, textStyleFont(TextStyle::callout, QFont::DemiBold), 2);
-        setTextColor(heading, Qt::white);
-        text->addWidget(heading);
-        card->status = new ClampedLabel(QString(), textStyleFont(TextStyle::caption), 2);
-        setTextColor(card->status, QColor(255, 255, 255, static_cast<int>(0.85 * 255)));
-        text->addWidget(card->status);
-        if (card->isTrash) text->addWidget(notReversibleMark(true));
-        text->addStretch();
-        row->addLayout(text, 1);
-        row->addWidget(action, 0, Qt::AlignVCenter);
-        card->widget = frame;
+        std::tie(card->widget, card->status) =
+            landingCard(QString::fromStdString(task.systemImage), title, QString(), card->isTrash, action);
     } else {
         auto* frame = new GridCardFrame(card->isTrash);
         // 150 high, taller only when the interface font needs it.
@@ -464,27 +463,10 @@ QWidget* SystemTasksSection::makeHomebrewCard() {
     connect(open, &QPushButton::clicked, this, &SystemTasksSection::openHomebrew);
 
     if (form_ == Form::landing) {
-        auto* frame = new LandingCardFrame(false);
-        frame->setMinimumHeight(96);
-        frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-        auto* row = new QHBoxLayout(frame);
-        row->setContentsMargins(12, 12, 12, 12);
-        row->setSpacing(10);
-        row->addWidget(new IconTile(QStringLiteral("shippingbox"), false), 0, Qt::AlignVCenter);
-        auto* text = new QVBoxLayout;
-        text->setSpacing(4);
-        auto* heading =
-            new ClampedLabel(localizedText("Reclaim Homebrew space"), textStyleFont(TextStyle::callout, QFont::DemiBold), 2);
-        setTextColor(heading, Qt::white);
-        text->addWidget(heading);
-        auto* subtitle =
-            new ClampedLabel(localizedText("Cached downloads and superseded versions."), textStyleFont(TextStyle::caption), 2);
-        setTextColor(subtitle, QColor(255, 255, 255, static_cast<int>(0.85 * 255)));
-        text->addWidget(subtitle);
-        text->addStretch();
-        row->addLayout(text, 1);
-        row->addWidget(open, 0, Qt::AlignVCenter);
-        card->widget = frame;
+        // Its caption never changes, so the card keeps no status line.
+        card->widget = landingCard(QStringLiteral("shippingbox"), localizedText("Reclaim Homebrew space"),
+                                   localizedText("Cached downloads and superseded versions."), false, open)
+                           .first;
     } else {
         auto* frame = new GridCardFrame(false);
         // 150 high, taller only when the interface font needs it.

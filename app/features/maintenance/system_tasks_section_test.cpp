@@ -17,13 +17,13 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
-#include "app/features/maintenance/maintenance_screenshots.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/features/maintenance/repair/preference_repair_sheet.h"
 #include "app/shell/design/backgrounds.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "platform/access/settings_opener.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {

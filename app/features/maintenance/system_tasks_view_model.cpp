@@ -2,13 +2,8 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
 #include <algorithm>
 #include <chrono>
-#include <exception>
-#include <thread>
 #include <utility>
 
 #include "app/access/feedback/feedback_sounds.h"
@@ -18,6 +13,7 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
+#include "app/features/maintenance/candidate_selection.h"
 #include "app/features/maintenance/removal_thread.h"
 #include "app/features/maintenance/repair/preference_recheck.h"
 #include "app/features/maintenance/selection_removal_run.h"
@@ -25,7 +21,6 @@
 #include "app/shell/support/removal_runs.h"
 #include "app/shell/support/run_cancellable_detached.h"
 #include "platform/fs/path_rules.h"
-#include "platform/log/logger.h"
 #include "platform/trash/mount_table.h"
 #include "platform/trash/trash_folder.h"
 #include "platform/trash/volume_trash.h"
@@ -110,18 +105,19 @@ void SystemTasksViewModel::setToast(std::optional<QString> toast) {
     emit changed();
 }
 
-void SystemTasksViewModel::setShowEmptyTrashConfirmation(bool shown) {
-    if (showEmptyTrashConfirmation_ == shown) return;
-    showEmptyTrashConfirmation_ = shown;
-    emit showEmptyTrashConfirmationChanged(shown);
+void SystemTasksViewModel::assignFlag(bool& field, bool value, void (SystemTasksViewModel::*flagChanged)(bool)) {
+    if (field == value) return;
+    field = value;
+    emit(this->*flagChanged)(value);
     emit changed();
 }
 
+void SystemTasksViewModel::setShowEmptyTrashConfirmation(bool shown) {
+    assignFlag(showEmptyTrashConfirmation_, shown, &SystemTasksViewModel::showEmptyTrashConfirmationChanged);
+}
+
 void SystemTasksViewModel::setQuickCleanRequested(bool requested) {
-    if (quickCleanRequested_ == requested) return;
-    quickCleanRequested_ = requested;
-    emit quickCleanRequestedChanged(requested);
-    emit changed();
+    assignFlag(quickCleanRequested_, requested, &SystemTasksViewModel::quickCleanRequestedChanged);
 }
 
 void SystemTasksViewModel::setPreparingFlags(bool trash, bool quickClean) {
@@ -199,12 +195,24 @@ TrashScanner::OtherVolumes SystemTasksViewModel::otherVolumeTrashNames(std::stop
     return sources_.otherVolumeTrashes(stop);
 }
 
-void SystemTasksViewModel::storeReading(PreparationReading& reading) {
+void SystemTasksViewModel::finishPreparation(PreparationReading& reading,
+                                             void (SystemTasksViewModel::*decide)(bool readable)) {
+    const bool readable = reading.trash.reading.isReadable;
     const TrashScanner::Summary summary = TrashScanner::summary(reading.trash.reading);
     setConfirmedTrashCandidates(reading.trash.reading.items, std::move(reading.trash.identities));
     setTrash(summary);
     widgets_.recordTrashSize(summary, now());
     assign(otherVolumeTrashes_, std::move(reading.otherVolumes));
+    preparation_ = Preparation::none;
+    (this->*decide)(readable);
+    setPreparingFlags(false, false);
+}
+
+bool SystemTasksViewModel::refuseUnseenTrash(bool readable) {
+    if (readable && trash_.isTrustworthy) return false;
+    setToast(text(readable ? kTrashNotVisible : kUnreadableTrash));
+    playBasso();
+    return true;
 }
 
 // Emptying the Trash ------------------------------------------------------------------------------------
@@ -224,23 +232,14 @@ void SystemTasksViewModel::prepareEmptyTrash() {
         },
         [this, stop](PreparationReading reading) {
             if (stop.stop_requested()) return;
-            const bool readable = reading.trash.reading.isReadable;
-            storeReading(reading);
-            preparation_ = Preparation::none;
-            finishEmptyTrashReading(readable);
-            setPreparingFlags(false, false);
+            finishPreparation(reading, &SystemTasksViewModel::finishEmptyTrashReading);
         },
         *sources_.readingPool);
 }
 
 void SystemTasksViewModel::finishEmptyTrashReading(bool readable) {
-    if (!readable) {
-        setToast(text(kUnreadableTrash));
-        playBasso();
-    } else if (!trash_.isTrustworthy) {
-        setToast(text(kTrashNotVisible));
-        playBasso();
-    } else if (trash_.itemCount == 0) {
+    if (refuseUnseenTrash(readable)) return;
+    if (trash_.itemCount == 0) {
         setToast(text(kAlreadyEmpty));
     } else {
         setShowEmptyTrashConfirmation(true);
@@ -308,12 +307,8 @@ void SystemTasksViewModel::startQuickClean() {
         },
         [this, stop](PreparationReading reading) {
             if (stop.stop_requested()) return;
-            const bool readable = reading.trash.reading.isReadable;
             setConfirmedQuickCleanJunk(std::move(reading.junk));
-            storeReading(reading);
-            preparation_ = Preparation::none;
-            finishQuickCleanReading(readable);
-            setPreparingFlags(false, false);
+            finishPreparation(reading, &SystemTasksViewModel::finishQuickCleanReading);
         },
         *sources_.readingPool);
 }
@@ -326,15 +321,7 @@ void SystemTasksViewModel::finishQuickCleanReading(bool readable) {
     }
     assign(isQuickCleanFlow_, false);
     setConfirmedQuickCleanJunk({});
-    if (!readable) {
-        setToast(text(kUnreadableTrash));
-        playBasso();
-    } else if (!trash_.isTrustworthy) {
-        setToast(text(kTrashNotVisible));
-        playBasso();
-    } else {
-        setToast(text(kNothingToClean));
-    }
+    if (!refuseUnseenTrash(readable)) setToast(text(kNothingToClean));
 }
 
 void SystemTasksViewModel::confirmQuickClean() {
@@ -378,28 +365,10 @@ void SystemTasksViewModel::finishQuickClean(const TrashRunResults& run) {
 
 void SystemTasksViewModel::startRemovalRun(std::function<TrashRunResults(std::stop_token)> work,
                                            std::function<void(TrashRunResults)> done) {
-    std::stop_source stop;
-    auto registration = std::make_shared<RemovalRuns::Run>(removalRuns_.begin(stop));
-    QPointer<SystemTasksViewModel> guard(this);
-    std::thread([stop, registration, work = std::move(work), done = std::move(done), guard]() mutable {
-        TrashRunResults results;
-        try {
-            results = work(stop.get_token());
-        } catch (const std::exception& error) {
-            // Removals report through outcomes; reaching here means the run could not even start.
-            static const Logger logger("com.novra.app", "maintenance");
-            logger.fault(std::string("Trash removal run failed: ") + error.what());
-            results.abandoned = true;
-        }
-        // Every item is handled and recorded: a quit need not wait for the report.
-        registration->finish();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard = std::move(guard), done = std::move(done), results = std::move(results)]() mutable {
-                if (guard) done(std::move(results));
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    TrashRunResults failed;
+    failed.abandoned = true;
+    startRemovalThread<TrashRunResults>(removalRuns_, std::stop_source(), this, std::move(work), std::move(done),
+                                        std::move(failed));
 }
 
 void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
@@ -439,35 +408,19 @@ void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
 void SystemTasksViewModel::setRepairPhase(RepairPhase phase) { assign(repairPhase_, phase); }
 
 void SystemTasksViewModel::setShowRepairSheet(bool shown) {
-    if (showRepairSheet_ == shown) return;
-    showRepairSheet_ = shown;
-    emit showRepairSheetChanged(shown);
-    emit changed();
+    assignFlag(showRepairSheet_, shown, &SystemTasksViewModel::showRepairSheetChanged);
 }
 
 void SystemTasksViewModel::setShowRepairConfirmation(bool shown) {
     if (shown && selectedRepairCandidates().empty()) return;
-    if (showRepairConfirmation_ == shown) return;
-    showRepairConfirmation_ = shown;
-    emit showRepairConfirmationChanged(shown);
-    emit changed();
+    assignFlag(showRepairConfirmation_, shown, &SystemTasksViewModel::showRepairConfirmationChanged);
 }
 
 std::vector<Candidate> SystemTasksViewModel::selectedRepairCandidates() const {
-    std::vector<Candidate> selected;
-    for (const Candidate& candidate : found_) {
-        if (selection_.contains(candidate.id)) selected.push_back(candidate);
-    }
-    return selected;
+    return selectedCandidates(found_, selection_);
 }
 
-std::int64_t SystemTasksViewModel::selectedRepairBytes() const {
-    std::int64_t total = 0;
-    for (const Candidate& candidate : found_) {
-        if (selection_.contains(candidate.id)) total += candidate.sizeInBytes.value_or(0);
-    }
-    return total;
-}
+std::int64_t SystemTasksViewModel::selectedRepairBytes() const { return selectedBytes(found_, selection_); }
 
 std::int64_t SystemTasksViewModel::trashedRepairCount() const {
     return std::count_if(repairResults_.begin(), repairResults_.end(), [](const OperationResult& result) {
@@ -475,27 +428,14 @@ std::int64_t SystemTasksViewModel::trashedRepairCount() const {
     });
 }
 
-std::set<Uuid> SystemTasksViewModel::selectableRepairIDs() const {
-    std::set<Uuid> ids;
-    for (const Candidate& candidate : found_) {
-        if (!candidate.protectionReason) ids.insert(candidate.id);
-    }
-    return ids;
-}
+std::set<Uuid> SystemTasksViewModel::selectableRepairIDs() const { return selectableIDs(found_); }
 
 void SystemTasksViewModel::setRepairSelected(const Uuid& id, bool selected) {
-    std::set<Uuid> selection = selection_;
-    if (selected) {
-        selection.insert(id);
-    } else {
-        selection.erase(id);
-    }
-    assign(selection_, std::move(selection));
+    assign(selection_, withSelected(selection_, id, selected));
 }
 
 void SystemTasksViewModel::toggleSelectAllRepair() {
-    std::set<Uuid> selectable = selectableRepairIDs();
-    assign(selection_, selection_ == selectable ? std::set<Uuid>() : std::move(selectable));
+    assign(selection_, toggledSelectAll(selection_, selectableRepairIDs()));
 }
 
 void SystemTasksViewModel::cancelRepairScan() { repairScan_.request_stop(); }

@@ -165,6 +165,8 @@ private:
 
     template <class T>
     void assign(T& field, T value);
+    // `assign` for a flag with a change signal of its own, emitted before `changed`.
+    void assignFlag(bool& field, bool value, void (SystemTasksViewModel::*flagChanged)(bool));
     void setTrash(const TrashScanner::Summary& summary);
     void setToast(std::optional<QString> toast);
     void setShowEmptyTrashConfirmation(bool shown);
@@ -174,11 +176,16 @@ private:
     // Cancels the running reading; a preparation it belonged to ends here.
     void cancelTrashRead();
     std::stop_token beginTrashRead(Preparation preparation);
-    void storeReading(PreparationReading& reading);
+    // Stores a preparation's reading and ends the preparation; `decide` says, from whether the Trash
+    // could be read, what comes next.
+    void finishPreparation(PreparationReading& reading, void (SystemTasksViewModel::*decide)(bool readable));
     void finishEmptyTrashReading(bool readable);
     void finishQuickCleanReading(bool readable);
+    // Says why the Trash cannot be seen (unreadable, or hidden without full disk access); true when so.
+    bool refuseUnseenTrash(bool readable);
     // Refuses a removal when no history store exists; true when it refused.
     bool refuseWithoutHistory();
+    // A Trash removal run on its own thread; one that throws comes back abandoned.
     void startRemovalRun(std::function<TrashRunResults(std::stop_token)> work,
                          std::function<void(TrashRunResults)> done);
     void finishEmptyTrash(const TrashRunResults& run);

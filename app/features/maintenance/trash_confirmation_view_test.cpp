@@ -6,11 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/core/language/byte_count_format.h"
@@ -18,6 +16,7 @@
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/features/maintenance/trash_confirmation_texts.h"
 #include "app/shell/design/gradient_button.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -46,21 +45,7 @@ TrashConfirmationFacts facts(TrashScanner::Summary trash, std::vector<std::strin
     return facts;
 }
 
-class TrashConfirmationViewTest : public test::MaintenanceFixture {
-protected:
-    // Renders the view to screenshots/<name>.png and checks the file was written.
-    void render(QWidget& view, const std::string& name) {
-        const char* build = std::getenv("NOVRA_BUILD_DIR");
-        const QString folder =
-            QString::fromStdString(std::string(build && *build ? build : ".") + "/screenshots");
-        QDir().mkpath(folder);
-        const QString file = folder + "/" + QString::fromStdString(name) + ".png";
-        view.show();
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(view.grab().save(file));
-        EXPECT_TRUE(std::filesystem::file_size(file.toStdString()) > 0);
-    }
-};
+class TrashConfirmationViewTest : public test::MaintenanceFixture {};
 
 TEST_F(TrashConfirmationViewTest, TheWordsFollowTheFlowTheCountsTheVolumesAndTheLanguage) {
     struct Case {
@@ -130,7 +115,7 @@ TEST_F(TrashConfirmationViewTest, CancellingLeavesTheQuickCleanAndConfirmingEmpt
     {
         TrashConfirmationView quick(*model, loc);
         EXPECT_EQ(quick.titleLabel()->text().toStdString(), "Quick Clean: permanently delete 4 items?");
-        render(quick, "trash_confirmation_quick_clean_en");
+        test::renderScreenshot(quick, "trash_confirmation_quick_clean_en");
         QTest::mouseClick(quick.cancelButton(), Qt::LeftButton);
         EXPECT_FALSE(model->showEmptyTrashConfirmation());
         EXPECT_FALSE(model->isQuickCleanFlow());
@@ -142,7 +127,7 @@ TEST_F(TrashConfirmationViewTest, CancellingLeavesTheQuickCleanAndConfirmingEmpt
     TrashConfirmationView plain(*model, loc);
     EXPECT_EQ(plain.titleLabel()->text().toStdString(), "Permanently delete 3 items from the Trash?");
     EXPECT_THAT(plain.messageLabel()->text().toStdString(), ::testing::HasSubstr("Backup and Photos"));
-    render(plain, "trash_confirmation_en");
+    test::renderScreenshot(plain, "trash_confirmation_en");
     // The open sheet follows the model; the item trashed now was not confirmed and stays.
     trashItem("late.txt");
     model->refreshTrash();
@@ -172,7 +157,7 @@ TEST_F(TrashConfirmationViewTest, RendersRightToLeftInArabic) {
     TrashConfirmationView view(*model, loc);
     view.setLayoutDirection(Qt::RightToLeft);
     EXPECT_EQ(view.titleLabel()->text().toStdString(), "التنظيف السريع: هل تريد حذف 3 عناصر نهائيًا؟");
-    render(view, "trash_confirmation_quick_clean_ar");
+    test::renderScreenshot(view, "trash_confirmation_quick_clean_ar");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +31,7 @@
 #include "app/shell/design/splash_overlay.h"
 #include "app/shell/design/symbol_icons.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -78,27 +78,6 @@ const char* const kScriptSamples[] = {
     "한국어: 확보 가능한 공간 — 정리 완료",
     "Русский: освобождаемое место — очистка завершена",
 };
-
-std::string screenshotFolder() {
-    const char* build = std::getenv("NOVRA_BUILD_DIR");
-    const std::string folder = std::string(build && *build ? build : ".") + "/screenshots";
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder;
-}
-
-// True when `image` holds pixels of at least two clearly different colours in `area` (text drew ink).
-bool hasInk(const QImage& image, const QRect& area) {
-    const QRect box = area.intersected(image.rect());
-    if (box.isEmpty()) return false;
-    const QRgb first = image.pixel(box.topLeft());
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (std::abs(qGray(p) - qGray(first)) > 60) return true;
-        }
-    }
-    return false;
-}
 
 QWidget* section(const QString& title, QWidget* body) {
     auto* box = new QWidget;
@@ -268,7 +247,7 @@ std::vector<Rendering> renderings() {
 }
 
 std::string fileName(const Rendering& r, const char* what) {
-    return screenshotFolder() + "/design-" + what + "-" + r.texts.name + "-" +
+    return test::screenshotFolder() + "/design-" + what + "-" + r.texts.name + "-" +
            (r.appearance == Appearance::dark ? "dark" : "light") + ".png";
 }
 
@@ -284,7 +263,7 @@ TEST(DesignGalleryTest, RendersEveryComponentInBothAppearancesAndDirections) {
         for (QLabel* label : gallery->findChildren<QLabel*>()) {
             if (label->text().isEmpty() || !label->isVisible()) continue;
             const QRect area(label->mapTo(gallery.get(), QPoint(0, 0)), label->size());
-            EXPECT_TRUE(hasInk(image, QRect(area.topLeft() * image.devicePixelRatio(),
+            EXPECT_TRUE(test::hasInk(image, QRect(area.topLeft() * image.devicePixelRatio(),
                                             area.size() * image.devicePixelRatio())))
                 << label->text().toStdString();
         }

@@ -23,9 +23,7 @@ constexpr int kStateFadeMilliseconds = 220;
 HomeAccessGateView::HomeAccessGateView(SandboxHomeAccess& access, QWidget* parent)
     : WindowBackground(parent), access_(access), shownState_(access.state()) {
     setObjectName("homeAccessGate");
-    observation_ = access_.observers().observe([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) refresh();
-    });
+    observation_ = access_.observers().observe([this] { refresh(); });
     rebuild();
 }
 

@@ -9,7 +9,6 @@
 // "homeAccessGate.continue", "access.wrongFolder", "homeAccessGate.hint".
 
 #include <QPointer>
-#include <memory>
 
 #include "app/access/sandbox/sandbox_home_access.h"
 #include "app/shell/design/backgrounds.h"
@@ -38,9 +37,6 @@ private:
 
     SandboxHomeAccess& access_;
     ChangeObservers::Token observation_;
-    // Expires with the view: an observer list copied before a change may still call a view deleted
-    // by another observer of the same change.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QVBoxLayout* column_ = nullptr;
     QLabel* message_ = nullptr;
     QPointer<QWidget> warning_;

@@ -28,9 +28,7 @@ OnboardingFlowViewModel::OnboardingFlowViewModel(Services services, QObject* par
     steps_ = detectSteps(services_.folders);
     for (ChangeObservers* observers : {&services_.home.observers(), &services_.applications.observers(),
                                        &services_.roots.observers(), &services_.broker.observers()}) {
-        observations_.emplace_back(observers, observers->observe([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.expired()) emit changed();
-        }));
+        observations_.emplace_back(observers, observers->observe([this] { emit changed(); }));
     }
 }
 

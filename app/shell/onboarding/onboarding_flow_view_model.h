@@ -7,7 +7,6 @@
 #include <QObject>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,9 +112,6 @@ private:
     bool requesting_ = false;
     std::map<PermissionID, PermissionRequester::Outcome> outcomes_;
     std::vector<std::pair<ChangeObservers*, ChangeObservers::Token>> observations_;
-    // Expires with the model: an observer list copied before a change may still call a model deleted
-    // by another observer of the same change.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace novra

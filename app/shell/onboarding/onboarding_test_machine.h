@@ -5,7 +5,6 @@
 // language, appearance and file names of the screenshots the view tests write.
 
 #include <QApplication>
-#include <QDir>
 #include <QLocale>
 #include <QWidget>
 #include <cstdlib>
@@ -30,6 +29,7 @@
 #include "platform/preferences/preference_store.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra::test {
@@ -150,11 +150,7 @@ private:
 // Writes what `widget` shows to screenshots/<name>.png in the build folder; true when written.
 inline bool saveScreenshot(QWidget* widget, const std::string& name) {
     QApplication::processEvents();
-    const char* build = std::getenv("NOVRA_BUILD_DIR");
-    const QString folder =
-        QString::fromStdString(std::string(build && *build ? build : ".") + "/screenshots");
-    QDir().mkpath(folder);
-    return widget->grab().save(folder + "/" + QString::fromStdString(name) + ".png");
+    return widget->grab().save(screenshotPath(name));
 }
 
 }  // namespace novra::test

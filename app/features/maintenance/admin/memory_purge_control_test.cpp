@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -18,6 +17,7 @@
 #include "tests/support/fake_privileged_helper.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -198,25 +198,6 @@ TEST(MemoryPurgeControlTest, EveryShownTextIsTranslated) {
 
 // Renders the control in each state, in light and dark and right to left, to PNGs under the build
 // folder's screenshots/ for a person to look at; each picture's texts must have drawn something.
-std::string screenshotFolder() {
-    const char* build = std::getenv("NOVRA_BUILD_DIR");
-    const std::string folder = std::string(build && *build ? build : ".") + "/screenshots";
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder;
-}
-
-bool hasInk(const QImage& image, const QRect& area) {
-    const QRect box = area.intersected(image.rect());
-    if (box.isEmpty()) return false;
-    const QRgb first = image.pixel(box.topLeft());
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        for (int x = box.left(); x <= box.right(); ++x) {
-            if (std::abs(qGray(image.pixel(x, y)) - qGray(first)) > 60) return true;
-        }
-    }
-    return false;
-}
-
 TEST(MemoryPurgeControlTest, RendersEachState) {
     struct Look {
         const char* name;
@@ -257,7 +238,7 @@ TEST(MemoryPurgeControlTest, RendersEachState) {
         QApplication::setPalette(Palette::qtPalette(look.appearance));
         for (const State& state : states) {
             const std::string file =
-                screenshotFolder() + "/memory-purge-" + state.name + "-" + look.name + ".png";
+                test::screenshotFolder() + "/memory-purge-" + state.name + "-" + look.name + ".png";
             SCOPED_TRACE(file);
             test::AdminFixture fixture;
             fixture.status->value = state.status;
@@ -298,7 +279,7 @@ TEST(MemoryPurgeControlTest, RendersEachState) {
             for (QLabel* label : control->findChildren<QLabel*>()) {
                 if (label->text().isEmpty() || !label->isVisible()) continue;
                 const QRect area(label->mapTo(&window, QPoint(0, 0)), label->size());
-                EXPECT_TRUE(hasInk(image, QRect(area.topLeft() * image.devicePixelRatio(),
+                EXPECT_TRUE(test::hasInk(image, QRect(area.topLeft() * image.devicePixelRatio(),
                                                 area.size() * image.devicePixelRatio())))
                     << label->text().toStdString();
             }

@@ -11,20 +11,18 @@
 #include "app/core/home/real_home.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
-#include "app/core/language/text_format.h"
 #include "app/features/maintenance/candidate_check_list.h"
 #include "app/shell/design/glass_card.h"
 #include "app/features/maintenance/move_confirmation.h"
+#include "app/features/maintenance/sheet_parts.h"
 #include "app/features/clean/move_titles.h"
 #include "app/features/maintenance/item_count_phrase.h"
-#include "app/shell/design/backgrounds.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/destructive_confirmation_sheet.h"
 #include "app/shell/design/gradient_button.h"
 #include "app/shell/design/hero_state.h"
 #include "app/shell/design/localized_text.h"
 #include "app/shell/design/palette.h"
-#include "app/shell/design/progress_indicators.h"
 #include "app/shell/design/symbol_icons.h"
 
 namespace novra {
@@ -34,23 +32,7 @@ namespace {
 using Phase = HomebrewViewModel::Phase;
 using State = GrantedRootStore::State;
 
-QString filled(const char* english, const QString& value) {
-    return QString::fromStdString(localizedFormat(english, {value.toStdString()}));
-}
-
 QString bytesText(std::int64_t bytes) { return QString::fromStdString(formatByteCount(bytes)); }
-
-QLabel* label(const QString& text, TextStyle style, QFont::Weight weight = QFont::Normal) {
-    auto* label = new QLabel(text);
-    label->setFont(textStyleFont(style, weight));
-    return label;
-}
-
-void setTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 QFrame* divider() {
     auto* line = new QFrame;
@@ -81,13 +63,7 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     setFixedSize(kWidth, kHeight);
     setLayoutDirection(environment_.loc.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
 
-    auto* background = new WindowBackground(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(background);
-    auto* column = new QVBoxLayout(background);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = sheetColumn(this);
 
     // Header.
     auto* header = new QHBoxLayout;
@@ -99,8 +75,8 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
-    titles->addWidget(label(localizedText("Homebrew space"), TextStyle::title3, QFont::DemiBold));
-    auto* subtitle = label(
+    titles->addWidget(styledLabel(localizedText("Homebrew space"), TextStyle::title3, QFont::DemiBold));
+    auto* subtitle = styledLabel(
         localizedText("Novra reads the Homebrew folder directly. No command is run and nothing is uninstalled."),
         TextStyle::caption);
     subtitle->setWordWrap(true);
@@ -136,15 +112,7 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     main_->addWidget(idle_);
 
     // Scanning.
-    scanning_ = new QWidget;
-    auto* scanning = new QVBoxLayout(scanning_);
-    scanning->setSpacing(14);
-    scanning->addStretch();
-    scanning->addWidget(new NovraSpinner(56, 5), 0, Qt::AlignHCenter);
-    auto* reading = label(localizedText("Reading the Homebrew folder…"), TextStyle::callout);
-    setTextColor(reading, secondaryTextColor(reading));
-    scanning->addWidget(reading, 0, Qt::AlignHCenter);
-    scanning->addStretch();
+    scanning_ = scanningPage(localizedText("Reading the Homebrew folder…"));
     main_->addWidget(scanning_);
 
     // Done.
@@ -181,7 +149,7 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     review->addWidget(list->card(), 1);
     main_->addWidget(review_);
 
-    error_ = label(QString(), TextStyle::caption);
+    error_ = styledLabel(QString(), TextStyle::caption);
     error_->setObjectName(QStringLiteral("homebrew.error"));
     error_->setWordWrap(true);
     error_->setContentsMargins(20, 0, 20, 8);
@@ -193,7 +161,7 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     // Footer.
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(16, 16, 16, 16);
-    selected_ = label(QString(), TextStyle::callout);
+    selected_ = styledLabel(QString(), TextStyle::callout);
     selected_->setFont(systemFont(textStyleFont(TextStyle::callout).pointSizeF()));
     selected_->setObjectName(QStringLiteral("homebrew.selected"));
     setTextColor(selected_, secondaryTextColor(selected_));
@@ -250,7 +218,7 @@ void HomebrewReclaimView::update() {
         if (model_->results().empty()) {
             main_->setCurrentWidget(nothing_);
         } else {
-            reclaimed_->messageLabel()->setText(filled("%@ moved to the Trash.", bytesText(model_->freedBytes())));
+            reclaimed_->messageLabel()->setText(localizedFilled("%@ moved to the Trash.", bytesText(model_->freedBytes())));
             main_->setCurrentWidget(reclaimed_);
         }
     } else {
@@ -268,7 +236,7 @@ void HomebrewReclaimView::update() {
 
     const bool listing = phase == Phase::review || phase == Phase::executing;
     const std::int64_t count = static_cast<std::int64_t>(model_->selectedCandidates().size());
-    selected_->setText(filled("%@ selected", bytesText(model_->selectedBytes())));
+    selected_->setText(localizedFilled("%@ selected", bytesText(model_->selectedBytes())));
     selected_->setVisible(listing);
     move_->setText(QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)));
     move_->setVisible(phase == Phase::review);
@@ -279,18 +247,14 @@ void HomebrewReclaimView::update() {
 
 void HomebrewReclaimView::updateConfirmation() {
     if (!model_->showConfirmation()) {
-        if (confirmation_) {
-            confirmation_->done(QDialog::Accepted);
-            confirmation_->deleteLater();
-            confirmation_ = nullptr;
-        }
+        closeMoveConfirmation(confirmation_);
         return;
     }
     if (confirmation_) return;
     const AppLanguage language = environment_.loc.effectiveLanguage();
     const std::int64_t count = static_cast<std::int64_t>(model_->selectedCandidates().size());
     confirmation_ = openMoveConfirmation(
-        filled("Move %@ to the Trash?", itemCountPhrase(count, language)),
+        localizedFilled("Move %@ to the Trash?", itemCountPhrase(count, language)),
         localizedText("Everything goes to the Trash — nothing is deleted permanently. Homebrew downloads what it "
                       "needs again."),
         QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)),

@@ -15,13 +15,13 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/candidate_check_list.h"
-#include "app/features/maintenance/maintenance_screenshots.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/shell/design/destructive_confirmation_sheet.h"
 #include "app/shell/design/gradient_button.h"
 #include "app/shell/design/hero_state.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {

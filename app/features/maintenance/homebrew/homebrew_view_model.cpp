@@ -7,6 +7,7 @@
 #include "app/access/feedback/feedback_sounds.h"
 #include "app/core/history/session_deletion_log.h"
 #include "app/core/language/localized.h"
+#include "app/features/maintenance/candidate_selection.h"
 #include "app/features/maintenance/removal_thread.h"
 #include "app/features/maintenance/selection_removal_run.h"
 #include "app/finders/homebrew/homebrew_inspector.h"
@@ -68,18 +69,10 @@ void HomebrewViewModel::assign(T& field, T value) {
 }
 
 std::vector<Candidate> HomebrewViewModel::selectedCandidates() const {
-    std::vector<Candidate> selected;
-    for (const Candidate& candidate : candidates_) {
-        if (selection_.contains(candidate.id)) selected.push_back(candidate);
-    }
-    return selected;
+    return novra::selectedCandidates(candidates_, selection_);
 }
 
-std::int64_t HomebrewViewModel::selectedBytes() const {
-    std::int64_t total = 0;
-    for (const Candidate& candidate : selectedCandidates()) total += candidate.sizeInBytes.value_or(0);
-    return total;
-}
+std::int64_t HomebrewViewModel::selectedBytes() const { return novra::selectedBytes(candidates_, selection_); }
 
 std::int64_t HomebrewViewModel::freedBytes() const {
     std::int64_t total = 0;
@@ -89,13 +82,7 @@ std::int64_t HomebrewViewModel::freedBytes() const {
     return total;
 }
 
-std::set<Uuid> HomebrewViewModel::selectableIDs() const {
-    std::set<Uuid> ids;
-    for (const Candidate& candidate : candidates_) {
-        if (!candidate.protectionReason) ids.insert(candidate.id);
-    }
-    return ids;
-}
+std::set<Uuid> HomebrewViewModel::selectableIDs() const { return novra::selectableIDs(candidates_); }
 
 std::vector<HomebrewViewModel::Section> HomebrewViewModel::buildSections() const {
     std::vector<Section> sections;
@@ -197,21 +184,12 @@ void HomebrewViewModel::execute() {
 }
 
 void HomebrewViewModel::setSelected(const Uuid& id, bool selected) {
-    std::set<Uuid> selection = selection_;
-    if (selected) {
-        selection.insert(id);
-    } else {
-        selection.erase(id);
-    }
-    assign(selection_, std::move(selection));
+    assign(selection_, withSelected(selection_, id, selected));
 }
 
 void HomebrewViewModel::setSelection(std::set<Uuid> selection) { assign(selection_, std::move(selection)); }
 
-void HomebrewViewModel::toggleSelectAll() {
-    std::set<Uuid> selectable = selectableIDs();
-    assign(selection_, selection_ == selectable ? std::set<Uuid>() : std::move(selectable));
-}
+void HomebrewViewModel::toggleSelectAll() { assign(selection_, toggledSelectAll(selection_, selectableIDs())); }
 
 void HomebrewViewModel::setShowConfirmation(bool shown) {
     if (shown && selectedCandidates().empty()) return;

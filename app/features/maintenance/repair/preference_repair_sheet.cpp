@@ -8,13 +8,12 @@
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
-#include "app/core/language/text_format.h"
 #include "app/features/maintenance/candidate_check_list.h"
 #include "app/features/maintenance/move_confirmation.h"
+#include "app/features/maintenance/sheet_parts.h"
 #include "app/features/clean/move_titles.h"
 #include "app/features/maintenance/item_count_phrase.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
-#include "app/shell/design/backgrounds.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/destructive_confirmation_sheet.h"
 #include "app/shell/design/glass_card.h"
@@ -22,7 +21,6 @@
 #include "app/shell/design/hero_state.h"
 #include "app/shell/design/localized_text.h"
 #include "app/shell/design/palette.h"
-#include "app/shell/design/progress_indicators.h"
 #include "app/shell/design/symbol_icons.h"
 
 namespace novra {
@@ -30,22 +28,6 @@ namespace novra {
 namespace {
 
 using Phase = SystemTasksViewModel::RepairPhase;
-
-QString filled(const char* english, const QString& value) {
-    return QString::fromStdString(localizedFormat(english, {value.toStdString()}));
-}
-
-QLabel* label(const QString& text, TextStyle style, QFont::Weight weight = QFont::Normal) {
-    auto* label = new QLabel(text);
-    label->setFont(textStyleFont(style, weight));
-    return label;
-}
-
-void setSecondary(QLabel* label) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor(label));
-    label->setPalette(palette);
-}
 
 }  // namespace
 
@@ -58,18 +40,12 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
     setFixedSize(kWidth, kHeight);
     setLayoutDirection(loc.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
 
-    auto* background = new WindowBackground(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(background);
-    auto* column = new QVBoxLayout(background);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = sheetColumn(this);
 
     // Header.
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 16);
-    auto* title = label(localizedText("Repair Preferences"), TextStyle::title3, QFont::DemiBold);
+    auto* title = styledLabel(localizedText("Repair Preferences"), TextStyle::title3, QFont::DemiBold);
     title->setAccessibleName(title->text());
     header->addWidget(title);
     header->addStretch();
@@ -84,15 +60,7 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
     column->addWidget(body_, 1);
 
     // Scanning.
-    scanning_ = new QWidget;
-    auto* scanning = new QVBoxLayout(scanning_);
-    scanning->setSpacing(14);
-    scanning->addStretch();
-    scanning->addWidget(new NovraSpinner(56, 5), 0, Qt::AlignHCenter);
-    auto* looking = label(localizedText("Looking for corrupted preferences…"), TextStyle::callout);
-    setSecondary(looking);
-    scanning->addWidget(looking, 0, Qt::AlignHCenter);
-    scanning->addStretch();
+    scanning_ = scanningPage(localizedText("Looking for corrupted preferences…"));
     body_->addWidget(scanning_);
 
     // Done.
@@ -136,7 +104,7 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
     footerRow->setSpacing(12);
     auto* footerText = new QVBoxLayout;
     footerText->setSpacing(2);
-    summary_ = label(QString(), TextStyle::body, QFont::Medium);
+    summary_ = styledLabel(QString(), TextStyle::body, QFont::Medium);
     summary_->setFont(systemFont(textStyleFont(TextStyle::body).pointSizeF(), QFont::Medium));
     summary_->setObjectName(QStringLiteral("repair.summary"));
     summary_->setWordWrap(true);
@@ -144,8 +112,8 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
     auto* undoRow = new QHBoxLayout;
     undoRow->setSpacing(4);
     auto* undoIcon = new QLabel;
-    auto* undo = label(localizedText("Goes to the Trash — you can put it back"), TextStyle::caption2);
-    setSecondary(undo);
+    auto* undo = styledLabel(localizedText("Goes to the Trash — you can put it back"), TextStyle::caption2);
+    setTextColor(undo, secondaryTextColor(undo));
     // The move button keeps its whole label; these lines wrap to make room for it.
     undo->setWordWrap(true);
     undoIcon->setPixmap(symbolPixmap(QStringLiteral("arrow.uturn.backward"), 11, secondaryTextColor(undo),
@@ -162,12 +130,10 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
     footer->contentLayout()->addLayout(footerRow);
     review->addWidget(footer);
 
-    error_ = label(QString(), TextStyle::caption);
+    error_ = styledLabel(QString(), TextStyle::caption);
     error_->setObjectName(QStringLiteral("repair.error"));
     error_->setWordWrap(true);
-    QPalette danger = error_->palette();
-    danger.setColor(QPalette::WindowText, Palette::danger(error_));
-    error_->setPalette(danger);
+    setTextColor(error_, Palette::danger(error_));
     review->addWidget(error_);
     body_->addWidget(review_);
 
@@ -190,7 +156,7 @@ void PreferenceRepairSheet::update() {
     } else if (phase == Phase::done) {
         const std::int64_t trashed = model_.trashedRepairCount();
         done_->messageLabel()->setText(
-            filled("%@ moved to the Trash. macOS regenerates the preferences automatically.",
+            localizedFilled("%@ moved to the Trash. macOS regenerates the preferences automatically.",
                    itemCountPhrase(trashed, language)));
         body_->setCurrentWidget(done_);
     } else if (model_.found().empty()) {
@@ -217,18 +183,14 @@ void PreferenceRepairSheet::update() {
 
 void PreferenceRepairSheet::updateConfirmation(bool shown) {
     if (!shown) {
-        if (confirmation_) {
-            confirmation_->done(QDialog::Accepted);
-            confirmation_->deleteLater();
-            confirmation_ = nullptr;
-        }
+        closeMoveConfirmation(confirmation_);
         return;
     }
     if (confirmation_) return;
     const AppLanguage language = loc_.effectiveLanguage();
     const std::int64_t count = static_cast<std::int64_t>(model_.selectedRepairCandidates().size());
     confirmation_ = openMoveConfirmation(
-        filled("Move %@ to the Trash?", itemCountPhrase(count, language)),
+        localizedFilled("Move %@ to the Trash?", itemCountPhrase(count, language)),
         localizedText("The items go to the Trash and macOS regenerates each preference. You can restore them if "
                       "you need to."),
         QString::fromStdString(moveToTrashTitle(count, model_.selectedRepairBytes(), false, language)),

@@ -15,12 +15,12 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/candidate_check_list.h"
-#include "app/features/maintenance/maintenance_screenshots.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/shell/design/destructive_confirmation_sheet.h"
 #include "app/shell/design/gradient_button.h"
 #include "app/shell/design/hero_state.h"
 #include "tests/support/app_bundle_fixture.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {

@@ -271,6 +271,8 @@ void SystemTasksViewModel::emptyTrash() {
         [this](TrashRunResults results) {
             assign(isEmptyingTrash_, false);
             refreshTrash();
+            // A run that broke off reports nothing: an empty result would read as "Trash emptied".
+            if (results.abandoned) return;
             finishEmptyTrash(results);
         });
 }

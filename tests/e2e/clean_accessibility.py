@@ -16,16 +16,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from novra_session import SKIP, AccessibilityDriver, NovraSession, SessionError, wait_until  # noqa: E402
-
-
-def fail(message, session=None):
-    print("FAIL: " + message)
-    if session is not None:
-        log = session.novra_log()
-        if log:
-            print("--- novra's output ---\n" + log)
-    return 1
+from novra_session import (  # noqa: E402
+    SKIP, AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, wait_until)
 
 
 def write_file(path, size):
@@ -87,20 +79,14 @@ def main():
         with open(os.path.join(session.env["XDG_CONFIG_HOME"], "novra", "standard.json"), "w") as stream:
             json.dump(preferences, stream)
 
-        os.environ["DISPLAY"] = session.env["DISPLAY"]
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.env["DBUS_SESSION_BUS_ADDRESS"]
-        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
-        try:
-            import pyatspi
-        except ImportError:
-            return fail("python3-pyatspi is not installed (scripts/packages/base.list)")
+        pyatspi = load_pyatspi(session)
+        if pyatspi is None:
+            return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
         driver = AccessibilityDriver(pyatspi)
 
         first = session.start_novra("UITestMode")
         try:
-            application = wait_until(driver.application, 60, what="novra on the accessibility bus")
-            frame = wait_until(lambda: driver.main_frame(application), 30, what="the main window")
-            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            application, frame = active_main_frame(driver, pyatspi)
 
             scan = wait_until(lambda: driver.find(frame, "clean.scanButton"), 30, what="clean.scanButton")
             wait_until(lambda: driver.has(scan, pyatspi.STATE_SHOWING), 30, what="clean.scanButton to show")

@@ -13,6 +13,36 @@ import time
 SKIP = 77  # the return code CTest reads as "skipped"
 
 
+def fail(message, session=None):
+    """Prints why a drive failed, with novra's output when a session ran it; returns the failing status."""
+    print("FAIL: " + message)
+    if session is not None:
+        log = session.novra_log()
+        if log:
+            print("--- novra's output ---\n" + log)
+    return 1
+
+
+def load_pyatspi(session):
+    """Joins the session's display and bus, then loads the accessibility library; None when it is missing."""
+    os.environ["DISPLAY"] = session.env["DISPLAY"]
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.env["DBUS_SESSION_BUS_ADDRESS"]
+    os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+    try:
+        import pyatspi
+    except ImportError:
+        return None
+    return pyatspi
+
+
+def active_main_frame(driver, pyatspi):
+    """Waits until novra is on the accessibility bus with its main window active; returns both."""
+    application = wait_until(driver.application, 60, what="novra on the accessibility bus")
+    frame = wait_until(lambda: driver.main_frame(application), 30, what="the main window")
+    wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+    return application, frame
+
+
 class SessionError(RuntimeError):
     pass
 

@@ -12,18 +12,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from novra_session import SKIP, AccessibilityDriver, NovraSession, SessionError, wait_until  # noqa: E402
+from novra_session import (  # noqa: E402
+    SKIP, AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, wait_until)
 
 PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
-
-
-def fail(message, session=None):
-    print("FAIL: " + message)
-    if session is not None:
-        log = session.novra_log()
-        if log:
-            print("--- novra's output ---\n" + log)
-    return 1
 
 
 class Driver(AccessibilityDriver):
@@ -57,21 +49,14 @@ def main():
             return fail(f"{tool} is not installed (scripts/packages/desktop.list)")
 
     with NovraSession(novra, PREFERENCES) as session:
-        # The driver joins the session's display and bus before the accessibility library loads.
-        os.environ["DISPLAY"] = session.env["DISPLAY"]
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.env["DBUS_SESSION_BUS_ADDRESS"]
-        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
-        try:
-            import pyatspi
-        except ImportError:
+        pyatspi = load_pyatspi(session)
+        if pyatspi is None:
             return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
         driver = Driver(pyatspi)
 
         first = session.start_novra("UITestMode")
         try:
-            application = wait_until(driver.application, 60, what="novra on the accessibility bus")
-            frame = wait_until(lambda: driver.main_frame(application), 30, what="the main window")
-            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            _, frame = active_main_frame(driver, pyatspi)
             if driver.title(frame) != "Clean":
                 return fail(f"the first title is {driver.title(frame)!r}, not 'Clean'", session)
 

@@ -5,6 +5,7 @@
 // allowed.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
+
+struct PreparedHome;
 
 struct ValidationFlags {
     // Only when the remover empties the Trash: the item's own name may hold control characters.
@@ -26,7 +29,7 @@ struct ValidationFlags {
 class PathPolicy {
 public:
     // A policy with no exceptions and no home folder: only the fixed rules apply.
-    PathPolicy() = default;
+    PathPolicy() : PathPolicy({}, {}, {}) {}
     // `userProtectedPaths`: the user's exceptions as stored (standardised here, once). `homeDirectory`: the
     // real home folder, standardised. `homebrewPrefix`: the Homebrew prefix found on this machine (see
     // locateHomebrewPrefix), whose contents are not another user's even when it lies below /home; empty
@@ -102,6 +105,9 @@ private:
     std::vector<AIDataProtection::SymlinkAlias> aiSymlinkAliases_;
     std::vector<std::string> lowercasedAliasTargets_;  // each alias's resolved path in lower case
     std::string homebrewPrefix_;
+    // Worked out once from homeDirectory_: validate runs for every file a walk keeps.
+    std::string lowerStandardHome_;
+    std::shared_ptr<const PreparedHome> home_;
 };
 
 // True when `path` is a music, TV or photo library, or a media application's folder directly inside one

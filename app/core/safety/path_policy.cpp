@@ -6,7 +6,6 @@
 #include "app/core/home/real_home.h"
 #include "app/core/safety/homebrew_prefix.h"
 #include "app/core/safety/linux_system_areas.h"
-#include "app/core/safety/prepared_home.h"
 #include "app/core/safety/safety_text.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/core/text/lowercase.h"
@@ -124,7 +123,7 @@ PathPolicy::PathPolicy(std::vector<std::string> userProtectedPaths, std::string 
       aiSymlinkAliases_(std::move(aiSymlinkAliases)),
       homebrewPrefix_(homebrewPrefix.empty() ? std::string() : fs::standardizePath(homebrewPrefix)),
       lowerStandardHome_(unicodeLowercased(fs::standardizePath(homeDirectory_))),
-      home_(std::make_shared<const PreparedHome>(homeDirectory_)) {
+      home_(homeDirectory_) {
     for (const std::string& entry : userProtectedPaths_) {
         std::string exception = standardizedException(entry);
         if (!exception.empty()) exceptions_.push_back(std::move(exception));
@@ -186,7 +185,7 @@ std::optional<std::string> PathPolicy::validate(std::string_view path, Validatio
         }
     }
 
-    if (auto reason = systemAreaReasonFor(s, l, *home_, homebrewPrefix_)) return reason;
+    if (auto reason = systemAreaReasonFor(s, l, home_, homebrewPrefix_)) return reason;
 
     // Removing a folder takes every exception inside it along.
     for (const std::string& exception : exceptions_) {

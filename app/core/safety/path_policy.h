@@ -5,18 +5,16 @@
 // allowed.
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/core/safety/ai_data_protection.h"
+#include "app/core/safety/prepared_home.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
-
-struct PreparedHome;
 
 struct ValidationFlags {
     // Only when the remover empties the Trash: the item's own name may hold control characters.
@@ -107,7 +105,7 @@ private:
     std::string homebrewPrefix_;
     // Worked out once from homeDirectory_: validate runs for every file a walk keeps.
     std::string lowerStandardHome_;
-    std::shared_ptr<const PreparedHome> home_;
+    PreparedHome home_;
 };
 
 // True when `path` is a music, TV or photo library, or a media application's folder directly inside one

@@ -1,7 +1,6 @@
 #pragma once
 // What the system-area rules need of one home folder, worked out once: a policy asks about every file a
 // walk keeps, and lower-casing and joining the home's folders again for each would cost more than the rules.
-// Internal to app/core/safety.
 
 #include <array>
 #include <string>

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <mutex>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "app/core/home/real_home.h"
 #include "app/core/model/candidate.h"
@@ -115,6 +120,55 @@ TEST(UuidTest, CanonicalTextRoundTrips) {
     EXPECT_EQ(Uuid::fromString("not-a-uuid"), std::nullopt);
     EXPECT_EQ(Uuid::fromString("0123456789ABCDEF0123456789ABCDEF0123"), std::nullopt);
     EXPECT_NE(Uuid::random(), Uuid::random());
+}
+
+// Ids come from a per-thread store of random bytes: across many refills and threads none repeats, and each
+// is a version 4, variant 1 id.
+TEST(UuidTest, RandomIdsAreDistinctAcrossThreadsAndRefills) {
+    std::mutex mutex;
+    std::unordered_set<Uuid> seen;
+    std::size_t made = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            std::vector<Uuid> mine;
+            for (int i = 0; i < 2000; ++i) mine.push_back(Uuid::random());
+            const std::lock_guard lock(mutex);
+            for (const Uuid& uuid : mine) {
+                EXPECT_EQ(uuid.bytes()[6] & 0xF0, 0x40);
+                EXPECT_EQ(uuid.bytes()[8] & 0xC0, 0x80);
+                seen.insert(uuid);
+                ++made;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(seen.size(), made);
+}
+
+// A forked child must not hand out the ids its parent had buffered.
+TEST(UuidTest, AForkedChildMakesIdsOfItsOwn) {
+    Uuid::random();  // the buffer is filled and partly used before the fork
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const Uuid uuid = Uuid::random();
+        const bool written = write(pipeEnds[1], uuid.bytes().data(), uuid.bytes().size()) ==
+                             static_cast<ssize_t>(uuid.bytes().size());
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    const Uuid parents = Uuid::random();
+    std::array<std::uint8_t, 16> childs{};
+    EXPECT_EQ(read(pipeEnds[0], childs.data(), childs.size()), static_cast<ssize_t>(childs.size()));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(parents.bytes(), childs);
 }
 
 TEST(RealHomeTest, SandboxChoosesThePasswordDatabaseHome) {

@@ -1,25 +1,70 @@
 #include "app/core/model/uuid.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <random>
 
 namespace novra {
 
-Uuid Uuid::random() {
-    Uuid uuid;
+namespace {
+
+// Bumped in a forked child, so that it never hands out the bytes its parent buffered too.
+std::atomic<unsigned> forkGeneration{0};
+
+void fillRandom(std::uint8_t* bytes, std::size_t size) {
     std::size_t filled = 0;
-    while (filled < uuid.bytes_.size()) {
-        ssize_t got = getrandom(uuid.bytes_.data() + filled, uuid.bytes_.size() - filled, 0);
+    while (filled < size) {
+        const ssize_t got = getrandom(bytes + filled, size - filled, 0);
         if (got > 0) {
             filled += static_cast<std::size_t>(got);
             continue;
         }
-        // getrandom cannot fail on a current kernel; random_device is the fallback if it ever does.
+        if (got < 0 && errno == EINTR) continue;
+        // getrandom cannot fail otherwise on a current kernel; random_device is the fallback if it ever does.
         std::random_device device;
-        for (; filled < uuid.bytes_.size(); ++filled) uuid.bytes_[filled] = static_cast<std::uint8_t>(device());
+        for (; filled < size; ++filled) bytes[filled] = static_cast<std::uint8_t>(device());
     }
+}
+
+// Random bytes fetched from the kernel a page at a time per thread: a scan gives every file it lists an
+// id, and one system call per id cost more than the rest of the id's work.
+class RandomBytes {
+public:
+    void take(std::uint8_t* out, std::size_t size) {
+        static const bool forkWatched = [] {
+            return pthread_atfork(nullptr, nullptr, [] { forkGeneration.fetch_add(1); }) == 0;
+        }();
+        const unsigned generation = forkGeneration.load();
+        if (!forkWatched || generation != generation_) {
+            used_ = buffer_.size();
+            generation_ = generation;
+        }
+        if (buffer_.size() - used_ < size) {
+            fillRandom(buffer_.data(), buffer_.size());
+            used_ = 0;
+        }
+        std::memcpy(out, buffer_.data() + used_, size);
+        // Handed out once only.
+        std::memset(buffer_.data() + used_, 0, size);
+        used_ += size;
+    }
+
+private:
+    std::array<std::uint8_t, 4096> buffer_{};
+    std::size_t used_ = buffer_.size();
+    unsigned generation_ = 0;
+};
+
+}  // namespace
+
+Uuid Uuid::random() {
+    thread_local RandomBytes source;
+    Uuid uuid;
+    source.take(uuid.bytes_.data(), uuid.bytes_.size());
     uuid.bytes_[6] = static_cast<std::uint8_t>((uuid.bytes_[6] & 0x0F) | 0x40);
     uuid.bytes_[8] = static_cast<std::uint8_t>((uuid.bytes_[8] & 0x3F) | 0x80);
     return uuid;

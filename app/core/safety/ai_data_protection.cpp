@@ -3,6 +3,8 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "app/core/safety/safety_text.h"
@@ -19,7 +21,10 @@ struct SplitEntry {
     std::string_view entry;
     bool startsWithLibrary;
     std::vector<std::string> lowerPieces;
+    std::vector<bool> pieceHasWildcard;  // a piece without one matches by equality alone
 };
+
+bool hasWildcard(std::string_view piece) { return piece.find_first_of("*?[") != std::string_view::npos; }
 
 // Split once per process: the rules run for every proposed item of a scan.
 const std::vector<SplitEntry>& splitEntries() {
@@ -27,16 +32,41 @@ const std::vector<SplitEntry>& splitEntries() {
         std::vector<SplitEntry> result;
         result.reserve(protectedEntries.size());
         for (std::string_view entry : protectedEntries) {
-            SplitEntry split{entry, false, {}};
+            SplitEntry split{entry, false, {}, {}};
             const auto pieces = components(entry);
             split.startsWithLibrary = !pieces.empty() && pieces.front() == "Library";
-            for (std::string_view piece : pieces) split.lowerPieces.push_back(unicodeLowercased(piece));
+            for (std::string_view piece : pieces) {
+                split.lowerPieces.push_back(unicodeLowercased(piece));
+                // fnmatch also reads a backslash as an escape.
+                split.pieceHasWildcard.push_back(piece.find_first_of("*?[\\") != std::string_view::npos);
+            }
             result.push_back(std::move(split));
         }
         return result;
     }();
     return entries;
 }
+
+constexpr std::size_t deepestEntry() {
+    std::size_t deepest = 0;
+    for (std::string_view entry : protectedEntries) {
+        std::size_t pieces = 0;
+        bool inPiece = false;
+        for (char c : entry) {
+            if (c == '/') {
+                inPiece = false;
+            } else if (!inPiece) {
+                inPiece = true;
+                ++pieces;
+            }
+        }
+        deepest = std::max(deepest, pieces);
+    }
+    return deepest;
+}
+
+// More pieces than the longest entry has: telling "as deep as the entry" from "deeper" needs no more.
+constexpr std::size_t kComparedDepth = deepestEntry() + 1;
 
 bool matches(const std::string& lowerPattern, const std::string& lowerName) {
     return fnmatch(lowerPattern.c_str(), lowerName.c_str(), 0) == 0;
@@ -47,29 +77,43 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-bool hasWildcard(std::string_view piece) { return piece.find_first_of("*?[") != std::string_view::npos; }
-
 }  // namespace
 
 std::optional<std::string_view> isProtected(std::string_view path, std::string_view home,
                                             bool forOwnedUninstall) {
     const std::string standardHome = fs::standardizePath(home);
     if (standardHome.empty()) return std::nullopt;
-    const std::string lowerPath = unicodeLowercased(fs::standardizePath(path));
-    const std::string lowerHome = unicodeLowercased(standardHome);
-    if (!fs::isDescendant(lowerPath, lowerHome)) return std::nullopt;
+    return isProtectedLowered(unicodeLowercased(fs::standardizePath(path)), unicodeLowercased(standardHome),
+                              forOwnedUninstall);
+}
 
-    std::vector<std::string> rel;
-    for (std::string_view piece : components(std::string_view(lowerPath).substr(lowerHome.size() + 1)))
-        rel.emplace_back(piece);
-    if (rel.empty()) return std::nullopt;
+std::optional<std::string_view> isProtectedLowered(std::string_view lowerPath, std::string_view lowerHome,
+                                                   bool forOwnedUninstall) {
+    if (lowerHome.empty() || !fs::isDescendant(lowerPath, lowerHome)) return std::nullopt;
 
+    std::array<std::string_view, kComparedDepth> rel;
+    std::size_t depth = 0;
+    const std::string_view below = lowerPath.substr(lowerHome.size() + 1);
+    for (std::size_t start = 0; start <= below.size() && depth < rel.size();) {
+        std::size_t end = below.find('/', start);
+        if (end == std::string_view::npos) end = below.size();
+        if (end > start) rel[depth++] = below.substr(start, end - start);
+        start = end + 1;
+    }
+    if (depth == 0) return std::nullopt;
+
+    std::string name;  // fnmatch wants a terminated string
+    const auto pieceMatches = [&](const SplitEntry& entry, std::size_t i) {
+        if (!entry.pieceHasWildcard[i]) return entry.lowerPieces[i] == rel[i];
+        name.assign(rel[i]);
+        return matches(entry.lowerPieces[i], name);
+    };
     for (const SplitEntry& entry : splitEntries()) {
-        const std::size_t shared = std::min(rel.size(), entry.lowerPieces.size());
+        const std::size_t shared = std::min(depth, entry.lowerPieces.size());
         bool allMatch = true;
-        for (std::size_t i = 0; i < shared && allMatch; ++i) allMatch = matches(entry.lowerPieces[i], rel[i]);
+        for (std::size_t i = 0; i < shared && allMatch; ++i) allMatch = pieceMatches(entry, i);
         if (!allMatch) continue;
-        const bool containsEntryPlace = rel.size() < entry.lowerPieces.size();
+        const bool containsEntryPlace = depth < entry.lowerPieces.size();
         if (containsEntryPlace && forOwnedUninstall && entry.startsWithLibrary) continue;
         return entry.entry;
     }

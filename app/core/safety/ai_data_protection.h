@@ -122,6 +122,11 @@ inline constexpr std::array<std::string_view, 26> protectedFileNamePatterns{
 std::optional<std::string_view> isProtected(std::string_view path, std::string_view home,
                                             bool forOwnedUninstall);
 
+// `isProtected` for a path and a home that are both standardised and lower-cased already: the path policy
+// prepares its home once and the path once per question.
+std::optional<std::string_view> isProtectedLowered(std::string_view lowerPath, std::string_view lowerHome,
+                                                   bool forOwnedUninstall);
+
 // True when `name` matches one of `protectedFileNamePatterns`.
 bool isProtectedFileName(std::string_view name);
 

@@ -9,6 +9,8 @@
 
 namespace novra {
 
+struct PreparedHome;
+
 struct LinuxSystemAreas {
     // Refused with everything below them (compared in lower case); the reason quotes the entry.
     static constexpr std::array<std::string_view, 14> systemFolders{
@@ -40,6 +42,11 @@ struct LinuxSystemAreas {
     // True when `path` lies strictly below `home` and `home` is a home folder whose contents are the user's
     // own: absolute, not "/", not inside one of softwareFolders. Compared as text, in exact case.
     static bool isInsideOwnHome(std::string_view path, std::string_view home);
+
+    // `reason` for a home worked out beforehand; `lowerPath` is `path` in lower case.
+    static std::optional<std::string> reason(std::string_view path, std::string_view lowerPath,
+                                             const PreparedHome& home, std::string_view homebrewPrefix);
+    static bool isInsideOwnHome(std::string_view path, const PreparedHome& home);
 };
 
 }  // namespace novra

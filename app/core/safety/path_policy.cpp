@@ -38,25 +38,23 @@ std::string standardizedException(std::string_view entry) {
 }
 
 // The home's own macOS-style areas and the paths below /Users; see the Linux list for the rest.
-std::optional<std::string> homeAreaReason(std::string_view p, std::string_view h) {
+std::optional<std::string> homeAreaReason(std::string_view p, const PreparedHome& home) {
+    const std::string& h = home.lowerHome;
     if (!h.empty() && p == h) return "sua pasta pessoal não pode ser removida";
-    const auto pieces = safety_text::components(p);
-    if (pieces.size() == 2 && pieces[0] == "users") return "pastas pessoais não podem ser removidas";
+    const auto pieces = safety_text::leadingComponents(p);
+    if (pieces.count == 2 && pieces.first[0] == "users") return "pastas pessoais não podem ser removidas";
     if (!h.empty()) {
-        const std::string home(h);
-        if (p == home + "/library") return "sua pasta Library não pode ser movida inteira";
-        if (isSameOrDescendant(p, home + "/library/keychains") ||
-            isSameOrDescendant(p, home + "/library/mobile documents"))
+        if (p == home.lowerLibrary) return "sua pasta Library não pode ser movida inteira";
+        if (isSameOrDescendant(p, home.lowerKeychains) || isSameOrDescendant(p, home.lowerMobileDocuments))
             return "área protegida do usuário (chaves ou iCloud Drive)";
     }
-    if (pieces.size() == 3 && pieces[0] == "users" && pieces[2] == "library")
+    if (pieces.count == 3 && pieces.first[0] == "users" && pieces.first[2] == "library")
         return "pasta Library de usuário não pode ser movida inteira";
     return std::nullopt;
 }
 
-std::optional<std::string> macSystemAreaReason(std::string_view path, std::string_view home) {
-    const std::string p = unicodeLowercased(path);
-    const std::string h = unicodeLowercased(home);
+// `p` is `path` in lower case.
+std::optional<std::string> macSystemAreaReason(std::string_view path, std::string_view p, const PreparedHome& home) {
     // On this system /var is no alias of /private/var: a home kept in /var/home is judged as a home.
     const bool insideOwnHome = LinuxSystemAreas::isInsideOwnHome(path, home);
     if (p == "/") return std::string(diskRoot);
@@ -77,8 +75,8 @@ std::optional<std::string> macSystemAreaReason(std::string_view path, std::strin
     }
     if (p.starts_with("/usr/") && !isSameOrDescendant(p, "/usr/local")) return "conteúdo de /usr é protegido";
 
-    const std::string q = p.starts_with("/var/") ? "/private" + p : p;
-    if (q.starts_with("/private/") && !insideOwnHome) {
+    if (!insideOwnHome && (p.starts_with("/private/") || p.starts_with("/var/"))) {
+        const std::string q = p.starts_with("/var/") ? "/private" + std::string(p) : std::string(p);
         const auto root =
             std::find_if(PathPolicy::temporaryAreaRoots.begin(), PathPolicy::temporaryAreaRoots.end(),
                          [&](std::string_view r) { return isSameOrDescendant(q, r); });
@@ -88,7 +86,31 @@ std::optional<std::string> macSystemAreaReason(std::string_view path, std::strin
     if (isSameOrDescendant(p, "/applications/safari.app") ||
         isSameOrDescendant(p, "/applications/finder.app"))
         return "aplicativo essencial do sistema";
-    return homeAreaReason(p, h);
+    return homeAreaReason(p, home);
+}
+
+// Every system-area rule, for a standardised `path` and its lower-case form `lowerPath`.
+std::optional<std::string> systemAreaReasonFor(std::string_view path, std::string_view lowerPath,
+                                               const PreparedHome& home, std::string_view homebrewPrefix) {
+    if (auto reason = macSystemAreaReason(path, lowerPath, home)) return reason;
+    return LinuxSystemAreas::reason(path, lowerPath, home, homebrewPrefix);
+}
+
+// No "." or ".." among the components, and at least one component.
+enum class Components { none, traversal, plain };
+
+Components examineComponents(std::string_view path) {
+    Components result = Components::none;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view piece = path.substr(start, end - start);
+        if (piece == "." || piece == "..") return Components::traversal;
+        if (!piece.empty()) result = Components::plain;
+        start = end + 1;
+    }
+    return result;
 }
 
 }  // namespace
@@ -99,7 +121,9 @@ PathPolicy::PathPolicy(std::vector<std::string> userProtectedPaths, std::string 
     : userProtectedPaths_(std::move(userProtectedPaths)),
       homeDirectory_(std::move(homeDirectory)),
       aiSymlinkAliases_(std::move(aiSymlinkAliases)),
-      homebrewPrefix_(homebrewPrefix.empty() ? std::string() : fs::standardizePath(homebrewPrefix)) {
+      homebrewPrefix_(homebrewPrefix.empty() ? std::string() : fs::standardizePath(homebrewPrefix)),
+      lowerStandardHome_(unicodeLowercased(fs::standardizePath(homeDirectory_))),
+      home_(homeDirectory_) {
     for (const std::string& entry : userProtectedPaths_) {
         std::string exception = standardizedException(entry);
         if (!exception.empty()) exceptions_.push_back(std::move(exception));
@@ -126,25 +150,28 @@ std::optional<std::string> PathPolicy::validateStandardized(std::string_view sta
 std::optional<std::string> PathPolicy::validate(std::string_view path, ValidationFlags flags,
                                                 bool standardized) const {
     if (!path.starts_with('/')) return std::string(notAbsolute);
-    const auto pieces = safety_text::components(path);
-    if (pieces.empty()) return std::string(diskRoot);
-    if (std::any_of(pieces.begin(), pieces.end(), [](std::string_view p) { return p == ".." || p == "."; }))
-        return std::string(traversal);
+    switch (examineComponents(path)) {
+        case Components::none: return std::string(diskRoot);
+        case Components::traversal: return std::string(traversal);
+        case Components::plain: break;
+    }
     if (path.find('\0') != std::string_view::npos) return std::string(nullCharacter);
-    const std::string examined =
-        flags.forTrashEmptying ? fs::deletingLastPathComponent(path) : std::string(path);
-    if (hasControlCharacter(examined)) return std::string(controlCharacters);
+    const bool controlled = flags.forTrashEmptying ? hasControlCharacter(fs::deletingLastPathComponent(path))
+                                                   : hasControlCharacter(path);
+    if (controlled) return std::string(controlCharacters);
 
-    // Standardised once; every rule below compares this form.
-    const std::string s = standardized ? std::string(path) : fs::standardizePath(path);
+    // Standardised and lowered once; every rule below compares these forms.
+    std::string standardizedCopy;
+    if (!standardized) standardizedCopy = fs::standardizePath(path);
+    const std::string_view s = standardized ? path : std::string_view(standardizedCopy);
     for (const std::string& exception : exceptions_) {
         if (fs::isSameOrDescendant(s, exception)) return std::string(userException);
     }
 
-    if (AIDataProtection::isProtected(s, homeDirectory_, flags.forOwnedUninstall))
+    const std::string l = unicodeLowercased(s);
+    if (AIDataProtection::isProtectedLowered(l, lowerStandardHome_, flags.forOwnedUninstall))
         return std::string(aiToolData);
 
-    const std::string l = unicodeLowercased(s);
     for (std::size_t i = 0; i < aiSymlinkAliases_.size(); ++i) {
         const AIDataProtection::SymlinkAlias& alias = aiSymlinkAliases_[i];
         const std::string& r = lowercasedAliasTargets_[i];
@@ -158,7 +185,7 @@ std::optional<std::string> PathPolicy::validate(std::string_view path, Validatio
         }
     }
 
-    if (auto reason = systemAreaReason(s, homeDirectory_, homebrewPrefix_)) return reason;
+    if (auto reason = systemAreaReasonFor(s, l, home_, homebrewPrefix_)) return reason;
 
     // Removing a folder takes every exception inside it along.
     for (const std::string& exception : exceptions_) {
@@ -179,8 +206,7 @@ std::optional<std::string> PathPolicy::validateResolvingSymlinks(std::string_vie
 
 std::optional<std::string> PathPolicy::systemAreaReason(std::string_view path, std::string_view home,
                                                         std::string_view homebrewPrefix) {
-    if (auto reason = macSystemAreaReason(path, home)) return reason;
-    return LinuxSystemAreas::reason(path, home, homebrewPrefix);
+    return systemAreaReasonFor(path, unicodeLowercased(path), PreparedHome(home), homebrewPrefix);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/safety/ai_data_protection.h"
+#include "app/core/safety/prepared_home.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
@@ -26,7 +27,7 @@ struct ValidationFlags {
 class PathPolicy {
 public:
     // A policy with no exceptions and no home folder: only the fixed rules apply.
-    PathPolicy() = default;
+    PathPolicy() : PathPolicy({}, {}, {}) {}
     // `userProtectedPaths`: the user's exceptions as stored (standardised here, once). `homeDirectory`: the
     // real home folder, standardised. `homebrewPrefix`: the Homebrew prefix found on this machine (see
     // locateHomebrewPrefix), whose contents are not another user's even when it lies below /home; empty
@@ -102,6 +103,9 @@ private:
     std::vector<AIDataProtection::SymlinkAlias> aiSymlinkAliases_;
     std::vector<std::string> lowercasedAliasTargets_;  // each alias's resolved path in lower case
     std::string homebrewPrefix_;
+    // Worked out once from homeDirectory_: validate runs for every file a walk keeps.
+    std::string lowerStandardHome_;
+    PreparedHome home_;
 };
 
 // True when `path` is a music, TV or photo library, or a media application's folder directly inside one

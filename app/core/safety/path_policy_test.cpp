@@ -192,6 +192,54 @@ TEST(PathPolicyTest, SystemAreaRulesAloneJudgeTheHomeGiven) {
     }
 }
 
+// A policy works out what depends on its home once; the rules alone work it out for every question. Both
+// must give the same answer for every home, including homes that differ from the path only in case, a
+// service account's home among the system's software, and no home at all.
+TEST(PathPolicyTest, APolicyJudgesAsItsRulesDoAloneForEveryHome) {
+    const std::vector<std::string> homes = {"/home/u", "/Users/Ärger", "/var/home/u", "/usr/lib/svc", "/root", ""};
+    const std::vector<std::string> paths = {
+        "/",
+        "/home/u",
+        "/home/u/Library",
+        "/HOME/U/library/Keychains/x",
+        "/home/u/.ssh/id_rsa",
+        "/home/U/.gnupg/x",
+        "/home/u/.claude/settings.json",
+        "/home/u/.config/Claude",
+        "/home/u/Music/a.mp3",
+        "/home/other/x",
+        "/home/linuxbrew/.linuxbrew/Cellar/x",
+        "/users/ärger/library",
+        "/Users/ÄRGER/.Claude/CLAUDE.md",
+        "/Users/Ärger/Library/Mobile Documents/x",
+        "/Users/someone",
+        "/var/home/u/x",
+        "/var/log/x",
+        "/private/var/folders/ab",
+        "/usr/lib/svc/data",
+        "/usr/local/bin/x",
+        "/root/.cache/x",
+        "/run/media/u/Stick/x/y",
+        "/mnt",
+        "/tmp/x",
+        "/Applications/Safari.app/Contents",
+    };
+    for (const std::string& home : homes) {
+        const PathPolicy policy({}, home, {}, "/home/linuxbrew/.linuxbrew");
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path + " home " + home);
+            Reason alone;
+            if (AIDataProtection::isProtected(path, home, false)) {
+                alone = aiData;
+            } else {
+                alone = PathPolicy::systemAreaReason(path, home, "/home/linuxbrew/.linuxbrew");
+            }
+            EXPECT_EQ(policy.validate(path), alone);
+            EXPECT_EQ(policy.validateStandardized(path), alone);
+        }
+    }
+}
+
 TEST(PathPolicyTest, TheUsersOwnHomeIsJudgedAsAHomeWhereverItLies) {
     struct Case {
         std::string path;

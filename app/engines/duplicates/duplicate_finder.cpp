@@ -374,9 +374,15 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
         std::size_t j = i + 1;
         while (j < entries.size() && entries[j].size == entries[i].size) ++j;
         if (j - i >= 2) {
-            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
-                      entries.begin() + static_cast<std::ptrdiff_t>(j),
-                      [](const FileEntry& a, const FileEntry& b) { return pathPrecedes(a.url, b.url); });
+            const auto first = entries.begin() + static_cast<std::ptrdiff_t>(i);
+            const auto last = entries.begin() + static_cast<std::ptrdiff_t>(j);
+            // Each path checked once rather than at every comparison.
+            if (std::all_of(first, last, [](const FileEntry& e) { return isAsciiPath(e.url); })) {
+                std::sort(first, last, [](const FileEntry& a, const FileEntry& b) { return a.url < b.url; });
+            } else {
+                std::sort(first, last,
+                          [](const FileEntry& a, const FileEntry& b) { return pathPrecedes(a.url, b.url); });
+            }
         }
         i = j;
     }

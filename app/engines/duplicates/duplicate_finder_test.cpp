@@ -206,6 +206,9 @@ TEST(DuplicateFinderTest, CountsHardLinksOfOneFileAsOneCopy) {
         {"two copies, each linked", {"b", "d"}, {{"a", "d"}, {"c", "b"}}, {{"a", "b"}}},
         {"large: two links and nothing else", {"m"}, {{"k", "m"}}, {}, 3 * kMiB},
         {"large: two links and a copy", {"m", "z"}, {{"k", "m"}}, {{"k", "z"}}, 3 * kMiB},
+        // The name shown is the first in the path order, which composes "e" and a combining accent first:
+        // "é" comes after "f", although its decomposed bytes come before.
+        {"links named with a combining accent", {"e\xcc\x81", "zz"}, {{"f", "e\xcc\x81"}}, {{"f", "zz"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

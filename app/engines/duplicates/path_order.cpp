@@ -47,6 +47,8 @@ std::string pathOrderKey(std::string_view path) {
     return key;
 }
 
+bool isAsciiPath(std::string_view path) { return isAscii(path); }
+
 bool pathPrecedes(std::string_view a, std::string_view b) {
     if (isAscii(a) && isAscii(b)) return a < b;
     return pathOrderKey(a) < pathOrderKey(b);

@@ -14,4 +14,8 @@ std::string pathOrderKey(std::string_view path);
 // True when `a` comes before `b`.
 bool pathPrecedes(std::string_view a, std::string_view b);
 
+// True when `path` is plain ASCII: paths that all are order by their bytes, which sorting many of them can
+// rely on after checking each once.
+bool isAsciiPath(std::string_view path);
+
 }  // namespace novra

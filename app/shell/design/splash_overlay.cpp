@@ -75,7 +75,7 @@ SplashOverlay::SplashOverlay(QWidget* parent, std::chrono::milliseconds hold)
     raise();
 }
 
-qreal SplashOverlay::contentOpacity() const { return contentFade_->opacity(); }
+qreal SplashOverlay::contentOpacity() const { return contentFade_ ? contentFade_->opacity() : 1.0; }
 
 void SplashOverlay::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -100,7 +100,9 @@ void SplashOverlay::dismiss() {
     // From here on the content below takes the clicks.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     emit fadeStarted();
-    // The graphics effect of the whole overlay replaces nothing below: the content keeps its own.
+    // Qt cannot draw an opacity effect inside another: the content shows whole while the overlay fades.
+    content_->setGraphicsEffect(nullptr);
+    contentFade_ = nullptr;
     overlayFade_ = new QGraphicsOpacityEffect(this);
     overlayFade_->setOpacity(1.0);
     setGraphicsEffect(overlayFade_);

@@ -1,0 +1,41 @@
+#pragma once
+// What the two Clean review benchmarks share: the count argument, and the Clean screen's model fed by a
+// scanner stand-in that streams generated findings over 60 categories, with finders that find nothing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/access/widget_data/widget_reloader.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/features/clean/clean_view_model.h"
+#include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/shell/support/removal_runs.h"
+#include "platform/desktop/sound_player.h"
+#include "platform/preferences/preference_store.h"
+
+namespace novra {
+
+// The COUNT argument of `command` (100,000 when absent); none after printing the usage or the error.
+std::optional<std::int64_t> benchFindingCount(const std::vector<std::string>& arguments, const char* command);
+
+// Needs a Qt application object. The findings come from a producer thread, as the scanner's do.
+class CleanReviewFixture {
+public:
+    explicit CleanReviewFixture(std::int64_t count);
+
+    // Starts the scan and runs the event loop until the model leaves scanning; whether it reached the review.
+    bool scanToReview();
+
+    MemoryPreferenceStore preferences;
+    MemoryPreferenceStore group;
+    RecordingWidgetReloader reloader;
+    WidgetSnapshotStore widgets{group, reloader};
+    RecordingSoundPlayer sounds;
+    RemovalRuns runs;
+    SystemTasksViewModel maintenance;
+    CleanViewModel model;
+};
+
+}  // namespace novra

@@ -10,14 +10,13 @@ Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import json
 import os
-import shutil
 import sqlite3
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    SKIP, AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, wait_until)
+    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
 
 
 def write_file(path, size):
@@ -57,16 +56,9 @@ def history_records(session):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    novra = os.path.abspath(sys.argv[1])
-    if not shutil.which("Xvfb"):
-        print("SKIP: Xvfb is not installed")
-        return SKIP
-    for tool in ("dbus-daemon", "trash-list"):
-        if not shutil.which(tool):
-            return fail(f"{tool} is not installed (scripts/packages/*.list)")
+    novra, status = preflight(__doc__, ("dbus-daemon", "trash-list"))
+    if status is not None:
+        return status
 
     with NovraSession(novra) as session:
         home = session.env["HOME"]

@@ -7,6 +7,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -21,6 +22,21 @@ def fail(message, session=None):
         if log:
             print("--- novra's output ---\n" + log)
     return 1
+
+
+def preflight(usage, tools):
+    """The novra binary named on the command line and the status to end with now, if any: usage (2) for a
+    wrong command line, SKIP without an X server to run on, failure when one of `tools` is missing."""
+    if len(sys.argv) != 2:
+        print(usage)
+        return None, 2
+    if not shutil.which("Xvfb"):
+        print("SKIP: Xvfb is not installed")
+        return None, SKIP
+    for tool in tools:
+        if not shutil.which(tool):
+            return None, fail(f"{tool} is not installed (scripts/packages/*.list)")
+    return os.path.abspath(sys.argv[1]), None
 
 
 def load_pyatspi(session):

@@ -7,13 +7,12 @@ Usage: sidebar_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
-import shutil
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    SKIP, AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, wait_until)
+    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
 
 PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
 
@@ -37,16 +36,9 @@ class Driver(AccessibilityDriver):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    novra = os.path.abspath(sys.argv[1])
-    if not shutil.which("Xvfb"):
-        print("SKIP: Xvfb is not installed")
-        return SKIP
-    for tool in ("dbus-daemon",):
-        if not shutil.which(tool):
-            return fail(f"{tool} is not installed (scripts/packages/desktop.list)")
+    novra, status = preflight(__doc__, ("dbus-daemon",))
+    if status is not None:
+        return status
 
     with NovraSession(novra, PREFERENCES) as session:
         pyatspi = load_pyatspi(session)

@@ -21,6 +21,7 @@
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/features/clean/clean_execution.h"
+#include "app/features/clean/clean_test_rules.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "tests/support/app_bundle_fixture.h"
 
@@ -31,20 +32,6 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Phase = CleanViewModel::Phase;
-
-CleanRule rule(const std::string& id, const std::string& title, const std::string& path, RiskLevel risk,
-               std::optional<std::vector<std::string>> patterns = std::nullopt) {
-    return CleanRule{.id = id,
-                     .title = title,
-                     .group = "apps",
-                     .paths = {path},
-                     .minAgeDays = std::nullopt,
-                     .namePatterns = std::move(patterns),
-                     .rebuildable = true,
-                     .requiresAdmin = false,
-                     .risk = risk,
-                     .reason = title};
-}
 
 Candidate item(const std::string& path, const std::string& category, std::optional<std::int64_t> size,
                RiskLevel risk = RiskLevel::low, RemovalMode mode = RemovalMode::trash,
@@ -86,8 +73,8 @@ protected:
     void SetUp() override {
         MaintenanceFixture::SetUp();
         cleanCatalog.rules = {
-            rule("test.caches", "Caches", "~/Library/Caches", RiskLevel::low),
-            rule("test.partials", "Partial downloads", "~/Downloads", RiskLevel::moderate,
+            test::cleanRule("test.caches", "Caches", "~/Library/Caches", RiskLevel::low),
+            test::cleanRule("test.partials", "Partial downloads", "~/Downloads", RiskLevel::moderate,
                  std::vector<std::string>{"*.part"}),
         };
         clean = makeClean();
@@ -278,9 +265,9 @@ TEST_F(CleanViewModelTest, StoppingAScanReviewsWhatWasFoundOrReturnsToIdle) {
 }
 
 TEST_F(CleanViewModelTest, ReviewScopesSelectionAndGroupOrder) {
-    cleanCatalog.rules = {rule("c.one", "One", "~/one", RiskLevel::low),
-                          rule("c.two", "Two", "~/two", RiskLevel::low),
-                          rule("c.zero", "Zero", "~/zero", RiskLevel::moderate)};
+    cleanCatalog.rules = {test::cleanRule("c.one", "One", "~/one", RiskLevel::low),
+                          test::cleanRule("c.two", "Two", "~/two", RiskLevel::low),
+                          test::cleanRule("c.zero", "Zero", "~/zero", RiskLevel::moderate)};
     const Candidate a = item("/h/a", "c.one", 100);
     const Candidate unsized = item("/h/b", "c.one", std::nullopt);
     const Candidate sameSize = item("/h/c", "c.one", 100);

@@ -15,6 +15,7 @@
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/safety/path_policy.h"
 #include "app/core/language/localization_manager.h"
+#include "app/features/clean/clean_test_rules.h"
 #include "app/features/clean/clean_view.h"
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
@@ -56,8 +57,8 @@ protected:
         settings.set(LocalizationManager::kOverrideKey, "en");
         loc = std::make_unique<LocalizationManager>(settings);
         catalog.rules = {
-            rule("test.caches", "Application caches", "~/Library/Caches", RiskLevel::low),
-            rule("test.partials", "Partial downloads", "~/Downloads", RiskLevel::moderate,
+            test::cleanRule("test.caches", "Application caches", "~/Library/Caches", RiskLevel::low),
+            test::cleanRule("test.partials", "Partial downloads", "~/Downloads", RiskLevel::moderate,
                  std::vector<std::string>{"*.part"}),
         };
         DashboardSources still;
@@ -77,20 +78,6 @@ protected:
         gate->release();
         dashboard.reset();
         MaintenanceFixture::TearDown();
-    }
-
-    static CleanRule rule(const std::string& id, const std::string& title, const std::string& path, RiskLevel risk,
-                          std::optional<std::vector<std::string>> patterns = std::nullopt) {
-        return CleanRule{.id = id,
-                         .title = title,
-                         .group = "apps",
-                         .paths = {path},
-                         .minAgeDays = std::nullopt,
-                         .namePatterns = std::move(patterns),
-                         .rebuildable = true,
-                         .requiresAdmin = false,
-                         .risk = risk,
-                         .reason = title};
     }
 
     // The live scan of the fixture catalog, held back by `gate` after its first finding; or, when the test

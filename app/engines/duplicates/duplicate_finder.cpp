@@ -77,7 +77,7 @@ ScanResult<DuplicateFinder::Result> DuplicateFinder::findDuplicates(const std::s
         throwIfStopped();
         progress.setStage(ScanStage::collecting);
         checkRoot(root);
-        const Collected collected = collectFiles(root, maxConcurrentWalks);
+        Collected collected = collectFiles(root, maxConcurrentWalks);
 
         progress.setStage(ScanStage::comparing);
         ComparisonPlan plan = planComparisons(collected.entries);
@@ -88,6 +88,8 @@ ScanResult<DuplicateFinder::Result> DuplicateFinder::findDuplicates(const std::s
         const std::vector<DigestBuckets> compared = compareContents(plan.sideBySide);
 
         Result result{assembleGroups(confirmed, plan.sideBySide, compared), collected.skippedCloud};
+        plan = {};
+        releaseInParallel(collected.entries);
         throwIfStopped();
         ScanResult<Result> finished = progress.finish(std::move(result));
         control_ = {};
@@ -101,6 +103,18 @@ ScanResult<DuplicateFinder::Result> DuplicateFinder::findDuplicates(const std::s
         control_ = {};
         throw;
     }
+}
+
+// A scan of many small files holds hundreds of thousands of names; letting them go takes several threads.
+void DuplicateFinder::releaseInParallel(std::vector<FileEntry>& entries) {
+    constexpr std::size_t kEntriesPerTask = 4096;
+    parallelFor(maxConcurrentWalks, (entries.size() + kEntriesPerTask - 1) / kEntriesPerTask,
+                [&](std::size_t task) {
+                    const std::size_t end = std::min(entries.size(), (task + 1) * kEntriesPerTask);
+                    for (std::size_t k = task * kEntriesPerTask; k < end; ++k)
+                        std::string().swap(entries[k].url);
+                });
+    entries = {};
 }
 
 void DuplicateFinder::checkRoot(const std::string& root) {
@@ -279,7 +293,16 @@ std::vector<DuplicateGroup> DuplicateFinder::assembleGroups(const ConfirmedGroup
                                                             const std::vector<DigestBuckets>& compared) {
     std::vector<DuplicateGroup> groups;
     for (const auto& [size, buckets] : confirmed) appendGroups(buckets, size, groups);
-    for (std::size_t i = 0; i < sideBySide.size(); ++i) appendGroups(compared[i], sideBySide[i].size, groups);
+    // Made in slices by several threads: a scan of many small copies has tens of thousands of groups.
+    constexpr std::size_t kGroupsPerTask = 256;
+    std::vector<std::vector<DuplicateGroup>> made((sideBySide.size() + kGroupsPerTask - 1) / kGroupsPerTask);
+    parallelFor(maxConcurrentWalks, made.size(), [&](std::size_t task) {
+        const std::size_t end = std::min(sideBySide.size(), (task + 1) * kGroupsPerTask);
+        for (std::size_t i = task * kGroupsPerTask; i < end; ++i)
+            appendGroups(compared[i], sideBySide[i].size, made[task]);
+    });
+    for (std::vector<DuplicateGroup>& part : made)
+        std::move(part.begin(), part.end(), std::back_inserter(groups));
     std::sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
         if (a.wastedBytes() != b.wastedBytes()) return a.wastedBytes() > b.wastedBytes();
         if (a.sizeInBytes != b.sizeInBytes) return a.sizeInBytes > b.sizeInBytes;
@@ -353,77 +376,121 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
         },
         control_.stopToken());
     throwIfStopped();
+    // Every walk's folders join one list; its entries stay where they are until the shared sizes are known.
+    std::vector<std::vector<FileEntry>*> lists{&collected.entries};
     for (SubtreeScan& scan : scans) {
         collected.skippedCloud += scan.skippedCloud;
         const auto offset = static_cast<std::uint32_t>(collected.folders.size());
         std::move(scan.folders.begin(), scan.folders.end(), std::back_inserter(collected.folders));
-        for (FileEntry& entry : scan.entries) {
-            entry.folder += offset;
-            collected.entries.push_back(std::move(entry));
-        }
-        scan = {};
+        scan.folders = {};
+        for (FileEntry& entry : scan.entries) entry.folder += offset;
+        lists.push_back(&scan.entries);
     }
-
-    // Sizes first (cheap), then the path checks and the paths' order only where a size is shared: single
-    // files are never compared.
-    std::vector<FileEntry>& entries = collected.entries;
-    std::sort(entries.begin(), entries.end(),
-              [](const FileEntry& a, const FileEntry& b) { return a.size > b.size; });
-    screenSharedSizes(collected);
-    for (std::size_t i = 0; i < entries.size();) {
-        std::size_t j = i + 1;
-        while (j < entries.size() && entries[j].size == entries[i].size) ++j;
-        if (j - i >= 2) {
-            const auto first = entries.begin() + static_cast<std::ptrdiff_t>(i);
-            const auto last = entries.begin() + static_cast<std::ptrdiff_t>(j);
-            // Each path checked once rather than at every comparison.
-            if (std::all_of(first, last, [](const FileEntry& e) { return isAsciiPath(e.url); })) {
-                std::sort(first, last, [](const FileEntry& a, const FileEntry& b) { return a.url < b.url; });
-            } else {
-                std::sort(first, last,
-                          [](const FileEntry& a, const FileEntry& b) { return pathPrecedes(a.url, b.url); });
-            }
-        }
-        i = j;
-    }
+    collected.entries = keepSharedSizes(lists, collected.folders);
     return collected;
 }
 
-void DuplicateFinder::screenSharedSizes(Collected& collected) const {
-    std::vector<FileEntry>& entries = collected.entries;
-    // The runs of shared sizes, in slices of about equal length for the workers.
-    constexpr std::size_t kEntriesPerTask = 256;
-    std::vector<std::pair<std::size_t, std::size_t>> slices;
-    for (std::size_t i = 0; i < entries.size();) {
-        std::size_t j = i + 1;
-        while (j < entries.size() && entries[j].size == entries[i].size) ++j;
-        if (j - i >= 2) {
-            if (slices.empty() || slices.back().second != i ||
-                slices.back().second - slices.back().first >= kEntriesPerTask) {
-                slices.emplace_back(i, j);
-            } else {
-                slices.back().second = j;
-            }
+// Sizes first, on small records rather than on the entries: only sizes held by two or more files go on
+// to the path checks and the paths' order, and single files are never compared, so they are dropped here.
+std::vector<DuplicateFinder::FileEntry> DuplicateFinder::keepSharedSizes(
+    const std::vector<std::vector<FileEntry>*>& lists, const std::vector<Folder>& folders) const {
+    struct Ref {
+        std::uint64_t size;
+        std::uint32_t list;
+        std::uint32_t index;
+    };
+    std::vector<Ref> refs;
+    std::size_t total = 0;
+    for (const auto* list : lists) total += list->size();
+    refs.reserve(total);
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        const std::vector<FileEntry>& list = *lists[l];
+        for (std::size_t i = 0; i < list.size(); ++i)
+            refs.push_back({list[i].size, static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(i)});
+    }
+    // By size descending: a radix sort over the digits the largest size has, on the complemented sizes.
+    {
+        constexpr int kDigitBits = 11;
+        constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+        std::uint64_t largest = 0;
+        for (const Ref& ref : refs) largest = std::max(largest, ref.size);
+        std::vector<Ref> sorted(refs.size());
+        for (int shift = 0; shift < 64 && (largest >> shift) != 0; shift += kDigitBits) {
+            std::vector<std::size_t> start(kDigits + 1, 0);
+            for (const Ref& ref : refs) ++start[((~ref.size >> shift) & (kDigits - 1)) + 1];
+            for (std::size_t d = 1; d <= kDigits; ++d) start[d] += start[d - 1];
+            for (const Ref& ref : refs) sorted[start[(~ref.size >> shift) & (kDigits - 1)]++] = ref;
+            refs.swap(sorted);
         }
+    }
+    auto entryOf = [&](const Ref& ref) -> const FileEntry& { return (*lists[ref.list])[ref.index]; };
+
+    // The runs of shared sizes, in slices of about equal length for the workers.
+    struct Run {
+        std::size_t begin;
+        std::size_t end;  // after the screen: the end of the files it kept
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < refs.size();) {
+        std::size_t j = i + 1;
+        while (j < refs.size() && refs[j].size == refs[i].size) ++j;
+        if (j - i >= 2) runs.push_back({i, j});
         i = j;
     }
-    std::vector<char> refusedEntries(entries.size(), 0);
+    constexpr std::size_t kEntriesPerTask = 256;
+    std::vector<std::pair<std::size_t, std::size_t>> slices;  // ranges of runs
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (slices.empty() || runs[slices.back().first].begin + kEntriesPerTask <= runs[r].begin) {
+            slices.emplace_back(r, r + 1);
+        } else {
+            slices.back().second = r + 1;
+        }
+    }
+    // Each run screened by the policy, then put in path order (each path checked once rather than at
+    // every comparison).
     parallelFor(
         maxConcurrentWalks, slices.size(),
         [&](std::size_t slice) {
-            for (std::size_t k = slices[slice].first; k < slices[slice].second; ++k) {
-                if (refused(entries[k], collected.folders)) refusedEntries[k] = 1;
+            for (std::size_t r = slices[slice].first; r < slices[slice].second; ++r) {
+                Run& run = runs[r];
+                const auto first = refs.begin() + static_cast<std::ptrdiff_t>(run.begin);
+                const auto kept =
+                    std::remove_if(first, refs.begin() + static_cast<std::ptrdiff_t>(run.end),
+                                   [&](const Ref& ref) { return refused(entryOf(ref), folders); });
+                run.end = static_cast<std::size_t>(kept - refs.begin());
+                if (run.end - run.begin < 2) continue;
+                if (std::all_of(first, kept, [&](const Ref& ref) { return isAsciiPath(entryOf(ref).url); })) {
+                    std::sort(first, kept,
+                              [&](const Ref& a, const Ref& b) { return entryOf(a).url < entryOf(b).url; });
+                } else {
+                    std::sort(first, kept, [&](const Ref& a, const Ref& b) {
+                        return pathPrecedes(entryOf(a).url, entryOf(b).url);
+                    });
+                }
             }
         },
         control_.stopToken());
     throwIfStopped();
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (refusedEntries[k]) continue;
-        if (kept != k) entries[kept] = std::move(entries[k]);
-        ++kept;
+    // The kept entries moved to their places, slice by slice.
+    std::vector<std::size_t> placeOfRun(runs.size() + 1, 0);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::size_t length = runs[r].end - runs[r].begin;
+        placeOfRun[r + 1] = placeOfRun[r] + (length >= 2 ? length : 0);
     }
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+    std::vector<FileEntry> entries(placeOfRun.back());
+    parallelFor(
+        maxConcurrentWalks, slices.size(),
+        [&](std::size_t slice) {
+            for (std::size_t r = slices[slice].first; r < slices[slice].second; ++r) {
+                if (runs[r].end - runs[r].begin < 2) continue;
+                std::size_t place = placeOfRun[r];
+                for (std::size_t k = runs[r].begin; k < runs[r].end; ++k)
+                    entries[place++] = std::move((*lists[refs[k].list])[refs[k].index]);
+            }
+        },
+        control_.stopToken());
+    throwIfStopped();
+    return entries;
 }
 
 DuplicateFinder::SubtreeScan DuplicateFinder::walkSubtree(const std::string& folder,
@@ -511,6 +578,21 @@ bool DuplicateFinder::policyRefuses(const std::string& standardized) const {
 DuplicateFinder::SameSize DuplicateFinder::filesOf(const std::vector<FileEntry>& entries, std::size_t begin,
                                                    std::size_t end) {
     SameSize group{entries[begin].size, {}};
+    // Most sizes are shared by a few names, which are cheaper to match one by one than through a table.
+    constexpr std::size_t kFewNames = 16;
+    if (end - begin <= kFewNames) {
+        for (std::size_t i = begin; i < end; ++i) {
+            auto same = std::find_if(group.files.begin(), group.files.end(), [&](const auto& names) {
+                return names.front()->identifier == entries[i].identifier;
+            });
+            if (same != group.files.end()) {
+                same->push_back(&entries[i]);
+            } else {
+                group.files.push_back({&entries[i]});
+            }
+        }
+        return group;
+    }
     std::unordered_map<fs::FileIdentity, std::size_t> index;
     for (std::size_t i = begin; i < end; ++i) {
         const auto [found, isNew] = index.try_emplace(entries[i].identifier, group.files.size());
@@ -526,7 +608,7 @@ DuplicateFinder::SameSize DuplicateFinder::filesOf(const std::vector<FileEntry>&
 std::vector<const DuplicateFinder::FileEntry*> DuplicateFinder::namesOf(
     const SameSize& group, const std::vector<std::size_t>& files) {
     std::vector<const FileEntry*> names;
-    for (std::size_t k : files) names.insert(names.end(), group.files[k].begin(), group.files[k].end());
+    for (std::size_t k : files) group.files[k].appendTo(names);
     // The entries lie in candidate order, so their addresses give it back.
     std::sort(names.begin(), names.end(), std::less<const FileEntry*>());
     return names;
@@ -573,19 +655,38 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
         std::size_t group;
         std::optional<std::size_t> file;  // one file digested alone, or the whole group side by side
         std::uint64_t bytes;
+        std::optional<std::size_t> partner;  // a second group compared side by side together with it
     };
     std::vector<Work> work;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::size_t count = groups[g].files.size();
         if (count <= ContentComparer::maxFiles) {
-            work.push_back({g, std::nullopt, groups[g].size * count});
+            work.push_back({g, std::nullopt, groups[g].size * count, std::nullopt});
         } else {
-            for (std::size_t k = 0; k < count; ++k) work.push_back({g, k, groups[g].size});
+            for (std::size_t k = 0; k < count; ++k) work.push_back({g, k, groups[g].size, std::nullopt});
         }
     }
     // The largest work first, so that no worker is left with a big file at the end.
     std::stable_sort(work.begin(), work.end(),
                      [](const Work& a, const Work& b) { return a.bytes > b.bytes; });
+    // Where two digests cost about as much as one, groups of similar work are compared in pairs.
+    if (Sha256State::pairsAreCheap()) {
+        std::vector<Work> paired;
+        std::optional<std::size_t> waiting;  // a side-by-side group without a partner yet, in `paired`
+        for (const Work& item : work) {
+            if (item.file) {
+                paired.push_back(item);
+            } else if (waiting) {
+                paired[*waiting].partner = item.group;
+                paired[*waiting].bytes += item.bytes;
+                waiting.reset();
+            } else {
+                waiting = paired.size();
+                paired.push_back(item);
+            }
+        }
+        work = std::move(paired);
+    }
 
     std::vector<std::optional<std::vector<ContentComparer::Identical>>> compared(groups.size());
     std::vector<Digests> digested(groups.size());
@@ -598,6 +699,12 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
     ReaderPool<FileDigester> digesters([] { return std::make_unique<FileDigester>(hashChunkSize); });
     ReaderPool<ContentComparer> comparers(
         [] { return std::make_unique<ContentComparer>(hashChunkSize, partialHashLimit); });
+    auto filesOfGroup = [&](std::size_t g) {
+        std::vector<ContentComparer::File> files;
+        for (const auto& names : groups[g].files)
+            files.push_back({names.front()->url, {names.front()->identifier, groups[g].size}});
+        return files;
+    };
     parallelFor(
         maxConcurrentHashes, work.size(),
         [&](std::size_t i) {
@@ -611,11 +718,16 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
                 });
                 return;
             }
-            std::vector<ContentComparer::File> files;
-            for (const auto& names : group.files)
-                files.push_back({names.front()->url, {names.front()->identifier, group.size}});
+            const std::vector<ContentComparer::File> files = filesOfGroup(item.group);
             comparers.with([&](ContentComparer& comparer) {
-                compared[item.group] = comparer.compare(files, stop, report);
+                if (!item.partner) {
+                    compared[item.group] = comparer.compare(files, stop, report);
+                    return;
+                }
+                if (auto both = comparer.comparePair(files, filesOfGroup(*item.partner), stop, report)) {
+                    compared[item.group] = std::move(both->first);
+                    compared[*item.partner] = std::move(both->second);
+                }
             });
         },
         stop);

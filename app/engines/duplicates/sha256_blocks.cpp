@@ -32,8 +32,10 @@ struct Packed {
 };
 
 [[gnu::target("sha,sse4.1"), gnu::always_inline]] inline Packed pack(const Words& state) {
-    const __m128i dcba = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0x1B);
-    const __m128i hgfe = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])), 0x1B);
+    const __m128i dcba =
+        _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0x1B);
+    const __m128i hgfe =
+        _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])), 0x1B);
     return {_mm_unpackhi_epi64(hgfe, dcba), _mm_unpacklo_epi64(hgfe, dcba)};
 }
 
@@ -52,7 +54,7 @@ struct Packed {
 
 // W[t..t+3] from W[t-16..t-1] given as four groups of four, oldest first.
 [[gnu::target("sha,sse4.1"), gnu::always_inline]] inline __m128i nextWords(__m128i w0, __m128i w1, __m128i w2,
-                                                                          __m128i w3) {
+                                                                           __m128i w3) {
     const __m128i withSigma0 = _mm_sha256msg1_epu32(w0, w1);
     const __m128i withLag7 = _mm_add_epi32(withSigma0, _mm_alignr_epi8(w3, w2, 4));
     return _mm_sha256msg2_epu32(withLag7, w3);
@@ -61,9 +63,8 @@ struct Packed {
 // Runs the 64 rounds over `blocks` blocks for each of `Lanes` independent streams. Each step issues the same
 // instruction for every lane before the next one, so a lane's dependent rounds overlap the other lanes'.
 template <int Lanes>
-[[gnu::target("sha,sse4.1"), gnu::always_inline]] inline void compressLanes(Words* const (&states)[Lanes],
-                                                                           const std::uint8_t* (&data)[Lanes],
-                                                                           std::size_t blocks) {
+[[gnu::target("sha,sse4.1"), gnu::always_inline]] inline void compressLanes(
+    Words* const (&states)[Lanes], const std::uint8_t* (&data)[Lanes], std::size_t blocks) {
     Packed packed[Lanes];
     for (int lane = 0; lane < Lanes; ++lane) packed[lane] = pack(*states[lane]);
 
@@ -81,9 +82,10 @@ template <int Lanes>
             const __m128i constants =
                 _mm_load_si128(reinterpret_cast<const __m128i*>(&kRoundConstants[4 * group]));
             __m128i input[Lanes];
-            for (int lane = 0; lane < Lanes; ++lane) input[lane] = _mm_add_epi32(words[lane][group % 4], constants);
-            // Two rounds leave the new A, B, E, F in the register that held C, D, G, H, and the old A, B, E, F
-            // become the new C, D, G, H: the two registers swap roles at every call.
+            for (int lane = 0; lane < Lanes; ++lane)
+                input[lane] = _mm_add_epi32(words[lane][group % 4], constants);
+            // Two rounds leave the new A, B, E, F in the register that held C, D, G, H, and the old A, B, E,
+            // F become the new C, D, G, H: the two registers swap roles at every call.
             for (int lane = 0; lane < Lanes; ++lane)
                 packed[lane].cdgh = _mm_sha256rnds2_epu32(packed[lane].cdgh, packed[lane].abef, input[lane]);
             for (int lane = 0; lane < Lanes; ++lane)
@@ -91,8 +93,9 @@ template <int Lanes>
                                                           _mm_shuffle_epi32(input[lane], 0x0E));
             if (group < 12) {
                 for (int lane = 0; lane < Lanes; ++lane)
-                    words[lane][group % 4] = nextWords(words[lane][group % 4], words[lane][(group + 1) % 4],
-                                                       words[lane][(group + 2) % 4], words[lane][(group + 3) % 4]);
+                    words[lane][group % 4] =
+                        nextWords(words[lane][group % 4], words[lane][(group + 1) % 4],
+                                  words[lane][(group + 2) % 4], words[lane][(group + 3) % 4]);
             }
         }
 
@@ -144,7 +147,9 @@ bool shaInstructionsAvailable() { return false; }
 // Never reached: callers only come here where shaInstructionsAvailable() said yes.
 void compressBlocks(Words&, const std::uint8_t*, std::size_t) { std::abort(); }
 
-void compressBlockPairs(Words&, const std::uint8_t*, Words&, const std::uint8_t*, std::size_t) { std::abort(); }
+void compressBlockPairs(Words&, const std::uint8_t*, Words&, const std::uint8_t*, std::size_t) {
+    std::abort();
+}
 
 #endif
 

@@ -118,7 +118,8 @@ std::optional<Sha256Digest> Sha256State::finish() {
         held = 0;
     }
     std::fill(partial_.begin() + static_cast<std::ptrdiff_t>(held), partial_.end() - 8, 0);
-    for (std::size_t i = 0; i < 8; ++i) partial_[kBlockSize - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    for (std::size_t i = 0; i < 8; ++i)
+        partial_[kBlockSize - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
     sha256::compressBlocks(words_, partial_.data(), 1);
 
     for (std::size_t word = 0; word < words_.size(); ++word) {

@@ -37,6 +37,8 @@ public:
     // different states (the same state twice is fed A then B). False when either update failed.
     static bool updatePair(Sha256State& a, const void* dataA, std::size_t sizeA, Sha256State& b,
                            const void* dataB, std::size_t sizeB);
+    // Whether updatePair costs about as much as one update (it is two updates otherwise).
+    static bool pairsAreCheap() { return sha256::shaInstructionsAvailable(); }
 
 private:
     // Fills the partial block from the front of `bytes`, digesting it once whole; advances past what it took.

@@ -53,7 +53,8 @@ TEST(Sha256StateTest, KnownVectors) {
         {"abc", 1, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 1,
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrst"
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmno"
+         "pqrst"
          "nopqrstu",
          1, "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
         {std::string(1000, 'a'), 1000, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
@@ -61,7 +62,8 @@ TEST(Sha256StateTest, KnownVectors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.substr(0, 8) + " x" + std::to_string(c.repeat));
         Sha256State state;
-        for (std::size_t i = 0; i < c.repeat; ++i) ASSERT_TRUE(state.update(c.message.data(), c.message.size()));
+        for (std::size_t i = 0; i < c.repeat; ++i)
+            ASSERT_TRUE(state.update(c.message.data(), c.message.size()));
         EXPECT_EQ(finished(state), c.digest);
     }
 }
@@ -94,14 +96,13 @@ TEST(Sha256StateTest, PairedUpdatesGiveTheDigestsOfEachStream) {
     const struct {
         std::size_t heldA, heldB, sizeA, sizeB;
     } cases[] = {
-        {0, 0, 4096, 4096},        // same length, both on a block boundary
-        {0, 0, 640, 6413},         // the longer lane runs on alone
-        {5, 63, 1000, 1000},       // both lanes complete a partial block first
-        {0, 17, 129, 3},           // only one lane holds a partial block
-        {10, 20, 5, 7},            // neither partial block fills up
-        {7, 0, 0, 5000},           // one lane empty
-        {0, 0, 5000, 0},
-        {3, 100, kMiB, kMiB - 1},  // one comparer chunk each
+        {0, 0, 4096, 4096},                             // same length, both on a block boundary
+        {0, 0, 640, 6413},                              // the longer lane runs on alone
+        {5, 63, 1000, 1000},                            // both lanes complete a partial block first
+        {0, 17, 129, 3},                                // only one lane holds a partial block
+        {10, 20, 5, 7},                                 // neither partial block fills up
+        {7, 0, 0, 5000},                                // one lane empty
+        {0, 0, 5000, 0},     {3, 100, kMiB, kMiB - 1},  // one comparer chunk each
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.heldA << "+" << c.sizeA << " / " << c.heldB << "+" << c.sizeB);
@@ -145,7 +146,8 @@ TEST(Sha256StateTest, CopiesContinueIndependentlyOfTheOriginal) {
     Sha256State second;
     ASSERT_TRUE(second.copyFrom(original));
 
-    ASSERT_TRUE(Sha256State::updatePair(original, tailA.data(), tailA.size(), copy, tailB.data(), tailB.size()));
+    ASSERT_TRUE(
+        Sha256State::updatePair(original, tailA.data(), tailA.size(), copy, tailB.data(), tailB.size()));
     EXPECT_EQ(finished(original), reference(shared + tailA));
     EXPECT_EQ(finished(copy), reference(shared + tailB));
     EXPECT_EQ(finished(second), reference(shared));

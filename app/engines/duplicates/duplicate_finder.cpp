@@ -128,11 +128,21 @@ void DuplicateFinder::checkRoot(const std::string& root) {
 // both ends once more for files of sizes shared so widely that they are digested by their ends first.
 // Names of one hard-linked file are read once; the others count as done from the start.
 DuplicateFinder::ComparisonPlan DuplicateFinder::planComparisons(const std::vector<FileEntry>& entries) {
-    ComparisonPlan plan;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;  // of equal sizes held by two or more names
     for (std::size_t i = 0; i < entries.size();) {
         std::size_t j = i + 1;
         while (j < entries.size() && entries[j].size == entries[i].size) ++j;
-        if (j - i >= 2) {
+        if (j - i >= 2) runs.emplace_back(i, j);
+        i = j;
+    }
+    // Planned in slices by several threads, joined in order.
+    constexpr std::size_t kRunsPerTask = 512;
+    std::vector<ComparisonPlan> parts((runs.size() + kRunsPerTask - 1) / kRunsPerTask);
+    parallelFor(maxConcurrentWalks, parts.size(), [&](std::size_t task) {
+        ComparisonPlan& plan = parts[task];
+        const std::size_t last = std::min(runs.size(), (task + 1) * kRunsPerTask);
+        for (std::size_t r = task * kRunsPerTask; r < last; ++r) {
+            const auto [i, j] = runs[r];
             SameSize group = filesOf(entries, i, j);
             const std::uint64_t size = group.size;
             plan.estimate += size * (j - i);
@@ -147,7 +157,13 @@ DuplicateFinder::ComparisonPlan DuplicateFinder::planComparisons(const std::vect
                 plan.wide.push_back(std::move(group));
             }
         }
-        i = j;
+    });
+    ComparisonPlan plan;
+    for (ComparisonPlan& part : parts) {
+        plan.estimate += part.estimate;
+        plan.doneWithoutReading += part.doneWithoutReading;
+        std::move(part.sideBySide.begin(), part.sideBySide.end(), std::back_inserter(plan.sideBySide));
+        std::move(part.wide.begin(), part.wide.end(), std::back_inserter(plan.wide));
     }
     return plan;
 }
@@ -212,46 +228,62 @@ void DuplicateFinder::splitByHeads(ComparisonPlan& plan, const std::vector<Folde
         stop);
     throwIfStopped();
 
-    std::vector<SameSize> sideBySide, wide;
-    std::uint64_t done = 0;
-    for (const Group& group : groups) {
-        const SameSize& sizeGroup = *group.sizeGroup;
-        const std::uint64_t size = sizeGroup.size;
-        const std::uint64_t ends =
-            group.wide && size > partialHashLimit ? std::min(size, 2 * partialHashLimit) : 0;
-        // Its files by fingerprint, each part keeping the candidate order.
-        std::vector<std::size_t> byPrint;
-        for (std::size_t k = 0; k < sizeGroup.files.size(); ++k) {
-            if (prints[group.firstRead + k]) {
-                byPrint.push_back(k);
-            } else {
-                done += size + ends;
-            }
-        }
-        std::stable_sort(byPrint.begin(), byPrint.end(), [&](std::size_t a, std::size_t b) {
-            return *prints[group.firstRead + a] < *prints[group.firstRead + b];
-        });
-        for (std::size_t i = 0; i < byPrint.size();) {
-            const std::uint64_t print = *prints[group.firstRead + byPrint[i]];
-            std::size_t j = i + 1;
-            while (j < byPrint.size() && *prints[group.firstRead + byPrint[j]] == print) ++j;
-            if (j - i < 2) {
-                done += size + ends;
-            } else {
-                SameSize part{size, {}};
-                for (std::size_t k = i; k < j; ++k) part.files.push_back(sizeGroup.files[byPrint[k]]);
-                if (part.files.size() <= ContentComparer::maxFiles) {
-                    done += ends * part.files.size();
-                    sideBySide.push_back(std::move(part));
+    // Each group split by its files' fingerprints, in slices by several threads, joined in order.
+    struct Split {
+        std::vector<SameSize> sideBySide, wide;
+        std::uint64_t done = 0;
+    };
+    constexpr std::size_t kGroupsPerTask = 512;
+    std::vector<Split> splits((groups.size() + kGroupsPerTask - 1) / kGroupsPerTask);
+    parallelFor(maxConcurrentWalks, splits.size(), [&](std::size_t task) {
+        Split& split = splits[task];
+        const std::size_t last = std::min(groups.size(), (task + 1) * kGroupsPerTask);
+        for (std::size_t g = task * kGroupsPerTask; g < last; ++g) {
+            const Group& group = groups[g];
+            const SameSize& sizeGroup = *group.sizeGroup;
+            const std::uint64_t size = sizeGroup.size;
+            const std::uint64_t ends =
+                group.wide && size > partialHashLimit ? std::min(size, 2 * partialHashLimit) : 0;
+            // Its files by fingerprint, each part keeping the candidate order.
+            std::vector<std::size_t> byPrint;
+            for (std::size_t k = 0; k < sizeGroup.files.size(); ++k) {
+                if (prints[group.firstRead + k]) {
+                    byPrint.push_back(k);
                 } else {
-                    wide.push_back(std::move(part));
+                    split.done += size + ends;
                 }
             }
-            i = j;
+            std::stable_sort(byPrint.begin(), byPrint.end(), [&](std::size_t a, std::size_t b) {
+                return *prints[group.firstRead + a] < *prints[group.firstRead + b];
+            });
+            for (std::size_t i = 0; i < byPrint.size();) {
+                const std::uint64_t print = *prints[group.firstRead + byPrint[i]];
+                std::size_t j = i + 1;
+                while (j < byPrint.size() && *prints[group.firstRead + byPrint[j]] == print) ++j;
+                if (j - i < 2) {
+                    split.done += size + ends;
+                } else {
+                    SameSize part{size, {}};
+                    for (std::size_t k = i; k < j; ++k) part.files.push_back(sizeGroup.files[byPrint[k]]);
+                    if (part.files.size() <= ContentComparer::maxFiles) {
+                        split.done += ends * part.files.size();
+                        split.sideBySide.push_back(std::move(part));
+                    } else {
+                        split.wide.push_back(std::move(part));
+                    }
+                }
+                i = j;
+            }
         }
+    });
+    plan.sideBySide.clear();
+    plan.wide.clear();
+    std::uint64_t done = 0;
+    for (Split& split : splits) {
+        std::move(split.sideBySide.begin(), split.sideBySide.end(), std::back_inserter(plan.sideBySide));
+        std::move(split.wide.begin(), split.wide.end(), std::back_inserter(plan.wide));
+        done += split.done;
     }
-    plan.sideBySide = std::move(sideBySide);
-    plan.wide = std::move(wide);
     control_.addBytes(static_cast<std::int64_t>(done));
 }
 

@@ -88,8 +88,6 @@ ScanResult<DuplicateFinder::Result> DuplicateFinder::findDuplicates(const std::s
         const std::vector<DigestBuckets> compared = compareContents(plan.sideBySide);
 
         Result result{assembleGroups(confirmed, plan.sideBySide, compared), collected.skippedCloud};
-        plan = {};
-        releaseInParallel(collected.entries);
         throwIfStopped();
         ScanResult<Result> finished = progress.finish(std::move(result));
         control_ = {};
@@ -105,16 +103,26 @@ ScanResult<DuplicateFinder::Result> DuplicateFinder::findDuplicates(const std::s
     }
 }
 
-// A scan of many small files holds hundreds of thousands of names; letting them go takes several threads.
-void DuplicateFinder::releaseInParallel(std::vector<FileEntry>& entries) {
-    constexpr std::size_t kEntriesPerTask = 4096;
-    parallelFor(maxConcurrentWalks, (entries.size() + kEntriesPerTask - 1) / kEntriesPerTask,
-                [&](std::size_t task) {
-                    const std::size_t end = std::min(entries.size(), (task + 1) * kEntriesPerTask);
-                    for (std::size_t k = task * kEntriesPerTask; k < end; ++k)
-                        std::string().swap(entries[k].url);
-                });
-    entries = {};
+std::string_view DuplicateFinder::PathStore::add(std::string_view path) {
+    constexpr std::size_t kBlockSize = 256 * 1024;
+    if (capacity_ - used_ < path.size() + 1) {
+        capacity_ = std::max(kBlockSize, path.size() + 1);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(capacity_));
+        used_ = 0;
+    }
+    char* place = blocks_.back().get() + used_;
+    path.copy(place, path.size());
+    place[path.size()] = '\0';
+    used_ += path.size() + 1;
+    return {place, path.size()};
+}
+
+void DuplicateFinder::PathStore::takeFrom(PathStore& other) {
+    // New paths go to a fresh block; the blocks taken keep their places.
+    std::move(other.blocks_.begin(), other.blocks_.end(), std::back_inserter(blocks_));
+    other.blocks_.clear();
+    other.used_ = other.capacity_ = 0;
+    used_ = capacity_ = 0;
 }
 
 void DuplicateFinder::checkRoot(const std::string& root) {
@@ -222,7 +230,7 @@ void DuplicateFinder::splitByHeads(ComparisonPlan& plan, const std::vector<Folde
                     reader.enterFolder(folders[file.folder].url);
                 }
                 prints[i] =
-                    reader.fingerprint(file.url.c_str() + file.nameOffset, {file.identifier, file.size});
+                    reader.fingerprint(file.url.data() + file.nameOffset, {file.identifier, file.size});
             }
         },
         stop);
@@ -379,7 +387,7 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
             continue;
         }
         const auto nameOffset = static_cast<std::uint32_t>(url.size() - entry.name.size());
-        FileEntry file{std::move(url),
+        FileEntry file{url,
                        entry.info.logicalSize,
                        entry.info.creationDate,
                        entry.info.modificationDate,
@@ -388,7 +396,8 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
                        nameOffset};
         switch (testFile(file, entry.info, collected.folders)) {
             case FileVerdict::keep:
-                collected.entries.push_back(std::move(file));
+                file.url = collected.paths.add(file.url);
+                collected.entries.push_back(file);
                 break;
             case FileVerdict::cloud:
                 ++collected.skippedCloud;
@@ -415,6 +424,7 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
         const auto offset = static_cast<std::uint32_t>(collected.folders.size());
         std::move(scan.folders.begin(), scan.folders.end(), std::back_inserter(collected.folders));
         scan.folders = {};
+        collected.paths.takeFrom(scan.paths);
         for (FileEntry& entry : scan.entries) entry.folder += offset;
         lists.push_back(&scan.entries);
     }
@@ -562,7 +572,8 @@ DuplicateFinder::SubtreeScan DuplicateFinder::walkSubtree(const std::string& fol
                        nameOffset};
         switch (testFile(file, entry->info, scan.folders)) {
             case FileVerdict::keep:
-                scan.entries.push_back(std::move(file));
+                file.url = scan.paths.add(file.url);
+                scan.entries.push_back(file);
                 break;
             case FileVerdict::cloud:
                 ++scan.skippedCloud;
@@ -671,8 +682,8 @@ DuplicateFinder::Digests DuplicateFinder::partialDigests(const std::vector<const
         [&](std::size_t i) {
             digesters.with([&](FileDigester& digester) {
                 const FileEntry& entry = *entries[i];
-                digests[i] = digester.partial(entry.url, {entry.identifier, entry.size}, partialHashLimit,
-                                              stop, report);
+                digests[i] = digester.partial(std::string(entry.url), {entry.identifier, entry.size},
+                                              partialHashLimit, stop, report);
             });
         },
         stop);
@@ -734,7 +745,7 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
     auto filesOfGroup = [&](std::size_t g) {
         std::vector<ContentComparer::File> files;
         for (const auto& names : groups[g].files)
-            files.push_back({names.front()->url, {names.front()->identifier, groups[g].size}});
+            files.push_back({std::string(names.front()->url), {names.front()->identifier, groups[g].size}});
         return files;
     };
     parallelFor(
@@ -746,7 +757,7 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
                 const FileEntry& entry = *group.files[*item.file].front();
                 digesters.with([&](FileDigester& digester) {
                     digested[item.group][*item.file] =
-                        digester.full(entry.url, {entry.identifier, group.size}, stop, report);
+                        digester.full(std::string(entry.url), {entry.identifier, group.size}, stop, report);
                 });
                 return;
             }
@@ -794,7 +805,7 @@ void DuplicateFinder::appendGroups(const DigestBuckets& byDigest, std::uint64_t 
         group.sizeInBytes = static_cast<std::int64_t>(size);
         for (const FileEntry* entry : kept) {
             DuplicateFile file;
-            file.url = entry->url;
+            file.url = std::string(entry->url);
             file.sizeInBytes = static_cast<std::int64_t>(entry->size);
             file.createdAt = entry->createdAt;
             file.modifiedAt = entry->modifiedAt;

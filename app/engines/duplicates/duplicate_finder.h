@@ -13,10 +13,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/safety/path_policy.h"
@@ -64,8 +66,20 @@ private:
         std::string url;
         std::string standardized;
     };
+    // Paths kept for the whole scan, each followed by a NUL, in blocks that never move: a scan of many
+    // small files keeps hundreds of thousands of them, which one allocation each would cost dearly.
+    class PathStore {
+    public:
+        std::string_view add(std::string_view path);
+        void takeFrom(PathStore& other);  // keeps `other`'s paths valid
+
+    private:
+        std::vector<std::unique_ptr<char[]>> blocks_;
+        std::size_t used_ = 0;      // in the last block
+        std::size_t capacity_ = 0;  // of the last block
+    };
     struct FileEntry {
-        std::string url;
+        std::string_view url;  // in the scan's path store, followed by a NUL
         std::uint64_t size = 0;
         std::optional<Date> createdAt;
         std::optional<Date> modifiedAt;
@@ -75,11 +89,13 @@ private:
     };
     struct SubtreeScan {
         std::vector<Folder> folders;  // the walked folder first
+        PathStore paths;              // of the entries
         std::vector<FileEntry> entries;
         std::int64_t skippedCloud = 0;
     };
     struct Collected {
         std::vector<Folder> folders;     // the root first
+        PathStore paths;                 // of the entries
         std::vector<FileEntry> entries;  // of shared sizes only: by size descending, equal sizes by path
         std::int64_t skippedCloud = 0;
     };
@@ -117,7 +133,6 @@ private:
     // Groups proved by the digests of their ends alone (files of at most 1 MiB), by size.
     using ConfirmedGroups = std::vector<std::pair<std::uint64_t, DigestBuckets>>;
 
-    static void releaseInParallel(std::vector<FileEntry>& entries);
     // Throws FileReadError when `root` is no readable folder.
     static void checkRoot(const std::string& root);
     Collected collectFiles(const std::string& root, std::size_t width);

@@ -16,7 +16,8 @@
 #                       hard-linked file (-L); hidden entries are left out by default
 # Which name of a hard-linked file a tool shows differs between tools (and jdupes or fdupes may show two
 # names of one file when both match a third copy), so groups are compared as sets of files, a file being
-# its device and inode. A second line says whether the groups also agree name for name.
+# its device and inode. A second line says whether the groups also agree name for name. Last, each group's
+# digest (as novra-bench prints it) is checked against the SHA-256 of its first file, read again here.
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -43,6 +44,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 python3 - "$dir" "$runs" "$bench" "${NOVRA_BASELINE:-}" <<'EOF'
+import hashlib
 import json
 import os
 import statistics
@@ -146,6 +148,23 @@ for name, result in results.items():
 for name in [n for n in ("before", "novra") if n in results]:
     print(f"{name} vs jdupes: wall {ratio(name, 'jdupes', 'wall'):.2f}, cpu {ratio(name, 'jdupes', 'cpu'):.2f} "
           f"(< 1: less than jdupes)")
+
+
+def digest_of(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+# Each group's digest must be the SHA-256 of its files' content (the first file of each group is read again).
+for name in [n for n in ("novra", "before") if n in results]:
+    digests = json.loads(results[name]["output"]).get("digests")
+    if digests is None:
+        continue
+    wrong = sum(1 for group, digest in zip(results[name]["groups"], digests) if digest_of(group[0]) != digest)
+    print(f"{name} digests: {len(digests) - wrong} of {len(digests)} are the SHA-256 of their files")
 summary = {name: {"wall": r["wall"], "cpu": r["cpu"], "groups": len(r["groups"])} for name, r in results.items()}
 print(json.dumps(summary))
 EOF

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "app/core/home/real_home.h"
 #include "app/core/safety/path_policy.h"
@@ -13,6 +13,31 @@
 #include "platform/fs/path_rules.h"
 
 namespace novra {
+
+namespace {
+
+// `text` as a JSON string. Bytes that are not UTF-8 are passed through as they are, so that a reader
+// decoding with surrogate escapes gets the path's own bytes back.
+void appendJsonString(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
 
 int runDupesCommand(const std::vector<std::string>& arguments) {
     if (arguments.size() != 1) {
@@ -42,14 +67,24 @@ int runDupesCommand(const std::vector<std::string>& arguments) {
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
-    nlohmann::json groups = nlohmann::json::array();
-    for (const DuplicateGroup& group : result.groups) {
-        nlohmann::json paths = nlohmann::json::array();
-        for (const DuplicateFile& file : group.files) paths.push_back(file.url);
-        groups.push_back(std::move(paths));
+    // Written by hand: the peers print their groups as plain lines, and a document tree of tens of thousands
+    // of paths would cost more than printing them.
+    std::string out = "{\"groups\":[";
+    for (std::size_t g = 0; g < result.groups.size(); ++g) {
+        out += g == 0 ? "[" : ",[";
+        for (std::size_t f = 0; f < result.groups[g].files.size(); ++f) {
+            if (f > 0) out += ',';
+            appendJsonString(out, result.groups[g].files[f].url);
+        }
+        out += ']';
     }
-    const nlohmann::json output{{"groups", std::move(groups)}, {"seconds", seconds.count()}};
-    std::puts(output.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    out += "],\"digests\":[";
+    for (std::size_t g = 0; g < result.groups.size(); ++g) {
+        if (g > 0) out += ',';
+        appendJsonString(out, result.groups[g].hexHash);
+    }
+    out += "],\"seconds\":" + std::to_string(seconds.count()) + "}\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }
 

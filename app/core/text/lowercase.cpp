@@ -31,9 +31,16 @@ std::string asciiLowercased(std::string_view text) {
 }
 
 std::string unicodeLowercased(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
+    // Paths are mostly ASCII: lowered in place up to the first other byte, the rest code point by code point.
+    std::string result(text);
     std::size_t index = 0;
+    for (; index < result.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(result[index]);
+        if (byte >= 0x80) break;
+        if (byte >= 'A' && byte <= 'Z') result[index] = static_cast<char>(byte + ('a' - 'A'));
+    }
+    if (index == result.size()) return result;
+    result.resize(index);
     while (index < text.size()) {
         const auto byte = static_cast<unsigned char>(text[index]);
         if (byte < 0x80) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/engines/duplicates/file_digester.h"
@@ -47,18 +48,21 @@ public:
     // class. Nothing when `stop` is requested before the comparison is over.
     std::optional<std::vector<Identical>> compare(const std::vector<File>& files, std::stop_token stop,
                                                   const WorkReport& report);
+    // Two comparisons at once, each as `compare` would make it: read chunk by chunk in turn, so that their
+    // digests are fed two at a time (SHA-256 of two streams together costs little more than of one where
+    // the processor interleaves them).
+    std::optional<std::pair<std::vector<Identical>, std::vector<Identical>>> comparePair(
+        const std::vector<File>& first, const std::vector<File>& second, std::stop_token stop,
+        const WorkReport& report);
 
 private:
+    struct Buffers;
     struct Class;
-    struct Run;
-    std::uint8_t* buffer(std::size_t index);
-    std::size_t stepSize() const;
+    class Run;
 
     std::size_t chunkSize_;
     std::uint64_t endLength_;
-    bool narrow_ = false;  // this call compares more than four files, in quarter chunks
-    std::vector<std::unique_ptr<std::uint8_t[]>> wideBuffers_;
-    std::vector<std::unique_ptr<std::uint8_t[]>> narrowBuffers_;
+    std::unique_ptr<Buffers> buffers_[2];  // one set for each comparison of a pair
 };
 
 }  // namespace novra

@@ -77,7 +77,7 @@ ScanResult<DuplicateFinder::Result> DuplicateFinder::findDuplicates(const std::s
         throwIfStopped();
         progress.setStage(ScanStage::collecting);
         checkRoot(root);
-        const Collected collected = collectFiles(root, maxConcurrentWalks);
+        Collected collected = collectFiles(root, maxConcurrentWalks);
 
         progress.setStage(ScanStage::comparing);
         ComparisonPlan plan = planComparisons(collected.entries);
@@ -103,6 +103,28 @@ ScanResult<DuplicateFinder::Result> DuplicateFinder::findDuplicates(const std::s
     }
 }
 
+std::string_view DuplicateFinder::PathStore::add(std::string_view path) {
+    constexpr std::size_t kBlockSize = 256 * 1024;
+    if (capacity_ - used_ < path.size() + 1) {
+        capacity_ = std::max(kBlockSize, path.size() + 1);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(capacity_));
+        used_ = 0;
+    }
+    char* place = blocks_.back().get() + used_;
+    path.copy(place, path.size());
+    place[path.size()] = '\0';
+    used_ += path.size() + 1;
+    return {place, path.size()};
+}
+
+void DuplicateFinder::PathStore::takeFrom(PathStore& other) {
+    // New paths go to a fresh block; the blocks taken keep their places.
+    std::move(other.blocks_.begin(), other.blocks_.end(), std::back_inserter(blocks_));
+    other.blocks_.clear();
+    other.used_ = other.capacity_ = 0;
+    used_ = capacity_ = 0;
+}
+
 void DuplicateFinder::checkRoot(const std::string& root) {
     struct stat st {};
     if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -114,11 +136,21 @@ void DuplicateFinder::checkRoot(const std::string& root) {
 // both ends once more for files of sizes shared so widely that they are digested by their ends first.
 // Names of one hard-linked file are read once; the others count as done from the start.
 DuplicateFinder::ComparisonPlan DuplicateFinder::planComparisons(const std::vector<FileEntry>& entries) {
-    ComparisonPlan plan;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;  // of equal sizes held by two or more names
     for (std::size_t i = 0; i < entries.size();) {
         std::size_t j = i + 1;
         while (j < entries.size() && entries[j].size == entries[i].size) ++j;
-        if (j - i >= 2) {
+        if (j - i >= 2) runs.emplace_back(i, j);
+        i = j;
+    }
+    // Planned in slices by several threads, joined in order.
+    constexpr std::size_t kRunsPerTask = 512;
+    std::vector<ComparisonPlan> parts((runs.size() + kRunsPerTask - 1) / kRunsPerTask);
+    parallelFor(maxConcurrentWalks, parts.size(), [&](std::size_t task) {
+        ComparisonPlan& plan = parts[task];
+        const std::size_t last = std::min(runs.size(), (task + 1) * kRunsPerTask);
+        for (std::size_t r = task * kRunsPerTask; r < last; ++r) {
+            const auto [i, j] = runs[r];
             SameSize group = filesOf(entries, i, j);
             const std::uint64_t size = group.size;
             plan.estimate += size * (j - i);
@@ -133,7 +165,13 @@ DuplicateFinder::ComparisonPlan DuplicateFinder::planComparisons(const std::vect
                 plan.wide.push_back(std::move(group));
             }
         }
-        i = j;
+    });
+    ComparisonPlan plan;
+    for (ComparisonPlan& part : parts) {
+        plan.estimate += part.estimate;
+        plan.doneWithoutReading += part.doneWithoutReading;
+        std::move(part.sideBySide.begin(), part.sideBySide.end(), std::back_inserter(plan.sideBySide));
+        std::move(part.wide.begin(), part.wide.end(), std::back_inserter(plan.wide));
     }
     return plan;
 }
@@ -192,52 +230,68 @@ void DuplicateFinder::splitByHeads(ComparisonPlan& plan, const std::vector<Folde
                     reader.enterFolder(folders[file.folder].url);
                 }
                 prints[i] =
-                    reader.fingerprint(file.url.c_str() + file.nameOffset, {file.identifier, file.size});
+                    reader.fingerprint(file.url.data() + file.nameOffset, {file.identifier, file.size});
             }
         },
         stop);
     throwIfStopped();
 
-    std::vector<SameSize> sideBySide, wide;
-    std::uint64_t done = 0;
-    for (const Group& group : groups) {
-        const SameSize& sizeGroup = *group.sizeGroup;
-        const std::uint64_t size = sizeGroup.size;
-        const std::uint64_t ends =
-            group.wide && size > partialHashLimit ? std::min(size, 2 * partialHashLimit) : 0;
-        // Its files by fingerprint, each part keeping the candidate order.
-        std::vector<std::size_t> byPrint;
-        for (std::size_t k = 0; k < sizeGroup.files.size(); ++k) {
-            if (prints[group.firstRead + k]) {
-                byPrint.push_back(k);
-            } else {
-                done += size + ends;
-            }
-        }
-        std::stable_sort(byPrint.begin(), byPrint.end(), [&](std::size_t a, std::size_t b) {
-            return *prints[group.firstRead + a] < *prints[group.firstRead + b];
-        });
-        for (std::size_t i = 0; i < byPrint.size();) {
-            const std::uint64_t print = *prints[group.firstRead + byPrint[i]];
-            std::size_t j = i + 1;
-            while (j < byPrint.size() && *prints[group.firstRead + byPrint[j]] == print) ++j;
-            if (j - i < 2) {
-                done += size + ends;
-            } else {
-                SameSize part{size, {}};
-                for (std::size_t k = i; k < j; ++k) part.files.push_back(sizeGroup.files[byPrint[k]]);
-                if (part.files.size() <= ContentComparer::maxFiles) {
-                    done += ends * part.files.size();
-                    sideBySide.push_back(std::move(part));
+    // Each group split by its files' fingerprints, in slices by several threads, joined in order.
+    struct Split {
+        std::vector<SameSize> sideBySide, wide;
+        std::uint64_t done = 0;
+    };
+    constexpr std::size_t kGroupsPerTask = 512;
+    std::vector<Split> splits((groups.size() + kGroupsPerTask - 1) / kGroupsPerTask);
+    parallelFor(maxConcurrentWalks, splits.size(), [&](std::size_t task) {
+        Split& split = splits[task];
+        const std::size_t last = std::min(groups.size(), (task + 1) * kGroupsPerTask);
+        for (std::size_t g = task * kGroupsPerTask; g < last; ++g) {
+            const Group& group = groups[g];
+            const SameSize& sizeGroup = *group.sizeGroup;
+            const std::uint64_t size = sizeGroup.size;
+            const std::uint64_t ends =
+                group.wide && size > partialHashLimit ? std::min(size, 2 * partialHashLimit) : 0;
+            // Its files by fingerprint, each part keeping the candidate order.
+            std::vector<std::size_t> byPrint;
+            for (std::size_t k = 0; k < sizeGroup.files.size(); ++k) {
+                if (prints[group.firstRead + k]) {
+                    byPrint.push_back(k);
                 } else {
-                    wide.push_back(std::move(part));
+                    split.done += size + ends;
                 }
             }
-            i = j;
+            std::stable_sort(byPrint.begin(), byPrint.end(), [&](std::size_t a, std::size_t b) {
+                return *prints[group.firstRead + a] < *prints[group.firstRead + b];
+            });
+            for (std::size_t i = 0; i < byPrint.size();) {
+                const std::uint64_t print = *prints[group.firstRead + byPrint[i]];
+                std::size_t j = i + 1;
+                while (j < byPrint.size() && *prints[group.firstRead + byPrint[j]] == print) ++j;
+                if (j - i < 2) {
+                    split.done += size + ends;
+                } else {
+                    SameSize part{size, {}};
+                    for (std::size_t k = i; k < j; ++k) part.files.push_back(sizeGroup.files[byPrint[k]]);
+                    if (part.files.size() <= ContentComparer::maxFiles) {
+                        split.done += ends * part.files.size();
+                        split.sideBySide.push_back(std::move(part));
+                    } else {
+                        split.wide.push_back(std::move(part));
+                    }
+                }
+                i = j;
+            }
         }
+    });
+    plan.sideBySide.clear();
+    plan.wide.clear();
+    std::uint64_t done = 0;
+    for (Split& split : splits) {
+        std::move(split.sideBySide.begin(), split.sideBySide.end(), std::back_inserter(plan.sideBySide));
+        std::move(split.wide.begin(), split.wide.end(), std::back_inserter(plan.wide));
+        done += split.done;
     }
-    plan.sideBySide = std::move(sideBySide);
-    plan.wide = std::move(wide);
     control_.addBytes(static_cast<std::int64_t>(done));
 }
 
@@ -279,7 +333,16 @@ std::vector<DuplicateGroup> DuplicateFinder::assembleGroups(const ConfirmedGroup
                                                             const std::vector<DigestBuckets>& compared) {
     std::vector<DuplicateGroup> groups;
     for (const auto& [size, buckets] : confirmed) appendGroups(buckets, size, groups);
-    for (std::size_t i = 0; i < sideBySide.size(); ++i) appendGroups(compared[i], sideBySide[i].size, groups);
+    // Made in slices by several threads: a scan of many small copies has tens of thousands of groups.
+    constexpr std::size_t kGroupsPerTask = 256;
+    std::vector<std::vector<DuplicateGroup>> made((sideBySide.size() + kGroupsPerTask - 1) / kGroupsPerTask);
+    parallelFor(maxConcurrentWalks, made.size(), [&](std::size_t task) {
+        const std::size_t end = std::min(sideBySide.size(), (task + 1) * kGroupsPerTask);
+        for (std::size_t i = task * kGroupsPerTask; i < end; ++i)
+            appendGroups(compared[i], sideBySide[i].size, made[task]);
+    });
+    for (std::vector<DuplicateGroup>& part : made)
+        std::move(part.begin(), part.end(), std::back_inserter(groups));
     std::sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
         if (a.wastedBytes() != b.wastedBytes()) return a.wastedBytes() > b.wastedBytes();
         if (a.sizeInBytes != b.sizeInBytes) return a.sizeInBytes > b.sizeInBytes;
@@ -324,7 +387,7 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
             continue;
         }
         const auto nameOffset = static_cast<std::uint32_t>(url.size() - entry.name.size());
-        FileEntry file{std::move(url),
+        FileEntry file{url,
                        entry.info.logicalSize,
                        entry.info.creationDate,
                        entry.info.modificationDate,
@@ -333,7 +396,8 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
                        nameOffset};
         switch (testFile(file, entry.info, collected.folders)) {
             case FileVerdict::keep:
-                collected.entries.push_back(std::move(file));
+                file.url = collected.paths.add(file.url);
+                collected.entries.push_back(file);
                 break;
             case FileVerdict::cloud:
                 ++collected.skippedCloud;
@@ -353,77 +417,122 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root
         },
         control_.stopToken());
     throwIfStopped();
+    // Every walk's folders join one list; its entries stay where they are until the shared sizes are known.
+    std::vector<std::vector<FileEntry>*> lists{&collected.entries};
     for (SubtreeScan& scan : scans) {
         collected.skippedCloud += scan.skippedCloud;
         const auto offset = static_cast<std::uint32_t>(collected.folders.size());
         std::move(scan.folders.begin(), scan.folders.end(), std::back_inserter(collected.folders));
-        for (FileEntry& entry : scan.entries) {
-            entry.folder += offset;
-            collected.entries.push_back(std::move(entry));
-        }
-        scan = {};
+        scan.folders = {};
+        collected.paths.takeFrom(scan.paths);
+        for (FileEntry& entry : scan.entries) entry.folder += offset;
+        lists.push_back(&scan.entries);
     }
-
-    // Sizes first (cheap), then the path checks and the paths' order only where a size is shared: single
-    // files are never compared.
-    std::vector<FileEntry>& entries = collected.entries;
-    std::sort(entries.begin(), entries.end(),
-              [](const FileEntry& a, const FileEntry& b) { return a.size > b.size; });
-    screenSharedSizes(collected);
-    for (std::size_t i = 0; i < entries.size();) {
-        std::size_t j = i + 1;
-        while (j < entries.size() && entries[j].size == entries[i].size) ++j;
-        if (j - i >= 2) {
-            const auto first = entries.begin() + static_cast<std::ptrdiff_t>(i);
-            const auto last = entries.begin() + static_cast<std::ptrdiff_t>(j);
-            // Each path checked once rather than at every comparison.
-            if (std::all_of(first, last, [](const FileEntry& e) { return isAsciiPath(e.url); })) {
-                std::sort(first, last, [](const FileEntry& a, const FileEntry& b) { return a.url < b.url; });
-            } else {
-                std::sort(first, last,
-                          [](const FileEntry& a, const FileEntry& b) { return pathPrecedes(a.url, b.url); });
-            }
-        }
-        i = j;
-    }
+    collected.entries = keepSharedSizes(lists, collected.folders);
     return collected;
 }
 
-void DuplicateFinder::screenSharedSizes(Collected& collected) const {
-    std::vector<FileEntry>& entries = collected.entries;
-    // The runs of shared sizes, in slices of about equal length for the workers.
-    constexpr std::size_t kEntriesPerTask = 256;
-    std::vector<std::pair<std::size_t, std::size_t>> slices;
-    for (std::size_t i = 0; i < entries.size();) {
-        std::size_t j = i + 1;
-        while (j < entries.size() && entries[j].size == entries[i].size) ++j;
-        if (j - i >= 2) {
-            if (slices.empty() || slices.back().second != i ||
-                slices.back().second - slices.back().first >= kEntriesPerTask) {
-                slices.emplace_back(i, j);
-            } else {
-                slices.back().second = j;
-            }
+// Sizes first, on small records rather than on the entries: only sizes held by two or more files go on
+// to the path checks and the paths' order, and single files are never compared, so they are dropped here.
+std::vector<DuplicateFinder::FileEntry> DuplicateFinder::keepSharedSizes(
+    const std::vector<std::vector<FileEntry>*>& lists, const std::vector<Folder>& folders) const {
+    struct Ref {
+        std::uint64_t size;
+        std::uint32_t list;
+        std::uint32_t index;
+    };
+    std::vector<Ref> refs;
+    std::size_t total = 0;
+    for (const auto* list : lists) total += list->size();
+    refs.reserve(total);
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        const std::vector<FileEntry>& list = *lists[l];
+        for (std::size_t i = 0; i < list.size(); ++i)
+            refs.push_back({list[i].size, static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(i)});
+    }
+    // By size descending: a radix sort over the digits the largest size has, on the complemented sizes.
+    {
+        constexpr int kDigitBits = 11;
+        constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+        std::uint64_t largest = 0;
+        for (const Ref& ref : refs) largest = std::max(largest, ref.size);
+        std::vector<Ref> sorted(refs.size());
+        for (int shift = 0; shift < 64 && (largest >> shift) != 0; shift += kDigitBits) {
+            std::vector<std::size_t> start(kDigits + 1, 0);
+            for (const Ref& ref : refs) ++start[((~ref.size >> shift) & (kDigits - 1)) + 1];
+            for (std::size_t d = 1; d <= kDigits; ++d) start[d] += start[d - 1];
+            for (const Ref& ref : refs) sorted[start[(~ref.size >> shift) & (kDigits - 1)]++] = ref;
+            refs.swap(sorted);
         }
+    }
+    auto entryOf = [&](const Ref& ref) -> const FileEntry& { return (*lists[ref.list])[ref.index]; };
+
+    // The runs of shared sizes, in slices of about equal length for the workers.
+    struct Run {
+        std::size_t begin;
+        std::size_t end;  // after the screen: the end of the files it kept
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < refs.size();) {
+        std::size_t j = i + 1;
+        while (j < refs.size() && refs[j].size == refs[i].size) ++j;
+        if (j - i >= 2) runs.push_back({i, j});
         i = j;
     }
-    std::vector<char> refusedEntries(entries.size(), 0);
+    constexpr std::size_t kEntriesPerTask = 256;
+    std::vector<std::pair<std::size_t, std::size_t>> slices;  // ranges of runs
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (slices.empty() || runs[slices.back().first].begin + kEntriesPerTask <= runs[r].begin) {
+            slices.emplace_back(r, r + 1);
+        } else {
+            slices.back().second = r + 1;
+        }
+    }
+    // Each run screened by the policy, then put in path order (each path checked once rather than at
+    // every comparison).
     parallelFor(
         maxConcurrentWalks, slices.size(),
         [&](std::size_t slice) {
-            for (std::size_t k = slices[slice].first; k < slices[slice].second; ++k) {
-                if (refused(entries[k], collected.folders)) refusedEntries[k] = 1;
+            for (std::size_t r = slices[slice].first; r < slices[slice].second; ++r) {
+                Run& run = runs[r];
+                const auto first = refs.begin() + static_cast<std::ptrdiff_t>(run.begin);
+                const auto kept =
+                    std::remove_if(first, refs.begin() + static_cast<std::ptrdiff_t>(run.end),
+                                   [&](const Ref& ref) { return refused(entryOf(ref), folders); });
+                run.end = static_cast<std::size_t>(kept - refs.begin());
+                if (run.end - run.begin < 2) continue;
+                if (std::all_of(first, kept, [&](const Ref& ref) { return isAsciiPath(entryOf(ref).url); })) {
+                    std::sort(first, kept,
+                              [&](const Ref& a, const Ref& b) { return entryOf(a).url < entryOf(b).url; });
+                } else {
+                    std::sort(first, kept, [&](const Ref& a, const Ref& b) {
+                        return pathPrecedes(entryOf(a).url, entryOf(b).url);
+                    });
+                }
             }
         },
         control_.stopToken());
     throwIfStopped();
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (refusedEntries[k]) continue;
-        if (kept != k) entries[kept] = std::move(entries[k]);
-        ++kept;
+    // The kept entries moved to their places, slice by slice.
+    std::vector<std::size_t> placeOfRun(runs.size() + 1, 0);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::size_t length = runs[r].end - runs[r].begin;
+        placeOfRun[r + 1] = placeOfRun[r] + (length >= 2 ? length : 0);
     }
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+    std::vector<FileEntry> entries(placeOfRun.back());
+    parallelFor(
+        maxConcurrentWalks, slices.size(),
+        [&](std::size_t slice) {
+            for (std::size_t r = slices[slice].first; r < slices[slice].second; ++r) {
+                if (runs[r].end - runs[r].begin < 2) continue;
+                std::size_t place = placeOfRun[r];
+                for (std::size_t k = runs[r].begin; k < runs[r].end; ++k)
+                    entries[place++] = std::move((*lists[refs[k].list])[refs[k].index]);
+            }
+        },
+        control_.stopToken());
+    throwIfStopped();
+    return entries;
 }
 
 DuplicateFinder::SubtreeScan DuplicateFinder::walkSubtree(const std::string& folder,
@@ -463,7 +572,8 @@ DuplicateFinder::SubtreeScan DuplicateFinder::walkSubtree(const std::string& fol
                        nameOffset};
         switch (testFile(file, entry->info, scan.folders)) {
             case FileVerdict::keep:
-                scan.entries.push_back(std::move(file));
+                file.url = scan.paths.add(file.url);
+                scan.entries.push_back(file);
                 break;
             case FileVerdict::cloud:
                 ++scan.skippedCloud;
@@ -511,6 +621,21 @@ bool DuplicateFinder::policyRefuses(const std::string& standardized) const {
 DuplicateFinder::SameSize DuplicateFinder::filesOf(const std::vector<FileEntry>& entries, std::size_t begin,
                                                    std::size_t end) {
     SameSize group{entries[begin].size, {}};
+    // Most sizes are shared by a few names, which are cheaper to match one by one than through a table.
+    constexpr std::size_t kFewNames = 16;
+    if (end - begin <= kFewNames) {
+        for (std::size_t i = begin; i < end; ++i) {
+            auto same = std::find_if(group.files.begin(), group.files.end(), [&](const auto& names) {
+                return names.front()->identifier == entries[i].identifier;
+            });
+            if (same != group.files.end()) {
+                same->push_back(&entries[i]);
+            } else {
+                group.files.push_back({&entries[i]});
+            }
+        }
+        return group;
+    }
     std::unordered_map<fs::FileIdentity, std::size_t> index;
     for (std::size_t i = begin; i < end; ++i) {
         const auto [found, isNew] = index.try_emplace(entries[i].identifier, group.files.size());
@@ -526,7 +651,7 @@ DuplicateFinder::SameSize DuplicateFinder::filesOf(const std::vector<FileEntry>&
 std::vector<const DuplicateFinder::FileEntry*> DuplicateFinder::namesOf(
     const SameSize& group, const std::vector<std::size_t>& files) {
     std::vector<const FileEntry*> names;
-    for (std::size_t k : files) names.insert(names.end(), group.files[k].begin(), group.files[k].end());
+    for (std::size_t k : files) group.files[k].appendTo(names);
     // The entries lie in candidate order, so their addresses give it back.
     std::sort(names.begin(), names.end(), std::less<const FileEntry*>());
     return names;
@@ -557,8 +682,8 @@ DuplicateFinder::Digests DuplicateFinder::partialDigests(const std::vector<const
         [&](std::size_t i) {
             digesters.with([&](FileDigester& digester) {
                 const FileEntry& entry = *entries[i];
-                digests[i] = digester.partial(entry.url, {entry.identifier, entry.size}, partialHashLimit,
-                                              stop, report);
+                digests[i] = digester.partial(std::string(entry.url), {entry.identifier, entry.size},
+                                              partialHashLimit, stop, report);
             });
         },
         stop);
@@ -573,19 +698,38 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
         std::size_t group;
         std::optional<std::size_t> file;  // one file digested alone, or the whole group side by side
         std::uint64_t bytes;
+        std::optional<std::size_t> partner;  // a second group compared side by side together with it
     };
     std::vector<Work> work;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::size_t count = groups[g].files.size();
         if (count <= ContentComparer::maxFiles) {
-            work.push_back({g, std::nullopt, groups[g].size * count});
+            work.push_back({g, std::nullopt, groups[g].size * count, std::nullopt});
         } else {
-            for (std::size_t k = 0; k < count; ++k) work.push_back({g, k, groups[g].size});
+            for (std::size_t k = 0; k < count; ++k) work.push_back({g, k, groups[g].size, std::nullopt});
         }
     }
     // The largest work first, so that no worker is left with a big file at the end.
     std::stable_sort(work.begin(), work.end(),
                      [](const Work& a, const Work& b) { return a.bytes > b.bytes; });
+    // Where two digests cost about as much as one, groups of similar work are compared in pairs.
+    if (Sha256State::pairsAreCheap()) {
+        std::vector<Work> paired;
+        std::optional<std::size_t> waiting;  // a side-by-side group without a partner yet, in `paired`
+        for (const Work& item : work) {
+            if (item.file) {
+                paired.push_back(item);
+            } else if (waiting) {
+                paired[*waiting].partner = item.group;
+                paired[*waiting].bytes += item.bytes;
+                waiting.reset();
+            } else {
+                waiting = paired.size();
+                paired.push_back(item);
+            }
+        }
+        work = std::move(paired);
+    }
 
     std::vector<std::optional<std::vector<ContentComparer::Identical>>> compared(groups.size());
     std::vector<Digests> digested(groups.size());
@@ -598,6 +742,12 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
     ReaderPool<FileDigester> digesters([] { return std::make_unique<FileDigester>(hashChunkSize); });
     ReaderPool<ContentComparer> comparers(
         [] { return std::make_unique<ContentComparer>(hashChunkSize, partialHashLimit); });
+    auto filesOfGroup = [&](std::size_t g) {
+        std::vector<ContentComparer::File> files;
+        for (const auto& names : groups[g].files)
+            files.push_back({std::string(names.front()->url), {names.front()->identifier, groups[g].size}});
+        return files;
+    };
     parallelFor(
         maxConcurrentHashes, work.size(),
         [&](std::size_t i) {
@@ -607,15 +757,20 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
                 const FileEntry& entry = *group.files[*item.file].front();
                 digesters.with([&](FileDigester& digester) {
                     digested[item.group][*item.file] =
-                        digester.full(entry.url, {entry.identifier, group.size}, stop, report);
+                        digester.full(std::string(entry.url), {entry.identifier, group.size}, stop, report);
                 });
                 return;
             }
-            std::vector<ContentComparer::File> files;
-            for (const auto& names : group.files)
-                files.push_back({names.front()->url, {names.front()->identifier, group.size}});
+            const std::vector<ContentComparer::File> files = filesOfGroup(item.group);
             comparers.with([&](ContentComparer& comparer) {
-                compared[item.group] = comparer.compare(files, stop, report);
+                if (!item.partner) {
+                    compared[item.group] = comparer.compare(files, stop, report);
+                    return;
+                }
+                if (auto both = comparer.comparePair(files, filesOfGroup(*item.partner), stop, report)) {
+                    compared[item.group] = std::move(both->first);
+                    compared[*item.partner] = std::move(both->second);
+                }
             });
         },
         stop);
@@ -650,7 +805,7 @@ void DuplicateFinder::appendGroups(const DigestBuckets& byDigest, std::uint64_t 
         group.sizeInBytes = static_cast<std::int64_t>(size);
         for (const FileEntry* entry : kept) {
             DuplicateFile file;
-            file.url = entry->url;
+            file.url = std::string(entry->url);
             file.sizeInBytes = static_cast<std::int64_t>(entry->size);
             file.createdAt = entry->createdAt;
             file.modifiedAt = entry->modifiedAt;

@@ -13,10 +13,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/safety/path_policy.h"
@@ -64,8 +66,20 @@ private:
         std::string url;
         std::string standardized;
     };
+    // Paths kept for the whole scan, each followed by a NUL, in blocks that never move: a scan of many
+    // small files keeps hundreds of thousands of them, which one allocation each would cost dearly.
+    class PathStore {
+    public:
+        std::string_view add(std::string_view path);
+        void takeFrom(PathStore& other);  // keeps `other`'s paths valid
+
+    private:
+        std::vector<std::unique_ptr<char[]>> blocks_;
+        std::size_t used_ = 0;      // in the last block
+        std::size_t capacity_ = 0;  // of the last block
+    };
     struct FileEntry {
-        std::string url;
+        std::string_view url;  // in the scan's path store, followed by a NUL
         std::uint64_t size = 0;
         std::optional<Date> createdAt;
         std::optional<Date> modifiedAt;
@@ -75,22 +89,39 @@ private:
     };
     struct SubtreeScan {
         std::vector<Folder> folders;  // the walked folder first
+        PathStore paths;              // of the entries
         std::vector<FileEntry> entries;
         std::int64_t skippedCloud = 0;
     };
     struct Collected {
         std::vector<Folder> folders;     // the root first
-        std::vector<FileEntry> entries;  // by size descending, equal sizes ascending by path
+        PathStore paths;                 // of the entries
+        std::vector<FileEntry> entries;  // of shared sizes only: by size descending, equal sizes by path
         std::int64_t skippedCloud = 0;
     };
     enum class FileVerdict { keep, skip, cloud };
     using Digests = std::vector<std::optional<Sha256Digest>>;
     using DigestBuckets = std::vector<std::pair<Sha256Digest, std::vector<const FileEntry*>>>;
-    // One size shared by several names: its distinct files, each as its names in candidate order (the
-    // names of one hard-linked file together).
+    // The names of one file in candidate order: nearly always one, which is held without an allocation.
+    class Names {
+    public:
+        Names(const FileEntry* first) : first_(first) {}  // NOLINT: a name converts to the list of it alone
+        const FileEntry* front() const { return first_; }
+        void push_back(const FileEntry* name) { more_.push_back(name); }
+        void appendTo(std::vector<const FileEntry*>& names) const {
+            names.push_back(first_);
+            names.insert(names.end(), more_.begin(), more_.end());
+        }
+
+    private:
+        const FileEntry* first_;
+        std::vector<const FileEntry*> more_;
+    };
+    // One size shared by several names: its distinct files, each as its names (the names of one
+    // hard-linked file together).
     struct SameSize {
         std::uint64_t size = 0;
-        std::vector<std::vector<const FileEntry*>> files;
+        std::vector<Names> files;
     };
     // The sizes worth reading, split by how their files are compared, and the reading work they estimate.
     struct ComparisonPlan {
@@ -105,8 +136,10 @@ private:
     // Throws FileReadError when `root` is no readable folder.
     static void checkRoot(const std::string& root);
     Collected collectFiles(const std::string& root, std::size_t width);
-    // Leaves out the files of shared sizes that are media-library content or that the policy refuses.
-    void screenSharedSizes(Collected& collected) const;
+    // The entries of `lists` whose size another entry shares and that are neither media-library content nor
+    // refused by the policy, ordered as `Collected::entries` (sizes that keep a single file are left out).
+    std::vector<FileEntry> keepSharedSizes(const std::vector<std::vector<FileEntry>*>& lists,
+                                           const std::vector<Folder>& folders) const;
     static ComparisonPlan planComparisons(const std::vector<FileEntry>& entries);
     // Splits every planned group by the fingerprints of its files' first page, drops the files left alone
     // and plans the parts anew (a wide group may part into groups few enough to be read side by side).
@@ -118,7 +151,7 @@ private:
                                                       const std::vector<SameSize>& sideBySide,
                                                       const std::vector<DigestBuckets>& compared);
     SubtreeScan walkSubtree(const std::string& folder, const std::string& standardizedFolder) const;
-    // The file test without the path checks, which screenSharedSizes makes later for the files it keeps;
+    // The file test without the path checks, which keepSharedSizes makes later for the files it keeps;
     // only a possible cloud placeholder is tested in full at once, as refusal takes precedence over counting.
     FileVerdict testFile(const FileEntry& entry, const fs::EntryInfo& info,
                          const std::vector<Folder>& folders) const;

@@ -26,15 +26,18 @@ std::uint64_t mix(std::uint64_t lane, std::uint64_t word) {
 }  // namespace
 
 std::uint64_t contentFingerprint(const std::uint8_t* data, std::size_t size) {
-    // Four independent lanes, so that the multiplications of one block overlap rather than wait in line.
-    std::uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    // Eight independent lanes of one multiplication per word, so that the multiplications of a block
+    // overlap. Multiplying by an odd number is one-to-one, so a difference confined to one lane's words
+    // never vanishes from that lane; the lanes are then mixed thoroughly into one value.
+    std::uint64_t lanes[8];
+    for (int lane = 0; lane < 8; ++lane) lanes[lane] = kPrime1 * static_cast<std::uint64_t>(2 * lane + 1);
     std::size_t offset = 0;
-    for (; offset + 32 <= size; offset += 32) {
-        for (int lane = 0; lane < 4; ++lane) lanes[lane] = mix(lanes[lane], load(data + offset + 8 * lane));
+    for (; offset + 64 <= size; offset += 64) {
+        for (int lane = 0; lane < 8; ++lane)
+            lanes[lane] = (lanes[lane] ^ load(data + offset + 8 * lane)) * kPrime1;
     }
-    std::uint64_t hash =
-        rotate(lanes[0], 1) + rotate(lanes[1], 7) + rotate(lanes[2], 12) + rotate(lanes[3], 18);
-    hash ^= static_cast<std::uint64_t>(size) * kPrime1;
+    std::uint64_t hash = static_cast<std::uint64_t>(size) * kPrime2;
+    for (const std::uint64_t lane : lanes) hash = mix(hash, lane);
     for (; offset + 8 <= size; offset += 8) hash = mix(hash, load(data + offset));
     for (; offset < size; ++offset) hash = mix(hash, data[offset]);
     hash ^= hash >> 33;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,22 @@ ListedFile listedAs(const std::string& path) {
 
 std::uint64_t fingerprintOf(const std::string& text) {
     return contentFingerprint(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// A page differing from another in one bit, or a prefix of another, never shares its fingerprint.
+TEST(HeadReaderTest, FingerprintsTellSingleBitChangesAndLengthsApart) {
+    const std::string page = bytes(HeadReader::headLength, 4);
+    const std::uint64_t base = fingerprintOf(page);
+    for (std::size_t bit = 0; bit < 8 * page.size(); ++bit) {
+        std::string changed = page;
+        changed[bit / 8] = static_cast<char>(changed[bit / 8] ^ (1 << (bit % 8)));
+        ASSERT_NE(fingerprintOf(changed), base) << "bit " << bit;
+    }
+    std::set<std::uint64_t> prints;
+    for (std::size_t length = 0; length <= 300; ++length)
+        prints.insert(fingerprintOf(page.substr(0, length)));
+    EXPECT_EQ(prints.size(), 301u);
+    EXPECT_EQ(fingerprintOf(std::string(100, '\0')) == fingerprintOf(std::string(101, '\0')), false);
 }
 
 TEST(HeadReaderTest, FingerprintsTheFirstPageOnly) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -124,9 +125,13 @@ template <int Lanes>
 }  // namespace
 
 bool shaInstructionsAvailable() {
+    // Asked of the processor itself: not every compiler's feature test knows the SHA extension.
     static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+        unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+        if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+        const bool sse41 = (ecx & bit_SSE4_1) != 0;
+        if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+        return sse41 && (ebx & bit_SHA) != 0;
     }();
     return available;
 }

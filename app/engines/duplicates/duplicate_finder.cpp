@@ -60,6 +60,17 @@ private:
     std::vector<std::unique_ptr<Reader>> spare_;
 };
 
+// Runs `body(first, last, part)` over the items [0, count) in slices of `perSlice` on up to `width` threads,
+// and gives each slice's part in slice order.
+template <typename Part, typename Body>
+std::vector<Part> inSlices(std::size_t width, std::size_t count, std::size_t perSlice, const Body& body) {
+    std::vector<Part> parts((count + perSlice - 1) / perSlice);
+    parallelFor(width, parts.size(), [&](std::size_t slice) {
+        body(slice * perSlice, std::min(count, (slice + 1) * perSlice), parts[slice]);
+    });
+    return parts;
+}
+
 }  // namespace
 
 DuplicateFinder::DuplicateFinder(DuplicateScanFilter filter) : filter_(std::move(filter)) {}
@@ -144,28 +155,25 @@ DuplicateFinder::ComparisonPlan DuplicateFinder::planComparisons(const std::vect
         i = j;
     }
     // Planned in slices by several threads, joined in order.
-    constexpr std::size_t kRunsPerTask = 512;
-    std::vector<ComparisonPlan> parts((runs.size() + kRunsPerTask - 1) / kRunsPerTask);
-    parallelFor(maxConcurrentWalks, parts.size(), [&](std::size_t task) {
-        ComparisonPlan& plan = parts[task];
-        const std::size_t last = std::min(runs.size(), (task + 1) * kRunsPerTask);
-        for (std::size_t r = task * kRunsPerTask; r < last; ++r) {
-            const auto [i, j] = runs[r];
-            SameSize group = filesOf(entries, i, j);
-            const std::uint64_t size = group.size;
-            plan.estimate += size * (j - i);
-            plan.doneWithoutReading += size * (j - i - group.files.size());
-            if (group.files.size() < 2) {
-                plan.doneWithoutReading += size;
-            } else if (group.files.size() <= ContentComparer::maxFiles) {
-                plan.sideBySide.push_back(std::move(group));
-            } else {
-                if (size > partialHashLimit)
-                    plan.estimate += std::min(size, 2 * partialHashLimit) * group.files.size();
-                plan.wide.push_back(std::move(group));
+    std::vector<ComparisonPlan> parts = inSlices<ComparisonPlan>(
+        maxConcurrentWalks, runs.size(), 512, [&](std::size_t first, std::size_t last, ComparisonPlan& plan) {
+            for (std::size_t r = first; r < last; ++r) {
+                const auto [i, j] = runs[r];
+                SameSize group = filesOf(entries, i, j);
+                const std::uint64_t size = group.size;
+                plan.estimate += size * (j - i);
+                plan.doneWithoutReading += size * (j - i - group.files.size());
+                if (group.files.size() < 2) {
+                    plan.doneWithoutReading += size;
+                } else if (group.files.size() <= ContentComparer::maxFiles) {
+                    plan.sideBySide.push_back(std::move(group));
+                } else {
+                    if (size > partialHashLimit)
+                        plan.estimate += std::min(size, 2 * partialHashLimit) * group.files.size();
+                    plan.wide.push_back(std::move(group));
+                }
             }
-        }
-    });
+        });
     ComparisonPlan plan;
     for (ComparisonPlan& part : parts) {
         plan.estimate += part.estimate;
@@ -241,49 +249,46 @@ void DuplicateFinder::splitByHeads(ComparisonPlan& plan, const std::vector<Folde
         std::vector<SameSize> sideBySide, wide;
         std::uint64_t done = 0;
     };
-    constexpr std::size_t kGroupsPerTask = 512;
-    std::vector<Split> splits((groups.size() + kGroupsPerTask - 1) / kGroupsPerTask);
-    parallelFor(maxConcurrentWalks, splits.size(), [&](std::size_t task) {
-        Split& split = splits[task];
-        const std::size_t last = std::min(groups.size(), (task + 1) * kGroupsPerTask);
-        for (std::size_t g = task * kGroupsPerTask; g < last; ++g) {
-            const Group& group = groups[g];
-            const SameSize& sizeGroup = *group.sizeGroup;
-            const std::uint64_t size = sizeGroup.size;
-            const std::uint64_t ends =
-                group.wide && size > partialHashLimit ? std::min(size, 2 * partialHashLimit) : 0;
-            // Its files by fingerprint, each part keeping the candidate order.
-            std::vector<std::size_t> byPrint;
-            for (std::size_t k = 0; k < sizeGroup.files.size(); ++k) {
-                if (prints[group.firstRead + k]) {
-                    byPrint.push_back(k);
-                } else {
-                    split.done += size + ends;
-                }
-            }
-            std::stable_sort(byPrint.begin(), byPrint.end(), [&](std::size_t a, std::size_t b) {
-                return *prints[group.firstRead + a] < *prints[group.firstRead + b];
-            });
-            for (std::size_t i = 0; i < byPrint.size();) {
-                const std::uint64_t print = *prints[group.firstRead + byPrint[i]];
-                std::size_t j = i + 1;
-                while (j < byPrint.size() && *prints[group.firstRead + byPrint[j]] == print) ++j;
-                if (j - i < 2) {
-                    split.done += size + ends;
-                } else {
-                    SameSize part{size, {}};
-                    for (std::size_t k = i; k < j; ++k) part.files.push_back(sizeGroup.files[byPrint[k]]);
-                    if (part.files.size() <= ContentComparer::maxFiles) {
-                        split.done += ends * part.files.size();
-                        split.sideBySide.push_back(std::move(part));
+    std::vector<Split> splits = inSlices<Split>(
+        maxConcurrentWalks, groups.size(), 512, [&](std::size_t first, std::size_t last, Split& split) {
+            for (std::size_t g = first; g < last; ++g) {
+                const Group& group = groups[g];
+                const SameSize& sizeGroup = *group.sizeGroup;
+                const std::uint64_t size = sizeGroup.size;
+                const std::uint64_t ends =
+                    group.wide && size > partialHashLimit ? std::min(size, 2 * partialHashLimit) : 0;
+                // Its files by fingerprint, each part keeping the candidate order.
+                std::vector<std::size_t> byPrint;
+                for (std::size_t k = 0; k < sizeGroup.files.size(); ++k) {
+                    if (prints[group.firstRead + k]) {
+                        byPrint.push_back(k);
                     } else {
-                        split.wide.push_back(std::move(part));
+                        split.done += size + ends;
                     }
                 }
-                i = j;
+                std::stable_sort(byPrint.begin(), byPrint.end(), [&](std::size_t a, std::size_t b) {
+                    return *prints[group.firstRead + a] < *prints[group.firstRead + b];
+                });
+                for (std::size_t i = 0; i < byPrint.size();) {
+                    const std::uint64_t print = *prints[group.firstRead + byPrint[i]];
+                    std::size_t j = i + 1;
+                    while (j < byPrint.size() && *prints[group.firstRead + byPrint[j]] == print) ++j;
+                    if (j - i < 2) {
+                        split.done += size + ends;
+                    } else {
+                        SameSize part{size, {}};
+                        for (std::size_t k = i; k < j; ++k) part.files.push_back(sizeGroup.files[byPrint[k]]);
+                        if (part.files.size() <= ContentComparer::maxFiles) {
+                            split.done += ends * part.files.size();
+                            split.sideBySide.push_back(std::move(part));
+                        } else {
+                            split.wide.push_back(std::move(part));
+                        }
+                    }
+                    i = j;
+                }
             }
-        }
-    });
+        });
     plan.sideBySide.clear();
     plan.wide.clear();
     std::uint64_t done = 0;
@@ -334,13 +339,11 @@ std::vector<DuplicateGroup> DuplicateFinder::assembleGroups(const ConfirmedGroup
     std::vector<DuplicateGroup> groups;
     for (const auto& [size, buckets] : confirmed) appendGroups(buckets, size, groups);
     // Made in slices by several threads: a scan of many small copies has tens of thousands of groups.
-    constexpr std::size_t kGroupsPerTask = 256;
-    std::vector<std::vector<DuplicateGroup>> made((sideBySide.size() + kGroupsPerTask - 1) / kGroupsPerTask);
-    parallelFor(maxConcurrentWalks, made.size(), [&](std::size_t task) {
-        const std::size_t end = std::min(sideBySide.size(), (task + 1) * kGroupsPerTask);
-        for (std::size_t i = task * kGroupsPerTask; i < end; ++i)
-            appendGroups(compared[i], sideBySide[i].size, made[task]);
-    });
+    std::vector<std::vector<DuplicateGroup>> made = inSlices<std::vector<DuplicateGroup>>(
+        maxConcurrentWalks, sideBySide.size(), 256,
+        [&](std::size_t first, std::size_t last, std::vector<DuplicateGroup>& part) {
+            for (std::size_t i = first; i < last; ++i) appendGroups(compared[i], sideBySide[i].size, part);
+        });
     for (std::vector<DuplicateGroup>& part : made)
         std::move(part.begin(), part.end(), std::back_inserter(groups));
     std::sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {

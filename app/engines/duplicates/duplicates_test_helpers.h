@@ -2,11 +2,16 @@
 // Fixture helpers shared by the duplicate finder's tests: generated contents and the system's own digest.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_tool.h"
@@ -29,6 +34,36 @@ inline std::string differingAt(std::string original, std::size_t offset) {
 }
 
 using test::writeFile;
+
+// A change made to a listed file after the listing.
+struct FileSwap {
+    const char* label;
+    std::function<void(const std::string& path)> change;
+};
+
+// The ways a listed file of `size` bytes can stop being that file while keeping its name: a reader must
+// refuse each of them.
+inline std::vector<FileSwap> swapsAfterListing(std::size_t size) {
+    return {
+        {"replaced by a FIFO",
+         [](const std::string& path) {
+             ASSERT_EQ(unlink(path.c_str()), 0);
+             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         }},
+        {"replaced by a link to a copy",
+         [size](const std::string& path) {
+             writeFile(path + ".copy", bytes(size, 5));
+             ASSERT_EQ(unlink(path.c_str()), 0);
+             ASSERT_EQ(symlink((path + ".copy").c_str(), path.c_str()), 0);
+         }},
+        {"replaced by another file of the same size",
+         [size](const std::string& path) {
+             writeFile(path + ".new", bytes(size, 5));
+             ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+         }},
+        {"removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }},
+    };
+}
 
 // The digest the system's own tool prints, run with a fixed argument list and no shell.
 inline std::string sha256sumOf(const std::string& path) {

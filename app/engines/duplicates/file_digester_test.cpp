@@ -71,28 +71,10 @@ TEST(FileDigesterTest, GivesNothingForAnythingButTheListedRegularFile) {
         std::function<void(const std::string& path)> change;  // applied after listing
         bool stop = false;
     };
-    const std::vector<Case> cases = {
-        {"unchanged", [](const std::string&) {}},
-        {"replaced by a FIFO",
-         [](const std::string& path) {
-             ASSERT_EQ(unlink(path.c_str()), 0);
-             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-         }},
-        {"replaced by a link to a copy",
-         [](const std::string& path) {
-             writeFile(path + ".copy", bytes(4096, 5));
-             ASSERT_EQ(unlink(path.c_str()), 0);
-             ASSERT_EQ(symlink((path + ".copy").c_str(), path.c_str()), 0);
-         }},
-        {"replaced by another file of the same size",
-         [](const std::string& path) {
-             writeFile(path + ".new", bytes(4096, 5));
-             ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
-         }},
-        {"grown", [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 8192), 0); }},
-        {"removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }},
-        {"stopped", [](const std::string&) {}, true},
-    };
+    std::vector<Case> cases = {{"unchanged", [](const std::string&) {}}};
+    for (FileSwap& swap : swapsAfterListing(4096)) cases.push_back({swap.label, std::move(swap.change)});
+    cases.push_back({"grown", [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 8192), 0); }});
+    cases.push_back({"stopped", [](const std::string&) {}, true});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         test::TempDir dir;

@@ -87,32 +87,10 @@ TEST(HeadReaderTest, FingerprintsTheFirstPageOnly) {
 }
 
 TEST(HeadReaderTest, GivesNothingForAnythingButTheListedRegularFile) {
-    struct Case {
-        const char* label;
-        std::function<void(const std::string& path)> change;  // applied after listing
-    };
-    const std::vector<Case> cases = {
-        {"unchanged", [](const std::string&) {}},
-        {"replaced by a FIFO",
-         [](const std::string& path) {
-             ASSERT_EQ(unlink(path.c_str()), 0);
-             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-         }},
-        {"replaced by a link to a copy",
-         [](const std::string& path) {
-             writeFile(path + ".copy", bytes(5000, 5));
-             ASSERT_EQ(unlink(path.c_str()), 0);
-             ASSERT_EQ(symlink((path + ".copy").c_str(), path.c_str()), 0);
-         }},
-        {"replaced by another file of the same size",
-         [](const std::string& path) {
-             writeFile(path + ".new", bytes(5000, 5));
-             ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
-         }},
-        {"shrunk", [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 100), 0); }},
-        {"removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }},
-    };
-    for (const Case& c : cases) {
+    std::vector<FileSwap> cases = {{"unchanged", [](const std::string&) {}}};
+    for (FileSwap& swap : swapsAfterListing(5000)) cases.push_back(std::move(swap));
+    cases.push_back({"shrunk", [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 100), 0); }});
+    for (const FileSwap& c : cases) {
         SCOPED_TRACE(c.label);
         test::TempDir dir;
         const std::string path = dir / "f";

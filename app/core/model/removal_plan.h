@@ -13,6 +13,9 @@ struct CleanupPlan {
     Uuid id;
     Date createdAt;
     std::vector<Candidate> candidates;  // in the order they will be handled
+    // What the run leaves in place whatever holds it: the scan's findings outside this plan (those the user
+    // left unselected, and the protected ones). An item at or above one of these paths is refused whole.
+    std::vector<std::string> keptPaths{};
 };
 
 struct UninstallPlan {

@@ -125,6 +125,10 @@ CleanScanner::RunSizes CleanScanner::sizesFor(const std::vector<CleanRule>& rule
     std::sort(sizes.ruleFolders.begin(), sizes.ruleFolders.end());
     sizes.ruleFolders.erase(std::unique(sizes.ruleFolders.begin(), sizes.ruleFolders.end()),
                             sizes.ruleFolders.end());
+    // Only a folder that is there can be offered through its own rule.
+    for (const std::string& folder : sizes.ruleFolders) {
+        if (isExistingFolder(folder)) sizes.nestedFolders.insert(folder);
+    }
     return sizes;
 }
 
@@ -188,13 +192,21 @@ void CleanScanner::scanFolder(const CleanRule& rule, const std::string& folder, 
     for (const ListedEntry& entry : *entries) {
         if (stop.stop_requested()) return;
         std::string path = fs::appendingPathComponent(folder, entry.name);
-        if (isMediaLibraryPath(fs::standardizePath(path), homeDirectory_)) continue;
+        std::string standard = fs::standardizePath(path);
+        if (isMediaLibraryPath(standard, homeDirectory_)) continue;
         if (!matchesNamePatterns(entry.name, rule.namePatterns)) continue;
         if (rule.minAgeDays && entry.info) {
             const double ageInDays =
                 std::chrono::duration<double>(now - entry.info->modificationDate).count() / kSecondsPerDay;
             if (ageInDays < static_cast<double>(*rule.minAgeDays)) continue;
         }
+        // A rule whose folder is this entry or lies inside it (the Go build cache inside the caches folder)
+        // is the more specific one: it offers what is there through its own entries, with its own filters
+        // and category, so this entry is left out. Each byte is then offered once, and a category the user
+        // leaves unselected keeps all of its files. Two rules that list one folder: the first one keeps an
+        // entry both let through.
+        if (sizes.nestedFolders.holdsAtOrBelow(standard)) continue;
+        if (!sizes.offered.insert(std::move(standard)).second) continue;
 
         std::optional<std::int64_t> size;
         if (entry.info && entry.info->isDirectory()) {

@@ -2,6 +2,8 @@
 // Turns the rules of the cleanup catalog into removal candidates: lists the direct entries of each rule's
 // folders, keeps those that pass the rule's name and age filters, measures them, and gives every entry the
 // safety policy would refuse its protection reason. Reports folders it cannot list; never removes anything.
+// Rules nest (the caches folder holds the browsers' caches): within one run each path is offered once, by
+// the most specific rule, so no byte is counted twice and no entry holds another category's files.
 
 #include <cstdint>
 #include <functional>
@@ -9,11 +11,13 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
 #include "app/core/catalog/clean_rule.h"
 #include "app/core/model/candidate.h"
+#include "app/core/model/path_set.h"
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/safety/path_policy.h"
 #include "app/engines/scan_control.h"
@@ -92,10 +96,13 @@ public:
 
 private:
     // What one run has measured, so that it walks no folder twice: the standardised folders of its rules
-    // and the trees of the folder entries measured so far.
+    // and the trees of the folder entries measured so far; and what it has offered, so that it offers each
+    // path once.
     struct RunSizes {
-        std::vector<std::string> ruleFolders;
+        std::vector<std::string> ruleFolders;  // sorted, each once
+        PathSet nestedFolders;                 // those of them that are folders
         MeasuredTrees trees;
+        std::unordered_set<std::string> offered;  // standardised paths of the candidates sent so far
     };
 
     RunSizes sizesFor(const std::vector<CleanRule>& rules) const;

@@ -246,9 +246,10 @@ TEST_F(CleanScannerTest, EntriesAroundOtherRulesFoldersGetTheSizeOfTheirOwnWalk)
                       FastDirectorySizer::measureDirectorySize(candidate.path, std::nullopt, home.root())
                           .value.bytes);
         }
+        // "Google" holds the Chrome rule's folder and "Homebrew" is the Homebrew rule's: both are offered
+        // through the more specific rule.
         const std::string root = home.path("Library/Caches/");
-        EXPECT_EQ(folders, (std::set<std::string>{root + "Google", root + "Google/Chrome/Default",
-                                                  root + "Google/Chrome/Profile 1", root + "Homebrew",
+        EXPECT_EQ(folders, (std::set<std::string>{root + "Google/Chrome/Default", root + "Google/Chrome/Profile 1",
                                                   root + "Homebrew/downloads", root + "other"}));
     }
     const std::string google = home.path("Library/Caches/Google");
@@ -258,6 +259,61 @@ TEST_F(CleanScannerTest, EntriesAroundOtherRulesFoldersGetTheSizeOfTheirOwnWalk)
         expected += allocatedBytes(google + "/" + file);
     EXPECT_EQ(FastDirectorySizer::measureDirectorySize(google, std::nullopt, home.root()).value.bytes,
               expected);
+}
+
+TEST_F(CleanScannerTest, NestedRulesOfferEachPathOnceInItsMostSpecificRule) {
+    home.file("Library/Caches/app/blob", {.size = 5000});
+    home.file("Library/Caches/go-build/00/a", {.size = 7000});
+    home.file("Library/Caches/go-build/trim.txt", {.size = 100});
+    home.file("Library/Caches/Google/Chrome/Default/Cache/x", {.size = 9000});  // a rule inside a rule inside a rule
+    home.file("Library/Caches/Google/Chrome/Default/prefs", {.size = 300});
+    home.file("Library/Caches/Google/Chrome/loose", {.size = 900});
+    home.file("Library/Caches/Google/Crashpad/d", {.size = 400});
+    home.file("Library/Logs/app.log", {.size = 800});
+    home.file("Library/Logs/DiagnosticReports/a.crash", {.size = 600});
+    home.file("Library/Logs/DiagnosticReports/b.ips", {.size = 600});
+
+    const std::vector<CleanRule> rules = {
+        makeRule("user.caches", {"~/Library/Caches"}),
+        makeRule("go", {"~/Library/Caches/go-build"}),
+        makeRule("chrome", {"~/Library/Caches/Google/Chrome"}),
+        makeRule("chrome.code", {"~/Library/Caches/Google/Chrome/Default"}),
+        makeRule("user.logs", {"~/Library/Logs"}),
+        makeRule("crash", {"~/Library/Logs/DiagnosticReports"}, std::nullopt, std::vector<std::string>{"*.crash"}),
+        makeRule("crash.again", {"~/Library/Logs/DiagnosticReports/"}),  // the same folder, another filter
+    };
+    const std::vector<Candidate> candidates = makeScanner()->scan(rules).value;
+
+    std::map<std::string, std::string> categoryOf;
+    for (const Candidate& candidate : candidates) {
+        EXPECT_TRUE(categoryOf.emplace(candidate.path, candidate.category.rawValue).second)
+            << candidate.path << " offered twice";
+    }
+    const std::string c = home.path("Library/Caches/");
+    const std::string l = home.path("Library/Logs/");
+    EXPECT_EQ(categoryOf, (std::map<std::string, std::string>{
+                              {c + "app", "user.caches"},
+                              {c + "go-build/00", "go"},
+                              {c + "go-build/trim.txt", "go"},
+                              {c + "Google/Chrome/loose", "chrome"},
+                              {c + "Google/Chrome/Default/Cache", "chrome.code"},
+                              {c + "Google/Chrome/Default/prefs", "chrome.code"},
+                              {l + "app.log", "user.logs"},
+                              {l + "DiagnosticReports/a.crash", "crash"},
+                              {l + "DiagnosticReports/b.ips", "crash.again"},
+                          }));
+    // "Google/Crashpad" lies in a folder that holds another rule's folder, so no rule offers it.
+
+    // No byte is counted twice: the sizes add up to the files below the candidates, each once.
+    std::int64_t offered = 0;
+    for (const Candidate& candidate : candidates) offered += candidate.sizeInBytes.value_or(0);
+    std::int64_t onDisk = 0;
+    for (const std::string& file : {c + "app/blob", c + "go-build/00/a", c + "go-build/trim.txt",
+                                    c + "Google/Chrome/Default/Cache/x", c + "Google/Chrome/Default/prefs",
+                                    c + "Google/Chrome/loose", l + "app.log", l + "DiagnosticReports/a.crash",
+                                    l + "DiagnosticReports/b.ips"})
+        onDisk += allocatedBytes(file);
+    EXPECT_EQ(offered, onDisk);
 }
 
 TEST_F(CleanScannerTest, ExpandsTildeAndPassesOverMissingFoldersAndFiles) {

@@ -19,6 +19,7 @@
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/language/localized.h"
+#include "app/core/removal/kept_in_place.h"
 #include "app/core/removal/safe_action_coordinator.h"
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/features/clean/clean_view_model.h"
@@ -92,11 +93,14 @@ CleanupPlan recheckedPlan(const CleanupPlan& plan, const LeftoverRecheck& rechec
 
     std::unordered_set<Uuid> stillLeftovers;
     for (const Candidate& candidate : recheck(leftovers)) stillLeftovers.insert(candidate.id);
-    CleanupPlan fresh{Uuid::random(), now(), {}};
+    CleanupPlan fresh{Uuid::random(), now(), {}, plan.keptPaths};
     for (const Candidate& candidate : plan.candidates) {
         // A leftover whose application came back stays on disk, without a result or a record.
-        if (isLeftoverCategory(candidate.category) && !stillLeftovers.contains(candidate.id)) continue;
-        if (candidate.protectionReason) continue;
+        const bool cameBack = isLeftoverCategory(candidate.category) && !stillLeftovers.contains(candidate.id);
+        if (cameBack || candidate.protectionReason) {
+            fresh.keptPaths.push_back(candidate.path);
+            continue;
+        }
         fresh.candidates.push_back(candidate);
     }
     return fresh;
@@ -124,6 +128,7 @@ CleanRunReport runCleanRemoval(const CleanupPlan& input, bool quickClean,
     SafeActionCoordinator coordinator(std::move(configuration));
     const TrashFolder& homeTrash = coordinator.configuration().homeTrash;
 
+    const PathSet kept(plan.keptPaths);
     std::vector<Candidate> regular;
     std::vector<Candidate> installers;
     for (const Candidate& candidate : plan.candidates) {
@@ -136,7 +141,8 @@ CleanRunReport runCleanRemoval(const CleanupPlan& input, bool quickClean,
         for (const Candidate& candidate : group) {
             if (stop.stop_requested()) return false;
             (void)mover->takeLastMoved();
-            const OperationOutcome outcome = coordinator.remove(candidate, context);
+            std::optional<OperationOutcome> refusal = keptInPlaceRefusal(candidate, kept);
+            const OperationOutcome outcome = refusal ? std::move(*refusal) : coordinator.remove(candidate, context);
             SafeActionCoordinator::RecordedResult recorded = coordinator.recordResult(candidate, outcome);
             report.results.push_back(std::move(recorded.result));
             if (quickClean && outcome.kind == OperationOutcome::Kind::trashed) {
@@ -185,6 +191,8 @@ void CleanViewModel::executeMove(SystemTasksViewModel* trashTask) {
     }
 
     setPhase(Phase::executing);
+    assign(runStopped_, false);
+    assign(trashEmptied_, false);
     setExecutedCount(0);
     setExecutionTotal(static_cast<std::int64_t>(plan->candidates.size()));
     startRun(std::move(*plan), isQuickCleanFlow_, trashTask ? trashTask : &services_.maintenance);
@@ -193,6 +201,7 @@ void CleanViewModel::executeMove(SystemTasksViewModel* trashTask) {
 void CleanViewModel::cancelExecution() {
     if (executeTask_) executeTask_->request_stop();
     executeTask_.reset();
+    if (phase_ == Phase::executing) assign(runStopped_, true);
     if (phase_ != Phase::done) setPhase(Phase::done);
 }
 
@@ -260,34 +269,41 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
     if (services_.dashboard) services_.dashboard->removalRunEnded();
     // A newer run owns the fields now.
     if (run != runID_) return;
-
-    setResults(std::move(report.results));
-    if (report.cancelled) {
+    // A stopped run's result page is already showing; once the user has left it (a new scan), what the
+    // run did is in the history and the Trash, and the screen is not taken back.
+    if (report.cancelled && phase_ != Phase::done) {
         services_.maintenance.refreshTrash();
         return;
     }
+
+    setResults(std::move(report.results));
+    assign(runStopped_, report.cancelled);
     if (report.historyFailed) setErrorMessage(text(kHistoryStopped));
 
     if (quickClean) {
-        // Nothing is deleted for good after the history failed to record a removal.
-        if (trashTask && !report.historyFailed) {
+        // Nothing is deleted for good after the history failed to record a removal, nor after a stop.
+        if (trashTask && !report.historyFailed && !report.cancelled) {
             std::vector<Candidate> items = std::move(confirmedTrash);
             items.insert(items.end(), std::make_move_iterator(report.movedToTrash.begin()),
                          std::make_move_iterator(report.movedToTrash.end()));
             confirmedIdentities.merge(report.movedIdentities);
             trashTask->setConfirmedTrashCandidates(std::move(items), std::move(confirmedIdentities));
             trashTask->emptyTrash();
+            assign(trashEmptied_, true);
         }
         assign(isQuickCleanFlow_, false);
     }
 
-    playOutcomeSound(results_, services_.sounds, services_.preferences);
-    emit announcement(text(report.historyFailed ? kHistoryStopped : kCleanupComplete));
-    if (phase_ != Phase::done) setPhase(Phase::done);
     const std::int64_t freed = freedBytes();
-    services_.widgets.recordLastCleanup(freed, WidgetFacts::Category::clean, now());
+    if (!report.cancelled) {
+        playOutcomeSound(results_, services_.sounds, services_.preferences);
+        emit announcement(text(report.historyFailed ? kHistoryStopped : kCleanupComplete));
+    }
+    if (phase_ != Phase::done) setPhase(Phase::done);
+    if (!report.cancelled || freed >= 1)
+        services_.widgets.recordLastCleanup(freed, WidgetFacts::Category::clean, now());
     services_.maintenance.refreshTrash();
-    if (freed >= 1 && !report.historyFailed)
+    if (freed >= 1 && !report.historyFailed && !report.cancelled)
         RequestsReviewAfterSuccess::recordSuccess(services_.preferences, now());
 }
 

@@ -91,40 +91,58 @@ TEST_F(CleanProgressViewsTest, TheExecutingCardCountsTheItemsAndFillsItsSpinner)
 }
 
 TEST_F(CleanProgressViewsTest, TheResultCountsTheRunAndListsEveryFailure) {
+    const auto sized = [](const char* count, std::int64_t bytes) { return std::string(count) + ", " + formatByteCount(bytes); };
     struct Case {
         const char* name;
         std::vector<OperationResult> results;
-        const char* headline;
-        const char* refused;  // empty: no line
-        const char* failed;
+        bool stopped;
+        bool trashEmptied;
+        std::string headline;
+        std::string lines;  // the card's lines after the headline, one per outcome the run had, in order
         bool problems;
     };
     const Case cases[] = {
         {"a clean run",
          {result("a.cache", 1000, OperationOutcome::trashed()), result("b.cache", 2000, OperationOutcome::trashed())},
-         "2 items processed", "", "", false},
-        {"nothing handled", {}, "0 items processed", "", "", false},
+         false, false, "2 items processed", sized("2 items", 3000) + " moved to the Trash.", false},
+        {"nothing handled", {}, false, false, "0 items processed", "", false},
         {"only refusals",
          {result("a.cache", 1000, OperationOutcome::trashed()),
           result("keys", 10, OperationOutcome::refusedProtected("protected credentials"))},
-         "2 items processed", "1 item refused by protection.", "", true},
+         false, false, "2 items processed",
+         sized("1 item", 1000) + " moved to the Trash.|" + sized("1 item", 10) + " refused by protection.", true},
         {"failures",
          {result("locked.db", 5000, OperationOutcome::failed("Couldn’t move it to the Trash: Permission denied")),
-          result("gone.log", 0, OperationOutcome::skippedMissing()),
+          result("gone.log", 700, OperationOutcome::skippedMissing()),
           result("busy.bin", 7000, OperationOutcome::failed("Couldn’t move it to the Trash: Device busy"))},
-         "3 items processed", "", "2 items failed.", true},
+         false, false, "3 items processed",
+         "Skipped, already gone: " + sized("1 item", 700) + ".|" + sized("2 items", 12000) + " failed.", true},
+        {"stopped by the user",
+         {result("a.cache", 1000, OperationOutcome::trashed())}, true, false, "1 item processed",
+         "You stopped the run; the remaining items were left in place.|" + sized("1 item", 1000) +
+             " moved to the Trash.",
+         false},
+        {"deleted for good", {result("a.cache", 1000, OperationOutcome::removedPermanently())}, false, true,
+         "1 item processed", sized("1 item", 1000) + " deleted permanently.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CleanResultView view(loc, 3000, c.results);
+        CleanResultView view(loc, 3000, c.results, c.stopped, c.trashEmptied);
         view.show();
         EXPECT_EQ(view.headline()->text().toStdString(), c.headline);
+        std::string lines;
+        for (QLabel* line : {view.stoppedLine(), view.movedLine(), view.deletedLine(), view.skippedLine(),
+                             view.refusedLine(), view.failedLine()}) {
+            if (line) lines += (lines.empty() ? "" : "|") + line->text().toStdString();
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(view.hero()->detailLabel()->text().toStdString(),
+                  c.trashEmptied ? "The items were deleted permanently. The full history is in Activity."
+                                 : "The items are in the Trash and can be restored. The full history is in Activity.");
         EXPECT_EQ(view.hasProblems(), c.problems);
         EXPECT_EQ(view.outcomeIcon()->symbol().toStdString(),
                   c.problems ? "exclamationmark.triangle.fill" : "checkmark.circle.fill");
-        EXPECT_EQ(view.refusedLine() ? view.refusedLine()->text().toStdString() : "", c.refused);
-        EXPECT_EQ(view.failedLine() ? view.failedLine()->text().toStdString() : "", c.failed);
-        EXPECT_EQ(view.failedList() != nullptr, *c.failed != '\0');
+        EXPECT_EQ(view.failedList() != nullptr, view.failedLine() != nullptr);
         if (view.failedList()) {
             EXPECT_EQ(view.failedList()->objectName(), "clean.failedItemsList");
             QStringList texts;
@@ -199,6 +217,24 @@ TEST_F(CleanProgressViewsTest, PicturesOfTheExecutingCardAndTheResult) {
     auto* clean = new CleanResultView(loc, 1'540'000'000, {mixed[0], mixed[1]});
     test::Stage stage(clean, QSize(1000, 640), Appearance::light, Qt::LeftToRight, 0);
     stage.save("clean-result");
+
+    // A stopped run with an item already gone, and a quick clean that emptied the Trash, in German and
+    // Arabic at the smallest window size.
+    const std::vector<OperationResult> stopped{mixed[0], result("gone.log", 4'096, OperationOutcome::skippedMissing())};
+    for (const char* language : {"de", "ar"}) {
+        settings.set(LocalizationManager::kOverrideKey, language);
+        LocalizationManager other(settings);
+        const Qt::LayoutDirection direction = std::string(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight;
+        {
+            auto* view = new CleanResultView(other, 1'200'000'000, stopped, true, false);
+            test::Stage small(view, QSize(900, 600), Appearance::dark, direction, 0);
+            small.save(std::string("clean-result-stopped-") + language);
+        }
+        auto* view = new CleanResultView(other, 1'200'000'000, {mixed[0]}, false, true);
+        test::Stage small(view, QSize(900, 600), Appearance::light, direction, 0);
+        small.save(std::string("clean-result-emptied-") + language);
+    }
+    applyLanguageBundle(AppLanguage::en);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/features/clean/clean_accessibility.h"
 #include "app/features/clean/clean_labels.h"
 #include "app/features/clean/clean_view_texts.h"
+#include "app/features/clean/move_titles.h"
 #include "app/shell/design/card_value.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/glass_card.h"
@@ -42,18 +43,28 @@ QLabel* selectableLabel(const QString& text) {
     return label;
 }
 
-// A symbol beside a text in one colour ("3 items failed.").
-QWidget* statusLine(const QString& symbol, Tint tint, const QString& text, QLabel** label) {
+// A symbol beside a text, both in one colour ("3 items failed."); without a tint, in the secondary style.
+QWidget* statusLine(const QString& symbol, std::optional<Tint> tint, const QString& text, QLabel** label) {
     auto* line = new QWidget;
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     const QFont font = textStyleFont(TextStyle::callout, QFont::Medium);
     row->addWidget(new SymbolLabel(symbol, QFontMetrics(font).ascent() + 1, tint), 0, Qt::AlignVCenter);
-    *label = new TintedLabel(text, tint, font);
+    if (tint) {
+        *label = new TintedLabel(text, *tint, font);
+    } else {
+        *label = new QLabel(text);
+        (*label)->setFont(font);
+    }
     (*label)->setWordWrap(true);
     row->addWidget(*label, 1);
     return line;
+}
+
+// "3 items, 1.2 MB" for a tally of the run.
+std::string tallyText(const CleanRunTally& tally, AppLanguage language) {
+    return itemsAndSizeText(tally.count, tally.bytes, tally.anySizeUnknown && tally.bytes == 0, language);
 }
 
 }  // namespace
@@ -104,8 +115,9 @@ void OutcomeIcon::paintEvent(QPaintEvent*) {
 }
 
 CleanResultView::CleanResultView(const LocalizationManager& loc, std::int64_t freedBytes,
-                                 std::vector<OperationResult> results, QWidget* parent)
-    : QScrollArea(parent), results_(std::move(results)) {
+                                 std::vector<OperationResult> results, bool stopped, bool trashEmptied,
+                                 QWidget* parent)
+    : QScrollArea(parent), results_(std::move(results)), summary_(CleanRunSummary::of(results_, stopped, trashEmptied)) {
     installCleanAccessibility();
     setObjectName(QStringLiteral("clean.result"));
     for (const OperationResult& result : results_) {
@@ -137,9 +149,11 @@ CleanResultView::CleanResultView(const LocalizationManager& loc, std::int64_t fr
     heroElement_->setAccessibleValue(localizedFormatText("%@ freed", {byteText(freedBytes).toStdString()}));
     auto* heroLayout = new QVBoxLayout(heroElement_);
     heroLayout->setContentsMargins(4, 0, 4, 0);
-    hero_ = new ByteHeroMetric(freedBytes, localizedText("Freed"),
-                               localizedText("The items are in the Trash and can be restored. The full history is in "
-                                             "Activity."));
+    hero_ = new ByteHeroMetric(
+        freedBytes, localizedText("Freed"),
+        summary_.trashEmptied
+            ? localizedText("The items were deleted permanently. The full history is in Activity.")
+            : localizedText("The items are in the Trash and can be restored. The full history is in Activity."));
     heroLayout->addWidget(hero_);
     column_->addWidget(heroElement_);
     column_->addWidget(buildResultCard(loc));
@@ -167,16 +181,35 @@ QWidget* CleanResultView::buildResultCard(const LocalizationManager& loc) {
     headlineRow->addWidget(headline_, 1, Qt::AlignVCenter);
     stack->addLayout(headlineRow);
 
+    if (summary_.stopped) {
+        stack->addWidget(statusLine(QStringLiteral("stop.circle"), std::nullopt,
+                                    localizedText("You stopped the run; the remaining items were left in place."),
+                                    &stoppedLine_));
+    }
+    if (summary_.moved.count > 0) {
+        stack->addWidget(statusLine(QStringLiteral("trash"), std::nullopt,
+                                    localizedFormatText("%@ moved to the Trash.", {tallyText(summary_.moved, language)}),
+                                    &movedLine_));
+    }
+    if (summary_.deleted.count > 0) {
+        stack->addWidget(statusLine(QStringLiteral("trash.slash"), std::nullopt,
+                                    localizedFormatText("%@ deleted permanently.", {tallyText(summary_.deleted, language)}),
+                                    &deletedLine_));
+    }
+    if (summary_.skipped.count > 0) {
+        stack->addWidget(statusLine(
+            QStringLiteral("minus.circle.fill"), std::nullopt,
+            localizedFormatText("Skipped, already gone: %@.", {tallyText(summary_.skipped, language)}),
+            &skippedLine_));
+    }
     if (!refused_.empty()) {
         stack->addWidget(statusLine(QStringLiteral("lock.fill"), PaletteColor::warning,
-                                    localizedFormatText("%@ refused by protection.",
-                                                        {countPhrase(std::int64_t(refused_.size()), language).toStdString()}),
+                                    localizedFormatText("%@ refused by protection.", {tallyText(summary_.refused, language)}),
                                     &refusedLine_));
     }
     if (!failed_.empty()) {
         stack->addWidget(statusLine(QStringLiteral("exclamationmark.octagon.fill"), PaletteColor::danger,
-                                    localizedFormatText("%@ failed.",
-                                                        {countPhrase(std::int64_t(failed_.size()), language).toStdString()}),
+                                    localizedFormatText("%@ failed.", {tallyText(summary_.failed, language)}),
                                     &failedLine_));
         failedList_ = new QWidget;
         failedList_->setObjectName(QStringLiteral("clean.failedItemsList"));

@@ -1,8 +1,9 @@
 #pragma once
 // What the Clean screen shows once a removal run has ended: the bytes freed, the task cards, and the
-// result card. The card counts what was processed, says how many items the protection refused and how
-// many failed, lists every failed item with its path and message (both selectable), and offers a new
-// scan. Its outcome icon is a green check after a clean run, which springs to full size when it first
+// result card. The card counts what was processed, says how many items (and how many bytes) went to the
+// Trash, were deleted for good, were skipped because they were already gone, were refused by the
+// protection and failed, says when the user stopped the run, lists every failed item with its path and
+// message (both selectable), and offers a new scan. Its outcome icon is a green check after a clean run, which springs to full size when it first
 // shows, or an amber triangle at once when anything was refused or failed.
 
 #include <QScrollArea>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/core/model/operation_outcome.h"
+#include "app/features/clean/clean_run_summary.h"
 
 class QLabel;
 class QVariantAnimation;
@@ -54,9 +56,13 @@ class CleanResultView : public QScrollArea {
     Q_OBJECT
 public:
     // `loc` gives the interface language and must outlive the view. `results` are the run's results in
-    // the order the items were handled.
+    // the order the items were handled; `stopped`: the user stopped the run; `trashEmptied`: the run went
+    // on to empty the Trash, so nothing of it can be restored.
     CleanResultView(const LocalizationManager& loc, std::int64_t freedBytes, std::vector<OperationResult> results,
-                    QWidget* parent = nullptr);
+                    bool stopped = false, bool trashEmptied = false, QWidget* parent = nullptr);
+
+    // What the view shows, by outcome.
+    const CleanRunSummary& summary() const { return summary_; }
 
     // Places `cards` (the task cards in their grid form) between the hero and the result card.
     void setTaskCards(QWidget* cards);
@@ -69,6 +75,11 @@ public:
     AccessibleSummary* heroElement() const { return heroElement_; }
     OutcomeIcon* outcomeIcon() const { return icon_; }
     QLabel* headline() const { return headline_; }
+    // The lines of the result card; null when the run has nothing of that kind.
+    QLabel* movedLine() const { return movedLine_; }
+    QLabel* deletedLine() const { return deletedLine_; }
+    QLabel* skippedLine() const { return skippedLine_; }
+    QLabel* stoppedLine() const { return stoppedLine_; }
     QLabel* refusedLine() const { return refusedLine_; }
     QLabel* failedLine() const { return failedLine_; }
     // "clean.failedItemsList"; null when nothing failed.
@@ -82,6 +93,7 @@ private:
     QWidget* buildResultCard(const LocalizationManager& loc);
 
     std::vector<OperationResult> results_;
+    CleanRunSummary summary_;
     std::vector<OperationResult> refused_;
     std::vector<OperationResult> failed_;
     QVBoxLayout* column_;
@@ -90,6 +102,10 @@ private:
     QWidget* taskCards_ = nullptr;
     OutcomeIcon* icon_ = nullptr;
     QLabel* headline_ = nullptr;
+    QLabel* movedLine_ = nullptr;
+    QLabel* deletedLine_ = nullptr;
+    QLabel* skippedLine_ = nullptr;
+    QLabel* stoppedLine_ = nullptr;
     QLabel* refusedLine_ = nullptr;
     QLabel* failedLine_ = nullptr;
     QWidget* failedList_ = nullptr;

@@ -128,7 +128,13 @@ std::optional<CleanupPlan> CleanViewModel::buildPlan() const {
     if (!pendingTrashScope_) return std::nullopt;
     std::vector<Candidate> items = candidatesInScope(*pendingTrashScope_);
     if (items.empty()) return std::nullopt;
-    return CleanupPlan{Uuid::random(), std::chrono::system_clock::now(), std::move(items)};
+    std::unordered_set<Uuid> planned;
+    for (const Candidate& item : items) planned.insert(item.id);
+    std::vector<std::string> kept;
+    for (const Candidate& candidate : candidates_) {
+        if (!planned.contains(candidate.id)) kept.push_back(candidate.path);
+    }
+    return CleanupPlan{Uuid::random(), std::chrono::system_clock::now(), std::move(items), std::move(kept)};
 }
 
 std::int64_t CleanViewModel::freedBytes() const { return novra::freedBytes(results_); }

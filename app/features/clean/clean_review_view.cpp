@@ -218,6 +218,7 @@ CleanReviewView::CleanReviewView(CleanViewModel& model, const LocalizationManage
     stack_->setSpacing(12);
     stack_->addWidget(buildHeader());
     stack_->addWidget(buildNotice());
+    stack_->addWidget(buildPartialScanNotice());
     scanning_ = new CleanScanningView;
     stack_->addWidget(scanning_);
     stack_->addWidget(buildCategorySummary(), 1);
@@ -265,6 +266,26 @@ QWidget* CleanReviewView::buildNotice() {
     card->contentLayout()->addLayout(row);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     notice_ = card;
+    return card;
+}
+
+QWidget* CleanReviewView::buildPartialScanNotice() {
+    auto* card = new NoticeCard;
+    card->setObjectName(QStringLiteral("clean.partialScan"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    const QFont font = textStyleFont(TextStyle::callout, QFont::DemiBold);
+    row->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QFontMetrics(font).height(),
+                                   PaletteColor::warning),
+                   0, Qt::AlignTop);
+    partialScanText_ =
+        new TintedLabel(localizedText("You stopped the scan early, so this review lists only what it had found."),
+                        PaletteColor::warning, font);
+    partialScanText_->setWordWrap(true);
+    row->addWidget(partialScanText_, 1);
+    card->contentLayout()->addLayout(row);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    partialScanNotice_ = card;
     return card;
 }
 
@@ -446,6 +467,7 @@ void CleanReviewView::refresh() {
             {countPhrase(std::int64_t(roots.size()), language).toStdString()}));
     }
     scanning_->setVisible(scanning);
+    partialScanNotice_->setVisible(review && model_.isPartialScan());
 
     const bool anyUnprotected = std::any_of(model_.candidates().begin(), model_.candidates().end(),
                                             [](const Candidate& c) { return !c.protectionReason; });

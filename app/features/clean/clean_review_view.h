@@ -84,6 +84,8 @@ public:
     CandidateRow* rowDelegate() const { return delegate_; }
     BulkSelectionButton* selectAllButton() const { return selectAll_; }
     QLabel* listCount() const { return listCount_; }
+    // The notice that the scan was stopped early; shown only in the review of such a scan.
+    QWidget* partialScanNotice() const { return partialScanNotice_; }
     HiddenProtectedSummary* hiddenProtected() const { return hidden_; }
     QLabel* selectionSummary() const;
     GradientButtonStyle* moveButton() const { return move_; }
@@ -96,6 +98,7 @@ private:
     void toggle(const std::vector<Candidate>& items);
     QWidget* buildHeader();
     QWidget* buildNotice();
+    QWidget* buildPartialScanNotice();
     QWidget* buildCategorySummary();
     QWidget* buildPathList();
     QWidget* buildSelectionBar();
@@ -122,6 +125,8 @@ private:
     ByteHeroMetric* header_;
     QWidget* notice_;
     QLabel* noticeMessage_;
+    QWidget* partialScanNotice_ = nullptr;
+    QLabel* partialScanText_ = nullptr;
     CleanScanningView* scanning_;
     QWidget* summary_;
     CategoryGrid* grid_;

@@ -162,7 +162,9 @@ CleanView::Page CleanView::pageFor(Phase phase) const {
 
 void CleanView::modelChanged() {
     const Page wanted = pageFor(model_->phase());
-    if (wanted != page_ || !pageWidget_) showPage(wanted);
+    // A stopped run's results arrive after its result page is up: the page is built again to show them.
+    const bool staleResult = wanted == Page::result && result() && result()->summary() != model_->runSummary();
+    if (wanted != page_ || !pageWidget_ || staleResult) showPage(wanted);
     if (auto* run = executing()) run->setProgress(model_->executedCount(), model_->executionTotal());
     updateNotice();
 }
@@ -216,7 +218,9 @@ QWidget* CleanView::buildPage(Page page) {
             return run;
         }
         case Page::result: {
-            auto* result = new CleanResultView(context_.loc, model_->freedBytes(), model_->results());
+            const CleanRunSummary summary = model_->runSummary();
+            auto* result = new CleanResultView(context_.loc, model_->freedBytes(), model_->results(), summary.stopped,
+                                               summary.trashEmptied);
             if (context_.taskCards) result->setTaskCards(context_.taskCards(false));
             connect(result, &CleanResultView::newScanRequested, model_.get(), &CleanViewModel::startScan);
             return result;

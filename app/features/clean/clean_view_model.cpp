@@ -9,6 +9,7 @@
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
+#include "app/core/model/path_set.h"
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/safety/path_policy.h"
 #include "app/features/clean/clean_built_in_rules.h"
@@ -140,6 +141,7 @@ void CleanViewModel::startScan() {
     setPhase(Phase::scanning);
     assign(candidates_, {});
     setResults({});
+    assign(scanStopped_, false);
     assign(selection_, {});
     assign(inaccessibleRoots_, {});
     setErrorMessage(std::nullopt);
@@ -208,6 +210,7 @@ void CleanViewModel::stopScan() {
     scanInbox_.reset();
     scanTask_.reset();
     if (!candidates_.empty()) {
+        assign(scanStopped_, true);
         enterReview();
     } else {
         setPhase(Phase::idle);
@@ -272,6 +275,9 @@ void CleanViewModel::installersFound(std::uint64_t scan, std::vector<Candidate> 
 }
 
 void CleanViewModel::appendUnselected(std::vector<Candidate> items) {
+    // A leftover or installer the catalog already offers, or one that holds or lies in an offered item,
+    // would count its bytes twice and could carry another category's files: the first offer stands.
+    items = withoutOverlaps(std::move(items), candidates_);
     if (items.empty()) return;
     candidates_.insert(candidates_.end(), std::make_move_iterator(items.begin()),
                        std::make_move_iterator(items.end()));

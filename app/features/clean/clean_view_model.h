@@ -32,6 +32,7 @@
 #include "app/engines/clean/clean_scanner.h"
 #include "app/engines/installers/installer_finder.h"
 #include "app/features/clean/clean_review_model.h"
+#include "app/features/clean/clean_run_summary.h"
 #include "app/features/maintenance/trash_item_identity.h"
 #include "app/finders/trash/trash_scanner.h"
 #include "app/shell/support/detached_work_pool.h"
@@ -108,6 +109,10 @@ public:
     const std::vector<Candidate>& candidates() const { return candidates_; }
     // The outcomes of the last removal run, in removal order.
     const std::vector<OperationResult>& results() const { return results_; }
+    // What the last removal run did, by outcome; whether the user stopped it or the Trash was emptied after.
+    CleanRunSummary runSummary() const { return CleanRunSummary::of(results_, runStopped_, trashEmptied_); }
+    // The user stopped the scan before its end: the review lists only what it had found.
+    bool isPartialScan() const { return scanStopped_; }
     // Catalog folders that could not be listed, each once, in arrival order.
     const std::vector<std::string>& inaccessibleRoots() const { return inaccessibleRoots_; }
     const std::unordered_set<Uuid>& selection() const { return selection_; }
@@ -148,7 +153,8 @@ public:
     // confirmed Trash items are then handed to `trashTask` (the shared maintenance model when null) for
     // emptying. Refused without a history store; does nothing while a run is under way.
     void executeMove(SystemTasksViewModel* trashTask = nullptr);
-    // Stops the run after its current item; the phase becomes done.
+    // Stops the run after its current item; the phase becomes done at once, and the results of what the
+    // run did before it stopped arrive when it has.
     void cancelExecution();
 
     // The review (clean_review_model.cpp) -------------------------------------------------------------
@@ -237,6 +243,9 @@ private:
     Phase phase_ = Phase::idle;
     std::vector<Candidate> candidates_;
     std::vector<OperationResult> results_;
+    bool runStopped_ = false;
+    bool trashEmptied_ = false;
+    bool scanStopped_ = false;
     std::vector<std::string> inaccessibleRoots_;
     std::unordered_set<Uuid> selection_;
     bool showConfirmation_ = false;

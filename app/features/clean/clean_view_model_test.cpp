@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <set>
 
 #include "app/access/dashboard/dashboard_view_model.h"
@@ -441,6 +442,186 @@ TEST_F(CleanViewModelTest, RunRemovesInstallersLastAsTheUsersOwnChoice) {
                                       std::pair{installer.path, OperationOutcome::Kind::trashed}));
     EXPECT_EQ(records().size(), 3u);
     EXPECT_FALSE(report.cancelled || report.historyFailed);
+}
+
+TEST_F(CleanViewModelTest, NestedCategoriesMoveExactlyTheSelectedBytesAndKeepEveryDeselectedPath) {
+    // Three rules, each folder inside the one before: the caches, a build cache, and its packs.
+    cleanCatalog.rules = {
+        test::cleanRule("test.caches", "Caches", "~/Library/Caches", RiskLevel::low),
+        test::cleanRule("test.build", "Build cache", "~/Library/Caches/go-build", RiskLevel::low),
+        test::cleanRule("test.packs", "Build packs", "~/Library/Caches/go-build/00", RiskLevel::low),
+    };
+    const std::map<std::string, std::string> categoryOf = {
+        {"Library/Caches/app.cache", "test.caches"},
+        {"Library/Caches/go-build/trim.txt", "test.build"},
+        {"Library/Caches/go-build/00/a", "test.packs"},
+        {"Library/Caches/go-build/00/b", "test.packs"},
+    };
+    struct Case {
+        const char* name;
+        std::set<std::string> deselected;
+    };
+    const Case cases[] = {
+        {"everything selected", {}},
+        {"the inner category deselected", {"test.build"}},
+        {"the outer category deselected", {"test.caches"}},
+        {"the innermost category deselected", {"test.packs"}},
+        {"outer and inner deselected", {"test.caches", "test.build"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [file, category] : categoryOf) {
+            if (!exists(tree.path(file))) tree.file(file, {.size = 4000});
+        }
+        clean = makeClean();
+        scan();
+
+        // Each path once, in its own rule's category.
+        std::map<std::string, std::string> offered;
+        for (const Candidate& candidate : clean->candidates()) {
+            EXPECT_TRUE(offered.emplace(candidate.path, candidate.category.rawValue).second) << candidate.path;
+        }
+        std::map<std::string, std::string> expectedOffer;
+        for (const auto& [file, category] : categoryOf) expectedOffer.emplace(tree.path(file), category);
+        EXPECT_EQ(offered, expectedOffer);
+
+        for (const auto& [rule, items] : clean->categorySummaries()) {
+            if (c.deselected.contains(rule.id)) clean->setCategorySelection(false, items);
+        }
+        clean->configure(history);
+        clean->requestMove(CleanTrashScope::allSelected());
+        const std::int64_t promised = clean->pendingScopeBytes();
+        const std::size_t recordsBefore = records().size();
+        clean->executeMove();
+        waitForRun();
+
+        std::int64_t recordedBytes = 0;
+        const std::vector<ActivityRecordSnapshot> entries = records();
+        for (std::size_t i = recordsBefore; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].outcome, "trashed") << entries[i].path;
+            recordedBytes += entries[i].sizeInBytes.value_or(0);
+        }
+        EXPECT_EQ(promised, recordedBytes);
+        EXPECT_EQ(clean->freedBytes(), recordedBytes);
+        for (const auto& [file, category] : categoryOf) {
+            EXPECT_EQ(exists(tree.path(file)), c.deselected.contains(category)) << file;
+        }
+    }
+}
+
+TEST_F(CleanViewModelTest, ALeftoverThatHoldsAnotherCategorysFindingsIsNotOfferedAgain) {
+    cleanCatalog.rules.push_back(test::cleanRule("test.appcache", "App cache",
+                                                 "~/Library/Application Support/com.example.gone/Cache", RiskLevel::low));
+    const std::string blob = tree.file("Library/Application Support/com.example.gone/Cache/blob", {.size = 4000});
+    leftover("com.example.gone");
+    const std::string other = leftover("com.example.other");
+    clean = makeClean();
+    scan();
+
+    EXPECT_THAT(paths(clean->candidates()), ElementsAre(blob, other));
+}
+
+TEST_F(CleanViewModelTest, AFolderHoldingAnUnselectedOrProtectedItemIsRefusedWhole) {
+    const std::string bundle = tree.folder("Library/Caches/bundle");
+    const std::string keys = tree.file("Library/Caches/bundle/keys", {.size = 100});
+    const std::string logs = tree.folder("Library/Caches/logs");
+    const std::string risky = tree.file("Library/Caches/logs/inner.log", {.size = 100});
+    const std::string loose = tree.file("Library/Caches/loose.cache", {.size = 100});
+    // Findings that nest, as a faulty source could report them.
+    const std::vector<CleanScanner::Event> events = {
+        CleanScanner::Event::candidate(item(bundle, "test.caches", 4096)),
+        CleanScanner::Event::candidate(item(keys, "test.caches", 100, RiskLevel::low, RemovalMode::trash,
+                                            "protected credentials")),
+        CleanScanner::Event::candidate(item(logs, "test.caches", 4096)),
+        CleanScanner::Event::candidate(item(risky, "test.partials", 100, RiskLevel::moderate)),
+        CleanScanner::Event::candidate(item(loose, "test.caches", 100)),
+    };
+    clean = makeClean({.scan = [events](std::vector<CleanRule>, std::stop_token) { return finishedStream(events); }});
+    scan();
+    ASSERT_EQ(selectedPaths(), (std::set<std::string>{bundle, logs, loose}));
+    clean->configure(history);
+    clean->requestMove(CleanTrashScope::allSelected());
+    clean->executeMove();
+    waitForRun();
+
+    std::map<std::string, std::string> outcomes;
+    for (const ActivityRecordSnapshot& entry : records())
+        outcomes[entry.path] = entry.outcome + " " + entry.detail.value_or("");
+    const std::string refusal = "refusedProtected It holds items that were not selected or are protected, so it "
+                                "was left in place.";
+    EXPECT_EQ(outcomes, (std::map<std::string, std::string>{
+                            {bundle, refusal}, {logs, refusal}, {loose, "trashed "}}));
+    for (const std::string& path : {bundle, keys, logs, risky}) EXPECT_TRUE(exists(path)) << path;
+    EXPECT_FALSE(exists(loose));
+    const CleanRunSummary summary = clean->runSummary();
+    EXPECT_EQ(summary.refused.count, 2);
+    EXPECT_EQ(summary.moved, (CleanRunTally{.count = 1, .bytes = 100}));
+}
+
+TEST_F(CleanViewModelTest, AStoppedRunReportsExactlyWhatTheHistoryRecorded) {
+    std::vector<Candidate> items;
+    for (int i = 0; i < 8; ++i)
+        items.push_back(item(tree.file("Library/Caches/c" + std::to_string(i), {.size = 1000}), "test.caches", 1000));
+    items.push_back(item(tree.path("Library/Caches/never-there"), "test.caches", 500));
+    std::rotate(items.begin(), items.end() - 1, items.end());  // the missing one goes first
+    auto store = std::make_shared<ActivityStore>(history);
+    std::stop_source stop;
+    int handled = 0;
+    CleanRunCallbacks callbacks;
+    callbacks.itemHandled = [&] {
+        if (++handled == 4) stop.request_stop();
+    };
+
+    const CleanRunReport report = runCleanRemoval(
+        CleanupPlan{Uuid::random(), std::chrono::system_clock::now(), items}, false,
+        std::make_shared<SessionDeletionLog>(store, Uuid::random()),
+        [](const std::vector<Candidate>& leftovers) { return leftovers; }, *preferences, stop.get_token(), callbacks);
+
+    EXPECT_TRUE(report.cancelled);
+    std::vector<std::pair<std::string, std::string>> reported;
+    for (const OperationResult& result : report.results)
+        reported.emplace_back(result.candidate.path, std::string(result.outcome.caseName()));
+    std::vector<std::pair<std::string, std::string>> recorded;
+    for (const ActivityRecordSnapshot& entry : records()) recorded.emplace_back(entry.path, entry.outcome);
+    std::sort(recorded.begin(), recorded.end());
+    std::vector<std::pair<std::string, std::string>> sortedReport = reported;
+    std::sort(sortedReport.begin(), sortedReport.end());
+    EXPECT_EQ(sortedReport, recorded);
+    ASSERT_EQ(reported.size(), 4u);
+    EXPECT_EQ(reported[0].second, "skippedMissing");
+    for (std::size_t i = 4; i < items.size(); ++i) EXPECT_TRUE(exists(items[i].path)) << items[i].path;
+
+    const CleanRunSummary summary = CleanRunSummary::of(report.results, true, false);
+    EXPECT_EQ(summary.processed, 4);
+    EXPECT_EQ(summary.moved, (CleanRunTally{.count = 3, .bytes = 3000}));
+    EXPECT_EQ(summary.skipped, (CleanRunTally{.count = 1, .bytes = 500}));
+    EXPECT_TRUE(summary.stopped);
+}
+
+TEST_F(CleanViewModelTest, AScanStoppedEarlyOpensAPartialReview) {
+    tree.file("Library/Caches/a.cache", {.size = 1000});
+    scan();
+    EXPECT_FALSE(clean->isPartialScan()) << "a scan that ran to its end";
+
+    auto [sender, receiver] = Channel<CleanScanner::Event>::create();
+    sender.send(CleanScanner::Event::candidate(item(tree.path("Library/Caches/a.cache"), "test.caches", 1000)));
+    auto held = std::make_shared<Channel<CleanScanner::Event>::Sender>(std::move(sender));
+    auto stream = std::make_shared<std::optional<Channel<CleanScanner::Event>::Receiver>>(std::move(receiver));
+    clean = makeClean({.scan = [stream](std::vector<CleanRule>, std::stop_token) {
+        if (!*stream) return finishedStream({});
+        CleanScanStream held{nullptr, std::move(**stream)};
+        stream->reset();
+        return held;
+    }});
+    clean->startScan();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !clean->candidates().empty(); }));
+    clean->stopScan();
+    EXPECT_EQ(clean->phase(), Phase::review);
+    EXPECT_TRUE(clean->isPartialScan());
+    held->close();
+
+    clean->startScan();
+    EXPECT_FALSE(clean->isPartialScan()) << "a new scan starts whole";
 }
 
 TEST_F(CleanViewModelTest, ALeftoverWhoseApplicationCameBackStaysOnDisk) {

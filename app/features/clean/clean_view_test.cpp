@@ -18,6 +18,7 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/clean/candidate_row.h"
+#include "app/features/clean/clean_executing_view.h"
 #include "app/features/clean/clean_landing_view.h"
 #include "app/features/clean/clean_path_list_model.h"
 #include "app/features/clean/clean_result_view.h"
@@ -205,6 +206,64 @@ TEST_F(CleanViewTest, WithoutAHistoryStoreNothingIsRemoved) {
     EXPECT_EQ(clean.noticeText().toStdString(), "History unavailable; nothing was removed, for safety.");
     EXPECT_TRUE(clean.notice()->isVisible());
     stage->save("clean-review-no-history");
+}
+
+TEST_F(CleanViewTest, AScanStoppedEarlySaysItsReviewIsPartial) {
+    makeHome();
+    gate->close();
+    CleanView& clean = show(history);
+    clickControl("clean.scanButton");
+    ASSERT_TRUE(processEventsUntil([&] { return !clean.model().candidates().empty(); }));
+    ASSERT_NE(clean.review(), nullptr);
+    EXPECT_FALSE(clean.review()->partialScanNotice()->isVisibleTo(&clean)) << "not while scanning";
+    QTest::mouseClick(clean.review()->scanningCard()->stopButton(), Qt::LeftButton);
+    waitForReview();
+    gate->release();
+
+    ASSERT_NE(clean.review(), nullptr);
+    EXPECT_TRUE(clean.review()->partialScanNotice()->isVisibleTo(&clean));
+    QStringList texts;
+    for (const QLabel* label : clean.review()->partialScanNotice()->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) texts << label->text();
+    EXPECT_EQ(texts, QStringList{"You stopped the scan early, so this review lists only what it had found."});
+    stage->save("clean-review-partial");
+}
+
+TEST_F(CleanViewTest, StopShowsWhatTheRunMovedBeforeItStopped) {
+    std::vector<CleanScanner::Event> events;
+    for (int i = 0; i < 40; ++i) {
+        const std::string path = tree.file("Library/Caches/item" + std::to_string(i) + ".cache", {.size = 2000});
+        events.push_back(CleanScanner::Event::candidate(
+            test::makeCandidate({.path = path, .size = 4096, .category = "test.caches"})));
+    }
+    scannedEvents = events;
+    CleanView& clean = show(history);
+    clickControl("clean.scanButton");
+    waitForReview();
+    clickControl("clean.moveToTrash");
+    ASSERT_NE(clean.moveConfirmation(), nullptr);
+    // Stop as soon as the first item is reported handled: the run goes on to the end of its current item.
+    QObject::connect(&clean.model(), &CleanViewModel::changed, &clean, [&] {
+        if (clean.model().phase() == Phase::executing && clean.model().executedCount() >= 1 && clean.executing())
+            QTest::mouseClick(clean.executing()->stopButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(clean.moveConfirmation()->findChild<QPushButton*>("clean.confirmMove"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::done && !runs.isBusy(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !clean.model().results().empty(); }));
+    QCoreApplication::processEvents();
+
+    // The page shows what the history holds, to the item and the byte.
+    const std::vector<ActivityRecordSnapshot> entries = records();
+    ASSERT_FALSE(entries.empty());
+    std::int64_t recordedBytes = 0;
+    for (const ActivityRecordSnapshot& entry : entries) recordedBytes += entry.sizeInBytes.value_or(0);
+    ASSERT_NE(clean.result(), nullptr);
+    const CleanRunSummary& shown = clean.result()->summary();
+    EXPECT_EQ(shown.processed, std::int64_t(entries.size()));
+    EXPECT_EQ(shown.moved, (CleanRunTally{.count = std::int64_t(entries.size()), .bytes = recordedBytes}));
+    EXPECT_EQ(clean.result()->hero()->bytes(), recordedBytes);
+    EXPECT_EQ(clean.result()->stoppedLine() != nullptr, entries.size() < events.size());
+    stage->save("clean-result-stopped");
 }
 
 TEST_F(CleanViewTest, TheAutomaticScanStartsOnceAndARequestedQuickCleanComesFirst) {

@@ -18,6 +18,7 @@
 #include "app/core/language/plural_category.h"
 #include "app/core/language/text_format.h"
 #include "app/core/model/removal_plan.h"
+#include "app/core/removal/kept_in_place.h"
 #include "app/core/removal/safe_action_coordinator.h"
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/safety/path_policy.h"
@@ -124,8 +125,13 @@ std::optional<AutoCleanRunner::Outcome> AutoCleanRunner::runPrepared(const RunIn
 
     CleanupPlan plan{Uuid::random(), services_.now(), {}};
     for (const Candidate& candidate : candidates) {
-        if (keptWithoutReview(candidate)) plan.candidates.push_back(candidate);
+        if (keptWithoutReview(candidate)) {
+            plan.candidates.push_back(candidate);
+        } else {
+            plan.keptPaths.push_back(candidate.path);
+        }
     }
+    const PathSet kept(plan.keptPaths);
     if (plan.candidates.empty()) return Outcome{.date = services_.now()};
 
     auto store = std::make_shared<ActivityStore>(input.container);
@@ -137,7 +143,9 @@ std::optional<AutoCleanRunner::Outcome> AutoCleanRunner::runPrepared(const RunIn
     Outcome outcome;
     for (const Candidate& candidate : plan.candidates) {
         if (stop.stop_requested()) break;
-        const OperationOutcome removal = coordinator->remove(candidate, RemovalContext::cleanup);
+        std::optional<OperationOutcome> refusal = keptInPlaceRefusal(candidate, kept);
+        const OperationOutcome removal =
+            refusal ? std::move(*refusal) : coordinator->remove(candidate, RemovalContext::cleanup);
         const SafeActionCoordinator::RecordedResult handled = coordinator->recordResult(candidate, removal);
         switch (removal.kind) {
             case OperationOutcome::Kind::trashed:

@@ -163,6 +163,24 @@ TEST_F(AutoCleanRunnerTest, ADueDailyScheduleCleansTheLowRiskItemsOnceAndTellsTh
     }
 }
 
+TEST_F(AutoCleanRunnerTest, AMoreCarefulCategoryInsideTheCachesFolderIsLeftForReview) {
+    // The Coursier cache is a moderate-risk category of its own inside the low-risk caches folder.
+    const std::string artifact = home.file("Library/Caches/Coursier/v1/lib.jar", {.size = 5000});
+    const std::string editor = home.file("Library/Caches/com.example.editor/blob", {.size = 5000});
+    for (const char* folder : {"Library/Caches/Coursier/v1", "Library/Caches/Coursier", "Library/Caches/com.example.editor"})
+        test::setTimes(home.path(folder), std::chrono::system_clock::now() - 3 * 24h);
+
+    const std::optional<AutoCleanOutcome> outcome = makeRunner()->run();
+    ASSERT_TRUE(outcome.has_value());
+
+    EXPECT_TRUE(exists(artifact));
+    EXPECT_FALSE(exists(editor));
+    std::set<std::string> recorded;
+    for (const ActivityRecordSnapshot& record : history()) recorded.insert(record.path + " " + record.outcome);
+    EXPECT_EQ(recorded, (std::set<std::string>{home.path("Library/Caches/com.example.editor") + " trashed"}));
+    EXPECT_EQ(outcome->itemCount, 1);
+}
+
 TEST_F(AutoCleanRunnerTest, AHistoryThatCannotBeWrittenStopsTheRunBeforeTheNextItem) {
     const std::string first = oldFile("Library/Logs/a.log");
     const std::string second = oldFile("Library/Logs/b.log");

@@ -26,6 +26,8 @@ OnboardingFlowViewModel::OnboardingFlowViewModel(Services services, QObject* par
     : QObject(parent), services_(std::move(services)) {
     if (!services_.makeInspector) services_.makeInspector = [] { return PermissionInspector::makeDefault(); };
     steps_ = detectSteps(services_.folders);
+    // The permissions step shows Full Disk Access as it stands, before any request.
+    services_.broker.refreshFullDiskStatus();
     for (ChangeObservers* observers : {&services_.home.observers(), &services_.applications.observers(),
                                        &services_.roots.observers(), &services_.broker.observers()}) {
         observations_.emplace_back(observers, observers->observe([this] { emit changed(); }));
@@ -80,9 +82,7 @@ bool OnboardingFlowViewModel::isCurrentStepSettled() const {
             return usable(services_.roots.state(GrantedRoot::externalVolumes));
         case Step::systemPermissions:
             return std::all_of(permissionItems().begin(), permissionItems().end(),
-                               [this](const PermissionItem& item) {
-                                   return permissionOutcome(item.id) == PermissionRequester::Outcome::granted;
-                               });
+                               [this](const PermissionItem& item) { return isPermissionGranted(item.id); });
     }
     return true;
 }
@@ -218,6 +218,11 @@ std::optional<PermissionRequester::Outcome> OnboardingFlowViewModel::permissionO
     const auto found = outcomes_.find(id);
     if (found == outcomes_.end()) return std::nullopt;
     return found->second;
+}
+
+bool OnboardingFlowViewModel::isPermissionGranted(PermissionID id) const {
+    if (id == PermissionID::fullDiskAccess) return hasAccess(Capability::fullDisk());
+    return permissionOutcome(id) == PermissionRequester::Outcome::granted;
 }
 
 void OnboardingFlowViewModel::finish() {

@@ -92,6 +92,10 @@ public:
     void requestPermission(const PermissionItem& item);
     bool isRequestingSystemPermissions() const { return requesting_; }
     std::optional<PermissionRequester::Outcome> permissionOutcome(PermissionID id) const;
+    // Whether the permissions step shows the item granted, with nothing to set up: Full Disk Access when
+    // the broker has it (always on a system without that permission), any other item when its request
+    // came back granted.
+    bool isPermissionGranted(PermissionID id) const;
     // The catalogue the permissions step lists.
     const std::vector<PermissionItem>& permissionItems() const { return PermissionItem::all(); }
 

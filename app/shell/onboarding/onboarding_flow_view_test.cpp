@@ -149,9 +149,13 @@ TEST(OnboardingFlowViewTest, WalksFiveStepsGrantsHomeThroughThePanelAndFinishes)
     collectTexts();
     flow.shoot("onboarding-5steps-4-permissions");
 
-    // One request disables every row's button until its outcome is in; a granted row stays disabled.
+    // One request disables every row's button until its outcome is in; a granted row shows its status
+    // instead of a button.
+    EXPECT_EQ(flow.button("onboarding.permission.fullDiskAccess"), nullptr);
+    EXPECT_NE(flow.visible("onboarding.permission.fullDiskAccess.granted"), nullptr);
     flow.button("onboarding.permission.notifications")->click();  // the request waits for the event loop
     for (PermissionID id : kAllPermissionIDs) {
+        if (id == PermissionID::fullDiskAccess) continue;  // granted from the start
         const QString name =
             QStringLiteral("onboarding.permission.") + QString::fromUtf8(rawValue(id).data());
         ASSERT_NE(flow.button(name), nullptr) << rawValue(id);
@@ -159,9 +163,8 @@ TEST(OnboardingFlowViewTest, WalksFiveStepsGrantsHomeThroughThePanelAndFinishes)
     }
     ASSERT_TRUE(
         test::processEventsUntil([&] { return !flow.view().model().isRequestingSystemPermissions(); }));
-    QPushButton* notifications = flow.button("onboarding.permission.notifications");
-    EXPECT_EQ(notifications->text(), "Granted");
-    EXPECT_FALSE(notifications->isEnabled());
+    EXPECT_EQ(flow.button("onboarding.permission.notifications"), nullptr);
+    EXPECT_NE(flow.visible("onboarding.permission.notifications.granted"), nullptr);
     EXPECT_TRUE(flow.button("onboarding.permission.downloads")->isEnabled());
     QScrollBar* scroll = flow.view().findChild<QScrollArea*>("onboarding.scroll")->verticalScrollBar();
     scroll->setValue(scroll->maximum());

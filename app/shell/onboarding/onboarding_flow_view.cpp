@@ -467,7 +467,7 @@ QWidget* OnboardingFlowView::buildSummary() {
                                "later in Settings ▸ Permissions.")));
     auto* card = new GlassCard(20, 16);
     card->contentLayout()->setSpacing(8);
-    for (const Capability& capability : OnboardingFlowViewModel::summaryCapabilities()) {
+    for (const Capability& capability : model_->summaryCapabilities()) {
         const bool granted = model_->hasAccess(capability);
         auto* row = new QHBoxLayout;
         row->setSpacing(10);

@@ -1,10 +1,9 @@
 #include "app/shell/onboarding/onboarding_flow_view_model.h"
 
-#include <sys/stat.h>
-
 #include <QTimer>
 #include <algorithm>
 
+#include "app/core/safety/homebrew_prefix.h"
 #include "platform/fs/directory_listing.h"
 
 namespace novra {
@@ -13,11 +12,6 @@ namespace {
 
 bool usable(FolderGrantState state) {
     return state == FolderGrantState::notSandboxed || state == FolderGrantState::granted;
-}
-
-bool isFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -41,11 +35,15 @@ OnboardingFlowViewModel::~OnboardingFlowViewModel() {
 std::vector<OnboardingFlowViewModel::Step> OnboardingFlowViewModel::detectSteps(
     const GrantedRootStore::Folders& folders) {
     std::vector<Step> steps{Step::welcome, Step::home, Step::applications};
-    if (folders.homebrew && isFolder(folders.homebrew() + "/Cellar")) steps.push_back(Step::homebrew);
+    if (hasHomebrewPrefix(folders)) steps.push_back(Step::homebrew);
     if (hasExternalVolumes(folders.volumeRoots)) steps.push_back(Step::volumes);
     steps.push_back(Step::systemPermissions);
     steps.push_back(Step::summary);
     return steps;
+}
+
+bool OnboardingFlowViewModel::hasHomebrewPrefix(const GrantedRootStore::Folders& folders) {
+    return folders.homebrew && !locateHomebrewPrefix({folders.homebrew()}).empty();
 }
 
 bool OnboardingFlowViewModel::hasExternalVolumes(const std::vector<std::string>& volumeRoots) {
@@ -169,10 +167,14 @@ std::vector<std::string_view> OnboardingFlowViewModel::featureLines(const Capabi
     return {};
 }
 
-std::vector<Capability> OnboardingFlowViewModel::summaryCapabilities() {
-    return {Capability::home(), Capability::root(GrantedRoot::applications),
-            Capability::root(GrantedRoot::homebrew), Capability::root(GrantedRoot::externalVolumes),
-            Capability::fullDisk()};
+std::vector<Capability> OnboardingFlowViewModel::summaryCapabilities() const {
+    std::vector<Capability> rows{Capability::home(), Capability::root(GrantedRoot::applications)};
+    // Without a Homebrew prefix there is no Homebrew folder to have access to.
+    if (std::find(steps_.begin(), steps_.end(), Step::homebrew) != steps_.end())
+        rows.push_back(Capability::root(GrantedRoot::homebrew));
+    rows.push_back(Capability::root(GrantedRoot::externalVolumes));
+    rows.push_back(Capability::fullDisk());
+    return rows;
 }
 
 bool OnboardingFlowViewModel::showsWrongFolder(const Capability& capability) const {

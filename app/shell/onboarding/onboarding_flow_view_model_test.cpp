@@ -32,6 +32,9 @@ TEST(OnboardingStepsTest, FollowTheHomebrewCellarAndTheMountedVolumes) {
          {Step::welcome, Step::home, Step::applications, Step::homebrew, Step::systemPermissions,
           Step::summary}},
         {"a Cellar that is a file", [](test::FixtureTree& t) { t.file("brew/Cellar"); }, kFiveSteps},
+        // As everywhere a Homebrew prefix is looked for, a Cellar is never reached through a link.
+        {"a Cellar that is a link to a folder",
+         [](test::FixtureTree& t) { t.symlink("brew/Cellar", t.folder("elsewhere/Cellar")); }, kFiveSteps},
         {"a mounted volume",
          [](test::FixtureTree& t) { t.folder("media/Backup"); },
          {Step::welcome, Step::home, Step::applications, Step::volumes, Step::systemPermissions,
@@ -146,7 +149,7 @@ TEST(OnboardingFooterTest, OutsideTheSandboxEveryFolderStepIsAlreadySettled) {
         ASSERT_EQ(model.currentStep(), step);
         EXPECT_EQ(offerOf(model), (Offer{true, false, Action::advance}));
     }
-    for (const Capability& capability : OnboardingFlowViewModel::summaryCapabilities()) {
+    for (const Capability& capability : model.summaryCapabilities()) {
         if (capability.kind() != Capability::Kind::fullDisk) {
             EXPECT_TRUE(model.hasAccess(capability));
         }

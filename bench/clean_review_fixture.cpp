@@ -104,7 +104,7 @@ std::optional<std::int64_t> benchFindingCount(const std::vector<std::string>& ar
 }
 
 CleanReviewFixture::CleanReviewFixture(std::int64_t count)
-    : maintenance(preferences, widgets, sounds, runs, quietMaintenance()),
+    : maintenance(preferences, widgets, sounds, runs, nullptr, quietMaintenance()),
       model(CleanServices{.preferences = preferences,
                           .widgets = widgets,
                           .sounds = sounds,

@@ -4,6 +4,14 @@
 
 namespace novra {
 
+void connectRemovalRunEnds(CleanScheduler& scheduler, DashboardViewModel& dashboard,
+                           SystemTasksViewModel& maintenance) {
+    QObject::connect(&scheduler, &CleanScheduler::runMovedItems, &dashboard,
+                     &DashboardViewModel::removalRunEnded);
+    QObject::connect(&dashboard, &DashboardViewModel::removalRunFinished, &maintenance,
+                     &SystemTasksViewModel::refreshTrash);
+}
+
 AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContainer> history, AppAccessServices access)
     : defaults(defaults),
       localization(defaults),
@@ -27,8 +35,7 @@ AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContain
       scheduler(defaults, autoCleanRunner, &wakeNotifier, {}, &removalRuns) {
     // The shared maintenance model records its removals in the one history.
     maintenance.configure(this->history);
-    // An automatic cleanup changes what is recoverable: the landing must not show the older estimate.
-    QObject::connect(&scheduler, &CleanScheduler::runMovedItems, &dashboard, &DashboardViewModel::removalRunEnded);
+    connectRemovalRunEnds(scheduler, dashboard, maintenance);
 }
 
 }  // namespace novra

@@ -31,6 +31,12 @@
 
 namespace novra {
 
+// Every removal run ends at the dashboard: the screens call `removalRunEnded` themselves, the automatic
+// cleanup's runs through `runMovedItems`. The dashboard's one notification, `removalRunFinished`, makes
+// the maintenance model read the Trash again, so every Trash card shows what the run left there.
+void connectRemovalRunEnds(CleanScheduler& scheduler, DashboardViewModel& dashboard,
+                           SystemTasksViewModel& maintenance);
+
 // How the folder grants reach the system; the defaults are this desktop's panel and folder checks and
 // the process's sandbox decision. Tests script the panel and choose the home folder.
 struct AppAccessServices {
@@ -83,7 +89,7 @@ public:
     CanberraSoundPlayer sounds;
     // The one maintenance model the Clean screen, the tray panel and the root view share; its
     // `quickCleanRequested` flag is how the "quickclean" link reaches the Clean screen.
-    SystemTasksViewModel maintenance{defaults, widgets, sounds, removalRuns};
+    SystemTasksViewModel maintenance{defaults, widgets, sounds, removalRuns, &dashboard};
     PackageManagerUpdater packageManagerUpdater;
     UpdaterController updater;
 

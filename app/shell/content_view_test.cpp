@@ -64,7 +64,7 @@ protected:
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
     RemovalRuns runs;
-    SystemTasksViewModel maintenance{defaults, widgets, sounds, runs};
+    SystemTasksViewModel maintenance{defaults, widgets, sounds, runs, nullptr};
     std::map<SidebarSection, int> built;
 };
 

@@ -30,7 +30,7 @@ SectionScreenFactory sectionScreens(AppContext& context) {
                         context.maintenance,
                         SystemTasksEnvironment{context.localization, context.grantedRoots, context.history,
                                                context.defaults, context.sounds, context.removalRuns,
-                                               context.settingsOpener(), homebrewPrefix},
+                                               context.settingsOpener(), homebrewPrefix, &context.dashboard},
                         landing ? SystemTasksSection::Form::landing : SystemTasksSection::Form::grid);
                 },
             },

@@ -157,6 +157,7 @@ void DashboardViewModel::removalRunEnded() {
     setErrorMessage(std::nullopt);
     setRecoverableBytes(0);
     setEstimateState(EstimateState::idle);
+    emit removalRunFinished();
 }
 
 void DashboardViewModel::stopEstimateTask() {

@@ -4,7 +4,8 @@
 //
 // One instance lives for the whole process. The landing calls `refreshIfNeeded` each time it is shown
 // and `cancelEstimate` each time it is hidden; every removal run calls `removalRunEnded` when it is
-// over, so the landing never shows figures from before a cleanup. Main thread only.
+// over, so the landing never shows figures from before a cleanup, and whatever else shows what a run
+// changes (the Trash card) hears of it through `removalRunFinished`. Main thread only.
 
 #include <QObject>
 #include <chrono>
@@ -90,7 +91,7 @@ public:
     // with what it counted, or `idle` when it counted nothing.
     void cancelEstimate();
     // For every removal run, when it is over: whatever the estimate was, it no longer describes the
-    // disk, so it stops and returns to `idle` with no total and no error.
+    // disk, so it stops and returns to `idle` with no total and no error; then `removalRunFinished`.
     void removalRunEnded();
 
 signals:
@@ -99,6 +100,9 @@ signals:
     void estimateStateChanged();
     void recoverableBytesChanged();
     void errorMessageChanged();
+    // A removal run ended (once per `removalRunEnded`, whatever changed here): what it moved or deleted
+    // is to be read again.
+    void removalRunFinished();
 
 private:
     void setSnapshot(std::optional<DiskSnapshot> value);

@@ -290,6 +290,8 @@ TEST_F(DashboardViewModelTest, EveryShowingReadsTheDiskAgainButKeepsAFreshEstima
 
 TEST_F(DashboardViewModelTest, ARemovalRunReturnsTheEstimateToIdle) {
     DashboardViewModel model(FakeSources::of(fake_));
+    int finished = 0;
+    QObject::connect(&model, &DashboardViewModel::removalRunFinished, [&] { ++finished; });
     model.refreshIfNeeded();
     auto scan = fake_->scan(0);
     scan.send(Event::candidate(candidate(2 * kGB)));
@@ -320,6 +322,11 @@ TEST_F(DashboardViewModelTest, ARemovalRunReturnsTheEstimateToIdle) {
     model.removalRunEnded();
     EXPECT_EQ(model.estimateState(), State::idle);
     EXPECT_EQ(model.errorMessage(), std::nullopt);
+
+    // Every run's end is announced once, also when the estimate was idle already.
+    EXPECT_EQ(finished, 3);
+    model.removalRunEnded();
+    EXPECT_EQ(finished, 4);
 }
 
 TEST_F(DashboardViewModelTest, ReadsTheVolumeOfItsDiskService) {

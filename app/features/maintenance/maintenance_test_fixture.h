@@ -1,6 +1,7 @@
 #pragma once
 // A fixture home for the maintenance model's tests: its Trash, its history file, the widget documents,
-// recorded sounds and a catalog scan that finds what the test says. The environment points every
+// recorded sounds, a catalog scan that finds what the test says and a dashboard that reads nothing but
+// hears the end of every removal run. The environment points every
 // reader of the home, the Trash and the preferences into a temporary folder.
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/history/activity_store.h"
 #include "app/core/history/history_container.h"
@@ -50,7 +52,8 @@ protected:
             return TrashScanner::OtherVolumes{volumeNames};
         };
         sources.readingPool = pool;
-        return std::make_unique<SystemTasksViewModel>(*preferences, widgets, sounds, runs, sources);
+        return std::make_unique<SystemTasksViewModel>(*preferences, widgets, sounds, runs, &runDashboard,
+                                                      sources);
     }
 
     // An empty home Trash.
@@ -124,6 +127,7 @@ protected:
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
     RemovalRuns runs;
+    DashboardViewModel runDashboard{DashboardSources{}};
     std::vector<Candidate> catalog;
     std::vector<std::string> volumeNames;
     std::shared_ptr<HistoryContainer> history;

@@ -571,7 +571,10 @@ void SystemTasksSection::openHomebrew() {
     if (homebrewSheet_) return;
     homebrewSheet_ = new HomebrewReclaimView(
         {environment_.loc, environment_.roots, environment_.history,
-         HomebrewServices{environment_.preferences, environment_.sounds, environment_.removalRuns}},
+         HomebrewServices{.preferences = environment_.preferences,
+                          .sounds = environment_.sounds,
+                          .removalRuns = environment_.removalRuns,
+                          .dashboard = environment_.dashboard}},
         this);
     connect(homebrewSheet_, &QDialog::finished, this, [this] {
         if (!homebrewSheet_) return;

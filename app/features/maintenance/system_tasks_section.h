@@ -27,6 +27,7 @@ class QStackedWidget;
 
 namespace novra {
 
+class DashboardViewModel;
 class GrantedRootStore;
 class HomebrewReclaimView;
 class LocalizationManager;
@@ -48,6 +49,8 @@ struct SystemTasksEnvironment {
     SettingsOpener& settings;
     // Where Homebrew is installed; probed once for its "Cellar" folder when the section is made.
     std::function<std::string()> homebrewPrefix;
+    // Hears the end of the Homebrew sheet's removal runs; null: nobody does.
+    DashboardViewModel* dashboard = nullptr;
 };
 
 class SystemTasksSection : public QWidget {

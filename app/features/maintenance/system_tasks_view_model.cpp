@@ -6,6 +6,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/feedback/feedback_sounds.h"
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
@@ -62,12 +63,14 @@ bool isFailure(const OperationResult& result) {
 
 SystemTasksViewModel::SystemTasksViewModel(PreferenceStore& preferences, WidgetSnapshotStore& widgets,
                                            SoundPlayer& sounds, RemovalRuns& removalRuns,
-                                           MaintenanceSources sources, QObject* parent)
+                                           DashboardViewModel* dashboard, MaintenanceSources sources,
+                                           QObject* parent)
     : QObject(parent),
       preferences_(preferences),
       widgets_(widgets),
       sounds_(sounds),
       removalRuns_(removalRuns),
+      dashboard_(dashboard),
       sources_(std::move(sources)),
       tasks_(MaintenanceTask::all()) {
     if (!sources_.catalogScan) sources_.catalogScan = scanCleanCatalog;
@@ -270,7 +273,7 @@ void SystemTasksViewModel::emptyTrash() {
         },
         [this](TrashRunResults results) {
             assign(isEmptyingTrash_, false);
-            refreshTrash();
+            reportRunEnded();
             // A run that broke off reports nothing: an empty result would read as "Trash emptied".
             if (results.abandoned) return;
             finishEmptyTrash(results);
@@ -350,8 +353,8 @@ void SystemTasksViewModel::confirmQuickClean() {
             assign(isEmptyingTrash_, false);
             assign(isQuickCleanFlow_, false);
             setConfirmedQuickCleanJunk({});
+            reportRunEnded();
             if (results.abandoned) return;
-            refreshTrash();
             finishQuickClean(results);
         });
 }
@@ -371,6 +374,10 @@ void SystemTasksViewModel::startRemovalRun(std::function<TrashRunResults(std::st
     failed.abandoned = true;
     startRemovalThread<TrashRunResults>(removalRuns_, std::stop_source(), this, std::move(work), std::move(done),
                                         std::move(failed));
+}
+
+void SystemTasksViewModel::reportRunEnded() {
+    if (dashboard_) dashboard_->removalRunEnded();
 }
 
 void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
@@ -490,6 +497,8 @@ void SystemTasksViewModel::executeRepair() {
             return moveSelectionToTrash(selected, log, token, isStillBrokenPreference);
         },
         [this, stop, selected](SelectionRunResults run) {
+            // What moved before a stop is in the Trash all the same.
+            reportRunEnded();
             if (stop.stop_requested()) return;
             repairResults_ = std::move(run.results);
             std::set<Uuid> handled;

@@ -4,7 +4,9 @@
 // confirmation, the tray's quick clean that moves low-risk junk to the Trash and then empties it, and the
 // repair of broken preference files. Lives on the main thread; readings run as detached work, removal
 // runs on a thread of their own that a quit waits for. Reports through `toast` and, after an emptying,
-// `trashProblems`; the repair reports through its own `errorMessage`.
+// `trashProblems`; the repair reports through its own `errorMessage`. Each removal run ends at the
+// dashboard (`DashboardViewModel::removalRunEnded`), whose notification the application answers with
+// `refreshTrash`.
 
 #include <QObject>
 #include <QString>
@@ -29,6 +31,7 @@
 
 namespace novra {
 
+class DashboardViewModel;
 class PreferenceStore;
 class RemovalRuns;
 class SoundPlayer;
@@ -52,10 +55,11 @@ public:
     enum class RepairPhase { idle, scanning, review, executing, done };
 
     // `preferences` is the standard suite (sound switch, protected exceptions, review counter); every
-    // reference must outlive the model.
+    // reference must outlive the model. `dashboard` hears the end of each removal run (null: nobody
+    // does) and must outlive the model too.
     SystemTasksViewModel(PreferenceStore& preferences, WidgetSnapshotStore& widgets, SoundPlayer& sounds,
-                         RemovalRuns& removalRuns, MaintenanceSources sources = {},
-                         QObject* parent = nullptr);
+                         RemovalRuns& removalRuns, DashboardViewModel* dashboard,
+                         MaintenanceSources sources = {}, QObject* parent = nullptr);
     ~SystemTasksViewModel() override;
 
     // Fields ----------------------------------------------------------------------------------------
@@ -97,7 +101,8 @@ public:
     // Makes the history store over `container` the first time (later calls keep it), then refreshes
     // the Trash reading.
     void configure(std::shared_ptr<const HistoryContainer> container);
-    // Reads the Trash summary anew; a newer reading cancels an older one, which then writes nothing.
+    // Reads the Trash summary anew; a newer reading cancels an older one (or a running preparation),
+    // which then writes nothing.
     void refreshTrash();
     // Cancels the running Trash reading or preparation, then the running preference scan.
     void cancelBackgroundTasks();
@@ -188,6 +193,8 @@ private:
     // A Trash removal run on its own thread; one that throws comes back abandoned.
     void startRemovalRun(std::function<TrashRunResults(std::stop_token)> work,
                          std::function<void(TrashRunResults)> done);
+    // Tells the dashboard that a removal run of this model is over, whatever it did.
+    void reportRunEnded();
     void finishEmptyTrash(const TrashRunResults& run);
     void finishQuickClean(const TrashRunResults& run);
     void report(const std::vector<OperationResult>& failing, const std::vector<OperationResult>& freeing,
@@ -200,6 +207,7 @@ private:
     WidgetSnapshotStore& widgets_;
     SoundPlayer& sounds_;
     RemovalRuns& removalRuns_;
+    DashboardViewModel* dashboard_;
     MaintenanceSources sources_;
 
     TrashScanner::Summary trash_{

@@ -169,10 +169,12 @@ TEST_F(SystemTasksViewModelTest, EmptyingDeletesOnlyTheConfirmedItemsThatAreStil
         prepareEmptyTrash();
         ASSERT_TRUE(model->showEmptyTrashConfirmation());
         c.afterConfirmation();
+        QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
 
         model->emptyTrash();
         EXPECT_FALSE(model->showEmptyTrashConfirmation());
         waitForRemoval();
+        EXPECT_EQ(runEnds.count(), 1);
 
         EXPECT_EQ(trashNames(), c.survivors);
         const auto entries = records();
@@ -214,9 +216,11 @@ TEST_F(SystemTasksViewModelTest, TheQuickCleanMovesTheJunkThenDeletesWhatWasConf
     EXPECT_EQ(trashConfirmationTexts(TrashConfirmationFacts::of(*model), AppLanguage::en).title.toStdString(),
               "Quick Clean: permanently delete 7 items?");
     trashItem("late.bin");
+    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
 
     model->confirmQuickClean();
     waitForRemoval();
+    EXPECT_EQ(runEnds.count(), 1);
 
     EXPECT_EQ(trashNames(), std::vector<std::string>{"late.bin"});
     for (const char* name : {"j1", "j2", "j3", "j4"})
@@ -286,9 +290,11 @@ TEST_F(SystemTasksViewModelTest, WithoutAHistoryStoreNothingIsRemoved) {
         model = makeModel();
         startQuickClean();
         ASSERT_TRUE(model->showEmptyTrashConfirmation());
+        QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
 
         (model.get()->*confirm)();
 
+        EXPECT_EQ(runEnds.count(), 0) << "no run took place";
         EXPECT_EQ(toastText(), "History unavailable; nothing was removed, for safety.");
         EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
         EXPECT_FALSE(model->isEmptyingTrash());

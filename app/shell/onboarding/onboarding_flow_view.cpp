@@ -424,22 +424,34 @@ QWidget* OnboardingFlowView::buildSystemPermissions() {
                                        QFont::Normal, TextTone::secondary));
         row->addLayout(texts, 1);
         row->addSpacing(8);
-        const bool granted = model_->permissionOutcome(item.id) == PermissionRequester::Outcome::granted;
-        auto* button = new GradientButtonStyle(localizedText(granted ? "Granted" : "Set up"));
-        button->setObjectName(permissionButtonName(item.id));
-        button->setFont(textStyleFont(TextStyle::callout, QFont::DemiBold));  // the small control size
-        button->setToolTip(QString::fromStdString(item.justification));
-        button->setEnabled(!model_->isRequestingSystemPermissions() && !granted);
-        connect(button, &QPushButton::clicked, model_, [this, item] { model_->requestPermission(item); });
-        row->addWidget(button, 0, Qt::AlignVCenter);
+        if (model_->isPermissionGranted(item.id)) {
+            // Nothing is left to set up: a status, not a button that would do nothing.
+            QWidget* status = statusLabel("checkmark.circle.fill", localizedText("Granted"),
+                                          PaletteColor::success, TextStyle::callout, QFont::Medium);
+            status->setObjectName(permissionButtonName(item.id) + QStringLiteral(".granted"));
+            status->setToolTip(QString::fromStdString(item.justification));
+            row->addWidget(status, 0, Qt::AlignVCenter);
+        } else {
+            auto* button = new GradientButtonStyle(localizedText("Set up"));
+            button->setObjectName(permissionButtonName(item.id));
+            button->setFont(textStyleFont(TextStyle::callout, QFont::DemiBold));  // the small control size
+            button->setToolTip(QString::fromStdString(item.justification));
+            button->setEnabled(!model_->isRequestingSystemPermissions());
+            connect(button, &QPushButton::clicked, model_, [this, item] { model_->requestPermission(item); });
+            row->addWidget(button, 0, Qt::AlignVCenter);
+        }
         layout->addWidget(rowWidget);
     }
-    QLabel* footnote =
-        stepBody(localizedText(
-                     "For Full Disk Access, macOS opens System Settings. Check that Novra is enabled there."),
-                 Qt::AlignLeading);
-    footnote->setFont(textStyleFont(TextStyle::callout));
-    layout->addWidget(footnote);
+    // The note on where Full Disk Access is granted matters only while it is not.
+    if (!model_->isPermissionGranted(PermissionID::fullDiskAccess)) {
+        QLabel* footnote = stepBody(
+            localizedText(
+                "For Full Disk Access, macOS opens System Settings. Check that Novra is enabled there."),
+            Qt::AlignLeading);
+        footnote->setFont(textStyleFont(TextStyle::callout));
+        footnote->setObjectName("onboarding.fullDiskNote");
+        layout->addWidget(footnote);
+    }
     layout->addStretch(1);
     return page;
 }
@@ -455,7 +467,7 @@ QWidget* OnboardingFlowView::buildSummary() {
                                "later in Settings ▸ Permissions.")));
     auto* card = new GlassCard(20, 16);
     card->contentLayout()->setSpacing(8);
-    for (const Capability& capability : OnboardingFlowViewModel::summaryCapabilities()) {
+    for (const Capability& capability : model_->summaryCapabilities()) {
         const bool granted = model_->hasAccess(capability);
         auto* row = new QHBoxLayout;
         row->setSpacing(10);

@@ -1,10 +1,9 @@
 #include "app/shell/onboarding/onboarding_flow_view_model.h"
 
-#include <sys/stat.h>
-
 #include <QTimer>
 #include <algorithm>
 
+#include "app/core/safety/homebrew_prefix.h"
 #include "platform/fs/directory_listing.h"
 
 namespace novra {
@@ -15,17 +14,14 @@ bool usable(FolderGrantState state) {
     return state == FolderGrantState::notSandboxed || state == FolderGrantState::granted;
 }
 
-bool isFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 OnboardingFlowViewModel::OnboardingFlowViewModel(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
     if (!services_.makeInspector) services_.makeInspector = [] { return PermissionInspector::makeDefault(); };
     steps_ = detectSteps(services_.folders);
+    // The permissions step shows Full Disk Access as it stands, before any request.
+    services_.broker.refreshFullDiskStatus();
     for (ChangeObservers* observers : {&services_.home.observers(), &services_.applications.observers(),
                                        &services_.roots.observers(), &services_.broker.observers()}) {
         observations_.emplace_back(observers, observers->observe([this] { emit changed(); }));
@@ -39,11 +35,15 @@ OnboardingFlowViewModel::~OnboardingFlowViewModel() {
 std::vector<OnboardingFlowViewModel::Step> OnboardingFlowViewModel::detectSteps(
     const GrantedRootStore::Folders& folders) {
     std::vector<Step> steps{Step::welcome, Step::home, Step::applications};
-    if (folders.homebrew && isFolder(folders.homebrew() + "/Cellar")) steps.push_back(Step::homebrew);
+    if (hasHomebrewPrefix(folders)) steps.push_back(Step::homebrew);
     if (hasExternalVolumes(folders.volumeRoots)) steps.push_back(Step::volumes);
     steps.push_back(Step::systemPermissions);
     steps.push_back(Step::summary);
     return steps;
+}
+
+bool OnboardingFlowViewModel::hasHomebrewPrefix(const GrantedRootStore::Folders& folders) {
+    return folders.homebrew && !locateHomebrewPrefix({folders.homebrew()}).empty();
 }
 
 bool OnboardingFlowViewModel::hasExternalVolumes(const std::vector<std::string>& volumeRoots) {
@@ -80,9 +80,7 @@ bool OnboardingFlowViewModel::isCurrentStepSettled() const {
             return usable(services_.roots.state(GrantedRoot::externalVolumes));
         case Step::systemPermissions:
             return std::all_of(permissionItems().begin(), permissionItems().end(),
-                               [this](const PermissionItem& item) {
-                                   return permissionOutcome(item.id) == PermissionRequester::Outcome::granted;
-                               });
+                               [this](const PermissionItem& item) { return isPermissionGranted(item.id); });
     }
     return true;
 }
@@ -169,10 +167,14 @@ std::vector<std::string_view> OnboardingFlowViewModel::featureLines(const Capabi
     return {};
 }
 
-std::vector<Capability> OnboardingFlowViewModel::summaryCapabilities() {
-    return {Capability::home(), Capability::root(GrantedRoot::applications),
-            Capability::root(GrantedRoot::homebrew), Capability::root(GrantedRoot::externalVolumes),
-            Capability::fullDisk()};
+std::vector<Capability> OnboardingFlowViewModel::summaryCapabilities() const {
+    std::vector<Capability> rows{Capability::home(), Capability::root(GrantedRoot::applications)};
+    // Without a Homebrew prefix there is no Homebrew folder to have access to.
+    if (std::find(steps_.begin(), steps_.end(), Step::homebrew) != steps_.end())
+        rows.push_back(Capability::root(GrantedRoot::homebrew));
+    rows.push_back(Capability::root(GrantedRoot::externalVolumes));
+    rows.push_back(Capability::fullDisk());
+    return rows;
 }
 
 bool OnboardingFlowViewModel::showsWrongFolder(const Capability& capability) const {
@@ -218,6 +220,11 @@ std::optional<PermissionRequester::Outcome> OnboardingFlowViewModel::permissionO
     const auto found = outcomes_.find(id);
     if (found == outcomes_.end()) return std::nullopt;
     return found->second;
+}
+
+bool OnboardingFlowViewModel::isPermissionGranted(PermissionID id) const {
+    if (id == PermissionID::fullDiskAccess) return hasAccess(Capability::fullDisk());
+    return permissionOutcome(id) == PermissionRequester::Outcome::granted;
 }
 
 void OnboardingFlowViewModel::finish() {

@@ -51,10 +51,12 @@ public:
     explicit OnboardingFlowViewModel(Services services, QObject* parent = nullptr);
     ~OnboardingFlowViewModel() override;
 
-    // The steps of a machine with these folders: welcome, home, applications, then homebrew when the
-    // Homebrew prefix holds a "Cellar" folder, volumes when another volume is mounted, then system
-    // permissions and the summary.
+    // The steps of a machine with these folders: welcome, home, applications, then homebrew when
+    // `hasHomebrewPrefix`, volumes when another volume is mounted, then system permissions and the
+    // summary.
     static std::vector<Step> detectSteps(const GrantedRootStore::Folders& folders);
+    // Whether the folders' Homebrew prefix is one (`locateHomebrewPrefix`: its "Cellar" is a folder).
+    static bool hasHomebrewPrefix(const GrantedRootStore::Folders& folders);
     // True when at least one mount root lists a visible entry. Unlike a volumes folder that also lists
     // the start-up disk, these roots hold other volumes only; a root that cannot be listed lists nothing.
     static bool hasExternalVolumes(const std::vector<std::string>& volumeRoots);
@@ -78,8 +80,9 @@ public:
     static const char* stepSymbol(const Capability& capability);
     // The English texts of what a capability makes possible, in order.
     static std::vector<std::string_view> featureLines(const Capability& capability);
-    // The rows of the summary, whichever steps were shown.
-    static std::vector<Capability> summaryCapabilities();
+    // The rows of the summary, whichever steps were shown: home, Applications, the Homebrew folder when
+    // the steps include it, other volumes and Full Disk Access.
+    std::vector<Capability> summaryCapabilities() const;
 
     bool hasAccess(const Capability& capability) const { return services_.broker.hasAccess(capability); }
     // Whether the last pick for the capability's folder was the wrong folder (never for Applications).
@@ -92,6 +95,10 @@ public:
     void requestPermission(const PermissionItem& item);
     bool isRequestingSystemPermissions() const { return requesting_; }
     std::optional<PermissionRequester::Outcome> permissionOutcome(PermissionID id) const;
+    // Whether the permissions step shows the item granted, with nothing to set up: Full Disk Access when
+    // the broker has it (always on a system without that permission), any other item when its request
+    // came back granted.
+    bool isPermissionGranted(PermissionID id) const;
     // The catalogue the permissions step lists.
     const std::vector<PermissionItem>& permissionItems() const { return PermissionItem::all(); }
 

@@ -32,6 +32,9 @@ TEST(OnboardingStepsTest, FollowTheHomebrewCellarAndTheMountedVolumes) {
          {Step::welcome, Step::home, Step::applications, Step::homebrew, Step::systemPermissions,
           Step::summary}},
         {"a Cellar that is a file", [](test::FixtureTree& t) { t.file("brew/Cellar"); }, kFiveSteps},
+        // As everywhere a Homebrew prefix is looked for, a Cellar is never reached through a link.
+        {"a Cellar that is a link to a folder",
+         [](test::FixtureTree& t) { t.symlink("brew/Cellar", t.folder("elsewhere/Cellar")); }, kFiveSteps},
         {"a mounted volume",
          [](test::FixtureTree& t) { t.folder("media/Backup"); },
          {Step::welcome, Step::home, Step::applications, Step::volumes, Step::systemPermissions,
@@ -146,7 +149,7 @@ TEST(OnboardingFooterTest, OutsideTheSandboxEveryFolderStepIsAlreadySettled) {
         ASSERT_EQ(model.currentStep(), step);
         EXPECT_EQ(offerOf(model), (Offer{true, false, Action::advance}));
     }
-    for (const Capability& capability : OnboardingFlowViewModel::summaryCapabilities()) {
+    for (const Capability& capability : model.summaryCapabilities()) {
         if (capability.kind() != Capability::Kind::fullDisk) {
             EXPECT_TRUE(model.hasAccess(capability));
         }
@@ -184,38 +187,53 @@ TEST(OnboardingWrongFolderTest, OnlyTheHomeHomebrewAndVolumeStepsShowTheNotice) 
     EXPECT_FALSE(model.hasAccess(volumes));
 }
 
+const PermissionItem& permissionItem(PermissionID id) {
+    const auto& items = PermissionItem::all();
+    return *std::find_if(items.begin(), items.end(), [id](const PermissionItem& i) { return i.id == id; });
+}
+
 TEST(OnboardingPermissionsTest, ARequestDisablesTheOthersUntilItsOutcomeIsRecorded) {
     test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", "test");
     OnboardingMachine machine;
     OnboardingFlowViewModel model(machine.services());
     while (model.currentStep() != Step::systemPermissions) model.advance();
-    const auto& items = model.permissionItems();
-    const auto item = [&](PermissionID id) {
-        return *std::find_if(items.begin(), items.end(),
-                             [id](const PermissionItem& i) { return i.id == id; });
-    };
+    // Full Disk Access has no counterpart on this system: it reads as granted before any request, in
+    // the step and in the summary, and is never requested.
+    EXPECT_EQ(machine.broker->fullDiskStatus(), PermissionStatus::granted);
+    EXPECT_TRUE(model.isPermissionGranted(PermissionID::fullDiskAccess));
+    EXPECT_FALSE(model.isPermissionGranted(PermissionID::notifications));
     int changes = 0;
     QObject::connect(&model, &OnboardingFlowViewModel::changed, [&] { ++changes; });
 
-    model.requestPermission(item(PermissionID::notifications));
+    model.requestPermission(permissionItem(PermissionID::notifications));
     EXPECT_TRUE(model.isRequestingSystemPermissions());
     EXPECT_EQ(changes, 1) << "the buttons are disabled before the request runs";
-    model.requestPermission(item(PermissionID::downloads));  // ignored while one runs
+    model.requestPermission(permissionItem(PermissionID::downloads));  // ignored while one runs
     ASSERT_TRUE(test::processEventsUntil([&] { return !model.isRequestingSystemPermissions(); }));
     EXPECT_EQ(model.permissionOutcome(PermissionID::notifications), PermissionRequester::Outcome::granted);
+    EXPECT_TRUE(model.isPermissionGranted(PermissionID::notifications));
     EXPECT_FALSE(model.permissionOutcome(PermissionID::downloads).has_value());
-    // The broker was refreshed after the request, so the summary's Full Disk Access row follows it.
-    EXPECT_EQ(machine.broker->fullDiskStatus(), PermissionStatus::granted);
+    EXPECT_TRUE(machine.opener.calls().empty());
+}
 
-    // Full Disk Access sends the user to the settings and never comes back granted, so the step stays
-    // unsettled and "Skip" is how the user leaves it.
-    model.requestPermission(item(PermissionID::fullDiskAccess));
+TEST(OnboardingPermissionsTest, AGuardedFullDiskAccessIsSetUpInTheSettingsAndNeverComesBackGranted) {
+    test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", "test");
+    OnboardingMachine machine;
+    machine.fullDiskGuarded = true;
+    OnboardingFlowViewModel model(machine.services());
+    while (model.currentStep() != Step::systemPermissions) model.advance();
+    EXPECT_FALSE(model.isPermissionGranted(PermissionID::fullDiskAccess));
+
+    // The request sends the user to the settings, so the step stays unsettled and "Skip" leaves it.
+    model.requestPermission(permissionItem(PermissionID::fullDiskAccess));
     ASSERT_TRUE(test::processEventsUntil([&] { return !model.isRequestingSystemPermissions(); }));
     EXPECT_EQ(model.permissionOutcome(PermissionID::fullDiskAccess),
               PermissionRequester::Outcome::openedSettings);
     ASSERT_FALSE(machine.opener.calls().empty());
-    EXPECT_EQ(machine.opener.calls().front().address, item(PermissionID::fullDiskAccess).settingsURLString);
-    EXPECT_FALSE(model.isCurrentStepSettled());
+    EXPECT_EQ(machine.opener.calls().front().address,
+              permissionItem(PermissionID::fullDiskAccess).settingsURLString);
+    EXPECT_FALSE(model.isPermissionGranted(PermissionID::fullDiskAccess));
+    EXPECT_FALSE(model.hasAccess(Capability::fullDisk()));
     EXPECT_EQ(offerOf(model), (Offer{true, true, Action::none}));
 }
 

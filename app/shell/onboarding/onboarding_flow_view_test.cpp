@@ -149,9 +149,13 @@ TEST(OnboardingFlowViewTest, WalksFiveStepsGrantsHomeThroughThePanelAndFinishes)
     collectTexts();
     flow.shoot("onboarding-5steps-4-permissions");
 
-    // One request disables every row's button until its outcome is in; a granted row stays disabled.
+    // One request disables every row's button until its outcome is in; a granted row shows its status
+    // instead of a button.
+    EXPECT_EQ(flow.button("onboarding.permission.fullDiskAccess"), nullptr);
+    EXPECT_NE(flow.visible("onboarding.permission.fullDiskAccess.granted"), nullptr);
     flow.button("onboarding.permission.notifications")->click();  // the request waits for the event loop
     for (PermissionID id : kAllPermissionIDs) {
+        if (id == PermissionID::fullDiskAccess) continue;  // granted from the start
         const QString name =
             QStringLiteral("onboarding.permission.") + QString::fromUtf8(rawValue(id).data());
         ASSERT_NE(flow.button(name), nullptr) << rawValue(id);
@@ -159,9 +163,8 @@ TEST(OnboardingFlowViewTest, WalksFiveStepsGrantsHomeThroughThePanelAndFinishes)
     }
     ASSERT_TRUE(
         test::processEventsUntil([&] { return !flow.view().model().isRequestingSystemPermissions(); }));
-    QPushButton* notifications = flow.button("onboarding.permission.notifications");
-    EXPECT_EQ(notifications->text(), "Granted");
-    EXPECT_FALSE(notifications->isEnabled());
+    EXPECT_EQ(flow.button("onboarding.permission.notifications"), nullptr);
+    EXPECT_NE(flow.visible("onboarding.permission.notifications.granted"), nullptr);
     EXPECT_TRUE(flow.button("onboarding.permission.downloads")->isEnabled());
     QScrollBar* scroll = flow.view().findChild<QScrollArea*>("onboarding.scroll")->verticalScrollBar();
     scroll->setValue(scroll->maximum());
@@ -172,10 +175,10 @@ TEST(OnboardingFlowViewTest, WalksFiveStepsGrantsHomeThroughThePanelAndFinishes)
     EXPECT_EQ(flow.progressLabel(), "Step 5 of 5");
     EXPECT_EQ(flow.footer(), std::vector<std::string>{"onboarding.start"});
     EXPECT_NE(flow.button("onboarding.back"), nullptr);
-    // Every folder row is listed, also those whose steps were not offered.
+    // The folder rows are listed also when their steps were not offered, but for the Homebrew folder of
+    // a machine without Homebrew.
     const std::vector<std::pair<QString, QString>> rows = {{"home", "Granted"},
                                                            {"applications", "Skipped"},
-                                                           {"homebrew", "Skipped"},
                                                            {"externalVolumes", "Skipped"},
                                                            {"fullDisk", "Granted"}};
     for (const auto& [row, status] : rows) {
@@ -183,6 +186,7 @@ TEST(OnboardingFlowViewTest, WalksFiveStepsGrantsHomeThroughThePanelAndFinishes)
         ASSERT_NE(label, nullptr) << row.toStdString();
         EXPECT_EQ(label->text(), status) << row.toStdString();
     }
+    EXPECT_EQ(flow.visible<QLabel>("onboarding.summary.homebrew"), nullptr);
     collectTexts();
     flow.shoot("onboarding-5steps-5-summary");
 
@@ -248,6 +252,62 @@ TEST(OnboardingFlowViewTest, WalksSevenStepsWithHomebrewAndAnotherVolume) {
     for (int index = 6; index > 0; --index) flow.click("onboarding.back");
     EXPECT_EQ(flow.step(), Step::welcome);
     EXPECT_EQ(flow.button("onboarding.back"), nullptr);
+}
+
+// Outside the sandbox, as this system runs: the permissions step shows Full Disk Access granted with
+// nothing to set up, and the summary lists the Homebrew folder only on a machine with a Homebrew prefix.
+TEST(OnboardingFlowViewTest, FullDiskAccessNeedsNoSetUpAndTheSummaryListsHomebrewOnlyWithAPrefix) {
+    test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", std::nullopt);
+    const std::vector<QString> withoutHomebrew = {"home", "applications", "externalVolumes", "fullDisk"};
+    const std::vector<QString> withHomebrew = {"home", "applications", "homebrew", "externalVolumes",
+                                               "fullDisk"};
+    struct Case {
+        const char* name;
+        bool homebrew;
+        AppLanguage language;
+        Appearance appearance;
+        const char* granted;  // the shown status
+        std::vector<QString> rows;
+    };
+    const Case cases[] = {
+        {"en-light-no-homebrew", false, AppLanguage::en, Appearance::light, "Granted", withoutHomebrew},
+        {"de-dark-no-homebrew", false, AppLanguage::de, Appearance::dark, "Gewährt", withoutHomebrew},
+        {"en-dark-homebrew", true, AppLanguage::en, Appearance::dark, "Granted", withHomebrew},
+        {"de-light-homebrew", true, AppLanguage::de, Appearance::light, "Gewährt", withHomebrew},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScreenScope screen(c.language, c.appearance);
+        OnboardingMachine machine({.homebrew = c.homebrew});
+        FlowDriver flow(machine, screen);
+        while (flow.step() != Step::systemPermissions) flow.click("onboarding.continue");
+
+        EXPECT_EQ(flow.button("onboarding.permission.fullDiskAccess"), nullptr);
+        QWidget* fullDisk = flow.visible("onboarding.permission.fullDiskAccess.granted");
+        ASSERT_NE(fullDisk, nullptr);
+        const QLabel* status = nullptr;
+        for (const QLabel* label : fullDisk->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) status = label;
+        }
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text(), QString::fromUtf8(c.granted));
+        EXPECT_EQ(flow.visible("onboarding.fullDiskNote"), nullptr);
+        EXPECT_NE(flow.button("onboarding.permission.notifications"), nullptr) << "the others are set up";
+        flow.shoot(std::string("onboarding-permissions-") + c.name);
+
+        flow.click("onboarding.skip");
+        ASSERT_EQ(flow.step(), Step::summary);
+        std::vector<QString> rows;
+        for (QLabel* label : flow.view().findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&flow.view())) continue;
+            const QString prefix = QStringLiteral("onboarding.summary.");
+            if (!label->objectName().startsWith(prefix)) continue;
+            rows.push_back(label->objectName().mid(prefix.size()));
+            EXPECT_EQ(label->text(), QString::fromUtf8(c.granted)) << label->objectName().toStdString();
+        }
+        EXPECT_EQ(rows, c.rows);
+        flow.shoot(std::string("onboarding-summary-") + c.name);
+    }
 }
 
 TEST(OnboardingFlowViewTest, LaysTheFlowOutRightToLeftInArabic) {

@@ -42,6 +42,9 @@ struct OnboardingMachine {
 
     TempDir dir;
     FixtureTree tree{dir.path()};
+    // Whether the inspector treats Full Disk Access as a permission of its own (this system has none);
+    // its probe path is missing then, so it reads as not granted.
+    bool fullDiskGuarded = false;
     std::string home = tree.folder("home/user");
     std::string applications = tree.folder("Applications");
     std::string homebrew = tree.folder("opt/homebrew");
@@ -98,6 +101,8 @@ struct OnboardingMachine {
         inspector.downloadsURL = home + "/Downloads";
         inspector.desktopURL = home + "/Desktop";  // missing: not applicable
         inspector.documentsURL = home + "/Documents";
+        inspector.fullDiskAccessGuarded = fullDiskGuarded;
+        inspector.fullDiskProbePaths = {home + "/Library/Safari"};
         return inspector;
     }
 

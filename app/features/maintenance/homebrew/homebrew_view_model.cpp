@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/feedback/feedback_sounds.h"
 #include "app/core/history/session_deletion_log.h"
 #include "app/core/language/localized.h"
@@ -174,6 +175,7 @@ void HomebrewViewModel::execute() {
         services_.removalRuns, std::stop_source(), this,
         [selected, log](std::stop_token stop) { return moveSelectionToTrash(selected, log, stop); },
         [this](SelectionRunResults run) {
+            if (services_.dashboard) services_.dashboard->removalRunEnded();
             results_ = std::move(run.results);
             if (run.historyFailed) {
                 assign(errorMessage_, std::optional<QString>(QString::fromStdString(localized(kHistoryStopped))));

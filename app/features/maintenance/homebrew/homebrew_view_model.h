@@ -24,6 +24,7 @@
 
 namespace novra {
 
+class DashboardViewModel;
 class PreferenceStore;
 class RemovalRuns;
 class SoundPlayer;
@@ -34,6 +35,7 @@ struct HomebrewServices {
     SoundPlayer& sounds;
     RemovalRuns& removalRuns;
     DetachedWorkPool* readingPool = nullptr;  // null: the shared detached pool
+    DashboardViewModel* dashboard = nullptr;  // hears the end of each removal run; null: nobody does
 };
 
 // Homebrew's download cache for `home`: its "Library/Caches/Homebrew" folder when there is one, else

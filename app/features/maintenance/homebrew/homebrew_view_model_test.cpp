@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <filesystem>
 
 #include "app/features/maintenance/maintenance_test_fixture.h"
@@ -61,7 +62,7 @@ protected:
 
     std::string prefix = home + "/brew";
     std::string cache = home + "/Library/Caches/Homebrew";
-    HomebrewViewModel brew{HomebrewServices{*preferences, sounds, runs}};
+    HomebrewViewModel brew{HomebrewServices{*preferences, sounds, runs, nullptr, &runDashboard}};
 };
 
 TEST_F(HomebrewViewModelTest, ListsFourSectionsAndPreselectsOnlyTheDownloads) {
@@ -91,8 +92,10 @@ TEST_F(HomebrewViewModelTest, MovesOnlyTheSelectionToTheTrashWithOneHistorySessi
     const std::int64_t selected = brew.selectedBytes();
     brew.setShowConfirmation(true);
     ASSERT_TRUE(brew.showConfirmation());
+    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
 
     run();
+    EXPECT_EQ(runEnds.count(), 1);
 
     EXPECT_FALSE(brew.showConfirmation());
     EXPECT_EQ(brew.phase(), Phase::done);

@@ -217,7 +217,8 @@ TEST_F(PreferenceRepairTest, AScanEndedBeforeItReturnsWritesNothing) {
             gate.wait();
             return scanPreferenceFiles(processHomeDirectory()).value;
         };
-        model = std::make_unique<SystemTasksViewModel>(*preferences, widgets, sounds, runs, sources);
+        model = std::make_unique<SystemTasksViewModel>(*preferences, widgets, sounds, runs, &runDashboard,
+                                                       sources);
 
         model->startRepairScan();
         c.end(*model);

@@ -1,0 +1,120 @@
+// The end of each removal run reaches the Trash cards through the dashboard's one notification: a
+// preference repair and an automatic cleanup each lead to a fresh reading of the fixture Trash, and no
+// model reads it on a clock.
+
+#include "app/shell/app_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractEventDispatcher>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/features/maintenance/maintenance_test_fixture.h"
+#include "tests/support/qt_wait.h"
+
+namespace novra {
+namespace {
+
+using namespace std::chrono_literals;
+using Phase = SystemTasksViewModel::RepairPhase;
+
+// An automatic cleanup whose run does what the test says and reports one item moved.
+class ScriptedCleanup : public AutoCleanRunning {
+public:
+    explicit ScriptedCleanup(std::function<void()> removals) : removals_(std::move(removals)) {}
+    bool isRunning() const override { return false; }
+    std::optional<AutoCleanOutcome> run(std::stop_token) override {
+        removals_();
+        return AutoCleanOutcome{.date = std::chrono::system_clock::now(), .itemCount = 1};
+    }
+
+private:
+    std::function<void()> removals_;
+};
+
+// Whether `object` or one of its children has a timer running.
+bool holdsTimer(QObject& object) {
+    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher->registeredTimers(&object).isEmpty()) return true;
+    for (QObject* child : object.findChildren<QObject*>()) {
+        if (!dispatcher->registeredTimers(child).isEmpty()) return true;
+    }
+    return false;
+}
+
+class RemovalRunEndsTest : public test::MaintenanceFixture {
+protected:
+    void TearDown() override {
+        scheduler.reset();
+        MaintenanceFixture::TearDown();
+    }
+
+    // An empty Trash, a new history, the maintenance model and a scheduler wired as the application
+    // wires them, and the model's first reading of the Trash taken.
+    void prepare() {
+        scheduler.reset();
+        resetTrash();
+        std::filesystem::remove(history->path());
+        history = std::make_shared<HistoryContainer>(dir / "history.sqlite3");
+        model = makeModel();
+        // A daily cleanup last run two days ago: the next due check runs it.
+        preferences->set(CleanSchedule::kFrequencyKey, std::string(rawValue(CleanFrequency::daily)));
+        preferences->set(CleanSchedule::kLastRunKey,
+                         secondsSince1970(std::chrono::system_clock::now() - 48h));
+        scheduler = std::make_unique<CleanScheduler>(
+            *preferences, std::make_shared<ScriptedCleanup>([this] { trashItem("swept.log"); }), nullptr);
+        connectRemovalRunEnds(*scheduler, runDashboard, *model);
+        model->configure(history);
+        // Only a reading after the run can show what the run moved.
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return widgets.facts().trash && widgets.facts().trash->itemCount == 0; }));
+    }
+
+    void repairOneBrokenPreference() {
+        tree.fileWithContent("Library/Preferences/broken.plist", "");
+        model->startRepairScan();
+        ASSERT_TRUE(test::processEventsUntil([&] { return model->repairPhase() == Phase::review; }));
+        ASSERT_EQ(model->found().size(), 1u);
+        model->executeRepair();
+        ASSERT_TRUE(test::processEventsUntil([&] { return model->repairPhase() == Phase::done; }));
+        ASSERT_EQ(model->trashedRepairCount(), 1);
+    }
+
+    std::unique_ptr<CleanScheduler> scheduler;
+};
+
+TEST_F(RemovalRunEndsTest, EachRunEndsInOneNotificationAndAFreshTrashReading) {
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a preference repair", [&] { repairOneBrokenPreference(); }},
+        {"an automatic cleanup", [&] { scheduler->runIfDue(std::chrono::system_clock::now()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        ASSERT_EQ(model->trash().itemCount, 0);
+        int finished = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&runDashboard, &DashboardViewModel::removalRunFinished, [&] { ++finished; });
+
+        c.run();
+
+        // The reading the Trash cards show takes in the one item the run moved.
+        ASSERT_TRUE(test::processEventsUntil([&] { return model->trash().itemCount == 1; }));
+        EXPECT_EQ(widgets.facts().trash->itemCount, 1);
+        EXPECT_EQ(finished, 1);
+        // Nothing reads the Trash on a clock: the reading came from the run's end.
+        EXPECT_FALSE(holdsTimer(*model));
+        EXPECT_FALSE(holdsTimer(runDashboard));
+        QObject::disconnect(counting);
+    }
+}
+
+}  // namespace
+}  // namespace novra

@@ -271,10 +271,7 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
     if (run != runID_) return;
     // A stopped run's result page is already showing; once the user has left it (a new scan), what the
     // run did is in the history and the Trash, and the screen is not taken back.
-    if (report.cancelled && phase_ != Phase::done) {
-        services_.maintenance.refreshTrash();
-        return;
-    }
+    if (report.cancelled && phase_ != Phase::done) return;
 
     setResults(std::move(report.results));
     assign(runStopped_, report.cancelled);
@@ -302,7 +299,6 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
     if (phase_ != Phase::done) setPhase(Phase::done);
     if (!report.cancelled || freed >= 1)
         services_.widgets.recordLastCleanup(freed, WidgetFacts::Category::clean, now());
-    services_.maintenance.refreshTrash();
     if (freed >= 1 && !report.historyFailed && !report.cancelled)
         RequestsReviewAfterSuccess::recordSuccess(services_.preferences, now());
 }

@@ -81,10 +81,11 @@ struct CleanServices {
     WidgetSnapshotStore& widgets;
     SoundPlayer& sounds;
     RemovalRuns& removalRuns;
-    // The one maintenance model: it empties the Trash after a quick clean when executeMove is given none,
-    // and re-reads the Trash summary after every run.
+    // The one maintenance model: it empties the Trash after a quick clean when executeMove is given none.
     SystemTasksViewModel& maintenance;
-    // Told when a removal run is over, so the landing's estimate is made again; may be null.
+    // Told when a removal run is over, so the landing's estimate is made again and the Trash summary is
+    // read again (the application connects the dashboard's notification to the maintenance model); may be
+    // null.
     DashboardViewModel* dashboard = nullptr;
 };
 

@@ -178,6 +178,8 @@ void SystemTasksViewModel::cancelBackgroundTasks() {
 }
 
 void SystemTasksViewModel::refreshTrash() {
+    // A confirmation being prepared reads the Trash itself; a run that ends meanwhile does not cancel it.
+    if (preparation_ != Preparation::none) return;
     const std::stop_token stop = beginTrashRead(Preparation::none);
     runCancellableDetached(
         TaskPriority::utility, stop, this,

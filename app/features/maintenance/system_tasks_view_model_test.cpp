@@ -343,6 +343,24 @@ TEST_F(SystemTasksViewModelTest, ANewerReadingCancelsTheOlderWhichWritesNothing)
     EXPECT_EQ(widgets.facts().trash->itemCount, 1);
 }
 
+TEST_F(SystemTasksViewModelTest, ARunEndingWhileAConfirmationIsPreparedDoesNotCancelIt) {
+    // One worker, held until the run's notification has come: the preparation's reading is still queued.
+    DetachedWorkPool pool(1);
+    std::promise<void> release;
+    pool.submit(TaskPriority::userInitiated, [gate = release.get_future().share()] { gate.wait(); });
+    model = makeModel(&pool);
+    trashItem("a.bin");
+
+    model->prepareEmptyTrash();
+    ASSERT_TRUE(model->isPreparingTrash());
+    model->refreshTrash();  // what the end of another run asks for
+    release.set_value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingTrash(); }));
+
+    EXPECT_TRUE(model->showEmptyTrashConfirmation());
+    EXPECT_EQ(model->trash().itemCount, 1);
+}
+
 TEST_F(SystemTasksViewModelTest, EqualWritesSignalNothingAndConfigureKeepsTheFirstStore) {
     QSignalSpy requested(model.get(), &SystemTasksViewModel::quickCleanRequestedChanged);
     model->setQuickCleanRequested(true);

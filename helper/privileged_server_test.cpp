@@ -174,6 +174,8 @@ TEST_F(PrivilegedServerTest, RefusedPeersAndBadRequestsAreClosedUnansweredAndRun
         {"garbage", kClient, kClient, "not json {", false},
         {"10 MB", kClient, kClient, flood, false},
         {"an empty request", kClient, kClient, "", false},
+        {"a NUL and garbage after the request", kClient, kClient, valid + std::string(1, '\0') + "garbage",
+         false},
         {"a request with a non-text operation", kClient, kClient,
          R"({"method":"performMaintenance","operation":1})", false},
         {"an allowed client writable by its group", writableCopy, writableCopy, valid, false},

@@ -10,6 +10,16 @@
 #include "shared/privileged/message_exchange.h"
 
 namespace novra {
+namespace {
+
+// With SO_PASSCRED the kernel names the writer of every chunk the socket receives. Set on the listening
+// socket, it also covers what a client writes before its connection is accepted.
+void passCredentials(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+}
+
+}  // namespace
 
 PrivilegedServer::PrivilegedServer(UniqueFd listening, PeerVerifier verifier, PrivilegedService& service,
                                    Options options)
@@ -31,6 +41,7 @@ void PrivilegedServer::stop() {
 
 bool PrivilegedServer::run() {
     if (!listening_.valid() || !stop_.valid()) return false;
+    passCredentials(listening_.get());
     for (;;) {
         pollfd entries[2] = {{listening_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
         const int ready = ::poll(entries, 2, -1);
@@ -54,13 +65,15 @@ bool PrivilegedServer::run() {
 }
 
 void PrivilegedServer::serve(UniqueFd connection) {
+    passCredentials(connection.get());
     const auto peer = verifier_.admit(connection.get());
     if (!peer) return;
     if (options_.admitted) options_.admitted();
 
     const auto deadline = std::chrono::steady_clock::now() + options_.requestReadDeadline;
     const ReadMessage message =
-        readMessage(connection.get(), PrivilegedServiceInfo::kMaxRequestBytes, deadline);
+        readMessageFrom(connection.get(), {peer->pid, peer->uid, peer->gid},
+                        PrivilegedServiceInfo::kMaxRequestBytes, deadline);
     if (message.status != ReadMessage::Status::complete) return;
     const auto request = decodeRequest(message.bytes);
     if (!request) return;

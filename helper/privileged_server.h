@@ -1,8 +1,9 @@
 #pragma once
 // The helper daemon's socket server: accepts connections on a listening Unix stream socket, refuses
 // every peer the verifier does not admit before reading from it, reads one size-capped request within a
-// deadline, checks the peer again, and writes one reply. A refused peer, an unreadable, oversized or
-// missing request are closed without a reply. Each connection is served on its own thread, so a slow
+// deadline, every byte of it written by the admitted process itself, checks the peer again, and writes
+// one reply. A refused peer, an unreadable, oversized or missing request, or one written by another
+// process (one the socket was handed to after it connected) are closed without a reply. Each connection is served on its own thread, so a slow
 // tool on one does not hold up another.
 
 #include <atomic>

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ptrace.h>
@@ -324,6 +325,84 @@ TEST_F(PrivilegedServerTest, ASlowToolDoesNotHoldUpAnotherConnection) {
     EXPECT_EQ(client({"run", "dns.flush"}), "ok");
     ASSERT_EQ(::kill(sleeper, SIGTERM), 0);
     EXPECT_EQ(slow.get(), "error a ferramenta terminou com código " + std::to_string(SIGTERM));
+}
+
+TEST_F(PrivilegedServerTest, OnlyARequestWrittenWhollyByTheAdmittedProcessIsServed) {
+    startServer(kClient, succeedingTable());
+    const std::string file = dir_ / "request";
+    std::ofstream(file) << performRequest("memory.purge");
+
+    struct Case {
+        const char* name;
+        const char* mode;  // see testing/test_client.cpp
+        bool answered;
+    };
+    const Case cases[] = {
+        {"written by the client itself", "send", true},
+        {"written by a child it forked after it connected", "send-from-child", false},
+        {"half of it written by such a child", "send-half-from-child", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(record().c_str());
+        const std::string output = client({c.mode, file});
+        if (c.answered) {
+            EXPECT_TRUE(output.starts_with("reply ")) << output;
+            EXPECT_EQ(fakeToolRuns(record()).size(), 2u);
+        } else {
+            EXPECT_EQ(output, "closed");
+            EXPECT_TRUE(fakeToolRuns(record()).empty());
+        }
+    }
+}
+
+// Accepts one connection on `listening` within 30 s and takes the descriptor sent on it; the connection
+// itself is left in `channel`.
+UniqueFd receivePassedDescriptor(int listening, UniqueFd& channel) {
+    pollfd entry{listening, POLLIN, 0};
+    if (::poll(&entry, 1, 30'000) != 1) return {};
+    channel.reset(::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC));
+    if (!channel.valid()) return {};
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(channel.get(), &message, MSG_CMSG_CLOEXEC) != 1) return {};
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return {};
+    int fd = -1;
+    std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+    return UniqueFd(fd);
+}
+
+TEST_F(PrivilegedServerTest, AConnectionPassedToAnotherProcessIsClosedUnanswered) {
+    startServer(kClient, succeedingTable());
+    const std::string handOver = dir_ / "hand-over.sock";
+    UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, handOver.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening.get(), 1), 0);
+
+    // The allowed client connects and is admitted; this process, which is no allowed client, writes.
+    auto passer = std::async(std::launch::async, [&] { return client({"pass", handOver}); });
+    UniqueFd channel;
+    const UniqueFd passed = receivePassedDescriptor(listening.get(), channel);
+    ASSERT_TRUE(passed.valid());
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    writeMessage(passed.get(), performRequest("memory.purge"), deadline);
+    const ReadMessage reply = readMessage(passed.get(), 1 << 20, deadline);
+    channel.reset();  // lets the client end
+
+    EXPECT_NE(reply.status, ReadMessage::Status::timedOut);
+    EXPECT_TRUE(reply.bytes.empty()) << reply.bytes;
+    EXPECT_TRUE(fakeToolRuns(record()).empty());
+    EXPECT_EQ(passer.get(), "");
 }
 
 }  // namespace

@@ -5,20 +5,30 @@
 //   SOCKET send FILE       sends the bytes of FILE as its request; prints "reply <bytes>" or "closed"
 //   SOCKET silent          connects and sends nothing, not even the end of its request
 //   SOCKET send-late FILE  like send, but reads its standard input only once it is connected
+//   SOCKET send-from-child FILE
+//                          connects, then a child it forks writes the request; prints the reply as send
+//   SOCKET send-half-from-child FILE
+//                          writes the first half of the request itself and its child the rest
+//   SOCKET pass HANDOVER   connects, passes the connection to whoever listens on the Unix socket
+//                          HANDOVER (SCM_RIGHTS) and waits until that end closes
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/access/privileged/privileged_service_client.h"
 #include "platform/fs/unique_fd.h"
@@ -46,6 +56,49 @@ UniqueFd connectTo(const std::string& path) {
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) fd.reset();
     return fd;
+}
+
+std::string fileContent(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Runs `body` in a child process and waits for it to end.
+bool inChild(const std::function<void()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+bool passDescriptor(const char* handOverPath, int fd) {
+    UniqueFd channel = connectTo(handOverPath);
+    if (!channel.valid()) return false;
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+    if (::sendmsg(channel.get(), &message, MSG_NOSIGNAL) != 1) return false;
+    // Stays alive, as the admitted peer, until the other end is done with the connection.
+    while (::read(channel.get(), &byte, 1) > 0) {
+    }
+    return true;
 }
 
 int printReply(int fd) {
@@ -94,5 +147,21 @@ int main(int argc, char** argv) {
         return printReply(fd.get());
     }
     if (mode == "silent") return printReply(fd.get());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    if (mode == "send-from-child" && argc == 4) {
+        const std::string bytes = fileContent(argv[3]);
+        if (!inChild([&] { writeMessage(fd.get(), bytes, deadline); })) return 1;
+        return printReply(fd.get());
+    }
+    if (mode == "send-half-from-child" && argc == 4) {
+        const std::string bytes = fileContent(argv[3]);
+        const std::string_view first = std::string_view(bytes).substr(0, bytes.size() / 2);
+        if (::send(fd.get(), first.data(), first.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(first.size()))
+            return 1;
+        if (!inChild([&] { writeMessage(fd.get(), std::string_view(bytes).substr(first.size()), deadline); }))
+            return 1;
+        return printReply(fd.get());
+    }
+    if (mode == "pass" && argc == 4) return passDescriptor(argv[3], fd.get()) ? 0 : 1;
     return 2;
 }

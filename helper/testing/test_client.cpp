@@ -11,7 +11,13 @@
 //                          writes the first half of the request itself and its child the rest
 //   SOCKET pass HANDOVER   connects, passes the connection to whoever listens on the Unix socket
 //                          HANDOVER (SCM_RIGHTS) and waits until that end closes
+//   SOCKET hold COUNT      opens COUNT connections, sends nothing and waits until the server closed
+//                          each; prints "held COUNT"
+//   SOCKET flood COUNT OPERATION
+//                          opens COUNT connections, sends the operation's request on each, then reads
+//                          the replies; prints "answered A closed C"
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -29,10 +35,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/access/privileged/privileged_service_client.h"
 #include "platform/fs/unique_fd.h"
 #include "shared/privileged/message_exchange.h"
+#include "shared/privileged/privileged_message_coding.h"
 #include "shared/privileged/privileged_operation.h"
 
 namespace {
@@ -101,6 +109,15 @@ bool passDescriptor(const char* handOverPath, int fd) {
     return true;
 }
 
+// Lets this process hold as many descriptors as it is allowed to.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 int printReply(int fd) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const ReadMessage reply = readMessage(fd, 1 << 20, deadline);
@@ -130,6 +147,43 @@ int main(int argc, char** argv) {
                                        {.socketPath = socketPath, .applicationFolder = {}});
         const auto error = client.run(*operation);
         std::cout << (error ? "error " + error->detail() : std::string("ok"));
+        return 0;
+    }
+
+    if (mode == "hold" && argc == 4) {
+        raiseDescriptorLimit();
+        std::vector<UniqueFd> connections(std::stoul(argv[3]));
+        for (auto& connection : connections) connection = connectTo(socketPath);
+        std::size_t held = 0;
+        for (auto& connection : connections) {
+            if (!connection.valid()) continue;
+            ++held;
+            readMessage(connection.get(), 1 << 20,
+                        std::chrono::steady_clock::now() + std::chrono::seconds(60));
+        }
+        std::cout << "held " << held;
+        return 0;
+    }
+    if (mode == "flood" && argc == 5) {
+        raiseDescriptorLimit();
+        const auto operation = privilegedOperationFromRawValue(argv[4]);
+        if (!operation) return 2;
+        const std::string request =
+            encodeRequest({PrivilegedRequest::Method::performMaintenance, std::string(rawValue(*operation))});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<UniqueFd> connections(std::stoul(argv[3]));
+        for (auto& connection : connections) {
+            connection = connectTo(socketPath);
+            if (connection.valid()) writeMessage(connection.get(), request, deadline);
+        }
+        std::size_t answered = 0, closed = 0;
+        for (auto& connection : connections) {
+            const ReadMessage reply =
+                connection.valid() ? readMessage(connection.get(), 1 << 20, deadline) : ReadMessage{};
+            const bool ok = reply.status == ReadMessage::Status::complete && !reply.bytes.empty();
+            ++(ok ? answered : closed);
+        }
+        std::cout << "answered " << answered << " closed " << closed;
         return 0;
     }
 

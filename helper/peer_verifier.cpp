@@ -70,7 +70,7 @@ std::optional<VerifiedPeer> PeerVerifier::admit(int fd) const {
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.pid <= 0) {
         return std::nullopt;
     }
-    VerifiedPeer peer{credentials.pid, peerPidfd(fd, credentials.pid)};
+    VerifiedPeer peer{credentials.pid, credentials.uid, credentials.gid, peerPidfd(fd, credentials.pid)};
     if (!peer.pidfd.valid() || !passes(peer.pid, peer.pidfd.get())) return std::nullopt;
     return peer;
 }

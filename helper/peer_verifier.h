@@ -2,6 +2,10 @@
 // Decides whether the process at the other end of a connection may talk to the helper, before a byte of
 // its request is read: it must run the one allowed client executable (root-owned, writable by nobody but
 // root), not be traced, and still be the same process when checked again after its request was read.
+//
+// This is defence in depth, not the trust boundary: code running as the user can always steer a process
+// of that user (preloading a library into it, or tracing it after it was admitted). The boundary is the
+// socket's group: only users the administrator put in it can connect at all.
 
 #include <sys/types.h>
 
@@ -15,6 +19,8 @@ namespace novra {
 // A peer that passed the checks, pinned by a pidfd so a reused pid can never pass for it.
 struct VerifiedPeer {
     pid_t pid = -1;
+    uid_t uid = static_cast<uid_t>(-1);
+    gid_t gid = static_cast<gid_t>(-1);
     UniqueFd pidfd;
 };
 

@@ -2,16 +2,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,7 +24,9 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "helper/testing/fake_tool_records.h"
 #include "shared/privileged/message_exchange.h"
@@ -76,12 +83,14 @@ protected:
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, socketPath().c_str(), sizeof address.sun_path - 1);
         ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(listening.get(), 16), 0);
+        // As long a queue as systemd gives the socket unit.
+        ASSERT_EQ(::listen(listening.get(), SOMAXCONN), 0);
         runner_ = std::make_unique<ToolRunner>(std::set<std::string>{kFakeTool}, limits);
         service_ = std::make_unique<PrivilegedService>(*runner_, std::move(table));
-        server_ = std::make_unique<PrivilegedServer>(
-            std::move(listening), PeerVerifier(allowedClient), *service_,
-            PrivilegedServer::Options{.requestReadDeadline = readDeadline_, .admitted = admitted_});
+        options_.requestReadDeadline = readDeadline_;
+        options_.admitted = admitted_;
+        server_ = std::make_unique<PrivilegedServer>(std::move(listening), PeerVerifier(allowedClient),
+                                                     *service_, options_);
         if (!deferred) serve();
     }
     void serve() {
@@ -114,6 +123,7 @@ protected:
     test::TempDir dir_;
     std::chrono::milliseconds readDeadline_ = 500ms;
     std::function<void()> admitted_;
+    PrivilegedServer::Options options_;  // the limits and the hooks but the two above
     std::unique_ptr<ToolRunner> runner_;
     std::unique_ptr<PrivilegedService> service_;
     std::unique_ptr<PrivilegedServer> server_;
@@ -174,6 +184,8 @@ TEST_F(PrivilegedServerTest, RefusedPeersAndBadRequestsAreClosedUnansweredAndRun
         {"garbage", kClient, kClient, "not json {", false},
         {"10 MB", kClient, kClient, flood, false},
         {"an empty request", kClient, kClient, "", false},
+        {"a NUL and garbage after the request", kClient, kClient, valid + std::string(1, '\0') + "garbage",
+         false},
         {"a request with a non-text operation", kClient, kClient,
          R"({"method":"performMaintenance","operation":1})", false},
         {"an allowed client writable by its group", writableCopy, writableCopy, valid, false},
@@ -322,6 +334,228 @@ TEST_F(PrivilegedServerTest, ASlowToolDoesNotHoldUpAnotherConnection) {
     EXPECT_EQ(client({"run", "dns.flush"}), "ok");
     ASSERT_EQ(::kill(sleeper, SIGTERM), 0);
     EXPECT_EQ(slow.get(), "error a ferramenta terminou com código " + std::to_string(SIGTERM));
+}
+
+TEST_F(PrivilegedServerTest, OnlyARequestWrittenWhollyByTheAdmittedProcessIsServed) {
+    startServer(kClient, succeedingTable());
+    const std::string file = dir_ / "request";
+    std::ofstream(file) << performRequest("memory.purge");
+
+    struct Case {
+        const char* name;
+        const char* mode;  // see testing/test_client.cpp
+        bool answered;
+    };
+    const Case cases[] = {
+        {"written by the client itself", "send", true},
+        {"written by a child it forked after it connected", "send-from-child", false},
+        {"half of it written by such a child", "send-half-from-child", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(record().c_str());
+        const std::string output = client({c.mode, file});
+        if (c.answered) {
+            EXPECT_TRUE(output.starts_with("reply ")) << output;
+            EXPECT_EQ(fakeToolRuns(record()).size(), 2u);
+        } else {
+            EXPECT_EQ(output, "closed");
+            EXPECT_TRUE(fakeToolRuns(record()).empty());
+        }
+    }
+}
+
+// Accepts one connection on `listening` within 30 s and takes the descriptor sent on it; the connection
+// itself is left in `channel`.
+UniqueFd receivePassedDescriptor(int listening, UniqueFd& channel) {
+    pollfd entry{listening, POLLIN, 0};
+    if (::poll(&entry, 1, 30'000) != 1) return {};
+    channel.reset(::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC));
+    if (!channel.valid()) return {};
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(channel.get(), &message, MSG_CMSG_CLOEXEC) != 1) return {};
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return {};
+    int fd = -1;
+    std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+    return UniqueFd(fd);
+}
+
+TEST_F(PrivilegedServerTest, AConnectionPassedToAnotherProcessIsClosedUnanswered) {
+    startServer(kClient, succeedingTable());
+    const std::string handOver = dir_ / "hand-over.sock";
+    UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, handOver.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening.get(), 1), 0);
+
+    // The allowed client connects and is admitted; this process, which is no allowed client, writes.
+    auto passer = std::async(std::launch::async, [&] { return client({"pass", handOver}); });
+    UniqueFd channel;
+    const UniqueFd passed = receivePassedDescriptor(listening.get(), channel);
+    ASSERT_TRUE(passed.valid());
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    writeMessage(passed.get(), performRequest("memory.purge"), deadline);
+    const ReadMessage reply = readMessage(passed.get(), 1 << 20, deadline);
+    channel.reset();  // lets the client end
+
+    EXPECT_NE(reply.status, ReadMessage::Status::timedOut);
+    EXPECT_TRUE(reply.bytes.empty()) << reply.bytes;
+    EXPECT_TRUE(fakeToolRuns(record()).empty());
+    EXPECT_EQ(passer.get(), "");
+}
+
+TEST_F(PrivilegedServerTest, AConnectionThatGetsNoThreadIsClosedAndTheServerGoesOn) {
+    std::atomic<int> starts{0};
+    options_.startThread = [&starts](std::function<void()> body) {
+        if (starts++ == 0) throw std::system_error(EAGAIN, std::generic_category(), "no thread");
+        return std::thread(std::move(body));
+    };
+    startServer(kClient, succeedingTable());
+
+    EXPECT_EQ(send(performRequest("dns.flush")), "closed");
+    const std::string output = send(performRequest("dns.flush"));
+    ASSERT_TRUE(output.starts_with("reply ")) << output;
+    EXPECT_EQ(decodeMaintenanceReply(output.substr(6)), (MaintenanceResult{true, "Cache de DNS limpo."}));
+}
+
+// Waits up to 30 s for `condition`; whether it came true.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+TEST_F(PrivilegedServerTest, AcceptingWaitsLongerAfterEachShortageOfDescriptorsAndServesOnceTheyAreBack) {
+    std::atomic<int> shortages{0};
+    options_.acceptFailed = [&shortages](int error) {
+        if (error == EMFILE) ++shortages;
+    };
+    startServer(kClient, succeedingTable());
+    // Queued before the descriptors run out; accepted (and refused: this process is no allowed client)
+    // once they are back.
+    UniqueFd queued(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(queued.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<UniqueFd> filler;
+    for (UniqueFd fd; (fd = UniqueFd(::dup(STDERR_FILENO))).valid();) filler.push_back(std::move(fd));
+    const bool short_ = eventually([&] { return shortages > 0; });
+    // Long enough for a loop without a pause to fail thousands of times; with the pauses it tries again
+    // after 10, 20, 40, 80, 160 and 320 ms.
+    std::this_thread::sleep_for(500ms);
+    const int failures = shortages;
+    filler.clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    ASSERT_TRUE(short_);
+    EXPECT_LE(failures, 20);
+    const ReadMessage refused = readMessage(queued.get(), 1 << 20, std::chrono::steady_clock::now() + 30s);
+    EXPECT_NE(refused.status, ReadMessage::Status::timedOut);
+    EXPECT_EQ(client({"run", "dns.flush"}), "ok");
+}
+
+TEST_F(PrivilegedServerTest, OneProcessGetsItsShareAndTheRestWaitsForAFreeConnection) {
+    readDeadline_ = 1s;
+    options_.maxConnections = 2;
+    options_.maxConnectionsPerPeer = 1;
+    std::atomic<int> admitted{0};
+    admitted_ = [&admitted] { ++admitted; };
+    startServer(kClient, succeedingTable());
+    std::atomic<std::size_t> mostServed{0};
+    std::atomic<bool> sampling{true};
+    std::thread sampler([&] {
+        while (sampling) {
+            mostServed = std::max(mostServed.load(), server_->connectionsServed());
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+
+    // Three idle connections of one process: the second and third are closed as they come.
+    auto greedy = std::async(std::launch::async, [this] { return client({"hold", "3"}); });
+    ASSERT_TRUE(eventually([&] { return admitted == 1; }));
+    // Two more processes fill the other place and wait in the listen queue; the client waits behind them.
+    auto second = std::async(std::launch::async, [this] { return client({"hold", "1"}); });
+    auto third = std::async(std::launch::async, [this] { return client({"hold", "1"}); });
+    ASSERT_TRUE(eventually([&] { return admitted == 2; }));
+    EXPECT_EQ(client({"run", "dns.flush"}), "ok");
+    EXPECT_EQ(greedy.get(), "held 3");
+    EXPECT_EQ(second.get(), "held 1");
+    EXPECT_EQ(third.get(), "held 1");
+    sampling = false;
+    sampler.join();
+
+    EXPECT_EQ(admitted, 4) << "one of the first process, one of each other, and the client";
+    EXPECT_LE(mostServed, 2u);
+}
+
+// The helper under load: 1,500 idle connections of the allowed client from 15 processes and 300
+// simultaneous requests from 10 more, while the application's client calls it again and again.
+TEST_F(PrivilegedServerTest, TheClientIsAnsweredEveryTimeWhileIdleConnectionsAndABurstOfRequestsPressOn) {
+    readDeadline_ = 1s;
+    std::atomic<int> admitted{0};
+    admitted_ = [&admitted] { ++admitted; };
+    startServer(kClient, succeedingTable());
+    std::atomic<std::size_t> mostServed{0};
+    std::atomic<bool> sampling{true};
+    std::thread sampler([&] {
+        while (sampling) {
+            mostServed = std::max(mostServed.load(), server_->connectionsServed());
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+
+    constexpr int kHolders = 15, kHeldEach = 100, kFlooders = 10, kRequestsEach = 30;
+    std::vector<std::future<std::string>> holders, flooders;
+    for (int index = 0; index < kHolders; ++index) {
+        holders.push_back(std::async(std::launch::async, [this] {
+            return client({"hold", std::to_string(kHeldEach)});
+        }));
+    }
+    ASSERT_TRUE(eventually([&] { return admitted >= kHolders; }));
+    for (int index = 0; index < kFlooders; ++index) {
+        flooders.push_back(std::async(std::launch::async, [this] {
+            return client({"flood", std::to_string(kRequestsEach), "dns.flush"});
+        }));
+    }
+    for (int call = 0; call < 5; ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(client({"run", "memory.purge"}), "ok");
+    }
+    for (auto& holder : holders) EXPECT_EQ(holder.get(), "held " + std::to_string(kHeldEach));
+    int answered = 0;
+    for (auto& flooder : flooders) {
+        const std::string output = flooder.get();
+        int a = 0, c = 0;
+        ASSERT_EQ(std::sscanf(output.c_str(), "answered %d closed %d", &a, &c), 2) << output;
+        EXPECT_EQ(a + c, kRequestsEach);
+        answered += a;
+    }
+    sampling = false;
+    sampler.join();
+
+    EXPECT_GT(answered, 0);
+    EXPECT_LE(mostServed, PrivilegedServer::kMaxConnections);
+    EXPECT_TRUE(eventually([&] { return server_->connectionsServed() == 0; }));
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <latch>
+#include <vector>
+
 #include "helper/testing/fake_tool_records.h"
 #include "tests/support/temp_dir.h"
 
@@ -56,6 +60,27 @@ TEST_F(PrivilegedServiceTest, AnythingButAnExactOperationNameIsUnknownAndRunsNot
         EXPECT_EQ(service.performMaintenance(raw), (MaintenanceResult{false, "operação desconhecida"}));
     }
     EXPECT_TRUE(fakeToolRuns(record()).empty());
+}
+
+TEST_F(PrivilegedServiceTest, RequestsForARunningOperationWaitForItsRunAndShareItsAnswer) {
+    const ToolCommand exclusive{kFakeTool, {record(), "exclusive", dir_ / "lock"}};
+    PrivilegedService service(runner_, {{PrivilegedOperation::rebuildSpotlightIndex, {exclusive}}});
+    constexpr int kRequests = 12;
+    std::latch ready(kRequests);
+    std::vector<std::future<MaintenanceResult>> answers;
+    for (int request = 0; request < kRequests; ++request) {
+        answers.push_back(std::async(std::launch::async, [&] {
+            ready.arrive_and_wait();
+            return service.performMaintenance("spotlight.reindex");
+        }));
+    }
+    for (auto& answer : answers) {
+        EXPECT_EQ(answer.get(), (MaintenanceResult{true, "Reindexação do Spotlight iniciada."}));
+    }
+    const auto runs = fakeToolRuns(record());
+    // All arrive within a moment of each other, while the first run takes a third of a second.
+    EXPECT_LT(runs.size(), static_cast<std::size_t>(kRequests));
+    for (const auto& run : runs) EXPECT_EQ(run["alone"], true) << "two runs of one operation overlapped";
 }
 
 TEST_F(PrivilegedServiceTest, AnswersItsVersion) {

@@ -4,7 +4,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "helper/privileged_server.h"
 #include "shared/privileged/privileged_service_info.h"
 
 namespace novra {
@@ -30,6 +32,8 @@ TEST(SystemdUnitsTest, TheSocketUnitOpensTheSocketTheClientAndTheDaemonAgreeOn) 
     EXPECT_EQ(socket.at("SocketMode"), "0660");
     EXPECT_EQ(socket.at("DirectoryMode"), "0755");
     EXPECT_EQ(socket.at("WantedBy"), "sockets.target");
+    // The daemon refuses every request chunk the kernel does not name a writer for.
+    EXPECT_EQ(socket.at("PassCredentials"), "yes");
 }
 
 TEST(SystemdUnitsTest, TheServiceStartsTheInstalledDaemonAsRoot) {
@@ -40,6 +44,39 @@ TEST(SystemdUnitsTest, TheServiceStartsTheInstalledDaemonAsRoot) {
                                std::string(PrivilegedServiceInfo::kDaemonExecutableName)));
     EXPECT_EQ(service.at("User"), "root");
     EXPECT_EQ(service.at("Requires"), PrivilegedServiceInfo::kSocketUnit);
+}
+
+TEST(SystemdUnitsTest, TheServiceIsConfinedToWhatItsOperationsNeed) {
+    const auto service = unitSettings(std::string(PrivilegedServiceInfo::kServiceUnit));
+    const std::pair<const char*, const char*> settings[] = {
+        {"CapabilityBoundingSet", "CAP_SYS_PTRACE CAP_NET_ADMIN CAP_DAC_READ_SEARCH CAP_CHOWN"},
+        {"NoNewPrivileges", "yes"},
+        {"ProtectSystem", "strict"},
+        {"ProtectHome", "read-only"},
+        {"PrivateTmp", "yes"},
+        {"PrivateDevices", "yes"},
+        {"ProtectKernelModules", "yes"},
+        {"RestrictAddressFamilies", "AF_UNIX AF_NETLINK"},
+        {"RestrictNamespaces", "yes"},
+        {"SystemCallArchitectures", "native"},
+        {"SystemCallFilter", "@system-service"},
+    };
+    for (const auto& [key, value] : settings) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(service.contains(key));
+        EXPECT_EQ(service.at(key), value);
+    }
+    // The tools act on the host's network and kernel settings.
+    EXPECT_FALSE(service.contains("PrivateNetwork"));
+    EXPECT_FALSE(service.contains("ProtectKernelTunables"));
+}
+
+TEST(SystemdUnitsTest, TheServiceLeavesRoomForEveryConnectionTheDaemonServes) {
+    const auto service = unitSettings(std::string(PrivilegedServiceInfo::kServiceUnit));
+    ASSERT_TRUE(service.contains("LimitNOFILE") && service.contains("TasksMax"));
+    // Two descriptors and a thread a connection, and some for the tools and the daemon itself.
+    EXPECT_GE(std::stoul(service.at("LimitNOFILE")), 3 * PrivilegedServer::kMaxConnections + 64);
+    EXPECT_GE(std::stoul(service.at("TasksMax")), PrivilegedServer::kMaxConnections + 32);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ extern "C" {
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #include "shared/privileged/privileged_messages.h"
 
@@ -89,9 +90,10 @@ struct ToolRunner::Stopping {
     std::atomic<bool> finished{false};
 };
 
-ToolRunner::ToolRunner(std::set<std::string> allowedExecutables, Limits limits)
+ToolRunner::ToolRunner(std::set<std::string> allowedExecutables, Limits limits, ThreadStarter startThread)
     : allowedExecutables_(std::move(allowedExecutables)),
       limits_(limits),
+      startThread_(std::move(startThread)),
       shutdown_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 ToolRunner::~ToolRunner() {
@@ -147,17 +149,27 @@ MaintenanceResult ToolRunner::run(const ToolCommand& command, std::optional<std:
 void ToolRunner::stopLater(pid_t pid, UniqueFd pidfd) {
     std::lock_guard lock(mutex_);
     collectFinishedStoppers();
-    auto stopping = std::make_unique<Stopping>();
-    Stopping* self = stopping.get();
-    const int shutdownFd = shutdown_.get();
-    const auto grace = limits_.terminationGrace;
-    stopping->thread = std::thread([self, pid, pidfd = std::move(pidfd), shutdownFd, grace]() mutable {
-        if (!waitForExit(pidfd.get(), shutdownFd, grace))
-            ::pidfd_send_signal(pidfd.get(), SIGKILL, nullptr, 0);
+    try {
+        auto stopping = std::make_unique<Stopping>();
+        Stopping* self = stopping.get();
+        const int shutdownFd = shutdown_.get();
+        const int fd = pidfd.get();
+        const auto grace = limits_.terminationGrace;
+        stopping_.reserve(stopping_.size() + 1);
+        stopping->thread = startThread(startThread_, [self, pid, fd, shutdownFd, grace] {
+            const UniqueFd pidfd(fd);
+            if (!waitForExit(pidfd.get(), shutdownFd, grace))
+                ::pidfd_send_signal(pidfd.get(), SIGKILL, nullptr, 0);
+            reap(pid);
+            self->finished = true;
+        });
+        (void)pidfd.release();  // the thread owns it now
+        stopping_.push_back(std::move(stopping));
+    } catch (const std::exception&) {
+        // No thread (or no memory) to wait out the grace with: end the tool now rather than leave it.
+        ::pidfd_send_signal(pidfd.get(), SIGKILL, nullptr, 0);
         reap(pid);
-        self->finished = true;
-    });
-    stopping_.push_back(std::move(stopping));
+    }
 }
 
 void ToolRunner::collectFinishedStoppers() {

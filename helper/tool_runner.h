@@ -5,7 +5,8 @@
 //
 // A tool still running at its deadline is answered at once with the time-out sentence and asked to end
 // (SIGTERM); it is killed after a grace period and always reaped, by a thread of this runner, so the
-// long-lived daemon collects no zombies.
+// long-lived daemon collects no zombies. When no such thread can be started, the tool is killed at once
+// and reaped before the answer.
 
 #include <chrono>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "helper/thread_starter.h"
 #include "platform/fs/unique_fd.h"
 #include "shared/privileged/privileged_message_coding.h"
 #include "shared/privileged/privileged_service_info.h"
@@ -36,7 +38,8 @@ public:
         std::chrono::milliseconds terminationGrace = PrivilegedServiceInfo::kTerminationGrace;
     };
 
-    ToolRunner(std::set<std::string> allowedExecutables, Limits limits);
+    // `startThread` starts the threads that stop timed-out tools (std::thread when empty).
+    ToolRunner(std::set<std::string> allowedExecutables, Limits limits, ThreadStarter startThread = {});
     // Kills every timed-out tool still being stopped and reaps it.
     ~ToolRunner();
     ToolRunner(const ToolRunner&) = delete;
@@ -59,6 +62,7 @@ private:
 
     const std::set<std::string> allowedExecutables_;
     const Limits limits_;
+    const ThreadStarter startThread_;
     UniqueFd shutdown_;  // eventfd: readable once the runner goes away
 
     std::mutex mutex_;

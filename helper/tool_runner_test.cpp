@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "helper/testing/fake_tool_records.h"
 #include "shared/privileged/privileged_messages.h"
@@ -130,6 +133,19 @@ TEST_F(ToolRunnerTest, ATimedOutToolIsTerminatedOrKilledAndAlwaysReaped) {
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_TRUE(wasReaped(runs[0]["pid"].get<pid_t>()));
     }
+}
+
+TEST_F(ToolRunnerTest, ATimedOutToolIsKilledAndReapedAtOnceWhenNoThreadCanWaitForIt) {
+    ToolRunner runner({kFakeTool}, {.deadline = 1s, .terminationGrace = 1h},
+                      [](std::function<void()>) -> std::thread {
+                          throw std::system_error(EAGAIN, std::generic_category(), "no thread");
+                      });
+
+    EXPECT_EQ(runner.run(fake({"ignore-term"}), "feito"),
+              (MaintenanceResult{false, "a ferramenta não terminou em 1 s e foi interrompida"}));
+    const auto runs = fakeToolRuns(record());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(wasReaped(runs[0]["pid"].get<pid_t>()));
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -21,8 +24,12 @@ namespace novra {
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 2000;
 constexpr int kAnswerTimeoutMs = 5000;
+// How long a later instance keeps trying while the running one is too busy to take connections (its
+// listen queue is full), waiting a little longer after each try.
+constexpr int kBusyRetryMs = 3000;
+constexpr int kFirstBusyPauseMs = 10;
+constexpr int kLongestBusyPauseMs = 250;
 // A connection that has not sent its line by then is dropped.
 constexpr int kServerReadTimeoutMs = 5000;
 constexpr std::string_view kAnswer = "ok\n";
@@ -44,6 +51,16 @@ bool waitFor(int fd, short events, int timeoutMs) {
         ready = ::poll(&entry, 1, timeoutMs);
     } while (ready < 0 && errno == EINTR);
     return ready == 1 && (entry.revents & events);
+}
+
+// A folder only this user can enter: made with mode 0700 when missing; one that is there must be a real
+// folder (not a link) of this user with mode 0700.
+bool isPrivateFolder(const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) == 0) ::chmod(encoded.constData(), 0700);
+    struct stat info {};
+    return ::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 07777) == 0700;
 }
 
 class ScopedFd {
@@ -126,14 +143,28 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::defaultSocketPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/novra.socket";
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        // Qt found neither $XDG_RUNTIME_DIR nor its own folder in the temporary folder usable (one may be
+        // another user's): a folder of this application's own beside it, under the same rules.
+        folder = QDir::tempPath() + "/novra-runtime-" + QString::number(::geteuid());
+        if (!isPrivateFolder(folder)) return {};
+    }
+    return folder + "/novra.socket";
 }
 
 SingleInstance::Outcome SingleInstance::claimOrHandOver(const QString& message) {
     error_.clear();
+    if (socketPath_.isEmpty()) {
+        error_ =
+            "no private runtime folder for the socket: neither $XDG_RUNTIME_DIR nor the temporary "
+            "folder can hold one";
+        return Outcome::failed;
+    }
     QLockFile lock(socketPath_ + ".lock");
     lock.setStaleLockTime(0);  // only a lock whose process is gone is stale
-    if (!lock.tryLock(kConnectTimeoutMs + 2 * kAnswerTimeoutMs)) {
+    // As long as another process's whole claim may take.
+    if (!lock.tryLock(kBusyRetryMs + 2 * kAnswerTimeoutMs)) {
         error_ = "another Novra is starting and holds " + lock.fileName();
         return Outcome::failed;
     }
@@ -153,17 +184,25 @@ bool SingleInstance::handOver(const QString& message, bool& reached) {
     }
     ScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0) return false;
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+    // A local socket connects at once or not at all; EAGAIN means the running instance's listen queue
+    // is full, and it is tried again after a pause until it takes the connection or the time is up.
+    int waited = 0;
+    for (int pause = kFirstBusyPauseMs;; pause = std::min(2 * pause, kLongestBusyPauseMs)) {
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) break;
         if (errno == ENOENT || errno == ECONNREFUSED) return false;  // none runs, or a file left behind
         reached = true;
-        if (errno != EINPROGRESS && errno != EAGAIN) {
+        if (errno != EAGAIN) {
             error_ = "cannot reach " + socketPath_ + ": " + QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
-        if (!waitFor(fd.get(), POLLOUT, kConnectTimeoutMs)) {
-            error_ = "the running Novra does not accept connections";
+        if (waited >= kBusyRetryMs) {
+            error_ = message.isEmpty()
+                         ? QString("the running Novra is too busy to answer; try again")
+                         : "the running Novra is too busy to take the link " + message + "; open it again";
             return false;
         }
+        QThread::msleep(static_cast<unsigned long>(pause));
+        waited += pause;
     }
     reached = true;
     if (!peerIsSameUser(fd.get())) {
@@ -219,7 +258,7 @@ bool SingleInstance::listen() {
     const int bound = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
     const int bindError = errno;
     ::umask(previousMask);
-    if (bound != 0 || ::listen(fd.get(), 8) != 0) {
+    if (bound != 0 || ::listen(fd.get(), SOMAXCONN) != 0) {
         error_ = "cannot listen on " + socketPath_ + ": " + QString::fromLocal8Bit(std::strerror(bound ? bindError : errno));
         return false;
     }

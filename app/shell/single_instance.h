@@ -27,12 +27,16 @@ public:
     explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // "<runtime folder>/novra.socket"; the runtime folder is $XDG_RUNTIME_DIR, or a private folder Qt
-    // makes when it is unset.
+    // "<runtime folder>/novra.socket"; the runtime folder is $XDG_RUNTIME_DIR, or the private folder Qt
+    // makes in the temporary folder when that is unset or unusable. When Qt finds neither usable, it is
+    // "novra-runtime-<uid>" in the temporary folder, made private (mode 0700) when missing and used only
+    // when it is this user's own private folder; else there is none and the path is empty.
     static QString defaultSocketPath();
 
     // Hands `message` to a running instance, or becomes the one that runs. Two processes calling this
-    // at the same moment agree through a lock file beside the socket.
+    // at the same moment agree through a lock file beside the socket. A running instance too busy to
+    // take the connection is tried again for a few seconds; when it still does not, the claim fails and
+    // error() names the link that was not delivered. An empty socket path fails at once.
     Outcome claimOrHandOver(const QString& message);
 
     const QString& socketPath() const { return socketPath_; }

@@ -1,6 +1,8 @@
 #include "app/shell/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,11 +11,14 @@
 #include <QFile>
 #include <QStringList>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <thread>
 
+#include "platform/fs/unique_fd.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -111,6 +116,114 @@ TEST_F(SingleInstanceTest, AClientOfAnotherUserIsRefused) {
     ASSERT_TRUE(processEventsUntil([&] { return !received.isEmpty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(received, (QStringList{"novra://analyze"}));
+}
+
+// A socket bound and listening at `path` with a queue of one that nobody accepts from, its queue filled:
+// a running instance too busy to take connections. The queued connection is left in `queued`.
+UniqueFd busyListener(const std::string& path, UniqueFd& queued) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (::bind(listening.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listening.get(), 0) != 0) {
+        return {};
+    }
+    queued.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (::connect(queued.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
+    // The queue is full: one more is refused at once.
+    UniqueFd more(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (::connect(more.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno != EAGAIN)
+        return {};
+    return listening;
+}
+
+TEST_F(SingleInstanceTest, AnInstanceTooBusyToTakeTheConnectionIsToldSoAndTheLinkIsNamed) {
+    const std::string socket = QFile::encodeName(path).toStdString();
+    UniqueFd queued;
+    const UniqueFd listening = busyListener(socket, queued);
+    ASSERT_TRUE(listening.valid());
+    struct stat before {};
+    ASSERT_EQ(::stat(socket.c_str(), &before), 0);
+
+    SingleInstance second(path);
+    EXPECT_EQ(second.claimOrHandOver("novra://clean"), SingleInstance::Outcome::failed);
+    EXPECT_TRUE(second.error().contains("busy")) << second.error().toStdString();
+    EXPECT_TRUE(second.error().contains("novra://clean")) << second.error().toStdString();
+    EXPECT_FALSE(second.error().contains("another user")) << second.error().toStdString();
+    struct stat after {};
+    ASSERT_EQ(::stat(socket.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the running instance's socket was replaced";
+}
+
+TEST_F(SingleInstanceTest, AnInstanceBusyForAMomentGetsTheLinkOnceItTakesConnectionsAgain) {
+    const std::string socket = QFile::encodeName(path).toStdString();
+    UniqueFd queued;
+    const UniqueFd listening = busyListener(socket, queued);
+    ASSERT_TRUE(listening.valid());
+
+    auto claim =
+        std::async(std::launch::async, [&] { return SingleInstance(path).claimOrHandOver("novra://apps"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));          // the claim meets the full queue
+    ::close(::accept4(listening.get(), nullptr, nullptr, SOCK_CLOEXEC));  // the busy instance catches up
+    pollfd entry{listening.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&entry, 1, 10'000), 1);
+    const UniqueFd client(::accept4(listening.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    std::string line;
+    char byte = 0;
+    while (!line.ends_with('\n') && ::read(client.get(), &byte, 1) == 1) line += byte;
+    ASSERT_EQ(::write(client.get(), "ok\n", 3), 3);
+
+    EXPECT_EQ(claim.get(), SingleInstance::Outcome::handedOver);
+    EXPECT_EQ(line, "novra://apps\n");
+}
+
+TEST(SingleInstancePathTest, TheSocketLivesInAPrivateRuntimeFolderAndNeverAtTheRoot) {
+    test::TempDir base;
+    const std::string user = ::getpwuid(::geteuid())->pw_name;
+    const std::string uid = std::to_string(::geteuid());
+    const std::string tmp = base / "tmp";
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0);
+    const std::string goodRuntime = base / "runtime";
+    ASSERT_EQ(::mkdir(goodRuntime.c_str(), 0700), 0);
+    const std::string openRuntime = base / "open-runtime";  // Qt refuses a runtime folder others may enter
+    ASSERT_EQ(::mkdir(openRuntime.c_str(), 0755), 0);
+    const std::string qtFallback = tmp + "/runtime-" + user;
+    const std::string ownFallback = tmp + "/novra-runtime-" + uid;
+
+    struct Case {
+        const char* name;
+        std::string runtimeDir;
+        std::function<void()> prepare;
+        std::string expected;  // the socket's folder; empty for no socket at all
+    };
+    const Case cases[] = {
+        {"a usable runtime folder", goodRuntime, [] {}, goodRuntime},
+        {"an unusable one: Qt's own folder in the temporary folder", openRuntime, [] {}, qtFallback},
+        {"that one unusable too: a private folder of Novra's own beside it", openRuntime,
+         [&] { ASSERT_EQ(::chmod(qtFallback.c_str(), 0755), 0); }, ownFallback},
+        {"that one another user's too: none", openRuntime,
+         [&] { ASSERT_EQ(::chown(ownFallback.c_str(), 65534, 65534), 0); }, ""},
+    };
+    test::ScopedEnvironment temporary("TMPDIR", tmp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", c.runtimeDir);
+        c.prepare();
+        const QString socketPath = SingleInstance::defaultSocketPath();
+        if (c.expected.empty()) {
+            EXPECT_TRUE(socketPath.isEmpty()) << socketPath.toStdString();
+            SingleInstance instance(socketPath);
+            EXPECT_EQ(instance.claimOrHandOver("novra://clean"), SingleInstance::Outcome::failed);
+            EXPECT_TRUE(instance.error().contains("runtime folder")) << instance.error().toStdString();
+            continue;
+        }
+        EXPECT_EQ(socketPath.toStdString(), c.expected + "/novra.socket");
+        struct stat info {};
+        ASSERT_EQ(::lstat(c.expected.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+    }
 }
 
 }  // namespace

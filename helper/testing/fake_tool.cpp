@@ -3,9 +3,12 @@
 //   RECORD exit N         exits with status N
 //   RECORD sleep          sleeps a minute (ends on SIGTERM)
 //   RECORD ignore-term    ignores SIGTERM and sleeps a minute
+//   RECORD exclusive LOCK holds an exclusive lock on the file LOCK for a third of a second and exits 0;
+//                         its record says whether it got the lock at once ("alone")
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +36,11 @@ int main(int argc, char** argv) {
     // Before the record is written: once it exists, the test may already be stopping the tool.
     if (mode == "ignore-term") ::signal(SIGTERM, SIG_IGN);
     nlohmann::json record;
+    if (mode == "exclusive" && argc == 4) {
+        // Left open until the tool ends: the lock lasts as long as the run.
+        const int lock = ::open(argv[3], O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        record["alone"] = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+    }
     record["pid"] = ::getpid();
     record["argv"] = nlohmann::json::array();
     for (int index = 0; index < argc; ++index) record["argv"].push_back(argv[index]);
@@ -52,6 +60,10 @@ int main(int argc, char** argv) {
     }
 
     if (mode == "exit" && argc == 4) return std::atoi(argv[3]);
+    if (mode == "exclusive") {
+        ::usleep(330'000);
+        return 0;
+    }
     if (mode == "sleep" || mode == "ignore-term") {
         for (int second = 0; second < 60; ++second) ::sleep(1);
         return 0;

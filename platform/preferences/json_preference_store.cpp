@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <stdexcept>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -330,38 +332,63 @@ std::string setAside(const std::string& path) {
     throw failure("cannot set aside", path, EEXIST);
 }
 
-std::string readFile(const std::string& path, bool& missing) {
-    missing = false;
+enum class FileState { read, missing, oversized };
+
+std::string readFile(const std::string& path, FileState& state) {
+    state = FileState::read;
     std::error_code error;
-    std::optional<std::string> text = fs::readWholeFile(path, error);
+    std::optional<std::string> text = fs::readWholeFile(path, error, JsonPreferenceStore::kMaxFileBytes);
     if (text) return std::move(*text);
     if (error == std::errc::no_such_file_or_directory) {
-        missing = true;
+        state = FileState::missing;
+        return {};
+    }
+    if (error == std::errc::file_too_large) {
+        state = FileState::oversized;
         return {};
     }
     if (error == std::errc::invalid_argument) throw failure("not a regular file:", path, EINVAL);
     throw failure("cannot read", path, error.value());
 }
 
+// The parsed object of a file that could be read; none when it is no JSON object.
+std::optional<Json> parseDocument(const std::string& text, const std::string& path) {
+    try {
+        Json document = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+        if (document.is_discarded() || !document.is_object()) return std::nullopt;
+        for (auto it = document.begin(); it != document.end();) {
+            if (nestedDeeperThan(it.value(), kMaxNesting + 1)) {
+                preferencesLog().error("Preference \"" + it.key() +
+                                       "\" is nested too deeply and was dropped");
+                it = document.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return document;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // A file within the cap that still cannot be held is not known to be corrupt: it stays where it is.
+    throw failure("cannot read", path, ENOMEM);
+}
+
 Json loadDocument(const std::string& path) {
-    bool missing = false;
-    std::string text = readFile(path, missing);
-    if (missing) return Json::object();
-    Json document = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded() || !document.is_object()) {
+    FileState state = FileState::read;
+    const std::string text = readFile(path, state);
+    if (state == FileState::missing) return Json::object();
+    if (state == FileState::oversized) {
+        std::string aside = setAside(path);
+        preferencesLog().error("Preference file far larger than any real one set aside as " + aside);
+        return Json::object();
+    }
+    std::optional<Json> document = parseDocument(text, path);
+    if (!document) {
         std::string aside = setAside(path);
         preferencesLog().error("Unreadable preference file set aside as " + aside);
         return Json::object();
     }
-    for (auto it = document.begin(); it != document.end();) {
-        if (nestedDeeperThan(it.value(), kMaxNesting + 1)) {
-            preferencesLog().error("Preference \"" + it.key() + "\" is nested too deeply and was dropped");
-            it = document.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return document;
+    return std::move(*document);
 }
 
 }  // namespace
@@ -467,8 +494,10 @@ std::shared_ptr<PreferenceStore> openFileStore(const std::string& fileName) {
         return std::make_shared<JsonPreferenceStore>(folder + "/" + fileName);
     } catch (const PreferenceStoreError& error) {
         preferencesLog().error(std::string("Preferences file unusable: ") + error.what());
-        return nullptr;
+    } catch (const std::bad_alloc&) {
+        preferencesLog().error("Preferences file unusable: not enough memory for " + fileName);
     }
+    return nullptr;
 }
 
 std::shared_ptr<PreferenceStore> standardStore() {

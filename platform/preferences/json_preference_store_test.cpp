@@ -7,8 +7,10 @@
 #include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "platform/log/logger.h"
 #include "platform/preferences/preference_store.h"
@@ -255,6 +257,41 @@ TEST(JsonPreferenceStoreCorruptTest, UnparsableFileIsSetAsideWithItsContentAndTh
     }
 }
 
+// The size of the only file in `folder` whose name starts with `prefix`; none when there is not exactly one.
+std::optional<off_t> sizeOfOnly(const std::string& folder, const std::string& prefix) {
+    std::optional<off_t> size;
+    int found = 0;
+    for (const auto& name : entriesOf(folder)) {
+        if (!name.starts_with(prefix)) continue;
+        struct stat info {};
+        if (++found > 1 || ::stat((folder + "/" + name).c_str(), &info) != 0) return std::nullopt;
+        size = info.st_size;
+    }
+    return size;
+}
+
+TEST_F(JsonPreferenceStoreTest, AFileFarLargerThanAnyRealOneIsSetAsideUnread) {
+    // Valid JSON one byte past the cap, and a sparse file that claims 64 GiB and holds nothing.
+    const std::string document = R"({"a": 1})";
+    tree_.fileWithContent(
+        "over-cap.json",
+        document + std::string(JsonPreferenceStore::kMaxFileBytes + 1 - document.size(), ' '));
+    ASSERT_EQ(::truncate(tree_.fileWithContent("sparse.json", "").c_str(), 64LL << 30), 0);
+
+    for (const auto& [name, size] :
+         {std::pair<std::string, off_t>{"over-cap.json", JsonPreferenceStore::kMaxFileBytes + 1},
+          std::pair<std::string, off_t>{"sparse.json", 64LL << 30}}) {
+        SCOPED_TRACE(name);
+        JsonPreferenceStore store(dir_ / name);
+
+        EXPECT_EQ(store.value("a"), std::nullopt);
+        EXPECT_FALSE(exists(dir_ / name));
+        EXPECT_EQ(sizeOfOnly(dir_.path(), name + ".corrupt-"), size) << "set aside whole";
+        store.set("a", 2);
+        EXPECT_EQ(JsonPreferenceStore(dir_ / name).integerValue("a"), 2);
+    }
+}
+
 TEST_F(JsonPreferenceStoreTest, SettingAsideNeverReplacesAnEarlierCorruptFile) {
     std::time_t now = std::time(nullptr);
     std::set<std::string> earlier;
@@ -406,6 +443,25 @@ TEST_F(ProcessPreferencesTest, SuitesLiveInTheirFilesAndCanBeSwappedForTests) {
 
     setStandardPreferencesForTesting(nullptr);
     EXPECT_EQ(standardPreferences().stringValue("where"), "standard");
+}
+
+TEST_F(ProcessPreferencesTest, OversizedFilesAreSetAsideAndBothSuitesStartEmptyFromTheirFiles) {
+    FixtureTree tree(dir_.path());
+    for (const char* name : {"novra/standard.json", "novra/group.veltrano.Novra.json"}) {
+        ASSERT_EQ(::truncate(tree.fileWithContent(name, "").c_str(), 64LL << 30), 0);
+    }
+
+    PreferenceStore& standard = standardPreferences();
+    PreferenceStore& group = groupPreferences();
+    ASSERT_NE(dynamic_cast<JsonPreferenceStore*>(&standard), nullptr);
+    ASSERT_NE(dynamic_cast<JsonPreferenceStore*>(&group), nullptr);
+    EXPECT_NE(&standard, &group);
+    standard.set("k", 1);
+    group.set("k", 2);
+    EXPECT_EQ(JsonPreferenceStore(dir_ / "novra/standard.json").integerValue("k"), 1);
+    EXPECT_EQ(JsonPreferenceStore(dir_ / "novra/group.veltrano.Novra.json").integerValue("k"), 2);
+    EXPECT_EQ(sizeOfOnly(dir_ / "novra", "standard.json.corrupt-"), 64LL << 30);
+    EXPECT_EQ(sizeOfOnly(dir_ / "novra", "group.veltrano.Novra.json.corrupt-"), 64LL << 30);
 }
 
 TEST_F(ProcessPreferencesTest, UnusableFilesFallBackToMemoryAndTheGroupToTheStandardSuite) {

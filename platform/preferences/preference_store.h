@@ -5,6 +5,7 @@
 // as a missing key. Arrays may mix kinds (as user defaults allow); `stringList` answers only when every
 // element is a string, `arrayValue` gives the elements as they are.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,8 +73,8 @@ private:
     std::vector<std::pair<std::string, PreferenceValue>> values_;
 };
 
-// Raised when a preference file exists but cannot be used (unreadable, not a regular file, or corrupt
-// and impossible to set aside).
+// Raised when a preference file exists but cannot be used (unreadable, not a regular file, too large to
+// hold in memory, or corrupt and impossible to set aside).
 class PreferenceStoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -89,12 +90,16 @@ public:
 // than 64 or holding such a value) reads as absent; it is kept in the file unless overwritten.
 // Non-finite doubles cannot be written and read as absent. Dates keep about a microsecond.
 //
-// A missing file is an empty store. A file that cannot be parsed, or whose top level is not an object,
-// is moved aside as "<name>.corrupt-<unix time>" ("-2", "-3"… appended when that name is taken) and the
-// store starts empty; it is never silently overwritten. When a write fails the change stays in memory
-// and the failure is logged.
+// A missing file is an empty store. A file that cannot be parsed, whose top level is not an object, or
+// that holds more than kMaxFileBytes is moved aside as "<name>.corrupt-<unix time>" ("-2", "-3"…
+// appended when that name is taken) and the store starts empty; it is never silently overwritten. When a
+// write fails the change stays in memory and the failure is logged. Memory is never set aside by the
+// size a file claims, and running out of it while reading counts as a file that cannot be read.
 class JsonPreferenceStore : public PreferenceStore {
 public:
+    // Far above any real preference file (a few kilobytes, the widget documents included).
+    static constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+
     // Throws PreferenceStoreError when the file exists but cannot be read or set aside.
     explicit JsonPreferenceStore(std::string filePath);
     ~JsonPreferenceStore() override;

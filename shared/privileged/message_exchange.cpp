@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace novra {
 namespace {
@@ -23,9 +24,37 @@ int waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline
     }
 }
 
-}  // namespace
+// Receives one chunk into `buffer`; with `writer`, a chunk whose credentials are missing or name another
+// process is refused (-1, errno EPERM).
+ssize_t receiveChunk(int fd, char* buffer, std::size_t size, const MessageWriter* writer) {
+    if (writer == nullptr) return ::recv(fd, buffer, size, MSG_DONTWAIT);
+    iovec data{buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    if (got <= 0) return got;
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    bool fromWriter = false;
+    if (header != nullptr && (message.msg_flags & MSG_CTRUNC) == 0 && header->cmsg_level == SOL_SOCKET &&
+        header->cmsg_type == SCM_CREDENTIALS && header->cmsg_len == CMSG_LEN(sizeof(ucred))) {
+        ucred credentials{};
+        std::memcpy(&credentials, CMSG_DATA(header), sizeof credentials);
+        fromWriter = credentials.pid == writer->pid && credentials.uid == writer->uid &&
+                     credentials.gid == writer->gid;
+    }
+    if (!fromWriter) {
+        errno = EPERM;
+        return -1;
+    }
+    return got;
+}
 
-ReadMessage readMessage(int fd, std::size_t maxBytes, std::chrono::steady_clock::time_point deadline) {
+ReadMessage readChunks(int fd, const MessageWriter* writer, std::size_t maxBytes,
+                       std::chrono::steady_clock::time_point deadline) {
     ReadMessage message;
     char buffer[16 * 1024];
     for (;;) {
@@ -40,7 +69,7 @@ ReadMessage readMessage(int fd, std::size_t maxBytes, std::chrono::steady_clock:
         }
         // Never ask for more than one byte past the cap, so a flood is noticed without being taken in.
         const std::size_t room = std::min(sizeof buffer, maxBytes + 1 - message.bytes.size());
-        const ssize_t got = ::recv(fd, buffer, room, MSG_DONTWAIT);
+        const ssize_t got = receiveChunk(fd, buffer, room, writer);
         if (got == 0) {
             message.status = ReadMessage::Status::complete;
             return message;
@@ -56,6 +85,17 @@ ReadMessage readMessage(int fd, std::size_t maxBytes, std::chrono::steady_clock:
             return message;
         }
     }
+}
+
+}  // namespace
+
+ReadMessage readMessage(int fd, std::size_t maxBytes, std::chrono::steady_clock::time_point deadline) {
+    return readChunks(fd, nullptr, maxBytes, deadline);
+}
+
+ReadMessage readMessageFrom(int fd, const MessageWriter& writer, std::size_t maxBytes,
+                            std::chrono::steady_clock::time_point deadline) {
+    return readChunks(fd, &writer, maxBytes, deadline);
 }
 
 int writeMessage(int fd, std::string_view bytes, std::chrono::steady_clock::time_point deadline) {

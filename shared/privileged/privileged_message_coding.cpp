@@ -8,7 +8,10 @@ namespace {
 constexpr std::string_view kPerformMaintenance = "performMaintenance";
 constexpr std::string_view kHelperVersion = "helperVersion";
 
+// One JSON object and nothing else. The parser takes a NUL byte for the end of its input, so a message
+// holding one (never valid JSON: a text must escape it) is refused before it could hide what follows.
 std::optional<nlohmann::json> parseObject(std::string_view bytes) {
+    if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
     nlohmann::json document = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
     if (!document.is_object()) return std::nullopt;
     return document;

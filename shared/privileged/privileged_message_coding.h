@@ -4,6 +4,9 @@
 // Requests: {"method":"performMaintenance","operation":"<raw value>"} and {"method":"helperVersion"}.
 // Replies: {"success":true|false,"message":"<text>"} (message left out when there is none) and
 // {"version":"<text>"}.
+//
+// Each message is exactly one JSON document: anything after it but blanks (a NUL byte included) makes
+// it unreadable.
 
 #include <optional>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "shared/privileged/privileged_operation.h"
 
 namespace novra {
@@ -36,6 +38,33 @@ TEST(PrivilegedMessageCodingTest, UnreadableRequestsAreNone) {
                               R"({"method":"performMaintenance","operation":"memory.purge"} trailing)"}) {
         EXPECT_EQ(decodeRequest(bytes), std::nullopt) << bytes;
     }
+}
+
+TEST(PrivilegedMessageCodingTest, AMessageIsExactlyOneJsonDocument) {
+    using namespace std::string_literals;
+    const std::string version = R"({"method":"helperVersion"})";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"the document alone", version, true},
+        {"followed by blanks", version + " \n\t", true},
+        {"followed by a NUL", version + "\0"s, false},
+        {"followed by a NUL and garbage", version + "\0garbage"s, false},
+        {"followed by a NUL and a second document", version + "\0"s + version, false},
+        {"followed by blanks, a NUL and garbage", version + "\n\0{"s, false},
+        {"followed by a second document", version + version, false},
+        {"a NUL inside a text", "{\"method\":\"helperVersion\0\"}"s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decodeRequest(c.bytes).has_value(), c.readable);
+    }
+    // Replies are read the same way.
+    EXPECT_EQ(decodeVersionReply(encodeVersionReply("1.0") + "\0garbage"s), std::nullopt);
+    EXPECT_EQ(decodeMaintenanceReply(encodeMaintenanceReply({true, std::nullopt}) + "\0"s), std::nullopt);
 }
 
 TEST(PrivilegedMessageCodingTest, RepliesRoundTripAndMalformedOnesAreNone) {

@@ -7,6 +7,7 @@
 
 #include "shared/widget_data/widget_facts.h"
 #include "shared/widget_data/widget_free_space_history.h"
+#include "shared/widget_data/widget_json.h"
 #include "shared/widget_data/widget_snapshot.h"
 
 namespace novra {
@@ -381,6 +382,25 @@ TEST(WidgetFactsTest, EncodesWhatIsPresentAndReadsBackEqual) {
 
     Facts negative{{cleanFact()}, std::nullopt, Facts::TrashSize{-1, 0, at2001(0)}};
     EXPECT_EQ(negative.encode(), std::nullopt);
+}
+
+// --- every document ---
+
+TEST(WidgetDocumentsTest, ADocumentLargerThanAnyRealOneIsUnreadable) {
+    const auto padded = [](const std::string& document, std::size_t size) {
+        return document + std::string(size - document.size(), ' ');
+    };
+    const std::string snapshot = *fullSnapshot().encode();
+    const std::string history = *WidgetFreeSpaceHistory{{{at2001(86400), 7}}}.encode();
+    const std::string facts = *Facts{{cleanFact()}, cleanup(), trash()}.encode();
+    const std::size_t cap = widget_json::kMaxDocumentBytes;
+    for (const std::size_t size : {cap, cap + 1}) {
+        SCOPED_TRACE(size);
+        const bool readable = size <= cap;
+        EXPECT_EQ(WidgetSnapshot::decode(padded(snapshot, size)).has_value(), readable);
+        EXPECT_EQ(WidgetFreeSpaceHistory::decode(padded(history, size)).has_value(), readable);
+        EXPECT_EQ(WidgetFacts::decode(padded(facts, size)).has_value(), readable);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace novra::widget_json {
 
@@ -17,9 +19,15 @@ Date referenceDate() { return Date(duration_cast<Date::duration>(seconds(9783072
 }  // namespace
 
 std::optional<Json> parse(std::string_view text) {
-    Json json = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) return std::nullopt;
-    return json;
+    if (text.size() > kMaxDocumentBytes) return std::nullopt;
+    try {
+        Json json = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+        if (json.is_discarded()) return std::nullopt;
+        return json;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return std::nullopt;
 }
 
 std::string dump(const Json& json) { return json.dump(); }

@@ -3,6 +3,7 @@
 // absent optionals left out. Reading treats the documents as outside input: a value of the wrong kind, an
 // integer beyond 64 bits, a negative byte count or a date out of range never decodes.
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,7 +17,11 @@ namespace novra::widget_json {
 
 using Json = nlohmann::ordered_json;
 
-// Parses a whole document; none when it is not JSON.
+// Far above any real widget document (a few kilobytes); a larger one reads as unreadable.
+inline constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
+
+// Parses a whole document; none when it is not JSON, is larger than kMaxDocumentBytes or cannot be held
+// in memory.
 std::optional<Json> parse(std::string_view text);
 std::string dump(const Json& json);
 

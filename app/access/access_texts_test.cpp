@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "app/access/permissions/permission_catalogue.h"
@@ -50,10 +51,20 @@ TEST(AccessTextsTest, EveryTextIsInTheEnglishTable) {
     }
     setMainResourceDirectoryForTesting(std::nullopt);
 
+    // Where the source text names the other system, the English table words it for this one.
+    const std::map<std::string, std::string> reworded = {
+        {"Caches and leftovers live inside your Home folder. Some protected locations may still need "
+         "additional macOS permissions.",
+         "Caches and leftovers live inside your Home folder. Some protected locations may still need "
+         "additional system permissions."},
+        {"Allows inventorying and scanning protected locations and app data that macOS shields by default.",
+         "Allows inventorying and scanning protected locations and app data that the system shields by "
+         "default."}};
     for (const std::string& text : texts) {
         const auto entry = table.find(text);
         ASSERT_NE(entry, table.end()) << text;
-        EXPECT_EQ(*entry, text);
+        const auto shown = reworded.find(text);
+        EXPECT_EQ(*entry, shown == reworded.end() ? text : shown->second);
     }
 }
 

@@ -54,8 +54,8 @@ protected:
 TEST_F(AppLifecycleTest, FirstQuitShowsTheNoticeOnceAndKeepingHidesTheWindows) {
     lifecycle.requestTerminate();
     EXPECT_EQ(host.calls, (Calls{"activate", "notice", "close"}));
-    EXPECT_EQ(host.notice.message, "Novra keeps running in the menu bar");
-    EXPECT_EQ(host.notice.keepButton, "Keep in Menu Bar");
+    EXPECT_EQ(host.notice.message, "Novra keeps running in the tray");
+    EXPECT_EQ(host.notice.keepButton, "Keep in Tray");
     EXPECT_EQ(host.notice.quitButton, "Quit Novra");
     EXPECT_EQ(defaults.boolValue(AppLifecycle::kQuitNoticeShownKey), true);
     EXPECT_FALSE(host.exited);

@@ -294,12 +294,13 @@ TEST_F(NovraAppTest, RendersTheMainWindowToScreenshots) {
     QCoreApplication::processEvents();
     ASSERT_TRUE(app->settingsWindow()->grab().save(QString::fromStdString((out / "shell-settings-window.png").string())));
     ASSERT_TRUE(app->aboutWindow()->grab().save(QString::fromStdString((out / "shell-about-window.png").string())));
-    const auto notice = NovraApp::makeQuitNotice(
-        {"Novra keeps running in the menu bar", localized("Quitting hides the window and keeps the menu bar item "
-                                                          "monitoring your disk. To quit completely, use Quit in the "
-                                                          "menu bar panel — or turn this off in Settings › General."),
-         "Keep in Menu Bar", "Quit Novra"},
-        nullptr);
+    const auto notice =
+        NovraApp::makeQuitNotice({localized("Novra keeps running in the menu bar"),
+                                  localized("Quitting hides the window and keeps the menu bar item "
+                                            "monitoring your disk. To quit completely, use Quit in the "
+                                            "menu bar panel — or turn this off in Settings › General."),
+                                  localized("Keep in Menu Bar"), localized("Quit Novra")},
+                                 nullptr);
     notice->show();
     QCoreApplication::processEvents();
     ASSERT_TRUE(notice->grab().save(QString::fromStdString((out / "shell-quit-notice.png").string())));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +105,111 @@ TEST(ShippedStringTablesTest, EveryAreaTableIsTranslatedInEveryLanguage) {
                 EXPECT_FALSE(text->empty()) << rawValue(language) << ": " << key;
             }
         }
+    }
+}
+
+// The words, as each table spells them, that name another desktop system or its places (its name, the
+// computer's model, its file manager, its search, its menu bar, its settings program and login items).
+struct ForeignWords {
+    AppLanguage language;
+    std::vector<std::string_view> words;
+};
+
+const std::vector<std::string_view> kForeignWordsInEveryLanguage = {"macOS", "Mac", "Finder", "Spotlight"};
+
+const std::vector<ForeignWords>& foreignWords() {
+    using L = AppLanguage;
+    static const std::vector<ForeignWords> table = {
+        {L::en, {"menu bar", "System Settings", "Login Items"}},
+        {L::de, {"Menüleiste", "Systemeinstellungen", "Anmeldeobjekte"}},
+        {L::es, {"barra de menús", "Ajustes del Sistema", "Ítems de inicio"}},
+        {L::fr, {"barre des menus", "Réglages Système", "Ouverture et extensions"}},
+        {L::it, {"barra dei menu", "Impostazioni di Sistema", "Elementi login"}},
+        {L::nl, {"menubalk", "Systeeminstellingen", "Inlogonderdelen"}},
+        {L::ptBR, {"barra de menus", "Ajustes do Sistema", "Itens de Início"}},
+        {L::ru,
+         {"строка меню", "строке меню", "строки меню", "Системные настройки", "Системных настройках",
+          "Объекты входа"}},
+        {L::tr, {"menü çubu", "Menü Çubu", "Sistem Ayarları", "Giriş Öğeleri"}},
+        {L::ar, {"شريط القوائم", "إعدادات النظام", "عناصر تسجيل الدخول"}},
+        {L::hi, {"मेनू बार", "सिस्टम सेटिंग्स", "लॉगिन आइटम"}},
+        {L::ja, {"メニューバー", "システム設定", "ログイン項目"}},
+        {L::ko, {"메뉴 막대", "시스템 설정", "로그인 항목"}},
+        {L::zhHans, {"菜单栏", "访达", "系统设置", "登录项", "聚焦"}},
+        {L::zhHant, {"選單列", "系統設定", "登入項目"}},
+    };
+    return table;
+}
+
+// The tagline is also carried by the built-in strings, which these tables must repeat word for word.
+const std::vector<std::string_view> kKeysNotYetReworded = {"Safe cleanup for your Mac"};
+
+bool isAsciiWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+std::string asciiLowercased(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+// Whether `text` holds `word`, ignoring the letter case of ASCII letters; a word that begins or ends with an
+// ASCII letter or digit matches only where no such character sits beside it ("Mac" is not in "Machine").
+bool holdsWord(std::string_view text, std::string_view word) {
+    const std::string haystack = asciiLowercased(text);
+    const std::string needle = asciiLowercased(word);
+    for (std::size_t at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + 1)) {
+        const std::size_t end = at + needle.size();
+        const bool openBefore =
+            !isAsciiWordCharacter(needle.front()) || at == 0 || !isAsciiWordCharacter(haystack[at - 1]);
+        const bool openAfter = !isAsciiWordCharacter(needle.back()) || end == haystack.size() ||
+                               !isAsciiWordCharacter(haystack[end]);
+        if (openBefore && openAfter) return true;
+    }
+    return false;
+}
+
+TEST(ShippedStringTablesTest, HoldsWordsWhole) {
+    EXPECT_TRUE(holdsWord("Your Mac is clean.", "Mac"));
+    EXPECT_TRUE(holdsWord("Mac’iniz zaten temiz.", "Mac"));
+    EXPECT_TRUE(holdsWord("weitere macOS-Berechtigungen", "macOS"));
+    EXPECT_TRUE(holdsWord("In der Menüleiste behalten", "Menüleiste"));
+    EXPECT_TRUE(holdsWord("保留在菜单栏中", "菜单栏"));
+    EXPECT_FALSE(holdsWord("Machine-learning model caches", "Mac"));
+    EXPECT_FALSE(holdsWord("Dies lässt sich nicht rückgängig machen", "Mac"));
+}
+
+// What a user reads speaks of this system: no shown text, in any table of any language, names the other
+// system or its places. The keys are the source texts and may.
+TEST(ShippedStringTablesTest, ShownTextsNameNoOtherSystem) {
+    const std::string resources = shippedResources();
+    ASSERT_EQ(foreignWords().size(), kAllAppLanguages.size());
+    for (const ForeignWords& language : foreignWords()) {
+        const auto folder = findLanguageFolder(language.language, resources);
+        ASSERT_TRUE(folder.has_value()) << rawValue(language.language);
+        std::vector<std::string_view> words = kForeignWordsInEveryLanguage;
+        words.insert(words.end(), language.words.begin(), language.words.end());
+        std::size_t texts = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(*folder)) {
+            if (entry.path().extension() != ".json") continue;
+            std::ifstream stream(entry.path());
+            const nlohmann::json table = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
+            ASSERT_TRUE(table.is_object()) << entry.path();
+            for (const auto& item : table.items()) {
+                if (!item.value().is_string()) continue;
+                if (std::find(kKeysNotYetReworded.begin(), kKeysNotYetReworded.end(), item.key()) !=
+                    kKeysNotYetReworded.end())
+                    continue;
+                ++texts;
+                const std::string shown = item.value().get<std::string>();
+                for (std::string_view word : words) {
+                    EXPECT_FALSE(holdsWord(shown, word))
+                        << rawValue(language.language) << " " << entry.path().filename().string() << ": “"
+                        << word << "” in “" << shown << "” (key “" << item.key() << "”)";
+                }
+            }
+        }
+        EXPECT_GT(texts, 0u) << rawValue(language.language);
     }
 }
 

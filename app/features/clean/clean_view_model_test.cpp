@@ -703,7 +703,7 @@ TEST_F(CleanViewModelTest, QuickCleanEndsInIdleWhenThereIsNothingToClean) {
     ASSERT_TRUE(test::processEventsUntil([&] { return clean->phase() == Phase::idle; }));
 
     EXPECT_EQ(clean->errorMessage().value_or("(none)").toStdString(),
-              "Nothing to clean — your Mac is already clean.");
+              "Nothing to clean — your computer is already clean.");
     EXPECT_FALSE(clean->isQuickCleanFlow());
     EXPECT_FALSE(clean->showQuickCleanConfirmation());
 }

@@ -145,7 +145,7 @@ TEST_F(CleanViewTest, ScanReviewDeselectAndMoveToTheTrash) {
     EXPECT_EQ(cardValues("test.partials"), QStringList({"Partial downloads", "Items found", figure(1, measured(partial)),
                                                         "Selected", figure(0, 0)}));
     EXPECT_EQ(control<HiddenProtectedSummary>("clean.hiddenProtectedSummary")->text().toStdString(),
-              "1 item protected by macOS — hidden from this list");
+              "1 item protected — hidden from this list");
     stage->save("clean-review");
 
     // Deselect one cache in its category's list.
@@ -322,10 +322,11 @@ TEST_F(CleanViewTest, AReviewWithNothingListedShowsItsEmptyState) {
                                                              .size = 50'000,
                                                              .category = "test.caches",
                                                              .protectionReason = std::string("exceção do usuário")})),
-         "Nothing to clean", "Your Mac is all caught up — no safe leftovers were found in the categories checked.", true},
+         "Nothing to clean",
+         "Your computer is all caught up — no safe leftovers were found in the categories checked.", true},
         {"an unreadable place", CleanScanner::Event::inaccessibleRoot(home + "/Library/Caches"),
          "Some areas couldn’t be read",
-         "macOS denied access to 1 item. Grant access in System Settings › Privacy & Security for a full scan.", false},
+         "The system denied access to 1 item. A full scan needs read access for your account.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,7 +341,7 @@ TEST_F(CleanViewTest, AReviewWithNothingListedShowsItsEmptyState) {
         auto* hidden = clean.emptyState()->findChild<HiddenProtectedSummary*>();
         EXPECT_EQ(hidden != nullptr, c.hiddenLine);
         if (hidden) {
-            EXPECT_EQ(hidden->text().toStdString(), "1 item protected by macOS — hidden from this list");
+            EXPECT_EQ(hidden->text().toStdString(), "1 item protected — hidden from this list");
         }
         ASSERT_NE(control("clean.newScan"), nullptr);
         if (c.hiddenLine) stage->save("clean-empty");

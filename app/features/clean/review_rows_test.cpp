@@ -237,9 +237,9 @@ TEST_F(ReviewRowsTest, TheHiddenProtectedLineCountsWithTheItemsNoun) {
     MemoryPreferenceStore settings;
     LocalizationManager loc(settings);
     HiddenProtectedSummary summary(loc, 1);
-    EXPECT_EQ(summary.text().toStdString(), "1 item protected by macOS — hidden from this list");
+    EXPECT_EQ(summary.text().toStdString(), "1 item protected — hidden from this list");
     summary.setCount(3);
-    EXPECT_EQ(summary.text().toStdString(), "3 items protected by macOS — hidden from this list");
+    EXPECT_EQ(summary.text().toStdString(), "3 items protected — hidden from this list");
     EXPECT_EQ(summary.accessibleName(), summary.text());
 }
 

@@ -248,7 +248,11 @@ TEST_F(SystemTasksViewModelTest, AQuickCleanWithNothingToDoOrAnUnseenTrashEndsWi
         std::vector<SystemSound> sounds;
     };
     const Case cases[] = {
-        {"no junk and an empty Trash", false, false, "Nothing to clean — your Mac is already clean.", {}},
+        {"no junk and an empty Trash",
+         false,
+         false,
+         "Nothing to clean — your computer is already clean.",
+         {}},
         {"junk but an unreadable Trash",
          true,
          true,

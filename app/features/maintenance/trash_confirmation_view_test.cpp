@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kWarning =
     "This action can NOT be undone — the items don't go anywhere, they stop existing. Check the Trash in "
-    "Finder if you're unsure.";
+    "the file manager if you're unsure.";
 
 TrashScanner::Summary trashOf(std::int64_t items, std::int64_t bytes, bool approximate = false) {
     return {.itemCount = items,
@@ -71,16 +71,14 @@ TEST_F(TrashConfirmationViewTest, TheWordsFollowTheFlowTheCountsTheVolumesAndThe
          "Permanently delete 3 items from the Trash?", "", "Delete " + formatByteCount(4000) + " forever"},
         {"two other volumes", AppLanguage::en, facts(trashOf(2, 0), {"Backup", "Photos"}),
          "Permanently delete 2 items from the Trash?",
-         "\n\nOnly this Mac's Trash is emptied. Items you deleted from Backup and Photos stay in the Trash "
-         "of "
-         "those disks — empty them in Finder.",
+         "\n\nOnly this computer's Trash is emptied. Items you deleted from Backup and Photos stay in the "
+         "Trash of those disks — empty them in the file manager.",
          "Delete " + formatByteCount(0) + " forever"},
         {"three other volumes in German", AppLanguage::de,
          facts(trashOf(2, 0), {"Archiv", "Backup", "Fotos"}),
          "2 Objekte endgültig aus dem Papierkorb löschen?",
-         "\n\nNur der Papierkorb dieses Mac wird geleert. Objekte, die du von Archiv, Backup und Fotos "
-         "gelöscht "
-         "hast, bleiben im Papierkorb dieser Laufwerke – leere sie im Finder.",
+         "\n\nNur der Papierkorb dieses Computers wird geleert. Objekte, die du von Archiv, Backup und Fotos "
+         "gelöscht hast, bleiben im Papierkorb dieser Laufwerke – leere sie im Dateimanager.",
          formatByteCount(0) + " endgültig löschen"},
     };
     for (const Case& c : cases) {

@@ -27,7 +27,7 @@ const std::string kReceipt = "Package (.pkg) installation receipt for this app";
 const std::string kSystem = "System file linked to the app";
 const std::string kSibling = "Data shared with another installed app (sibling guard)";
 const std::string kGroupSibling = "App Group shared with another installed app (sibling guard)";
-const std::string kSystemOnly = "Only macOS can remove this — it lives outside your home folder";
+const std::string kSystemOnly = "Only the system can remove this — it lives outside your home folder";
 
 std::int64_t allocated(const std::string& path) {
     std::error_code error;

@@ -17,12 +17,19 @@ namespace {
 using State = FolderGrantState;
 using test::OnboardingMachine;
 
-constexpr const char* kFirstGrant =
+// The texts' keys, and what the English table shows for them.
+constexpr const char* kFirstGrantKey =
     "macOS keeps apps out of your files until you allow it. Pick your Home folder once and Novra can scan "
     "everything inside it, from now on.";
-constexpr const char* kLostGrant =
+constexpr const char* kFirstGrant =
+    "The system keeps apps out of your files until you allow it. Pick your Home folder once and Novra can "
+    "scan everything inside it, from now on.";
+constexpr const char* kLostGrantKey =
     "The access you granted before no longer works — this usually happens after the folder is moved or the "
     "permission is revoked by macOS. Granting it again takes one click.";
+constexpr const char* kLostGrant =
+    "The access you granted before no longer works — this usually happens after the folder is moved or the "
+    "permission is revoked by the system. Granting it again takes one click.";
 
 struct GateReading {
     QString message;
@@ -105,7 +112,7 @@ TEST(HomeAccessGateViewTest, AStoredGrantThatNoLongerResolvesShowsTheLostGrantWo
     {
         HomeAccessGateView gate(*machine.homeAccess);
         screen.show(&gate);
-        EXPECT_EQ(read(gate).message, QString::fromStdString(localized(kLostGrant)));
+        EXPECT_EQ(read(gate).message, QString::fromStdString(localized(kLostGrantKey)));
         EXPECT_NE(read(gate).message, kLostGrant) << "the Arabic table translates it";
         EXPECT_TRUE(test::saveScreenshot(&gate, "gate-ar-dark-lost-grant"));
     }
@@ -115,7 +122,7 @@ TEST(HomeAccessGateViewTest, AStoredGrantThatNoLongerResolvesShowsTheLostGrantWo
     ASSERT_EQ(machine.homeAccess->state(), State::needsGrant);
     HomeAccessGateView gate(*machine.homeAccess);
     screen.show(&gate);
-    EXPECT_EQ(read(gate).message, QString::fromStdString(localized(kFirstGrant)));
+    EXPECT_EQ(read(gate).message, QString::fromStdString(localized(kFirstGrantKey)));
     EXPECT_TRUE(test::saveScreenshot(&gate, "gate-ar-dark-first-grant"));
 }
 

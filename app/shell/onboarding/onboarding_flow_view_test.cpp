@@ -22,14 +22,14 @@ namespace {
 using Step = OnboardingFlowView::Step;
 using test::OnboardingMachine;
 
-// The keys of the English tables the flow's texts come from.
-std::set<std::string> englishKeys() {
+// The texts the English tables the flow's texts come from show.
+std::set<std::string> englishTexts() {
     std::set<std::string> keys;
     for (const char* table : {"Onboarding.json", "Access.json"}) {
         std::ifstream stream(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources/en.lproj/" + table);
         const nlohmann::json document = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
         if (!document.is_object()) continue;
-        for (const auto& item : document.items()) keys.insert(item.key());
+        for (const auto& item : document.items()) keys.insert(item.value().get<std::string>());
     }
     return keys;
 }
@@ -100,7 +100,7 @@ TEST(OnboardingFlowViewTest, WalksFiveStepsGrantsHomeThroughThePanelAndFinishes)
     test::ScreenScope screen;
     OnboardingMachine machine;
     FlowDriver flow(machine, screen);
-    const std::set<std::string> keys = englishKeys();
+    const std::set<std::string> keys = englishTexts();
     std::set<std::string> untranslated;
     const auto collectTexts = [&] {
         for (const std::string& text : flow.shownTexts()) {
@@ -317,7 +317,7 @@ TEST(OnboardingFlowViewTest, LaysTheFlowOutRightToLeftInArabic) {
     FlowDriver flow(machine, screen);
     EXPECT_EQ(flow.progressLabel(), QString::fromUtf8("الخطوة 1 من 6"));
     EXPECT_EQ(flow.visible<QLabel>("onboarding.title")->text(),
-              QString::fromUtf8("قبل أن يتمكن Novra من المساعدة، يحتاج macOS إلى إذنك"));
+              QString::fromUtf8("قبل أن يتمكن Novra من المساعدة، يحتاج النظام إلى إذنك"));
     flow.shoot("onboarding-ar-1-welcome");
 
     flow.click("onboarding.continue");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -37,7 +38,7 @@ TEST(AdminTaskTest, TheDefaultListOffersTheFourOperationsInOrder) {
         {"dns.flush", "dns.flush", "Flush DNS Cache", "network"},
         // The task's own id differs from what is sent to the helper.
         {"network.stack", "network.refresh", "Refresh Network Routes", "antenna.radiowaves.left.and.right"},
-        {"spotlight.reindex", "spotlight.reindex", "Rebuild Spotlight Index", "magnifyingglass"},
+        {"spotlight.reindex", "spotlight.reindex", "Rebuild Search Index", "magnifyingglass"},
     };
     const auto& tasks = defaultAdminTasks();
     ASSERT_EQ(tasks.size(), std::size(rows));
@@ -50,12 +51,15 @@ TEST(AdminTaskTest, TheDefaultListOffersTheFourOperationsInOrder) {
     }
     EXPECT_EQ(&defaultAdminTasks(), &tasks);
 
-    // Built in English here, so every title and detail must be a key of the English table.
+    // Built in English here, so every title and detail must be a text the English table shows.
     std::ifstream stream(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources/en.lproj/Admin.json");
     const auto table = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
+    const auto shown = [&](const std::string& text) {
+        return std::find(table.begin(), table.end(), text) != table.end();
+    };
     for (const AdminTask& task : tasks) {
-        EXPECT_TRUE(table.contains(task.title)) << task.title;
-        EXPECT_TRUE(table.contains(task.detail)) << task.detail;
+        EXPECT_TRUE(shown(task.title)) << task.title;
+        EXPECT_TRUE(shown(task.detail)) << task.detail;
     }
     EXPECT_EQ(adminTaskRunning(tasks, PrivilegedOperation::refreshNetworkStack), &tasks[2]);
     EXPECT_EQ(adminTaskRunning({}, PrivilegedOperation::purgeMemory), nullptr);
@@ -75,7 +79,7 @@ TEST(AdminTasksViewModelTest, InstallingReportsWhatComesNext) {
          std::nullopt,
          HelperServiceStatus::requiresApproval,
          Availability::requiresApproval,
-         "Approve the helper in Settings ▸ General ▸ Login Items & Extensions, then come back.",
+         "Have an administrator allow your account to use the helper, then come back.",
          {}},
         {"ready",
          std::nullopt,

@@ -49,7 +49,8 @@ struct PlacedControl {
 };
 
 const char* const kPurgeExplanation =
-    "Returns inactive memory pages to the system (purge). Useful when an app you quit left the Mac sluggish.";
+    "Returns inactive memory pages to the system (purge). Useful when an app you quit left your computer "
+    "sluggish.";
 
 TEST(MemoryPurgeControlTest, EachAvailabilityShowsItsStatusAndButton) {
     struct Case {
@@ -61,8 +62,7 @@ TEST(MemoryPurgeControlTest, EachAvailabilityShowsItsStatusAndButton) {
     const Case cases[] = {
         {HelperServiceStatus::notRegistered, kPurgeExplanation, "Install helper…", true},
         {HelperServiceStatus::requiresApproval,
-         "Installed. macOS now needs you to allow it in Settings ▸ General ▸ Login Items & Extensions.",
-         "Open Login Items", true},
+         "Installed. An administrator now needs to allow your account to use it.", "Show How to Allow", true},
         {HelperServiceStatus::enabled, kPurgeExplanation, "Run", true},
         {HelperServiceStatus::notFound,
          "The helper is unavailable. A signed app in Applications is required.", "Unavailable", false},
@@ -97,10 +97,10 @@ TEST(MemoryPurgeControlTest, InstallingThenAskingForApprovalExplainsAndReadsTheS
     placed.button()->click();
     EXPECT_FALSE(placed.button()->isEnabled());  // while the administrator authenticates
     ASSERT_TRUE(test::processEventsUntil([&] { return !placed.control->model().isInstalling(); }));
-    EXPECT_EQ(placed.button()->text(), "Open Login Items");
+    EXPECT_EQ(placed.button()->text(), "Show How to Allow");
     EXPECT_TRUE(placed.button()->isEnabled());
     EXPECT_EQ(placed.shownToast(),
-              "Approve the helper in Settings ▸ General ▸ Login Items & Extensions, then come back.");
+              "Have an administrator allow your account to use the helper, then come back.");
     EXPECT_TRUE(fixture.sounds.played.empty());
 
     // Still waiting: the explanation appears and stays while approval is needed.

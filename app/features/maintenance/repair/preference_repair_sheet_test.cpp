@@ -95,7 +95,7 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
     EXPECT_EQ(sheet.confirmation(), nullptr);
     EXPECT_EQ(sheet.body()->currentWidget(), sheet.doneState());
     EXPECT_EQ(sheet.doneState()->messageLabel()->text(),
-              "1 item moved to the Trash. macOS regenerates the preferences automatically.");
+              "1 item moved to the Trash. The preferences are regenerated automatically.");
     EXPECT_TRUE(std::filesystem::exists(trashPath + "/files/com.example.editor.plist"));
     EXPECT_TRUE(std::filesystem::exists(home + "/Library/Preferences/ByHost/com.example.dock.0A1B2C.plist"));
     test::renderScreenshot(sheet, "preference_repair_done_en");

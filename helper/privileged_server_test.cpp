@@ -444,13 +444,13 @@ TEST_F(PrivilegedServerTest, AcceptingWaitsLongerAfterEachShortageOfDescriptorsA
         if (error == EMFILE) ++shortages;
     };
     startServer(kClient, succeedingTable());
-    // Queued before the descriptors run out; accepted (and refused: this process is no allowed client)
-    // once they are back.
+    // Connects once the descriptors have run out, so the server's first try to accept it fails; accepted
+    // (and refused: this process is no allowed client) once they are back.
     UniqueFd queued(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(queued.valid());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socketPath().c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::connect(queued.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -459,6 +459,7 @@ TEST_F(PrivilegedServerTest, AcceptingWaitsLongerAfterEachShortageOfDescriptorsA
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     std::vector<UniqueFd> filler;
     for (UniqueFd fd; (fd = UniqueFd(::dup(STDERR_FILENO))).valid();) filler.push_back(std::move(fd));
+    const int connected = ::connect(queued.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     const bool short_ = eventually([&] { return shortages > 0; });
     // Long enough for a loop without a pause to fail thousands of times; with the pauses it tries again
     // after 10, 20, 40, 80, 160 and 320 ms.
@@ -467,6 +468,7 @@ TEST_F(PrivilegedServerTest, AcceptingWaitsLongerAfterEachShortageOfDescriptorsA
     filler.clear();
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 
+    ASSERT_EQ(connected, 0);
     ASSERT_TRUE(short_);
     EXPECT_LE(failures, 20);
     const ReadMessage refused = readMessage(queued.get(), 1 << 20, std::chrono::steady_clock::now() + 30s);

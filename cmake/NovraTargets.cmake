@@ -3,7 +3,8 @@
 # One static library per layer from every *.cpp below DIRS (those matching ONLY, when given, and not
 # EXCLUDE), and, when tests are built, one test executable <target>_tests from every *_test.cpp among
 # them, registered with CTest. QT runs Qt's meta-object compiler and resource compiler on the target;
-# GUI also does, and its tests start from an entry point that creates the QApplication.
+# GUI also does, and its tests start from an entry point that creates the QApplication. The library and
+# its tests take the precompiled headers of their kind (NovraPrecompiledHeaders.cmake).
 function(novra_library target)
   cmake_parse_arguments(A "QT;GUI" "EXCLUDE;ONLY" "DIRS;LIBS" ${ARGN})
   set(sources)
@@ -44,6 +45,14 @@ function(novra_library target)
     set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
       ${CMAKE_BINARY_DIR}/CMakeFiles/${target}_autogen.dir/AutogenInfo.json)
   endif()
+  if(A_GUI)
+    set(kind widgets)
+  elseif(A_QT OR A_LIBS MATCHES "Qt6::")
+    set(kind qt_core)
+  else()
+    set(kind plain)
+  endif()
+  novra_precompiled_headers(${kind} ${target})
 
   if(NOVRA_BUILD_TESTS AND tests)
     add_executable(${target}_tests ${tests})
@@ -55,6 +64,7 @@ function(novra_library target)
       set_target_properties(${target}_tests PROPERTIES AUTOMOC ON AUTORCC ON)
     endif()
     target_link_libraries(${target}_tests PRIVATE ${target} novra_test_support ${entry})
+    novra_precompiled_headers(${kind}_tests ${target}_tests)
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()

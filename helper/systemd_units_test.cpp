@@ -14,7 +14,7 @@ namespace {
 
 // The "Key=Value" lines of a unit file (the last one of a key wins).
 std::map<std::string, std::string> unitSettings(const std::string& name) {
-    std::ifstream file(std::string(NOVRA_UNIT_FOLDER) + "/" + name);
+    std::ifstream file(NOVRA_UNIT_FOLDER "/" + name);
     std::map<std::string, std::string> settings;
     for (std::string line; std::getline(file, line);) {
         const auto equals = line.find('=');
@@ -40,8 +40,9 @@ TEST(SystemdUnitsTest, TheServiceStartsTheInstalledDaemonAsRoot) {
     const auto service = unitSettings(std::string(PrivilegedServiceInfo::kServiceUnit));
     EXPECT_EQ(service.at("ExecStart"), NOVRA_INSTALLED_HELPER);
     EXPECT_TRUE(std::string(NOVRA_INSTALLED_HELPER)
-                    .ends_with(std::string(PrivilegedServiceInfo::kHelperFolder) + "/" +
-                               std::string(PrivilegedServiceInfo::kDaemonExecutableName)));
+                    .ends_with(std::string(PrivilegedServiceInfo::kHelperFolder)
+                                   .append("/")
+                                   .append(PrivilegedServiceInfo::kDaemonExecutableName)));
     EXPECT_EQ(service.at("User"), "root");
     EXPECT_EQ(service.at("Requires"), PrivilegedServiceInfo::kSocketUnit);
 }

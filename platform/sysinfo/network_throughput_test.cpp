@@ -41,8 +41,8 @@ TEST(NetworkThroughputTest, SumsTheRealInterfacesIn64Bits) {
 TEST(NetworkThroughputTest, NothingWithoutARealInterface) {
     const std::optional<std::string> lists[] = {
         std::nullopt, std::string(kTitles),
-        std::string(kTitles) + device("lo", 5, 5) + device("docker0", 5, 5),
-        std::string(kTitles) + "eth0: 12 34\n",  // too few fields
+        std::string(kTitles).append(device("lo", 5, 5)).append(device("docker0", 5, 5)),
+        std::string(kTitles).append("eth0: 12 34\n"),  // too few fields
     };
     for (const auto& list : lists) {
         TempDir root;

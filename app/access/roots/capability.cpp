@@ -1,5 +1,6 @@
 #include "app/access/roots/capability.h"
 
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "app/core/language/localized.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/access/folder_bookmark.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/temp_dir.h"

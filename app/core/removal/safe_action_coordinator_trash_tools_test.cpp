@@ -90,9 +90,15 @@ TEST(SafeActionCoordinatorTrashToolsTest, EveryInfoFileParsesAfterRunsKilledAtRa
             items.push_back(home / ("junk/" + std::to_string(i) + ".tmp"));
             test::writeFile(items.back());
         }
+        // The child says when its first item is in the Trash, and the delay before the kill starts then:
+        // on a busy machine a child may not even have started within the delay, and runs killed before
+        // they move anything test nothing.
+        int moving[2];
+        ASSERT_EQ(::pipe2(moving, O_CLOEXEC), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(moving[0]);
             SafeActionCoordinator coordinator({
                 .policy = PathPolicy{{}, home.path(), {}},
                 .trash = std::make_shared<SystemTrashProvider>(
@@ -109,13 +115,23 @@ TEST(SafeActionCoordinatorTrashToolsTest, EveryInfoFileParsesAfterRunsKilledAtRa
                                     RiskLevel::low, true, false, RemovalMode::trash, std::nullopt,
                                     std::nullopt};
                 (void)coordinator.remove(candidate, RemovalContext::cleanup);
+                if (moving[1] >= 0) {
+                    (void)!::write(moving[1], "1", 1);
+                    ::close(moving[1]);
+                    moving[1] = -1;
+                }
             }
             ::_exit(0);
         }
+        ::close(moving[1]);
+        char word = 0;
+        const ssize_t heard = ::read(moving[0], &word, 1);  // 0 when the child ended without a word
+        ::close(moving[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(heard, 1) << "run " << trial << " ended before it moved an item";
     }
 
     std::size_t infoFiles = 0;
@@ -124,6 +140,8 @@ TEST(SafeActionCoordinatorTrashToolsTest, EveryInfoFileParsesAfterRunsKilledAtRa
         ++infoFiles;
         EXPECT_GT(fs::file_size(entry.path()), 0u) << entry.path();
     }
+    // Every run moved at least its first item.
+    EXPECT_GE(infoFiles, static_cast<std::size_t>(kTrials));
     const ToolRun list = runTool({"/usr/bin/trash-list"}, {"XDG_DATA_HOME=" + dataHome, "HOME=" + home.path(),
                                                            "PATH=/usr/bin:/bin", "LANG=C.UTF-8"});
     ASSERT_EQ(list.exitCode, 0) << list.output;

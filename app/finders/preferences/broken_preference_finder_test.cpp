@@ -11,7 +11,7 @@
 namespace novra {
 namespace {
 
-const std::string kGarbage("\x13\x37\x00\xFF not a property list {", 28);
+const std::string kGarbage("\x13\x37\x00\xFF not a property list { }", 28);
 const std::string kEmptyReason = "Empty preference (0 KB)";
 const std::string kUnreadableReason = "Unreadable preference (invalid format)";
 

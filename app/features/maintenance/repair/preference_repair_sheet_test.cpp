@@ -27,7 +27,7 @@ namespace {
 
 using Phase = SystemTasksViewModel::RepairPhase;
 
-const std::string kGarbage("\x13\x37\x00\xFF not a property list {", 28);
+const std::string kGarbage("\x13\x37\x00\xFF not a property list { }", 28);
 
 class PreferenceRepairSheetTest : public test::MaintenanceFixture {
 protected:

@@ -24,7 +24,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Phase = SystemTasksViewModel::RepairPhase;
 
-const std::string kGarbage("\x13\x37\x00\xFF not a property list {", 28);
+const std::string kGarbage("\x13\x37\x00\xFF not a property list { }", 28);
 
 std::string propertyList(test::AppBundleSpec::Format format) {
     return test::appBundleInfoList({.identifier = "com.example.app", .format = format});

@@ -24,7 +24,7 @@
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/features/clean/clean_view_model.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
-#include "app/shell/support/removal_runs.h"
+#include "app/ui/tasks/removal_runs.h"
 #include "platform/log/logger.h"
 #include "platform/trash/mount_table.h"
 

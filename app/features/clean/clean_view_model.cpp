@@ -14,7 +14,7 @@
 #include "app/core/safety/path_policy.h"
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/finders/orphans/orphan_finder.h"
-#include "app/shell/support/run_cancellable_detached.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {

@@ -35,7 +35,7 @@
 #include "app/features/clean/clean_run_summary.h"
 #include "app/features/maintenance/trash_item_identity.h"
 #include "app/finders/trash/trash_scanner.h"
-#include "app/shell/support/detached_work_pool.h"
+#include "app/ui/tasks/detached_work_pool.h"
 #include "platform/async/channel.h"
 #include "platform/desktop/sound_player.h"
 

@@ -19,7 +19,7 @@
 #include "app/core/history/history_container.h"
 #include "app/core/language/localized.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
-#include "app/shell/support/removal_runs.h"
+#include "app/ui/tasks/removal_runs.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
 #include "tests/support/fixture_tree.h"

@@ -27,7 +27,7 @@
 #include "app/features/maintenance/trash_item_identity.h"
 #include "app/features/maintenance/trash_removal_run.h"
 #include "app/finders/trash/trash_scanner.h"
-#include "app/shell/support/detached_work_pool.h"
+#include "app/ui/tasks/detached_work_pool.h"
 
 namespace novra {
 

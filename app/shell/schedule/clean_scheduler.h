@@ -17,7 +17,7 @@
 
 #include "app/shell/schedule/auto_clean_runner.h"
 #include "app/shell/schedule/clean_schedule.h"
-#include "app/shell/support/removal_runs.h"
+#include "app/ui/tasks/removal_runs.h"
 #include "platform/desktop/wake_notifier.h"
 #include "platform/preferences/preference_store.h"
 

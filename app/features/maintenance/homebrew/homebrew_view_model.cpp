@@ -9,10 +9,10 @@
 #include "app/core/history/session_deletion_log.h"
 #include "app/core/language/localized.h"
 #include "app/features/maintenance/candidate_selection.h"
-#include "app/features/maintenance/removal_thread.h"
+#include "app/ui/tasks/removal_thread.h"
 #include "app/features/maintenance/selection_removal_run.h"
 #include "app/finders/homebrew/homebrew_inspector.h"
-#include "app/shell/support/run_cancellable_detached.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {

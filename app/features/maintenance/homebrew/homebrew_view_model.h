@@ -20,7 +20,7 @@
 #include "app/core/history/history_container.h"
 #include "app/core/model/candidate.h"
 #include "app/core/model/operation_outcome.h"
-#include "app/shell/support/detached_work_pool.h"
+#include "app/ui/tasks/detached_work_pool.h"
 
 namespace novra {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/shell/support/removal_runs.h"
+#include "app/ui/tasks/removal_runs.h"
 #include "platform/log/logger.h"
 
 namespace novra {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 
 #include "app/core/catalog/clean_catalog.h"
@@ -133,6 +135,25 @@ protected:
     std::shared_ptr<FakeSources> fake_ = std::make_shared<FakeSources>();
     std::vector<std::int64_t> totals_;
 };
+
+// The landing's figures are background work on the shared pool: what the user asked for goes first.
+TEST_F(DashboardViewModelTest, ItsReadingWaitsBehindUserInitiatedWorkOnThePool) {
+    DetachedWorkPool pool(1);
+    std::promise<void> release;
+    pool.submit(TaskPriority::userInitiated, [gate = release.get_future().share()] { gate.wait(); });
+    DashboardSources sources = FakeSources::of(fake_);
+    sources.pool = &pool;
+    DashboardViewModel model(sources);
+
+    model.refreshSnapshot();
+    std::atomic<int> readsBeforeTheUsersWork{-1};
+    pool.submit(TaskPriority::userInitiated, [&] { readsBeforeTheUsersWork = fake_->diskReadCount(); });
+    release.set_value();
+
+    ASSERT_TRUE(processEventsUntil([&] { return !model.isLoadingSnapshot(); }));
+    EXPECT_EQ(readsBeforeTheUsersWork.load(), 0);
+    EXPECT_EQ(model.snapshot(), fake_->reading);
+}
 
 TEST_F(DashboardViewModelTest, StartsEmptyAndStartsNothing) {
     DashboardViewModel model(FakeSources::of(fake_));

@@ -2,15 +2,10 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 #include <atomic>
 #include <chrono>
-#include <exception>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -24,8 +19,8 @@
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/features/clean/clean_view_model.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
-#include "app/ui/tasks/removal_runs.h"
-#include "platform/log/logger.h"
+#include "app/ui/tasks/post_to_main_thread.h"
+#include "app/ui/tasks/removal_thread.h"
 #include "platform/trash/mount_table.h"
 
 namespace novra {
@@ -60,17 +55,6 @@ Candidate trashItemCandidate(const Candidate& moved, std::string pathInTrash, co
                      .removalMode = RemovalMode::permanent,
                      .protectionReason = std::nullopt,
                      .identity = fs::EntryIdentity{identity.file, identity.kind}};
-}
-
-// Posts `work` to the main thread; it runs only while `model` exists.
-template <class Work>
-void postToModel(QPointer<CleanViewModel> model, Work work) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [model = std::move(model), work = std::move(work)]() mutable {
-            if (model) work(*model);
-        },
-        Qt::QueuedConnection);
 }
 
 // Counts handled items on the run's thread and keeps at most one progress update queued for the main
@@ -213,7 +197,6 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksView
     std::stop_source stop;
     executeTask_ = stop;
     const std::uint64_t run = ++runID_;
-    auto registration = std::make_shared<RemovalRuns::Run>(services_.removalRuns.begin(stop));
     auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
     auto progress = std::make_shared<ProgressRelay>();
     QPointer<CleanViewModel> model(this);
@@ -221,45 +204,33 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksView
 
     CleanRunCallbacks callbacks;
     callbacks.totalChanged = [model, run](std::int64_t total) {
-        postToModel(model, [run, total](CleanViewModel& self) {
+        postToMainThread(model, [run, total](CleanViewModel& self) {
             if (self.runID_ == run) self.setExecutionTotal(total);
         });
     };
     callbacks.itemHandled = [model, run, progress] {
         progress->handled.fetch_add(1);
         if (progress->queued.exchange(true)) return;
-        postToModel(model, [run, progress](CleanViewModel& self) {
+        postToMainThread(model, [run, progress](CleanViewModel& self) {
             progress->queued.store(false);
             if (self.runID_ == run) self.setExecutedCount(progress->handled.load());
         });
     };
 
-    std::thread([plan = std::move(plan), quickClean, log = std::move(log),
-                 recheck = sources_.recheckLeftovers, preferences = &services_.preferences, stop,
-                 registration, callbacks = std::move(callbacks), model, maintenance,
-                 confirmedTrash = quickCleanTrashCandidates_,
-                 confirmedIdentities = quickCleanTrashIdentities_, run]() mutable {
-        CleanRunReport report;
-        try {
-            report = runCleanRemoval(plan, quickClean, std::move(log), recheck, *preferences,
-                                     stop.get_token(), callbacks);
-        } catch (const std::exception& error) {
-            // Removals report through outcomes; reaching here means the run could not even start.
-            static const Logger logger("com.novra.app", "clean");
-            logger.fault(std::string("Clean removal run failed: ") + error.what());
-            report = CleanRunReport{};
-            report.stoppedBeforeRemoval = true;
-        }
-        // Every item is handled and recorded: a quit need not wait for the report.
-        registration->finish();
-        postToModel(model,
-                    [run, quickClean, maintenance, report = std::move(report),
-                     confirmedTrash = std::move(confirmedTrash),
-                     confirmedIdentities = std::move(confirmedIdentities)](CleanViewModel& self) mutable {
-                        self.runEnded(run, quickClean, std::move(report), maintenance.data(),
-                                      std::move(confirmedTrash), std::move(confirmedIdentities));
-                    });
-    }).detach();
+    CleanRunReport failed;
+    failed.stoppedBeforeRemoval = true;
+    startRemovalThread<CleanRunReport>(
+        services_.removalRuns, stop, this,
+        [plan = std::move(plan), quickClean, log = std::move(log), recheck = sources_.recheckLeftovers,
+         preferences = &services_.preferences, callbacks = std::move(callbacks)](std::stop_token token) {
+            return runCleanRemoval(plan, quickClean, log, recheck, *preferences, token, callbacks);
+        },
+        [this, run, quickClean, maintenance, confirmedTrash = quickCleanTrashCandidates_,
+         confirmedIdentities = quickCleanTrashIdentities_](CleanRunReport report) mutable {
+            runEnded(run, quickClean, std::move(report), maintenance.data(), std::move(confirmedTrash),
+                     std::move(confirmedIdentities));
+        },
+        std::move(failed));
 }
 
 void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport report,

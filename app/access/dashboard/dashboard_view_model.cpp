@@ -5,10 +5,9 @@
 #include <utility>
 
 #include "app/core/catalog/clean_catalog.h"
-#include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
-#include "app/core/safety/app_protection_policy.h"
-#include "app/core/safety/path_policy.h"
+#include "app/core/removal/removal_run.h"
+#include "app/engines/clean/clean_scanner_for_current_run.h"
 #include "app/ui/tasks/post_to_main_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 
@@ -18,13 +17,11 @@ namespace {
 
 constexpr std::string_view kCatalogUnavailable = "Unable to load the cleanup catalog.";
 
-// What a cleanup would preselect and has a known size counts toward the estimate, whatever its
-// removal mode.
+// What a cleanup would preselect and has a known size counts toward the estimate.
 std::optional<std::int64_t> countedBytes(const CleanScanner::Event& event) {
     if (!event.isCandidate()) return std::nullopt;
     const Candidate& candidate = event.candidate();
-    if (candidate.protectionReason || candidate.risk != RiskLevel::low || !candidate.sizeInBytes)
-        return std::nullopt;
+    if (!isSafeWithoutReview(candidate) || !candidate.sizeInBytes) return std::nullopt;
     if (*candidate.sizeInBytes <= 0) return std::nullopt;
     return candidate.sizeInBytes;
 }
@@ -36,9 +33,7 @@ DashboardSources DashboardSources::live(DiskMetricsService metrics) {
     sources.readDisk = [metrics = std::move(metrics)] { return metrics.snapshot(); };
     sources.loadRules = [] { return CleanCatalog::load().rules; };
     sources.scan = [](std::vector<CleanRule> rules, std::stop_token stop) {
-        auto scanner = std::make_shared<CleanScanner>(PathPolicy::forCurrentRun(), AppProtectionPolicy{},
-                                                      realHomeDirectoryPath(),
-                                                      [] { return std::chrono::system_clock::now(); });
+        std::shared_ptr<CleanScanner> scanner = cleanScannerForCurrentRun();
         auto events = scanner->events(std::move(rules), std::move(stop));
         return RecoverableScan{std::move(scanner), std::move(events)};
     };

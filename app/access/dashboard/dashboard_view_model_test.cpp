@@ -167,6 +167,7 @@ TEST_F(DashboardViewModelTest, StartsEmptyAndStartsNothing) {
     EXPECT_EQ(fake_->catalogLoads, 0);
 }
 
+// Only what may go without a review counts: low risk, bound for the Trash, unprotected, with a size.
 TEST_F(DashboardViewModelTest, EstimateCountsLowRiskSizedUnprotectedCandidatesAsTheyArrive) {
     DashboardViewModel model(FakeSources::of(fake_));
     recordTotals(model);
@@ -182,13 +183,14 @@ TEST_F(DashboardViewModelTest, EstimateCountsLowRiskSizedUnprotectedCandidatesAs
     scan.send(Event::candidate(candidate(std::nullopt)));
     scan.send(Event::inaccessibleRoot("/home/u/Library/Caches/locked"));
     scan.send(Event::candidate(candidate(50, RiskLevel::low, std::nullopt, RemovalMode::permanent)));
-    ASSERT_TRUE(processEventsUntil([&] { return model.recoverableBytes() == 150; }));
+    scan.send(Event::candidate(candidate(20)));
+    ASSERT_TRUE(processEventsUntil([&] { return model.recoverableBytes() == 120; }));
     EXPECT_EQ(model.estimateState(), State::estimating);
 
     scan.close();
     ASSERT_TRUE(processEventsUntil([&] { return model.estimateState() == State::done; }));
-    EXPECT_EQ(totals_, (std::vector<std::int64_t>{100, 150}));
-    EXPECT_EQ(model.recoverableBytes(), 150);
+    EXPECT_EQ(totals_, (std::vector<std::int64_t>{100, 120}));
+    EXPECT_EQ(model.recoverableBytes(), 120);
     EXPECT_EQ(fake_->scannedRules, std::vector<std::vector<CleanRule>>{fake_->rules});
     ASSERT_TRUE(processEventsUntil([&] { return !model.isLoadingSnapshot(); }));
     EXPECT_EQ(model.snapshot(), fake_->reading);

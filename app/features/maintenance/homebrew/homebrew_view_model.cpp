@@ -8,10 +8,11 @@
 #include "app/access/feedback/feedback_sounds.h"
 #include "app/core/history/session_deletion_log.h"
 #include "app/core/language/localized.h"
+#include "app/core/removal/removal_run.h"
 #include "app/features/maintenance/candidate_selection.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/features/maintenance/selection_removal_run.h"
 #include "app/finders/homebrew/homebrew_inspector.h"
+#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "platform/fs/path_rules.h"
 
@@ -20,9 +21,6 @@ namespace novra {
 namespace {
 
 constexpr const char* kCacheReason = "Homebrew download that will be fetched again if needed.";
-constexpr const char* kNoHistory = "History unavailable; nothing was removed, for safety.";
-constexpr const char* kHistoryStopped =
-    "The history could not be written, so Novra stopped; the remaining items were left in place.";
 
 struct SectionKind {
     CleanCategoryID category;
@@ -143,7 +141,7 @@ void HomebrewViewModel::startScan(const std::string& prefix, const std::string& 
 void HomebrewViewModel::applyScanResult(std::vector<Candidate> found) {
     std::set<Uuid> preselected;
     for (const Candidate& candidate : found) {
-        if (candidate.risk == RiskLevel::low && !candidate.protectionReason) preselected.insert(candidate.id);
+        if (isSafeWithoutReview(candidate)) preselected.insert(candidate.id);
     }
     const bool any = !found.empty();
     assign(candidates_, std::move(found));
@@ -164,7 +162,7 @@ void HomebrewViewModel::execute() {
     const std::vector<Candidate> selected = selectedCandidates();
     if (selected.empty() || phase_ == Phase::executing) return;
     if (!activityStore_) {
-        assign(errorMessage_, std::optional<QString>(QString::fromStdString(localized(kNoHistory))));
+        assign(errorMessage_, std::optional<QString>(QString::fromStdString(localized(kNoHistoryText))));
         playFeedbackSound(SystemSound::basso, services_.sounds, services_.preferences);
         return;
     }
@@ -178,7 +176,7 @@ void HomebrewViewModel::execute() {
             if (services_.dashboard) services_.dashboard->removalRunEnded();
             results_ = std::move(run.results);
             if (run.historyFailed) {
-                assign(errorMessage_, std::optional<QString>(QString::fromStdString(localized(kHistoryStopped))));
+                assign(errorMessage_, std::optional<QString>(QString::fromStdString(localized(kHistoryStoppedText))));
             }
             phase_ = Phase::done;
             emit changed();

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <utility>
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/feedback/feedback_sounds.h"
 #include "app/access/feedback/requests_review_after_success.h"
+#include "app/access/roots/granted_root.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/byte_count_format.h"
@@ -117,6 +119,15 @@ void SystemTasksViewModel::setShowEmptyTrashConfirmation(bool shown) {
 
 void SystemTasksViewModel::setQuickCleanRequested(bool requested) {
     assignFlag(quickCleanRequested_, requested, &SystemTasksViewModel::quickCleanRequestedChanged);
+}
+
+bool SystemTasksViewModel::isHomebrewInstalled(const std::function<std::string()>& locatePrefix) const {
+    std::error_code error;
+    return std::filesystem::is_directory((locatePrefix ? locatePrefix() : homebrewPrefix()) + "/Cellar", error);
+}
+
+SettingsDestination SystemTasksViewModel::trashAccessDestination() const {
+    return {SettingsDestination::Kind::folder, homeTrashFolder().path};
 }
 
 void SystemTasksViewModel::setConfirmedTrashCandidates(std::vector<Candidate> candidates,

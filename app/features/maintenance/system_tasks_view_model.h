@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 #include "app/core/history/activity_store.h"
@@ -27,6 +28,7 @@
 #include "app/features/maintenance/trash_removal_run.h"
 #include "app/finders/trash/trash_scanner.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "platform/access/settings_opener.h"
 
 namespace novra {
 
@@ -102,6 +104,11 @@ public:
     TrashScanner::OtherVolumes otherVolumeTrashNames(std::stop_token stop = {}) const;
     // Raised by the "quickclean" link; the Clean screen lowers it when it starts its own quick clean.
     void setQuickCleanRequested(bool requested);
+    // Whether Homebrew is installed: the prefix `locatePrefix` names (empty: the one found on this
+    // machine) holds a "Cellar" folder. Reads the file system; the task cards ask once when made.
+    bool isHomebrewInstalled(const std::function<std::string()>& locatePrefix = {}) const;
+    // Where the settings of access to the Trash lead on this desktop: the home Trash's folder.
+    SettingsDestination trashAccessDestination() const;
 
     // Emptying the Trash ----------------------------------------------------------------------------
     // Reads the Trash and either says why nothing can be emptied or opens the confirmation.

@@ -6,7 +6,9 @@
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/feedback/feedback_sounds.h"
+#include "app/access/roots/granted_root_store.h"
 #include "app/core/history/session_deletion_log.h"
+#include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
 #include "app/core/removal/removal_run.h"
 #include "app/features/maintenance/candidate_selection.h"
@@ -117,7 +119,18 @@ std::vector<Candidate> HomebrewViewModel::inspect(const std::string& prefix, con
     return found;
 }
 
+void HomebrewViewModel::startScan(const GrantedRootStore& roots) {
+    const GrantedRootStore::State state = roots.state(GrantedRoot::homebrew);
+    if (state != GrantedRootStore::State::notSandboxed && state != GrantedRootStore::State::granted) return;
+    // The cache folder is looked for on the scan's thread.
+    beginScan(roots.url(GrantedRoot::homebrew), [home = realHomeDirectoryPath()] { return homebrewCacheFolder(home); });
+}
+
 void HomebrewViewModel::startScan(const std::string& prefix, const std::string& cacheFolder) {
+    beginScan(prefix, [cacheFolder] { return cacheFolder; });
+}
+
+void HomebrewViewModel::beginScan(const std::string& prefix, std::function<std::string()> cacheFolder) {
     if (phase_ == Phase::scanning) return;
     assign(phase_, Phase::scanning);
     assign(candidates_, std::vector<Candidate>());
@@ -130,7 +143,9 @@ void HomebrewViewModel::startScan(const std::string& prefix, const std::string& 
     const std::stop_token stop = scanTask_->get_token();
     runCancellableDetached(
         TaskPriority::userInitiated, stop, this,
-        [prefix, cacheFolder](std::stop_token token) { return inspect(prefix, cacheFolder, token); },
+        [prefix, cacheFolder = std::move(cacheFolder)](std::stop_token token) {
+            return inspect(prefix, cacheFolder(), token);
+        },
         [this, stop](std::vector<Candidate> found) {
             if (stop.stop_requested()) return;
             applyScanResult(std::move(found));

@@ -71,7 +71,8 @@ std::vector<OperationResult> RemovalRun::handle(const std::vector<Candidate>& it
         if (!mayGoOn()) break;
         if (wanted && !wanted(candidate)) continue;
         std::optional<OperationOutcome> refusal = keptInPlaceRefusal(candidate, kept_);
-        const OperationOutcome outcome = refusal ? std::move(*refusal) : coordinator_->remove(candidate, context);
+        const OperationOutcome outcome =
+            refusal ? std::move(*refusal) : coordinator_->remove(candidate, context);
         SafeActionCoordinator::RecordedResult recorded = coordinator_->recordResult(candidate, outcome);
         if (handled) handled(recorded.result);
         results.push_back(std::move(recorded.result));

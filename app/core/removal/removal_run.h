@@ -50,7 +50,8 @@ public:
     // The run of this moment: the coordinator SafeActionCoordinator::forCurrentRun builds (the path policy
     // read from `preferences`, the real home folder and its Trash) writing through `log`. Reads the file
     // system: build it on the run's thread.
-    static RemovalRun forCurrentRun(std::shared_ptr<DeletionLogging> log, std::stop_token stop, PathSet kept = {},
+    static RemovalRun forCurrentRun(std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                    PathSet kept = {},
                                     const PreferenceStore& preferences = standardPreferences());
 
     // Handles `items` in order in `context` while the run may go on, and answers their results in order.
@@ -63,7 +64,9 @@ public:
     bool historyFailed() const { return historyFailed_; }
     bool stopRequested() const { return stop_.stop_requested(); }
 
-    const SafeActionCoordinator::Configuration& configuration() const { return coordinator_->configuration(); }
+    const SafeActionCoordinator::Configuration& configuration() const {
+        return coordinator_->configuration();
+    }
 
 private:
     class WatchedLog;

@@ -66,7 +66,8 @@ struct TestHome {
     SafeActionCoordinator::Configuration configuration(std::shared_ptr<DeletionLogging> log) const {
         return {
             .policy = PathPolicy{{}, dir.path(), {}},
-            .trash = std::make_shared<SystemTrashProvider>(TrashMover(trash, dir / "no-mountinfo", ::getuid())),
+            .trash =
+                std::make_shared<SystemTrashProvider>(TrashMover(trash, dir / "no-mountinfo", ::getuid())),
             .log = std::move(log),
             .allowedAppRoots = defaultAllowedAppRoots(dir.path()),
             .runningBundleIDs = [] { return std::set<std::string>{}; },
@@ -106,10 +107,20 @@ TEST(RemovalRunTest, ItemsGoOneAtATimeEachRecordedAndTheRunStopsWhereItMust) {
         bool cMoved;
     };
     const Case cases[] = {
-        {"every item", std::nullopt, std::nullopt, {Kind::trashed, Kind::refusedProtected, Kind::trashed},
-         {"a", "b", "c"}, false, true},
-        {"the second record is not saved", 2, std::nullopt, {Kind::trashed, Kind::refusedProtected},
-         {"a", "b"}, true, false},
+        {"every item",
+         std::nullopt,
+         std::nullopt,
+         {Kind::trashed, Kind::refusedProtected, Kind::trashed},
+         {"a", "b", "c"},
+         false,
+         true},
+        {"the second record is not saved",
+         2,
+         std::nullopt,
+         {Kind::trashed, Kind::refusedProtected},
+         {"a", "b"},
+         true,
+         false},
         {"stopped after the first item", std::nullopt, 1, {Kind::trashed}, {"a"}, false, false},
     };
     for (const Case& c : cases) {
@@ -125,11 +136,11 @@ TEST(RemovalRunTest, ItemsGoOneAtATimeEachRecordedAndTheRunStopsWhereItMust) {
         RemovalRun run(home.configuration(log), stop.get_token(), PathSet({home.tree.path("b/kept")}));
 
         std::size_t handled = 0;
-        const std::vector<OperationResult> results = run.handle(
-            {home.item("a"), home.item("b"), home.item("c")}, RemovalContext::cleanup, {},
-            [&](const OperationResult&) {
-                if (c.stopAfter && ++handled == *c.stopAfter) stop.request_stop();
-            });
+        const std::vector<OperationResult> results =
+            run.handle({home.item("a"), home.item("b"), home.item("c")}, RemovalContext::cleanup, {},
+                       [&](const OperationResult&) {
+                           if (c.stopAfter && ++handled == *c.stopAfter) stop.request_stop();
+                       });
 
         EXPECT_EQ(kinds(results), c.outcomes);
         EXPECT_EQ(log->recorded, c.recorded);

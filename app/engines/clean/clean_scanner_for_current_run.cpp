@@ -7,7 +7,8 @@
 
 namespace novra {
 
-std::shared_ptr<CleanScanner> cleanScannerForCurrentRun(const PreferenceStore& preferences, CleanScanner::Clock now) {
+std::shared_ptr<CleanScanner> cleanScannerForCurrentRun(const PreferenceStore& preferences,
+                                                        CleanScanner::Clock now) {
     if (!now) now = [] { return std::chrono::system_clock::now(); };
     return std::make_shared<CleanScanner>(PathPolicy::forCurrentRun(preferences), AppProtectionPolicy{},
                                           realHomeDirectoryPath(), std::move(now));

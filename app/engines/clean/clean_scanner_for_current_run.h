@@ -11,7 +11,7 @@ namespace novra {
 
 // A scanner with the path policy read now from `preferences`, the default application protection and the
 // real home folder, measuring ages against `now` (empty: the system clock).
-std::shared_ptr<CleanScanner> cleanScannerForCurrentRun(const PreferenceStore& preferences = standardPreferences(),
-                                                        CleanScanner::Clock now = {});
+std::shared_ptr<CleanScanner> cleanScannerForCurrentRun(
+    const PreferenceStore& preferences = standardPreferences(), CleanScanner::Clock now = {});
 
 }  // namespace novra

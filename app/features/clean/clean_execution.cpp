@@ -120,7 +120,8 @@ CleanRunReport runCleanRemoval(const CleanupPlan& input, bool quickClean,
         if (callbacks.itemHandled) callbacks.itemHandled();
     };
     report.results = run.handle(regular, RemovalContext::cleanup, {}, handled);
-    std::vector<OperationResult> installed = run.handle(installers, RemovalContext::userSelection, {}, handled);
+    std::vector<OperationResult> installed =
+        run.handle(installers, RemovalContext::userSelection, {}, handled);
     report.results.insert(report.results.end(), std::make_move_iterator(installed.begin()),
                           std::make_move_iterator(installed.end()));
 
@@ -207,9 +208,11 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksView
         services_.removalRuns, stop, this,
         [plan = std::move(plan), quickClean, log = std::move(log), recheck = sources_.recheckLeftovers,
          preferences = &services_.preferences, callbacks = std::move(callbacks),
-         confirmedTrash = quickClean ? pairWithIdentities(quickCleanTrashCandidates_, quickCleanTrashIdentities_)
-                                     : std::vector<ConfirmedTrashItem>()](std::stop_token token) {
-            return runCleanRemoval(plan, quickClean, log, recheck, *preferences, token, callbacks, confirmedTrash);
+         confirmedTrash = quickClean
+                              ? pairWithIdentities(quickCleanTrashCandidates_, quickCleanTrashIdentities_)
+                              : std::vector<ConfirmedTrashItem>()](std::stop_token token) {
+            return runCleanRemoval(plan, quickClean, log, recheck, *preferences, token, callbacks,
+                                   confirmedTrash);
         },
         [this, run, quickClean, maintenance](CleanRunReport report) {
             runEnded(run, quickClean, std::move(report), maintenance.data());

@@ -742,8 +742,8 @@ TEST_F(CleanViewModelTest, AQuickCleanWritesExactlyOneHistorySession) {
         outcomes.insert(entry.outcome);
         sessions.insert(entry.sessionID.toString());
     }
-    EXPECT_EQ(outcomes, (std::multiset<std::string>{"trashed", "trashed", "removedPermanently", "removedPermanently",
-                                                    "removedPermanently"}));
+    EXPECT_EQ(outcomes, (std::multiset<std::string>{"trashed", "trashed", "removedPermanently",
+                                                    "removedPermanently", "removedPermanently"}));
     EXPECT_EQ(sessions.size(), 1u);
     EXPECT_THAT(trashNames(), IsEmpty());
     EXPECT_EQ(runEnds.count(), 1);
@@ -751,7 +751,8 @@ TEST_F(CleanViewModelTest, AQuickCleanWritesExactlyOneHistorySession) {
     std::int64_t freed = 0;
     for (const ActivityRecordSnapshot& entry : entries)
         if (entry.outcome == "removedPermanently") freed += entry.sizeInBytes.value_or(0);
-    EXPECT_EQ(model->toast().value_or("(none)").toStdString(), "Trash emptied — " + formatByteCount(freed) + " freed.");
+    EXPECT_EQ(model->toast().value_or("(none)").toStdString(),
+              "Trash emptied — " + formatByteCount(freed) + " freed.");
     EXPECT_FALSE(model->isEmptyingTrash());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A fixture home for the maintenance model's tests: its Trash, its history file, the widget documents,
-// recorded sounds and a dashboard that reads nothing but hears the end of every removal run. The environment points every
-// reader of the home, the Trash and the preferences into a temporary folder.
+// recorded sounds and a dashboard that reads nothing but hears the end of every removal run. The environment
+// points every reader of the home, the Trash and the preferences into a temporary folder.
 
 #include <gtest/gtest.h>
 

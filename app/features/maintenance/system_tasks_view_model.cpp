@@ -123,7 +123,8 @@ void SystemTasksViewModel::setQuickCleanRequested(bool requested) {
 
 bool SystemTasksViewModel::isHomebrewInstalled(const std::function<std::string()>& locatePrefix) const {
     std::error_code error;
-    return std::filesystem::is_directory((locatePrefix ? locatePrefix() : homebrewPrefix()) + "/Cellar", error);
+    return std::filesystem::is_directory((locatePrefix ? locatePrefix() : homebrewPrefix()) + "/Cellar",
+                                         error);
 }
 
 SettingsDestination SystemTasksViewModel::trashAccessDestination() const {
@@ -259,9 +260,8 @@ void SystemTasksViewModel::emptyTrash() {
     startRemovalThread<TrashRunResults>(
         removalRuns_, std::stop_source(), this,
         [log = std::make_shared<SessionDeletionLog>(store_, Uuid::random()),
-         confirmed = pairWithIdentities(confirmedTrashCandidates_, confirmedTrashIdentities_)](std::stop_token stop) {
-            return emptyConfirmedTrash(log, confirmed, stop);
-        },
+         confirmed = pairWithIdentities(confirmedTrashCandidates_, confirmedTrashIdentities_)](
+            std::stop_token stop) { return emptyConfirmedTrash(log, confirmed, stop); },
         [this](TrashRunResults results) {
             assign(isEmptyingTrash_, false);
             reportRunEnded();
@@ -274,7 +274,8 @@ void SystemTasksViewModel::emptyTrash() {
 
 void SystemTasksViewModel::cancelEmptyTrash() { setShowEmptyTrashConfirmation(false); }
 
-void SystemTasksViewModel::reportTrashEmptied(const std::vector<OperationResult>& results, bool historyFailed) {
+void SystemTasksViewModel::reportTrashEmptied(const std::vector<OperationResult>& results,
+                                              bool historyFailed) {
     report(results, results, historyFailed);
 }
 

@@ -58,7 +58,8 @@ TEST_F(TrashConfirmationViewTest, TheWordsFollowTheCountsTheVolumesAndTheLanguag
          "Окончательно удалить 12 элементов из Корзины?", "",
          "Удалить " + formatByteCount(4000) + " навсегда"},
         {"an approximate reading", AppLanguage::en, facts(trashOf(3, 4000, true)),
-         "Permanently delete 3 items from the Trash?", "", "Delete at least " + formatByteCount(4000) + " forever"},
+         "Permanently delete 3 items from the Trash?", "",
+         "Delete at least " + formatByteCount(4000) + " forever"},
         {"two other volumes", AppLanguage::en, facts(trashOf(2, 0), {"Backup", "Photos"}),
          "Permanently delete 2 items from the Trash?",
          "\n\nOnly this Mac's Trash is emptied. Items you deleted from Backup and Photos stay in the Trash "

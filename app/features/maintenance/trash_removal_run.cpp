@@ -4,7 +4,8 @@
 
 namespace novra {
 
-std::vector<OperationResult> emptyConfirmedTrash(RemovalRun& run, const std::vector<ConfirmedTrashItem>& confirmed) {
+std::vector<OperationResult> emptyConfirmedTrash(RemovalRun& run,
+                                                 const std::vector<ConfirmedTrashItem>& confirmed) {
     std::vector<Candidate> items;
     TrashIdentities identities;
     for (const ConfirmedTrashItem& item : confirmed) {

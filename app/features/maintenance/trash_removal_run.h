@@ -26,7 +26,8 @@ struct TrashRunResults {
 // Deletes for good through `run`, in order, each confirmed item that is still the file it was when
 // confirmed (same path, device, inode and kind); an item that is gone or was replaced is left alone and
 // not recorded, and so is one with a protection reason. Answers the results of the items it handled.
-std::vector<OperationResult> emptyConfirmedTrash(RemovalRun& run, const std::vector<ConfirmedTrashItem>& confirmed);
+std::vector<OperationResult> emptyConfirmedTrash(RemovalRun& run,
+                                                 const std::vector<ConfirmedTrashItem>& confirmed);
 
 // The same as a run of its own: the coordinator of this moment (read from the preferences, the home
 // folder and its Trash, so call it off the main thread) writing one session through `log`.

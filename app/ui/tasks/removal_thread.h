@@ -48,9 +48,8 @@ std::shared_future<void> startRemovalThread(RemovalRuns& runs, std::stop_source 
         }
         // Every item is handled and recorded: a quit need not wait for the report.
         registration->finish();
-        postToMainThread(std::move(guard), [done = std::move(done), result = std::move(result)](QObject&) mutable {
-            done(std::move(result));
-        });
+        postToMainThread(std::move(guard), [done = std::move(done), result = std::move(result)](
+                                               QObject&) mutable { done(std::move(result)); });
         ended.set_value();
     }).detach();
     return endedFuture;

@@ -44,8 +44,8 @@ TEST_F(RemovalThreadTest, TheRunIsRegisteredUntilItReturnsAndItsValueComesBackOn
     std::shared_future<void> ended = startRemovalThread<RunValue>(
         runs, std::stop_source(), &model,
         [&](std::stop_token stop) {
-            ranOffMain = QThread::currentThread() != qApp->thread() &&
-                         !DetachedWorkPool::shared().isWorkerThread();
+            ranOffMain =
+                QThread::currentThread() != qApp->thread() && !DetachedWorkPool::shared().isWorkerThread();
             holding = true;
             while (!release) std::this_thread::yield();
             return RunValue{.items = 1, .stopped = stop.stop_requested()};
@@ -81,7 +81,8 @@ TEST_F(RemovalThreadTest, ARunThatThrowsIsLoggedAndHandsBackItsFailedValue) {
     std::optional<RunValue> delivered;
 
     startRemovalThread<RunValue>(
-        runs, std::stop_source(), &model, [](std::stop_token) -> RunValue { throw std::runtime_error("no Trash"); },
+        runs, std::stop_source(), &model,
+        [](std::stop_token) -> RunValue { throw std::runtime_error("no Trash"); },
         [&](RunValue value) { delivered = value; }, RunValue{.abandoned = true});
 
     ASSERT_TRUE(processEventsUntil([&] { return delivered.has_value(); }));

@@ -4,9 +4,10 @@
 //
 // The work runs on the shared detached pool (a helper call in its blocking-call lane, on a thread of its
 // own) with a stop token of its own that the caller's token stops: cancelling the caller asks the work to
-// stop, and work that checks its token between items returns what it has. The value always comes back, also after a cancellation, so the caller decides
-// on its own token whether to use it. It is delivered on the main thread through postToMainThread: when
-// the receiver (a closed screen's view model) is gone by then, the value is dropped.
+// stop, and work that checks its token between items returns what it has. The value always comes back, also
+// after a cancellation, so the caller decides on its own token whether to use it. It is delivered on the main
+// thread through postToMainThread: when the receiver (a closed screen's view model) is gone by then, the
+// value is dropped.
 
 #include <QObject>
 #include <QPointer>
@@ -64,10 +65,8 @@ void runCancellableDetached(TaskPriority priority, std::stop_token caller, QObje
         }
         job->link.reset();
         if (!value) return;
-        postToMainThread(std::move(guard), [completion = std::move(completion),
-                                            value = std::move(*value)](QObject&) mutable {
-            completion(std::move(value));
-        });
+        postToMainThread(std::move(guard), [completion = std::move(completion), value = std::move(*value)](
+                                               QObject&) mutable { completion(std::move(value)); });
     });
 }
 

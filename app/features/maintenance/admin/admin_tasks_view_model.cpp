@@ -58,7 +58,9 @@ void AdminTasksViewModel::run(const AdminTask& task) {
     play(SystemSound::tink);
     runCancellableDetached(
         TaskPriority::blockingCall, {}, this,
-        [client = services_.client, operation = task.operation](std::stop_token) { return client->run(operation); },
+        [client = services_.client, operation = task.operation](std::stop_token) {
+            return client->run(operation);
+        },
         [this, title = task.title](std::optional<PrivilegedError> error) {
             runningID_.reset();
             if (error) {

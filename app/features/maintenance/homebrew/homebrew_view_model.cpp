@@ -123,7 +123,8 @@ void HomebrewViewModel::startScan(const GrantedRootStore& roots) {
     const GrantedRootStore::State state = roots.state(GrantedRoot::homebrew);
     if (state != GrantedRootStore::State::notSandboxed && state != GrantedRootStore::State::granted) return;
     // The cache folder is looked for on the scan's thread.
-    beginScan(roots.url(GrantedRoot::homebrew), [home = realHomeDirectoryPath()] { return homebrewCacheFolder(home); });
+    beginScan(roots.url(GrantedRoot::homebrew),
+              [home = realHomeDirectoryPath()] { return homebrewCacheFolder(home); });
 }
 
 void HomebrewViewModel::startScan(const std::string& prefix, const std::string& cacheFolder) {
@@ -191,7 +192,8 @@ void HomebrewViewModel::execute() {
             if (services_.dashboard) services_.dashboard->removalRunEnded();
             results_ = std::move(run.results);
             if (run.historyFailed) {
-                assign(errorMessage_, std::optional<QString>(QString::fromStdString(localized(kHistoryStoppedText))));
+                assign(errorMessage_,
+                       std::optional<QString>(QString::fromStdString(localized(kHistoryStoppedText))));
             }
             phase_ = Phase::done;
             emit changed();

@@ -54,7 +54,6 @@ struct Producer {
 
 MaintenanceSources quietMaintenance() {
     MaintenanceSources sources;
-    sources.catalogScan = [](std::stop_token) { return std::vector<Candidate>{}; };
     sources.otherVolumeTrashes = [](std::stop_token) { return TrashScanner::OtherVolumes{}; };
     return sources;
 }

@@ -19,7 +19,7 @@
 #include "app/shell/package_manager_updater.h"
 #include "app/shell/schedule/auto_clean_runner.h"
 #include "app/shell/schedule/clean_scheduler.h"
-#include "app/shell/support/removal_runs.h"
+#include "app/ui/tasks/removal_runs.h"
 #include "app/shell/updater_controller.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/desktop/dbus_notification_authorization.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/shell/support/removal_runs.h"
+#include "app/ui/tasks/removal_runs.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {

@@ -17,7 +17,7 @@
 #include "app/shell/navigation_sidebar.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
-#include "app/shell/support/removal_runs.h"
+#include "app/ui/tasks/removal_runs.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
 #include "tests/support/scoped_environment.h"

@@ -1,17 +1,15 @@
 #include "app/access/dashboard/dashboard_view_model.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 #include <limits>
 #include <utility>
 
 #include "app/core/catalog/clean_catalog.h"
-#include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
-#include "app/core/safety/app_protection_policy.h"
-#include "app/core/safety/path_policy.h"
+#include "app/core/removal/removal_run.h"
+#include "app/engines/clean/clean_scanner_for_current_run.h"
+#include "app/ui/tasks/post_to_main_thread.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
 
 namespace novra {
 
@@ -19,27 +17,11 @@ namespace {
 
 constexpr std::string_view kCatalogUnavailable = "Unable to load the cleanup catalog.";
 
-// Runs `work` on the main thread while `model` exists. The application object outlives every model, so
-// the call is posted to it and the guard is read only on the main thread, where the model is destroyed.
-template <class Work>
-void postToModel(QPointer<DashboardViewModel> model, Work work) {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application) return;
-    QMetaObject::invokeMethod(
-        application,
-        [model = std::move(model), work = std::move(work)]() mutable {
-            if (model) work(*model);
-        },
-        Qt::QueuedConnection);
-}
-
-// What a cleanup would preselect and has a known size counts toward the estimate, whatever its
-// removal mode.
+// What a cleanup would preselect and has a known size counts toward the estimate.
 std::optional<std::int64_t> countedBytes(const CleanScanner::Event& event) {
     if (!event.isCandidate()) return std::nullopt;
     const Candidate& candidate = event.candidate();
-    if (candidate.protectionReason || candidate.risk != RiskLevel::low || !candidate.sizeInBytes)
-        return std::nullopt;
+    if (!isSafeWithoutReview(candidate) || !candidate.sizeInBytes) return std::nullopt;
     if (*candidate.sizeInBytes <= 0) return std::nullopt;
     return candidate.sizeInBytes;
 }
@@ -51,9 +33,7 @@ DashboardSources DashboardSources::live(DiskMetricsService metrics) {
     sources.readDisk = [metrics = std::move(metrics)] { return metrics.snapshot(); };
     sources.loadRules = [] { return CleanCatalog::load().rules; };
     sources.scan = [](std::vector<CleanRule> rules, std::stop_token stop) {
-        auto scanner = std::make_shared<CleanScanner>(PathPolicy::forCurrentRun(), AppProtectionPolicy{},
-                                                      realHomeDirectoryPath(),
-                                                      [] { return std::chrono::system_clock::now(); });
+        std::shared_ptr<CleanScanner> scanner = cleanScannerForCurrentRun();
         auto events = scanner->events(std::move(rules), std::move(stop));
         return RecoverableScan{std::move(scanner), std::move(events)};
     };
@@ -65,7 +45,9 @@ DashboardViewModel::DashboardViewModel(DiskMetricsService metrics, QObject* pare
     : DashboardViewModel(DashboardSources::live(std::move(metrics)), parent) {}
 
 DashboardViewModel::DashboardViewModel(DashboardSources sources, QObject* parent)
-    : QObject(parent), sources_(std::move(sources)) {}
+    : QObject(parent), sources_(std::move(sources)) {
+    if (!sources_.pool) sources_.pool = &DetachedWorkPool::shared();
+}
 
 DashboardViewModel::~DashboardViewModel() { stopEstimateTask(); }
 
@@ -81,19 +63,22 @@ void DashboardViewModel::refreshIfNeeded() {
 void DashboardViewModel::refreshSnapshot() {
     if (isLoadingSnapshot_) return;
     setLoadingSnapshot(true);
-    QThreadPool::globalInstance()->start(
-        [readDisk = sources_.readDisk, model = QPointer<DashboardViewModel>(this)]() mutable {
+    runCancellableDetached(
+        TaskPriority::utility, {}, this,
+        [readDisk = sources_.readDisk](std::stop_token) {
             DiskSnapshot reading;
             try {
                 reading = readDisk();
             } catch (...) {
                 // A reading that cannot be taken is a reading without figures.
             }
-            postToModel(std::move(model), [reading](DashboardViewModel& self) {
-                self.setSnapshot(reading);
-                self.setLoadingSnapshot(false);
-            });
-        });
+            return reading;
+        },
+        [this](DiskSnapshot reading) {
+            setSnapshot(reading);
+            setLoadingSnapshot(false);
+        },
+        *sources_.pool);
 }
 
 void DashboardViewModel::estimateRecoverable() {
@@ -124,25 +109,28 @@ void DashboardViewModel::estimateRecoverable() {
     estimateStop_ = std::stop_source();
     setEstimateState(EstimateState::estimating);
 
-    QThreadPool::globalInstance()->start([scan = sources_.scan, rules = std::move(rules),
-                                          stop = estimateStop_.get_token(),
-                                          model = QPointer<DashboardViewModel>(this), estimate]() mutable {
-        try {
-            RecoverableScan running = scan(std::move(rules), stop);
-            while (auto event = running.events.receive(stop)) {
-                if (const auto bytes = countedBytes(*event)) {
-                    postToModel(model, [estimate, bytes = *bytes](DashboardViewModel& self) {
-                        self.addRecoverable(estimate, bytes);
-                    });
+    runCancellableDetached(
+        TaskPriority::utility, estimateStop_.get_token(), this,
+        [scan = sources_.scan, rules = std::move(rules), model = QPointer<DashboardViewModel>(this),
+         estimate](std::stop_token stop) mutable {
+            try {
+                RecoverableScan running = scan(std::move(rules), stop);
+                while (auto event = running.events.receive(stop)) {
+                    if (const auto bytes = countedBytes(*event)) {
+                        postToMainThread(model, [estimate, bytes = *bytes](DashboardViewModel& self) {
+                            self.addRecoverable(estimate, bytes);
+                        });
+                    }
                 }
+            } catch (...) {
+                // A scan that breaks off ends its stream like one that finished: the total stands as counted.
             }
-        } catch (...) {
-            // A scan that breaks off ends its stream like one that finished: the total stands as counted.
-        }
-        if (stop.stop_requested()) return;
-        postToModel(std::move(model),
-                    [estimate](DashboardViewModel& self) { self.finishEstimate(estimate); });
-    });
+            return stop.stop_requested();
+        },
+        [this, estimate](bool stopped) {
+            if (!stopped) finishEstimate(estimate);
+        },
+        *sources_.pool);
 }
 
 void DashboardViewModel::cancelEstimate() {

@@ -20,6 +20,7 @@
 #include "app/access/metrics/disk_metrics_service.h"
 #include "app/core/catalog/clean_rule.h"
 #include "app/engines/clean/clean_scanner.h"
+#include "app/ui/tasks/detached_work_pool.h"
 #include "platform/async/channel.h"
 
 namespace novra {
@@ -42,6 +43,9 @@ struct DashboardSources {
     std::function<RecoverableScan(std::vector<CleanRule> rules, std::stop_token stop)> scan;
     // Monotonic time, for the age of an estimate.
     std::function<std::chrono::steady_clock::time_point()> now;
+    // Where the reading and the scan run, at the utility priority so that neither holds up what the user
+    // is waiting for; null: the shared detached pool.
+    DetachedWorkPool* pool = nullptr;
 
     // The volume of `metrics`, the shipped catalog and a scanner with this run's safety policy over the
     // real home folder.

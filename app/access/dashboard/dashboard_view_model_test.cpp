@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 
 #include "app/core/catalog/clean_catalog.h"
@@ -134,6 +136,25 @@ protected:
     std::vector<std::int64_t> totals_;
 };
 
+// The landing's figures are background work on the shared pool: what the user asked for goes first.
+TEST_F(DashboardViewModelTest, ItsReadingWaitsBehindUserInitiatedWorkOnThePool) {
+    DetachedWorkPool pool(1);
+    std::promise<void> release;
+    pool.submit(TaskPriority::userInitiated, [gate = release.get_future().share()] { gate.wait(); });
+    DashboardSources sources = FakeSources::of(fake_);
+    sources.pool = &pool;
+    DashboardViewModel model(sources);
+
+    model.refreshSnapshot();
+    std::atomic<int> readsBeforeTheUsersWork{-1};
+    pool.submit(TaskPriority::userInitiated, [&] { readsBeforeTheUsersWork = fake_->diskReadCount(); });
+    release.set_value();
+
+    ASSERT_TRUE(processEventsUntil([&] { return !model.isLoadingSnapshot(); }));
+    EXPECT_EQ(readsBeforeTheUsersWork.load(), 0);
+    EXPECT_EQ(model.snapshot(), fake_->reading);
+}
+
 TEST_F(DashboardViewModelTest, StartsEmptyAndStartsNothing) {
     DashboardViewModel model(FakeSources::of(fake_));
     EXPECT_EQ(model.snapshot(), std::nullopt);
@@ -146,6 +167,7 @@ TEST_F(DashboardViewModelTest, StartsEmptyAndStartsNothing) {
     EXPECT_EQ(fake_->catalogLoads, 0);
 }
 
+// Only what may go without a review counts: low risk, bound for the Trash, unprotected, with a size.
 TEST_F(DashboardViewModelTest, EstimateCountsLowRiskSizedUnprotectedCandidatesAsTheyArrive) {
     DashboardViewModel model(FakeSources::of(fake_));
     recordTotals(model);
@@ -161,13 +183,14 @@ TEST_F(DashboardViewModelTest, EstimateCountsLowRiskSizedUnprotectedCandidatesAs
     scan.send(Event::candidate(candidate(std::nullopt)));
     scan.send(Event::inaccessibleRoot("/home/u/Library/Caches/locked"));
     scan.send(Event::candidate(candidate(50, RiskLevel::low, std::nullopt, RemovalMode::permanent)));
-    ASSERT_TRUE(processEventsUntil([&] { return model.recoverableBytes() == 150; }));
+    scan.send(Event::candidate(candidate(20)));
+    ASSERT_TRUE(processEventsUntil([&] { return model.recoverableBytes() == 120; }));
     EXPECT_EQ(model.estimateState(), State::estimating);
 
     scan.close();
     ASSERT_TRUE(processEventsUntil([&] { return model.estimateState() == State::done; }));
-    EXPECT_EQ(totals_, (std::vector<std::int64_t>{100, 150}));
-    EXPECT_EQ(model.recoverableBytes(), 150);
+    EXPECT_EQ(totals_, (std::vector<std::int64_t>{100, 120}));
+    EXPECT_EQ(model.recoverableBytes(), 120);
     EXPECT_EQ(fake_->scannedRules, std::vector<std::vector<CleanRule>>{fake_->rules});
     ASSERT_TRUE(processEventsUntil([&] { return !model.isLoadingSnapshot(); }));
     EXPECT_EQ(model.snapshot(), fake_->reading);

@@ -1,16 +1,9 @@
 #include "app/features/clean/clean_execution.h"
 
-#include <unistd.h>
-
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 #include <atomic>
 #include <chrono>
-#include <exception>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -19,34 +12,25 @@
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/language/localized.h"
-#include "app/core/removal/kept_in_place.h"
-#include "app/core/removal/safe_action_coordinator.h"
+#include "app/core/removal/removal_run.h"
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/features/clean/clean_view_model.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
-#include "app/shell/support/removal_runs.h"
-#include "platform/log/logger.h"
-#include "platform/trash/mount_table.h"
+#include "app/features/maintenance/trash_removal_run.h"
+#include "app/ui/tasks/post_to_main_thread.h"
+#include "app/ui/tasks/removal_thread.h"
+#include "platform/trash/trash_folder.h"
 
 namespace novra {
 
 namespace {
 
-constexpr const char* kNoHistory = "History unavailable; nothing was removed, for safety.";
-constexpr const char* kHistoryStopped =
-    "The history could not be written, so Novra stopped; the remaining items were left in place.";
 constexpr const char* kCleanupComplete = "Cleanup complete";
 constexpr const char* kTrashItemReason = "Item in the Trash — will be deleted permanently";
 
 QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
 Date now() { return std::chrono::system_clock::now(); }
-
-TrashMover moverOf(const SafeActionCoordinator::Configuration& configuration) {
-    if (const auto* system = dynamic_cast<const SystemTrashProvider*>(configuration.trash.get()))
-        return system->mover();
-    return TrashMover(configuration.homeTrash, kSelfMountInfoPath, ::getuid());
-}
 
 Candidate trashItemCandidate(const Candidate& moved, std::string pathInTrash, const ItemIdentity& identity) {
     return Candidate{.id = Uuid::random(),
@@ -60,17 +44,6 @@ Candidate trashItemCandidate(const Candidate& moved, std::string pathInTrash, co
                      .removalMode = RemovalMode::permanent,
                      .protectionReason = std::nullopt,
                      .identity = fs::EntryIdentity{identity.file, identity.kind}};
-}
-
-// Posts `work` to the main thread; it runs only while `model` exists.
-template <class Work>
-void postToModel(QPointer<CleanViewModel> model, Work work) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [model = std::move(model), work = std::move(work)]() mutable {
-            if (model) work(*model);
-        },
-        Qt::QueuedConnection);
 }
 
 // Counts handled items on the run's thread and keeps at most one progress update queued for the main
@@ -109,7 +82,8 @@ CleanupPlan recheckedPlan(const CleanupPlan& plan, const LeftoverRecheck& rechec
 CleanRunReport runCleanRemoval(const CleanupPlan& input, bool quickClean,
                                std::shared_ptr<DeletionLogging> log, const LeftoverRecheck& recheck,
                                const PreferenceStore& preferences, std::stop_token stop,
-                               const CleanRunCallbacks& callbacks) {
+                               const CleanRunCallbacks& callbacks,
+                               const std::vector<ConfirmedTrashItem>& confirmedTrash) {
     CleanRunReport report;
     const CleanupPlan plan = recheckedPlan(input, recheck);
     if (stop.stop_requested()) {
@@ -121,14 +95,11 @@ CleanRunReport runCleanRemoval(const CleanupPlan& input, bool quickClean,
         callbacks.totalChanged(static_cast<std::int64_t>(plan.candidates.size()));
 
     SafeActionCoordinator::Configuration configuration =
-        SafeActionCoordinator::forCurrentRun(nullptr, preferences)->configuration();
-    auto mover = std::make_shared<KeepingTrashProvider>(moverOf(configuration));
-    configuration.trash = mover;
-    configuration.log = std::move(log);
-    SafeActionCoordinator coordinator(std::move(configuration));
-    const TrashFolder& homeTrash = coordinator.configuration().homeTrash;
+        SafeActionCoordinator::forCurrentRun(std::move(log), preferences)->configuration();
+    const std::shared_ptr<KeepingTrashProvider> mover = keepMovedItems(configuration);
+    RemovalRun run(std::move(configuration), stop, PathSet(plan.keptPaths));
+    const TrashFolder& homeTrash = run.configuration().homeTrash;
 
-    const PathSet kept(plan.keptPaths);
     std::vector<Candidate> regular;
     std::vector<Candidate> installers;
     for (const Candidate& candidate : plan.candidates) {
@@ -136,35 +107,33 @@ CleanRunReport runCleanRemoval(const CleanupPlan& input, bool quickClean,
         (candidate.category == CleanCategoryID::installers() ? installers : regular).push_back(candidate);
     }
 
-    // False when the run must not go on: stopped, or a record was not written.
-    auto runGroup = [&](const std::vector<Candidate>& group, RemovalContext context) {
-        for (const Candidate& candidate : group) {
-            if (stop.stop_requested()) return false;
-            (void)mover->takeLastMoved();
-            std::optional<OperationOutcome> refusal = keptInPlaceRefusal(candidate, kept);
-            const OperationOutcome outcome = refusal ? std::move(*refusal) : coordinator.remove(candidate, context);
-            SafeActionCoordinator::RecordedResult recorded = coordinator.recordResult(candidate, outcome);
-            report.results.push_back(std::move(recorded.result));
-            if (quickClean && outcome.kind == OperationOutcome::Kind::trashed) {
-                // Only what went into this home's Trash is emptied; another volume's Trash stays as it is.
-                const std::optional<std::string> moved = mover->takeLastMoved();
-                const std::optional<ItemIdentity> identity =
-                    moved && isDirectlyInTrash(*moved, homeTrash) ? readItemIdentity(*moved) : std::nullopt;
-                if (identity) {
-                    Candidate item = trashItemCandidate(candidate, *moved, *identity);
-                    report.movedIdentities.emplace(item.id, *identity);
-                    report.movedToTrash.push_back(std::move(item));
-                }
-            }
-            if (callbacks.itemHandled) callbacks.itemHandled();
-            if (!recorded.recorded) {
-                report.historyFailed = true;
-                return false;
-            }
+    // In the quick clean, what the run moved into this home's Trash, by the path and identity the move
+    // gave it; another volume's Trash stays as it is.
+    std::vector<ConfirmedTrashItem> moved;
+    auto handled = [&](const OperationResult& result) {
+        const std::optional<std::string> movedTo = mover->takeLastMoved();
+        if (quickClean && result.outcome.kind == OperationOutcome::Kind::trashed && movedTo &&
+            isDirectlyInTrash(*movedTo, homeTrash)) {
+            if (const std::optional<ItemIdentity> identity = readItemIdentity(*movedTo))
+                moved.push_back({trashItemCandidate(result.candidate, *movedTo, *identity), *identity});
         }
-        return true;
+        if (callbacks.itemHandled) callbacks.itemHandled();
     };
-    if (runGroup(regular, RemovalContext::cleanup)) runGroup(installers, RemovalContext::userSelection);
+    report.results = run.handle(regular, RemovalContext::cleanup, {}, handled);
+    std::vector<OperationResult> installed =
+        run.handle(installers, RemovalContext::userSelection, {}, handled);
+    report.results.insert(report.results.end(), std::make_move_iterator(installed.begin()),
+                          std::make_move_iterator(installed.end()));
+
+    // The quick clean then deletes for good, in the same session, the Trash items the user confirmed and
+    // what it moved itself; nothing after a stop or a history entry that could not be saved.
+    if (quickClean && run.mayGoOn()) {
+        std::vector<ConfirmedTrashItem> toDelete = confirmedTrash;
+        toDelete.insert(toDelete.end(), moved.begin(), moved.end());
+        report.trashResults = emptyConfirmedTrash(run, toDelete);
+        report.trashEmptied = true;
+    }
+    report.historyFailed = run.historyFailed();
     report.cancelled = stop.stop_requested();
     return report;
 }
@@ -184,7 +153,7 @@ void CleanViewModel::executeMove(SystemTasksViewModel* trashTask) {
         plan = CleanupPlan{Uuid::random(), now(), {}};
     }
     if (!activityStore_) {
-        setErrorMessage(text(kNoHistory));
+        setErrorMessage(text(kNoHistoryText));
         playSound(SystemSound::basso);
         assign(isQuickCleanFlow_, false);
         return;
@@ -213,7 +182,6 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksView
     std::stop_source stop;
     executeTask_ = stop;
     const std::uint64_t run = ++runID_;
-    auto registration = std::make_shared<RemovalRuns::Run>(services_.removalRuns.begin(stop));
     auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
     auto progress = std::make_shared<ProgressRelay>();
     QPointer<CleanViewModel> model(this);
@@ -221,50 +189,39 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksView
 
     CleanRunCallbacks callbacks;
     callbacks.totalChanged = [model, run](std::int64_t total) {
-        postToModel(model, [run, total](CleanViewModel& self) {
+        postToMainThread(model, [run, total](CleanViewModel& self) {
             if (self.runID_ == run) self.setExecutionTotal(total);
         });
     };
     callbacks.itemHandled = [model, run, progress] {
         progress->handled.fetch_add(1);
         if (progress->queued.exchange(true)) return;
-        postToModel(model, [run, progress](CleanViewModel& self) {
+        postToMainThread(model, [run, progress](CleanViewModel& self) {
             progress->queued.store(false);
             if (self.runID_ == run) self.setExecutedCount(progress->handled.load());
         });
     };
 
-    std::thread([plan = std::move(plan), quickClean, log = std::move(log),
-                 recheck = sources_.recheckLeftovers, preferences = &services_.preferences, stop,
-                 registration, callbacks = std::move(callbacks), model, maintenance,
-                 confirmedTrash = quickCleanTrashCandidates_,
-                 confirmedIdentities = quickCleanTrashIdentities_, run]() mutable {
-        CleanRunReport report;
-        try {
-            report = runCleanRemoval(plan, quickClean, std::move(log), recheck, *preferences,
-                                     stop.get_token(), callbacks);
-        } catch (const std::exception& error) {
-            // Removals report through outcomes; reaching here means the run could not even start.
-            static const Logger logger("com.novra.app", "clean");
-            logger.fault(std::string("Clean removal run failed: ") + error.what());
-            report = CleanRunReport{};
-            report.stoppedBeforeRemoval = true;
-        }
-        // Every item is handled and recorded: a quit need not wait for the report.
-        registration->finish();
-        postToModel(model,
-                    [run, quickClean, maintenance, report = std::move(report),
-                     confirmedTrash = std::move(confirmedTrash),
-                     confirmedIdentities = std::move(confirmedIdentities)](CleanViewModel& self) mutable {
-                        self.runEnded(run, quickClean, std::move(report), maintenance.data(),
-                                      std::move(confirmedTrash), std::move(confirmedIdentities));
-                    });
-    }).detach();
+    CleanRunReport failed;
+    failed.stoppedBeforeRemoval = true;
+    startRemovalThread<CleanRunReport>(
+        services_.removalRuns, stop, this,
+        [plan = std::move(plan), quickClean, log = std::move(log), recheck = sources_.recheckLeftovers,
+         preferences = &services_.preferences, callbacks = std::move(callbacks),
+         confirmedTrash = quickClean
+                              ? pairWithIdentities(quickCleanTrashCandidates_, quickCleanTrashIdentities_)
+                              : std::vector<ConfirmedTrashItem>()](std::stop_token token) {
+            return runCleanRemoval(plan, quickClean, log, recheck, *preferences, token, callbacks,
+                                   confirmedTrash);
+        },
+        [this, run, quickClean, maintenance](CleanRunReport report) {
+            runEnded(run, quickClean, std::move(report), maintenance.data());
+        },
+        std::move(failed));
 }
 
 void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport report,
-                              SystemTasksViewModel* trashTask, std::vector<Candidate> confirmedTrash,
-                              TrashIdentities confirmedIdentities) {
+                              SystemTasksViewModel* trashTask) {
     if (report.stoppedBeforeRemoval) return;
     if (services_.dashboard) services_.dashboard->removalRunEnded();
     // A newer run owns the fields now.
@@ -275,17 +232,12 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
 
     setResults(std::move(report.results));
     assign(runStopped_, report.cancelled);
-    if (report.historyFailed) setErrorMessage(text(kHistoryStopped));
+    if (report.historyFailed) setErrorMessage(text(kHistoryStoppedText));
 
     if (quickClean) {
-        // Nothing is deleted for good after the history failed to record a removal, nor after a stop.
-        if (trashTask && !report.historyFailed && !report.cancelled) {
-            std::vector<Candidate> items = std::move(confirmedTrash);
-            items.insert(items.end(), std::make_move_iterator(report.movedToTrash.begin()),
-                         std::make_move_iterator(report.movedToTrash.end()));
-            confirmedIdentities.merge(report.movedIdentities);
-            trashTask->setConfirmedTrashCandidates(std::move(items), std::move(confirmedIdentities));
-            trashTask->emptyTrash();
+        if (report.trashEmptied) {
+            // The Trash card and its notice tell what the emptying did, as for an emptying of their own.
+            if (trashTask) trashTask->reportTrashEmptied(report.trashResults, report.historyFailed);
             assign(trashEmptied_, true);
         }
         assign(isQuickCleanFlow_, false);
@@ -294,7 +246,7 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
     const std::int64_t freed = freedBytes();
     if (!report.cancelled) {
         playOutcomeSound(results_, services_.sounds, services_.preferences);
-        emit announcement(text(report.historyFailed ? kHistoryStopped : kCleanupComplete));
+        emit announcement(text(report.historyFailed ? kHistoryStoppedText : kCleanupComplete));
     }
     if (phase_ != Phase::done) setPhase(Phase::done);
     if (!report.cancelled || freed >= 1)

@@ -1,9 +1,10 @@
 #pragma once
 // The removal run of the Clean screen, done off the main thread: leftovers whose application came back
-// are dropped, then the items go to the Trash one at a time through one coordinator, each with its
+// are dropped, then the items go to the Trash one at a time through one removal run, each with its
 // history record before the next, the installers last and with the stricter check of a user's own
-// selection. In the quick clean the run also notes, for each item it really moved into this home's
-// Trash, where the item went and which file it is there, so that only that file is deleted for good.
+// selection. The quick clean then deletes for good, in the same history session, the Trash items the user
+// confirmed and what it moved into this home's Trash itself, by the path and identity the move gave each,
+// so that only those files go.
 
 #include <cstdint>
 #include <functional>
@@ -29,10 +30,10 @@ struct CleanRunReport {
     bool historyFailed = false;
     // The regular items' outcomes, then the installers', in removal order.
     std::vector<OperationResult> results;
-    // Quick clean only: one permanent Trash candidate per item this run moved into this home's Trash, at
-    // the path the move gave it, with that file's identity right after the move.
-    std::vector<Candidate> movedToTrash;
-    TrashIdentities movedIdentities;
+    // Quick clean only: the run went on to empty the Trash (it was neither stopped nor short of history
+    // before), and the outcomes of the Trash items it deleted for good, in order.
+    bool trashEmptied = false;
+    std::vector<OperationResult> trashResults;
 };
 
 struct CleanRunCallbacks {
@@ -49,11 +50,14 @@ using LeftoverRecheck = std::function<std::vector<Candidate>(const std::vector<C
 // in order, without the leftovers `recheck` no longer finds and without protected items.
 CleanupPlan recheckedPlan(const CleanupPlan& plan, const LeftoverRecheck& recheck);
 
-// One whole run over `plan` writing through `log`, with the coordinator of this moment (the path policy
-// read from `preferences`, the real home folder and its Trash). Blocks; call it on the run's own thread.
-// Checks `stop` after the leftover check and before every item.
+// One whole run over `plan` writing one history session through `log`, with the coordinator of this
+// moment (the path policy read from `preferences`, the real home folder and its Trash). In the quick clean
+// the Trash items of `confirmedTrash` and what the run moved into this home's Trash are then deleted for
+// good, each only while it is still the file it was. Blocks; call it on the run's own thread. Checks
+// `stop` after the leftover check and before every item.
 CleanRunReport runCleanRemoval(const CleanupPlan& plan, bool quickClean, std::shared_ptr<DeletionLogging> log,
                                const LeftoverRecheck& recheck, const PreferenceStore& preferences,
-                               std::stop_token stop, const CleanRunCallbacks& callbacks = {});
+                               std::stop_token stop, const CleanRunCallbacks& callbacks = {},
+                               const std::vector<ConfirmedTrashItem>& confirmedTrash = {});
 
 }  // namespace novra

@@ -76,6 +76,7 @@ TEST_F(CleanReviewViewTest, TheHeaderAndTheBarCountWhatEachPageCovers) {
         finding("gone.cache", 40'000, "test.caches", RiskLevel::low, std::nullopt, RemovalMode::permanent),
     });
     view().model().setItemSelected(item("film.part").id, true);
+    view().model().setItemSelected(item("gone.cache").id, true);  // not preselected: it would go for good
     struct Case {
         CleanPathReview page;
         CleanReviewFigures figures;

@@ -10,11 +10,11 @@
 #include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
 #include "app/core/model/path_set.h"
-#include "app/core/safety/app_protection_policy.h"
-#include "app/core/safety/path_policy.h"
+#include "app/core/removal/removal_run.h"
+#include "app/engines/clean/clean_scanner_for_current_run.h"
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/finders/orphans/orphan_finder.h"
-#include "app/shell/support/run_cancellable_detached.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
@@ -29,18 +29,11 @@ QString text(const char* english) { return QString::fromStdString(localized(engl
 
 Date now() { return std::chrono::system_clock::now(); }
 
-// What a scan preselects: low risk and not refused by the safety policy.
-bool isPreselected(const Candidate& candidate) {
-    return !candidate.protectionReason && candidate.risk == RiskLevel::low;
-}
-
 CleanSources withLiveSources(CleanSources sources, const PreferenceStore& preferences) {
     if (!sources.loadCatalog) sources.loadCatalog = [] { return CleanCatalog::load(); };
     if (!sources.scan) {
         sources.scan = [&preferences](std::vector<CleanRule> rules, std::stop_token stop) {
-            auto scanner =
-                std::make_shared<CleanScanner>(PathPolicy::forCurrentRun(preferences), AppProtectionPolicy{},
-                                               realHomeDirectoryPath(), [] { return now(); });
+            auto scanner = cleanScannerForCurrentRun(preferences);
             auto events = scanner->events(std::move(rules), std::move(stop));
             return CleanScanStream{std::move(scanner), std::move(events)};
         };
@@ -233,7 +226,7 @@ void CleanViewModel::takeScanBatch() {
     for (const CleanScanner::Event& event : events) {
         if (event.isCandidate()) {
             const Candidate& candidate = event.candidate();
-            if (isPreselected(candidate)) selection_.insert(candidate.id);
+            if (isSafeWithoutReview(candidate)) selection_.insert(candidate.id);
             candidates_.push_back(candidate);
         } else if (std::find(inaccessibleRoots_.begin(), inaccessibleRoots_.end(),
                              event.inaccessibleRoot()) == inaccessibleRoots_.end()) {

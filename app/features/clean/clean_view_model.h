@@ -2,7 +2,7 @@
 // The state and flow of the Clean screen: scans the cleanup catalog's places together with the finders of
 // leftovers of removed applications and of installers, preselects the safe findings, opens the review,
 // and moves what the user confirms to the Trash in one history session. Also runs the screen's own quick
-// clean, whose run ends by handing what it moved to the Trash to the maintenance model for emptying.
+// clean, whose run goes on to empty the Trash in that same session.
 //
 // Lives on the main thread (Qt Core only). Scans and readings run as detached work; the removal runs on a
 // thread of its own registered with RemovalRuns. Scan findings reach the model in batches, a few times a
@@ -35,7 +35,7 @@
 #include "app/features/clean/clean_run_summary.h"
 #include "app/features/maintenance/trash_item_identity.h"
 #include "app/finders/trash/trash_scanner.h"
-#include "app/shell/support/detached_work_pool.h"
+#include "app/ui/tasks/detached_work_pool.h"
 #include "platform/async/channel.h"
 #include "platform/desktop/sound_player.h"
 
@@ -81,7 +81,8 @@ struct CleanServices {
     WidgetSnapshotStore& widgets;
     SoundPlayer& sounds;
     RemovalRuns& removalRuns;
-    // The one maintenance model: it empties the Trash after a quick clean when executeMove is given none.
+    // The one maintenance model: it reports a quick clean's emptying of the Trash when executeMove is given
+    // none.
     SystemTasksViewModel& maintenance;
     // Told when a removal run is over, so the landing's estimate is made again and the Trash summary is
     // read again (the application connects the dashboard's notification to the maintenance model); may be
@@ -151,8 +152,9 @@ public:
     void readQuickCleanTrash();
     // What both confirmations' confirm actions call: closes them and moves the pending scope's items to
     // the Trash in one history session. In the quick clean, what this run moved to the Trash and the
-    // confirmed Trash items are then handed to `trashTask` (the shared maintenance model when null) for
-    // emptying. Refused without a history store; does nothing while a run is under way.
+    // confirmed Trash items are then deleted for good in that session, and `trashTask` (the shared
+    // maintenance model when null) reports the emptying. Refused without a history store; does nothing
+    // while a run is under way.
     void executeMove(SystemTasksViewModel* trashTask = nullptr);
     // Stops the run after its current item; the phase becomes done at once, and the results of what the
     // run did before it stopped arrive when it has.
@@ -233,8 +235,7 @@ private:
 
     // Run steps (clean_execution.cpp), on the main thread.
     void startRun(CleanupPlan plan, bool quickClean, SystemTasksViewModel* trashTask);
-    void runEnded(std::uint64_t run, bool quickClean, CleanRunReport report, SystemTasksViewModel* trashTask,
-                  std::vector<Candidate> confirmedTrash, TrashIdentities confirmedIdentities);
+    void runEnded(std::uint64_t run, bool quickClean, CleanRunReport report, SystemTasksViewModel* trashTask);
     void setExecutedCount(std::int64_t count);
     void setExecutionTotal(std::int64_t total);
 

@@ -1,6 +1,6 @@
 // The Clean screen's model on a fixture home: the scan and its preselection, the review's groups, the move
-// to the Trash with its history, the leftover check before removing, and the quick clean's hand-off of
-// what it moved to the Trash.
+// to the Trash with its history, the leftover check before removing, and the quick clean's emptying of
+// the Trash in the same history session.
 
 #include "app/features/clean/clean_view_model.h"
 
@@ -19,6 +19,7 @@
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/history/sqlite_connection.h"
+#include "app/core/language/byte_count_format.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/features/clean/clean_execution.h"
@@ -284,6 +285,9 @@ TEST_F(CleanViewModelTest, ReviewScopesSelectionAndGroupOrder) {
                    .findLeftovers = [](std::stop_token) { return std::vector<Candidate>{}; },
                    .findInstallers = [](std::stop_token) { return std::vector<InstallerFile>{}; }});
     scan();
+    // Only what may go without a review is preselected; an item deleted for good is chosen by hand.
+    EXPECT_FALSE(clean->selection().contains(permanent.id));
+    clean->setItemSelected(permanent.id, true);
 
     // A protected item is never visible, even with its identifier selected, and never added by a group.
     clean->setItemSelected(guarded.id, true);
@@ -708,6 +712,50 @@ TEST_F(CleanViewModelTest, QuickCleanEndsInIdleWhenThereIsNothingToClean) {
     EXPECT_FALSE(clean->showQuickCleanConfirmation());
 }
 
+// What the quick clean moves and what it then deletes for good from the Trash is one run: one history
+// session, one end of a run for the dashboard, and the Trash card's notice of the emptying.
+TEST_F(CleanViewModelTest, AQuickCleanWritesExactlyOneHistorySession) {
+    tree.file("Library/Caches/one.cache", {.size = 5000});
+    tree.file("Library/Caches/two.cache", {.size = 3000});
+    trashItem("old.bin", 1000);
+    // The application gives the Clean screen and the maintenance model the one dashboard.
+    clean = std::make_unique<CleanViewModel>(CleanServices{.preferences = *preferences,
+                                                           .widgets = widgets,
+                                                           .sounds = sounds,
+                                                           .removalRuns = runs,
+                                                           .maintenance = *model,
+                                                           .dashboard = &runDashboard},
+                                             CleanSources{.loadCatalog = [this] { return cleanCatalog; }});
+    model->configure(history);
+    clean->configure(history);
+    clean->startQuickClean();
+    ASSERT_TRUE(test::processEventsUntil([&] { return clean->showQuickCleanConfirmation(); }));
+    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
+
+    clean->executeMove(model.get());
+    waitForRun();
+
+    const std::vector<ActivityRecordSnapshot> entries = records();
+    std::multiset<std::string> outcomes;
+    std::set<std::string> sessions;
+    for (const ActivityRecordSnapshot& entry : entries) {
+        outcomes.insert(entry.outcome);
+        sessions.insert(entry.sessionID.toString());
+    }
+    EXPECT_EQ(outcomes, (std::multiset<std::string>{"trashed", "trashed", "removedPermanently",
+                                                    "removedPermanently", "removedPermanently"}));
+    EXPECT_EQ(sessions.size(), 1u);
+    EXPECT_THAT(trashNames(), IsEmpty());
+    EXPECT_EQ(runEnds.count(), 1);
+    EXPECT_TRUE(clean->runSummary().trashEmptied);
+    std::int64_t freed = 0;
+    for (const ActivityRecordSnapshot& entry : entries)
+        if (entry.outcome == "removedPermanently") freed += entry.sizeInBytes.value_or(0);
+    EXPECT_EQ(model->toast().value_or("(none)").toStdString(),
+              "Trash emptied — " + formatByteCount(freed) + " freed.");
+    EXPECT_FALSE(model->isEmptyingTrash());
+}
+
 // The junk is called "tool.cache"; after the confirmation opened, another file of that name was put in the
 // Trash, so the junk lands there as "tool 2.cache". Only what the user confirmed goes for good.
 TEST_F(CleanViewModelTest, QuickCleanDeletesWhatItMovedNotAnotherItemOfTheSameName) {
@@ -723,7 +771,6 @@ TEST_F(CleanViewModelTest, QuickCleanDeletesWhatItMovedNotAnotherItemOfTheSameNa
 
     clean->executeMove(model.get());
     waitForRun();
-    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isEmptyingTrash(); }));
 
     EXPECT_FALSE(clean->isQuickCleanFlow());
     EXPECT_FALSE(exists(junk));

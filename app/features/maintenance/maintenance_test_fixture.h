@@ -1,8 +1,7 @@
 #pragma once
 // A fixture home for the maintenance model's tests: its Trash, its history file, the widget documents,
-// recorded sounds, a catalog scan that finds what the test says and a dashboard that reads nothing but
-// hears the end of every removal run. The environment points every
-// reader of the home, the Trash and the preferences into a temporary folder.
+// recorded sounds and a dashboard that reads nothing but hears the end of every removal run. The environment
+// points every reader of the home, the Trash and the preferences into a temporary folder.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,7 @@
 #include "app/core/history/history_container.h"
 #include "app/core/language/localized.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
-#include "app/shell/support/removal_runs.h"
+#include "app/ui/tasks/removal_runs.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
 #include "tests/support/fixture_tree.h"
@@ -47,7 +46,6 @@ protected:
 
     std::unique_ptr<SystemTasksViewModel> makeModel(DetachedWorkPool* pool = nullptr) {
         MaintenanceSources sources;
-        sources.catalogScan = [this](std::stop_token) { return catalog; };
         sources.otherVolumeTrashes = [this](std::stop_token) {
             return TrashScanner::OtherVolumes{volumeNames};
         };
@@ -78,31 +76,11 @@ protected:
         return names;
     }
 
-    // A low-risk catalog finding of `size` bytes (none: not measured) in the home's caches.
-    Candidate junkFile(const std::string& name, std::optional<std::int64_t> size) {
-        const std::string path = tree.file("Library/Caches/Tool/" + name, {.size = 2000});
-        return Candidate{.id = Uuid::random(),
-                         .path = path,
-                         .sizeInBytes = size,
-                         .category = CleanCategoryID{"user.caches"},
-                         .reason = "Cache",
-                         .risk = RiskLevel::low,
-                         .isRebuildable = true,
-                         .requiresAdmin = false,
-                         .removalMode = RemovalMode::trash,
-                         .protectionReason = std::nullopt,
-                         .identity = std::nullopt};
-    }
-
     void prepareEmptyTrash() {
         model->prepareEmptyTrash();
         ASSERT_TRUE(processEventsUntil([&] { return !model->isPreparingTrash(); }));
     }
-    void startQuickClean() {
-        model->startQuickClean();
-        ASSERT_TRUE(processEventsUntil([&] { return !model->isPreparingQuickClean(); }));
-    }
-    // Waits for the running emptying or quick clean to end.
+    // Waits for the running emptying to end.
     void waitForRemoval() {
         ASSERT_TRUE(processEventsUntil([&] { return !model->isEmptyingTrash(); }));
     }
@@ -128,7 +106,6 @@ protected:
     RecordingSoundPlayer sounds;
     RemovalRuns runs;
     DashboardViewModel runDashboard{DashboardSources{}};
-    std::vector<Candidate> catalog;
     std::vector<std::string> volumeNames;
     std::shared_ptr<HistoryContainer> history;
     std::unique_ptr<SystemTasksViewModel> model;

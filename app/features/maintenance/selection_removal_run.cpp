@@ -1,6 +1,6 @@
 #include "app/features/maintenance/selection_removal_run.h"
 
-#include "app/core/removal/safe_action_coordinator.h"
+#include "app/core/removal/removal_run.h"
 
 namespace novra {
 
@@ -19,18 +19,9 @@ SelectionRunResults moveSelectionToTrash(const std::vector<Candidate>& selected,
     SelectionRunResults run;
     const std::vector<Candidate> plan = trashablePlan(selected);
     if (plan.empty()) return run;
-    const std::unique_ptr<SafeActionCoordinator> coordinator = SafeActionCoordinator::forCurrentRun(std::move(log));
-    for (const Candidate& candidate : plan) {
-        if (stop.stop_requested()) break;
-        if (stillWanted && !stillWanted(candidate)) continue;
-        const OperationOutcome outcome = coordinator->remove(candidate, RemovalContext::userSelection);
-        SafeActionCoordinator::RecordedResult recorded = coordinator->recordResult(candidate, outcome);
-        run.results.push_back(std::move(recorded.result));
-        if (!recorded.recorded) {
-            run.historyFailed = true;
-            break;
-        }
-    }
+    RemovalRun removal = RemovalRun::forCurrentRun(std::move(log), std::move(stop));
+    run.results = removal.handle(plan, RemovalContext::userSelection, stillWanted);
+    run.historyFailed = removal.historyFailed();
     return run;
 }
 

@@ -11,11 +11,9 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <filesystem>
 #include <tuple>
 #include <utility>
 
-#include "app/access/roots/granted_root.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/text_format.h"
@@ -32,7 +30,6 @@
 #include "app/shell/design/progress_indicators.h"
 #include "app/shell/design/symbol_icons.h"
 #include "platform/access/settings_opener.h"
-#include "platform/trash/trash_folder.h"
 
 namespace novra {
 
@@ -114,11 +111,6 @@ private:
     int maxLines_;
     QString full_;
 };
-
-bool isDirectory(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(path, error);
-}
 
 // The compact dark card of the landing form: clear dark glass on the landing picture (opaque with
 // reduce transparency), with a red edge for the Trash.
@@ -278,8 +270,7 @@ SystemTasksSection::SystemTasksSection(SystemTasksViewModel& model, SystemTasksE
                                        QWidget* parent)
     : QWidget(parent), model_(model), environment_(std::move(environment)), form_(form) {
     setObjectName(form == Form::landing ? QStringLiteral("systemTasks.landing") : QStringLiteral("systemTasks.grid"));
-    if (!environment_.homebrewPrefix) environment_.homebrewPrefix = novra::homebrewPrefix;
-    hasHomebrew_ = isDirectory(environment_.homebrewPrefix() + "/Cellar");
+    hasHomebrew_ = model_.isHomebrewInstalled(environment_.homebrewPrefix);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -392,9 +383,7 @@ QWidget* SystemTasksSection::makeActionControl(const MaintenanceTask& task, Card
     card.proceed->setObjectName(QStringLiteral("systemTasks.fullDiskAccess"));
     fitLabelWidth(card.proceed);
     connect(card.proceed, &QPushButton::clicked, this, [this] {
-        const std::string trash = homeTrashFolder().path;
-        environment_.settings.openSettings(kFullDiskAccessAddress,
-                                           {SettingsDestination::Kind::folder, trash});
+        environment_.settings.openSettings(kFullDiskAccessAddress, model_.trashAccessDestination());
     });
     auto* spinnerBox = new QWidget;
     auto* spinnerRow = new QHBoxLayout(spinnerBox);

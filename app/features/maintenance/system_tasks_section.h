@@ -47,7 +47,8 @@ struct SystemTasksEnvironment {
     SoundPlayer& sounds;
     RemovalRuns& removalRuns;
     SettingsOpener& settings;
-    // Where Homebrew is installed; probed once for its "Cellar" folder when the section is made.
+    // Where Homebrew is installed (empty: where it is found on this machine); the maintenance model probes
+    // it once for its "Cellar" folder when the section is made.
     std::function<std::string()> homebrewPrefix;
     // Hears the end of the Homebrew sheet's removal runs; null: nobody does.
     DashboardViewModel* dashboard = nullptr;

@@ -4,23 +4,26 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <utility>
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/feedback/feedback_sounds.h"
 #include "app/access/feedback/requests_review_after_success.h"
+#include "app/access/roots/granted_root.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
+#include "app/core/removal/removal_run.h"
 #include "app/features/maintenance/candidate_selection.h"
-#include "app/features/maintenance/removal_thread.h"
 #include "app/features/maintenance/repair/preference_recheck.h"
 #include "app/features/maintenance/selection_removal_run.h"
 #include "app/finders/preferences/broken_preference_finder.h"
-#include "app/shell/support/removal_runs.h"
-#include "app/shell/support/run_cancellable_detached.h"
+#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_thread.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
 #include "platform/fs/path_rules.h"
 #include "platform/trash/mount_table.h"
 #include "platform/trash/trash_folder.h"
@@ -35,10 +38,6 @@ constexpr const char* kUnreadableTrash =
 constexpr const char* kTrashNotVisible =
     "Grant Full Disk Access so Novra can see the Trash, then reopen the app.";
 constexpr const char* kAlreadyEmpty = "The Trash is already empty.";
-constexpr const char* kNothingToClean = "Nothing to clean — your Mac is already clean.";
-constexpr const char* kNoHistory = "History unavailable; nothing was removed, for safety.";
-constexpr const char* kHistoryStopped =
-    "The history could not be written, so Novra stopped; the remaining items were left in place.";
 constexpr const char* kAlreadyEmptying = "The Trash is already being emptied.";
 constexpr const char* kEmptied = "Trash emptied — %@ freed.";
 constexpr const char* kOneFailure = "%@ freed. Couldn’t delete “%@”: %@";
@@ -73,7 +72,6 @@ SystemTasksViewModel::SystemTasksViewModel(PreferenceStore& preferences, WidgetS
       dashboard_(dashboard),
       sources_(std::move(sources)),
       tasks_(MaintenanceTask::all()) {
-    if (!sources_.catalogScan) sources_.catalogScan = scanCleanCatalog;
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
     if (!sources_.preferenceScan) {
         sources_.preferenceScan = [](std::stop_token stop) {
@@ -123,25 +121,20 @@ void SystemTasksViewModel::setQuickCleanRequested(bool requested) {
     assignFlag(quickCleanRequested_, requested, &SystemTasksViewModel::quickCleanRequestedChanged);
 }
 
-void SystemTasksViewModel::setPreparingFlags(bool trash, bool quickClean) {
-    assign(isPreparingTrash_, trash);
-    assign(isPreparingQuickClean_, quickClean);
+bool SystemTasksViewModel::isHomebrewInstalled(const std::function<std::string()>& locatePrefix) const {
+    std::error_code error;
+    return std::filesystem::is_directory((locatePrefix ? locatePrefix() : homebrewPrefix()) + "/Cellar",
+                                         error);
 }
 
-void SystemTasksViewModel::setConfirmedQuickCleanJunk(std::vector<Candidate> junk) {
-    assign(confirmedQuickCleanJunk_, std::move(junk));
+SettingsDestination SystemTasksViewModel::trashAccessDestination() const {
+    return {SettingsDestination::Kind::folder, homeTrashFolder().path};
 }
 
 void SystemTasksViewModel::setConfirmedTrashCandidates(std::vector<Candidate> candidates,
                                                        TrashIdentities identities) {
     confirmedTrashIdentities_ = std::move(identities);
     assign(confirmedTrashCandidates_, std::move(candidates));
-}
-
-std::int64_t SystemTasksViewModel::quickCleanBytes() const {
-    std::int64_t total = trash_.totalBytes;
-    for (const Candidate& item : confirmedQuickCleanJunk_) total += item.sizeInBytes.value_or(0);
-    return total;
 }
 
 void SystemTasksViewModel::dismissToast() { setToast(std::nullopt); }
@@ -161,7 +154,7 @@ void SystemTasksViewModel::configure(std::shared_ptr<const HistoryContainer> con
 void SystemTasksViewModel::cancelTrashRead() {
     trashRead_.request_stop();
     // A cancelled preparation ends at once; its reading, when it comes back, is dropped.
-    if (preparation_ != Preparation::none) setPreparingFlags(false, false);
+    if (preparation_ != Preparation::none) assign(isPreparingTrash_, false);
     preparation_ = Preparation::none;
 }
 
@@ -200,8 +193,7 @@ TrashScanner::OtherVolumes SystemTasksViewModel::otherVolumeTrashNames(std::stop
     return sources_.otherVolumeTrashes(stop);
 }
 
-void SystemTasksViewModel::finishPreparation(PreparationReading& reading,
-                                             void (SystemTasksViewModel::*decide)(bool readable)) {
+void SystemTasksViewModel::finishPreparation(PreparationReading& reading) {
     const bool readable = reading.trash.reading.isReadable;
     const TrashScanner::Summary summary = TrashScanner::summary(reading.trash.reading);
     setConfirmedTrashCandidates(reading.trash.reading.items, std::move(reading.trash.identities));
@@ -209,8 +201,8 @@ void SystemTasksViewModel::finishPreparation(PreparationReading& reading,
     widgets_.recordTrashSize(summary, now());
     assign(otherVolumeTrashes_, std::move(reading.otherVolumes));
     preparation_ = Preparation::none;
-    (this->*decide)(readable);
-    setPreparingFlags(false, false);
+    finishEmptyTrashReading(readable);
+    assign(isPreparingTrash_, false);
 }
 
 bool SystemTasksViewModel::refuseUnseenTrash(bool readable) {
@@ -224,9 +216,7 @@ bool SystemTasksViewModel::refuseUnseenTrash(bool readable) {
 
 void SystemTasksViewModel::prepareEmptyTrash() {
     const std::stop_token stop = beginTrashRead(Preparation::emptyTrash);
-    assign(isQuickCleanFlow_, false);
-    setConfirmedQuickCleanJunk({});
-    setPreparingFlags(true, false);
+    assign(isPreparingTrash_, true);
     runCancellableDetached(
         TaskPriority::userInitiated, stop, this,
         [home = realHomeDirectoryPath(), volumes = sources_.otherVolumeTrashes](std::stop_token token) {
@@ -237,7 +227,7 @@ void SystemTasksViewModel::prepareEmptyTrash() {
         },
         [this, stop](PreparationReading reading) {
             if (stop.stop_requested()) return;
-            finishPreparation(reading, &SystemTasksViewModel::finishEmptyTrashReading);
+            finishPreparation(reading);
         },
         *sources_.readingPool);
 }
@@ -253,7 +243,7 @@ void SystemTasksViewModel::finishEmptyTrashReading(bool readable) {
 
 bool SystemTasksViewModel::refuseWithoutHistory() {
     if (store_) return false;
-    setToast(text(kNoHistory));
+    setToast(text(kNoHistoryText));
     playBasso();
     return true;
 }
@@ -267,116 +257,29 @@ void SystemTasksViewModel::emptyTrash() {
     if (refuseWithoutHistory()) return;
     assign(isEmptyingTrash_, true);
     assign(trashProblems_, QStringList());
-    startRemovalRun(
-        [store = store_, confirmed = pairWithIdentities(confirmedTrashCandidates_,
-                                                        confirmedTrashIdentities_)](std::stop_token stop) {
-            TrashRemovalRun run(std::make_shared<SessionDeletionLog>(store, Uuid::random()));
-            return run.emptyConfirmed(confirmed, stop);
-        },
+    startRemovalThread<TrashRunResults>(
+        removalRuns_, std::stop_source(), this,
+        [log = std::make_shared<SessionDeletionLog>(store_, Uuid::random()),
+         confirmed = pairWithIdentities(confirmedTrashCandidates_, confirmedTrashIdentities_)](
+            std::stop_token stop) { return emptyConfirmedTrash(log, confirmed, stop); },
         [this](TrashRunResults results) {
             assign(isEmptyingTrash_, false);
             reportRunEnded();
             // A run that broke off reports nothing: an empty result would read as "Trash emptied".
             if (results.abandoned) return;
-            finishEmptyTrash(results);
-        });
-}
-
-void SystemTasksViewModel::cancelEmptyTrash() {
-    setShowEmptyTrashConfirmation(false);
-    assign(isQuickCleanFlow_, false);
-    setConfirmedQuickCleanJunk({});
-}
-
-void SystemTasksViewModel::finishEmptyTrash(const TrashRunResults& run) {
-    report(run.trashResults, run.trashResults, run.historyFailed);
-}
-
-// The quick clean -----------------------------------------------------------------------------------------
-
-void SystemTasksViewModel::startQuickClean() {
-    const std::stop_token stop = beginTrashRead(Preparation::quickClean);
-    cancelRepairScan();
-    setPreparingFlags(true, true);
-    assign(isQuickCleanFlow_, true);
-    runCancellableDetached(
-        TaskPriority::userInitiated, stop, this,
-        [home = realHomeDirectoryPath(), scan = sources_.catalogScan,
-         volumes = sources_.otherVolumeTrashes](std::stop_token token) {
-            PreparationReading reading;
-            for (Candidate& candidate : scan(token)) {
-                if (isQuickCleanJunk(candidate)) reading.junk.push_back(std::move(candidate));
-            }
-            if (token.stop_requested()) return reading;
-            reading.trash = readTrashWithIdentities(home, token);
-            reading.otherVolumes = volumes(token);
-            return reading;
+            report(results.trashResults, results.trashResults, results.historyFailed);
         },
-        [this, stop](PreparationReading reading) {
-            if (stop.stop_requested()) return;
-            setConfirmedQuickCleanJunk(std::move(reading.junk));
-            finishPreparation(reading, &SystemTasksViewModel::finishQuickCleanReading);
-        },
-        *sources_.readingPool);
+        TrashRunResults{.trashResults = {}, .historyFailed = false, .abandoned = true});
 }
 
-void SystemTasksViewModel::finishQuickCleanReading(bool readable) {
-    const bool nothing = confirmedQuickCleanJunk_.empty() && confirmedTrashCandidates_.empty();
-    if (readable && trash_.isTrustworthy && !nothing) {
-        setShowEmptyTrashConfirmation(true);
-        return;
-    }
-    assign(isQuickCleanFlow_, false);
-    setConfirmedQuickCleanJunk({});
-    if (!refuseUnseenTrash(readable)) setToast(text(kNothingToClean));
-}
+void SystemTasksViewModel::cancelEmptyTrash() { setShowEmptyTrashConfirmation(false); }
 
-void SystemTasksViewModel::confirmQuickClean() {
-    setShowEmptyTrashConfirmation(false);
-    if (isEmptyingTrash_) {
-        setToast(text(kAlreadyEmptying));
-        return;
-    }
-    if (refuseWithoutHistory()) {
-        assign(isQuickCleanFlow_, false);
-        setConfirmedQuickCleanJunk({});
-        return;
-    }
-    assign(isEmptyingTrash_, true);
-    assign(trashProblems_, QStringList());
-    startRemovalRun(
-        [store = store_, junk = confirmedQuickCleanJunk_,
-         confirmed = pairWithIdentities(confirmedTrashCandidates_, confirmedTrashIdentities_),
-         home = realHomeDirectoryPath()](std::stop_token stop) {
-            TrashRemovalRun run(std::make_shared<SessionDeletionLog>(store, Uuid::random()));
-            return run.quickClean(junk, confirmed, home, stop);
-        },
-        [this](TrashRunResults results) {
-            assign(isEmptyingTrash_, false);
-            assign(isQuickCleanFlow_, false);
-            setConfirmedQuickCleanJunk({});
-            reportRunEnded();
-            if (results.abandoned) return;
-            finishQuickClean(results);
-        });
-}
-
-void SystemTasksViewModel::finishQuickClean(const TrashRunResults& run) {
-    std::vector<OperationResult> all = run.junkResults;
-    all.insert(all.end(), run.trashResults.begin(), run.trashResults.end());
-    // A junk item counts once, when it leaves the Trash for good.
-    report(all, run.trashResults, run.historyFailed);
+void SystemTasksViewModel::reportTrashEmptied(const std::vector<OperationResult>& results,
+                                              bool historyFailed) {
+    report(results, results, historyFailed);
 }
 
 // Running and reporting -----------------------------------------------------------------------------------
-
-void SystemTasksViewModel::startRemovalRun(std::function<TrashRunResults(std::stop_token)> work,
-                                           std::function<void(TrashRunResults)> done) {
-    TrashRunResults failed;
-    failed.abandoned = true;
-    startRemovalThread<TrashRunResults>(removalRuns_, std::stop_source(), this, std::move(work), std::move(done),
-                                        std::move(failed));
-}
 
 void SystemTasksViewModel::reportRunEnded() {
     if (dashboard_) dashboard_->removalRunEnded();
@@ -400,7 +303,7 @@ void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
 
     const std::string bytes = formatByteCount(freed);
     if (historyFailed) {
-        setToast(text(kHistoryStopped));
+        setToast(text(kHistoryStoppedText));
     } else if (failures == 0) {
         setToast(formatted(kEmptied, {bytes}));
         if (freed >= 1) RequestsReviewAfterSuccess::recordSuccess(preferences_, now());
@@ -411,7 +314,7 @@ void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
         setToast(formatted(kSeveralFailures, {bytes, failures}));
     }
     playOutcomeSound(results, sounds_, preferences_);
-    emit announcement(historyFailed ? text(kHistoryStopped) : text(kCleanupComplete));
+    emit announcement(historyFailed ? text(kHistoryStoppedText) : text(kCleanupComplete));
 }
 
 // Preference repair ---------------------------------------------------------------------------------------
@@ -485,7 +388,7 @@ void SystemTasksViewModel::executeRepair() {
     const std::vector<Candidate> selected = selectedRepairCandidates();
     if (repairPhase_ == RepairPhase::executing || selected.empty()) return;
     if (!store_) {
-        assign(errorMessage_, std::optional<QString>(text(kNoHistory)));
+        assign(errorMessage_, std::optional<QString>(text(kNoHistoryText)));
         playBasso();
         return;
     }
@@ -511,11 +414,11 @@ void SystemTasksViewModel::executeRepair() {
             }
             assign(found_, std::move(remaining));
             assign(selection_, std::set<Uuid>());
-            if (run.historyFailed) assign(errorMessage_, std::optional<QString>(text(kHistoryStopped)));
+            if (run.historyFailed) assign(errorMessage_, std::optional<QString>(text(kHistoryStoppedText)));
             setRepairPhase(RepairPhase::done);
             emit changed();
             playOutcomeSound(repairResults_, sounds_, preferences_);
-            emit announcement(run.historyFailed ? text(kHistoryStopped) : text(kCleanupComplete));
+            emit announcement(run.historyFailed ? text(kHistoryStoppedText) : text(kCleanupComplete));
         });
 }
 

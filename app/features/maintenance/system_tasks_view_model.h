@@ -1,12 +1,11 @@
 #pragma once
 // The one maintenance model of the application (the application context owns it; the Clean screen, its
 // task cards and the tray panel share it): the last reading of the home Trash, emptying it after a
-// confirmation, the tray's quick clean that moves low-risk junk to the Trash and then empties it, and the
-// repair of broken preference files. Lives on the main thread; readings run as detached work, removal
-// runs on a thread of their own that a quit waits for. Reports through `toast` and, after an emptying,
-// `trashProblems`; the repair reports through its own `errorMessage`. Each removal run ends at the
-// dashboard (`DashboardViewModel::removalRunEnded`), whose notification the application answers with
-// `refreshTrash`.
+// confirmation (and telling what the Clean screen's quick clean emptied), and the repair of broken
+// preference files. Lives on the main thread; readings run as detached work, removal runs on a thread of
+// their own that a quit waits for. Reports through `toast` and, after an emptying, `trashProblems`; the
+// repair reports through its own `errorMessage`. Each removal run ends at the dashboard
+// (`DashboardViewModel::removalRunEnded`), whose notification the application answers with `refreshTrash`.
 
 #include <QObject>
 #include <QString>
@@ -17,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 #include "app/core/history/activity_store.h"
@@ -27,7 +27,8 @@
 #include "app/features/maintenance/trash_item_identity.h"
 #include "app/features/maintenance/trash_removal_run.h"
 #include "app/finders/trash/trash_scanner.h"
-#include "app/shell/support/detached_work_pool.h"
+#include "app/ui/tasks/detached_work_pool.h"
+#include "platform/access/settings_opener.h"
 
 namespace novra {
 
@@ -39,8 +40,6 @@ class WidgetSnapshotStore;
 
 // What the maintenance model reads besides this process's home Trash; each runs on a worker thread.
 struct MaintenanceSources {
-    // The quick clean's catalog scan (its junk is taken from these candidates).
-    std::function<std::vector<Candidate>(std::stop_token)> catalogScan = scanCleanCatalog;
     // The names of other volumes whose Trash holds this user's items; empty: this process's mounts.
     std::function<TrashScanner::OtherVolumes(std::stop_token)> otherVolumeTrashes;
     // The broken preference files of this user; empty: those of this process's home folder.
@@ -77,18 +76,12 @@ public:
     bool quickCleanRequested() const { return quickCleanRequested_; }
     bool isPreparingTrash() const { return isPreparingTrash_; }
     bool isEmptyingTrash() const { return isEmptyingTrash_; }
-    bool isQuickCleanFlow() const { return isQuickCleanFlow_; }
-    bool isPreparingQuickClean() const { return isPreparingQuickClean_; }
-    const std::vector<Candidate>& confirmedQuickCleanJunk() const { return confirmedQuickCleanJunk_; }
     const TrashScanner::OtherVolumes& otherVolumeTrashes() const { return otherVolumeTrashes_; }
     const QStringList& trashProblems() const { return trashProblems_; }
     const std::optional<QString>& toast() const { return toast_; }
     const std::vector<MaintenanceTask>& tasks() const { return tasks_; }
     const std::shared_ptr<ActivityStore>& store() const { return store_; }
     const std::vector<Candidate>& confirmedTrashCandidates() const { return confirmedTrashCandidates_; }
-
-    // The known sizes of the quick clean's junk plus the Trash's bytes.
-    std::int64_t quickCleanBytes() const;
 
     // The found entries that are selected, in found order; the known sizes of those; the trashed outcomes
     // of the last repair; the identifiers that may be selected (no protection reason).
@@ -111,6 +104,11 @@ public:
     TrashScanner::OtherVolumes otherVolumeTrashNames(std::stop_token stop = {}) const;
     // Raised by the "quickclean" link; the Clean screen lowers it when it starts its own quick clean.
     void setQuickCleanRequested(bool requested);
+    // Whether Homebrew is installed: the prefix `locatePrefix` names (empty: the one found on this
+    // machine) holds a "Cellar" folder. Reads the file system; the task cards ask once when made.
+    bool isHomebrewInstalled(const std::function<std::string()>& locatePrefix = {}) const;
+    // Where the settings of access to the Trash lead on this desktop: the home Trash's folder.
+    SettingsDestination trashAccessDestination() const;
 
     // Emptying the Trash ----------------------------------------------------------------------------
     // Reads the Trash and either says why nothing can be emptied or opens the confirmation.
@@ -118,19 +116,14 @@ public:
     // Deletes for good the confirmed items that are still in the Trash, unchanged.
     void emptyTrash();
     // The Trash items an emptying will delete, with the identity each had when the user confirmed it;
-    // an item without an identity is never deleted. The Clean screen's quick clean hands its items over
-    // here (the paths and identities its mover gave them), then calls emptyTrash.
+    // an item without an identity is never deleted.
     void setConfirmedTrashCandidates(std::vector<Candidate> candidates, TrashIdentities identities);
-    // Closes the confirmation and leaves the quick clean; the confirmed Trash items stay.
+    // Closes the confirmation; the confirmed Trash items stay.
     void cancelEmptyTrash();
-
-    // The quick clean --------------------------------------------------------------------------------
-    // Scans the catalog for junk, reads the Trash, then says why nothing can be done or opens the
-    // confirmation in its quick-clean form.
-    void startQuickClean();
-    // Moves the confirmed junk to the Trash, then deletes for good the confirmed Trash items and what
-    // it moved, in one history session.
-    void confirmQuickClean();
+    // The Clean screen's quick clean emptied the Trash within its own run (`results` in order; the history
+    // stopped it when `historyFailed`): tells it as this model tells an emptying of its own, through the
+    // toast, the Trash card's problems, the last cleanup of the widgets, the sound and the announcement.
+    void reportTrashEmptied(const std::vector<OperationResult>& results, bool historyFailed);
 
     // Preference repair -------------------------------------------------------------------------------
     // Opens the repair sheet and scans anew; a scan still running is cancelled and writes nothing.
@@ -159,11 +152,10 @@ signals:
     void announcement(const QString& text);
 
 private:
-    enum class Preparation { none, emptyTrash, quickClean };
+    enum class Preparation { none, emptyTrash };
 
     // Results of the readings of a preparation.
     struct PreparationReading {
-        std::vector<Candidate> junk;
         IdentifiedTrashReading trash;
         TrashScanner::OtherVolumes otherVolumes;
     };
@@ -175,28 +167,20 @@ private:
     void setTrash(const TrashScanner::Summary& summary);
     void setToast(std::optional<QString> toast);
     void setShowEmptyTrashConfirmation(bool shown);
-    void setPreparingFlags(bool trash, bool quickClean);
-    void setConfirmedQuickCleanJunk(std::vector<Candidate> junk);
 
     // Cancels the running reading; a preparation it belonged to ends here.
     void cancelTrashRead();
     std::stop_token beginTrashRead(Preparation preparation);
-    // Stores a preparation's reading and ends the preparation; `decide` says, from whether the Trash
-    // could be read, what comes next.
-    void finishPreparation(PreparationReading& reading, void (SystemTasksViewModel::*decide)(bool readable));
+    // Stores a preparation's reading, ends the preparation and says, from whether the Trash could be
+    // read, what comes next.
+    void finishPreparation(PreparationReading& reading);
     void finishEmptyTrashReading(bool readable);
-    void finishQuickCleanReading(bool readable);
     // Says why the Trash cannot be seen (unreadable, or hidden without full disk access); true when so.
     bool refuseUnseenTrash(bool readable);
     // Refuses a removal when no history store exists; true when it refused.
     bool refuseWithoutHistory();
-    // A Trash removal run on its own thread; one that throws comes back abandoned.
-    void startRemovalRun(std::function<TrashRunResults(std::stop_token)> work,
-                         std::function<void(TrashRunResults)> done);
     // Tells the dashboard that a removal run of this model is over, whatever it did.
     void reportRunEnded();
-    void finishEmptyTrash(const TrashRunResults& run);
-    void finishQuickClean(const TrashRunResults& run);
     void report(const std::vector<OperationResult>& failing, const std::vector<OperationResult>& freeing,
                 bool historyFailed);
     void playBasso();
@@ -216,9 +200,6 @@ private:
     bool quickCleanRequested_ = false;
     bool isPreparingTrash_ = false;
     bool isEmptyingTrash_ = false;
-    bool isQuickCleanFlow_ = false;
-    bool isPreparingQuickClean_ = false;
-    std::vector<Candidate> confirmedQuickCleanJunk_;
     TrashScanner::OtherVolumes otherVolumeTrashes_;
     QStringList trashProblems_;
     std::optional<QString> toast_;

@@ -1,5 +1,5 @@
-// The maintenance model on a fixture home: preparing and emptying the Trash, the quick clean, the
-// refusals, and the readings that a newer one replaces.
+// The maintenance model on a fixture home: preparing and emptying the Trash, the refusals, and the
+// readings that a newer one replaces.
 
 #include "app/features/maintenance/system_tasks_view_model.h"
 
@@ -98,7 +98,6 @@ TEST_F(SystemTasksViewModelTest, PreparingSaysWhyNothingCanBeEmptiedOrOpensTheCo
         EXPECT_EQ(model->toast() ? std::optional(model->toast()->toStdString()) : std::nullopt, c.toast);
         EXPECT_EQ(sounds.played, c.sounds);
         EXPECT_EQ(model->showEmptyTrashConfirmation(), c.title.has_value());
-        EXPECT_FALSE(model->isQuickCleanFlow());
         EXPECT_EQ(model->otherVolumeTrashes().volumeNames, std::vector<std::string>{"Backup"});
         if (c.title) {
             EXPECT_EQ(trashConfirmationTexts(TrashConfirmationFacts::of(*model), AppLanguage::en)
@@ -196,131 +195,19 @@ TEST_F(SystemTasksViewModelTest, EmptyingDeletesOnlyTheConfirmedItemsThatAreStil
     }
 }
 
-TEST_F(SystemTasksViewModelTest, TheQuickCleanMovesTheJunkThenDeletesWhatWasConfirmedAndMovedInOneSession) {
-    catalog = {junkFile("j1", 100'000), junkFile("j2", 200'000), junkFile("j3", 300'000),
-               junkFile("j4", std::nullopt)};
-    Candidate moderate = junkFile("moderate", 5000);
-    moderate.risk = RiskLevel::moderate;
-    Candidate permanent = junkFile("permanent", 5000);
-    permanent.removalMode = RemovalMode::permanent;
-    catalog.push_back(moderate);
-    catalog.push_back(permanent);
-    for (const char* name : {"t1", "t2", "t3"}) trashItem(name);
-    model->configure(history);
-
-    startQuickClean();
+TEST_F(SystemTasksViewModelTest, WithoutAHistoryStoreNothingIsRemoved) {
+    const std::string item = trashItem("a.bin");
+    prepareEmptyTrash();
     ASSERT_TRUE(model->showEmptyTrashConfirmation());
-    EXPECT_TRUE(model->isQuickCleanFlow());
-    EXPECT_EQ(model->confirmedQuickCleanJunk().size(), 4u);
-    EXPECT_EQ(model->quickCleanBytes(), 600'000 + model->trash().totalBytes);
-    EXPECT_EQ(trashConfirmationTexts(TrashConfirmationFacts::of(*model), AppLanguage::en).title.toStdString(),
-              "Quick Clean: permanently delete 7 items?");
-    trashItem("late.bin");
     QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
 
-    model->confirmQuickClean();
-    waitForRemoval();
-    EXPECT_EQ(runEnds.count(), 1);
-
-    EXPECT_EQ(trashNames(), std::vector<std::string>{"late.bin"});
-    for (const char* name : {"j1", "j2", "j3", "j4"})
-        EXPECT_FALSE(std::filesystem::exists(home + "/Library/Caches/Tool/" + name));
-    EXPECT_TRUE(std::filesystem::exists(moderate.path));
-    EXPECT_TRUE(std::filesystem::exists(permanent.path));
-    const auto entries = records();
-    EXPECT_EQ(count(entries, "trashed"), 4);
-    EXPECT_EQ(count(entries, "removedPermanently"), 7);
-    EXPECT_EQ(count(entries, "pendingPermanent"), 0);
-    EXPECT_EQ(sessions(entries).size(), 1u);
-    EXPECT_EQ(toastText(), emptiedToast(entries));
-    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::glass});
-    EXPECT_FALSE(model->isQuickCleanFlow());
-    EXPECT_THAT(model->confirmedQuickCleanJunk(), IsEmpty());
-    EXPECT_THAT(model->trashProblems(), IsEmpty());
-}
-
-TEST_F(SystemTasksViewModelTest, AQuickCleanWithNothingToDoOrAnUnseenTrashEndsWithAToast) {
-    struct Case {
-        const char* name;
-        bool junk;
-        bool unreadableTrash;
-        std::string toast;
-        std::vector<SystemSound> sounds;
-    };
-    const Case cases[] = {
-        {"no junk and an empty Trash",
-         false,
-         false,
-         "Nothing to clean — your computer is already clean.",
-         {}},
-        {"junk but an unreadable Trash",
-         true,
-         true,
-         "Unable to read the Trash. Check disk access in Settings ▸ Privacy & Security.",
-         {SystemSound::basso}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        resetTrash();
-        sounds.played.clear();
-        catalog.clear();
-        if (c.junk) catalog = {junkFile("j1", 100)};
-        if (c.unreadableTrash) {
-            std::filesystem::remove_all(trashPath + "/files");
-            tree.symlink(".local/share/Trash/files", home + "/elsewhere");
-        }
-        model = makeModel();
-
-        startQuickClean();
-
-        EXPECT_EQ(toastText(), c.toast);
-        EXPECT_EQ(sounds.played, c.sounds);
-        EXPECT_FALSE(model->showEmptyTrashConfirmation());
-        EXPECT_FALSE(model->isQuickCleanFlow());
-        EXPECT_THAT(model->confirmedQuickCleanJunk(), IsEmpty());
-    }
-}
-
-TEST_F(SystemTasksViewModelTest, WithoutAHistoryStoreNothingIsRemoved) {
-    const std::pair<const char*, void (SystemTasksViewModel::*)()> confirmations[] = {
-        {"emptying", &SystemTasksViewModel::emptyTrash},
-        {"quick clean", &SystemTasksViewModel::confirmQuickClean},
-    };
-    catalog = {junkFile("j1", 100)};
-    const std::string item = trashItem("a.bin");
-    for (const auto& [name, confirm] : confirmations) {
-        SCOPED_TRACE(name);
-        sounds.played.clear();
-        model = makeModel();
-        startQuickClean();
-        ASSERT_TRUE(model->showEmptyTrashConfirmation());
-        QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
-
-        (model.get()->*confirm)();
-
-        EXPECT_EQ(runEnds.count(), 0) << "no run took place";
-        EXPECT_EQ(toastText(), "History unavailable; nothing was removed, for safety.");
-        EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
-        EXPECT_FALSE(model->isEmptyingTrash());
-        EXPECT_TRUE(std::filesystem::exists(item));
-        EXPECT_TRUE(std::filesystem::exists(catalog[0].path));
-    }
-}
-
-TEST_F(SystemTasksViewModelTest, AQuickCleanThatFindsAnEmptyingRunningSaysSoAndMovesNothing) {
-    catalog = {junkFile("j1", 100)};
-    trashItem("a.bin");
-    model->configure(history);
-    startQuickClean();
-    ASSERT_TRUE(model->showEmptyTrashConfirmation());
-
     model->emptyTrash();
-    model->confirmQuickClean();
 
-    EXPECT_EQ(toastText(), "The Trash is already being emptied.");
-    waitForRemoval();
-    EXPECT_TRUE(std::filesystem::exists(catalog[0].path));
-    EXPECT_EQ(count(records(), "trashed"), 0);
+    EXPECT_EQ(runEnds.count(), 0) << "no run took place";
+    EXPECT_EQ(toastText(), "History unavailable; nothing was removed, for safety.");
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
+    EXPECT_FALSE(model->isEmptyingTrash());
+    EXPECT_TRUE(std::filesystem::exists(item));
 }
 
 TEST_F(SystemTasksViewModelTest, ANewerReadingCancelsTheOlderWhichWritesNothing) {

@@ -18,7 +18,6 @@ namespace novra {
 namespace {
 
 constexpr const char* kPlainTitle = "Permanently delete %@ from the Trash?";
-constexpr const char* kQuickCleanTitle = "Quick Clean: permanently delete %@?";
 constexpr const char* kMessage =
     "This action can NOT be undone — the items don't go anywhere, they stop existing. Check the Trash in "
     "Finder if you're unsure.";
@@ -59,29 +58,23 @@ std::string formattedList(const std::vector<std::string>& items, AppLanguage lan
 }
 
 TrashConfirmationFacts TrashConfirmationFacts::of(const SystemTasksViewModel& model) {
-    return {.isQuickCleanFlow = model.isQuickCleanFlow(),
-            .junkCount = static_cast<std::int64_t>(model.confirmedQuickCleanJunk().size()),
-            .trash = model.trash(),
-            .otherVolumeNames = model.otherVolumeTrashes().volumeNames,
-            .quickCleanBytes = model.quickCleanBytes()};
+    return {.trash = model.trash(), .otherVolumeNames = model.otherVolumeTrashes().volumeNames};
 }
 
 TrashConfirmationTexts trashConfirmationTexts(const TrashConfirmationFacts& facts, AppLanguage language) {
-    const bool quickClean = facts.isQuickCleanFlow;
-    const std::int64_t count = facts.trash.itemCount + (quickClean ? facts.junkCount : 0);
+    const std::int64_t count = facts.trash.itemCount;
     const std::string phrase =
         std::to_string(count) + " " + itemsNoun(language, pluralCategoryForCount(count, language));
 
     TrashConfirmationTexts texts;
-    texts.title = filled(quickClean ? kQuickCleanTitle : kPlainTitle, phrase);
+    texts.title = filled(kPlainTitle, phrase);
     texts.message = QString::fromStdString(localized(kMessage));
     if (!facts.otherVolumeNames.empty()) {
         texts.message +=
             QStringLiteral("\n\n") + filled(kOtherVolumes, formattedList(facts.otherVolumeNames, language));
     }
-    const std::int64_t bytes = quickClean ? facts.quickCleanBytes : facts.trash.totalBytes;
-    texts.confirmLabel =
-        filled(facts.trash.isApproximate ? kDeleteAtLeastForever : kDeleteForever, formatByteCount(bytes));
+    texts.confirmLabel = filled(facts.trash.isApproximate ? kDeleteAtLeastForever : kDeleteForever,
+                                formatByteCount(facts.trash.totalBytes));
     return texts;
 }
 

@@ -22,17 +22,13 @@ struct TrashConfirmationTexts {
 
 // What the confirmation speaks of, as the model holds it.
 struct TrashConfirmationFacts {
-    bool isQuickCleanFlow = false;
-    std::int64_t junkCount = 0;
     TrashScanner::Summary trash;
     std::vector<std::string> otherVolumeNames;
-    std::int64_t quickCleanBytes = 0;
 
     static TrashConfirmationFacts of(const SystemTasksViewModel& model);
 };
 
-// In the quick clean the junk counts with the Trash's items, and its bytes are the quick clean's. The
-// Trash's own count is its reading's, never the confirmed list. `language` gives the items noun and the
+// The Trash's count is its reading's, never the confirmed list. `language` gives the items noun and the
 // list formatting of the volume names; the texts come from the current interface-language tables.
 TrashConfirmationTexts trashConfirmationTexts(const TrashConfirmationFacts& facts, AppLanguage language);
 

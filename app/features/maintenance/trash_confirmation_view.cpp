@@ -21,14 +21,7 @@ TrashConfirmationView::TrashConfirmationView(SystemTasksViewModel& model, const 
                                              const TrashConfirmationTexts& texts, QWidget* parent)
     : DestructiveConfirmationSheet(
           texts.title, texts.message, texts.confirmLabel, QStringLiteral("clean.confirmMove"),
-          [&model] {
-              if (model.isQuickCleanFlow()) {
-                  model.confirmQuickClean();
-              } else {
-                  model.emptyTrash();
-              }
-          },
-          [&model] { model.cancelEmptyTrash(); }, parent),
+          [&model] { model.emptyTrash(); }, [&model] { model.cancelEmptyTrash(); }, parent),
       model_(model),
       loc_(loc) {
     setObjectName(QStringLiteral("trashConfirmation"));

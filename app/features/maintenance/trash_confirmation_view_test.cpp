@@ -1,5 +1,5 @@
-// The permanent-deletion confirmation: its words for each flow and language, its buttons driving the
-// shared model, and pictures of it under the build folder's screenshots/.
+// The permanent-deletion confirmation: its words for each count, volume list and language, its buttons
+// driving the shared model, and pictures of it under the build folder's screenshots/.
 
 #include "app/features/maintenance/trash_confirmation_view.h"
 
@@ -33,21 +33,16 @@ TrashScanner::Summary trashOf(std::int64_t items, std::int64_t bytes, bool appro
             .isApproximate = approximate};
 }
 
-TrashConfirmationFacts facts(TrashScanner::Summary trash, std::vector<std::string> volumes = {},
-                             bool quickClean = false, std::int64_t junk = 0,
-                             std::int64_t quickCleanBytes = 0) {
+TrashConfirmationFacts facts(TrashScanner::Summary trash, std::vector<std::string> volumes = {}) {
     TrashConfirmationFacts facts;
-    facts.isQuickCleanFlow = quickClean;
-    facts.junkCount = junk;
     facts.trash = trash;
     facts.otherVolumeNames = std::move(volumes);
-    facts.quickCleanBytes = quickCleanBytes;
     return facts;
 }
 
 class TrashConfirmationViewTest : public test::MaintenanceFixture {};
 
-TEST_F(TrashConfirmationViewTest, TheWordsFollowTheFlowTheCountsTheVolumesAndTheLanguage) {
+TEST_F(TrashConfirmationViewTest, TheWordsFollowTheCountsTheVolumesAndTheLanguage) {
     struct Case {
         const char* name;
         AppLanguage language;
@@ -62,13 +57,9 @@ TEST_F(TrashConfirmationViewTest, TheWordsFollowTheFlowTheCountsTheVolumesAndThe
         {"twelve items in Russian", AppLanguage::ru, facts(trashOf(12, 4000)),
          "Окончательно удалить 12 элементов из Корзины?", "",
          "Удалить " + formatByteCount(4000) + " навсегда"},
-        {"a quick clean counts the junk and its bytes, at least when approximate", AppLanguage::en,
-         facts(trashOf(3, 4000, true), {}, true, 4, 9000), "Quick Clean: permanently delete 7 items?", "",
-         "Delete at least " + formatByteCount(9000) + " forever"},
-        {"a quick clean without junk", AppLanguage::en, facts(trashOf(3, 4000), {}, true, 0, 4000),
-         "Quick Clean: permanently delete 3 items?", "", "Delete " + formatByteCount(4000) + " forever"},
-        {"the plain flow ignores leftover junk", AppLanguage::en, facts(trashOf(3, 4000), {}, false, 4, 9000),
-         "Permanently delete 3 items from the Trash?", "", "Delete " + formatByteCount(4000) + " forever"},
+        {"an approximate reading", AppLanguage::en, facts(trashOf(3, 4000, true)),
+         "Permanently delete 3 items from the Trash?", "",
+         "Delete at least " + formatByteCount(4000) + " forever"},
         {"two other volumes", AppLanguage::en, facts(trashOf(2, 0), {"Backup", "Photos"}),
          "Permanently delete 2 items from the Trash?",
          "\n\nOnly this computer's Trash is emptied. Items you deleted from Backup and Photos stay in the "
@@ -97,7 +88,7 @@ TEST_F(TrashConfirmationViewTest, TheWordsFollowTheFlowTheCountsTheVolumesAndThe
     applyLanguageBundle(std::nullopt);
 }
 
-TEST_F(TrashConfirmationViewTest, CancellingLeavesTheQuickCleanAndConfirmingEmptiesTheTrash) {
+TEST_F(TrashConfirmationViewTest, CancellingClosesItAndConfirmingEmptiesTheTrash) {
     MemoryPreferenceStore settings;
     LocalizationManager loc(settings);
     volumeNames = {"Backup", "Photos"};
@@ -106,18 +97,15 @@ TEST_F(TrashConfirmationViewTest, CancellingLeavesTheQuickCleanAndConfirmingEmpt
     trashItem("report.pdf", 120'000);
     trashItem("old-build", 48'000);
     trashItem("notes.txt", 2'000);
-    catalog = {junkFile("cache.db", 300'000)};
 
-    startQuickClean();
+    prepareEmptyTrash();
     ASSERT_TRUE(model->showEmptyTrashConfirmation());
     {
-        TrashConfirmationView quick(*model, loc);
-        EXPECT_EQ(quick.titleLabel()->text().toStdString(), "Quick Clean: permanently delete 4 items?");
-        test::renderScreenshot(quick, "trash_confirmation_quick_clean_en");
-        QTest::mouseClick(quick.cancelButton(), Qt::LeftButton);
+        TrashConfirmationView cancelled(*model, loc);
+        QTest::mouseClick(cancelled.cancelButton(), Qt::LeftButton);
         EXPECT_FALSE(model->showEmptyTrashConfirmation());
-        EXPECT_FALSE(model->isQuickCleanFlow());
-        EXPECT_FALSE(quick.isVisible());
+        EXPECT_FALSE(cancelled.isVisible());
+        EXPECT_EQ(trashNames().size(), 3u);
     }
 
     prepareEmptyTrash();
@@ -138,7 +126,6 @@ TEST_F(TrashConfirmationViewTest, CancellingLeavesTheQuickCleanAndConfirmingEmpt
     EXPECT_FALSE(plain.isVisible());
     waitForRemoval();
     EXPECT_EQ(trashNames(), std::vector<std::string>{"late.txt"});
-    EXPECT_TRUE(std::filesystem::exists(catalog[0].path));
 }
 
 TEST_F(TrashConfirmationViewTest, RendersRightToLeftInArabic) {
@@ -148,14 +135,15 @@ TEST_F(TrashConfirmationViewTest, RendersRightToLeftInArabic) {
     volumeNames = {"Backup", "Photos"};
     model = makeModel();
     trashItem("a.bin", 5000);
-    catalog = {junkFile("cache.db", 300'000), junkFile("logs", 20'000)};
-    startQuickClean();
+    trashItem("b.bin", 300'000);
+    trashItem("c.bin", 20'000);
+    prepareEmptyTrash();
     ASSERT_TRUE(model->showEmptyTrashConfirmation());
 
     TrashConfirmationView view(*model, loc);
     view.setLayoutDirection(Qt::RightToLeft);
-    EXPECT_EQ(view.titleLabel()->text().toStdString(), "التنظيف السريع: هل تريد حذف 3 عناصر نهائيًا؟");
-    test::renderScreenshot(view, "trash_confirmation_quick_clean_ar");
+    EXPECT_EQ(view.titleLabel()->text().toStdString(), "هل تريد حذف 3 عناصر نهائيًا من سلة المهملات؟");
+    test::renderScreenshot(view, "trash_confirmation_ar");
 }
 
 }  // namespace

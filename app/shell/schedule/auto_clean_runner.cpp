@@ -10,7 +10,6 @@
 #include "app/core/catalog/clean_catalog.h"
 #include "app/core/history/activity_store.h"
 #include "app/core/history/session_deletion_log.h"
-#include "app/core/home/real_home.h"
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/language_bundle.h"
@@ -18,11 +17,8 @@
 #include "app/core/language/plural_category.h"
 #include "app/core/language/text_format.h"
 #include "app/core/model/removal_plan.h"
-#include "app/core/removal/kept_in_place.h"
-#include "app/core/removal/safe_action_coordinator.h"
-#include "app/core/safety/app_protection_policy.h"
-#include "app/core/safety/path_policy.h"
-#include "app/engines/clean/clean_scanner.h"
+#include "app/core/removal/removal_run.h"
+#include "app/engines/clean/clean_scanner_for_current_run.h"
 #include "platform/desktop/dbus_notification_authorization.h"
 #include "platform/desktop/dbus_notification_poster.h"
 #include "platform/env/sandbox.h"
@@ -34,8 +30,6 @@ namespace {
 constexpr const char* kNoticeTitle = "Automatic cleanup done";
 constexpr const char* kNoticeBody = "%1$@ freed · %2$@ moved to the Trash. See Activity for the details.";
 constexpr const char* kProblemsSentence = "Some items were refused or failed — the details are in Activity.";
-constexpr const char* kHistoryFailedSentence =
-    "The history could not be written, so Novra stopped; the remaining items were left in place.";
 
 bool notificationsSwitchedOff(const PreferenceStore& defaults) {
     const std::optional<PreferenceValue> stored = defaults.value(AutoCleanRunner::kNotifyKey);
@@ -44,11 +38,6 @@ bool notificationsSwitchedOff(const PreferenceStore& defaults) {
     if (const std::int64_t* number = std::get_if<std::int64_t>(&stored->value)) return *number == 0;
     if (const double* number = std::get_if<double>(&stored->value)) return *number == 0.0;
     return false;
-}
-
-bool keptWithoutReview(const Candidate& candidate) {
-    return candidate.risk == RiskLevel::low && candidate.removalMode == RemovalMode::trash &&
-           !candidate.protectionReason;
 }
 
 }  // namespace
@@ -117,40 +106,31 @@ std::optional<AutoCleanRunner::Outcome> AutoCleanRunner::runPrepared(const RunIn
         return std::nullopt;
     }
 
-    CleanScanner scanner(PathPolicy::forCurrentRun(input.defaults), AppProtectionPolicy{},
-                         realHomeDirectoryPath(), services_.now);
-    const ScanResult<std::vector<Candidate>> scanned = scanner.scan(std::move(catalog.rules), stop);
+    const std::shared_ptr<CleanScanner> scanner = cleanScannerForCurrentRun(input.defaults, services_.now);
+    const ScanResult<std::vector<Candidate>> scanned = scanner->scan(std::move(catalog.rules), stop);
     if (scanned.stopped || stop.stop_requested()) return std::nullopt;
-    const std::vector<Candidate>& candidates = scanned.value;
 
     CleanupPlan plan{Uuid::random(), services_.now(), {}};
-    for (const Candidate& candidate : candidates) {
-        if (keptWithoutReview(candidate)) {
+    for (const Candidate& candidate : scanned.value) {
+        if (isSafeWithoutReview(candidate)) {
             plan.candidates.push_back(candidate);
         } else {
             plan.keptPaths.push_back(candidate.path);
         }
     }
-    const PathSet kept(plan.keptPaths);
     if (plan.candidates.empty()) return Outcome{.date = services_.now()};
 
     auto store = std::make_shared<ActivityStore>(input.container);
     auto log = std::make_shared<SessionDeletionLog>(store, Uuid::random());
     // The safety inputs are read again: the exceptions may have changed during the scan.
-    const std::unique_ptr<SafeActionCoordinator> coordinator =
-        SafeActionCoordinator::forCurrentRun(log, input.defaults);
+    RemovalRun run = RemovalRun::forCurrentRun(log, stop, PathSet(plan.keptPaths), input.defaults);
 
     Outcome outcome;
-    for (const Candidate& candidate : plan.candidates) {
-        if (stop.stop_requested()) break;
-        std::optional<OperationOutcome> refusal = keptInPlaceRefusal(candidate, kept);
-        const OperationOutcome removal =
-            refusal ? std::move(*refusal) : coordinator->remove(candidate, RemovalContext::cleanup);
-        const SafeActionCoordinator::RecordedResult handled = coordinator->recordResult(candidate, removal);
-        switch (removal.kind) {
+    run.handle(plan.candidates, RemovalContext::cleanup, {}, [&outcome](const OperationResult& handled) {
+        switch (handled.outcome.kind) {
             case OperationOutcome::Kind::trashed:
                 ++outcome.itemCount;
-                outcome.bytesFreed += candidate.sizeInBytes.value_or(0);
+                outcome.bytesFreed += handled.candidate.sizeInBytes.value_or(0);
                 break;
             case OperationOutcome::Kind::refusedProtected:
             case OperationOutcome::Kind::failed:
@@ -160,12 +140,10 @@ std::optional<AutoCleanRunner::Outcome> AutoCleanRunner::runPrepared(const RunIn
             case OperationOutcome::Kind::skippedMissing:
                 break;
         }
-        // An item without its record must not be followed by more removals.
-        if (!handled.recorded) {
-            outcome.historyFailed = true;
-            outcome.hadProblems = true;
-            break;
-        }
+    });
+    if (run.historyFailed()) {
+        outcome.historyFailed = true;
+        outcome.hadProblems = true;
     }
     outcome.date = services_.now();
     {
@@ -188,7 +166,7 @@ std::optional<UserNotification> AutoCleanRunner::completionNotice(const Outcome&
         .playsDefaultSound = true};
     // A stopped history says more than the per-item problems, whose details may be missing from it.
     if (outcome.historyFailed) {
-        notice.body += " " + localized(kHistoryFailedSentence);
+        notice.body += " " + localized(kHistoryStoppedText);
     } else if (outcome.hadProblems) {
         notice.body += " " + localized(kProblemsSentence);
     }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/ui/tasks/removal_thread.h"
+
 namespace novra {
 
 CleanScheduler::CleanScheduler(PreferenceStore& defaults, std::shared_ptr<AutoCleanRunning> runner,
@@ -21,8 +23,9 @@ CleanScheduler::CleanScheduler(PreferenceStore& defaults, std::shared_ptr<AutoCl
 }
 
 CleanScheduler::~CleanScheduler() {
-    workerStop_.request_stop();
-    if (worker_.joinable()) worker_.join();
+    if (runStop_) runStop_->request_stop();
+    // The run reads the preferences the application owns: it ends before they can go.
+    if (runThreadEnded_.valid()) runThreadEnded_.wait();
 }
 
 void CleanScheduler::start() {
@@ -75,29 +78,23 @@ void CleanScheduler::rearmTimer() {
 }
 
 bool CleanScheduler::runnerBusy() const {
-    // The worker stays joinable until its end has been handled here, so two runs never overlap.
-    return runner_->isRunning() || worker_.joinable();
+    // A run counts until its end has been handled here, so two runs never overlap.
+    return runner_->isRunning() || runStop_.has_value();
 }
 
 void CleanScheduler::launchRun() {
-    std::stop_source stop;
-    RemovalRuns::Run registration;
-    if (removalRuns_) registration = removalRuns_->begin(stop);
-    workerStop_ = stop;
-    worker_ = std::thread(
-        [this, runner = runner_, token = stop.get_token(), registration = std::move(registration)]() mutable {
+    runStop_ = std::stop_source();
+    runThreadEnded_ = startRemovalThread<bool>(
+        removalRuns(), *runStop_, this,
+        [runner = runner_](std::stop_token token) {
             const std::optional<AutoCleanOutcome> outcome = runner->run(token);
-            registration.finish();
-            const bool movedItems = outcome && outcome->itemCount > 0;
-            // The destructor joins this thread before the scheduler goes, so `this` is alive here; a call
-            // still queued when it goes is dropped with it.
-            QMetaObject::invokeMethod(
-                this, [this, movedItems] { runEnded(movedItems); }, Qt::QueuedConnection);
-        });
+            return outcome && outcome->itemCount > 0;
+        },
+        [this](bool movedItems) { runEnded(movedItems); });
 }
 
 void CleanScheduler::runEnded(bool movedItems) {
-    if (worker_.joinable()) worker_.join();
+    runStop_.reset();
     if (movedItems) emit runMovedItems();
 }
 

@@ -1,23 +1,22 @@
 #pragma once
 // Decides when the automatic cleanup runs: keeps the schedule in the standard preferences, checks
-// every half hour, when the computer wakes and once at each start whether a run is due, and then hands
-// the runner to a worker thread of its own. Lives on the main thread for the life of the process.
+// every half hour, when the computer wakes and once at each start whether a run is due, and then starts
+// the runner as a removal run (a thread of its own). Lives on the main thread for the life of the process.
 
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stop_token>
-#include <thread>
 
 #include "app/shell/schedule/auto_clean_runner.h"
 #include "app/shell/schedule/clean_schedule.h"
-#include "app/shell/support/removal_runs.h"
+#include "app/ui/tasks/removal_runs.h"
 #include "platform/desktop/wake_notifier.h"
 #include "platform/preferences/preference_store.h"
 
@@ -33,8 +32,8 @@ public:
 
     // `defaults` (the standard preferences) must outlive the scheduler. `wake` tells when the computer
     // woke (null: never); `now` is the clock of the due checks (empty: the system clock); `removalRuns`,
-    // when given, lets a quit wait for a run under way. The schedule is read now; nothing is armed
-    // until `start`.
+    // when given, lets a quit wait for a run under way (null: the scheduler keeps its runs to itself). The
+    // schedule is read now; nothing is armed until `start`.
     CleanScheduler(PreferenceStore& defaults, std::shared_ptr<AutoCleanRunning> runner, WakeNotifier* wake,
                    Clock now = {}, RemovalRuns* removalRuns = nullptr, QObject* parent = nullptr);
     // Asks a run under way to stop before its next item and waits for it.
@@ -73,17 +72,20 @@ private:
     bool runnerBusy() const;
     void launchRun();
     void runEnded(bool movedItems);
+    RemovalRuns& removalRuns() { return removalRuns_ ? *removalRuns_ : ownRuns_; }
 
     PreferenceStore& defaults_;
     std::shared_ptr<AutoCleanRunning> runner_;
     QPointer<WakeNotifier> wake_;
     Clock now_;
     RemovalRuns* removalRuns_;
+    RemovalRuns ownRuns_;
     CleanSchedule schedule_;
     QTimer timer_{this};
     QMetaObject::Connection wakeConnection_;
-    std::stop_source workerStop_;
-    std::thread worker_;
+    // The run under way, from its start until its end has been handled here; none between runs.
+    std::optional<std::stop_source> runStop_;
+    std::shared_future<void> runThreadEnded_;
 };
 
 }  // namespace novra

@@ -1,35 +1,14 @@
 #include "app/features/maintenance/admin/admin_tasks_view_model.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
-#include <thread>
-
 #include "app/access/feedback/feedback_sounds.h"
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
 
 namespace novra {
 namespace {
 
 using PrivilegedError = PrivilegedServiceClient::PrivilegedError;
-
-// Runs `work` on a thread of its own (a helper call can block for as long as the client's deadline, so
-// it does not hold a worker of the shared pool) and hands its value to `done` on the main thread while
-// `receiver` exists.
-template <class Work, class Done>
-void runOnOwnThread(QObject* receiver, Work work, Done done) {
-    std::thread([guard = QPointer<QObject>(receiver), work = std::move(work),
-                 done = std::move(done)]() mutable {
-        auto value = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard = std::move(guard), done = std::move(done), value = std::move(value)]() mutable {
-                if (guard) done(std::move(value));
-            },
-            Qt::QueuedConnection);
-    }).detach();
-}
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
@@ -48,8 +27,10 @@ void AdminTasksViewModel::installHelper() {
     if (installing_) return;
     installing_ = true;
     emit changed();
-    runOnOwnThread(
-        this, [client = services_.client] { return client->registerHelper(); },
+    // A helper call can block for as long as the client's deadline: the blocking-call lane, not a worker.
+    runCancellableDetached(
+        TaskPriority::blockingCall, {}, this,
+        [client = services_.client](std::stop_token) { return client->registerHelper(); },
         [this](std::variant<Availability, PrivilegedError> result) {
             installing_ = false;
             if (const auto* error = std::get_if<PrivilegedError>(&result)) {
@@ -75,8 +56,11 @@ void AdminTasksViewModel::run(const AdminTask& task) {
     runningID_ = task.id;
     emit changed();
     play(SystemSound::tink);
-    runOnOwnThread(
-        this, [client = services_.client, operation = task.operation] { return client->run(operation); },
+    runCancellableDetached(
+        TaskPriority::blockingCall, {}, this,
+        [client = services_.client, operation = task.operation](std::stop_token) {
+            return client->run(operation);
+        },
         [this, title = task.title](std::optional<PrivilegedError> error) {
             runningID_.reset();
             if (error) {

@@ -2,7 +2,7 @@
 // The view model of the administrative operations that run as root in the privileged helper: the
 // helper's availability as last read, the task being run and the last message for the user. It
 // registers the helper and runs one task at a time; each control that offers a task owns its own.
-// Main thread only; the helper calls themselves run on a thread of their own.
+// Main thread only; the helper calls themselves run in the blocking-call lane (a thread of their own each).
 
 #include <QObject>
 #include <QString>

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "app/access/roots/granted_root_store.h"
-#include "app/core/home/real_home.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/candidate_check_list.h"
@@ -199,11 +198,7 @@ void HomebrewReclaimView::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-void HomebrewReclaimView::startScan() {
-    const State state = environment_.roots.state(GrantedRoot::homebrew);
-    if (state != State::notSandboxed && state != State::granted) return;
-    model_->startScan(environment_.roots.url(GrantedRoot::homebrew), homebrewCacheFolder(realHomeDirectoryPath()));
-}
+void HomebrewReclaimView::startScan() { model_->startScan(environment_.roots); }
 
 void HomebrewReclaimView::update() {
     const Phase phase = model_->phase();

@@ -6,13 +6,16 @@
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/feedback/feedback_sounds.h"
+#include "app/access/roots/granted_root_store.h"
 #include "app/core/history/session_deletion_log.h"
+#include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
+#include "app/core/removal/removal_run.h"
 #include "app/features/maintenance/candidate_selection.h"
-#include "app/features/maintenance/removal_thread.h"
 #include "app/features/maintenance/selection_removal_run.h"
 #include "app/finders/homebrew/homebrew_inspector.h"
-#include "app/shell/support/run_cancellable_detached.h"
+#include "app/ui/tasks/removal_thread.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {
@@ -20,9 +23,6 @@ namespace novra {
 namespace {
 
 constexpr const char* kCacheReason = "Homebrew download that will be fetched again if needed.";
-constexpr const char* kNoHistory = "History unavailable; nothing was removed, for safety.";
-constexpr const char* kHistoryStopped =
-    "The history could not be written, so Novra stopped; the remaining items were left in place.";
 
 struct SectionKind {
     CleanCategoryID category;
@@ -119,7 +119,19 @@ std::vector<Candidate> HomebrewViewModel::inspect(const std::string& prefix, con
     return found;
 }
 
+void HomebrewViewModel::startScan(const GrantedRootStore& roots) {
+    const GrantedRootStore::State state = roots.state(GrantedRoot::homebrew);
+    if (state != GrantedRootStore::State::notSandboxed && state != GrantedRootStore::State::granted) return;
+    // The cache folder is looked for on the scan's thread.
+    beginScan(roots.url(GrantedRoot::homebrew),
+              [home = realHomeDirectoryPath()] { return homebrewCacheFolder(home); });
+}
+
 void HomebrewViewModel::startScan(const std::string& prefix, const std::string& cacheFolder) {
+    beginScan(prefix, [cacheFolder] { return cacheFolder; });
+}
+
+void HomebrewViewModel::beginScan(const std::string& prefix, std::function<std::string()> cacheFolder) {
     if (phase_ == Phase::scanning) return;
     assign(phase_, Phase::scanning);
     assign(candidates_, std::vector<Candidate>());
@@ -132,7 +144,9 @@ void HomebrewViewModel::startScan(const std::string& prefix, const std::string& 
     const std::stop_token stop = scanTask_->get_token();
     runCancellableDetached(
         TaskPriority::userInitiated, stop, this,
-        [prefix, cacheFolder](std::stop_token token) { return inspect(prefix, cacheFolder, token); },
+        [prefix, cacheFolder = std::move(cacheFolder)](std::stop_token token) {
+            return inspect(prefix, cacheFolder(), token);
+        },
         [this, stop](std::vector<Candidate> found) {
             if (stop.stop_requested()) return;
             applyScanResult(std::move(found));
@@ -143,7 +157,7 @@ void HomebrewViewModel::startScan(const std::string& prefix, const std::string& 
 void HomebrewViewModel::applyScanResult(std::vector<Candidate> found) {
     std::set<Uuid> preselected;
     for (const Candidate& candidate : found) {
-        if (candidate.risk == RiskLevel::low && !candidate.protectionReason) preselected.insert(candidate.id);
+        if (isSafeWithoutReview(candidate)) preselected.insert(candidate.id);
     }
     const bool any = !found.empty();
     assign(candidates_, std::move(found));
@@ -164,7 +178,7 @@ void HomebrewViewModel::execute() {
     const std::vector<Candidate> selected = selectedCandidates();
     if (selected.empty() || phase_ == Phase::executing) return;
     if (!activityStore_) {
-        assign(errorMessage_, std::optional<QString>(QString::fromStdString(localized(kNoHistory))));
+        assign(errorMessage_, std::optional<QString>(QString::fromStdString(localized(kNoHistoryText))));
         playFeedbackSound(SystemSound::basso, services_.sounds, services_.preferences);
         return;
     }
@@ -178,7 +192,8 @@ void HomebrewViewModel::execute() {
             if (services_.dashboard) services_.dashboard->removalRunEnded();
             results_ = std::move(run.results);
             if (run.historyFailed) {
-                assign(errorMessage_, std::optional<QString>(QString::fromStdString(localized(kHistoryStopped))));
+                assign(errorMessage_,
+                       std::optional<QString>(QString::fromStdString(localized(kHistoryStoppedText))));
             }
             phase_ = Phase::done;
             emit changed();

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,11 +21,12 @@
 #include "app/core/history/history_container.h"
 #include "app/core/model/candidate.h"
 #include "app/core/model/operation_outcome.h"
-#include "app/shell/support/detached_work_pool.h"
+#include "app/ui/tasks/detached_work_pool.h"
 
 namespace novra {
 
 class DashboardViewModel;
+class GrantedRootStore;
 class PreferenceStore;
 class RemovalRuns;
 class SoundPlayer;
@@ -80,6 +82,9 @@ public:
     void configure(std::shared_ptr<const HistoryContainer> container);
     // Reads `prefix` and `cacheFolder` off the main thread; does nothing while a scan runs.
     void startScan(const std::string& prefix, const std::string& cacheFolder);
+    // The start of "Scan Homebrew": reads the Homebrew folder `roots` names and the real home folder's
+    // Homebrew download cache, unless that folder may not be read now (sandboxed without a grant).
+    void startScan(const GrantedRootStore& roots);
     // Drops a running scan's result and returns to idle; a running removal goes on.
     void cancel();
     // Moves the selected items that are not protected and go to the Trash; nothing when none is
@@ -106,6 +111,8 @@ signals:
 private:
     template <class T>
     void assign(T& field, T value);
+    // Reads `prefix` and the cache folder `cacheFolder` names (asked on the scan's thread).
+    void beginScan(const std::string& prefix, std::function<std::string()> cacheFolder);
     void applyScanResult(std::vector<Candidate> found);
 
     HomebrewServices services_;

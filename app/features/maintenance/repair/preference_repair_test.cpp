@@ -202,7 +202,6 @@ TEST_F(PreferenceRepairTest, AScanEndedBeforeItReturnsWritesNothing) {
     const Case cases[] = {
         {"closing the sheet", [](SystemTasksViewModel& m) { m.closeRepairSheet(); }, Phase::idle, false},
         {"leaving the screen", [](SystemTasksViewModel& m) { m.cancelBackgroundTasks(); }, Phase::scanning, true},
-        {"starting the quick clean", [](SystemTasksViewModel& m) { m.startQuickClean(); }, Phase::scanning, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,7 +210,6 @@ TEST_F(PreferenceRepairTest, AScanEndedBeforeItReturnsWritesNothing) {
         std::shared_future<void> gate = release.get_future().share();
         MaintenanceSources sources;
         sources.readingPool = &pool;
-        sources.catalogScan = [](std::stop_token) { return std::vector<Candidate>(); };
         sources.otherVolumeTrashes = [](std::stop_token) { return TrashScanner::OtherVolumes{}; };
         sources.preferenceScan = [gate](std::stop_token) {
             gate.wait();

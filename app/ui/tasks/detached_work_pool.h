@@ -1,7 +1,9 @@
 #pragma once
 // The worker threads that run screens' blocking file-system work off the main thread. Work of the
 // user-initiated priority is always taken before work of the utility priority, so a background refresh
-// never holds up what the user is waiting for.
+// never holds up what the user is waiting for. Calls that may block far longer than a read (a request to
+// the privileged helper waits up to its 90 s deadline) take the blocking-call lane: a thread of their own
+// each, so they never hold a worker the screens' reads are waiting for.
 
 #include <condition_variable>
 #include <cstddef>
@@ -14,7 +16,11 @@
 
 namespace novra {
 
-enum class TaskPriority { userInitiated, utility };
+enum class TaskPriority {
+    userInitiated,  // what the user is waiting for: a scan, a reading behind an open sheet
+    utility,        // background refreshes and estimates; taken only when no user-initiated work waits
+    blockingCall,   // a call that may block for up to a minute and more: a thread of its own, off the pool
+};
 
 class DetachedWorkPool {
 public:
@@ -29,11 +35,11 @@ public:
     DetachedWorkPool(const DetachedWorkPool&) = delete;
     DetachedWorkPool& operator=(const DetachedWorkPool&) = delete;
 
-    // Queues `job` behind the jobs of its priority and ahead of every job of a lower one. A job must not
-    // throw.
+    // Queues `job` behind the jobs of its priority and ahead of every job of a lower one; a blocking call
+    // starts at once on a thread of its own, which nobody joins. A job must not throw.
     void submit(TaskPriority priority, std::function<void()> job);
 
-    // True on the threads of this pool.
+    // True on the worker threads of this pool (not on the threads of blocking calls).
     bool isWorkerThread() const;
 
 private:

@@ -1,4 +1,4 @@
-#include "app/shell/support/run_cancellable_detached.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/log/logger.h"
+#include "tests/support/core_application.h"
 #include "tests/support/qt_wait.h"
 
 namespace novra {
@@ -38,7 +39,12 @@ private:
     bool open_ = false;
 };
 
-TEST(RunCancellableDetachedTest, RunsOffTheMainThreadAndDeliversOnIt) {
+class RunCancellableDetachedTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensureCoreApplication(); }
+};
+
+TEST_F(RunCancellableDetachedTest, RunsOffTheMainThreadAndDeliversOnIt) {
     DetachedWorkPool pool(2);
     QObject receiver;
     std::atomic<bool> ranOnWorker{false};
@@ -63,7 +69,7 @@ TEST(RunCancellableDetachedTest, RunsOffTheMainThreadAndDeliversOnIt) {
     EXPECT_TRUE(deliveredOnMain);
 }
 
-TEST(RunCancellableDetachedTest, ACallerCancelledBeforehandStillGetsTheValue) {
+TEST_F(RunCancellableDetachedTest, ACallerCancelledBeforehandStillGetsTheValue) {
     DetachedWorkPool pool(1);
     QObject receiver;
     std::stop_source caller;
@@ -79,7 +85,7 @@ TEST(RunCancellableDetachedTest, ACallerCancelledBeforehandStillGetsTheValue) {
     EXPECT_EQ(*delivered, "stopped");
 }
 
-TEST(RunCancellableDetachedTest, CancellingTheCallerStopsTheWorkBetweenItems) {
+TEST_F(RunCancellableDetachedTest, CancellingTheCallerStopsTheWorkBetweenItems) {
     DetachedWorkPool pool(1);
     QObject receiver;
     std::stop_source caller;
@@ -108,7 +114,7 @@ TEST(RunCancellableDetachedTest, CancellingTheCallerStopsTheWorkBetweenItems) {
     EXPECT_EQ(*delivered, (std::vector<int>{0}));
 }
 
-TEST(RunCancellableDetachedTest, AReceiverThatIsGoneDropsTheValue) {
+TEST_F(RunCancellableDetachedTest, AReceiverThatIsGoneDropsTheValue) {
     DetachedWorkPool pool(1);
     auto receiver = std::make_unique<QObject>();
     Gate release;
@@ -133,7 +139,7 @@ TEST(RunCancellableDetachedTest, AReceiverThatIsGoneDropsTheValue) {
     EXPECT_FALSE(delivered);
 }
 
-TEST(RunCancellableDetachedTest, UserInitiatedWorkGoesAheadOfUtilityWork) {
+TEST_F(RunCancellableDetachedTest, UserInitiatedWorkGoesAheadOfUtilityWork) {
     DetachedWorkPool pool(1);
     Gate release;
     std::mutex mutex;
@@ -163,7 +169,32 @@ TEST(RunCancellableDetachedTest, UserInitiatedWorkGoesAheadOfUtilityWork) {
     EXPECT_EQ(order, (std::vector<std::string>{"user", "utility"}));
 }
 
-TEST(RunCancellableDetachedTest, WorkThatThrowsIsLoggedDeliversNothingAndLeavesThePoolWorking) {
+// A helper call waits up to its deadline: it must not wait on, or hold, the pool's only worker.
+TEST_F(RunCancellableDetachedTest, ABlockingCallRunsBesideBusyWorkersOnAThreadOfItsOwn) {
+    DetachedWorkPool pool(1);
+    Gate release;
+    std::optional<int> read;
+    std::optional<bool> call;
+
+    runCancellableDetached(
+        TaskPriority::userInitiated, {}, qApp,
+        [&](std::stop_token) {
+            release.wait();
+            return 1;
+        },
+        [&](int value) { read = value; }, pool);
+    runCancellableDetached(
+        TaskPriority::blockingCall, {}, qApp, [&](std::stop_token) { return pool.isWorkerThread(); },
+        [&](bool onWorker) { call = onWorker; }, pool);
+
+    ASSERT_TRUE(processEventsUntil([&] { return call.has_value(); }));
+    EXPECT_FALSE(*call);
+    EXPECT_FALSE(read.has_value());
+    release.open();
+    ASSERT_TRUE(processEventsUntil([&] { return read.has_value(); }));
+}
+
+TEST_F(RunCancellableDetachedTest, WorkThatThrowsIsLoggedDeliversNothingAndLeavesThePoolWorking) {
     auto log = std::make_shared<CapturingLogSink>();
     setLogSink(log);
     DetachedWorkPool pool(1);

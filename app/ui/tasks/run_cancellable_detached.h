@@ -1,18 +1,16 @@
 #pragma once
-// Moves one piece of blocking work (a reading, a scan; never a removal) off the main thread and hands its
-// value back to the object that asked for it.
+// Moves one piece of blocking work (a reading, a scan, a call to the privileged helper; never a removal)
+// off the main thread and hands its value back to the object that asked for it.
 //
-// The work runs on the shared detached pool with a stop token of its own that the caller's token
-// stops: cancelling the caller asks the work to stop, and work that checks its token between items
-// returns what it has. The value always comes back, also after a cancellation, so the caller decides
-// on its own token whether to use it. It is delivered on the main thread through a queued call guarded
-// by a QPointer: when the receiver (a closed screen's view model) is gone by then, the value is dropped.
+// The work runs on the shared detached pool (a helper call in its blocking-call lane, on a thread of its
+// own) with a stop token of its own that the caller's token stops: cancelling the caller asks the work to
+// stop, and work that checks its token between items returns what it has. The value always comes back, also
+// after a cancellation, so the caller decides on its own token whether to use it. It is delivered on the main
+// thread through postToMainThread: when the receiver (a closed screen's view model) is gone by then, the
+// value is dropped.
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <QThread>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -20,7 +18,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/shell/support/detached_work_pool.h"
+#include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/post_to_main_thread.h"
 
 namespace novra {
 
@@ -66,15 +65,8 @@ void runCancellableDetached(TaskPriority priority, std::stop_token caller, QObje
         }
         job->link.reset();
         if (!value) return;
-        // Posted to the application object, which outlives every receiver; the guard is only read on the
-        // main thread, where the receiver is destroyed.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard = std::move(guard), completion = std::move(completion),
-             value = std::move(*value)]() mutable {
-                if (guard) completion(std::move(value));
-            },
-            Qt::QueuedConnection);
+        postToMainThread(std::move(guard), [completion = std::move(completion), value = std::move(*value)](
+                                               QObject&) mutable { completion(std::move(value)); });
     });
 }
 

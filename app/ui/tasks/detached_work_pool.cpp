@@ -1,4 +1,4 @@
-#include "app/shell/support/detached_work_pool.h"
+#include "app/ui/tasks/detached_work_pool.h"
 
 #include <algorithm>
 
@@ -31,6 +31,11 @@ DetachedWorkPool::~DetachedWorkPool() {
 }
 
 void DetachedWorkPool::submit(TaskPriority priority, std::function<void()> job) {
+    if (priority == TaskPriority::blockingCall) {
+        // It only waits; a worker of the pool would wait with it.
+        std::thread(std::move(job)).detach();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         (priority == TaskPriority::userInitiated ? userInitiated_ : utility_).push_back(std::move(job));

@@ -1,4 +1,4 @@
-#include "app/shell/support/run_cancellable_detached.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
 
 #include <string>
 

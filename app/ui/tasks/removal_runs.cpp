@@ -1,4 +1,4 @@
-#include "app/shell/support/removal_runs.h"
+#include "app/ui/tasks/removal_runs.h"
 
 #include <utility>
 

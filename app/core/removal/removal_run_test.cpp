@@ -1,0 +1,238 @@
+#include "app/core/removal/removal_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "app/core/language/localized.h"
+#include "app/core/removal/application_roots.h"
+#include "app/core/removal/kept_in_place.h"
+#include "platform/trash/trash_folder.h"
+#include "tests/support/fixture_tree.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+using ::testing::ElementsAre;
+using Kind = OperationOutcome::Kind;
+
+// Keeps the path of every entry it is asked to save; from the n-th record on (1-based), or for every
+// pending entry, it answers that the entry was not saved.
+class FakeLog final : public DeletionLogging {
+public:
+    bool recordPendingPermanent(const std::string& path) override {
+        pending.push_back(path);
+        return !failPending;
+    }
+    bool recordOutcome(const Candidate& candidate, const OperationOutcome&) override {
+        recorded.push_back(std::filesystem::path(candidate.path).filename().string());
+        return !(failRecordFrom && recorded.size() >= *failRecordFrom);
+    }
+
+    bool failPending = false;
+    std::optional<std::size_t> failRecordFrom;
+    std::vector<std::string> pending;
+    std::vector<std::string> recorded;
+};
+
+Candidate candidateAt(const std::string& path, RemovalMode mode = RemovalMode::trash) {
+    return Candidate{.id = Uuid::random(),
+                     .path = path,
+                     .sizeInBytes = 1,
+                     .category = CleanCategoryID{"user.caches"},
+                     .reason = "cache",
+                     .risk = RiskLevel::low,
+                     .isRebuildable = true,
+                     .requiresAdmin = false,
+                     .removalMode = mode,
+                     .protectionReason = std::nullopt,
+                     .identity = std::nullopt};
+}
+
+// A temporary home with an empty home Trash, and the coordinator configuration of a run over it.
+struct TestHome {
+    TestHome() {
+        std::filesystem::create_directories(trash.filesPath());
+        std::filesystem::create_directories(trash.infoPath());
+    }
+
+    SafeActionCoordinator::Configuration configuration(std::shared_ptr<DeletionLogging> log) const {
+        return {
+            .policy = PathPolicy{{}, dir.path(), {}},
+            .trash =
+                std::make_shared<SystemTrashProvider>(TrashMover(trash, dir / "no-mountinfo", ::getuid())),
+            .log = std::move(log),
+            .allowedAppRoots = defaultAllowedAppRoots(dir.path()),
+            .runningBundleIDs = [] { return std::set<std::string>{}; },
+            .home = dir.path(),
+            .homeTrash = trash,
+            .localize = [](std::string_view english) { return std::string(english); },
+        };
+    }
+
+    Candidate item(const std::string& relative, RemovalMode mode = RemovalMode::trash) const {
+        return candidateAt(tree.path(relative), mode);
+    }
+
+    bool exists(const std::string& relative) const { return std::filesystem::exists(tree.path(relative)); }
+
+    test::TempDir dir;
+    test::FixtureTree tree{dir.path()};
+    TrashFolder trash = homeTrashFolder(dir.path(), nullptr);
+};
+
+std::vector<Kind> kinds(const std::vector<OperationResult>& results) {
+    std::vector<Kind> found;
+    for (const OperationResult& result : results) found.push_back(result.outcome.kind);
+    return found;
+}
+
+// Three items, a, b (a folder that holds a kept file) and c, through one run.
+TEST(RemovalRunTest, ItemsGoOneAtATimeEachRecordedAndTheRunStopsWhereItMust) {
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> failRecordFrom;
+        // The stop is asked for once this many items were handled.
+        std::optional<std::size_t> stopAfter;
+        std::vector<Kind> outcomes;
+        std::vector<std::string> recorded;
+        bool historyFailed;
+        bool cMoved;
+    };
+    const Case cases[] = {
+        {"every item",
+         std::nullopt,
+         std::nullopt,
+         {Kind::trashed, Kind::refusedProtected, Kind::trashed},
+         {"a", "b", "c"},
+         false,
+         true},
+        {"the second record is not saved",
+         2,
+         std::nullopt,
+         {Kind::trashed, Kind::refusedProtected},
+         {"a", "b"},
+         true,
+         false},
+        {"stopped after the first item", std::nullopt, 1, {Kind::trashed}, {"a"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        home.tree.file("a");
+        home.tree.file("b/kept");
+        home.tree.file("b/other");
+        home.tree.file("c");
+        auto log = std::make_shared<FakeLog>();
+        log->failRecordFrom = c.failRecordFrom;
+        std::stop_source stop;
+        RemovalRun run(home.configuration(log), stop.get_token(), PathSet({home.tree.path("b/kept")}));
+
+        std::size_t handled = 0;
+        const std::vector<OperationResult> results =
+            run.handle({home.item("a"), home.item("b"), home.item("c")}, RemovalContext::cleanup, {},
+                       [&](const OperationResult&) {
+                           if (c.stopAfter && ++handled == *c.stopAfter) stop.request_stop();
+                       });
+
+        EXPECT_EQ(kinds(results), c.outcomes);
+        EXPECT_EQ(log->recorded, c.recorded);
+        EXPECT_EQ(run.historyFailed(), c.historyFailed);
+        EXPECT_EQ(run.mayGoOn(), !c.historyFailed && !c.stopAfter);
+        EXPECT_FALSE(home.exists("a"));
+        // The folder holding a kept file is refused whole, with the reason every run gives.
+        EXPECT_TRUE(home.exists("b/kept"));
+        EXPECT_TRUE(home.exists("b/other"));
+        if (results.size() > 1) {
+            EXPECT_EQ(results[1].outcome.text, localized(kHoldsKeptItemsText));
+        }
+        EXPECT_EQ(home.exists("c"), !c.cMoved);
+        // Nothing more once the run may not go on.
+        if (!run.mayGoOn()) {
+            EXPECT_TRUE(run.handle({home.item("c")}, RemovalContext::cleanup).empty());
+        }
+    }
+}
+
+TEST(RemovalRunTest, AnItemTheFilterTurnsDownIsNeitherTouchedNorRecorded) {
+    TestHome home;
+    home.tree.file("a");
+    home.tree.file("b");
+    auto log = std::make_shared<FakeLog>();
+    RemovalRun run(home.configuration(log), {});
+
+    const std::vector<OperationResult> results = run.handle(
+        {home.item("a"), home.item("b")}, RemovalContext::userSelection,
+        [](const Candidate& candidate) { return std::filesystem::path(candidate.path).filename() != "a"; });
+
+    EXPECT_THAT(kinds(results), ElementsAre(Kind::trashed));
+    EXPECT_THAT(log->recorded, ElementsAre("b"));
+    EXPECT_TRUE(home.exists("a"));
+}
+
+// The pending entry of a permanent deletion was not saved: the coordinator deletes nothing and records the
+// refusal, and the run stops there although that record was saved.
+TEST(RemovalRunTest, APendingEntryThatWasNotSavedStopsTheRun) {
+    TestHome home;
+    home.tree.file(".local/share/Trash/files/one");
+    home.tree.file(".local/share/Trash/files/two");
+    auto log = std::make_shared<FakeLog>();
+    log->failPending = true;
+    RemovalRun run(home.configuration(log), {});
+
+    const std::vector<OperationResult> results =
+        run.handle({home.item(".local/share/Trash/files/one", RemovalMode::permanent),
+                    home.item(".local/share/Trash/files/two", RemovalMode::permanent)},
+                   RemovalContext::emptyTrash);
+
+    EXPECT_THAT(kinds(results), ElementsAre(Kind::failed));
+    EXPECT_THAT(log->recorded, ElementsAre("one"));
+    EXPECT_TRUE(run.historyFailed());
+    EXPECT_TRUE(home.exists(".local/share/Trash/files/one"));
+    EXPECT_TRUE(home.exists(".local/share/Trash/files/two"));
+}
+
+TEST(RemovalRunTest, KeepingMovedItemsTellsWhereEachItemWentInTheTrash) {
+    TestHome home;
+    home.tree.file("a");
+    SafeActionCoordinator::Configuration configuration = home.configuration(std::make_shared<FakeLog>());
+    std::shared_ptr<KeepingTrashProvider> mover = keepMovedItems(configuration);
+    RemovalRun run(std::move(configuration), {});
+
+    run.handle({home.item("a")}, RemovalContext::cleanup);
+
+    EXPECT_EQ(mover->takeLastMoved(), std::optional<std::string>(home.trash.filesPath() + "/a"));
+    EXPECT_EQ(mover->takeLastMoved(), std::nullopt);
+}
+
+TEST(SafeWithoutReviewTest, OnlyLowRiskUnprotectedItemsBoundForTheTrash) {
+    struct Case {
+        RiskLevel risk;
+        RemovalMode mode;
+        std::optional<std::string> protection;
+        bool safe;
+    };
+    const Case cases[] = {
+        {RiskLevel::low, RemovalMode::trash, std::nullopt, true},
+        {RiskLevel::low, RemovalMode::permanent, std::nullopt, false},
+        {RiskLevel::low, RemovalMode::trash, "protegido", false},
+        {RiskLevel::moderate, RemovalMode::trash, std::nullopt, false},
+        {RiskLevel::high, RemovalMode::trash, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        Candidate candidate = candidateAt("/home/u/.cache/x", c.mode);
+        candidate.risk = c.risk;
+        candidate.protectionReason = c.protection;
+        EXPECT_EQ(isSafeWithoutReview(candidate), c.safe) << rawValue(c.risk) << " " << rawValue(c.mode);
+    }
+}
+
+}  // namespace
+}  // namespace novra

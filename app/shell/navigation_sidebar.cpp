@@ -14,12 +14,12 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/localization_manager.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/novra_mark.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/symbol_icons.h"
-#include "app/shell/support/identifier_exposure.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/novra_mark.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/identifier_exposure.h"
 
 namespace novra {
 

@@ -5,10 +5,10 @@
 #include <QPainterPath>
 
 #include "app/features/clean/clean_accessibility.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 namespace {

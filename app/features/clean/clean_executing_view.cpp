@@ -9,10 +9,10 @@
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_labels.h"
 #include "app/features/clean/clean_view_texts.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/progress_indicators.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/progress_indicators.h"
 
 namespace novra {
 

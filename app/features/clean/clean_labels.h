@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <optional>
 
-#include "app/shell/design/palette.h"
+#include "app/ui/design/palette.h"
 
 class QGraphicsOpacityEffect;
 class QVariantAnimation;

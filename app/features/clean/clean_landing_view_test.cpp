@@ -18,7 +18,7 @@
 #include "app/core/language/localized.h"
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/clean/storage_landscape.h"
-#include "app/shell/design/gradient_button.h"
+#include "app/ui/design/gradient_button.h"
 #include "platform/preferences/preference_store.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"

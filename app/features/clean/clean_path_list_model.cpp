@@ -4,8 +4,8 @@
 
 #include "app/features/clean/candidate_row.h"
 #include "app/features/clean/clean_view_texts.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/support/identifier_exposure.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/identifier_exposure.h"
 
 namespace novra {
 namespace {

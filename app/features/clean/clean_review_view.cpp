@@ -25,13 +25,13 @@
 #include "app/features/clean/clean_view_texts.h"
 #include "app/features/clean/hidden_protected_summary.h"
 #include "app/features/clean/move_titles.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/hero_metric.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_metric.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 namespace {

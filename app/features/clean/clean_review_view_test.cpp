@@ -18,8 +18,8 @@
 #include "app/features/clean/clean_path_list_model.h"
 #include "app/features/clean/clean_scanning_view.h"
 #include "app/features/clean/clean_view_test_fixture.h"
-#include "app/shell/design/destructive_confirmation_sheet.h"
-#include "app/shell/design/gradient_button.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/gradient_button.h"
 
 namespace novra {
 namespace {

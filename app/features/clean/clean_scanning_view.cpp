@@ -5,10 +5,10 @@
 #include <QPushButton>
 
 #include "app/features/clean/clean_labels.h"
-#include "app/shell/design/card_value.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/progress_indicators.h"
+#include "app/ui/design/card_value.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/progress_indicators.h"
 
 namespace novra {
 

@@ -3,7 +3,7 @@
 // line that says results appear as they are found. Stop asks the screen to end the scan
 // (`stopRequested`); what was found so far stays.
 
-#include "app/shell/design/glass_card.h"
+#include "app/ui/design/glass_card.h"
 
 class QPushButton;
 

@@ -23,12 +23,12 @@
 #include "app/features/clean/move_titles.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/features/maintenance/trash_confirmation_view.h"
-#include "app/shell/design/announcer.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/destructive_confirmation_sheet.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/hero_state.h"
-#include "app/shell/design/localized_text.h"
+#include "app/ui/design/announcer.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/hero_state.h"
+#include "app/ui/design/localized_text.h"
 
 namespace novra {
 namespace {

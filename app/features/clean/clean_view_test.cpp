@@ -26,10 +26,10 @@
 #include "app/features/clean/clean_review_view.h"
 #include "app/features/clean/clean_view_test_fixture.h"
 #include "app/features/clean/hidden_protected_summary.h"
-#include "app/shell/design/destructive_confirmation_sheet.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/hero_metric.h"
-#include "app/shell/design/hero_state.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_metric.h"
+#include "app/ui/design/hero_state.h"
 #include "tests/support/run_tool.h"
 
 namespace novra {

@@ -18,7 +18,7 @@
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/clean/hidden_protected_summary.h"
 #include "app/features/clean/risk_pill.h"
-#include "app/shell/design/glass_card.h"
+#include "app/ui/design/glass_card.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {

@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "app/core/model/risk_level.h"
-#include "app/shell/design/palette.h"
+#include "app/ui/design/palette.h"
 
 class QPainter;
 class QRectF;

@@ -14,12 +14,12 @@
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_accessibility.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/novra_mark.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/novra_mark.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 namespace {

@@ -11,9 +11,9 @@
 #include <algorithm>
 
 #include "app/core/language/byte_count_format.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/support/identifier_exposure.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/identifier_exposure.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {

@@ -3,8 +3,8 @@
 #include <QLayout>
 #include <QPushButton>
 
-#include "app/shell/design/destructive_confirmation_sheet.h"
-#include "app/shell/design/gradient_button.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/gradient_button.h"
 
 namespace novra {
 

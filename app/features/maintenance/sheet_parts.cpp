@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/text_format.h"
-#include "app/shell/design/backgrounds.h"
-#include "app/shell/design/progress_indicators.h"
+#include "app/ui/design/backgrounds.h"
+#include "app/ui/design/progress_indicators.h"
 
 namespace novra {
 

@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QString>
 
-#include "app/shell/design/design_style.h"
+#include "app/ui/design/design_style.h"
 
 class QDialog;
 class QLabel;

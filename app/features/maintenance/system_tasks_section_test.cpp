@@ -19,7 +19,7 @@
 #include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/features/maintenance/repair/preference_repair_sheet.h"
-#include "app/shell/design/backgrounds.h"
+#include "app/ui/design/backgrounds.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "platform/access/settings_opener.h"

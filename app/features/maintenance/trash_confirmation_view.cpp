@@ -7,7 +7,7 @@
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/features/maintenance/trash_confirmation_texts.h"
-#include "app/shell/design/gradient_button.h"
+#include "app/ui/design/gradient_button.h"
 
 namespace novra {
 

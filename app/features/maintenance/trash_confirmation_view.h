@@ -4,7 +4,7 @@
 // model while open and closes itself once the model no longer asks for it. Confirming runs the model's
 // emptying or quick clean; cancelling leaves the quick clean.
 
-#include "app/shell/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
 
 namespace novra {
 

@@ -15,7 +15,7 @@
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/features/maintenance/trash_confirmation_texts.h"
-#include "app/shell/design/gradient_button.h"
+#include "app/ui/design/gradient_button.h"
 #include "tests/support/screenshots.h"
 
 namespace novra {

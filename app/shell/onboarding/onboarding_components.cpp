@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 

@@ -9,8 +9,8 @@
 #include <QScrollArea>
 #include <QString>
 
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/palette.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/palette.h"
 
 namespace novra {
 

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/text_format.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/symbol_icons.h"
 #include "app/shell/onboarding/onboarding_components.h"
 
 namespace novra {

@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/text_format.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/progress_indicators.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/progress_indicators.h"
 #include "shared/privileged/privileged_service_info.h"
 
 namespace novra {

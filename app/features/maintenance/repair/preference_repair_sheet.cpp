@@ -14,14 +14,14 @@
 #include "app/features/clean/move_titles.h"
 #include "app/features/maintenance/item_count_phrase.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/destructive_confirmation_sheet.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/hero_state.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_state.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 

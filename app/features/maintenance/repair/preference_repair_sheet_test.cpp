@@ -16,9 +16,9 @@
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/candidate_check_list.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
-#include "app/shell/design/destructive_confirmation_sheet.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/hero_state.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_state.h"
 #include "tests/support/app_bundle_fixture.h"
 #include "tests/support/screenshots.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 

@@ -1,11 +1,11 @@
-#include "app/shell/design/card_value.h"
+#include "app/ui/design/card_value.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLocale>
 
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 

@@ -1,11 +1,11 @@
-#include "app/shell/design/hero_state.h"
+#include "app/ui/design/hero_state.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 

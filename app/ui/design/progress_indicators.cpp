@@ -1,4 +1,4 @@
-#include "app/shell/design/progress_indicators.h"
+#include "app/ui/design/progress_indicators.h"
 
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
@@ -16,10 +16,10 @@
 #include <mutex>
 
 #include "app/core/language/text_format.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/novra_mark.h"
-#include "app/shell/design/palette.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/novra_mark.h"
+#include "app/ui/design/palette.h"
 
 namespace novra {
 namespace {

@@ -1,9 +1,9 @@
-#include "app/shell/design/backgrounds.h"
+#include "app/ui/design/backgrounds.h"
 
 #include <QPainter>
 #include <QRadialGradient>
 
-#include "app/shell/design/palette.h"
+#include "app/ui/design/palette.h"
 
 namespace novra {
 namespace {

@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/shell/design/fitted_text_line.h"
-#include "app/shell/design/palette.h"
+#include "app/ui/design/fitted_text_line.h"
+#include "app/ui/design/palette.h"
 
 namespace novra {
 

@@ -1,9 +1,9 @@
-#include "app/shell/design/novra_mark.h"
+#include "app/ui/design/novra_mark.h"
 
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "app/shell/design/palette.h"
+#include "app/ui/design/palette.h"
 
 // Resources of a static library must be registered by name, outside any namespace.
 static void registerDesignResources() { Q_INIT_RESOURCE(design); }

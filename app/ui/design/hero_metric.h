@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/shell/design/fitted_text_line.h"
+#include "app/ui/design/fitted_text_line.h"
 
 namespace novra {
 

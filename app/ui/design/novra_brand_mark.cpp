@@ -1,9 +1,9 @@
-#include "app/shell/design/novra_brand_mark.h"
+#include "app/ui/design/novra_brand_mark.h"
 
 #include <QPainter>
 
-#include "app/shell/design/novra_mark.h"
-#include "app/shell/design/palette.h"
+#include "app/ui/design/novra_mark.h"
+#include "app/ui/design/palette.h"
 
 namespace novra {
 

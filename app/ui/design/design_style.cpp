@@ -1,4 +1,4 @@
-#include "app/shell/design/design_style.h"
+#include "app/ui/design/design_style.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <QWidget>
 
-#include "app/shell/design/palette.h"
+#include "app/ui/design/palette.h"
 
 namespace novra {
 

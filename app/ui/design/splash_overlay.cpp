@@ -1,4 +1,4 @@
-#include "app/shell/design/splash_overlay.h"
+#include "app/ui/design/splash_overlay.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/progress_indicators.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/progress_indicators.h"
 
 namespace novra {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/shell/design/announcer.h"
+#include "app/ui/design/announcer.h"
 
 #include <QAccessible>
 

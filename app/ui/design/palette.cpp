@@ -1,4 +1,4 @@
-#include "app/shell/design/palette.h"
+#include "app/ui/design/palette.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/shell/design/palette.h"
+#include "app/ui/design/palette.h"
 
 namespace novra {
 

@@ -1,11 +1,11 @@
-#include "app/shell/design/fitted_text_line.h"
+#include "app/ui/design/fitted_text_line.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
-#include "app/shell/design/design_style.h"
+#include "app/ui/design/design_style.h"
 
 namespace novra {
 

@@ -1,4 +1,4 @@
-#include "app/shell/support/identifier_exposure.h"
+#include "app/ui/design/identifier_exposure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/shell/design/glass_card.h"
+#include "app/ui/design/glass_card.h"
 
 #include <QAbstractItemView>
 #include <QEnterEvent>
@@ -7,8 +7,8 @@
 #include <QVariantAnimation>
 #include <cmath>
 
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/palette.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/palette.h"
 
 namespace novra {
 

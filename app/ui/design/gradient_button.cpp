@@ -1,11 +1,11 @@
-#include "app/shell/design/gradient_button.h"
+#include "app/ui/design/gradient_button.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/palette.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/palette.h"
 
 namespace novra {
 namespace {

@@ -1,11 +1,11 @@
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/symbol_icons.h"
 
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
 
-#include "app/shell/design/novra_mark.h"
+#include "app/ui/design/novra_mark.h"
 
 namespace novra {
 namespace {

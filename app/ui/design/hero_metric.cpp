@@ -1,9 +1,9 @@
-#include "app/shell/design/hero_metric.h"
+#include "app/ui/design/hero_metric.h"
 
 #include <QVBoxLayout>
 
 #include "app/core/language/byte_count_format.h"
-#include "app/shell/design/design_style.h"
+#include "app/ui/design/design_style.h"
 
 namespace novra {
 namespace {

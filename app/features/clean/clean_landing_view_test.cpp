@@ -56,7 +56,7 @@ struct FakeDisk : std::enable_shared_from_this<FakeDisk> {
             rule.title = "Caches";
             return std::vector<CleanRule>{rule};
         };
-        s.scan = [this, self](std::vector<CleanRule>, std::stop_token) {
+        s.scan = [this, self](std::vector<CleanRule>, ScanControl) {
             auto [sender, receiver] = Channel<CleanScanner::Event>::create();
             std::lock_guard lock(mutex);
             scans.push_back(sender);

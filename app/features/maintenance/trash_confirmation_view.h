@@ -1,8 +1,9 @@
 #pragma once
 // The last question before anything is deleted for good: the destructive confirmation sheet with the
-// words of the maintenance model, for emptying the Trash and for the quick clean alike. It follows the
-// model while open and closes itself once the model no longer asks for it. Confirming runs the model's
-// emptying or quick clean; cancelling leaves the quick clean.
+// words of the maintenance model, for emptying the Trash and for the quick clean alike. Its words follow
+// the model while it is open; a ConfirmationPresenter opens and closes it with the model's
+// `showEmptyTrashConfirmation`. Confirming runs the model's emptying or quick clean; cancelling leaves the
+// quick clean.
 
 #include "app/ui/design/destructive_confirmation_sheet.h"
 

@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -110,21 +112,30 @@ TEST_F(TrashConfirmationViewTest, CancellingLeavesTheQuickCleanAndConfirmingEmpt
     trashItem("notes.txt", 2'000);
     catalog = {junkFile("cache.db", 300'000)};
 
+    // The sheet comes and goes with the model's flag.
+    ConfirmationPresenter presenter([&] { return new TrashConfirmationView(*model, loc); });
+    QObject::connect(model.get(), &SystemTasksViewModel::showEmptyTrashConfirmationChanged,
+                     [&](bool shown) { presenter.setShown(shown); });
     startQuickClean();
     ASSERT_TRUE(model->showEmptyTrashConfirmation());
+    presenter.setShown(true);
     {
-        TrashConfirmationView quick(*model, loc);
-        EXPECT_EQ(quick.titleLabel()->text().toStdString(), "Quick Clean: permanently delete 4 items?");
-        test::renderScreenshot(quick, "trash_confirmation_quick_clean_en");
-        QTest::mouseClick(quick.cancelButton(), Qt::LeftButton);
+        QPointer<DestructiveConfirmationSheet> quick = presenter.sheet();
+        ASSERT_NE(quick, nullptr);
+        EXPECT_EQ(quick->titleLabel()->text().toStdString(), "Quick Clean: permanently delete 4 items?");
+        test::renderScreenshot(*quick, "trash_confirmation_quick_clean_en");
+        QTest::mouseClick(quick->cancelButton(), Qt::LeftButton);
         EXPECT_FALSE(model->showEmptyTrashConfirmation());
         EXPECT_FALSE(model->isQuickCleanFlow());
-        EXPECT_FALSE(quick.isVisible());
+        EXPECT_EQ(presenter.sheet(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(quick.isNull()) << "the closed sheet is deleted";
     }
 
     prepareEmptyTrash();
     ASSERT_TRUE(model->showEmptyTrashConfirmation());
-    TrashConfirmationView plain(*model, loc);
+    ASSERT_NE(presenter.sheet(), nullptr);
+    auto& plain = *static_cast<TrashConfirmationView*>(presenter.sheet());
     EXPECT_EQ(plain.titleLabel()->text().toStdString(), "Permanently delete 3 items from the Trash?");
     EXPECT_THAT(plain.messageLabel()->text().toStdString(), ::testing::HasSubstr("Backup and Photos"));
     test::renderScreenshot(plain, "trash_confirmation_en");
@@ -137,7 +148,7 @@ TEST_F(TrashConfirmationViewTest, CancellingLeavesTheQuickCleanAndConfirmingEmpt
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->text(), plain.confirmButton()->text());
     QTest::mouseClick(confirm, Qt::LeftButton);
-    EXPECT_FALSE(plain.isVisible());
+    EXPECT_EQ(presenter.sheet(), nullptr);
     waitForRemoval();
     EXPECT_EQ(trashNames(), std::vector<std::string>{"late.txt"});
     EXPECT_TRUE(std::filesystem::exists(catalog[0].path));

@@ -2,7 +2,9 @@
 
 #include <QPainter>
 #include <QRadialGradient>
+#include <QScrollArea>
 
+#include "app/ui/design/design_style.h"
 #include "app/ui/design/palette.h"
 
 namespace novra {
@@ -48,6 +50,21 @@ QColor CompactBackground::color() const {
 void CompactBackground::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), color());
+}
+
+void makeQuietScrollArea(QScrollArea* area) {
+    QColor handle = secondaryTextColor(area);
+    handle.setAlphaF(handle.alphaF() * 0.45f);
+    area->setFrameShape(QFrame::NoFrame);
+    area->viewport()->setAutoFillBackground(false);
+    area->setStyleSheet(
+        QStringLiteral(
+            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+            "QScrollBar:vertical { background: transparent; width: 10px; margin: 6px 2px 6px 2px; }"
+            "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 36px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(cssColor(handle)));
 }
 
 }  // namespace novra

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QScrollArea;
+
 namespace novra {
 
 class WindowBackground : public QWidget {
@@ -27,5 +29,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// Lets the background show through `area` (no frame, no fill) and gives it a slim scroll bar in the
+// secondary text colour.
+void makeQuietScrollArea(QScrollArea* area);
 
 }  // namespace novra

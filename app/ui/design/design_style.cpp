@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QSettings>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +65,14 @@ QFont systemFont(qreal points, QFont::Weight weight) {
     return font;
 }
 
+QString cssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF(), 0, 'f', 3);
+}
+
 QColor primaryTextColor(const QWidget* widget) {
     const QPalette palette = widget ? widget->palette() : QApplication::palette();
     return palette.color(QPalette::WindowText);
@@ -77,5 +87,22 @@ QColor secondaryTextColor(const QWidget* widget) {
 bool reduceMotion() { return environmentFlag("NOVRA_REDUCE_MOTION") || desktopTurnedAnimationsOff(); }
 
 bool reduceTransparency() { return environmentFlag("NOVRA_REDUCE_TRANSPARENCY"); }
+
+void fadeIn(QWidget* widget, int milliseconds) {
+    if (reduceMotion() || !widget) return;
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    auto* animation = new QVariantAnimation(widget);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(milliseconds);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, effect,
+                     [effect](const QVariant& value) { effect->setOpacity(value.toReal()); });
+    QObject::connect(animation, &QVariantAnimation::finished, widget,
+                     [widget] { widget->setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 }  // namespace novra

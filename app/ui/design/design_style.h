@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 class QWidget;
 
@@ -18,6 +19,9 @@ QFont textStyleFont(TextStyle style, QFont::Weight weight = QFont::Normal);
 // The application font at `points` with `weight`, digits of equal width where the font has them.
 QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal);
 
+// `color` as a style-sheet colour: "rgba(r, g, b, a)".
+QString cssColor(const QColor& color);
+
 // The colour of secondary text on `widget`: its text colour at reduced opacity.
 QColor secondaryTextColor(const QWidget* widget);
 // The colour of primary text on `widget`.
@@ -28,5 +32,9 @@ QColor primaryTextColor(const QWidget* widget);
 bool reduceMotion();
 // True when glass should be drawn opaque: NOVRA_REDUCE_TRANSPARENCY=1.
 bool reduceTransparency();
+
+// Fades `widget` in over `milliseconds`, then takes the fade off it so it draws as sharply and quickly
+// as before (nothing with reduce motion on).
+void fadeIn(QWidget* widget, int milliseconds);
 
 }  // namespace novra

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/gradient_button.h"
@@ -72,10 +73,28 @@ DestructiveConfirmationSheet::DestructiveConfirmationSheet(const QString& title,
     layout->addLayout(heading);
     layout->addWidget(message_);
     layout->addLayout(buttons);
-    // Fixed at 420 wide; as tall as the wrapped texts need at that width.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
-    layout->activate();
-    setFixedSize(kWidth, layout->totalHeightForWidth(kWidth));
+    fitToTexts();
+}
+
+void DestructiveConfirmationSheet::fitToTexts() {
+    QLayout* column = layout();
+    column->activate();
+    const QMargins margins = column->contentsMargins();
+    const int buttons = margins.left() + margins.right() + cancel_->sizeHint().width() +
+                        confirm_->sizeHint().width() + 2 * column->spacing();
+    const int width = std::max(kWidth, buttons);
+    setFixedSize(width, column->totalHeightForWidth(width));
+}
+
+void DestructiveConfirmationSheet::setTexts(const QString& title, const QString& message, const QString& confirmLabel) {
+    if (title == title_->text() && message == message_->text() && confirmLabel == confirm_->text()) return;
+    setWindowTitle(title);
+    title_->setText(title);
+    message_->setText(message);
+    confirm_->setText(confirmLabel);
+    confirm_->updateGeometry();
+    fitToTexts();
 }
 
 void DestructiveConfirmationSheet::reject() {
@@ -96,6 +115,22 @@ void DestructiveConfirmationSheet::keyPressEvent(QKeyEvent* event) {
         default:
             QDialog::keyPressEvent(event);
     }
+}
+
+ConfirmationPresenter::~ConfirmationPresenter() { delete sheet_.data(); }
+
+void ConfirmationPresenter::setShown(bool shown) {
+    if (!shown) {
+        if (!sheet_) return;
+        DestructiveConfirmationSheet* closing = sheet_;
+        sheet_ = nullptr;
+        closing->done(QDialog::Accepted);
+        closing->deleteLater();
+        return;
+    }
+    if (sheet_) return;
+    sheet_ = make_();
+    sheet_->open();
 }
 
 }  // namespace novra

@@ -22,33 +22,55 @@ GlassCard::GlassCard(qreal radius, qreal padding, QWidget* parent)
 
 QRectF GlassCard::cardRect() const { return QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5); }
 
+void GlassCard::setEdgeTint(std::optional<Tint> tint, qreal opacity) {
+    edgeTint_ = tint;
+    edgeOpacity_ = opacity;
+    update();
+}
+
+void GlassCard::setMaterial(Material material) {
+    material_ = material;
+    update();
+}
+
 void GlassCard::paintGlass(QPainter& painter, const QRectF& rect) const {
     const Appearance appearance = Palette::appearanceOf(this);
-    const bool dark = appearance == Appearance::dark;
     const bool opaque = reduceTransparency();
+    const bool clear = material_ == Material::clear;
     QPainterPath shape;
     shape.addRoundedRect(rect, radius_, radius_);
 
-    // A soft shadow a little below the card, so it lifts off the background.
-    for (int i = 1; i <= 3; ++i) {
-        QPainterPath shadow;
-        shadow.addRoundedRect(rect.translated(0, i * 0.8).adjusted(-i * 0.4, 0, i * 0.4, i * 0.3), radius_, radius_);
-        painter.fillPath(shadow, QColor(0, 0, 0, dark ? 26 : 9));
+    if (clear) {
+        // Laid over a picture: a faint shade under the glass instead of a shadow, nearly black when opaque.
+        painter.fillPath(shape, Palette::shade(opaque ? 0.85 : 0.05));
+    } else {
+        // A soft shadow a little below the card, so it lifts off the background.
+        for (int i = 1; i <= 3; ++i) {
+            QPainterPath shadow;
+            shadow.addRoundedRect(rect.translated(0, i * 0.8).adjusted(-i * 0.4, 0, i * 0.4, i * 0.3), radius_, radius_);
+            painter.fillPath(shadow, Palette::glassShadow(appearance));
+        }
     }
-
-    QColor fill = dark ? QColor(0x1A, 0x20, 0x1C) : QColor(0xFF, 0xFF, 0xFF);
-    fill.setAlphaF(opaque ? 1.0f : (dark ? 0.72f : 0.66f));
-    if (opaque) fill = Palette::surface(appearance);
-    painter.fillPath(shape, fill);
+    if (!(clear && opaque)) {
+        painter.fillPath(shape, opaque ? Palette::surface(appearance) : Palette::glassFill(appearance, clear));
+    }
     if (!opaque) {
         QLinearGradient sheen(rect.topLeft(), rect.bottomLeft());
-        sheen.setColorAt(0, QColor(255, 255, 255, dark ? 16 : 70));
-        sheen.setColorAt(0.45, QColor(255, 255, 255, 0));
+        sheen.setColorAt(0, Palette::glassSheen(appearance, clear));
+        sheen.setColorAt(0.45, Palette::light(0));
         painter.fillPath(shape, sheen);
     }
-    QColor edge = dark ? QColor(255, 255, 255, 26) : Palette::hairline(appearance);
-    painter.setPen(QPen(edge, 1));
-    painter.drawPath(shape);
+    if (!(clear && edgeTint_)) {
+        painter.setPen(QPen(Palette::glassEdge(appearance), 1));
+        painter.drawPath(shape);
+    }
+    if (edgeTint_) {
+        QColor edge = edgeTint_->resolve(this);
+        edge.setAlphaF(static_cast<float>(edgeOpacity_));
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius_ - 0.5, radius_ - 0.5);
+    }
 }
 
 void GlassCard::paintEvent(QPaintEvent*) {
@@ -121,6 +143,30 @@ GlassCard* glassCard(QWidget* content, qreal radius, qreal padding) {
     auto* card = new GlassCard(radius, padding, content ? content->parentWidget() : nullptr);
     if (content) card->contentLayout()->addWidget(content);
     return card;
+}
+
+InsetPanel::InsetPanel(QWidget* parent) : QWidget(parent) {}
+
+void InsetPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = Palette::surface(this);
+    fill.setAlphaF(0.6f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+}
+
+QWidget* hairlineDivider(qreal opacity) {
+    auto* line = new QWidget;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QColor color = Palette::hairline(Palette::applicationAppearance());
+    color.setAlphaF(color.alphaF() * static_cast<float>(opacity));
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, color);
+    line->setPalette(palette);
+    return line;
 }
 
 GlassCard* glassListBackground(QAbstractItemView* view) {

@@ -1,7 +1,9 @@
 #pragma once
 // The glass containers every screen puts its content in: a translucent rounded card with a hairline
 // edge (the desktop has no backdrop blur, so glass is a tinted fill over the window background),
-// drawn opaque when reduce transparency is on.
+// drawn opaque when reduce transparency is on. A card may carry an edge tint (a notice's warning
+// colour, the Trash's danger colour) inside its hairline; the clear material is the glass laid over a
+// picture (the landing's task cards), without a shadow and nearly black when drawn opaque.
 //
 //   auto* card = new GlassCard(/*radius=*/18, /*padding=*/16);
 //   card->contentLayout()->addWidget(new CardLabel(...));
@@ -10,6 +12,9 @@
 
 #include <QFrame>
 #include <QVBoxLayout>
+#include <optional>
+
+#include "app/ui/design/palette.h"
 
 class QAbstractItemView;
 class QVariantAnimation;
@@ -19,12 +24,20 @@ namespace novra {
 class GlassCard : public QFrame {
     Q_OBJECT
 public:
+    enum class Material { regular, clear };
+
     explicit GlassCard(qreal radius = 18, qreal padding = 16, QWidget* parent = nullptr);
 
     qreal radius() const { return radius_; }
     qreal padding() const { return padding_; }
     // The layout inside the padding; add the card's content here.
     QVBoxLayout* contentLayout() const { return layout_; }
+
+    // A 1-point edge in `tint` at `opacity`, one point inside the card's outline; none: no edge tint.
+    void setEdgeTint(std::optional<Tint> tint, qreal opacity = 0.55);
+    std::optional<Tint> edgeTint() const { return edgeTint_; }
+    void setMaterial(Material material);
+    Material material() const { return material_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +49,9 @@ private:
     qreal radius_;
     qreal padding_;
     QVBoxLayout* layout_;
+    std::optional<Tint> edgeTint_;
+    qreal edgeOpacity_ = 0.55;
+    Material material_ = Material::regular;
 };
 
 // A glass card that answers the pointer: while hovered it shows a 1-point accent border and grows by
@@ -68,6 +84,19 @@ private:
 
 // Wraps `content` in a new glass card (the card takes `content`'s place in no layout: add the card).
 GlassCard* glassCard(QWidget* content, qreal radius, qreal padding);
+
+// A flat rounded panel for a row inside a card: the surface colour at 60 % with a radius of 10 and no edge.
+class InsetPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit InsetPanel(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A hairline between parts of a card or sheet, in the palette's hairline colour at `opacity`.
+QWidget* hairlineDivider(qreal opacity = 1.0);
 
 // Sets a list on the shared glass list background: the view's own frame and background go, and it is
 // placed in a glass card of radius 20 whose padding keeps rows clear of the corners. Returns the card.

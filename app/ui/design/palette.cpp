@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 
 namespace novra {
 namespace {
@@ -31,6 +32,9 @@ QColor Palette::subtle(Appearance a) { return pick(a, 0xD0D0D0, 0x404040); }
 QColor Palette::canvas(Appearance a) { return pick(a, 0xF3F5F0, 0x0D100E); }
 QColor Palette::surface(Appearance a) { return pick(a, 0xFBFCF8, 0x171B18); }
 QColor Palette::hairline(Appearance a) { return pick(a, 0xDCE2D7, 0x343A35); }
+QColor Palette::sand(Appearance a) { return pick(a, 0xA59A76, 0xA59A76); }
+QColor Palette::rose(Appearance a) { return pick(a, 0xC98B8B, 0xC98B8B); }
+QColor Palette::lavender(Appearance a) { return pick(a, 0x8A7FB8, 0x8A7FB8); }
 
 QColor Palette::color(PaletteColor name, Appearance a) {
     switch (name) {
@@ -45,13 +49,75 @@ QColor Palette::color(PaletteColor name, Appearance a) {
         case PaletteColor::canvas: return canvas(a);
         case PaletteColor::surface: return surface(a);
         case PaletteColor::hairline: return hairline(a);
+        case PaletteColor::sand: return sand(a);
+        case PaletteColor::rose: return rose(a);
+        case PaletteColor::lavender: return lavender(a);
     }
     return accent(a);
 }
 
-QColor Tint::resolve(const QWidget* widget) const {
-    return named_ ? Palette::color(name_, Palette::appearanceOf(widget)) : fixed_;
+QColor Palette::onGradient() { return QColor(Qt::white); }
+QColor Palette::onAccent(Appearance a) { return a == Appearance::dark ? QColor(0x0D, 0x10, 0x0E) : QColor(Qt::white); }
+
+QColor Palette::light(qreal alpha) { return QColor(255, 255, 255, qRound(255 * std::clamp(alpha, 0.0, 1.0))); }
+QColor Palette::shade(qreal alpha) { return QColor(0, 0, 0, qRound(255 * std::clamp(alpha, 0.0, 1.0))); }
+
+QColor Palette::glassFill(Appearance a, bool clear) {
+    const bool dark = a == Appearance::dark;
+    QColor fill = dark ? QColor(0x1A, 0x20, 0x1C) : QColor(0xFF, 0xFF, 0xFF);
+    if (clear) {
+        fill.setAlpha(184);
+    } else {
+        fill.setAlphaF(dark ? 0.72f : 0.66f);
+    }
+    return fill;
 }
+
+QColor Palette::glassSheen(Appearance a, bool clear) {
+    if (clear) return QColor(255, 255, 255, 18);
+    return QColor(255, 255, 255, a == Appearance::dark ? 16 : 70);
+}
+
+QColor Palette::glassEdge(Appearance a) { return a == Appearance::dark ? QColor(255, 255, 255, 26) : hairline(a); }
+QColor Palette::glassShadow(Appearance a) { return QColor(0, 0, 0, a == Appearance::dark ? 26 : 9); }
+QColor Palette::sidebarMaterial(Appearance a) {
+    return a == Appearance::dark ? QColor(255, 255, 255, 10) : QColor(255, 255, 255, 110);
+}
+
+QLinearGradient Palette::sidebarSelectionSheen(const QRectF& rect, Appearance a) {
+    const bool dark = a == Appearance::dark;
+    QLinearGradient sheen(rect.topLeft(), rect.bottomLeft());
+    sheen.setColorAt(0, QColor(255, 255, 255, dark ? 30 : 120));
+    sheen.setColorAt(1, QColor(255, 255, 255, dark ? 8 : 40));
+    return sheen;
+}
+
+QColor Palette::sidebarTileFill(Appearance a) {
+    return a == Appearance::dark ? QColor(255, 255, 255, 22) : QColor(255, 255, 255, 150);
+}
+
+QColor Palette::tileFill(Appearance a) { return a == Appearance::light ? QColor(229, 238, 227) : QColor(0, 0, 0, 178); }
+
+QLinearGradient Palette::landscapeGround(const QRectF& rect, Appearance a) {
+    const bool dark = a == Appearance::dark;
+    QLinearGradient ground(rect.topLeft(), rect.bottomRight());
+    ground.setColorAt(0.0, dark ? QColor(0x09, 0x15, 0x10) : QColor(0x1B, 0x40, 0x30));
+    ground.setColorAt(0.55, dark ? QColor(0x10, 0x2A, 0x1F) : QColor(0x27, 0x5A, 0x41));
+    ground.setColorAt(1.0, dark ? QColor(0x0A, 0x1A, 0x13) : QColor(0x18, 0x3A, 0x2A));
+    return ground;
+}
+
+QColor Palette::landscapeHillLight(qreal alpha) {
+    return QColor(0x6F, 0xB8, 0x63, qRound(255 * std::clamp(alpha, 0.0, 1.0)));
+}
+
+QColor Palette::landscapeContour(Appearance a) {
+    return a == Appearance::dark ? QColor(0xB6, 0xED, 0x5D, 58) : QColor(0xE4, 0xF7, 0xC8, 70);
+}
+
+QColor Tint::resolve(const QWidget* widget) const { return resolve(Palette::appearanceOf(widget)); }
+
+QColor Tint::resolve(Appearance appearance) const { return named_ ? Palette::color(name_, appearance) : fixed_; }
 
 QLinearGradient Palette::brandGradient(const QRectF& rect, Qt::LayoutDirection direction) {
     const bool rtl = direction == Qt::RightToLeft;

@@ -18,7 +18,23 @@ namespace novra {
 enum class Appearance { light, dark };
 
 // The named colours, for components that take a colour which must follow the appearance.
-enum class PaletteColor { accent, brandInk, teal, success, warning, danger, neutral, subtle, canvas, surface, hairline };
+// `sand`, `rose` and `lavender` tint sidebar sections and are the same in both appearances.
+enum class PaletteColor {
+    accent,
+    brandInk,
+    teal,
+    success,
+    warning,
+    danger,
+    neutral,
+    subtle,
+    canvas,
+    surface,
+    hairline,
+    sand,
+    rose,
+    lavender,
+};
 
 class Palette {
 public:
@@ -38,6 +54,9 @@ public:
     static QColor canvas(Appearance appearance);
     static QColor surface(Appearance appearance);
     static QColor hairline(Appearance appearance);
+    static QColor sand(Appearance appearance);
+    static QColor rose(Appearance appearance);
+    static QColor lavender(Appearance appearance);
 
     // The same colours in the variant `widget` is drawn in.
     static QColor accent(const QWidget* widget) { return accent(appearanceOf(widget)); }
@@ -54,12 +73,41 @@ public:
 
     static QColor color(PaletteColor name, Appearance appearance);
 
+    // Text and symbols on the brand gradient and on the danger capsule: white in both appearances.
+    static QColor onGradient();
+    // A mark on an accent fill (the tick of a checked box): white, or near-black when dark.
+    static QColor onAccent(Appearance appearance);
+    // White and black at `alpha` (clamped to 0…1): light drawn on the dark picture surfaces (the landing
+    // picture and the cards over it) and the shades laid over them.
+    static QColor light(qreal alpha);
+    static QColor shade(qreal alpha);
+
+    // The glass of `GlassCard`: its fill (the clear material's over a picture), the sheen at its top,
+    // its hairline edge and its soft shadow.
+    static QColor glassFill(Appearance appearance, bool clear = false);
+    static QColor glassSheen(Appearance appearance, bool clear = false);
+    static QColor glassEdge(Appearance appearance);
+    static QColor glassShadow(Appearance appearance);
+    // The sidebar: its thin material over the window background, the sheen of its selected row (lighter
+    // at the top of `rect`) and the fill of its icon tiles.
+    static QColor sidebarMaterial(Appearance appearance);
+    static QLinearGradient sidebarSelectionSheen(const QRectF& rect, Appearance appearance);
+    static QColor sidebarTileFill(Appearance appearance);
+    // The rounded square behind a symbol tile (`SymbolTile`, text_label.h).
+    static QColor tileFill(Appearance appearance);
+
     // #3E7B55 → #70AE59 → #B6ED5D from the top-leading to the bottom-trailing corner of `rect`
     // (leading is the right edge in a right-to-left layout).
     static QLinearGradient brandGradient(const QRectF& rect, Qt::LayoutDirection direction = Qt::LeftToRight);
     // #3A8B78 → #A8E74F from the leading to the trailing edge of `rect`.
     static QLinearGradient progressGradient(const QRectF& rect,
                                             Qt::LayoutDirection direction = Qt::LeftToRight);
+
+    // The landing picture: its deep green ground from the top-leading to the bottom-trailing corner of
+    // `rect`, the light over its hills (at `alpha`) and its contour lines.
+    static QLinearGradient landscapeGround(const QRectF& rect, Appearance appearance);
+    static QColor landscapeHillLight(qreal alpha);
+    static QColor landscapeContour(Appearance appearance);
 
     // A Qt palette whose window, base, text and highlight colours belong to `appearance`.
     static QPalette qtPalette(Appearance appearance);
@@ -72,6 +120,7 @@ public:
     Tint(PaletteColor name) : name_(name), named_(true) {}
     Tint(const QColor& fixed) : fixed_(fixed) {}
     QColor resolve(const QWidget* widget) const;
+    QColor resolve(Appearance appearance) const;
 
 private:
     PaletteColor name_ = PaletteColor::accent;

@@ -1,6 +1,6 @@
 #pragma once
-// What assistive technologies get from the Clean screen beyond Qt's own widgets: a group of labels read
-// as one element with a name and a value (the figures of a header, whose parts would make no sense
+// What assistive technologies get from the design system beyond Qt's own widgets: a group of labels
+// read as one element with a name and a value (the figures of a header, whose parts would make no sense
 // one by one), and buttons that speak a value beside their name (how much a bulk button has selected).
 
 #include <QString>
@@ -23,7 +23,7 @@ private:
     QString value_;
 };
 
-// Installs, once per process, the accessible interfaces of the Clean screen's own widget classes.
-void installCleanAccessibility();
+// Installs, once per process, the accessible interfaces of the design system's own widget classes.
+void installDesignAccessibility();
 
 }  // namespace novra

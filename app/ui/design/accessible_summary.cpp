@@ -1,11 +1,11 @@
-#include "app/features/clean/clean_accessibility.h"
+#include "app/ui/design/accessible_summary.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <mutex>
 
-#include "app/features/clean/bulk_selection_button.h"
+#include "app/ui/design/bulk_selection_button.h"
 
 namespace novra {
 namespace {
@@ -52,7 +52,7 @@ public:
     }
 };
 
-QAccessibleInterface* cleanAccessibleFactory(const QString&, QObject* object) {
+QAccessibleInterface* designAccessibleFactory(const QString&, QObject* object) {
     if (auto* summary = qobject_cast<AccessibleSummary*>(object)) return new SummaryAccessible(summary);
     if (auto* button = qobject_cast<BulkSelectionButton*>(object)) return new BulkButtonAccessible(button);
     return nullptr;
@@ -60,12 +60,12 @@ QAccessibleInterface* cleanAccessibleFactory(const QString&, QObject* object) {
 
 }  // namespace
 
-void installCleanAccessibility() {
+void installDesignAccessibility() {
     static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(cleanAccessibleFactory); });
+    std::call_once(once, [] { QAccessible::installFactory(designAccessibleFactory); });
 }
 
-AccessibleSummary::AccessibleSummary(QWidget* parent) : QWidget(parent) { installCleanAccessibility(); }
+AccessibleSummary::AccessibleSummary(QWidget* parent) : QWidget(parent) { installDesignAccessibility(); }
 
 void AccessibleSummary::setAccessibleValue(const QString& value) {
     if (value == value_) return;

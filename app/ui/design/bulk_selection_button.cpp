@@ -1,10 +1,10 @@
-#include "app/features/clean/bulk_selection_button.h"
+#include "app/ui/design/bulk_selection_button.h"
 
 #include <QAccessible>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/features/clean/clean_accessibility.h"
+#include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/localized_text.h"
 #include "app/ui/design/palette.h"
@@ -26,7 +26,7 @@ int symbolSize() { return qRound(QFontMetricsF(BulkSelectionButton::font()).heig
 
 BulkSelectionButton::BulkSelectionButton(Scope scope, BulkSelectionState state, QWidget* parent)
     : QAbstractButton(parent), scope_(scope), state_(state) {
-    installCleanAccessibility();
+    installDesignAccessibility();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,4 +1,4 @@
-#include "app/features/clean/risk_pill.h"
+#include "app/ui/design/risk_pill.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -109,6 +110,57 @@ TEST_F(DestructiveConfirmationSheetTest, KeepsItsWidthAndWrapsLongTexts) {
     EXPECT_TRUE(longSheet->titleLabel()->wordWrap());
     EXPECT_GT(longSheet->height(), shortSheet->height() + 2 * QFontMetrics(longSheet->titleLabel()->font()).height());
     EXPECT_LE(longSheet->titleLabel()->geometry().right(), longSheet->width() - 24);
+}
+
+TEST_F(DestructiveConfirmationSheetTest, WidensForALongConfirmLabelAndFitsNewWords) {
+    SheetCalls calls;
+    const QString longLabel = QStringLiteral("Move to Trash (12,345 items, 123.4 GB) and leave nothing behind at all");
+    DestructiveConfirmationSheet sheet("Move 12,345 items to the Trash?", "Everything goes to the Trash.", longLabel,
+                                       "clean.confirmMove", [&calls] { ++calls.confirmed; },
+                                       [&calls] { ++calls.cancelled; });
+    sheet.show();
+    QApplication::processEvents();
+    EXPECT_GT(sheet.width(), DestructiveConfirmationSheet::kWidth);
+    EXPECT_LE(sheet.confirmButton()->geometry().right(), sheet.width() - 24) << "the whole label shows";
+    EXPECT_GE(sheet.confirmButton()->width(), sheet.confirmButton()->sizeHint().width());
+
+    sheet.setTexts("Move 2 items to the Trash?", "Everything goes to the Trash.", "Move to Trash (2 items)");
+    EXPECT_EQ(sheet.width(), DestructiveConfirmationSheet::kWidth);
+    EXPECT_EQ(sheet.windowTitle(), "Move 2 items to the Trash?");
+    EXPECT_EQ(sheet.confirmButton()->text(), "Move to Trash (2 items)");
+}
+
+TEST_F(DestructiveConfirmationSheetTest, ThePresenterOpensOneSheetWhileTheFlagIsUp) {
+    SheetCalls calls;
+    int made = 0;
+    auto presenter = std::make_unique<ConfirmationPresenter>([&] {
+        ++made;
+        return new DestructiveConfirmationSheet("Empty the Trash?", "Items are deleted permanently.", "Empty Trash",
+                                                "trash.confirmEmpty", [&calls] { ++calls.confirmed; },
+                                                [&calls] { ++calls.cancelled; });
+    });
+    EXPECT_EQ(presenter->sheet(), nullptr);
+    presenter->setShown(true);
+    presenter->setShown(true);
+    EXPECT_EQ(made, 1) << "one sheet however often the flag is raised";
+    QPointer<DestructiveConfirmationSheet> first = presenter->sheet();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+
+    // Going down closes it; it is deleted once the event loop runs, so the button that led here survives.
+    presenter->setShown(false);
+    EXPECT_EQ(presenter->sheet(), nullptr);
+    EXPECT_FALSE(first.isNull());
+    EXPECT_FALSE(first->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    // A sheet still open goes with its presenter.
+    presenter->setShown(true);
+    QPointer<DestructiveConfirmationSheet> second = presenter->sheet();
+    presenter.reset();
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(calls.cancelled + calls.confirmed, 0) << "the presenter decides nothing";
 }
 
 using ProgressIndicatorTest = DesignTest;

@@ -346,18 +346,15 @@ QWidget* CleanReviewView::buildSelectionBar() {
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    selectionSummary_ = new TickingLabel(220);
+    selectionSummary_ = new TickingLabel(220, {.style = TextStyle::body, .weight = QFont::Medium});
     selectionSummary_->setObjectName(QStringLiteral("clean.selectionSummary"));
-    selectionSummary_->setFont(textStyleFont(TextStyle::body, QFont::Medium));
     texts->addWidget(selectionSummary_);
     auto* reassurance = new QHBoxLayout;
     reassurance->setSpacing(4);
     const QFont caption = textStyleFont(TextStyle::caption2);
     reassurance->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"), QFontMetrics(caption).ascent()));
-    auto* line = new QLabel(localizedText("Goes to the Trash — you can put it back"));
-    line->setFont(caption);
-    line->setForegroundRole(QPalette::PlaceholderText);
-    reassurance->addWidget(line);
+    reassurance->addWidget(new TextLabel(localizedText("Goes to the Trash — you can put it back"),
+                                         {.style = TextStyle::caption2, .tone = TextTone::secondary}));
     reassurance->addStretch(1);
     texts->addLayout(reassurance);
     row->addLayout(texts, 1);

@@ -62,7 +62,8 @@ CleanSources streamingSources(std::int64_t count) {
     auto findings = std::make_shared<const std::vector<Candidate>>(generatedFindings(count));
     CleanSources sources;
     sources.loadCatalog = [] { return generatedCatalog(); };
-    sources.scan = [findings](std::vector<CleanRule>, std::stop_token stop) {
+    sources.scan = [findings](std::vector<CleanRule>, ScanControl control) {
+        const std::stop_token stop = control.stopToken();
         auto [sender, receiver] = Channel<CleanScanner::Event>::create();
         auto producer = std::make_shared<Producer>();
         producer->thread = std::jthread([findings, sender = std::move(sender), stop] {

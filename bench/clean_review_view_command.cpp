@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/clean_path_list_model.h"
+#include "app/ui/design/candidate_row.h"
 #include "app/features/clean/clean_review_view.h"
 #include "bench/clean_review_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/shell/deep_link_route.h"
-#include "app/shell/design/backgrounds.h"
+#include "app/ui/design/backgrounds.h"
 #include "app/shell/sidebar_section.h"
 
 class QHBoxLayout;

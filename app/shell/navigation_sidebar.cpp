@@ -14,12 +14,12 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/localization_manager.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/novra_mark.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/symbol_icons.h"
-#include "app/shell/support/identifier_exposure.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/novra_mark.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/identifier_exposure.h"
 
 namespace novra {
 
@@ -66,10 +66,7 @@ public:
             painter->fillPath(shape, withAlpha(tinted, 0.16));
             painter->fillPath(shape, withAlpha(primary, 0.05));
             // The glass: a soft sheen that is lighter at the top.
-            QLinearGradient sheen(row.topLeft(), row.bottomLeft());
-            sheen.setColorAt(0, QColor(255, 255, 255, dark ? 30 : 120));
-            sheen.setColorAt(1, QColor(255, 255, 255, dark ? 8 : 40));
-            painter->fillPath(shape, sheen);
+            painter->fillPath(shape, Palette::sidebarSelectionSheen(row, dark ? Appearance::dark : Appearance::light));
             painter->setPen(QPen(withAlpha(tinted, 0.38), 1));
             painter->drawPath(shape);
         } else if (hovered) {
@@ -81,7 +78,7 @@ public:
         const QRectF tile(tileX, row.center().y() - 13, 26, 26);
         QPainterPath tileShape;
         tileShape.addRoundedRect(tile, 6, 6);
-        painter->fillPath(tileShape, QColor(255, 255, 255, dark ? 22 : 150));
+        painter->fillPath(tileShape, Palette::sidebarTileFill(dark ? Appearance::dark : Appearance::light));
         painter->setPen(QPen(withAlpha(primary, dark ? 0.12 : 0.08), 1));
         painter->drawPath(tileShape);
         const SidebarIcon sectionIcon = icon(section);
@@ -279,7 +276,7 @@ bool NavigationSidebar::eventFilter(QObject* watched, QEvent* event) {
 void NavigationSidebar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // A thin, slightly lifted material over the window background.
-    painter.fillRect(rect(), isDark(this) ? QColor(255, 255, 255, 10) : QColor(255, 255, 255, 110));
+    painter.fillRect(rect(), Palette::sidebarMaterial(Palette::appearanceOf(this)));
     const QColor line = withAlpha(Palette::hairline(this), 0.45);
     const int x = layoutDirection() == Qt::RightToLeft ? 0 : width() - 1;
     painter.fillRect(QRect(x, 0, 1, height()), line);

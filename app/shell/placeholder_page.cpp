@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/shell/design/design_style.h"
+#include "app/ui/design/design_style.h"
 
 namespace novra {
 

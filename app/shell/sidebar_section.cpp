@@ -66,9 +66,9 @@ Tint tint(SidebarSection section) {
         case SidebarSection::analyze: return PaletteColor::success;
         case SidebarSection::applications:
         case SidebarSection::monitor: return PaletteColor::teal;
-        case SidebarSection::projects: return QColor(165, 154, 118);
-        case SidebarSection::photos: return QColor(201, 139, 139);
-        case SidebarSection::aiData: return QColor(138, 127, 184);
+        case SidebarSection::projects: return PaletteColor::sand;
+        case SidebarSection::photos: return PaletteColor::rose;
+        case SidebarSection::aiData: return PaletteColor::lavender;
     }
     return PaletteColor::accent;
 }

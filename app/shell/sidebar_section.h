@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell/design/palette.h"
+#include "app/ui/design/palette.h"
 
 namespace novra {
 

@@ -7,12 +7,13 @@
 
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/clean_labels.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
 #include "app/features/clean/clean_view_texts.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/progress_indicators.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/progress_indicators.h"
 
 namespace novra {
 
@@ -20,7 +21,9 @@ CleanExecutingView::CleanExecutingView(const LocalizationManager& loc, QWidget* 
     : QWidget(parent),
       card_(new GlassCard(20, 32)),
       spinner_(new NovraSpinner(92, 7)),
-      counter_(new TickingLabel(160)),
+      counter_(new TickingLabel(160, {.style = TextStyle::callout,
+                                      .tone = TextTone::secondary,
+                                      .alignment = Qt::AlignCenter})),
       stop_(borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop, loc.effectiveLanguage())),
                            QStringLiteral("clean.stopExecution"))) {
     setObjectName(QStringLiteral("clean.executing"));
@@ -30,18 +33,14 @@ CleanExecutingView::CleanExecutingView(const LocalizationManager& loc, QWidget* 
     auto* column = card_->contentLayout();
     column->setSpacing(14);
 
-    auto* title = new QLabel(localizedText("Moving items to the Trash…"));
-    title->setFont(textStyleFont(TextStyle::callout));
-    title->setForegroundRole(QPalette::PlaceholderText);
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
+    auto* title = new TextLabel(localizedText("Moving items to the Trash…"), {.style = TextStyle::callout,
+                                                                             .tone = TextTone::secondary,
+                                                                             .wrap = true,
+                                                                             .alignment = Qt::AlignCenter});
     column->addWidget(title);
     column->addWidget(spinner_, 0, Qt::AlignHCenter);
 
     counter_->setObjectName(QStringLiteral("clean.executionCounter"));
-    counter_->setFont(textStyleFont(TextStyle::callout));
-    counter_->setForegroundRole(QPalette::PlaceholderText);
-    counter_->setAlignment(Qt::AlignCenter);
     column->addWidget(counter_);
 
     stop_->setMinimumWidth(110);

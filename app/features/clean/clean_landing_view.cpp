@@ -8,9 +8,9 @@
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/features/clean/clean_view_texts.h"
 #include "app/features/clean/storage_landscape.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 namespace {

@@ -18,7 +18,7 @@
 #include "app/core/language/localized.h"
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/clean/storage_landscape.h"
-#include "app/shell/design/gradient_button.h"
+#include "app/ui/design/gradient_button.h"
 #include "platform/preferences/preference_store.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
@@ -56,7 +56,7 @@ struct FakeDisk : std::enable_shared_from_this<FakeDisk> {
             rule.title = "Caches";
             return std::vector<CleanRule>{rule};
         };
-        s.scan = [this, self](std::vector<CleanRule>, std::stop_token) {
+        s.scan = [this, self](std::vector<CleanRule>, ScanControl) {
             auto [sender, receiver] = Channel<CleanScanner::Event>::create();
             std::lock_guard lock(mutex);
             scans.push_back(sender);

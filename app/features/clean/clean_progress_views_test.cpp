@@ -12,14 +12,14 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/localized.h"
-#include "app/features/clean/clean_accessibility.h"
+#include "app/ui/design/accessible_summary.h"
 #include "app/features/clean/clean_executing_view.h"
 #include "app/features/clean/clean_result_view.h"
 #include "app/features/clean/clean_scanning_view.h"
 #include "app/features/clean/clean_view_test_support.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/hero_metric.h"
-#include "app/shell/design/progress_indicators.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_metric.h"
+#include "app/ui/design/progress_indicators.h"
 #include "platform/preferences/preference_store.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
@@ -49,15 +49,35 @@ protected:
     LocalizationManager loc{settings};
 };
 
-TEST_F(CleanProgressViewsTest, TheScanningCardSlidesAndAsksToStop) {
-    auto* card = new CleanScanningView;
+TEST_F(CleanProgressViewsTest, TheScanningCardSlidesShowsWhatWasFoundAndAsksToStop) {
+    CleanScanningView::Figures figures{.items = 1, .bytes = 0};
+    int samples = 0;
+    auto* card = new CleanScanningView(AppLanguage::en, [&] {
+        ++samples;
+        return figures;
+    });
+    EXPECT_FALSE(card->sampleTimer().isActive()) << "nothing is sampled while the card is not shown";
     test::Stage stage(card, QSize(720, 200));
-    EXPECT_FALSE(card->progressBar()->value().has_value()) << "the sliding bar, no fraction";
+    EXPECT_FALSE(card->progressBar()->value().has_value()) << "the sliding bar while nothing is known";
+    EXPECT_TRUE(card->sampleTimer().isActive());
+    EXPECT_EQ(card->sampleTimer().interval(), 250);
+    EXPECT_EQ(card->figuresLabel()->text().toStdString(), "1 item · " + formatByteCount(0));
+    figures = {.items = 42, .bytes = 1'200'000, .done = 0.25};
+    ASSERT_TRUE(test::processEventsUntil([&] { return card->figuresLabel()->text().startsWith("42"); }));
+    EXPECT_EQ(card->figuresLabel()->text().toStdString(), "42 items · " + formatByteCount(1'200'000));
+    EXPECT_EQ(card->progressBar()->value(), std::optional(0.25)) << "how much of the scan is done, once known";
     QSignalSpy stops(card, &CleanScanningView::stopRequested);
     QTest::mouseClick(card->stopButton(), Qt::LeftButton);
     EXPECT_EQ(stops.count(), 1);
     EXPECT_EQ(card->stopButton()->text().toStdString(), "Stop");
+    figures.done = std::nullopt;
+    card->sampleNow();
     stage.save("clean-scanning-card");
+    card->hide();
+    EXPECT_FALSE(card->sampleTimer().isActive()) << "a hidden card stops sampling";
+    const int taken = samples;
+    QTest::qWait(2 * CleanScanningView::kSampleIntervalMs);
+    EXPECT_EQ(samples, taken);
 }
 
 TEST_F(CleanProgressViewsTest, TheExecutingCardCountsTheItemsAndFillsItsSpinner) {

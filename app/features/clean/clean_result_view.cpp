@@ -10,18 +10,19 @@
 
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/clean_accessibility.h"
-#include "app/features/clean/clean_labels.h"
+#include "app/ui/design/accessible_summary.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
 #include "app/features/clean/clean_view_texts.h"
 #include "app/features/clean/move_titles.h"
-#include "app/shell/design/card_value.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/hero_metric.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/card_value.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_metric.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 namespace {
@@ -33,11 +34,7 @@ QString lastComponent(const std::string& path) {
 }
 
 QLabel* selectableLabel(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setFont(textStyleFont(TextStyle::callout));
-    label->setForegroundRole(QPalette::PlaceholderText);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new TextLabel(text, {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setCursor(Qt::IBeamCursor);
     return label;
@@ -51,13 +48,7 @@ QWidget* statusLine(const QString& symbol, std::optional<Tint> tint, const QStri
     row->setSpacing(6);
     const QFont font = textStyleFont(TextStyle::callout, QFont::Medium);
     row->addWidget(new SymbolLabel(symbol, QFontMetrics(font).ascent() + 1, tint), 0, Qt::AlignVCenter);
-    if (tint) {
-        *label = new TintedLabel(text, *tint, font);
-    } else {
-        *label = new QLabel(text);
-        (*label)->setFont(font);
-    }
-    (*label)->setWordWrap(true);
+    *label = new TextLabel(text, {.style = TextStyle::callout, .weight = QFont::Medium, .tint = tint, .wrap = true});
     row->addWidget(*label, 1);
     return line;
 }
@@ -118,7 +109,7 @@ CleanResultView::CleanResultView(const LocalizationManager& loc, std::int64_t fr
                                  std::vector<OperationResult> results, bool stopped, bool trashEmptied,
                                  QWidget* parent)
     : QScrollArea(parent), results_(std::move(results)), summary_(CleanRunSummary::of(results_, stopped, trashEmptied)) {
-    installCleanAccessibility();
+    installDesignAccessibility();
     setObjectName(QStringLiteral("clean.result"));
     for (const OperationResult& result : results_) {
         if (result.outcome.kind == OperationOutcome::Kind::refusedProtected) refused_.push_back(result);
@@ -174,10 +165,9 @@ QWidget* CleanResultView::buildResultCard(const LocalizationManager& loc) {
     headlineRow->setSpacing(10);
     icon_ = new OutcomeIcon(hasProblems());
     headlineRow->addWidget(icon_, 0, Qt::AlignVCenter);
-    headline_ = new QLabel(localizedFormatText(
-        "%@ processed", {countPhrase(std::int64_t(results_.size()), language).toStdString()}));
+    headline_ = new TextLabel(localizedFormatText(
+        "%@ processed", {countPhrase(std::int64_t(results_.size()), language).toStdString()}), {.style = TextStyle::callout});
     headline_->setObjectName(QStringLiteral("clean.resultHeadline"));
-    headline_->setFont(textStyleFont(TextStyle::callout));
     headlineRow->addWidget(headline_, 1, Qt::AlignVCenter);
     stack->addLayout(headlineRow);
 
@@ -221,14 +211,10 @@ QWidget* CleanResultView::buildResultCard(const LocalizationManager& loc) {
             auto* lines = new QVBoxLayout(entry);
             lines->setContentsMargins(0, 0, 0, 0);
             lines->setSpacing(4);
-            auto* name = new QLabel(lastComponent(result.candidate.path));
-            name->setTextFormat(Qt::PlainText);
-            name->setFont(textStyleFont(TextStyle::body, QFont::DemiBold));
-            lines->addWidget(name);
-            auto* path = new PathLabel(QString::fromStdString(result.candidate.path));
-            path->setFont(textStyleFont(TextStyle::callout));
-            path->setForegroundRole(QPalette::PlaceholderText);
-            lines->addWidget(path);
+            lines->addWidget(
+                new TextLabel(lastComponent(result.candidate.path), {.style = TextStyle::body, .weight = QFont::DemiBold}));
+            lines->addWidget(new PathLabel(QString::fromStdString(result.candidate.path),
+                                           {.style = TextStyle::callout, .tone = TextTone::secondary}));
             lines->addWidget(selectableLabel(QString::fromStdString(result.outcome.text)));
             auto* divider = new QFrame;
             divider->setFrameShape(QFrame::HLine);

@@ -3,35 +3,34 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/bulk_selection_button.h"
-#include "app/features/clean/candidate_row.h"
-#include "app/features/clean/clean_accessibility.h"
-#include "app/features/clean/clean_labels.h"
-#include "app/features/clean/clean_path_list_model.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
 #include "app/features/clean/clean_scanning_view.h"
 #include "app/features/clean/clean_view_model.h"
 #include "app/features/clean/clean_view_texts.h"
 #include "app/features/clean/hidden_protected_summary.h"
 #include "app/features/clean/move_titles.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/hero_metric.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/accessible_summary.h"
+#include "app/ui/design/bulk_selection_button.h"
+#include "app/ui/design/candidate_row.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_metric.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/notice.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 namespace {
@@ -39,30 +38,9 @@ namespace {
 constexpr int kCardMinimumWidth = 240;
 constexpr int kGridSpacing = 12;
 
-QLabel* secondaryLabel(const QString& text, TextStyle style) {
-    auto* label = new QLabel(text);
-    label->setFont(textStyleFont(style));
-    label->setForegroundRole(QPalette::PlaceholderText);
-    label->setWordWrap(true);
-    return label;
+TextLabel* secondaryLabel(const QString& text, TextStyle style) {
+    return new TextLabel(text, {.style = style, .tone = TextTone::secondary, .wrap = true});
 }
-
-// A glass card with a warning-coloured edge, for the notice about unreadable areas.
-class NoticeCard : public GlassCard {
-public:
-    NoticeCard() : GlassCard(20, 16) {}
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        GlassCard::paintEvent(event);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor edge = Palette::warning(this);
-        edge.setAlphaF(0.55f);
-        painter.setPen(QPen(edge, 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius() - 0.5, radius() - 0.5);
-    }
-};
 
 // One category of the summary: its title, what was found, what is selected, and "Review".
 class CategoryCard : public GlassCard {
@@ -70,9 +48,8 @@ public:
     CategoryCard(const CleanCategorySummary& summary, AppLanguage language) : GlassCard(20, 16), language_(language) {
         setObjectName(QStringLiteral("clean.categoryCard.") + QString::fromStdString(summary.category.rawValue));
         contentLayout()->setSpacing(8);
-        title_ = new QLabel(QString::fromStdString(summary.title));
-        title_->setFont(textStyleFont(TextStyle::callout, QFont::DemiBold));
-        title_->setWordWrap(true);
+        title_ = new TextLabel(QString::fromStdString(summary.title),
+                               {.style = TextStyle::callout, .weight = QFont::DemiBold, .wrap = true});
         title_->setMaximumHeight(QFontMetrics(title_->font()).lineSpacing() * 2 + 2);
         contentLayout()->addWidget(title_);
         found_ = figureRow(localizedText("Items found"));
@@ -97,8 +74,7 @@ private:
         row->setSpacing(6);
         row->addWidget(secondaryLabel(label, TextStyle::caption));
         row->addStretch(1);
-        auto* value = new QLabel;
-        value->setFont(textStyleFont(TextStyle::caption, QFont::DemiBold));
+        auto* value = new TextLabel(QString(), {.style = TextStyle::caption, .weight = QFont::DemiBold});
         row->addWidget(value);
         contentLayout()->addLayout(row);
         return value;
@@ -211,7 +187,7 @@ CleanReviewFigures CleanReviewFigures::of(const CleanViewModel& model, const Cle
 
 CleanReviewView::CleanReviewView(CleanViewModel& model, const LocalizationManager& loc, QWidget* parent)
     : QWidget(parent), model_(model), loc_(loc) {
-    installCleanAccessibility();
+    installDesignAccessibility();
     setObjectName(QStringLiteral("clean.review"));
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(24, 24, 24, 24);
@@ -219,7 +195,20 @@ CleanReviewView::CleanReviewView(CleanViewModel& model, const LocalizationManage
     stack_->addWidget(buildHeader());
     stack_->addWidget(buildNotice());
     stack_->addWidget(buildPartialScanNotice());
-    scanning_ = new CleanScanningView;
+    scanning_ = new CleanScanningView(loc_.effectiveLanguage(), [this] {
+        CleanScanningView::Figures figures;
+        for (const Candidate& candidate : model_.candidates()) {
+            ++figures.items;
+            figures.bytes += candidate.sizeInBytes.value_or(0);
+        }
+        // The catalog's rules done of all its rules; unknown before they are counted and once they are
+        // done while the leftovers and installers are looked for.
+        const ScanProgressSnapshot progress = model_.scanProgress();
+        if (progress.totalItems > 0 && progress.stage != ScanStage::finished) {
+            figures.done = double(progress.items) / double(progress.totalItems);
+        }
+        return figures;
+    });
     stack_->addWidget(scanning_);
     stack_->addWidget(buildCategorySummary(), 1);
     back_ = new AccentLinkButton(localizedText("Back"), QStringLiteral("chevron.left"));
@@ -250,43 +239,32 @@ QWidget* CleanReviewView::buildHeader() {
 }
 
 QWidget* CleanReviewView::buildNotice() {
-    auto* card = new NoticeCard;
-    card->setObjectName(QStringLiteral("clean.unreadableAreas"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(10);
-    const int symbol = QFontMetrics(textStyleFont(TextStyle::title3)).height();
-    row->addWidget(new SymbolLabel(QStringLiteral("lock.shield.fill"), symbol, PaletteColor::warning), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(new TintedLabel(localizedText("Some areas couldn’t be read"), PaletteColor::warning,
-                                     textStyleFont(TextStyle::callout, QFont::DemiBold)));
-    noticeMessage_ = secondaryLabel(QString(), TextStyle::caption);
-    texts->addWidget(noticeMessage_);
-    row->addLayout(texts, 1);
-    card->contentLayout()->addLayout(row);
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    notice_ = card;
-    return card;
+    notice_ = new InlineNotice({.text = {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true},
+                                .tint = PaletteColor::warning,
+                                .symbol = QStringLiteral("lock.shield.fill"),
+                                .symbolSize = QFontMetrics(textStyleFont(TextStyle::title3)).height(),
+                                .title = localizedText("Some areas couldn’t be read"),
+                                .frame = NoticeLook::Frame::edgedCard,
+                                .spacing = 10});
+    notice_->setObjectName(QStringLiteral("clean.unreadableAreas"));
+    notice_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return notice_;
 }
 
 QWidget* CleanReviewView::buildPartialScanNotice() {
-    auto* card = new NoticeCard;
-    card->setObjectName(QStringLiteral("clean.partialScan"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(10);
     const QFont font = textStyleFont(TextStyle::callout, QFont::DemiBold);
-    row->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QFontMetrics(font).height(),
-                                   PaletteColor::warning),
-                   0, Qt::AlignTop);
-    partialScanText_ =
-        new TintedLabel(localizedText("You stopped the scan early, so this review lists only what it had found."),
-                        PaletteColor::warning, font);
-    partialScanText_->setWordWrap(true);
-    row->addWidget(partialScanText_, 1);
-    card->contentLayout()->addLayout(row);
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    partialScanNotice_ = card;
-    return card;
+    partialScanNotice_ = new InlineNotice({.text = {.style = TextStyle::callout,
+                                                    .weight = QFont::DemiBold,
+                                                    .tint = PaletteColor::warning,
+                                                    .wrap = true},
+                                           .tint = PaletteColor::warning,
+                                           .symbol = QStringLiteral("exclamationmark.triangle.fill"),
+                                           .symbolSize = QFontMetrics(font).height(),
+                                           .frame = NoticeLook::Frame::edgedCard,
+                                           .spacing = 10});
+    partialScanNotice_->setObjectName(QStringLiteral("clean.partialScan"));
+    partialScanNotice_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return partialScanNotice_;
 }
 
 QWidget* CleanReviewView::buildCategorySummary() {
@@ -302,9 +280,8 @@ QWidget* CleanReviewView::buildCategorySummary() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(12);
-    auto* title = new QLabel(localizedText("Review by category"));
-    title->setFont(textStyleFont(TextStyle::callout, QFont::DemiBold));
-    column->addWidget(title);
+    column->addWidget(
+        new TextLabel(localizedText("Review by category"), {.style = TextStyle::callout, .weight = QFont::DemiBold}));
     column->addWidget(secondaryLabel(localizedText("Open a category to see each path before anything goes to the Trash."),
                                      TextStyle::caption));
     grid_ = new CategoryGrid;
@@ -321,33 +298,22 @@ QWidget* CleanReviewView::buildCategorySummary() {
 }
 
 QWidget* CleanReviewView::buildPathList() {
-    list_ = new QListView;
+    listModel_ = new CandidateListModel(QStringLiteral("clean.item."), this);
+    listModel_->setSelection([this](const Uuid& id) { return model_.selection().contains(id); });
+    list_ = new CandidateListView(listModel_, CandidateRow::Style::review);
     list_->setObjectName(QStringLiteral("clean.list"));
-    listModel_ = new CleanPathListModel(this);
-    delegate_ = new CandidateRow(list_);
-    list_->setModel(listModel_);
-    list_->setItemDelegate(delegate_);
-    // Every row has the header's height (the list holds no protected items), so a hundred thousand rows
-    // lay out at once.
-    list_->setUniformItemSizes(true);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setMouseTracking(true);
     list_->setAccessibleName(localizedText("Items found"));
-    GlassCard* card = glassListBackground(list_);
+    delegate_ = list_->rowDelegate();
+    GlassCard* card = list_->card();
     card->contentLayout()->setSpacing(0);
 
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
-    auto* title = new QLabel(localizedText("Items found"));
-    title->setFont(textStyleFont(TextStyle::callout, QFont::DemiBold));
-    row->addWidget(title);
-    listCount_ = new QLabel;
+    row->addWidget(new TextLabel(localizedText("Items found"), {.style = TextStyle::callout, .weight = QFont::DemiBold}));
+    listCount_ = new TextLabel(QString(), {.style = TextStyle::caption, .weight = QFont::DemiBold, .tone = TextTone::secondary});
     listCount_->setObjectName(QStringLiteral("clean.listCount"));
-    listCount_->setFont(textStyleFont(TextStyle::caption, QFont::DemiBold));
-    listCount_->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(listCount_);
     row->addStretch(1);
     selectAll_ = new BulkSelectionButton(BulkSelectionButton::Scope::all);
@@ -364,9 +330,9 @@ QWidget* CleanReviewView::buildPathList() {
     connect(selectAllShortcut, &QShortcut::activated, selectAll_, &QAbstractButton::click);
     connect(selectAll_, &QAbstractButton::clicked, this, [this] { toggle(listModel_->listedCandidates()); });
     connect(delegate_, &CandidateRow::groupToggleRequested, this, [this](const QModelIndex& header) {
-        toggle(listModel_->groups().at(listModel_->groupAt(header.row())).second);
+        toggle(listModel_->groups().at(listModel_->groupAt(header.row())).items);
     });
-    connect(listModel_, &CleanPathListModel::itemToggled, this,
+    connect(listModel_, &CandidateListModel::itemToggled, this,
             [this](const Uuid& id, bool selected) { model_.setItemSelected(id, selected); });
     listPanel_ = card;
     return card;
@@ -380,25 +346,22 @@ QWidget* CleanReviewView::buildSelectionBar() {
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    selectionSummary_ = new TickingLabel(220);
+    selectionSummary_ = new TickingLabel(220, {.style = TextStyle::body, .weight = QFont::Medium});
     selectionSummary_->setObjectName(QStringLiteral("clean.selectionSummary"));
-    selectionSummary_->setFont(textStyleFont(TextStyle::body, QFont::Medium));
     texts->addWidget(selectionSummary_);
     auto* reassurance = new QHBoxLayout;
     reassurance->setSpacing(4);
     const QFont caption = textStyleFont(TextStyle::caption2);
     reassurance->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"), QFontMetrics(caption).ascent()));
-    auto* line = new QLabel(localizedText("Goes to the Trash — you can put it back"));
-    line->setFont(caption);
-    line->setForegroundRole(QPalette::PlaceholderText);
-    reassurance->addWidget(line);
+    reassurance->addWidget(new TextLabel(localizedText("Goes to the Trash — you can put it back"),
+                                         {.style = TextStyle::caption2, .tone = TextTone::secondary}));
     reassurance->addStretch(1);
     texts->addLayout(reassurance);
     row->addLayout(texts, 1);
     row->addSpacing(8);
     move_ = new GradientButtonStyle(QString());
     move_->setObjectName(QStringLiteral("clean.moveToTrash"));
-    move_->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Qt::white));
+    move_->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
     row->addWidget(move_, 0, Qt::AlignVCenter);
     card->contentLayout()->addLayout(row);
     connect(move_, &QPushButton::clicked, this, [this] { model_.requestMove(reviewScope()); });
@@ -460,14 +423,18 @@ void CleanReviewView::refresh() {
     headerElement_->setAccessibleValue(accessibilityValue());
 
     const auto& roots = model_.inaccessibleRoots();
-    notice_->setVisible(!roots.empty());
-    if (!roots.empty()) {
-        noticeMessage_->setText(localizedFormatText(
-            "macOS denied access to %@. Grant access in System Settings › Privacy & Security for a full scan.",
-            {countPhrase(std::int64_t(roots.size()), language).toStdString()}));
-    }
+    notice_->setNotice(roots.empty() ? std::nullopt
+                                     : std::optional(localizedFormatText(
+                                           "macOS denied access to %@. Grant access in System Settings › Privacy "
+                                           "& Security for a full scan.",
+                                           {countPhrase(std::int64_t(roots.size()), language).toStdString()})));
     scanning_->setVisible(scanning);
-    partialScanNotice_->setVisible(review && model_.isPartialScan());
+    // New findings show in the card at once; the card samples the scan's progress in between.
+    if (scanning) scanning_->sampleNow();
+    partialScanNotice_->setNotice(
+        review && model_.isPartialScan()
+            ? std::optional(localizedText("You stopped the scan early, so this review lists only what it had found."))
+            : std::nullopt);
 
     const bool anyUnprotected = std::any_of(model_.candidates().begin(), model_.candidates().end(),
                                             [](const Candidate& c) { return !c.protectionReason; });
@@ -491,27 +458,34 @@ void CleanReviewView::refreshList() {
     const bool scanning = model_.phase() == CleanViewModel::Phase::scanning;
     const CleanPathReview page = scanning ? CleanPathReview::all() : pathReview_;
     const auto& candidates = model_.candidates();
-    ListKey key{.count = candidates.size(),
-                .first = candidates.empty() ? std::nullopt : std::optional<Uuid>(candidates.front().id),
-                .last = candidates.empty() ? std::nullopt : std::optional<Uuid>(candidates.back().id),
-                .rules = model_.rulesByID().size(),
-                .page = page};
-    if (key != listKey_) {
-        listKey_ = key;
-        std::vector<CleanCategoryGroup> groups = model_.categorySummaries();
-        if (page.page() == CleanPathReview::Page::category) {
-            std::erase_if(groups, [&](const CleanCategoryGroup& group) { return group.first.id != page.categoryID(); });
-        }
-        // Findings that arrive while the user scrolls keep the place in the list.
-        const int scrolled = list_->verticalScrollBar()->value();
-        listModel_->setGroups(std::move(groups), &model_.selection());
-        list_->verticalScrollBar()->setValue(scrolled);
-    } else {
+    const ListKey key{.count = candidates.size(),
+                      .first = candidates.empty() ? std::nullopt : std::optional<Uuid>(candidates.front().id),
+                      .last = candidates.empty() ? std::nullopt : std::optional<Uuid>(candidates.back().id),
+                      .rules = model_.rulesByID().size(),
+                      .page = page};
+    // Findings that only grew (a scan going on) are added to the list as they are; a new scan, another page
+    // or other findings build it anew. Either way the rows come in the order of the category summaries.
+    const bool grew = listKey_ && listKey_->rules == key.rules && listKey_->page == key.page &&
+                      listKey_->count < key.count && (listKey_->count == 0 || listKey_->first == key.first) &&
+                      (listKey_->count == 0 || candidates[listKey_->count - 1].id == *listKey_->last);
+    if (key == listKey_) {
         listModel_->selectionChanged();
+    } else {
+        const std::size_t from = grew ? listKey_->count : 0;
+        if (!grew) listModel_->setGroups({});
+        const std::vector<Candidate> arrived(candidates.begin() + std::ptrdiff_t(from), candidates.end());
+        listModel_->addSorted(arrived, [this, page](const Candidate& candidate) -> std::optional<CandidateListModel::Placement> {
+            if (candidate.protectionReason) return std::nullopt;
+            if (page.page() == CleanPathReview::Page::category && candidate.category.rawValue != page.categoryID()) {
+                return std::nullopt;
+            }
+            const auto rule = model_.rulesByID().find(candidate.category.rawValue);
+            if (rule == model_.rulesByID().end()) return std::nullopt;
+            return CandidateListModel::Placement{candidate.category.rawValue, QString::fromStdString(rule->second.title)};
+        });
+        listKey_ = key;
     }
-    std::int64_t listed = 0;
-    for (const auto& group : listModel_->groups()) listed += std::int64_t(group.second.size());
-    listCount_->setText(localizedFormatText("%lld", {listed}));
+    listCount_->setText(localizedFormatText("%lld", {std::int64_t(listModel_->listedCount())}));
     selectAll_->setState(listModel_->listState());
 }
 

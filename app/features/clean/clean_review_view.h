@@ -18,7 +18,6 @@
 #include "app/features/clean/clean_review_model.h"
 
 class QLabel;
-class QListView;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -28,14 +27,16 @@ namespace novra {
 class AccessibleSummary;
 class BulkSelectionButton;
 class ByteHeroMetric;
+class CandidateListModel;
+class CandidateListView;
 class CandidateRow;
 class CategoryGrid;
-class CleanPathListModel;
 class CleanScanningView;
 class CleanViewModel;
 class GlassCard;
 class GradientButtonStyle;
 class HiddenProtectedSummary;
+class InlineNotice;
 class LocalizationManager;
 class TickingLabel;
 
@@ -74,18 +75,18 @@ public:
 
     ByteHeroMetric* header() const { return header_; }
     AccessibleSummary* headerElement() const { return headerElement_; }
-    QWidget* unreadableNotice() const { return notice_; }
+    InlineNotice* unreadableNotice() const { return notice_; }
     CleanScanningView* scanningCard() const { return scanning_; }
     QWidget* categorySummary() const { return summary_; }
     QPushButton* backButton() const { return back_; }
     QWidget* pathList() const { return listPanel_; }
-    QListView* listView() const { return list_; }
-    CleanPathListModel* listModel() const { return listModel_; }
+    CandidateListView* listView() const { return list_; }
+    CandidateListModel* listModel() const { return listModel_; }
     CandidateRow* rowDelegate() const { return delegate_; }
     BulkSelectionButton* selectAllButton() const { return selectAll_; }
     QLabel* listCount() const { return listCount_; }
     // The notice that the scan was stopped early; shown only in the review of such a scan.
-    QWidget* partialScanNotice() const { return partialScanNotice_; }
+    InlineNotice* partialScanNotice() const { return partialScanNotice_; }
     HiddenProtectedSummary* hiddenProtected() const { return hidden_; }
     QLabel* selectionSummary() const;
     GradientButtonStyle* moveButton() const { return move_; }
@@ -109,7 +110,8 @@ private:
     CleanReviewFigures figures_;
     bool refreshQueued_ = false;
 
-    // What the list was built from: a new scan, more findings or another page rebuilds it.
+    // What the list was built from: more findings of the same scan are added, a new scan, other findings or
+    // another page rebuild it.
     struct ListKey {
         std::size_t count = 0;
         std::optional<Uuid> first, last;
@@ -123,17 +125,15 @@ private:
     QVBoxLayout* stack_;
     AccessibleSummary* headerElement_;
     ByteHeroMetric* header_;
-    QWidget* notice_;
-    QLabel* noticeMessage_;
-    QWidget* partialScanNotice_ = nullptr;
-    QLabel* partialScanText_ = nullptr;
+    InlineNotice* notice_;
+    InlineNotice* partialScanNotice_ = nullptr;
     CleanScanningView* scanning_;
     QWidget* summary_;
     CategoryGrid* grid_;
     QPushButton* back_;
     QWidget* listPanel_;
-    QListView* list_;
-    CleanPathListModel* listModel_;
+    CandidateListView* list_;
+    CandidateListModel* listModel_;
     CandidateRow* delegate_;
     BulkSelectionButton* selectAll_;
     QLabel* listCount_;

@@ -13,13 +13,13 @@
 #include <QTest>
 
 #include "app/core/language/byte_count_format.h"
-#include "app/features/clean/bulk_selection_button.h"
-#include "app/features/clean/candidate_row.h"
-#include "app/features/clean/clean_path_list_model.h"
+#include "app/ui/design/bulk_selection_button.h"
+#include "app/ui/design/candidate_row.h"
+#include "app/ui/design/candidate_list_model.h"
 #include "app/features/clean/clean_scanning_view.h"
 #include "app/features/clean/clean_view_test_fixture.h"
-#include "app/shell/design/destructive_confirmation_sheet.h"
-#include "app/shell/design/gradient_button.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/gradient_button.h"
 
 namespace novra {
 namespace {
@@ -151,10 +151,10 @@ TEST_F(CleanReviewViewTest, BulkButtonsSelectTheRestOrDeselectAll) {
 
     // A group's button toggles that group only.
     page.refreshNow();
-    CleanPathListModel* rows = page.listModel();
+    CandidateListModel* rows = page.listModel();
     int partialsHeader = -1;
     for (int row = 0; row < rows->rowCount(); ++row)
-        if (rows->isHeader(row) && rows->groups().at(rows->groupAt(row)).first.id == "test.partials") partialsHeader = row;
+        if (rows->isHeader(row) && rows->groups().at(rows->groupAt(row)).key == "test.partials") partialsHeader = row;
     ASSERT_GE(partialsHeader, 0);
     const QModelIndex header = rows->index(partialsHeader);
     page.listView()->scrollTo(header);
@@ -216,10 +216,25 @@ TEST_F(CleanReviewViewTest, AScanListsEveryCategoryAndMovesNothing) {
     EXPECT_TRUE(page->scanningCard()->isVisibleTo(page));
     EXPECT_GT(page->figures().barCount, 0) << "something is selected";
     EXPECT_FALSE(page->moveButton()->isEnabled()) << "but nothing moves while scanning";
+    // The scanning card samples what the scan has found while it shows.
+    EXPECT_TRUE(page->scanningCard()->sampleTimer().isActive());
+    page->scanningCard()->sampleNow();
+    std::int64_t bytes = 0;
+    for (const Candidate& candidate : clean.model().candidates()) bytes += candidate.sizeInBytes.value_or(0);
+    const QString figures = page->scanningCard()->figuresLabel()->text();
+    EXPECT_TRUE(figures.startsWith(QString::number(clean.model().candidates().size()) + QStringLiteral(" item")))
+        << figures.toStdString();
+    EXPECT_TRUE(figures.endsWith(QString::fromStdString(formatByteCount(bytes)))) << figures.toStdString();
     gate->release();
     ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
     page->refreshNow();
     EXPECT_TRUE(page->moveButton()->isEnabled());
+    EXPECT_FALSE(page->scanningCard()->sampleTimer().isActive()) << "no sampling once the scan is over";
+    // The scan's counters: every rule of the catalog done.
+    const ScanProgressSnapshot progress = clean.model().scanProgress();
+    EXPECT_EQ(progress.stage, ScanStage::finished);
+    EXPECT_GT(progress.totalItems, 0);
+    EXPECT_EQ(progress.items, progress.totalItems);
 }
 
 TEST_F(CleanReviewViewTest, RowsCarryTheirIdentifierForDriversAndTheirHintOtherwise) {
@@ -228,11 +243,9 @@ TEST_F(CleanReviewViewTest, RowsCarryTheirIdentifierForDriversAndTheirHintOtherw
                                                       .size = 10,
                                                       .protectionReason = std::string("protegido")})};
     std::unordered_set<Uuid> selection{items[0].id};
-    CleanPathListModel model;
-    CleanRule rule;
-    rule.id = "test.caches";
-    rule.title = "Application caches";
-    model.setGroups({{rule, items}}, &selection);
+    CandidateListModel model(QStringLiteral("clean.item."));
+    model.setSelection([&](const Uuid& id) { return selection.contains(id); });
+    model.setGroups({{QStringLiteral("Application caches"), items, "test.caches"}});
     ASSERT_EQ(model.rowCount(), 3);
     const QModelIndex plain = model.index(1);
     const QModelIndex guarded = model.index(2);
@@ -245,11 +258,11 @@ TEST_F(CleanReviewViewTest, RowsCarryTheirIdentifierForDriversAndTheirHintOtherw
     EXPECT_EQ(guarded.data(Qt::AccessibleDescriptionRole).toString(), "Protected item: protegido");
     EXPECT_EQ(plain.data(Qt::AccessibleTextRole).toString(), "a b.cache");
     EXPECT_EQ(plain.data(Qt::CheckStateRole).toInt(), Qt::Checked);
-    EXPECT_TRUE(model.flags(plain) & Qt::ItemIsUserCheckable);
-    EXPECT_FALSE(model.flags(guarded) & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(model.flags(plain) & Qt::ItemIsEnabled);
+    EXPECT_FALSE(model.flags(guarded) & Qt::ItemIsEnabled) << "its checkbox shows, but cannot change";
     // A checkbox click is reported, not applied; a protected item reports nothing.
     std::vector<std::pair<Uuid, bool>> toggled;
-    QObject::connect(&model, &CleanPathListModel::itemToggled,
+    QObject::connect(&model, &CandidateListModel::itemToggled,
                      [&](const Uuid& id, bool selected) { toggled.emplace_back(id, selected); });
     EXPECT_TRUE(model.setData(plain, Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_FALSE(model.setData(guarded, Qt::Checked, Qt::CheckStateRole));

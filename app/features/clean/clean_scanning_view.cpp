@@ -1,21 +1,26 @@
 #include "app/features/clean/clean_scanning_view.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 
-#include "app/features/clean/clean_labels.h"
-#include "app/shell/design/card_value.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/progress_indicators.h"
+#include "app/features/clean/clean_view_texts.h"
+#include "app/ui/design/card_value.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra {
 
-CleanScanningView::CleanScanningView(QWidget* parent)
+CleanScanningView::CleanScanningView(AppLanguage language, std::function<Figures()> sample, QWidget* parent)
     : GlassCard(20, 16, parent),
+      language_(language),
+      sample_(std::move(sample)),
       stop_(borderedButton(localizedText("Stop"), QStringLiteral("clean.stopScan"))),
-      bar_(new NovraProgressBar(std::nullopt, 8)) {
+      bar_(new NovraProgressBar(std::nullopt, 8)),
+      figures_(new TickingLabel(160, {.style = TextStyle::caption, .weight = QFont::DemiBold, .tone = TextTone::secondary})) {
     setObjectName(QStringLiteral("clean.scanningCard"));
     contentLayout()->setSpacing(8);
 
@@ -28,14 +33,40 @@ CleanScanningView::CleanScanningView(QWidget* parent)
 
     contentLayout()->addWidget(bar_);
 
-    auto* note = new QLabel(localizedText("Scanning… results appear as they are found."));
-    note->setFont(textStyleFont(TextStyle::caption2));
-    note->setForegroundRole(QPalette::PlaceholderText);
-    note->setWordWrap(true);
-    contentLayout()->addWidget(note);
+    figures_->setObjectName(QStringLiteral("clean.scanFigures"));
+    contentLayout()->addWidget(figures_);
+    figures_->setVisible(bool(sample_));
+
+    contentLayout()->addWidget(new TextLabel(localizedText("Scanning… results appear as they are found."),
+                                             {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}));
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(stop_, &QPushButton::clicked, this, &CleanScanningView::stopRequested);
+    timer_.setInterval(kSampleIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &CleanScanningView::sampleNow);
+}
+
+QLabel* CleanScanningView::figuresLabel() const { return figures_; }
+
+void CleanScanningView::sampleNow() {
+    if (!sample_) return;
+    const Figures figures = sample_();
+    bar_->setValue(figures.done);
+    figures_->setTickingText(localizedFormatText(
+        "%@ · %@", {countPhrase(figures.items, language_).toStdString(), byteText(figures.bytes).toStdString()}));
+}
+
+void CleanScanningView::showEvent(QShowEvent* event) {
+    GlassCard::showEvent(event);
+    // Sampled only while it is shown.
+    if (!sample_) return;
+    sampleNow();
+    timer_.start();
+}
+
+void CleanScanningView::hideEvent(QHideEvent* event) {
+    GlassCard::hideEvent(event);
+    timer_.stop();
 }
 
 }  // namespace novra

@@ -3,18 +3,17 @@
 #include <QCoreApplication>
 #include <QHideEvent>
 #include <QShowEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_executing_view.h"
-#include "app/features/clean/clean_labels.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
 #include "app/features/clean/clean_landing_view.h"
 #include "app/features/clean/clean_result_view.h"
 #include "app/features/clean/clean_review_view.h"
@@ -23,12 +22,13 @@
 #include "app/features/clean/move_titles.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/features/maintenance/trash_confirmation_view.h"
-#include "app/shell/design/announcer.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/destructive_confirmation_sheet.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/hero_state.h"
-#include "app/shell/design/localized_text.h"
+#include "app/ui/design/announcer.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/hero_state.h"
+#include "app/ui/design/notice.h"
+#include "app/ui/design/localized_text.h"
 
 namespace novra {
 namespace {
@@ -48,37 +48,39 @@ CleanView::CleanView(CleanViewContext context, bool autoStartScan, QWidget* pare
       reviewPrompt_(context_.services.preferences, context_.version),
       autoStartScan_(autoStartScan),
       layout_(new QVBoxLayout(this)),
-      notice_(new GlassCard(16, 12)),
-      noticeText_(new TintedLabel(QString(), PaletteColor::warning, textStyleFont(TextStyle::callout, QFont::Medium))),
+      notice_(new InlineNotice({.text = {.style = TextStyle::callout,
+                                         .weight = QFont::Medium,
+                                         .tint = PaletteColor::warning,
+                                         .wrap = true},
+                                .tint = PaletteColor::warning,
+                                .symbol = QStringLiteral("exclamationmark.triangle.fill"),
+                                .frame = NoticeLook::Frame::card,
+                                .radius = 16,
+                                .padding = 12})),
+      moveConfirmation_([this] { return makeMoveConfirmation(); }),
+      quickCleanConfirmation_([this] { return makeQuickCleanConfirmation(); }),
+      trashConfirmation_([this] { return new TrashConfirmationView(trashTask_, context_.loc, this); }),
       announcer_(std::make_unique<AccessibleAnnouncer>(this)) {
     setObjectName(QStringLiteral("page.clean"));
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
 
     notice_->setObjectName(QStringLiteral("clean.notice"));
-    auto* noticeRow = new QHBoxLayout;
-    noticeRow->setSpacing(8);
-    const int symbol = QFontMetrics(noticeText_->font()).ascent() + 2;
-    noticeRow->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), symbol, PaletteColor::warning),
-                         0, Qt::AlignTop);
-    noticeText_->setWordWrap(true);
-    noticeRow->addWidget(noticeText_, 1);
-    static_cast<GlassCard*>(notice_)->contentLayout()->addLayout(noticeRow);
     auto* noticeHolder = new QWidget;
     auto* noticeMargins = new QVBoxLayout(noticeHolder);
     noticeMargins->setContentsMargins(24, 16, 24, 0);
     noticeMargins->addWidget(notice_);
     layout_->addWidget(noticeHolder);
-    notice_->setVisible(false);
 
     connect(model_.get(), &CleanViewModel::phaseChanged, this, &CleanView::phaseChanged);
     connect(model_.get(), &CleanViewModel::changed, this, &CleanView::modelChanged);
-    connect(model_.get(), &CleanViewModel::showConfirmationChanged, this, &CleanView::presentMoveConfirmation);
+    connect(model_.get(), &CleanViewModel::showConfirmationChanged, this,
+            [this](bool shown) { moveConfirmation_.setShown(shown); });
     connect(model_.get(), &CleanViewModel::showQuickCleanConfirmationChanged, this,
-            &CleanView::presentQuickCleanConfirmation);
+            [this](bool shown) { quickCleanConfirmation_.setShown(shown); });
     connect(model_.get(), &CleanViewModel::announcement, this, [this](const QString& text) { announcer_->announce(text); });
     connect(&trashTask_, &SystemTasksViewModel::showEmptyTrashConfirmationChanged, this,
-            &CleanView::presentTrashConfirmation);
+            [this](bool shown) { trashConfirmation_.setShown(shown); });
     connect(&trashTask_, &SystemTasksViewModel::quickCleanRequestedChanged, this, [this](bool requested) {
         if (!requested) return;
         trashTask_.setQuickCleanRequested(false);
@@ -88,11 +90,8 @@ CleanView::CleanView(CleanViewContext context, bool autoStartScan, QWidget* pare
 }
 
 CleanView::~CleanView() {
-    // The page and the sheets read the model: they go before it does.
+    // The page reads the model: it goes before it does (the sheets go with their presenters).
     delete pageWidget_;
-    delete moveSheet_;
-    delete quickCleanSheet_;
-    delete trashSheet_;
 }
 
 CleanLandingView* CleanView::landing() const { return qobject_cast<CleanLandingView*>(pageWidget_); }
@@ -100,7 +99,7 @@ CleanReviewView* CleanView::review() const { return qobject_cast<CleanReviewView
 HeroState* CleanView::emptyState() const { return page_ == Page::empty ? pageWidget_->findChild<HeroState*>() : nullptr; }
 CleanExecutingView* CleanView::executing() const { return qobject_cast<CleanExecutingView*>(pageWidget_); }
 CleanResultView* CleanView::result() const { return qobject_cast<CleanResultView*>(pageWidget_); }
-QString CleanView::noticeText() const { return notice_->isVisibleTo(this) ? noticeText_->text() : QString(); }
+QString CleanView::noticeText() const { return notice_->isVisibleTo(this) ? notice_->text() : QString(); }
 
 void CleanView::setAutoStartScan(bool on) {
     if (on == autoStartScan_) return;
@@ -169,11 +168,7 @@ void CleanView::modelChanged() {
     updateNotice();
 }
 
-void CleanView::updateNotice() {
-    const auto& message = model_->errorMessage();
-    notice_->setVisible(message.has_value());
-    if (message) noticeText_->setText(*message);
-}
+void CleanView::updateNotice() { notice_->setNotice(model_->errorMessage()); }
 
 void CleanView::showPage(Page page) {
     QWidget* next = buildPage(page);
@@ -186,19 +181,7 @@ void CleanView::showPage(Page page) {
     pageWidget_ = next;
     layout_->addWidget(next, 1);
     next->show();
-    if (reduceMotion() || !isVisible()) return;
-    auto* fade = new QGraphicsOpacityEffect(next);
-    fade->setOpacity(0);
-    next->setGraphicsEffect(fade);
-    auto* animation = new QVariantAnimation(next);
-    animation->setDuration(kPageFadeMs);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    connect(animation, &QVariantAnimation::valueChanged, fade, [fade](const QVariant& v) { fade->setOpacity(v.toReal()); });
-    // The effect goes when the fade is over: lists scroll faster without it.
-    connect(animation, &QVariantAnimation::finished, next, [next] { next->setGraphicsEffect(nullptr); });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    if (isVisible()) fadeIn(next, kPageFadeMs);
 }
 
 QWidget* CleanView::buildPage(Page page) {
@@ -264,61 +247,34 @@ QWidget* CleanView::buildEmptyState() {
     return holder;
 }
 
-void CleanView::closeSheet(DestructiveConfirmationSheet*& sheet) {
-    if (!sheet) return;
-    DestructiveConfirmationSheet* closing = sheet;
-    sheet = nullptr;
-    closing->hide();
-    closing->deleteLater();
-}
-
-void CleanView::presentMoveConfirmation(bool shown) {
-    if (!shown) {
-        closeSheet(moveSheet_);
-        return;
-    }
-    if (moveSheet_) return;
+DestructiveConfirmationSheet* CleanView::makeMoveConfirmation() {
     const AppLanguage language = context_.loc.effectiveLanguage();
     const auto& scope = model_->pendingTrashScope();
     const std::int64_t count = scope ? std::int64_t(model_->candidatesInScope(*scope).size()) : 0;
     const std::int64_t bytes = model_->pendingScopeBytes();
-    moveSheet_ = new DestructiveConfirmationSheet(
+    auto* sheet = new DestructiveConfirmationSheet(
         localizedFormatText("Move %@ to the Trash?", {countPhrase(count, language).toStdString()}),
         QString::fromStdString(builtInString(BuiltInStringKey::trashConfirmBody, language)),
         QString::fromStdString(moveToTrashTitle(count, bytes, false, language)), QStringLiteral("clean.confirmMove"),
         [this] { model_->executeMove(&trashTask_); }, [this] { model_->closeMoveConfirmation(); }, this);
-    moveSheet_->setObjectName(QStringLiteral("clean.moveConfirmation"));
-    moveSheet_->setWindowTitle(localizedText("Move to Trash"));
-    moveSheet_->open();
+    sheet->setObjectName(QStringLiteral("clean.moveConfirmation"));
+    sheet->setWindowTitle(localizedText("Move to Trash"));
+    return sheet;
 }
 
-void CleanView::presentQuickCleanConfirmation(bool shown) {
-    if (!shown) {
-        closeSheet(quickCleanSheet_);
-        return;
-    }
-    if (quickCleanSheet_) return;
+DestructiveConfirmationSheet* CleanView::makeQuickCleanConfirmation() {
     const AppLanguage language = context_.loc.effectiveLanguage();
     const std::int64_t bytes = model_->pendingScopeBytes() + model_->quickCleanTrashSummary().totalBytes;
-    quickCleanSheet_ = new DestructiveConfirmationSheet(
+    auto* sheet = new DestructiveConfirmationSheet(
         localizedFormatText("Quick Clean: permanently delete %@?",
                             {countPhrase(model_->quickCleanItemCount(), language).toStdString()}),
         localizedText("Safe caches and logs will be moved to the Trash, and the Trash will be permanently emptied. "
                       "This action can NOT be undone."),
         localizedFormatText("Delete %@ forever", {byteText(bytes).toStdString()}), QStringLiteral("clean.confirmMove"),
         [this] { model_->executeMove(&trashTask_); }, [this] { model_->cancelConfirmation(); }, this);
-    quickCleanSheet_->setObjectName(QStringLiteral("clean.quickCleanConfirmation"));
-    quickCleanSheet_->setWindowTitle(localizedText("Quick Clean"));
-    quickCleanSheet_->open();
-}
-
-void CleanView::presentTrashConfirmation(bool shown) {
-    if (!shown || trashSheet_) return;
-    auto* sheet = new TrashConfirmationView(trashTask_, context_.loc, this);
-    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
-    trashSheet_ = sheet;
-    connect(sheet, &QObject::destroyed, this, [this] { trashSheet_ = nullptr; });
-    sheet->open();
+    sheet->setObjectName(QStringLiteral("clean.quickCleanConfirmation"));
+    sheet->setWindowTitle(localizedText("Quick Clean"));
+    return sheet;
 }
 
 }  // namespace novra

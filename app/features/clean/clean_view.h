@@ -16,6 +16,7 @@
 
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/features/clean/clean_view_model.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -28,11 +29,10 @@ class CleanLandingView;
 class CleanResultView;
 class CleanReviewView;
 class DashboardViewModel;
-class DestructiveConfirmationSheet;
 class HeroState;
 class LocalizationManager;
 class SystemTasksViewModel;
-class TintedLabel;
+class InlineNotice;
 
 // What the Clean screen is built from; every reference must outlive the view.
 struct CleanViewContext {
@@ -72,12 +72,12 @@ public:
     CleanExecutingView* executing() const;
     CleanResultView* result() const;
     // The model's last notice ("History unavailable; …"); hidden when it has none.
-    QWidget* notice() const { return notice_; }
+    InlineNotice* notice() const { return notice_; }
     QString noticeText() const;
     // The open confirmations, or null.
-    DestructiveConfirmationSheet* moveConfirmation() const { return moveSheet_; }
-    DestructiveConfirmationSheet* quickCleanConfirmation() const { return quickCleanSheet_; }
-    QWidget* trashConfirmation() const { return trashSheet_; }
+    DestructiveConfirmationSheet* moveConfirmation() const { return moveConfirmation_.sheet(); }
+    DestructiveConfirmationSheet* quickCleanConfirmation() const { return quickCleanConfirmation_.sheet(); }
+    DestructiveConfirmationSheet* trashConfirmation() const { return trashConfirmation_.sheet(); }
     const RequestsReviewAfterSuccess& reviewPrompt() const { return reviewPrompt_; }
 
 protected:
@@ -93,10 +93,8 @@ private:
     QWidget* buildPage(Page page);
     QWidget* buildEmptyState();
     void updateNotice();
-    void presentMoveConfirmation(bool shown);
-    void presentQuickCleanConfirmation(bool shown);
-    void presentTrashConfirmation(bool shown);
-    void closeSheet(DestructiveConfirmationSheet*& sheet);
+    DestructiveConfirmationSheet* makeMoveConfirmation();
+    DestructiveConfirmationSheet* makeQuickCleanConfirmation();
 
     CleanViewContext context_;
     SystemTasksViewModel& trashTask_;
@@ -106,13 +104,13 @@ private:
     bool didAutoStart_ = false;
 
     QVBoxLayout* layout_;
-    QWidget* notice_;
-    TintedLabel* noticeText_;
+    InlineNotice* notice_;
     Page page_ = Page::landing;
     QWidget* pageWidget_ = nullptr;
-    DestructiveConfirmationSheet* moveSheet_ = nullptr;
-    DestructiveConfirmationSheet* quickCleanSheet_ = nullptr;
-    QWidget* trashSheet_ = nullptr;
+    // Declared after the model: the sheets read it and go first.
+    ConfirmationPresenter moveConfirmation_;
+    ConfirmationPresenter quickCleanConfirmation_;
+    ConfirmationPresenter trashConfirmation_;
     std::unique_ptr<AccessibleAnnouncer> announcer_;
 };
 

@@ -32,9 +32,9 @@ Date now() { return std::chrono::system_clock::now(); }
 CleanSources withLiveSources(CleanSources sources, const PreferenceStore& preferences) {
     if (!sources.loadCatalog) sources.loadCatalog = [] { return CleanCatalog::load(); };
     if (!sources.scan) {
-        sources.scan = [&preferences](std::vector<CleanRule> rules, std::stop_token stop) {
+        sources.scan = [&preferences](std::vector<CleanRule> rules, ScanControl control) {
             auto scanner = cleanScannerForCurrentRun(preferences);
-            auto events = scanner->events(std::move(rules), std::move(stop));
+            auto events = scanner->events(std::move(rules), std::move(control));
             return CleanScanStream{std::move(scanner), std::move(events)};
         };
     }
@@ -169,14 +169,16 @@ void CleanViewModel::startScan() {
     const std::uint64_t scan = ++scanID_;
     auto inbox = std::make_shared<ScanInbox>();
     scanInbox_ = inbox;
+    auto progress = std::make_shared<ScanProgress>();
+    scanProgress_ = progress;
     scanBatchTimer_.start();
     // The worker only hands the events over; the main thread takes them in batches, so the scanner never
     // waits for the interface and the interface never redraws once per finding.
     runCancellableDetached(
         TaskPriority::userInitiated, stop.get_token(), this,
-        [scanRules = sources_.scan, rules = std::move(catalog.rules), inbox](std::stop_token token) {
+        [scanRules = sources_.scan, rules = std::move(catalog.rules), inbox, progress](std::stop_token token) {
             try {
-                CleanScanStream stream = scanRules(std::move(rules), token);
+                CleanScanStream stream = scanRules(std::move(rules), ScanControl(token, progress.get()));
                 while (std::optional<CleanScanner::Event> event = stream.events.receive(token)) {
                     std::lock_guard lock(inbox->mutex);
                     inbox->events.push_back(std::move(*event));

@@ -31,6 +31,7 @@
 #include "app/core/model/removal_plan.h"
 #include "app/engines/clean/clean_scanner.h"
 #include "app/engines/installers/installer_finder.h"
+#include "app/engines/scan_control.h"
 #include "app/features/clean/clean_review_model.h"
 #include "app/features/clean/clean_run_summary.h"
 #include "app/features/maintenance/trash_item_identity.h"
@@ -61,8 +62,9 @@ struct CleanSources {
     // The translated cleanup catalog; throws CleanCatalog::LoadError (or anything else) when it cannot
     // be loaded. Main thread.
     std::function<CleanCatalog()> loadCatalog{};
-    // Starts scanning `rules` over the real home folder with the safety policy of this moment.
-    std::function<CleanScanStream(std::vector<CleanRule> rules, std::stop_token stop)> scan{};
+    // Starts scanning `rules` over the real home folder with the safety policy of this moment; `control`
+    // carries the stop request and the scan's progress counters.
+    std::function<CleanScanStream(std::vector<CleanRule> rules, ScanControl control)> scan{};
     // The leftovers of removed applications in the real home folder.
     std::function<std::vector<Candidate>(std::stop_token stop)> findLeftovers{};
     // The installers below the real home folder (zip archives only in its Downloads folder).
@@ -115,6 +117,9 @@ public:
     CleanRunSummary runSummary() const { return CleanRunSummary::of(results_, runStopped_, trashEmptied_); }
     // The user stopped the scan before its end: the review lists only what it had found.
     bool isPartialScan() const { return scanStopped_; }
+    // The counters of the running (or last) catalog scan (clean_scanner.h says what they count), for a
+    // view to sample while it shows the scan; all zero before the first scan.
+    ScanProgressSnapshot scanProgress() const { return scanProgress_ ? scanProgress_->snapshot() : ScanProgressSnapshot{}; }
     // Catalog folders that could not be listed, each once, in arrival order.
     const std::vector<std::string>& inaccessibleRoots() const { return inaccessibleRoots_; }
     const std::unordered_set<Uuid>& selection() const { return selection_; }
@@ -269,6 +274,8 @@ private:
     std::optional<std::stop_source> scanTask_;
     std::uint64_t scanID_ = 0;
     std::shared_ptr<ScanInbox> scanInbox_;
+    // Shared with the scan's worker, which keeps it alive until the scanner has returned.
+    std::shared_ptr<ScanProgress> scanProgress_;
     QTimer scanBatchTimer_;
     // The running Trash reading of the quick clean.
     std::stop_source trashRead_;

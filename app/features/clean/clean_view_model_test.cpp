@@ -222,7 +222,7 @@ TEST_F(CleanViewModelTest, FindingsArriveInBatchesAndAnUnreadableFolderIsListedO
     // A second rule over the same folder reports it again.
     events.push_back(CleanScanner::Event::inaccessibleRoot(locked));
     clean =
-        makeClean({.scan = [&](std::vector<CleanRule>, std::stop_token) { return finishedStream(events); },
+        makeClean({.scan = [&](std::vector<CleanRule>, ScanControl) { return finishedStream(events); },
                    .findLeftovers = [](std::stop_token) { return std::vector<Candidate>{}; },
                    .findInstallers = [](std::stop_token) { return std::vector<InstallerFile>{}; }});
     QSignalSpy changes(clean.get(), &CleanViewModel::changed);
@@ -244,7 +244,7 @@ TEST_F(CleanViewModelTest, StoppingAScanReviewsWhatWasFoundOrReturnsToIdle) {
         // The scan keeps running until it is stopped.
         auto [sender, receiver] = Channel<CleanScanner::Event>::create();
         auto stream = std::make_shared<Channel<CleanScanner::Event>::Receiver>(std::move(receiver));
-        clean = makeClean({.scan = [stream](std::vector<CleanRule>, std::stop_token) {
+        clean = makeClean({.scan = [stream](std::vector<CleanRule>, ScanControl) {
             return CleanScanStream{nullptr, std::move(*stream)};
         }});
         clean->startScan();
@@ -281,7 +281,7 @@ TEST_F(CleanViewModelTest, ReviewScopesSelectionAndGroupOrder) {
     for (const Candidate& c : {a, unsized, sameSize, permanent, guarded, moderate, ruleless})
         events.push_back(CleanScanner::Event::candidate(c));
     clean =
-        makeClean({.scan = [&](std::vector<CleanRule>, std::stop_token) { return finishedStream(events); },
+        makeClean({.scan = [&](std::vector<CleanRule>, ScanControl) { return finishedStream(events); },
                    .findLeftovers = [](std::stop_token) { return std::vector<Candidate>{}; },
                    .findInstallers = [](std::stop_token) { return std::vector<InstallerFile>{}; }});
     scan();
@@ -540,7 +540,7 @@ TEST_F(CleanViewModelTest, AFolderHoldingAnUnselectedOrProtectedItemIsRefusedWho
         CleanScanner::Event::candidate(item(risky, "test.partials", 100, RiskLevel::moderate)),
         CleanScanner::Event::candidate(item(loose, "test.caches", 100)),
     };
-    clean = makeClean({.scan = [events](std::vector<CleanRule>, std::stop_token) { return finishedStream(events); }});
+    clean = makeClean({.scan = [events](std::vector<CleanRule>, ScanControl) { return finishedStream(events); }});
     scan();
     ASSERT_EQ(selectedPaths(), (std::set<std::string>{bundle, logs, loose}));
     clean->configure(history);
@@ -611,7 +611,7 @@ TEST_F(CleanViewModelTest, AScanStoppedEarlyOpensAPartialReview) {
     sender.send(CleanScanner::Event::candidate(item(tree.path("Library/Caches/a.cache"), "test.caches", 1000)));
     auto held = std::make_shared<Channel<CleanScanner::Event>::Sender>(std::move(sender));
     auto stream = std::make_shared<std::optional<Channel<CleanScanner::Event>::Receiver>>(std::move(receiver));
-    clean = makeClean({.scan = [stream](std::vector<CleanRule>, std::stop_token) {
+    clean = makeClean({.scan = [stream](std::vector<CleanRule>, ScanControl) {
         if (!*stream) return finishedStream({});
         CleanScanStream held{nullptr, std::move(**stream)};
         stream->reset();

@@ -64,7 +64,7 @@ protected:
         DashboardSources still;
         still.readDisk = [] { return DiskSnapshot{.totalBytes = 500'000'000'000, .freeBytes = 182'400'000'000}; };
         still.loadRules = [] { return std::vector<CleanRule>{}; };
-        still.scan = [](std::vector<CleanRule>, std::stop_token) {
+        still.scan = [](std::vector<CleanRule>, ScanControl) {
             auto [sender, receiver] = Channel<CleanScanner::Event>::create();
             sender.close();
             return RecoverableScan{nullptr, std::move(receiver)};
@@ -86,7 +86,7 @@ protected:
         CleanSources s;
         s.loadCatalog = [this] { return catalog; };
         if (scannedEvents) {
-            s.scan = [events = *scannedEvents](std::vector<CleanRule>, std::stop_token) {
+            s.scan = [events = *scannedEvents](std::vector<CleanRule>, ScanControl) {
                 auto [sender, receiver] = Channel<CleanScanner::Event>::create();
                 for (const CleanScanner::Event& event : events) sender.send(event);
                 sender.close();
@@ -96,11 +96,12 @@ protected:
         }
         auto gateHeld = gate;
         const PreferenceStore* standard = preferences.get();
-        s.scan = [gateHeld, standard](std::vector<CleanRule> rules, std::stop_token stop) {
+        s.scan = [gateHeld, standard](std::vector<CleanRule> rules, ScanControl control) {
+            const std::stop_token stop = control.stopToken();
             auto scanner = std::make_shared<CleanScanner>(PathPolicy::forCurrentRun(*standard), AppProtectionPolicy{},
                                                           realHomeDirectoryPath(),
                                                           [] { return std::chrono::system_clock::now(); });
-            auto live = std::make_shared<Channel<CleanScanner::Event>::Receiver>(scanner->events(std::move(rules), stop));
+            auto live = std::make_shared<Channel<CleanScanner::Event>::Receiver>(scanner->events(std::move(rules), control));
             auto [sender, receiver] = Channel<CleanScanner::Event>::create();
             auto forward = std::make_shared<std::jthread>([live, sender = std::move(sender), gateHeld, stop] {
                 bool first = true;

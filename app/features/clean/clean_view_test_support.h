@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/core/model/candidate.h"
-#include "app/shell/design/backgrounds.h"
-#include "app/shell/design/palette.h"
+#include "app/ui/design/backgrounds.h"
+#include "app/ui/design/palette.h"
 #include "tests/support/screenshots.h"
 
 namespace novra::test {

@@ -5,8 +5,8 @@
 
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_view_texts.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 

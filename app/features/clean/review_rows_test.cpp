@@ -13,12 +13,12 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/localized.h"
-#include "app/features/clean/bulk_selection_button.h"
-#include "app/features/clean/candidate_row.h"
+#include "app/ui/design/bulk_selection_button.h"
+#include "app/ui/design/candidate_row.h"
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/clean/hidden_protected_summary.h"
-#include "app/features/clean/risk_pill.h"
-#include "app/shell/design/glass_card.h"
+#include "app/ui/design/risk_pill.h"
+#include "app/ui/design/glass_card.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
@@ -110,13 +110,13 @@ protected:
     QStandardItem* addCandidate(const std::string& name, std::optional<std::int64_t> size, RiskLevel risk,
                                 std::optional<std::string> protection = std::nullopt, bool checked = false) {
         auto* item = new QStandardItem(QString::fromStdString(name));
-        item->setData(int(CleanListRowKind::candidate), CleanListRole::kind);
+        item->setData(int(CandidateListRowKind::candidate), CandidateListRole::kind);
         item->setData(QStringLiteral("/home/ada/Library/Caches/com.example.Tool/blobs/sha256/") +
                           QString::fromStdString(name),
-                      CleanListRole::path);
-        if (size) item->setData(qlonglong(*size), CleanListRole::sizeInBytes);
-        item->setData(int(risk), CleanListRole::risk);
-        if (protection) item->setData(QString::fromStdString(*protection), CleanListRole::protectionReason);
+                      CandidateListRole::path);
+        if (size) item->setData(qlonglong(*size), CandidateListRole::sizeInBytes);
+        item->setData(int(risk), CandidateListRole::risk);
+        if (protection) item->setData(QString::fromStdString(*protection), CandidateListRole::protectionReason);
         item->setFlags(protection ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setData(checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
         model.appendRow(item);
@@ -125,9 +125,9 @@ protected:
 
     QStandardItem* addHeader(const std::string& title, std::int64_t bytes, BulkSelectionState state) {
         auto* item = new QStandardItem(QString::fromStdString(title));
-        item->setData(int(CleanListRowKind::groupHeader), CleanListRole::kind);
-        item->setData(qlonglong(bytes), CleanListRole::groupBytes);
-        item->setData(int(state), CleanListRole::bulkState);
+        item->setData(int(CandidateListRowKind::groupHeader), CandidateListRole::kind);
+        item->setData(qlonglong(bytes), CandidateListRole::groupBytes);
+        item->setData(int(state), CandidateListRole::bulkState);
         item->setFlags(Qt::ItemIsEnabled);
         model.appendRow(item);
         return item;

@@ -13,21 +13,22 @@
 
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/clean_accessibility.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/novra_mark.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/accessible_summary.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/novra_mark.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 namespace {
 
 qreal lerp(qreal from, qreal to, qreal progress) { return from + (to - from) * progress; }
 
-QColor white(qreal alpha) { return QColor(255, 255, 255, qRound(255 * std::clamp(alpha, 0.0, 1.0))); }
-QColor black(qreal alpha) { return QColor(0, 0, 0, qRound(255 * std::clamp(alpha, 0.0, 1.0))); }
+// The landscape is a dark surface in both appearances: light is drawn on it, shade laid over it.
+QColor white(qreal alpha) { return Palette::light(alpha); }
+QColor black(qreal alpha) { return Palette::shade(alpha); }
 
 // The landscape is a dark surface in both appearances, so its accents take the dark variant.
 QColor landscapeAccent(qreal alpha = 1.0) {
@@ -50,11 +51,8 @@ QImage paintPicture(const QSize& pixels, bool dark) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    QLinearGradient ground(0, 0, w, h);
-    ground.setColorAt(0.0, dark ? QColor(0x09, 0x15, 0x10) : QColor(0x1B, 0x40, 0x30));
-    ground.setColorAt(0.55, dark ? QColor(0x10, 0x2A, 0x1F) : QColor(0x27, 0x5A, 0x41));
-    ground.setColorAt(1.0, dark ? QColor(0x0A, 0x1A, 0x13) : QColor(0x18, 0x3A, 0x2A));
-    painter.fillRect(image.rect(), ground);
+    const Appearance appearance = dark ? Appearance::dark : Appearance::light;
+    painter.fillRect(image.rect(), Palette::landscapeGround(QRectF(0, 0, w, h), appearance));
 
     struct Hill {
         qreal x, y, radius, strength;
@@ -62,8 +60,8 @@ QImage paintPicture(const QSize& pixels, bool dark) {
     const Hill hills[] = {{0.33, 0.45, 0.36, 0.50}, {0.62, 0.25, 0.26, 0.36}, {0.735, 0.72, 0.22, 0.62}};
     for (const Hill& hill : hills) {
         QRadialGradient light(QPointF(hill.x * w, hill.y * h), hill.radius * w);
-        light.setColorAt(0.0, QColor(0x6F, 0xB8, 0x63, qRound(255 * hill.strength * (dark ? 0.34 : 0.42))));
-        light.setColorAt(1.0, QColor(0x6F, 0xB8, 0x63, 0));
+        light.setColorAt(0.0, Palette::landscapeHillLight(hill.strength * (dark ? 0.34 : 0.42)));
+        light.setColorAt(1.0, Palette::landscapeHillLight(0));
         painter.fillRect(image.rect(), light);
     }
 
@@ -74,7 +72,7 @@ QImage paintPicture(const QSize& pixels, bool dark) {
     for (qreal y = step; y < h; y += step) painter.drawLine(QPointF(0, y), QPointF(w, y));
 
     const QSizeF full(w, h);
-    const QColor line = dark ? QColor(0xB6, 0xED, 0x5D, 58) : QColor(0xE4, 0xF7, 0xC8, 70);
+    const QColor line = Palette::landscapeContour(appearance);
     // The echo: the same drawing twice as large around the main hill, at half strength.
     QColor echo = line;
     echo.setAlpha(line.alpha() / 2);
@@ -175,7 +173,7 @@ protected:
         const qreal numberX = rtl ? start + unitWidth + 7 * c * fit : start;
         const qreal unitX = rtl ? start : start + numberWidth + 7 * c * fit;
         painter.setFont(numberFont(fit));
-        painter.setPen(Qt::white);
+        painter.setPen(white(1.0));
         painter.drawText(QPointF(numberX, baseline), number);
         painter.setFont(unitFont(fit));
         painter.setPen(white(0.76));
@@ -256,7 +254,7 @@ StorageLandscape::StorageLandscape(const LocalizationManager& loc, QWidget* pare
 
     scanButton_->setObjectName(QStringLiteral("clean.scanButton"));
     scanButton_->setToolTip(localizedText("Scans by category and shows a preview before anything is removed."));
-    scanButton_->setIcon(tintedSymbolIcon(QStringLiteral("leaf.fill"), Qt::white));
+    scanButton_->setIcon(tintedSymbolIcon(QStringLiteral("leaf.fill"), Palette::onGradient()));
     scanButton_->setMouseTracking(true);
     scanButton_->installEventFilter(this);
     auto* shadow = new QGraphicsDropShadowEffect(scanButton_);

@@ -3,12 +3,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
-#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <tuple>
@@ -20,15 +17,15 @@
 #include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
 #include "app/features/maintenance/item_count_phrase.h"
 #include "app/features/maintenance/repair/preference_repair_sheet.h"
-#include "app/features/maintenance/sheet_parts.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/progress_indicators.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/notice.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/text_label.h"
 #include "platform/access/settings_opener.h"
 
 namespace novra {
@@ -39,169 +36,22 @@ constexpr char kHomebrewCardID[] = "homebrew";
 constexpr int kGridCardHeight = 150;
 constexpr int kMinimumLabelWidth = 70;
 
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
+// The compact dark card of the landing form: clear glass on the landing picture, with a red edge for
+// the Trash.
+GlassCard* landingCardFrame(bool warningEdge) {
+    auto* frame = new GlassCard(20, 0);
+    frame->setMaterial(GlassCard::Material::clear);
+    frame->setPalette(Palette::qtPalette(Appearance::dark));
+    if (warningEdge) frame->setEdgeTint(PaletteColor::danger);
+    return frame;
 }
 
-// A text wrapped onto at most `maxLines` lines, the last one cut with an ellipsis, at whatever width the
-// layout gives it; it asks for only the lines its text needs at that width.
-class ClampedLabel : public QLabel {
-public:
-    ClampedLabel(const QString& text, const QFont& font, int maxLines) : maxLines_(maxLines) {
-        setFont(font);
-        setAlignment(Qt::AlignLeading | Qt::AlignTop);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
-        setFullText(text);
-    }
-
-    void setFullText(const QString& text) {
-        if (text == full_ && !text.isEmpty()) return;
-        full_ = text;
-        setAccessibleName(text);
-        setToolTipDuration(-1);
-        relayout();
-        updateGeometry();
-    }
-    QString fullText() const { return full_; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        return std::max<qsizetype>(1, lines(width).size()) * QFontMetrics(font()).lineSpacing();
-    }
-    QSize sizeHint() const override {
-        const int width = std::min(QFontMetrics(font()).horizontalAdvance(full_) + 1, 320);
-        return {width, heightForWidth(width)};
-    }
-    QSize minimumSizeHint() const override {
-        return {QFontMetrics(font()).averageCharWidth() * 6, QFontMetrics(font()).lineSpacing()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        relayout();
-    }
-
-private:
-    QStringList lines(int width) const {
-        QStringList lines;
-        if (width <= 0) return lines;
-        QTextLayout layout(full_, font());
-        layout.beginLayout();
-        while (lines.size() < maxLines_) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) break;
-            line.setLineWidth(width);
-            const QString rest = full_.mid(line.textStart());
-            if (lines.size() == maxLines_ - 1 && line.textLength() < rest.size()) {
-                lines.append(QFontMetrics(font()).elidedText(rest.simplified(), Qt::ElideRight, width));
-                break;
-            }
-            lines.append(full_.mid(line.textStart(), line.textLength()).trimmed());
-        }
-        layout.endLayout();
-        return lines;
-    }
-    void relayout() {
-        const QString shown = lines(width()).join(QLatin1Char('\n'));
-        if (shown != text()) QLabel::setText(shown);
-    }
-
-    int maxLines_;
-    QString full_;
-};
-
-// The compact dark card of the landing form: clear dark glass on the landing picture (opaque with
-// reduce transparency), with a red edge for the Trash.
-class LandingCardFrame : public QFrame {
-public:
-    explicit LandingCardFrame(bool warningEdge) : warningEdge_(warningEdge) {
-        setPalette(Palette::qtPalette(Appearance::dark));
-        setAutoFillBackground(false);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF rect = QRectF(this->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath shape;
-        shape.addRoundedRect(rect, 20, 20);
-        if (reduceTransparency()) {
-            painter.fillPath(shape, QColor(0, 0, 0, static_cast<int>(0.85 * 255)));
-        } else {
-            painter.fillPath(shape, QColor(0, 0, 0, static_cast<int>(0.05 * 255)));
-            // The clear glass of the dark appearance; the desktop has no blur behind it.
-            painter.fillPath(shape, QColor(0x1A, 0x20, 0x1C, 184));
-            QLinearGradient sheen(rect.topLeft(), rect.bottomLeft());
-            sheen.setColorAt(0, QColor(255, 255, 255, 18));
-            sheen.setColorAt(0.45, QColor(255, 255, 255, 0));
-            painter.fillPath(shape, sheen);
-        }
-        if (warningEdge_) {
-            QPainterPath inner;
-            inner.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 19.5, 19.5);
-            painter.setPen(QPen(withAlpha(Palette::danger(Appearance::dark), 0.55), 1));
-            painter.drawPath(inner);
-        } else {
-            painter.setPen(QPen(QColor(255, 255, 255, 26), 1));
-            painter.drawPath(shape);
-        }
-    }
-
-private:
-    bool warningEdge_;
-};
-
-// The icon tile of a landing card: the symbol on a rounded square that follows the window's appearance.
-class IconTile : public QWidget {
-public:
-    IconTile(QString symbol, bool warning) : symbol_(std::move(symbol)), warning_(warning) {
-        setFixedSize(30, 30);
-        setAccessibleName(QString());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        // The tile keeps the window's appearance, although the card around it is drawn dark.
-        const Appearance appearance = Palette::applicationAppearance();
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 9, 9);
-        painter.fillPath(shape, appearance == Appearance::light ? QColor(229, 238, 227) : QColor(0, 0, 0, 178));
-        const QColor tint = warning_ ? Palette::danger(appearance) : Palette::accent(appearance);
-        const int size = QFontMetrics(textStyleFont(TextStyle::body, QFont::DemiBold)).height();
-        const QPixmap icon = symbolPixmap(symbol_, size, tint, devicePixelRatioF());
-        painter.drawPixmap(QPoint((width() - size) / 2, (height() - size) / 2), icon);
-    }
-
-private:
-    QString symbol_;
-    bool warning_;
-};
-
 // A grid card: a glass card with the Trash's red edge when asked.
-class GridCardFrame : public GlassCard {
-public:
-    explicit GridCardFrame(bool warningEdge) : GlassCard(20, 0), warningEdge_(warningEdge) {}
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        GlassCard::paintEvent(event);
-        if (!warningEdge_) return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath edge;
-        edge.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 19, 19);
-        painter.setPen(QPen(withAlpha(Palette::danger(this), 0.4), 1));
-        painter.drawPath(edge);
-    }
-
-private:
-    bool warningEdge_;
-};
+GlassCard* gridCardFrame(bool warningEdge) {
+    auto* frame = new GlassCard(20, 0);
+    if (warningEdge) frame->setEdgeTint(PaletteColor::danger, 0.4);
+    return frame;
+}
 
 QWidget* notReversibleMark(bool landing) {
     auto* mark = new QWidget;
@@ -209,13 +59,11 @@ QWidget* notReversibleMark(bool landing) {
     auto* row = new QHBoxLayout(mark);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    const QColor red = Palette::danger(landing ? Appearance::dark : Palette::applicationAppearance());
-    auto* text = styledLabel(localizedText("Not Reversible"), TextStyle::caption2, landing ? QFont::DemiBold : QFont::Medium);
-    auto* icon = new QLabel;
-    const int size = QFontMetrics(text->font()).height();
-    icon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), size, red, mark->devicePixelRatioF()));
-    setTextColor(text, red);
-    row->addWidget(icon);
+    const Tint red = Palette::danger(landing ? Appearance::dark : Palette::applicationAppearance());
+    auto* text = new TextLabel(localizedText("Not Reversible"), {.style = TextStyle::caption2,
+                                                                .weight = landing ? QFont::DemiBold : QFont::Medium,
+                                                                .tint = red});
+    row->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QFontMetrics(text->font()).height(), red));
     row->addWidget(text);
     row->addStretch();
     return mark;
@@ -224,27 +72,28 @@ QWidget* notReversibleMark(bool landing) {
 // A card of the landing form, the same for every task and the Homebrew card: the icon tile, the title
 // over a caption line (and on the Trash card the "Not Reversible" mark), and `action` at the trailing
 // edge. Returns the card and its caption line, which a task card fills in as its status.
-std::pair<QWidget*, ClampedLabel*> landingCard(const QString& symbol, const QString& title, const QString& caption,
-                                               bool isTrash, QWidget* action) {
-    auto* frame = new LandingCardFrame(isTrash);
+std::pair<QWidget*, TextLabel*> landingCard(const QString& symbol, const QString& title, const QString& caption,
+                                            bool isTrash, QWidget* action) {
+    GlassCard* frame = landingCardFrame(isTrash);
     frame->setMinimumHeight(96);
     frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    auto* row = new QHBoxLayout(frame);
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    row->addWidget(new IconTile(symbol, isTrash), 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolTile(symbol, isTrash ? PaletteColor::danger : PaletteColor::accent), 0, Qt::AlignVCenter);
     auto* text = new QVBoxLayout;
     text->setSpacing(4);
-    auto* heading = new ClampedLabel(title, textStyleFont(TextStyle::callout, QFont::DemiBold), 2);
-    setTextColor(heading, Qt::white);
-    text->addWidget(heading);
-    auto* line = new ClampedLabel(caption, textStyleFont(TextStyle::caption), 2);
-    setTextColor(line, QColor(255, 255, 255, static_cast<int>(0.85 * 255)));
+    text->addWidget(new TextLabel(title, {.style = TextStyle::callout,
+                                          .weight = QFont::DemiBold,
+                                          .tint = Palette::light(1.0),
+                                          .maxLines = 2}));
+    auto* line = new TextLabel(caption, {.style = TextStyle::caption, .tint = Palette::light(0.85), .maxLines = 2});
     text->addWidget(line);
     if (isTrash) text->addWidget(notReversibleMark(true));
     text->addStretch();
     row->addLayout(text, 1);
     row->addWidget(action, 0, Qt::AlignVCenter);
+    frame->contentLayout()->addLayout(row);
     return {frame, line};
 }
 
@@ -258,7 +107,7 @@ void fitLabelWidth(QPushButton* button) {
 struct SystemTasksSection::Card {
     QString id;
     bool isTrash = false;
-    ClampedLabel* status = nullptr;
+    TextLabel* status = nullptr;
     QStackedWidget* action = nullptr;
     QWidget* spinner = nullptr;
     QPushButton* empty = nullptr;
@@ -277,30 +126,19 @@ SystemTasksSection::SystemTasksSection(SystemTasksViewModel& model, SystemTasksE
     layout->addWidget(form == Form::landing ? makeLanding() : makeGrid());
 
     // The toast floats over the cards at the bottom centre.
-    const QFont toastFont = textStyleFont(TextStyle::callout, QFont::Medium);
-    const int toastHeight = QFontMetrics(toastFont).height() + 20;
-    auto* toastCard = new GlassCard(toastHeight / 2.0, 0, this);
-    toastCard->setObjectName(QStringLiteral("systemTasks.toast"));
-    toast_ = new QLabel;
-    toast_->setFont(toastFont);
-    toast_->setContentsMargins(16, 10, 16, 10);
-    toastCard->contentLayout()->addWidget(toast_);
-    toastCard->hide();
-    toastCard_ = toastCard;
-    toastTimer_.setSingleShot(true);
-    toastTimer_.setInterval(kToastMilliseconds);
-    connect(&toastTimer_, &QTimer::timeout, &model_, &SystemTasksViewModel::dismissToast);
+    toast_ = new Toast(this, [this] { model_.dismissToast(); });
+    toast_->setObjectName(QStringLiteral("systemTasks.toast"));
 
     connect(&model_, &SystemTasksViewModel::changed, this, &SystemTasksSection::update);
-    connect(&model_, &SystemTasksViewModel::toastChanged, this, &SystemTasksSection::updateToast);
+    connect(&model_, &SystemTasksViewModel::toastChanged, this, [this] { toast_->setNotice(model_.toast()); });
     connect(&model_, &SystemTasksViewModel::showRepairSheetChanged, this, &SystemTasksSection::updateRepairSheet);
     update();
-    updateToast();
+    toast_->setNotice(model_.toast());
 }
 
 SystemTasksSection::~SystemTasksSection() {
     // The toast goes with the section; its dismissal still happens.
-    if (toastTimer_.isActive()) model_.dismissToast();
+    toast_->dismissNow();
 }
 
 QWidget* SystemTasksSection::makeLanding() {
@@ -329,16 +167,13 @@ QWidget* SystemTasksSection::makeGrid() {
     auto* heading = new QVBoxLayout;
     heading->setContentsMargins(4, 0, 4, 0);
     heading->setSpacing(2);
-    auto* title = styledLabel(localizedText("System tasks"), TextStyle::title3, QFont::DemiBold);
+    auto* title = new TextLabel(localizedText("System tasks"), {.style = TextStyle::title3, .weight = QFont::DemiBold});
     title->setObjectName(QStringLiteral("systemTasks.heading"));
     title->setAccessibleDescription(QString());
     heading->addWidget(title);
-    auto* subtitle = styledLabel(localizedText("Run these on their own, whenever you want. The preview shows everything "
-                                         "before any removal."),
-                           TextStyle::caption);
-    subtitle->setWordWrap(true);
-    setTextColor(subtitle, secondaryTextColor(subtitle));
-    heading->addWidget(subtitle);
+    heading->addWidget(new TextLabel(localizedText("Run these on their own, whenever you want. The preview shows "
+                                                   "everything before any removal."),
+                                     {.style = TextStyle::caption, .tone = TextTone::dimmed, .wrap = true}));
     column->addLayout(heading);
 
     auto* cards = new QGridLayout;
@@ -408,7 +243,7 @@ QWidget* SystemTasksSection::makeTaskCard(const MaintenanceTask& task) {
         std::tie(card->widget, card->status) =
             landingCard(QString::fromStdString(task.systemImage), title, QString(), card->isTrash, action);
     } else {
-        auto* frame = new GridCardFrame(card->isTrash);
+        GlassCard* frame = gridCardFrame(card->isTrash);
         // 150 high, taller only when the interface font needs it.
         frame->setMinimumHeight(kGridCardHeight);
         auto* column = new QVBoxLayout;
@@ -416,16 +251,14 @@ QWidget* SystemTasksSection::makeTaskCard(const MaintenanceTask& task) {
         column->setSpacing(8);
         auto* header = new QHBoxLayout;
         header->setSpacing(8);
-        auto* icon = new QLabel;
-        const int size = QFontMetrics(textStyleFont(TextStyle::title3)).height();
-        icon->setPixmap(symbolPixmap(QString::fromStdString(task.systemImage), size,
-                                     card->isTrash ? Palette::danger(this) : Palette::accent(this), devicePixelRatioF()));
-        header->addWidget(icon, 0, Qt::AlignTop);
-        auto* heading = new ClampedLabel(title, textStyleFont(TextStyle::callout, QFont::DemiBold), 2);
-        header->addWidget(heading, 1);
+        header->addWidget(new SymbolLabel(QString::fromStdString(task.systemImage),
+                                          QFontMetrics(textStyleFont(TextStyle::title3)).height(),
+                                          card->isTrash ? PaletteColor::danger : PaletteColor::accent),
+                          0, Qt::AlignTop);
+        header->addWidget(
+            new TextLabel(title, {.style = TextStyle::callout, .weight = QFont::DemiBold, .maxLines = 2}), 1);
         column->addLayout(header);
-        card->status = new ClampedLabel(QString(), textStyleFont(TextStyle::caption), 2);
-        setTextColor(card->status, secondaryTextColor(card->status));
+        card->status = new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::dimmed, .maxLines = 2});
         column->addWidget(card->status);
         column->addStretch();
         auto* bottom = new QHBoxLayout;
@@ -457,7 +290,7 @@ QWidget* SystemTasksSection::makeHomebrewCard() {
                                    localizedText("Cached downloads and superseded versions."), false, open)
                            .first;
     } else {
-        auto* frame = new GridCardFrame(false);
+        GlassCard* frame = gridCardFrame(false);
         // 150 high, taller only when the interface font needs it.
         frame->setMinimumHeight(kGridCardHeight);
         auto* column = new QVBoxLayout;
@@ -465,17 +298,15 @@ QWidget* SystemTasksSection::makeHomebrewCard() {
         column->setSpacing(8);
         auto* header = new QHBoxLayout;
         header->setSpacing(6);
-        auto* icon = new QLabel;
-        const QFont font = textStyleFont(TextStyle::callout, QFont::DemiBold);
-        icon->setPixmap(symbolPixmap(QStringLiteral("shippingbox"), QFontMetrics(font).height(), Palette::accent(this),
-                                     devicePixelRatioF()));
-        header->addWidget(icon, 0, Qt::AlignTop);
-        auto* heading = new ClampedLabel(localizedText("Reclaim Homebrew space"), textStyleFont(TextStyle::callout, QFont::DemiBold), 2);
-        header->addWidget(heading, 1);
+        const TextLook headingLook{.style = TextStyle::callout, .weight = QFont::DemiBold, .maxLines = 2};
+        header->addWidget(new SymbolLabel(QStringLiteral("shippingbox"),
+                                          QFontMetrics(textStyleFont(headingLook.style, headingLook.weight)).height(),
+                                          PaletteColor::accent),
+                          0, Qt::AlignTop);
+        header->addWidget(new TextLabel(localizedText("Reclaim Homebrew space"), headingLook), 1);
         column->addLayout(header);
-        auto* subtitle = new ClampedLabel(localizedText("Review cached downloads and superseded versions."), textStyleFont(TextStyle::caption), 2);
-        setTextColor(subtitle, secondaryTextColor(subtitle));
-        column->addWidget(subtitle);
+        column->addWidget(new TextLabel(localizedText("Review cached downloads and superseded versions."),
+                                        {.style = TextStyle::caption, .tone = TextTone::dimmed, .maxLines = 2}));
         column->addStretch();
         auto* bottom = new QHBoxLayout;
         bottom->addStretch();
@@ -573,38 +404,6 @@ void SystemTasksSection::openHomebrew() {
     homebrewSheet_->open();
 }
 
-void SystemTasksSection::updateToast() {
-    const std::optional<QString>& toast = model_.toast();
-    if (!toast) {
-        toastTimer_.stop();
-        toastCard_->hide();
-        return;
-    }
-    toast_->setText(*toast);
-    // A newer text replaces the shown one without giving it more time.
-    if (!toastTimer_.isActive()) toastTimer_.start();
-    toastCard_->show();
-    toastCard_->raise();
-    placeToast();
-}
-
-void SystemTasksSection::placeToast() {
-    toastCard_->adjustSize();
-    const QSize size = toastCard_->sizeHint().boundedTo(QSize(width(), toastCard_->sizeHint().height()));
-    toastCard_->setGeometry((width() - size.width()) / 2, height() - 20 - size.height(), size.width(), size.height());
-}
-
-void SystemTasksSection::dismissToastNow() {
-    if (!toastTimer_.isActive()) return;
-    toastTimer_.stop();
-    model_.dismissToast();
-}
-
-void SystemTasksSection::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (toastCard_->isVisible()) placeToast();
-}
-
 void SystemTasksSection::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) model_.refreshTrash();
@@ -616,7 +415,7 @@ void SystemTasksSection::hideEvent(QHideEvent* event) {
     model_.cancelBackgroundTasks();
     model_.setShowRepairSheet(false);
     model_.setShowRepairConfirmation(false);
-    dismissToastNow();
+    toast_->dismissNow();
 }
 
 }  // namespace novra

@@ -6,10 +6,9 @@
 //
 // The section removes nothing itself: its buttons open the repair and Homebrew sheets or call the
 // shared maintenance model, whose confirmations and history rules apply. It shows the model's toasts
-// at its bottom edge and dismisses each 2.5 s after it appeared.
+// at its bottom edge (a Toast, which dismisses each 2.5 s after it appeared).
 
 #include <QFrame>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -37,6 +36,7 @@ class RemovalRuns;
 class SettingsOpener;
 class SoundPlayer;
 class SystemTasksViewModel;
+class Toast;
 
 // What the section and its sheets use of the application; the references outlive the section.
 struct SystemTasksEnvironment {
@@ -59,7 +59,6 @@ class SystemTasksSection : public QWidget {
 public:
     enum class Form { landing, grid };
 
-    static constexpr int kToastMilliseconds = 2500;
     static constexpr char kFullDiskAccessAddress[] =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
 
@@ -81,14 +80,11 @@ public:
     std::vector<QString> cardIdentifiers() const;
     PreferenceRepairSheet* repairSheet() const { return repairSheet_; }
     HomebrewReclaimView* homebrewSheet() const { return homebrewSheet_; }
-    QLabel* toastLabel() const { return toast_; }
-    QWidget* toastCard() const { return toastCard_; }
-    QTimer& toastTimer() { return toastTimer_; }
+    Toast* toast() const { return toast_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Card;
@@ -102,18 +98,13 @@ private:
     void update();
     void updateRepairSheet(bool shown);
     void openHomebrew();
-    void updateToast();
-    void dismissToastNow();
-    void placeToast();
 
     SystemTasksViewModel& model_;
     SystemTasksEnvironment environment_;
     Form form_;
     bool hasHomebrew_ = false;
     std::vector<std::unique_ptr<Card>> cards_;
-    QWidget* toastCard_;
-    QLabel* toast_;
-    QTimer toastTimer_;
+    Toast* toast_;
     PreferenceRepairSheet* repairSheet_ = nullptr;
     HomebrewReclaimView* homebrewSheet_ = nullptr;
 };

@@ -19,7 +19,8 @@
 #include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/features/maintenance/repair/preference_repair_sheet.h"
-#include "app/shell/design/backgrounds.h"
+#include "app/ui/design/backgrounds.h"
+#include "app/ui/design/notice.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "platform/access/settings_opener.h"
@@ -155,23 +156,23 @@ TEST_F(SystemTasksSectionTest, AToastStaysTwoAndAHalfSecondsFromItsFirstShowing)
     view->show();
     model->prepareEmptyTrash();
     ASSERT_TRUE(test::processEventsUntil([&] { return model->toast().has_value(); }));
-    EXPECT_EQ(view->toastLabel()->text(), "The Trash is already empty.");
-    EXPECT_TRUE(view->toastCard()->isVisible());
-    ASSERT_TRUE(view->toastTimer().isActive());
-    EXPECT_EQ(view->toastTimer().interval(), 2500);
-    const int timer = view->toastTimer().timerId();
+    EXPECT_EQ(view->toast()->label()->text(), "The Trash is already empty.");
+    EXPECT_TRUE(view->toast()->isVisible());
+    ASSERT_TRUE(view->toast()->timer().isActive());
+    EXPECT_EQ(view->toast()->timer().interval(), 2500);
+    const int timer = view->toast()->timer().timerId();
 
     // A newer text replaces the shown one without restarting its time.
     std::filesystem::remove_all(trashPath + "/files");
     tree.fileWithContent(".local/share/Trash/files", "not a folder");
     model->prepareEmptyTrash();
-    ASSERT_TRUE(test::processEventsUntil([&] { return view->toastLabel()->text().startsWith("Unable"); }));
-    EXPECT_EQ(view->toastTimer().timerId(), timer);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view->toast()->label()->text().startsWith("Unable"); }));
+    EXPECT_EQ(view->toast()->timer().timerId(), timer);
 
     // When the time is up the model's toast goes, and the toast with it.
-    view->toastTimer().setInterval(0);
+    view->toast()->timer().setInterval(0);
     ASSERT_TRUE(test::processEventsUntil([&] { return !model->toast().has_value(); }));
-    EXPECT_FALSE(view->toastCard()->isVisible());
+    EXPECT_FALSE(view->toast()->isVisible());
 }
 
 TEST_F(SystemTasksSectionTest, TheCardsOpenTheSheetsAndLeavingTheScreenClosesTheRepair) {

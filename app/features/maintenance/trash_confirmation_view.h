@@ -1,9 +1,10 @@
 #pragma once
 // The last question before anything is deleted for good: the destructive confirmation sheet with the
-// words of the maintenance model for emptying the Trash. It follows the model while open and closes
-// itself once the model no longer asks for it. Confirming runs the model's emptying.
+// words of the maintenance model for emptying the Trash. Its words follow the model while it is open; a
+// ConfirmationPresenter opens and closes it with the model's `showEmptyTrashConfirmation`. Confirming
+// runs the model's emptying.
 
-#include "app/shell/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
 
 namespace novra {
 

@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -15,7 +17,7 @@
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/features/maintenance/trash_confirmation_texts.h"
-#include "app/shell/design/gradient_button.h"
+#include "app/ui/design/gradient_button.h"
 #include "tests/support/screenshots.h"
 
 namespace novra {
@@ -98,19 +100,28 @@ TEST_F(TrashConfirmationViewTest, CancellingClosesItAndConfirmingEmptiesTheTrash
     trashItem("old-build", 48'000);
     trashItem("notes.txt", 2'000);
 
+    // The sheet comes and goes with the model's flag.
+    ConfirmationPresenter presenter([&] { return new TrashConfirmationView(*model, loc); });
+    QObject::connect(model.get(), &SystemTasksViewModel::showEmptyTrashConfirmationChanged,
+                     [&](bool shown) { presenter.setShown(shown); });
     prepareEmptyTrash();
     ASSERT_TRUE(model->showEmptyTrashConfirmation());
+    presenter.setShown(true);
     {
-        TrashConfirmationView cancelled(*model, loc);
-        QTest::mouseClick(cancelled.cancelButton(), Qt::LeftButton);
+        QPointer<DestructiveConfirmationSheet> cancelled = presenter.sheet();
+        ASSERT_NE(cancelled, nullptr);
+        QTest::mouseClick(cancelled->cancelButton(), Qt::LeftButton);
         EXPECT_FALSE(model->showEmptyTrashConfirmation());
-        EXPECT_FALSE(cancelled.isVisible());
+        EXPECT_EQ(presenter.sheet(), nullptr);
         EXPECT_EQ(trashNames().size(), 3u);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(cancelled.isNull()) << "the closed sheet is deleted";
     }
 
     prepareEmptyTrash();
     ASSERT_TRUE(model->showEmptyTrashConfirmation());
-    TrashConfirmationView plain(*model, loc);
+    ASSERT_NE(presenter.sheet(), nullptr);
+    auto& plain = *static_cast<TrashConfirmationView*>(presenter.sheet());
     EXPECT_EQ(plain.titleLabel()->text().toStdString(), "Permanently delete 3 items from the Trash?");
     EXPECT_THAT(plain.messageLabel()->text().toStdString(), ::testing::HasSubstr("Backup and Photos"));
     test::renderScreenshot(plain, "trash_confirmation_en");
@@ -123,7 +134,7 @@ TEST_F(TrashConfirmationViewTest, CancellingClosesItAndConfirmingEmptiesTheTrash
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->text(), plain.confirmButton()->text());
     QTest::mouseClick(confirm, Qt::LeftButton);
-    EXPECT_FALSE(plain.isVisible());
+    EXPECT_EQ(presenter.sheet(), nullptr);
     waitForRemoval();
     EXPECT_EQ(trashNames(), std::vector<std::string>{"late.txt"});
 }

@@ -5,10 +5,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_label.h"
 #include "app/shell/onboarding/onboarding_components.h"
 
 namespace novra {
@@ -53,19 +54,25 @@ void HomeAccessGateView::rebuild() {
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(18);
 
-    QLabel* icon = symbolLabel("folder.badge.questionmark", 46, Palette::accent(this));
+    auto* icon = new SymbolLabel("folder.badge.questionmark", 46, PaletteColor::accent);
     icon->setContentsMargins(0, 8, 0, 0);
     icon->setFixedSize(46, 54);
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(8);
-    QLabel* title = wrappingLabel(localizedText("Novra needs to see your Home folder"), TextStyle::title2,
-                                  QFont::DemiBold, TextTone::primary, Qt::AlignHCenter);
+    auto* title = new TextLabel(localizedText("Novra needs to see your Home folder"),
+                                {.style = TextStyle::title2,
+                                 .weight = QFont::DemiBold,
+                                 .wrap = true,
+                                 .alignment = Qt::AlignHCenter | Qt::AlignVCenter});
     title->setObjectName("homeAccessGate.title");
     texts->addWidget(title);
-    message_ = wrappingLabel(localizedText(messageFor(access_.state())), TextStyle::callout, QFont::Normal,
-                             TextTone::secondary, Qt::AlignHCenter);
+    message_ = new TextLabel(localizedText(messageFor(access_.state())),
+                             {.style = TextStyle::callout,
+                              .tone = TextTone::secondary,
+                              .wrap = true,
+                              .alignment = Qt::AlignHCenter | Qt::AlignVCenter});
     message_->setObjectName("homeAccessGate.message");
     texts->addWidget(message_);
     column->addLayout(texts);
@@ -88,7 +95,7 @@ void HomeAccessGateView::rebuild() {
 
     auto* button = new GradientButtonStyle(localizedText("Continue"));
     button->setObjectName("homeAccessGate.continue");
-    button->setIcon(QIcon(symbolPixmap("folder", 16, Qt::white, devicePixelRatioF())));
+    button->setIcon(QIcon(symbolPixmap("folder", 16, Palette::onGradient(), devicePixelRatioF())));
     button->setIconSize(QSize(16, 16));
     button->setFont(textStyleFont(TextStyle::headline, QFont::DemiBold));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -99,9 +106,9 @@ void HomeAccessGateView::rebuild() {
     warning_ = wrongFolderWarning(TextStyle::caption);
     column->addWidget(warning_);
 
-    QLabel* hint = wrappingLabel(
+    auto* hint = new TextLabel(
         localizedText("In the panel that opens, your Home folder is already selected — just confirm."),
-        TextStyle::caption2, QFont::Normal, TextTone::tertiary, Qt::AlignHCenter);
+        {.style = TextStyle::caption2, .tone = TextTone::tertiary, .wrap = true, .alignment = Qt::AlignHCenter | Qt::AlignVCenter});
     hint->setObjectName("homeAccessGate.hint");
     column->addWidget(hint);
 

@@ -11,7 +11,7 @@
 #include <QPointer>
 
 #include "app/access/sandbox/sandbox_home_access.h"
-#include "app/shell/design/backgrounds.h"
+#include "app/ui/design/backgrounds.h"
 
 class QLabel;
 class QVBoxLayout;

@@ -10,10 +10,13 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/text_format.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
+#include "app/ui/design/backgrounds.h"
 #include "app/shell/onboarding/onboarding_components.h"
 
 namespace novra {
@@ -22,18 +25,6 @@ namespace {
 
 constexpr int kPanelSize = 620;
 constexpr int kStepFadeMilliseconds = 380;
-
-QColor appColor(PaletteColor name) { return Palette::color(name, Palette::applicationAppearance()); }
-
-QWidget* divider() {
-    auto* line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, appColor(PaletteColor::hairline));
-    line->setPalette(palette);
-    return line;
-}
 
 // A column whose texts are centred (or leading-aligned) with `spacing` between its elements.
 QVBoxLayout* column(QWidget* owner, int spacing) {
@@ -44,13 +35,19 @@ QVBoxLayout* column(QWidget* owner, int spacing) {
 }
 
 QLabel* stepTitle(const QString& text, Qt::Alignment alignment = Qt::AlignHCenter) {
-    QLabel* title = wrappingLabel(text, TextStyle::title, QFont::DemiBold, TextTone::primary, alignment);
+    auto* title = new TextLabel(text, {.style = TextStyle::title,
+                                       .weight = QFont::DemiBold,
+                                       .wrap = true,
+                                       .alignment = alignment | Qt::AlignVCenter});
     title->setObjectName("onboarding.title");
     return title;
 }
 
 QLabel* stepBody(const QString& text, Qt::Alignment alignment = Qt::AlignHCenter) {
-    return wrappingLabel(text, TextStyle::body, QFont::Normal, TextTone::secondary, alignment);
+    return new TextLabel(text, {.style = TextStyle::body,
+                                .tone = TextTone::secondary,
+                                .wrap = true,
+                                .alignment = alignment | Qt::AlignVCenter});
 }
 
 // A card of promise rows, `spacing` apart.
@@ -70,26 +67,11 @@ QWidget* statusLabel(const QString& symbol, const QString& text, PaletteColor ti
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    QLabel* label = tintedLabel(text, style, weight, tint);
-    label->setWordWrap(false);
-    row->addWidget(symbolLabel(symbol, QFontMetrics(label->font()).ascent() + 2, appColor(tint)));
+    auto* label = new TextLabel(text, {.style = style, .weight = weight, .tint = tint});
+    row->addWidget(new SymbolLabel(symbol, QFontMetrics(label->font()).ascent() + 2, tint));
     row->addWidget(label);
     return box;
 }
-
-// The rounded row behind one system permission.
-class PermissionRow : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = Palette::surface(this);
-        fill.setAlphaF(0.6f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-};
 
 QString permissionButtonName(PermissionID id) {
     return QStringLiteral("onboarding.permission.") +
@@ -180,9 +162,9 @@ OnboardingFlowView::OnboardingFlowView(OnboardingFlowViewModel::Services service
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
     panelLayout->addWidget(header);
-    panelLayout->addWidget(divider());
+    panelLayout->addWidget(hairlineDivider());
     panelLayout->addWidget(scroll_, 1);
-    panelLayout->addWidget(divider());
+    panelLayout->addWidget(hairlineDivider());
     panelLayout->addWidget(footer);
 
     auto* row = new QHBoxLayout;
@@ -315,7 +297,7 @@ void OnboardingFlowView::rebuildFooter() {
             primary =
                 new GradientButtonStyle(localizedText(step == Step::home ? "Choose Home Folder…" : "Choose"));
             primary->setObjectName("onboarding.choose");
-            primary->setIcon(QIcon(symbolPixmap("folder", 16, Qt::white, devicePixelRatioF())));
+            primary->setIcon(QIcon(symbolPixmap("folder", 16, Palette::onGradient(), devicePixelRatioF())));
             primary->setIconSize(QSize(16, 16));
             const Capability capability = *OnboardingFlowViewModel::capabilityOf(step);
             connect(primary, &QPushButton::clicked, model_,
@@ -350,7 +332,7 @@ QWidget* OnboardingFlowView::buildStep(Step step) {
 QWidget* OnboardingFlowView::buildWelcome() {
     auto* page = new QWidget;
     QVBoxLayout* layout = column(page, 16);
-    layout->addWidget(sparklesLabel(44, appColor(PaletteColor::accent)), 0, Qt::AlignHCenter);
+    layout->addWidget(sparklesLabel(44, Palette::accent(Palette::applicationAppearance())), 0, Qt::AlignHCenter);
     layout->addWidget(stepTitle(localizedText("Before Novra can help, macOS needs your permission")));
     layout->addWidget(
         stepBody(localizedText("macOS keeps apps away from your files until you allow it. The next steps ask "
@@ -371,8 +353,8 @@ QWidget* OnboardingFlowView::buildFolderStep(const Capability& capability) {
     auto* page = new QWidget;
     QVBoxLayout* layout = column(page, 16);
     const bool granted = model_->hasAccess(capability);
-    layout->addWidget(symbolLabel(OnboardingFlowViewModel::stepSymbol(capability), 40,
-                                  appColor(granted ? PaletteColor::success : PaletteColor::accent)),
+    layout->addWidget(new SymbolLabel(OnboardingFlowViewModel::stepSymbol(capability), 40,
+                                      granted ? PaletteColor::success : PaletteColor::accent),
                       0, Qt::AlignHCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(8);
@@ -413,15 +395,16 @@ QWidget* OnboardingFlowView::buildSystemPermissions() {
                                "now; you can change it later in Settings."),
                  Qt::AlignLeading));
     for (const PermissionItem& item : model_->permissionItems()) {
-        auto* rowWidget = new PermissionRow;
+        auto* rowWidget = new InsetPanel;
         auto* row = new QHBoxLayout(rowWidget);
         row->setContentsMargins(10, 10, 10, 10);
         row->setSpacing(12);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
-        texts->addWidget(wrappingLabel(QString::fromStdString(item.title), TextStyle::body, QFont::DemiBold));
-        texts->addWidget(wrappingLabel(QString::fromStdString(item.unlockedFeature), TextStyle::callout,
-                                       QFont::Normal, TextTone::secondary));
+        texts->addWidget(new TextLabel(QString::fromStdString(item.title),
+                                       {.style = TextStyle::body, .weight = QFont::DemiBold, .wrap = true}));
+        texts->addWidget(new TextLabel(QString::fromStdString(item.unlockedFeature),
+                                       {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true}));
         row->addLayout(texts, 1);
         row->addSpacing(8);
         if (model_->isPermissionGranted(item.id)) {
@@ -459,8 +442,7 @@ QWidget* OnboardingFlowView::buildSystemPermissions() {
 QWidget* OnboardingFlowView::buildSummary() {
     auto* page = new QWidget;
     QVBoxLayout* layout = column(page, 16);
-    layout->addWidget(symbolLabel("checkmark.seal", 44, appColor(PaletteColor::success)), 0,
-                      Qt::AlignHCenter);
+    layout->addWidget(new SymbolLabel("checkmark.seal", 44, PaletteColor::success), 0, Qt::AlignHCenter);
     layout->addWidget(stepTitle(localizedText("You’re set")));
     layout->addWidget(
         stepBody(localizedText("Here is what Novra can do right now. Anything you skipped can be granted "
@@ -471,15 +453,16 @@ QWidget* OnboardingFlowView::buildSummary() {
         const bool granted = model_->hasAccess(capability);
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        QLabel* title = wrappingLabel(QString::fromStdString(capability.title()), TextStyle::body);
+        auto* title = new TextLabel(QString::fromStdString(capability.title()), {.style = TextStyle::body, .wrap = true});
         const int size = QFontMetrics(title->font()).ascent() + 3;
-        row->addWidget(granted ? symbolLabel("checkmark.circle.fill", size, appColor(PaletteColor::success))
-                               : symbolLabel("circle.dashed", size, secondaryTextColor(card)));
+        row->addWidget(granted ? new SymbolLabel("checkmark.circle.fill", size, PaletteColor::success)
+                               : new SymbolLabel("circle.dashed", size));
         row->addWidget(title, 1);
         row->addSpacing(8);
-        QLabel* status = wrappingLabel(localizedText(granted ? "Granted" : "Skipped"), TextStyle::callout,
-                                       QFont::Normal, TextTone::secondary, Qt::AlignTrailing);
-        status->setWordWrap(false);
+        auto* status = new TextLabel(localizedText(granted ? "Granted" : "Skipped"),
+                                     {.style = TextStyle::callout,
+                                      .tone = TextTone::secondary,
+                                      .alignment = Qt::AlignTrailing | Qt::AlignVCenter});
         status->setObjectName(QStringLiteral("onboarding.summary.") + summaryRowName(capability));
         row->addWidget(status);
         card->contentLayout()->addLayout(row);

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/shell/design/backgrounds.h"
+#include "app/ui/design/backgrounds.h"
 #include "app/shell/onboarding/onboarding_flow_view_model.h"
 
 class QHBoxLayout;

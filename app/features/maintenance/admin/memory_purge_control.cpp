@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/text_format.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/progress_indicators.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/notice.h"
+#include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/text_label.h"
 #include "shared/privileged/privileged_service_info.h"
 
 namespace novra {
@@ -21,12 +23,12 @@ namespace {
 
 using Availability = AdminTasksViewModel::Availability;
 
+// Caption 2 in the secondary style, in either appearance.
+const TextLook kSecondaryLook{.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true};
+
 QLabel* secondaryLabel(const char* objectName) {
-    auto* label = new QLabel;
+    auto* label = new TextLabel(QString(), kSecondaryLook);
     label->setObjectName(QString::fromLatin1(objectName));
-    label->setFont(textStyleFont(TextStyle::caption2));
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);  // the secondary style, in either appearance
     return label;
 }
 
@@ -80,13 +82,13 @@ MemoryPurgeControl::MemoryPurgeControl(AdminServices services, SettingsOpener& s
       spinnerFrame_(new QWidget),
       approvalHelp_(secondaryLabel("clean.freeMemory.approvalHelp")),
       approvalCommand_(secondaryLabel("clean.freeMemory.approvalCommand")),
-      toast_(secondaryLabel("clean.freeMemory.toast")) {
+      toast_(new InlineNotice({.text = kSecondaryLook})) {
+    toast_->setObjectName(QStringLiteral("clean.freeMemory.toast"));
     setObjectName(QStringLiteral("clean.freeMemory"));
 
-    auto* title = new QLabel(localizedText("Free Inactive Memory"));
+    auto* title = new TextLabel(localizedText("Free Inactive Memory"), {.wrap = true});
     title->setObjectName(QStringLiteral("clean.freeMemory.title"));
     title->setFont(systemFont(11, QFont::DemiBold));  // the subheadline size
-    title->setWordWrap(true);
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
@@ -169,9 +171,7 @@ void MemoryPurgeControl::update() {
     approvalHelp_->setVisible(approvalHelpRequested_);
     approvalCommand_->setVisible(approvalHelpRequested_);
 
-    const auto& toast = model_->toast();
-    toast_->setText(toast.value_or(QString()));
-    toast_->setVisible(toast.has_value());
+    toast_->setNotice(model_->toast());
 }
 
 void MemoryPurgeControl::buttonPressed() {

@@ -16,6 +16,8 @@ class QStackedWidget;
 
 namespace novra {
 
+class InlineNotice;
+
 class MemoryPurgeControl : public QWidget {
     Q_OBJECT
 public:
@@ -52,7 +54,7 @@ private:
     QWidget* spinnerFrame_;
     QLabel* approvalHelp_;
     QLabel* approvalCommand_;
-    QLabel* toast_;
+    InlineNotice* toast_;
     bool approvalHelpRequested_ = false;
 };
 

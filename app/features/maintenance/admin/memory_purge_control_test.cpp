@@ -10,10 +10,11 @@
 
 #include "app/core/language/localized.h"
 #include "app/features/maintenance/admin/admin_test_support.h"
-#include "app/shell/design/backgrounds.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/backgrounds.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/notice.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
 #include "tests/support/fake_privileged_helper.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
@@ -42,7 +43,8 @@ struct PlacedControl {
         return control->findChild<QWidget*>(QStringLiteral("clean.freeMemory.spinner"));
     }
     bool showsSpinner() const { return spinner()->isVisible() && !button()->isVisible(); }
-    QString shownToast() const { return label("toast")->isVisible() ? label("toast")->text() : QString(); }
+    InlineNotice* toast() const { return control->findChild<InlineNotice*>(QStringLiteral("clean.freeMemory.toast")); }
+    QString shownToast() const { return toast()->isVisible() ? toast()->text() : QString(); }
 
     RecordingSettingsOpener settings;
     MemoryPurgeControl* control;
@@ -82,7 +84,7 @@ TEST(MemoryPurgeControlTest, EachAvailabilityShowsItsStatusAndButton) {
         EXPECT_EQ(placed.button()->text(), QString::fromUtf8(c.button));
         EXPECT_EQ(placed.button()->isEnabled(), c.enabled);
         EXPECT_FALSE(placed.showsSpinner());
-        EXPECT_FALSE(placed.label("toast")->isVisible());
+        EXPECT_FALSE(placed.toast()->isVisible());
         EXPECT_FALSE(placed.label("approvalHelp")->isVisible());
     }
 }

@@ -1,6 +1,5 @@
 #include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,19 +9,16 @@
 #include "app/access/roots/granted_root_store.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/maintenance/candidate_check_list.h"
-#include "app/shell/design/glass_card.h"
-#include "app/features/maintenance/move_confirmation.h"
-#include "app/features/maintenance/sheet_parts.h"
 #include "app/features/clean/move_titles.h"
 #include "app/features/maintenance/item_count_phrase.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/destructive_confirmation_sheet.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/hero_state.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_state.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/notice.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra {
 
@@ -32,16 +28,6 @@ using Phase = HomebrewViewModel::Phase;
 using State = GrantedRootStore::State;
 
 QString bytesText(std::int64_t bytes) { return QString::fromStdString(formatByteCount(bytes)); }
-
-QFrame* divider() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    QColor color = Palette::hairline(Palette::applicationAppearance());
-    color.setAlphaF(color.alphaF() * 0.4f);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(color.name(QColor::HexArgb)));
-    return line;
-}
 
 GradientButtonStyle* largeButton(const QString& text, const QString& identifier) {
     auto* button = new GradientButtonStyle(text);
@@ -55,38 +41,30 @@ bool needsGrant(State state) { return state == State::needsGrant || state == Sta
 }  // namespace
 
 HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, QWidget* parent)
-    : QDialog(parent), environment_(std::move(environment)), model_(new HomebrewViewModel(environment_.services, this)) {
-    setObjectName(QStringLiteral("homebrew.sheet"));
-    setWindowTitle(localizedText("Homebrew space"));
-    setModal(true);
-    setFixedSize(kWidth, kHeight);
-    setLayoutDirection(environment_.loc.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-
-    QVBoxLayout* column = sheetColumn(this);
+    : ReviewSheet(QStringLiteral("homebrew"), localizedText("Homebrew space"), QSize(kWidth, kHeight),
+                  environment.loc.isRightToLeft(), [this] { return makeConfirmation(); }, parent),
+      environment_(std::move(environment)),
+      model_(new HomebrewViewModel(environment_.services, this)) {
+    QVBoxLayout* column = this->column();
 
     // Header.
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 20, 20, 20);
     header->setSpacing(12);
-    auto* icon = new QLabel;
-    const int iconSize = QFontMetrics(textStyleFont(TextStyle::title2)).height();
-    icon->setPixmap(symbolPixmap(QStringLiteral("shippingbox"), iconSize, Palette::accent(this), devicePixelRatioF()));
-    header->addWidget(icon, 0, Qt::AlignTop);
+    header->addWidget(new SymbolLabel(QStringLiteral("shippingbox"),
+                                      QFontMetrics(textStyleFont(TextStyle::title2)).height(), PaletteColor::accent),
+                      0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
-    titles->addWidget(styledLabel(localizedText("Homebrew space"), TextStyle::title3, QFont::DemiBold));
-    auto* subtitle = styledLabel(
+    titles->addWidget(
+        new TextLabel(localizedText("Homebrew space"), {.style = TextStyle::title3, .weight = QFont::DemiBold}));
+    titles->addWidget(new TextLabel(
         localizedText("Novra reads the Homebrew folder directly. No command is run and nothing is uninstalled."),
-        TextStyle::caption);
-    subtitle->setWordWrap(true);
-    setTextColor(subtitle, secondaryTextColor(subtitle));
-    titles->addWidget(subtitle);
+        {.style = TextStyle::caption, .tone = TextTone::dimmed, .wrap = true}));
     header->addLayout(titles, 1);
     column->addLayout(header);
-    column->addWidget(divider());
-
-    main_ = new QStackedWidget;
-    column->addWidget(main_, 1);
+    column->addWidget(hairlineDivider(0.4));
+    addPages();
 
     // Access gate.
     gate_ = new HeroState(QStringLiteral("lock.open"), PaletteColor::accent, true, localizedText("Homebrew folder access"),
@@ -97,7 +75,7 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     connect(grant, &QPushButton::clicked, this,
             [this] { environment_.roots.requestGrant(GrantedRoot::homebrew); });
     gate_->addAction(grant);
-    main_->addWidget(gate_);
+    pages()->addWidget(gate_);
 
     // Idle.
     idle_ = new HeroState(QStringLiteral("shippingbox"), PaletteColor::accent, true,
@@ -108,11 +86,10 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     scan_ = largeButton(localizedText("Scan Homebrew"), QStringLiteral("homebrew.scan"));
     connect(scan_, &QPushButton::clicked, this, &HomebrewReclaimView::startScan);
     idle_->addAction(scan_);
-    main_->addWidget(idle_);
+    pages()->addWidget(idle_);
 
     // Scanning.
-    scanning_ = scanningPage(localizedText("Reading the Homebrew folder…"));
-    main_->addWidget(scanning_);
+    scanning_ = addScanningPage(localizedText("Reading the Homebrew folder…"));
 
     // Done.
     reclaimed_ = new HeroState(QStringLiteral("sparkles"), PaletteColor::accent, true, localizedText("Space reclaimed"),
@@ -126,44 +103,26 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
         auto* finish = largeButton(localizedText("Done"), QStringLiteral("homebrew.done"));
         connect(finish, &QPushButton::clicked, this, &QDialog::accept);
         done->addAction(finish);
-        main_->addWidget(done);
+        pages()->addWidget(done);
     }
 
     // Review and executing.
-    review_ = new QWidget;
-    auto* review = new QVBoxLayout(review_);
-    review->setContentsMargins(20, 20, 20, 20);
-    review->setSpacing(12);
-    auto* selectRow = new QHBoxLayout;
-    selectRow->addStretch();
-    selectAll_ = new QPushButton;
-    selectAll_->setObjectName(QStringLiteral("homebrew.selectAll"));
-    connect(selectAll_, &QPushButton::clicked, model_, &HomebrewViewModel::toggleSelectAll);
-    selectRow->addWidget(selectAll_);
-    review->addLayout(selectRow);
-    listModel_ = new CandidateCheckListModel(QStringLiteral("homebrew.item."), this);
-    listModel_->setToggleHandler([this](const Uuid& id, bool on) { model_->setSelected(id, on); });
-    auto* list = new CandidateCheckListView(listModel_);
-    list->setObjectName(QStringLiteral("homebrew.list"));
-    review->addWidget(list->card(), 1);
-    main_->addWidget(review_);
+    addReviewPage(20, false);
+    connect(selectAllButton(), &QPushButton::clicked, model_, &HomebrewViewModel::toggleSelectAll);
+    listModel()->setSelection([this](const Uuid& id) { return model_->selection().contains(id); });
+    connect(listModel(), &CandidateListModel::itemToggled, model_, &HomebrewViewModel::setSelected);
 
-    error_ = styledLabel(QString(), TextStyle::caption);
-    error_->setObjectName(QStringLiteral("homebrew.error"));
-    error_->setWordWrap(true);
-    error_->setContentsMargins(20, 0, 20, 8);
-    setTextColor(error_, Palette::danger(error_));
-    column->addWidget(error_);
+    errorNotice()->setContentsMargins(20, 0, 20, 8);
+    column->addWidget(errorNotice());
 
-    column->addWidget(divider());
+    column->addWidget(hairlineDivider(0.4));
 
     // Footer.
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(16, 16, 16, 16);
-    selected_ = styledLabel(QString(), TextStyle::callout);
+    selected_ = new TextLabel(QString(), {.style = TextStyle::callout, .tone = TextTone::dimmed});
     selected_->setFont(systemFont(textStyleFont(TextStyle::callout).pointSizeF()));
     selected_->setObjectName(QStringLiteral("homebrew.selected"));
-    setTextColor(selected_, secondaryTextColor(selected_));
     footer->addWidget(selected_);
     footer->addStretch();
     auto* close = new QPushButton(localizedText("Close"));
@@ -178,7 +137,7 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
 
     connect(model_, &HomebrewViewModel::changed, this, [this] {
         update();
-        updateConfirmation();
+        showConfirmation(model_->showConfirmation());
     });
     rootsToken_ = environment_.roots.observers().observe([this] { update(); });
     update();
@@ -204,29 +163,29 @@ void HomebrewReclaimView::update() {
     const Phase phase = model_->phase();
     const AppLanguage language = environment_.loc.effectiveLanguage();
     if (needsGrant(environment_.roots.state(GrantedRoot::homebrew))) {
-        main_->setCurrentWidget(gate_);
+        pages()->setCurrentWidget(gate_);
     } else if (phase == Phase::idle) {
-        main_->setCurrentWidget(idle_);
+        pages()->setCurrentWidget(idle_);
     } else if (phase == Phase::scanning) {
-        main_->setCurrentWidget(scanning_);
+        pages()->setCurrentWidget(scanning_);
     } else if (phase == Phase::done) {
         if (model_->results().empty()) {
-            main_->setCurrentWidget(nothing_);
+            pages()->setCurrentWidget(nothing_);
         } else {
             reclaimed_->messageLabel()->setText(localizedFilled("%@ moved to the Trash.", bytesText(model_->freedBytes())));
-            main_->setCurrentWidget(reclaimed_);
+            pages()->setCurrentWidget(reclaimed_);
         }
     } else {
-        main_->setCurrentWidget(review_);
+        pages()->setCurrentWidget(reviewPage());
     }
 
-    std::vector<CandidateCheckListModel::Section> sections;
+    std::vector<CandidateListModel::Group> groups;
     for (HomebrewViewModel::Section& section : model_->buildSections())
-        sections.push_back({section.title, std::move(section.items)});
-    listModel_->setSections(std::move(sections));
-    listModel_->setChecked(model_->selection());
-    listModel_->setInteractive(phase != Phase::executing);
-    selectAll_->setText(
+        groups.push_back({section.title, std::move(section.items)});
+    listModel()->setGroups(std::move(groups));
+    listModel()->selectionChanged();
+    listModel()->setInteractive(phase != Phase::executing);
+    selectAllButton()->setText(
         localizedText(model_->selection() == model_->selectableIDs() ? "Deselect All" : "Select All"));
 
     const bool listing = phase == Phase::review || phase == Phase::executing;
@@ -236,26 +195,21 @@ void HomebrewReclaimView::update() {
     move_->setText(QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)));
     move_->setVisible(phase == Phase::review);
     move_->setEnabled(count > 0);
-    error_->setText(model_->errorMessage().value_or(QString()));
-    error_->setVisible(model_->errorMessage().has_value());
+    errorNotice()->setNotice(model_->errorMessage());
 }
 
-void HomebrewReclaimView::updateConfirmation() {
-    if (!model_->showConfirmation()) {
-        closeMoveConfirmation(confirmation_);
-        return;
-    }
-    if (confirmation_) return;
+DestructiveConfirmationSheet* HomebrewReclaimView::makeConfirmation() {
     const AppLanguage language = environment_.loc.effectiveLanguage();
     const std::int64_t count = static_cast<std::int64_t>(model_->selectedCandidates().size());
-    confirmation_ = openMoveConfirmation(
+    auto* sheet = new DestructiveConfirmationSheet(
         localizedFilled("Move %@ to the Trash?", itemCountPhrase(count, language)),
         localizedText("Everything goes to the Trash — nothing is deleted permanently. Homebrew downloads what it "
                       "needs again."),
         QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)),
         QStringLiteral("homebrew.confirmMove"), [this] { model_->execute(); },
         [this] { model_->setShowConfirmation(false); }, this);
-    confirmation_->setObjectName(QStringLiteral("homebrew.confirmation"));
+    sheet->setObjectName(QStringLiteral("homebrew.confirmation"));
+    return sheet;
 }
 
 }  // namespace novra

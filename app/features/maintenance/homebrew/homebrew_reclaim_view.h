@@ -5,12 +5,12 @@
 // HomebrewViewModel, made when the sheet is made; closing the sheet drops a running scan but lets a
 // running move finish with its history.
 
-#include <QDialog>
 #include <memory>
 
 #include "app/access/sandbox/change_observers.h"
 #include "app/core/history/history_container.h"
 #include "app/features/maintenance/homebrew/homebrew_view_model.h"
+#include "app/ui/design/review_sheet.h"
 
 class QLabel;
 class QPushButton;
@@ -18,8 +18,6 @@ class QStackedWidget;
 
 namespace novra {
 
-class CandidateCheckListModel;
-class DestructiveConfirmationSheet;
 class GradientButtonStyle;
 class GrantedRootStore;
 class HeroState;
@@ -33,7 +31,7 @@ struct HomebrewSheetEnvironment {
     HomebrewServices services;
 };
 
-class HomebrewReclaimView : public QDialog {
+class HomebrewReclaimView : public ReviewSheet {
     Q_OBJECT
 public:
     static constexpr int kWidth = 640;
@@ -44,17 +42,13 @@ public:
 
     HomebrewViewModel& model() { return *model_; }
 
-    // The parts tests look at.
-    QStackedWidget* mainArea() const { return main_; }
+    // The parts tests look at (and those of ReviewSheet).
+    QStackedWidget* mainArea() const { return pages(); }
     QWidget* accessGate() const;
-    CandidateCheckListModel* listModel() const { return listModel_; }
     QPushButton* scanButton() const { return scan_; }
-    QPushButton* selectAllButton() const { return selectAll_; }
     GradientButtonStyle* moveButton() const { return move_; }
     QLabel* selectedLabel() const { return selected_; }
-    QLabel* errorLabel() const { return error_; }
     HeroState* reclaimedState() const { return reclaimed_; }
-    DestructiveConfirmationSheet* confirmation() const { return confirmation_; }
 
     // The start action of "Scan Homebrew": nothing unless the Homebrew folder may be read now.
     void startScan();
@@ -65,25 +59,19 @@ protected:
 
 private:
     void update();
-    void updateConfirmation();
+    DestructiveConfirmationSheet* makeConfirmation();
 
     HomebrewSheetEnvironment environment_;
     HomebrewViewModel* model_;
     ChangeObservers::Token rootsToken_;
-    QStackedWidget* main_;
     HeroState* gate_;
     HeroState* idle_;
     QWidget* scanning_;
     HeroState* reclaimed_;
     HeroState* nothing_;
-    QWidget* review_;
-    CandidateCheckListModel* listModel_;
     QPushButton* scan_;
-    QPushButton* selectAll_;
     QLabel* selected_;
     GradientButtonStyle* move_;
-    QLabel* error_;
-    DestructiveConfirmationSheet* confirmation_ = nullptr;
 };
 
 }  // namespace novra

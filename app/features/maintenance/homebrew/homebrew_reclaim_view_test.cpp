@@ -14,11 +14,11 @@
 #include "app/access/roots/granted_root_store.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/maintenance/candidate_check_list.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
-#include "app/shell/design/destructive_confirmation_sheet.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/hero_state.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_state.h"
+#include "app/ui/design/notice.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "tests/support/screenshots.h"
@@ -81,7 +81,8 @@ TEST_F(HomebrewReclaimViewTest, ScansConfirmsAndMovesTheSelection) {
 
     // Four headings and five items; the two downloads are selected.
     ASSERT_EQ(view->listModel()->rowCount(), 9);
-    EXPECT_EQ(view->listModel()->index(0).data().toString(), "DOWNLOADS IN CACHE");
+    EXPECT_EQ(view->listModel()->index(0).data(CandidateListRole::kind).toInt(), int(CandidateListRowKind::groupHeader));
+    EXPECT_EQ(QLocale().toUpper(view->listModel()->index(0).data().toString()), "DOWNLOADS IN CACHE");
     const std::int64_t selected = view->model().selectedBytes();
     EXPECT_EQ(view->selectedLabel()->text().toStdString(), formatByteCount(selected) + " selected");
     EXPECT_EQ(view->moveButton()->text().toStdString(),
@@ -135,8 +136,8 @@ TEST_F(HomebrewReclaimViewTest, WithoutAHistoryStoreTheSheetSaysNothingWasRemove
     ASSERT_NE(view->confirmation(), nullptr);
     QTest::mouseClick(view->confirmation()->confirmButton(), Qt::LeftButton);
 
-    EXPECT_FALSE(view->errorLabel()->isHidden());
-    EXPECT_EQ(view->errorLabel()->text(), "History unavailable; nothing was removed, for safety.");
+    EXPECT_FALSE(view->errorNotice()->isHidden());
+    EXPECT_EQ(view->errorNotice()->text(), "History unavailable; nothing was removed, for safety.");
     EXPECT_TRUE(std::filesystem::exists(home + "/Library/Caches/Homebrew/webget--1.10.tar.gz"));
     test::renderScreenshot(*view, "homebrew_reclaim_no_history_en");
 

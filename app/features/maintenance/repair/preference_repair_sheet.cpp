@@ -8,20 +8,17 @@
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/maintenance/candidate_check_list.h"
-#include "app/features/maintenance/move_confirmation.h"
-#include "app/features/maintenance/sheet_parts.h"
 #include "app/features/clean/move_titles.h"
 #include "app/features/maintenance/item_count_phrase.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
-#include "app/shell/design/design_style.h"
-#include "app/shell/design/destructive_confirmation_sheet.h"
-#include "app/shell/design/glass_card.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/hero_state.h"
-#include "app/shell/design/localized_text.h"
-#include "app/shell/design/palette.h"
-#include "app/shell/design/symbol_icons.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_state.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/notice.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra {
 
@@ -33,19 +30,16 @@ using Phase = SystemTasksViewModel::RepairPhase;
 
 PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const LocalizationManager& loc,
                                              QWidget* parent)
-    : QDialog(parent), model_(model), loc_(loc) {
-    setObjectName(QStringLiteral("repair.sheet"));
-    setWindowTitle(localizedText("Repair Preferences"));
-    setModal(true);
-    setFixedSize(kWidth, kHeight);
-    setLayoutDirection(loc.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-
-    QVBoxLayout* column = sheetColumn(this);
+    : ReviewSheet(QStringLiteral("repair"), localizedText("Repair Preferences"), QSize(kWidth, kHeight),
+                  loc.isRightToLeft(), [this] { return makeConfirmation(); }, parent),
+      model_(model),
+      loc_(loc) {
+    QVBoxLayout* column = this->column();
 
     // Header.
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 16);
-    auto* title = styledLabel(localizedText("Repair Preferences"), TextStyle::title3, QFont::DemiBold);
+    auto* title = new TextLabel(localizedText("Repair Preferences"), {.style = TextStyle::title3, .weight = QFont::DemiBold});
     title->setAccessibleName(title->text());
     header->addWidget(title);
     header->addStretch();
@@ -55,13 +49,11 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
     header->addWidget(close);
     column->addLayout(header);
 
-    body_ = new QStackedWidget;
-    body_->setMinimumHeight(320);
-    column->addWidget(body_, 1);
+    addPages();
+    pages()->setMinimumHeight(320);
 
     // Scanning.
-    scanning_ = scanningPage(localizedText("Looking for corrupted preferences…"));
-    body_->addWidget(scanning_);
+    scanning_ = addScanningPage(localizedText("Looking for corrupted preferences…"));
 
     // Done.
     done_ = new HeroState(QStringLiteral("checkmark.circle"), PaletteColor::success, false,
@@ -71,54 +63,35 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
     doneClose->setObjectName(QStringLiteral("repair.doneClose"));
     connect(doneClose, &QPushButton::clicked, &model_, &SystemTasksViewModel::closeRepairSheet);
     done_->addAction(doneClose);
-    body_->addWidget(done_);
+    pages()->addWidget(done_);
 
     // Nothing found.
     empty_ = new HeroState(QStringLiteral("checkmark.seal"), PaletteColor::success, false,
                            localizedText("No Corrupted Preferences"), localizedText("Your preference files are intact."));
     empty_->setObjectName(QStringLiteral("repair.nothingFound"));
-    body_->addWidget(empty_);
+    pages()->addWidget(empty_);
 
     // Review.
-    review_ = new QWidget;
-    auto* review = new QVBoxLayout(review_);
-    review->setContentsMargins(12, 12, 12, 12);
-    review->setSpacing(12);
-    auto* selectRow = new QHBoxLayout;
-    selectRow->addStretch();
-    selectAll_ = new QPushButton;
-    selectAll_->setObjectName(QStringLiteral("repair.selectAll"));
-    selectAll_->setFlat(true);
-    connect(selectAll_, &QPushButton::clicked, &model_, &SystemTasksViewModel::toggleSelectAllRepair);
-    selectRow->addWidget(selectAll_);
-    review->addLayout(selectRow);
-
-    listModel_ = new CandidateCheckListModel(QStringLiteral("repair.item."), this);
-    listModel_->setToggleHandler([this](const Uuid& id, bool on) { model_.setRepairSelected(id, on); });
-    auto* list = new CandidateCheckListView(listModel_);
-    list->setObjectName(QStringLiteral("repair.list"));
-    review->addWidget(list->card(), 1);
+    QVBoxLayout* review = addReviewPage(12, true);
+    connect(selectAllButton(), &QPushButton::clicked, &model_, &SystemTasksViewModel::toggleSelectAllRepair);
+    listModel()->setSelection([this](const Uuid& id) { return model_.selection().contains(id); });
+    connect(listModel(), &CandidateListModel::itemToggled, &model_, &SystemTasksViewModel::setRepairSelected);
 
     auto* footer = new GlassCard(20, 16);
     auto* footerRow = new QHBoxLayout;
     footerRow->setSpacing(12);
     auto* footerText = new QVBoxLayout;
     footerText->setSpacing(2);
-    summary_ = styledLabel(QString(), TextStyle::body, QFont::Medium);
+    summary_ = new TextLabel(QString(), {.style = TextStyle::body, .weight = QFont::Medium, .wrap = true});
     summary_->setFont(systemFont(textStyleFont(TextStyle::body).pointSizeF(), QFont::Medium));
     summary_->setObjectName(QStringLiteral("repair.summary"));
-    summary_->setWordWrap(true);
     footerText->addWidget(summary_);
     auto* undoRow = new QHBoxLayout;
     undoRow->setSpacing(4);
-    auto* undoIcon = new QLabel;
-    auto* undo = styledLabel(localizedText("Goes to the Trash — you can put it back"), TextStyle::caption2);
-    setTextColor(undo, secondaryTextColor(undo));
     // The move button keeps its whole label; these lines wrap to make room for it.
-    undo->setWordWrap(true);
-    undoIcon->setPixmap(symbolPixmap(QStringLiteral("arrow.uturn.backward"), 11, secondaryTextColor(undo),
-                                     devicePixelRatioF()));
-    undoRow->addWidget(undoIcon, 0, Qt::AlignTop);
+    auto* undo = new TextLabel(localizedText("Goes to the Trash — you can put it back"),
+                               {.style = TextStyle::caption2, .tone = TextTone::dimmed, .wrap = true});
+    undoRow->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"), 11), 0, Qt::AlignTop);
     undoRow->addWidget(undo, 1);
     footerText->addLayout(undoRow);
     footerRow->addLayout(footerText, 1);
@@ -130,18 +103,13 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
     footer->contentLayout()->addLayout(footerRow);
     review->addWidget(footer);
 
-    error_ = styledLabel(QString(), TextStyle::caption);
-    error_->setObjectName(QStringLiteral("repair.error"));
-    error_->setWordWrap(true);
-    setTextColor(error_, Palette::danger(error_));
-    review->addWidget(error_);
-    body_->addWidget(review_);
+    review->addWidget(errorNotice());
 
     connect(&model_, &SystemTasksViewModel::changed, this, &PreferenceRepairSheet::update);
     connect(&model_, &SystemTasksViewModel::showRepairConfirmationChanged, this,
-            &PreferenceRepairSheet::updateConfirmation);
+            [this](bool shown) { showConfirmation(shown); });
     update();
-    updateConfirmation(model_.showRepairConfirmation());
+    showConfirmation(model_.showRepairConfirmation());
 }
 
 PreferenceRepairSheet::~PreferenceRepairSheet() = default;
@@ -152,51 +120,46 @@ void PreferenceRepairSheet::update() {
     const AppLanguage language = loc_.effectiveLanguage();
     const Phase phase = model_.repairPhase();
     if (phase == Phase::scanning) {
-        body_->setCurrentWidget(scanning_);
+        pages()->setCurrentWidget(scanning_);
     } else if (phase == Phase::done) {
         const std::int64_t trashed = model_.trashedRepairCount();
         done_->messageLabel()->setText(
             localizedFilled("%@ moved to the Trash. macOS regenerates the preferences automatically.",
                    itemCountPhrase(trashed, language)));
-        body_->setCurrentWidget(done_);
+        pages()->setCurrentWidget(done_);
     } else if (model_.found().empty()) {
-        body_->setCurrentWidget(empty_);
+        pages()->setCurrentWidget(empty_);
     } else {
-        body_->setCurrentWidget(review_);
+        pages()->setCurrentWidget(reviewPage());
     }
 
-    listModel_->setSections({{std::nullopt, model_.found()}});
-    listModel_->setChecked(model_.selection());
-    listModel_->setInteractive(phase != Phase::executing);
+    listModel()->setGroups({{std::nullopt, model_.found()}});
+    listModel()->selectionChanged();
+    listModel()->setInteractive(phase != Phase::executing);
 
     const bool all = model_.selection() == model_.selectableRepairIDs();
-    selectAll_->setText(localizedText(all ? "Deselect All" : "Select All"));
+    selectAllButton()->setText(localizedText(all ? "Deselect All" : "Select All"));
     const std::int64_t count = static_cast<std::int64_t>(model_.selectedRepairCandidates().size());
     const std::int64_t bytes = model_.selectedRepairBytes();
     summary_->setText(itemCountPhrase(count, language) + QStringLiteral(" · ") +
                       QString::fromStdString(formatByteCount(bytes)));
     move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
     move_->setEnabled(count > 0 && phase != Phase::executing);
-    error_->setText(model_.errorMessage().value_or(QString()));
-    error_->setVisible(model_.errorMessage().has_value());
+    errorNotice()->setNotice(model_.errorMessage());
 }
 
-void PreferenceRepairSheet::updateConfirmation(bool shown) {
-    if (!shown) {
-        closeMoveConfirmation(confirmation_);
-        return;
-    }
-    if (confirmation_) return;
+DestructiveConfirmationSheet* PreferenceRepairSheet::makeConfirmation() {
     const AppLanguage language = loc_.effectiveLanguage();
     const std::int64_t count = static_cast<std::int64_t>(model_.selectedRepairCandidates().size());
-    confirmation_ = openMoveConfirmation(
+    auto* sheet = new DestructiveConfirmationSheet(
         localizedFilled("Move %@ to the Trash?", itemCountPhrase(count, language)),
         localizedText("The items go to the Trash and macOS regenerates each preference. You can restore them if "
                       "you need to."),
         QString::fromStdString(moveToTrashTitle(count, model_.selectedRepairBytes(), false, language)),
         QStringLiteral("repair.confirmMove"), [this] { model_.executeRepair(); },
         [this] { model_.setShowRepairConfirmation(false); }, this);
-    confirmation_->setObjectName(QStringLiteral("repair.confirmation"));
+    sheet->setObjectName(QStringLiteral("repair.confirmation"));
+    return sheet;
 }
 
 }  // namespace novra

@@ -4,8 +4,9 @@
 // move confirmation; then the count of files moved. It follows the shared maintenance model and keeps
 // no state of its own: Close and Escape run the model's closeRepairSheet.
 
-#include <QDialog>
 #include <memory>
+
+#include "app/ui/design/review_sheet.h"
 
 class QLabel;
 class QPushButton;
@@ -13,14 +14,12 @@ class QStackedWidget;
 
 namespace novra {
 
-class CandidateCheckListModel;
-class DestructiveConfirmationSheet;
 class GradientButtonStyle;
 class HeroState;
 class LocalizationManager;
 class SystemTasksViewModel;
 
-class PreferenceRepairSheet : public QDialog {
+class PreferenceRepairSheet : public ReviewSheet {
     Q_OBJECT
 public:
     static constexpr int kWidth = 560;
@@ -30,36 +29,25 @@ public:
     PreferenceRepairSheet(SystemTasksViewModel& model, const LocalizationManager& loc, QWidget* parent = nullptr);
     ~PreferenceRepairSheet() override;
 
-    // The parts tests look at.
-    QStackedWidget* body() const { return body_; }
-    CandidateCheckListModel* listModel() const { return listModel_; }
-    QPushButton* selectAllButton() const { return selectAll_; }
+    // The parts tests look at (and those of ReviewSheet).
+    QStackedWidget* body() const { return pages(); }
     GradientButtonStyle* moveButton() const { return move_; }
     QLabel* summaryLabel() const { return summary_; }
-    QLabel* errorLabel() const { return error_; }
     HeroState* doneState() const { return done_; }
-    // The open move confirmation, or null.
-    DestructiveConfirmationSheet* confirmation() const { return confirmation_; }
 
     void reject() override;
 
 private:
     void update();
-    void updateConfirmation(bool shown);
+    DestructiveConfirmationSheet* makeConfirmation();
 
     SystemTasksViewModel& model_;
     const LocalizationManager& loc_;
-    QStackedWidget* body_;
     QWidget* scanning_;
     HeroState* done_;
     HeroState* empty_;
-    QWidget* review_;
-    CandidateCheckListModel* listModel_;
-    QPushButton* selectAll_;
     QLabel* summary_;
     GradientButtonStyle* move_;
-    QLabel* error_;
-    DestructiveConfirmationSheet* confirmation_ = nullptr;
 };
 
 }  // namespace novra

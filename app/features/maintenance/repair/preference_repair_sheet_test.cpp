@@ -14,11 +14,11 @@
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/maintenance/candidate_check_list.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
-#include "app/shell/design/destructive_confirmation_sheet.h"
-#include "app/shell/design/gradient_button.h"
-#include "app/shell/design/hero_state.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_state.h"
+#include "app/ui/design/notice.h"
 #include "tests/support/app_bundle_fixture.h"
 #include "tests/support/screenshots.h"
 
@@ -69,7 +69,7 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
 
     EXPECT_EQ(sheet.size(), QSize(560, 460));
     ASSERT_EQ(sheet.listModel()->rowCount(), 2);
-    EXPECT_EQ(sheet.listModel()->index(0).data(CandidateCheckListModel::SizeTextRole).toString().toStdString(),
+    EXPECT_EQ(CandidateRow::sizeText(sheet.listModel()->index(0)).toStdString(),
               formatByteCount(0));
     EXPECT_EQ(sheet.selectAllButton()->text(), "Deselect All");
     const std::string size = formatByteCount(28);
@@ -114,8 +114,8 @@ TEST_F(PreferenceRepairSheetTest, WithoutAHistoryStoreTheReviewSaysNothingWasRem
     ASSERT_NE(sheet.confirmation(), nullptr);
     QTest::mouseClick(sheet.confirmation()->confirmButton(), Qt::LeftButton);
 
-    EXPECT_FALSE(sheet.errorLabel()->isHidden());
-    EXPECT_EQ(sheet.errorLabel()->text(), "History unavailable; nothing was removed, for safety.");
+    EXPECT_FALSE(sheet.errorNotice()->isHidden());
+    EXPECT_EQ(sheet.errorNotice()->text(), "History unavailable; nothing was removed, for safety.");
     EXPECT_TRUE(std::filesystem::exists(home + "/Library/Preferences/com.example.editor.plist"));
     test::renderScreenshot(sheet, "preference_repair_no_history_en");
 

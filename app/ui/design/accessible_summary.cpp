@@ -1,0 +1,77 @@
+#include "app/ui/design/accessible_summary.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <mutex>
+
+#include "app/ui/design/bulk_selection_button.h"
+
+namespace novra {
+namespace {
+
+// One static element: the summary's name and value, no children.
+class SummaryAccessible : public QAccessibleWidget {
+public:
+    explicit SummaryAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return static_cast<AccessibleSummary*>(widget())->accessibleValue();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// A bulk selection button: pressable, named by its title, valued by how much it has selected.
+class BulkButtonAccessible : public QAccessibleWidget {
+public:
+    explicit BulkButtonAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* button = static_cast<BulkSelectionButton*>(widget());
+        if (t == QAccessible::Name) return button->title();
+        if (t == QAccessible::Value) return BulkSelectionButton::accessibleValue(button->state());
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled()) names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString& action) override {
+        if (action == pressAction() && widget()->isEnabled()) {
+            static_cast<QAbstractButton*>(widget())->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* designAccessibleFactory(const QString&, QObject* object) {
+    if (auto* summary = qobject_cast<AccessibleSummary*>(object)) return new SummaryAccessible(summary);
+    if (auto* button = qobject_cast<BulkSelectionButton*>(object)) return new BulkButtonAccessible(button);
+    return nullptr;
+}
+
+}  // namespace
+
+void installDesignAccessibility() {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(designAccessibleFactory); });
+}
+
+AccessibleSummary::AccessibleSummary(QWidget* parent) : QWidget(parent) { installDesignAccessibility(); }
+
+void AccessibleSummary::setAccessibleValue(const QString& value) {
+    if (value == value_) return;
+    value_ = value;
+    QAccessibleValueChangeEvent event(this, value);
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace novra

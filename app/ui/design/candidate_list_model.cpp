@@ -1,0 +1,342 @@
+#include "app/ui/design/candidate_list_model.h"
+
+#include <algorithm>
+#include <iterator>
+#include <numeric>
+
+#include "app/core/language/text_format.h"
+#include "app/ui/design/identifier_exposure.h"
+#include "app/ui/design/localized_text.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+namespace {
+
+// Runs of arriving items further apart than this in one group are shown by taking the group's item rows
+// out and putting them back at once, instead of one insertion a run.
+constexpr std::size_t kMostInsertedRuns = 16;
+
+QString fileName(const Candidate& candidate) {
+    return QString::fromStdString(fs::lastPathComponent(candidate.path));
+}
+
+std::int64_t knownBytes(const std::vector<Candidate>& items) {
+    std::int64_t total = 0;
+    for (const Candidate& item : items) total += item.sizeInBytes.value_or(0);
+    return total;
+}
+
+// Largest first; items of unknown size count as empty.
+bool largerThan(const Candidate& a, const Candidate& b) { return a.sizeInBytes.value_or(0) > b.sizeInBytes.value_or(0); }
+
+}  // namespace
+
+CandidateListModel::CandidateListModel(QString identifierPrefix, QObject* parent)
+    : QAbstractListModel(parent), identifierPrefix_(std::move(identifierPrefix)), starts_{0} {}
+
+void CandidateListModel::setSelection(std::function<bool(const Uuid&)> isSelected) {
+    isSelected_ = std::move(isSelected);
+    selectionChanged();
+}
+
+void CandidateListModel::selectionChanged() {
+    updateStates();
+    if (rowCount() > 0) {
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole, CandidateListRole::bulkState});
+    }
+}
+
+void CandidateListModel::setInteractive(bool interactive) {
+    if (interactive == interactive_) return;
+    interactive_ = interactive;
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
+}
+
+void CandidateListModel::setGroups(std::vector<Group> groups) {
+    if (groups == groups_) return;
+    beginResetModel();
+    groups_ = std::move(groups);
+    groupBytes_.clear();
+    arrivals_.clear();
+    for (const Group& group : groups_) {
+        groupBytes_.push_back(knownBytes(group.items));
+        arrivals_.push_back(nextArrival_++);
+    }
+    recount();
+    updateStates();
+    endResetModel();
+}
+
+void CandidateListModel::addSorted(const std::vector<Candidate>& items, const Placer& place) {
+    // The arrivals of each group, groups in the order their first item arrived.
+    std::vector<std::pair<std::size_t, std::vector<Candidate>>> arrived;
+    std::vector<Group> fresh;  // new groups, numbered after the existing ones
+    const std::size_t existing = groups_.size();
+    for (const Candidate& item : items) {
+        const std::optional<Placement> placement = place(item);
+        if (!placement) continue;
+        const auto known = std::find_if(groups_.begin(), groups_.end(),
+                                        [&](const Group& group) { return group.key == placement->key; });
+        std::size_t group = std::size_t(known - groups_.begin());
+        if (known == groups_.end()) {
+            const auto added = std::find_if(fresh.begin(), fresh.end(),
+                                            [&](const Group& group) { return group.key == placement->key; });
+            group = existing + std::size_t(added - fresh.begin());
+            if (added == fresh.end()) fresh.push_back(Group{placement->title, {}, placement->key});
+        }
+        auto slot = std::find_if(arrived.begin(), arrived.end(), [&](const auto& entry) { return entry.first == group; });
+        if (slot == arrived.end()) slot = arrived.insert(arrived.end(), {group, {}});
+        slot->second.push_back(item);
+    }
+    if (arrived.empty()) return;
+
+    for (auto& [group, added] : arrived) {
+        std::stable_sort(added.begin(), added.end(), largerThan);
+        if (group < existing) {
+            insertItems(group, std::move(added));
+            continue;
+        }
+        // A new group goes in at the end whole, then takes its place among the others.
+        Group& newGroup = fresh[group - existing];
+        newGroup.items = std::move(added);
+        const int first = rowCount();
+        const int count = (newGroup.title ? 1 : 0) + int(newGroup.items.size());
+        beginInsertRows(QModelIndex(), first, first + count - 1);
+        groupBytes_.push_back(knownBytes(newGroup.items));
+        arrivals_.push_back(nextArrival_++);
+        groups_.push_back(std::move(newGroup));
+        recount();
+        endInsertRows();
+    }
+    sortGroups();
+    updateStates();
+    if (rowCount() > 0) {
+        emit dataChanged(index(0), index(rowCount() - 1),
+                         {Qt::CheckStateRole, CandidateListRole::bulkState, CandidateListRole::groupBytes});
+    }
+}
+
+void CandidateListModel::insertItems(std::size_t group, std::vector<Candidate> arrived) {
+    std::vector<Candidate>& items = groups_[group].items;
+    // Where each arriving item lands among the items already shown: after every item at least as large.
+    std::vector<std::size_t> places;
+    places.reserve(arrived.size());
+    for (std::size_t i = 0; i < arrived.size(); ++i) {
+        const auto at = std::upper_bound(items.begin(), items.end(), arrived[i], largerThan);
+        places.push_back(std::size_t(at - items.begin()) + i);
+    }
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) runs += (i == 0 || places[i] != places[i - 1] + 1) ? 1 : 0;
+    groupBytes_[group] += knownBytes(arrived);
+
+    const int itemsStart = firstRow(group) + headerRows(group);
+    if (runs > kMostInsertedRuns) {
+        std::vector<Candidate> merged;
+        merged.reserve(items.size() + arrived.size());
+        // An arriving item goes before a shown one only when it is larger.
+        std::merge(items.begin(), items.end(), arrived.begin(), arrived.end(), std::back_inserter(merged), largerThan);
+        if (!items.empty()) {
+            beginRemoveRows(QModelIndex(), itemsStart, itemsStart + int(items.size()) - 1);
+            items.clear();
+            recount();
+            endRemoveRows();
+        }
+        beginInsertRows(QModelIndex(), itemsStart, itemsStart + int(merged.size()) - 1);
+        items = std::move(merged);
+        recount();
+        endInsertRows();
+        return;
+    }
+    for (std::size_t first = 0; first < places.size();) {
+        std::size_t last = first;
+        while (last + 1 < places.size() && places[last + 1] == places[last] + 1) ++last;
+        beginInsertRows(QModelIndex(), itemsStart + int(places[first]), itemsStart + int(places[last]));
+        items.insert(items.begin() + std::ptrdiff_t(places[first]),
+                     std::make_move_iterator(arrived.begin() + std::ptrdiff_t(first)),
+                     std::make_move_iterator(arrived.begin() + std::ptrdiff_t(last) + 1));
+        recount();
+        endInsertRows();
+        first = last + 1;
+    }
+}
+
+void CandidateListModel::sortGroups() {
+    std::vector<std::size_t> order(groups_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (groupBytes_[a] != groupBytes_[b]) return groupBytes_[a] > groupBytes_[b];
+        return arrivals_[a] < arrivals_[b];
+    });
+    // current[i]: which group (by its place before sorting) is at i now; moving one up shifts the ones it
+    // passes down by one.
+    std::vector<std::size_t> current(groups_.size());
+    std::iota(current.begin(), current.end(), 0);
+    for (std::size_t target = 0; target < order.size(); ++target) {
+        const std::size_t at = std::size_t(std::find(current.begin(), current.end(), order[target]) - current.begin());
+        if (at == target) continue;
+        moveGroup(at, target);
+        std::rotate(current.begin() + std::ptrdiff_t(target), current.begin() + std::ptrdiff_t(at),
+                    current.begin() + std::ptrdiff_t(at) + 1);
+    }
+}
+
+void CandidateListModel::moveGroup(std::size_t from, std::size_t to) {
+    // Moves the group at `from` up to `to`, with its header and items.
+    const int first = firstRow(from);
+    const int last = firstRow(from + 1) - 1;
+    beginMoveRows(QModelIndex(), first, last, QModelIndex(), firstRow(to));
+    const auto rotate = [&](auto& values) {
+        std::rotate(values.begin() + std::ptrdiff_t(to), values.begin() + std::ptrdiff_t(from),
+                    values.begin() + std::ptrdiff_t(from) + 1);
+    };
+    rotate(groups_);
+    rotate(groupBytes_);
+    rotate(arrivals_);
+    if (groupStates_.size() == groups_.size()) rotate(groupStates_);
+    recount();
+    endMoveRows();
+}
+
+void CandidateListModel::recount() {
+    starts_.assign(groups_.size() + 1, 0);
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        starts_[g + 1] = starts_[g] + headerRows(g) + int(groups_[g].items.size());
+    }
+}
+
+CandidateListModel::Slot CandidateListModel::slotAt(int row) const {
+    const auto after = std::upper_bound(starts_.begin(), starts_.end() - 1, row);
+    const std::size_t group = std::size_t(after - starts_.begin()) - 1;
+    const int offset = row - starts_[group] - headerRows(group);
+    return Slot{group, offset};
+}
+
+BulkSelectionState CandidateListModel::stateOf(const std::vector<Candidate>& items,
+                                               const std::unordered_set<Uuid>& selection) {
+    std::size_t selected = 0;
+    for (const Candidate& item : items) selected += selection.contains(item.id) ? 1 : 0;
+    if (selected == 0) return BulkSelectionState::none;
+    return selected == items.size() ? BulkSelectionState::all : BulkSelectionState::partial;
+}
+
+void CandidateListModel::updateStates() {
+    groupStates_.assign(groups_.size(), BulkSelectionState::none);
+    std::size_t total = 0;
+    std::size_t selectedTotal = 0;
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        const auto& items = groups_[g].items;
+        std::size_t selected = 0;
+        for (const Candidate& item : items) selected += isSelected(item) ? 1 : 0;
+        total += items.size();
+        selectedTotal += selected;
+        if (selected > 0) groupStates_[g] = selected == items.size() ? BulkSelectionState::all : BulkSelectionState::partial;
+    }
+    listState_ = selectedTotal == 0       ? BulkSelectionState::none
+                 : selectedTotal == total ? BulkSelectionState::all
+                                          : BulkSelectionState::partial;
+}
+
+std::vector<Candidate> CandidateListModel::listedCandidates() const {
+    std::vector<Candidate> items;
+    for (const Group& group : groups_) items.insert(items.end(), group.items.begin(), group.items.end());
+    return items;
+}
+
+std::size_t CandidateListModel::listedCount() const {
+    std::size_t count = 0;
+    for (const Group& group : groups_) count += group.items.size();
+    return count;
+}
+
+int CandidateListModel::rowOf(const Uuid& id) const {
+    for (int row = 0; row < rowCount(); ++row) {
+        const Candidate* candidate = candidateAt(row);
+        if (candidate && candidate->id == id) return row;
+    }
+    return -1;
+}
+
+const Candidate* CandidateListModel::candidateAt(int row) const {
+    if (row < 0 || row >= rowCount()) return nullptr;
+    const Slot slot = slotAt(row);
+    if (slot.item < 0) return nullptr;
+    return &groups_[slot.group].items[std::size_t(slot.item)];
+}
+
+std::size_t CandidateListModel::groupAt(int row) const { return slotAt(row).group; }
+
+bool CandidateListModel::isHeader(int row) const { return slotAt(row).item < 0; }
+
+bool CandidateListModel::isSelected(const Candidate& candidate) const {
+    return isSelected_ && isSelected_(candidate.id);
+}
+
+bool CandidateListModel::isCheckable(int row) const {
+    const Candidate* candidate = candidateAt(row);
+    return interactive_ && candidate && !candidate->protectionReason;
+}
+
+bool CandidateListModel::toggle(int row) {
+    if (!isCheckable(row)) return false;
+    const Candidate& candidate = *candidateAt(row);
+    emit itemToggled(candidate.id, !isSelected(candidate));
+    return true;
+}
+
+int CandidateListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : starts_.back();
+}
+
+QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Slot slot = slotAt(index.row());
+    const Group& group = groups_[slot.group];
+    if (slot.item < 0) {
+        switch (role) {
+            case CandidateListRole::kind: return int(CandidateListRowKind::groupHeader);
+            case Qt::DisplayRole:
+            case Qt::AccessibleTextRole: return group.title.value_or(QString());
+            case CandidateListRole::groupBytes: return qlonglong(groupBytes_[slot.group]);
+            case CandidateListRole::bulkState: return int(groupStates_[slot.group]);
+            default: return {};
+        }
+    }
+    const Candidate& candidate = group.items[std::size_t(slot.item)];
+    switch (role) {
+        case CandidateListRole::kind: return int(CandidateListRowKind::candidate);
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: return fileName(candidate);
+        case Qt::ToolTipRole:
+        case CandidateListRole::path: return QString::fromStdString(candidate.path);
+        case CandidateListRole::sizeInBytes:
+            return candidate.sizeInBytes ? QVariant(qlonglong(*candidate.sizeInBytes)) : QVariant();
+        case CandidateListRole::risk: return int(candidate.risk);
+        case CandidateListRole::protectionReason:
+            return candidate.protectionReason ? QVariant(QString::fromStdString(*candidate.protectionReason)) : QVariant();
+        case CandidateListRole::reason: return QString::fromStdString(candidate.reason);
+        case Qt::CheckStateRole: return isSelected(candidate) ? Qt::Checked : Qt::Unchecked;
+        case Qt::AccessibleDescriptionRole:
+            // A driver finds a row by its identifier; otherwise the row says what its checkbox does.
+            if (identifiersExposed()) return identifierPrefix_ + fileName(candidate);
+            if (candidate.protectionReason) {
+                return QString::fromStdString(localizedFormat("Protected item: %@", {*candidate.protectionReason}));
+            }
+            return localizedText("Marks this item for removal.");
+        default: return {};
+    }
+}
+
+bool CandidateListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || !index.isValid() || !isCheckable(index.row())) return false;
+    emit itemToggled(candidateAt(index.row())->id, value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags CandidateListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    if (isHeader(index.row())) return Qt::ItemIsEnabled;
+    if (!isCheckable(index.row())) return Qt::ItemIsUserCheckable;
+    return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable;
+}
+
+}  // namespace novra

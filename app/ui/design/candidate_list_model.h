@@ -1,0 +1,142 @@
+#pragma once
+// The rows of every list of candidates (the Clean review's paths, the maintenance sheets' items): groups
+// of candidates, each under a header row (its title, the known bytes of its items and how much of them
+// is selected) unless it has no title. A CandidateListView draws them with its CandidateRow delegate
+// (candidate_row.h), which reads the roles below.
+//
+// Whether an item is checked is read from the owner's selection whenever a row is drawn, so a change of
+// selection costs one pass over the items for the header states, never a rebuild. Checking or
+// unchecking a row does not change the selection: the model reports `itemToggled`, and the owner's view
+// model decides.
+//
+// Rows are given whole (`setGroups`, in the order given) or as they arrive (`addSorted`, which keeps
+// the list sorted and inserts rows rather than resetting the list, so a view keeps its place while a
+// scan goes on).
+
+#include <QAbstractListModel>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/core/model/candidate.h"
+#include "app/ui/design/bulk_selection_button.h"
+
+namespace novra {
+
+// The item-data roles of the rows, besides Qt::DisplayRole (the file name, or the group title),
+// Qt::CheckStateRole (a candidate is selected), Qt::ToolTipRole (the path) and the accessible text and
+// description roles.
+namespace CandidateListRole {
+enum : int {
+    kind = Qt::UserRole + 1,  // int: a `CandidateListRowKind`
+    path,                     // QString: the candidate's full path
+    sizeInBytes,              // qlonglong, or no value when the size is unknown
+    risk,                     // int: the `RiskLevel`
+    protectionReason,         // QString, or no value when the candidate is not protected
+    reason,                   // QString: why the candidate is offered
+    groupBytes,               // header: qlonglong, the known sizes of the group's items
+    bulkState,                // header: int, the `BulkSelectionState` of the group's items
+};
+}  // namespace CandidateListRole
+
+enum class CandidateListRowKind { candidate = 0, groupHeader = 1 };
+
+class CandidateListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    struct Group {
+        std::optional<QString> title;  // none: the items show without a header
+        std::vector<Candidate> items;
+        std::string key = {};  // names the group for `addSorted` (a category's raw value)
+
+        friend bool operator==(const Group&, const Group&) = default;
+    };
+    // Where an arriving item goes: the key and title of its group; none leaves the item out.
+    struct Placement {
+        std::string key;
+        QString title;
+    };
+    using Placer = std::function<std::optional<Placement>(const Candidate&)>;
+
+    // `identifierPrefix` names the rows for a driver on the accessibility bus ("<prefix><file name>").
+    explicit CandidateListModel(QString identifierPrefix, QObject* parent = nullptr);
+
+    // Where the rows read whether an item is selected; it must stay valid while rows are drawn.
+    void setSelection(std::function<bool(const Uuid&)> isSelected);
+    // The selection changed: the check marks and the header states follow.
+    void selectionChanged();
+    // Whether rows may be toggled at all (false while a run goes on); rows that may not are disabled.
+    void setInteractive(bool interactive);
+
+    // Replaces the groups, shown in the order given; nothing happens when they equal the shown ones.
+    void setGroups(std::vector<Group> groups);
+    // Adds `items`, in arrival order, each to the group `place` names (a new group, titled, when none
+    // has its key), keeping the list's order: groups by the known bytes of their items and items by
+    // size, largest first; equal ones in the order they arrived. Rows are inserted and groups moved; the
+    // list is never reset.
+    void addSorted(const std::vector<Candidate>& items, const Placer& place);
+
+    const std::vector<Group>& groups() const { return groups_; }
+    // Every listed item, group after group.
+    std::vector<Candidate> listedCandidates() const;
+    std::size_t listedCount() const;
+    // How much of the listed items, or of group `group`'s items, the selection holds.
+    BulkSelectionState listState() const { return listState_; }
+    BulkSelectionState groupState(std::size_t group) const { return groupStates_.at(group); }
+    // The row of the item `id`, or -1.
+    int rowOf(const Uuid& id) const;
+    // The candidate of `row`, or null for a header row.
+    const Candidate* candidateAt(int row) const;
+    // The group of `row` (for a header row, its own group).
+    std::size_t groupAt(int row) const;
+    bool isHeader(int row) const;
+    // An item row that may be toggled now: interactive and not protected.
+    bool isCheckable(int row) const;
+    // Toggles an item row as a click would; false when it cannot be toggled.
+    bool toggle(int row);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // How much of `items` `selection` holds: none (also for no items), all, or partial.
+    static BulkSelectionState stateOf(const std::vector<Candidate>& items, const std::unordered_set<Uuid>& selection);
+
+signals:
+    // The user checked (true) or unchecked (false) the item `id`.
+    void itemToggled(const novra::Uuid& id, bool selected);
+
+private:
+    struct Slot {
+        std::size_t group;
+        std::int64_t item;  // -1 for the group's header
+    };
+    Slot slotAt(int row) const;
+    int headerRows(std::size_t group) const { return groups_[group].title ? 1 : 0; }
+    int firstRow(std::size_t group) const { return starts_[group]; }
+    void recount();
+    void updateStates();
+    bool isSelected(const Candidate& candidate) const;
+    void insertItems(std::size_t group, std::vector<Candidate> arrived);
+    void moveGroup(std::size_t from, std::size_t to);
+    void sortGroups();
+
+    QString identifierPrefix_;
+    std::vector<Group> groups_;
+    // Per group: the known bytes of its items, when it first arrived, its selection state, its first row.
+    std::vector<std::int64_t> groupBytes_;
+    std::vector<std::uint64_t> arrivals_;
+    std::vector<BulkSelectionState> groupStates_;
+    std::vector<int> starts_;  // one more than groups: the row count last
+    std::uint64_t nextArrival_ = 0;
+    BulkSelectionState listState_ = BulkSelectionState::none;
+    std::function<bool(const Uuid&)> isSelected_;
+    bool interactive_ = true;
+};
+
+}  // namespace novra

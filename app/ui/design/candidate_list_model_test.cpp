@@ -1,0 +1,156 @@
+// The list of candidates: rows arriving during a scan are inserted in the order the whole list would
+// have (groups by their known bytes, items by size, ties in arrival order), without a reset; the
+// checklist rows toggle on a click anywhere unless they cannot change.
+
+#include "app/ui/design/candidate_list_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/ui/design/candidate_row.h"
+#include "app/ui/design/glass_card.h"
+
+namespace novra {
+namespace {
+
+Candidate item(const std::string& name, std::optional<std::int64_t> size, const std::string& category,
+               bool isProtected = false) {
+    return Candidate{.id = Uuid::random(),
+                     .path = "/home/ada/" + category + "/" + name,
+                     .sizeInBytes = size,
+                     .category = CleanCategoryID{category},
+                     .reason = "Rebuilt on demand",
+                     .protectionReason = isProtected ? std::optional<std::string>("protegido") : std::nullopt,
+                     .identity = std::nullopt};
+}
+
+// Every item goes to the group named by its category, unless it is protected.
+std::optional<CandidateListModel::Placement> byCategory(const Candidate& candidate) {
+    if (candidate.protectionReason) return std::nullopt;
+    return CandidateListModel::Placement{candidate.category.rawValue,
+                                         QString::fromStdString(candidate.category.rawValue)};
+}
+
+// The rows as text: "# group" for a header, the file name for an item.
+std::vector<std::string> rows(const CandidateListModel& model) {
+    std::vector<std::string> shown;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        const std::string text = index.data().toString().toStdString();
+        shown.push_back(model.isHeader(row) ? "# " + text : text);
+    }
+    return shown;
+}
+
+TEST(CandidateListModelTest, ArrivingItemsAreInsertedInTheOrderOfTheWholeList) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Candidate>> batches;
+        std::vector<std::string> rows;
+    };
+    std::vector<Case> cases = {
+        {"items by size, equal sizes in arrival order",
+         {{item("b", 20, "caches"), item("c", 10, "caches")}, {item("a", 30, "caches"), item("d", 10, "caches")}},
+         {"# caches", "a", "b", "c", "d"}},
+        {"a group that grows past another moves up",
+         {{item("log", 50, "logs"), item("x", 10, "caches")}, {item("y", 60, "caches")}},
+         {"# caches", "y", "x", "# logs", "log"}},
+        {"groups of equal bytes in the order they first arrived",
+         {{item("l1", 10, "logs")}, {item("c1", 5, "caches")}, {item("c2", 5, "caches")}},
+         {"# logs", "l1", "# caches", "c1", "c2"}},
+        {"unknown sizes count as empty; protected items are left out",
+         {{item("u", std::nullopt, "caches"), item("k", 5, "caches", true)}, {item("v", 1, "caches")}},
+         {"# caches", "v", "u"}},
+        {"many scattered arrivals in one batch",
+         {{item("s0", 100, "caches"), item("s2", 80, "caches"), item("s4", 60, "caches"), item("s6", 40, "caches")},
+          {item("s1", 90, "caches"), item("s3", 70, "caches"), item("s5", 50, "caches"), item("s7", 30, "caches"),
+           item("t0", 100, "caches"), item("t1", 85, "caches"), item("t2", 75, "caches"), item("t3", 65, "caches"),
+           item("t4", 55, "caches"), item("t5", 45, "caches"), item("t6", 35, "caches"), item("t7", 25, "caches"),
+           item("t8", 20, "caches"), item("t9", 15, "caches"), item("u0", 95, "caches"), item("u1", 58, "caches"),
+           item("u2", 1, "caches")}},
+         {"# caches", "s0", "t0", "u0", "s1", "t1", "s2", "t2", "s3", "t3", "s4", "u1", "t4", "s5", "t5", "s6",
+          "t6", "s7", "t7", "t8", "t9", "u2"}},
+    };
+    // Arrivals falling between every two shown items: more runs than are inserted one by one.
+    Case interleaved{"arrivals between every two shown items", {{}, {}}, {"# caches"}};
+    for (int i = 0; i < 20; ++i) {
+        const std::string shown = "e" + std::to_string(10 + i);
+        const std::string arriving = "n" + std::to_string(10 + i);
+        interleaved.batches[0].push_back(item(shown, 200 - 10 * i, "caches"));
+        interleaved.batches[1].push_back(item(arriving, 195 - 10 * i, "caches"));
+        interleaved.rows.push_back(shown);
+        interleaved.rows.push_back(arriving);
+    }
+    cases.push_back(interleaved);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CandidateListModel model(QStringLiteral("test.item."));
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        for (const auto& batch : c.batches) model.addSorted(batch, byCategory);
+        EXPECT_EQ(rows(model), c.rows);
+        EXPECT_EQ(resets.count(), 0) << "rows come in without a reset";
+        EXPECT_GE(inserts.count(), 1);
+    }
+}
+
+TEST(CandidateListModelTest, HeadersCarryTheirBytesAndHowMuchIsSelected) {
+    CandidateListModel model(QStringLiteral("test.item."));
+    const std::vector<Candidate> items{item("a", 30, "caches"), item("b", 20, "caches"), item("c", 7, "logs")};
+    std::set<Uuid> selection{items[0].id};
+    model.setSelection([&](const Uuid& id) { return selection.contains(id); });
+    model.addSorted(items, byCategory);
+    ASSERT_EQ(rows(model), (std::vector<std::string>{"# caches", "a", "b", "# logs", "c"}));
+    EXPECT_EQ(model.index(0).data(CandidateListRole::groupBytes).toLongLong(), 50);
+    EXPECT_EQ(model.groupState(0), BulkSelectionState::partial);
+    EXPECT_EQ(model.groupState(1), BulkSelectionState::none);
+    EXPECT_EQ(model.listState(), BulkSelectionState::partial);
+    selection = {items[0].id, items[1].id, items[2].id};
+    model.selectionChanged();
+    EXPECT_EQ(model.index(3).data(CandidateListRole::bulkState).toInt(), int(BulkSelectionState::all));
+    EXPECT_EQ(model.listState(), BulkSelectionState::all);
+    EXPECT_EQ(model.index(4).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+TEST(CandidateListModelTest, ChecklistRowsToggleOnAClickAnywhereUnlessTheyCannotChange) {
+    CandidateListModel model(QStringLiteral("test.item."));
+    const std::vector<Candidate> items{item("free.cache", 30, "caches"), item("kept.cache", 20, "caches", true)};
+    std::set<Uuid> selection;
+    model.setSelection([&](const Uuid& id) { return selection.contains(id); });
+    model.setGroups({{std::nullopt, items}});
+    QObject::connect(&model, &CandidateListModel::itemToggled, [&](const Uuid& id, bool on) {
+        if (on) selection.insert(id); else selection.erase(id);
+        model.selectionChanged();
+    });
+    CandidateListView view(&model, CandidateRow::Style::checklist);
+    view.card()->resize(420, 200);
+    view.card()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.card()));
+    const auto click = [&](int row) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(row)).center());
+    };
+
+    click(0);
+    EXPECT_TRUE(selection.contains(items[0].id));
+    click(1);
+    EXPECT_FALSE(selection.contains(items[1].id)) << "a protected row keeps its check";
+    model.setInteractive(false);
+    click(0);
+    EXPECT_TRUE(selection.contains(items[0].id)) << "nothing changes while a run goes on";
+    model.setInteractive(true);
+    view.setFocus();
+    view.setCurrentIndex(model.index(0));
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_FALSE(selection.contains(items[0].id));
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,466 @@
+#include "app/ui/design/candidate_row.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextLayout>
+#include <algorithm>
+#include <QToolTip>
+
+#include "app/core/language/byte_count_format.h"
+#include "app/core/model/risk_level.h"
+#include "app/ui/design/bulk_selection_button.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/risk_pill.h"
+#include "app/ui/design/symbol_icons.h"
+
+namespace novra {
+namespace {
+
+constexpr int kPaddingX = 14;
+constexpr int kPaddingY = 9;
+constexpr int kCheckboxSize = 18;
+constexpr int kCheckboxGap = 10;
+constexpr int kColumnGap = 12;
+constexpr int kLineGap = 2;
+constexpr qreal kProtectedOpacity = 0.6;
+
+// The checklist style's measures.
+constexpr int kChecklistPadding = 10;
+constexpr int kChecklistCheckSize = 16;
+constexpr int kChecklistSizeWidth = 96;
+constexpr int kChecklistHeadingTopGap = 10;
+constexpr qreal kUncheckableOpacity = 0.45;
+
+QFont checklistNameFont() { return textStyleFont(TextStyle::callout); }
+QFont checklistReasonFont() { return textStyleFont(TextStyle::caption); }
+QFont checklistHeadingFont() { return textStyleFont(TextStyle::caption2, QFont::DemiBold); }
+
+int checklistTextWidth(int rowWidth) {
+    return std::max(40, rowWidth - 2 * kChecklistPadding - kChecklistCheckSize - 10 - 8 - kChecklistSizeWidth);
+}
+
+// The text in at most `maxLines` lines of `width`, the last one elided.
+QStringList wrapped(const QString& text, const QFont& font, int width, int maxLines) {
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            lines.append(QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QFont nameFont() { return textStyleFont(TextStyle::body, QFont::Medium); }
+QFont pathFont() { return textStyleFont(TextStyle::caption); }
+QFont lockFont() { return textStyleFont(TextStyle::caption, QFont::Medium); }
+QFont sizeFont() { return textStyleFont(TextStyle::callout); }
+QFont headerFont() {
+    QFont font = textStyleFont(TextStyle::caption2, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    return font;
+}
+
+int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
+
+CandidateListRowKind kindOf(const QModelIndex& index) {
+    return static_cast<CandidateListRowKind>(index.data(CandidateListRole::kind).toInt());
+}
+
+bool isProtected(const QModelIndex& index) { return index.data(CandidateListRole::protectionReason).isValid(); }
+
+RiskLevel riskOf(const QModelIndex& index) { return static_cast<RiskLevel>(index.data(CandidateListRole::risk).toInt()); }
+
+// A logical (left-to-right) rectangle placed for the row's direction.
+QRect placed(const QStyleOptionViewItem& option, const QRect& logical) {
+    return QStyle::visualRect(option.direction, option.rect, logical);
+}
+
+// The width the size column takes: the widest of its text and a typical size, so sizes line up.
+int sizeColumnWidth(const QString& text) {
+    const QFontMetrics metrics(sizeFont());
+    return qMax(metrics.horizontalAdvance(text), metrics.horizontalAdvance(QStringLiteral("000.00 MB")));
+}
+
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+void paintCheckbox(QPainter& painter, const QRectF& box, bool checked, const QWidget* widget) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = box.adjusted(0.75, 0.75, -0.75, -0.75);
+    if (checked) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::accent(widget));
+        painter.drawRoundedRect(shape, 5, 5);
+        QPen tick(Palette::onAccent(Palette::appearanceOf(widget)), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(tick);
+        const auto at = [&](qreal x, qreal y) {
+            return QPointF(shape.left() + x * shape.width(), shape.top() + y * shape.height());
+        };
+        const QPointF points[] = {at(0.26, 0.53), at(0.43, 0.70), at(0.75, 0.33)};
+        painter.drawPolyline(points, 3);
+    } else {
+        painter.setPen(QPen(withAlpha(primaryTextColor(widget), 0.38), 1.4));
+        painter.setBrush(withAlpha(Palette::surface(widget), 0.9));
+        painter.drawRoundedRect(shape, 5, 5);
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+CandidateRow::CandidateRow(QObject* parent, Style style) : QStyledItemDelegate(parent), style_(style) {}
+
+QString CandidateRow::sizeText(const QModelIndex& index) {
+    const QVariant size = index.data(CandidateListRole::sizeInBytes);
+    return size.isValid() ? QString::fromStdString(formatByteCount(size.toLongLong())) : localizedText("\u2014");
+}
+
+QSize CandidateRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (style_ == Style::checklist) {
+        const int width = option.rect.width() > 0 ? option.rect.width() : 400;
+        if (kindOf(index) == CandidateListRowKind::groupHeader) {
+            return {width, kChecklistHeadingTopGap + QFontMetrics(checklistHeadingFont()).height() + 6};
+        }
+        const int lines = wrapped(index.data(CandidateListRole::reason).toString(), checklistReasonFont(),
+                                  checklistTextWidth(width), 2)
+                              .size();
+        return {width, 8 + QFontMetrics(checklistNameFont()).height() + 2 +
+                           std::max(lines, 1) * QFontMetrics(checklistReasonFont()).lineSpacing() + 8};
+    }
+    int height = 2 * kPaddingY + lineHeight(nameFont()) + kLineGap + lineHeight(pathFont());
+    if (kindOf(index) == CandidateListRowKind::candidate && isProtected(index)) {
+        height += kLineGap + lineHeight(lockFont());
+    }
+    return QSize(320, height);
+}
+
+QRect CandidateRow::checkboxRect(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (kindOf(index) != CandidateListRowKind::candidate) return {};
+    if (style_ == Style::checklist) {
+        const QRect row = option.rect;
+        return placed(option, QRect(row.left() + kChecklistPadding, row.center().y() - kChecklistCheckSize / 2,
+                                    kChecklistCheckSize, kChecklistCheckSize));
+    }
+    const QRect row = option.rect;
+    return placed(option, QRect(row.left() + kPaddingX, row.center().y() - kCheckboxSize / 2 + 1, kCheckboxSize,
+                                kCheckboxSize));
+}
+
+QRect CandidateRow::riskPillRect(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (style_ != Style::review) return {};
+    if (kindOf(index) != CandidateListRowKind::candidate || riskOf(index) == RiskLevel::low) return {};
+    const QRect row = option.rect;
+    const QSize pill = RiskPill::size(riskOf(index));
+    const int right = row.right() - kPaddingX - sizeColumnWidth(sizeText(index)) - kColumnGap;
+    return placed(option, QRect(right - pill.width() + 1, row.center().y() - pill.height() / 2, pill.width(),
+                                pill.height()));
+}
+
+QRect CandidateRow::groupButtonRect(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (style_ != Style::review || kindOf(index) != CandidateListRowKind::groupHeader) return {};
+    const auto state = static_cast<BulkSelectionState>(index.data(CandidateListRole::bulkState).toInt());
+    const QSize size = BulkSelectionButton::capsuleSize(BulkSelectionButton::Scope::group, state);
+    const QRect row = option.rect;
+    const int centre = row.bottom() - 6 - lineHeight(headerFont()) / 2;
+    return placed(option, QRect(row.right() - kPaddingX - size.width() + 1, centre - size.height() / 2,
+                                size.width(), size.height()));
+}
+
+void CandidateRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    painter->save();
+    painter->setLayoutDirection(option.direction);
+    if (style_ == Style::checklist) {
+        paintChecklistRow(*painter, option, index);
+    } else if (kindOf(index) == CandidateListRowKind::groupHeader) {
+        paintHeader(*painter, option, index);
+    } else {
+        paintCandidate(*painter, option, index);
+    }
+    painter->restore();
+}
+
+void CandidateRow::paintCandidate(QPainter& painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    const QWidget* widget = option.widget;
+    const QRect row = option.rect;
+    const bool protectedItem = isProtected(index);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    if (option.state & QStyle::State_MouseOver && !protectedItem) {
+        QPainterPath hover;
+        hover.addRoundedRect(QRectF(row).adjusted(4, 1, -4, -1), 10, 10);
+        painter.fillPath(hover, withAlpha(primaryTextColor(widget), 0.045));
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        painter.setPen(QPen(withAlpha(Palette::accent(widget), 0.7), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(row).adjusted(4.5, 1.5, -4.5, -1.5), 10, 10);
+    }
+    if (protectedItem) painter.setOpacity(kProtectedOpacity);
+
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    paintCheckbox(painter, checkboxRect(option, index), checked, widget);
+
+    // The trailing columns: the size, then the badge before it.
+    const QString size = sizeText(index);
+    const int sizeWidth = sizeColumnWidth(size);
+    const QRect sizeRect = placed(option, QRect(row.right() - kPaddingX - sizeWidth + 1, row.top(), sizeWidth, row.height()));
+    painter.setFont(sizeFont());
+    painter.setPen(secondaryTextColor(widget));
+    painter.drawText(sizeRect, Qt::AlignVCenter | Qt::AlignTrailing, size);
+
+    const QRect pill = riskPillRect(option, index);
+    if (!pill.isNull()) RiskPill::paint(painter, pill, riskOf(index), Palette::appearanceOf(widget));
+
+    // The text column between the checkbox and the trailing columns.
+    const int textLeft = row.left() + kPaddingX + kCheckboxSize + kCheckboxGap;
+    const int trailingStart = pill.isNull() ? row.right() - kPaddingX - sizeWidth - kColumnGap
+                                            : row.right() - kPaddingX - sizeWidth - kColumnGap - pill.width() - kColumnGap;
+    const int textWidth = qMax(0, trailingStart - textLeft);
+    const int nameHeight = lineHeight(nameFont());
+    const int pathHeight = lineHeight(pathFont());
+    const int lockHeight = protectedItem ? kLineGap + lineHeight(lockFont()) : 0;
+    int y = row.center().y() - (nameHeight + kLineGap + pathHeight + lockHeight) / 2 + 1;
+
+    const QFontMetrics nameMetrics(nameFont());
+    painter.setFont(nameFont());
+    painter.setPen(primaryTextColor(widget));
+    const QRect nameRect = placed(option, QRect(textLeft, y, textWidth, nameHeight));
+    painter.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeading,
+                     nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+    y += nameHeight + kLineGap;
+
+    const QFontMetrics pathMetrics(pathFont());
+    painter.setFont(pathFont());
+    painter.setPen(secondaryTextColor(widget));
+    const QRect pathRect = placed(option, QRect(textLeft, y, textWidth, pathHeight));
+    // A path reads left to right in every language; the mark keeps its slashes in place in Arabic.
+    painter.drawText(pathRect, Qt::AlignVCenter | Qt::AlignLeading,
+                     QChar(0x200E) + pathMetrics.elidedText(index.data(CandidateListRole::path).toString(), Qt::ElideMiddle,
+                                                            textWidth));
+    y += pathHeight + kLineGap;
+
+    if (protectedItem) {
+        const QColor amber = Palette::warning(widget);
+        const int lockLine = lineHeight(lockFont());
+        const int iconSize = QFontMetrics(lockFont()).ascent();
+        const QRect iconRect = placed(option, QRect(textLeft, y + (lockLine - iconSize) / 2, iconSize, iconSize));
+        painter.drawPixmap(iconRect.topLeft(),
+                           symbolPixmap(QStringLiteral("lock.fill"), iconSize, amber, painter.device()->devicePixelRatioF()));
+        const int reasonLeft = textLeft + iconSize + 4;
+        const QRect reasonRect = placed(option, QRect(reasonLeft, y, qMax(0, textWidth - iconSize - 4), lockLine));
+        painter.setFont(lockFont());
+        painter.setPen(amber);
+        painter.drawText(reasonRect, Qt::AlignVCenter | Qt::AlignLeading,
+                         QFontMetrics(lockFont()).elidedText(index.data(CandidateListRole::protectionReason).toString(),
+                                                             Qt::ElideRight, reasonRect.width()));
+    }
+}
+
+void CandidateRow::paintHeader(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QWidget* widget = option.widget;
+    const QRect row = option.rect;
+    const auto state = static_cast<BulkSelectionState>(index.data(CandidateListRole::bulkState).toInt());
+    const QRect button = groupButtonRect(option, index);
+    BulkSelectionButton::paintCapsule(painter, button, BulkSelectionButton::Scope::group, state,
+                                      primaryTextColor(widget), secondaryTextColor(widget), Palette::accent(widget),
+                                      option.direction);
+    if (option.state & QStyle::State_HasFocus) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Palette::accent(widget), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF ring = QRectF(button).adjusted(-1, -1, 1, 1);
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
+
+    const QFont font = headerFont();
+    const QFontMetrics metrics(font);
+    const int line = metrics.height();
+    const int top = row.bottom() - 6 - line + 1;
+    const QString bytes = QString::fromStdString(formatByteCount(index.data(CandidateListRole::groupBytes).toLongLong()));
+    const int bytesWidth = metrics.horizontalAdvance(bytes);
+    const int buttonWidth = button.width();
+    const QRect bytesRect = placed(option, QRect(row.right() - kPaddingX - buttonWidth - 10 - bytesWidth + 1, top,
+                                                 bytesWidth, line));
+    painter.setFont(font);
+    painter.setPen(secondaryTextColor(widget));
+    painter.drawText(bytesRect, Qt::AlignVCenter | Qt::AlignTrailing, bytes);
+
+    const int titleLeft = row.left() + kPaddingX;
+    const int titleWidth = qMax(0, row.right() - kPaddingX - buttonWidth - 10 - bytesWidth - 8 - titleLeft);
+    const QString title = QLocale().toUpper(index.data(Qt::DisplayRole).toString());
+    painter.drawText(placed(option, QRect(titleLeft, top, titleWidth, line)), Qt::AlignVCenter | Qt::AlignLeading,
+                     metrics.elidedText(title, Qt::ElideRight, titleWidth));
+}
+
+void CandidateRow::paintChecklistRow(QPainter& painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    const QWidget* view = option.widget;
+    const QColor primary = primaryTextColor(view);
+    const QColor secondary = secondaryTextColor(view);
+    const QRect row = option.rect;
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    if (kindOf(index) == CandidateListRowKind::groupHeader) {
+        const QRect text = row.adjusted(kChecklistPadding, kChecklistHeadingTopGap, -kChecklistPadding, 0);
+        painter.setFont(checklistHeadingFont());
+        painter.setPen(secondary);
+        painter.drawText(text, Qt::AlignLeading | Qt::AlignTop | Qt::TextSingleLine,
+                         QLocale().toUpper(index.data(Qt::DisplayRole).toString()));
+        painter.setFont(systemFont(textStyleFont(TextStyle::caption2).pointSizeF()));
+        painter.drawText(text, Qt::AlignTrailing | Qt::AlignTop | Qt::TextSingleLine,
+                         QString::fromStdString(formatByteCount(index.data(CandidateListRole::groupBytes).toLongLong())));
+        return;
+    }
+
+    const bool enabled = index.flags() & Qt::ItemIsEnabled;
+    if (option.state & QStyle::State_HasFocus || option.state & QStyle::State_MouseOver) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(primary, 0.05));
+        painter.drawRoundedRect(QRectF(row).adjusted(2, 1, -2, -1), 10, 10);
+    }
+    painter.setOpacity(enabled ? 1.0 : kUncheckableOpacity);
+
+    // The style's checkbox, centred vertically at the leading edge.
+    QStyleOptionButton check;
+    check.rect = checkboxRect(option, index);
+    check.state = (enabled ? QStyle::State_Enabled : QStyle::State_None) |
+                  (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+    check.palette = option.palette;
+    QStyle* style = view ? view->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, &painter, view);
+
+    const int textLeft = row.left() + kChecklistPadding + kChecklistCheckSize + 10;
+    const int width = checklistTextWidth(row.width());
+    const QFontMetrics nameMetrics(checklistNameFont());
+    const QRect nameRect(textLeft, row.top() + 8, width, nameMetrics.height());
+    painter.setFont(checklistNameFont());
+    painter.setPen(primary);
+    painter.drawText(placed(option, nameRect), Qt::AlignLeading | Qt::AlignVCenter,
+                     nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, width));
+
+    painter.setFont(checklistReasonFont());
+    painter.setPen(secondary);
+    const int lineSpacing = QFontMetrics(checklistReasonFont()).lineSpacing();
+    int y = nameRect.bottom() + 3;
+    for (const QString& line : wrapped(index.data(CandidateListRole::reason).toString(), checklistReasonFont(), width, 2)) {
+        painter.drawText(placed(option, QRect(textLeft, y, width, lineSpacing)), Qt::AlignLeading | Qt::AlignVCenter, line);
+        y += lineSpacing;
+    }
+
+    const QRect sizeRect(row.right() - kChecklistPadding - kChecklistSizeWidth, row.top(), kChecklistSizeWidth,
+                         row.height());
+    painter.setFont(systemFont(textStyleFont(TextStyle::callout).pointSizeF()));
+    painter.drawText(placed(option, sizeRect), Qt::AlignTrailing | Qt::AlignVCenter | Qt::TextSingleLine,
+                     sizeText(index));
+}
+
+bool CandidateRow::toggle(QAbstractItemModel* model, const QModelIndex& index) {
+    if (kindOf(index) == CandidateListRowKind::groupHeader) {
+        if (style_ != Style::review) return false;
+        emit groupToggleRequested(index);
+        return true;
+    }
+    // A protected row, or one disabled while a run goes on, keeps its check.
+    const Qt::ItemFlags flags = index.flags();
+    if (isProtected(index) || !(flags & Qt::ItemIsEnabled) || !(flags & Qt::ItemIsUserCheckable)) {
+        return style_ == Style::review;
+    }
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    const bool toggled = model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    return style_ == Style::review || toggled;
+}
+
+bool CandidateRow::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) return false;
+            if (style_ == Style::checklist) {
+                // A click anywhere on the row toggles it; a double click would otherwise toggle twice.
+                if (event->type() == QEvent::MouseButtonRelease) return toggle(model, index);
+                return event->type() == QEvent::MouseButtonDblClick;
+            }
+            const QRect target = kindOf(index) == CandidateListRowKind::groupHeader
+                                     ? groupButtonRect(option, index)
+                                     : checkboxRect(option, index).adjusted(-6, -6, 6, 6);
+            if (!target.contains(mouse->position().toPoint())) return false;
+            if (event->type() != QEvent::MouseButtonRelease) return true;  // the release toggles
+            return toggle(model, index);
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Select) return false;
+            return toggle(model, index);
+        }
+        default:
+            return false;
+    }
+}
+
+bool CandidateRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid()) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    QString text;
+    if (kindOf(index) == CandidateListRowKind::groupHeader) {
+        if (groupButtonRect(option, index).contains(event->pos())) {
+            const auto state = static_cast<BulkSelectionState>(index.data(CandidateListRole::bulkState).toInt());
+            text = BulkSelectionButton::title(BulkSelectionButton::Scope::group, state);
+        }
+    } else if (riskPillRect(option, index).contains(event->pos())) {
+        text = RiskPill::helpText();
+    } else {
+        text = index.data(CandidateListRole::path).toString();
+    }
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(event->globalPos(), text, view);
+    }
+    return true;
+}
+
+CandidateListView::CandidateListView(CandidateListModel* model, CandidateRow::Style style, QWidget* parent)
+    : QListView(parent), model_(model), delegate_(new CandidateRow(this, style)) {
+    setModel(model);
+    setItemDelegate(delegate_);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+    if (style == CandidateRow::Style::review) {
+        setUniformItemSizes(true);
+        setSelectionMode(QAbstractItemView::NoSelection);
+    } else {
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAttribute(Qt::WA_Hover);
+    }
+    card_ = glassListBackground(this);
+}
+
+}  // namespace novra

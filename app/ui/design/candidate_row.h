@@ -1,0 +1,88 @@
+#pragma once
+// The painted rows of a CandidateListModel, in one of two styles.
+//
+// Review (the Clean screen's path list): a candidate row shows its checkbox, the file name over the
+// full path (elided in the middle) and, for a protected item, the lock line with the protection reason
+// in amber; then the risk badge (not for low risk) and the size ("—" when unknown). A protected row is
+// dimmed. A group header row: the category title in capitals, the group's size and its select-category
+// button. A click on a checkbox (or Space on the current row) toggles the row, a click on a group's
+// button (or Space on its header) emits `groupToggleRequested`.
+//
+// Checklist (the maintenance sheets): a candidate row shows its checkbox, the file name (elided in the
+// middle) over the reason on up to two lines, and the size at the trailing edge; a heading row the
+// section's title in capitals and its size. A click anywhere on a row (or Space) toggles it; a row that
+// cannot be toggled is drawn dimmed.
+//
+// Toggling writes the new check state to the model, which reports it; the delegate draws only what the
+// model answers for the roles of CandidateListRole.
+
+#include <QListView>
+#include <QStyledItemDelegate>
+
+#include "app/ui/design/candidate_list_model.h"
+
+namespace novra {
+
+class GlassCard;
+
+class CandidateRow : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum class Style { review, checklist };
+
+    explicit CandidateRow(QObject* parent = nullptr, Style style = Style::review);
+
+    Style style() const { return style_; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Review: two lines of text and their padding, three for a protected candidate. Checklist: the name
+    // and the lines of the reason; a heading its line and the gap above it.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Where a review row's checkbox, risk badge and group button are drawn in `option.rect`; empty when
+    // the row has none.
+    QRect checkboxRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    QRect riskPillRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    QRect groupButtonRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    // The size column's text: the byte count, or "—" when it is unknown.
+    static QString sizeText(const QModelIndex& index);
+
+signals:
+    void groupToggleRequested(const QModelIndex& header);
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+private:
+    void paintCandidate(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintHeader(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintChecklistRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    bool toggle(QAbstractItemModel* model, const QModelIndex& index);
+
+    Style style_;
+};
+
+// A list view of a CandidateListModel drawn by a CandidateRow of `style`, on the glass list background
+// (`card()`, which takes the view's place in a layout). Review rows all have one height (the list holds
+// no protected items), so a hundred thousand of them lay out at once; checklist rows can be made
+// current with the keyboard.
+class CandidateListView : public QListView {
+    Q_OBJECT
+public:
+    CandidateListView(CandidateListModel* model, CandidateRow::Style style, QWidget* parent = nullptr);
+
+    CandidateListModel* listModel() const { return model_; }
+    CandidateRow* rowDelegate() const { return delegate_; }
+    GlassCard* card() const { return card_; }
+
+private:
+    CandidateListModel* model_;
+    CandidateRow* delegate_;
+    GlassCard* card_;
+};
+
+}  // namespace novra

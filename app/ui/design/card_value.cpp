@@ -1,0 +1,57 @@
+#include "app/ui/design/card_value.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLocale>
+
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/symbol_icons.h"
+
+namespace novra {
+
+CardLabel::CardLabel(const QString& text, const QString& systemImage, QWidget* parent)
+    : QWidget(parent), text_(text), systemImage_(systemImage), icon_(new QLabel(this)), label_(new QLabel(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    layout->addWidget(icon_);
+    layout->addWidget(label_, 1);
+    QFont font = textStyleFont(TextStyle::caption2, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    label_->setFont(font);
+    label_->setForegroundRole(QPalette::PlaceholderText);
+    label_->setText(shownText());
+    // Shown in capitals, read in the case it was given.
+    label_->setAccessibleName(text);
+    setAccessibleName(text);
+    refreshIcon();
+}
+
+QString CardLabel::shownText() const { return QLocale().toUpper(text_); }
+
+void CardLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) refreshIcon();
+    QWidget::changeEvent(event);
+}
+
+void CardLabel::refreshIcon() {
+    const int size = qRound(QFontMetricsF(label_->font()).height());
+    icon_->setPixmap(symbolPixmap(systemImage_, size, secondaryTextColor(this), devicePixelRatioF()));
+}
+
+CardValue::CardValue(const QString& value, const std::optional<QString>& unit, Tint tint, QWidget* parent)
+    : QWidget(parent),
+      line_(new FittedTextLine(systemFont(28, QFont::Medium), textStyleFont(TextStyle::callout, QFont::Medium), 2,
+                               0.6, this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(line_);
+    line_->setValueTint(tint);
+    setValue(value, unit);
+}
+
+void CardValue::setValue(const QString& value, const std::optional<QString>& unit) {
+    line_->setText(value, unit.value_or(QString()));
+}
+
+}  // namespace novra

@@ -1,0 +1,50 @@
+#pragma once
+// The two lines of a metric tile: `CardLabel`, a small upper-case title with its symbol in the
+// secondary colour (read aloud in the letter case it was given), and `CardValue`, a value in a tint
+// with an optional unit, shrinking to 60 % before it is cut.
+
+#include <QLabel>
+#include <QWidget>
+#include <optional>
+
+#include "app/ui/design/fitted_text_line.h"
+#include "app/ui/design/palette.h"
+
+namespace novra {
+
+class CardLabel : public QWidget {
+    Q_OBJECT
+public:
+    CardLabel(const QString& text, const QString& systemImage, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    // The text as shown: upper case in the interface language's rules.
+    QString shownText() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refreshIcon();
+
+    QString text_;
+    QString systemImage_;
+    QLabel* icon_;
+    QLabel* label_;
+};
+
+class CardValue : public QWidget {
+    Q_OBJECT
+public:
+    CardValue(const QString& value, const std::optional<QString>& unit, Tint tint, QWidget* parent = nullptr);
+
+    void setValue(const QString& value, const std::optional<QString>& unit);
+    QString value() const { return line_->value(); }
+    QString unit() const { return line_->unit(); }
+    FittedTextLine* valueLine() const { return line_; }
+
+private:
+    FittedTextLine* line_;
+};
+
+}  // namespace novra

@@ -1,0 +1,492 @@
+// Behaviour of the design components: keys of the confirmation sheet, clamping and spoken values of
+// the progress indicators, reduce motion, metrics, labels, palette appearance, buttons, splash,
+// announcer and icons.
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+#include "app/core/language/localized.h"
+#include "app/ui/design/announcer.h"
+#include "app/ui/design/card_value.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_metric.h"
+#include "app/ui/design/hero_state.h"
+#include "app/ui/design/novra_brand_mark.h"
+#include "app/ui/design/novra_mark.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/splash_overlay.h"
+#include "app/ui/design/symbol_icons.h"
+#include "tests/support/scoped_environment.h"
+
+namespace novra {
+namespace {
+
+using test::ScopedEnvironment;
+
+// English texts from the source tree's tables, whatever the machine's language.
+class DesignTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+        applyLanguageBundle(AppLanguage::en);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override {
+        setMainResourceDirectoryForTesting(std::nullopt);
+        QLocale::setDefault(QLocale::c());
+    }
+};
+
+struct SheetCalls {
+    int confirmed = 0;
+    int cancelled = 0;
+};
+
+std::unique_ptr<DestructiveConfirmationSheet> makeSheet(SheetCalls& calls, const QString& title = "Empty the Trash?") {
+    auto sheet = std::make_unique<DestructiveConfirmationSheet>(
+        title, "Items in the Trash are deleted permanently.", "Empty Trash", "trash.confirmEmpty",
+        [&calls] { ++calls.confirmed; }, [&calls] { ++calls.cancelled; });
+    sheet->show();
+    return sheet;
+}
+
+using DestructiveConfirmationSheetTest = DesignTest;
+
+TEST_F(DestructiveConfirmationSheetTest, EscapeCancelsAndReturnDoesNothingWhereverTheFocusIs) {
+    SheetCalls calls;
+    auto sheet = makeSheet(calls);
+    for (QWidget* focus : {static_cast<QWidget*>(sheet->confirmButton()), static_cast<QWidget*>(sheet->cancelButton()),
+                           static_cast<QWidget*>(sheet.get())}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Return);
+        QTest::keyClick(focus, Qt::Key_Enter);
+    }
+    EXPECT_EQ(calls.confirmed, 0);
+    EXPECT_EQ(calls.cancelled, 0);
+
+    sheet->confirmButton()->setFocus();
+    QTest::keyClick(sheet->confirmButton(), Qt::Key_Escape);
+    EXPECT_EQ(calls.cancelled, 1);
+    EXPECT_EQ(calls.confirmed, 0);
+    // Closing is the caller's: the sheet is still up after the cancel was reported.
+    EXPECT_TRUE(sheet->isVisible());
+}
+
+TEST_F(DestructiveConfirmationSheetTest, ButtonsRunTheirActionsAndCarryTheirIdentifiers) {
+    SheetCalls calls;
+    auto sheet = makeSheet(calls);
+    auto* cancel = sheet->findChild<QPushButton*>("destructiveConfirmation.cancel");
+    auto* confirm = sheet->findChild<QPushButton*>("trash.confirmEmpty");
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_EQ(confirm->text(), "Empty Trash");
+    EXPECT_FALSE(cancel->isDefault() || cancel->autoDefault() || confirm->isDefault() || confirm->autoDefault());
+
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    EXPECT_EQ(calls.confirmed, 1);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(calls.cancelled, 1);
+}
+
+TEST_F(DestructiveConfirmationSheetTest, KeepsItsWidthAndWrapsLongTexts) {
+    SheetCalls calls;
+    auto shortSheet = makeSheet(calls);
+    auto longSheet = makeSheet(calls, QString("Move every one of the selected caches, logs and leftovers to the Trash now? ").repeated(3));
+    QApplication::processEvents();
+    EXPECT_EQ(shortSheet->width(), DestructiveConfirmationSheet::kWidth);
+    EXPECT_EQ(longSheet->width(), DestructiveConfirmationSheet::kWidth);
+    EXPECT_TRUE(longSheet->titleLabel()->wordWrap());
+    EXPECT_GT(longSheet->height(), shortSheet->height() + 2 * QFontMetrics(longSheet->titleLabel()->font()).height());
+    EXPECT_LE(longSheet->titleLabel()->geometry().right(), longSheet->width() - 24);
+}
+
+TEST_F(DestructiveConfirmationSheetTest, WidensForALongConfirmLabelAndFitsNewWords) {
+    SheetCalls calls;
+    const QString longLabel = QStringLiteral("Move to Trash (12,345 items, 123.4 GB) and leave nothing behind at all");
+    DestructiveConfirmationSheet sheet("Move 12,345 items to the Trash?", "Everything goes to the Trash.", longLabel,
+                                       "clean.confirmMove", [&calls] { ++calls.confirmed; },
+                                       [&calls] { ++calls.cancelled; });
+    sheet.show();
+    QApplication::processEvents();
+    EXPECT_GT(sheet.width(), DestructiveConfirmationSheet::kWidth);
+    EXPECT_LE(sheet.confirmButton()->geometry().right(), sheet.width() - 24) << "the whole label shows";
+    EXPECT_GE(sheet.confirmButton()->width(), sheet.confirmButton()->sizeHint().width());
+
+    sheet.setTexts("Move 2 items to the Trash?", "Everything goes to the Trash.", "Move to Trash (2 items)");
+    EXPECT_EQ(sheet.width(), DestructiveConfirmationSheet::kWidth);
+    EXPECT_EQ(sheet.windowTitle(), "Move 2 items to the Trash?");
+    EXPECT_EQ(sheet.confirmButton()->text(), "Move to Trash (2 items)");
+}
+
+TEST_F(DestructiveConfirmationSheetTest, ThePresenterOpensOneSheetWhileTheFlagIsUp) {
+    SheetCalls calls;
+    int made = 0;
+    auto presenter = std::make_unique<ConfirmationPresenter>([&] {
+        ++made;
+        return new DestructiveConfirmationSheet("Empty the Trash?", "Items are deleted permanently.", "Empty Trash",
+                                                "trash.confirmEmpty", [&calls] { ++calls.confirmed; },
+                                                [&calls] { ++calls.cancelled; });
+    });
+    EXPECT_EQ(presenter->sheet(), nullptr);
+    presenter->setShown(true);
+    presenter->setShown(true);
+    EXPECT_EQ(made, 1) << "one sheet however often the flag is raised";
+    QPointer<DestructiveConfirmationSheet> first = presenter->sheet();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+
+    // Going down closes it; it is deleted once the event loop runs, so the button that led here survives.
+    presenter->setShown(false);
+    EXPECT_EQ(presenter->sheet(), nullptr);
+    EXPECT_FALSE(first.isNull());
+    EXPECT_FALSE(first->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    // A sheet still open goes with its presenter.
+    presenter->setShown(true);
+    QPointer<DestructiveConfirmationSheet> second = presenter->sheet();
+    presenter.reset();
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(calls.cancelled + calls.confirmed, 0) << "the presenter decides nothing";
+}
+
+using ProgressIndicatorTest = DesignTest;
+
+TEST_F(ProgressIndicatorTest, ClampsWhatItDrawsAndSpeaksTheWholePercent) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::optional<double> fraction;
+        double arc;
+        double fill;
+        const char* spoken;
+        const char* shown;
+    } cases[] = {
+        {std::nullopt, 0.02, 0.0, "in progress", ""},
+        {-0.2, 0.02, 0.0, "-20 percent", "-20%"},
+        {0.0, 0.02, 0.0, "0 percent", "0%"},
+        {0.456, 0.456, 0.456, "45 percent", "46%"},
+        {1.0, 1.0, 1.0, "100 percent", "100%"},
+        {1.3, 1.0, 1.0, "130 percent", "130%"},
+        {1.5, 1.0, 1.0, "150 percent", "150%"},
+        {nan, 0.02, 0.0, "in progress", "\u2014"},
+        {inf, 1.0, 1.0, "in progress", "\u2014"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoken);
+        NovraSpinner spinner(44, 4, c.fraction);
+        NovraProgressBar bar(c.fraction, 6);
+        EXPECT_DOUBLE_EQ(spinner.arcFraction(), c.arc);
+        EXPECT_DOUBLE_EQ(bar.fillFraction(), c.fill);
+        EXPECT_EQ(spinner.accessibleValue(), c.spoken);
+        EXPECT_EQ(bar.accessibleValue(), c.spoken);
+        EXPECT_EQ(spinner.percentText(), c.shown);
+    }
+}
+
+TEST_F(ProgressIndicatorTest, IsOneAccessibleProgressElement) {
+    NovraSpinner spinner(44, 4, 0.456);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&spinner);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(element->text(QAccessible::Name), "Progress");
+    EXPECT_EQ(element->text(QAccessible::Value), "45 percent");
+    EXPECT_EQ(element->childCount(), 0);
+
+    applyLanguageBundle(AppLanguage::de);
+    NovraProgressBar bar(std::nullopt, 6);
+    QAccessibleInterface* barElement = QAccessible::queryAccessibleInterface(&bar);
+    EXPECT_EQ(barElement->text(QAccessible::Name), "Fortschritt");
+    EXPECT_EQ(barElement->text(QAccessible::Value), "in Bearbeitung");
+}
+
+TEST_F(ProgressIndicatorTest, IndeterminateFormsMoveOnlyWithoutReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce);
+        ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        NovraSpinner spinner(44, 4);
+        NovraProgressBar bar(std::nullopt, 6);
+        EXPECT_FALSE(spinner.isTurning());
+        spinner.show();
+        bar.show();
+        EXPECT_EQ(spinner.isTurning(), !reduce);
+        EXPECT_EQ(bar.isSliding(), !reduce);
+        spinner.setProgress(0.5);
+        bar.setValue(0.5);
+        EXPECT_FALSE(spinner.isTurning());
+        EXPECT_FALSE(bar.isSliding());
+    }
+    // First shown determinate, the spinner stays still when it later loses its progress.
+    ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "0");
+    NovraSpinner determinate(44, 4, 0.3);
+    determinate.show();
+    determinate.setProgress(std::nullopt);
+    EXPECT_FALSE(determinate.isTurning());
+}
+
+TEST_F(ProgressIndicatorTest, ShowsTheLeafFromTwentyFourPointsUp) {
+    EXPECT_FALSE(NovraSpinner(20, 3).showsLeaf());
+    EXPECT_TRUE(NovraSpinner(24, 3).showsLeaf());
+    EXPECT_FALSE(NovraSpinner(44, 4, 0.5).showsLeaf());
+}
+
+using MetricTest = DesignTest;
+
+TEST_F(MetricTest, ByteHeroMetricSplitsTheCountInTheSystemLocale) {
+    ScopedEnvironment locale("LC_ALL", "de_DE.UTF-8");
+    const struct {
+        std::optional<std::int64_t> bytes;
+        const char* value;
+        const char* unit;
+    } cases[] = {
+        {std::nullopt, "\u2014", ""},
+        {0, "Null\u00A0KB", ""},
+        {1234000000, "1,23", "GB"},
+        {999, "999", "Byte"},
+    };
+    for (const auto& c : cases) {
+        ByteHeroMetric metric(c.bytes, "Recoverable", std::nullopt);
+        EXPECT_EQ(metric.value(), QString::fromUtf8(c.value));
+        EXPECT_EQ(metric.unit(), QString::fromUtf8(c.unit));
+        EXPECT_FALSE(metric.detailLabel()->isVisibleTo(&metric));
+    }
+}
+
+TEST_F(MetricTest, ValueShrinksToItsMinimumBeforeItIsCut) {
+    HeroMetric metric("123,456,789", QString("GB"), "Caption", QString("A detail line"));
+    FittedTextLine* line = metric.valueLine();
+    const int natural = line->sizeHint().width();
+    const struct {
+        int width;
+        bool shrunk;
+        bool atMinimum;
+        bool elided;
+    } cases[] = {{natural + 10, false, false, false},
+                 {natural * 3 / 4, true, false, false},
+                 {natural / 4, true, true, true}};
+    for (const auto& c : cases) {
+        line->resize(c.width, line->sizeHint().height());
+        EXPECT_EQ(line->currentScale() < 1.0, c.shrunk) << c.width;
+        EXPECT_EQ(line->currentScale() == 0.5, c.atMinimum) << c.width;
+        EXPECT_EQ(line->isElided(), c.elided) << c.width;
+    }
+    EXPECT_TRUE(metric.detailLabel()->wordWrap());
+}
+
+TEST_F(MetricTest, CardLabelShowsCapitalsButIsReadAsGiven) {
+    CardLabel label("Caches", "folder.fill");
+    EXPECT_EQ(label.shownText(), "CACHES");
+    EXPECT_EQ(label.accessibleName(), "Caches");
+    EXPECT_NE(label.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly), nullptr);
+}
+
+TEST_F(MetricTest, HeroStateWithGradientSitsOnTheAccentCircle) {
+    HeroState gradient("checkmark.seal.fill", PaletteColor::warning, true, "Done", "Message");
+    HeroState tinted("checkmark.seal.fill", PaletteColor::warning, false, "Done", "Message");
+    EXPECT_EQ(gradient.iconBadge()->circleColor(), Palette::accent(&gradient));
+    EXPECT_EQ(tinted.iconBadge()->circleColor(), Palette::warning(&tinted));
+    EXPECT_TRUE(tinted.messageLabel()->wordWrap());
+    EXPECT_EQ(tinted.card()->maximumWidth(), 420 + 2 * 32);
+}
+
+TEST(PaletteTest, AppearanceFollowsTheWindowLightness) {
+    QWidget widget;
+    const struct {
+        QColor window;
+        Appearance appearance;
+        QColor danger;
+    } cases[] = {
+        {QColor(0xF3F5F0), Appearance::light, QColor(0xC62828)},
+        {QColor(0x0D100E), Appearance::dark, QColor(0xFF5F5F)},
+        {QColor(0x808080), Appearance::light, QColor(0xC62828)},
+        {QColor(0x7F7F7F), Appearance::dark, QColor(0xFF5F5F)},
+    };
+    for (const auto& c : cases) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, c.window);
+        widget.setPalette(palette);
+        EXPECT_EQ(Palette::appearanceOf(&widget), c.appearance) << c.window.name().toStdString();
+        EXPECT_EQ(Palette::danger(&widget), c.danger);
+        EXPECT_EQ(Tint(PaletteColor::danger).resolve(&widget), c.danger);
+    }
+    EXPECT_EQ(Tint(QColor(0xA59A76)).resolve(&widget), QColor(0xA59A76));
+    EXPECT_EQ(Palette::appearanceOf(nullptr), Palette::applicationAppearance());
+}
+
+TEST(PaletteTest, QtPalettesCarryTheirAppearance) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QWidget widget;
+        widget.setPalette(Palette::qtPalette(appearance));
+        EXPECT_EQ(Palette::appearanceOf(&widget), appearance);
+        EXPECT_EQ(widget.palette().color(QPalette::Window), Palette::canvas(appearance));
+    }
+}
+
+TEST(BrandMarkTest, RingsAreAtLeastOnePointWide) {
+    EXPECT_DOUBLE_EQ(NovraBrandMark(16).outerRingWidth(), 1.0);
+    EXPECT_DOUBLE_EQ(NovraBrandMark(16).innerRingWidth(), 1.0);
+    EXPECT_DOUBLE_EQ(NovraBrandMark(100).outerRingWidth(), 4.5);
+    EXPECT_DOUBLE_EQ(NovraBrandMark(100).innerRingWidth(), 4.0);
+}
+
+TEST(BrandMarkTest, TrayImageIsTheLeafInItsProportions) {
+    const QImage image = menuBarLeafImage(16);
+    EXPECT_EQ(image.size(), QSize(13, 16));
+    EXPECT_GT(qAlpha(image.pixel(6, 8)), 0);  // the leaf's body is drawn
+    EXPECT_TRUE(menuBarLeafImage(0).isNull());
+    EXPECT_FALSE(trayLeafIcon(Qt::white).isNull());
+}
+
+TEST(GradientButtonTest, DisabledButtonsAreHalfOpaqueAndIgnorePresses) {
+    std::vector<std::unique_ptr<GradientButtonStyle>> buttons;
+    buttons.push_back(std::make_unique<GradientButtonStyle>("Scan"));
+    buttons.push_back(std::make_unique<DestructiveGradientButtonStyle>("Remove"));
+    for (const auto& owner : buttons) {
+        GradientButtonStyle* button = owner.get();
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        button->resize(button->sizeHint());
+        button->setEnabled(false);
+        EXPECT_DOUBLE_EQ(button->drawnOpacity(), 0.5);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_EQ(clicked.count(), 0);
+        button->setEnabled(true);
+        EXPECT_DOUBLE_EQ(button->drawnOpacity(), 1.0);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_EQ(clicked.count(), 1);
+        // The capsule's corners are outside it.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(1, 1));
+        EXPECT_EQ(clicked.count(), 1);
+    }
+}
+
+TEST(GradientButtonTest, WithReduceMotionAPressShowsAtOnce) {
+    ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "1");
+    GradientButtonStyle button("Scan");
+    button.resize(button.sizeHint());
+    QTest::mousePress(&button, Qt::LeftButton, {}, button.rect().center());
+    EXPECT_DOUBLE_EQ(button.drawnOpacity(), 0.9);
+    EXPECT_DOUBLE_EQ(button.drawnScale(), 0.97);
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, button.rect().center());
+    EXPECT_DOUBLE_EQ(button.drawnOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(button.drawnScale(), 1.0);
+}
+
+TEST(GlassCardTest, WithReduceMotionHoverShowsTheBorderAtOnceWithoutGrowing) {
+    ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "1");
+    InteractiveGlassCard card(18, 16);
+    card.resize(200, 100);
+    card.show();
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(&card, &enter);
+    EXPECT_TRUE(card.isHovering());
+    EXPECT_DOUBLE_EQ(card.hoverProgress(), 1.0);
+    EXPECT_FALSE(card.growsOnHover());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&card, &leave);
+    EXPECT_DOUBLE_EQ(card.hoverProgress(), 0.0);
+}
+
+TEST(SplashOverlayTest, CoversTheContentThenLetsClicksThroughFromTheStartOfTheFade) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* button = new QPushButton("Below", &window);
+    button->setGeometry(150, 130, 100, 40);
+    auto* splash = new SplashOverlay(&window, std::chrono::milliseconds(0));
+    QPointer<SplashOverlay> watched(splash);
+    QSignalSpy fading(splash, &SplashOverlay::fadeStarted);
+    window.show();
+    EXPECT_EQ(splash->geometry(), window.rect());
+    EXPECT_NE(window.childAt(200, 150), button);
+
+    ASSERT_TRUE(fading.wait());
+    EXPECT_FALSE(splash->isCovering());
+    EXPECT_EQ(window.childAt(200, 150), button);
+    // The overlay goes away once its fade has run.
+    QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 5000);
+}
+
+TEST(SplashOverlayTest, WithReduceMotionTheContentIsOpaqueAtOnceAndTheFadeStillRuns) {
+    ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "1");
+    QWidget window;
+    auto* splash = new SplashOverlay(&window);
+    EXPECT_DOUBLE_EQ(splash->contentOpacity(), 1.0);
+    EXPECT_FALSE(splash->spinner()->isTurning());
+    window.show();
+    EXPECT_FALSE(splash->spinner()->isTurning());
+    QSignalSpy fading(splash, &SplashOverlay::fadeStarted);
+    splash->dismiss();
+    EXPECT_EQ(fading.count(), 1);
+    EXPECT_TRUE(splash->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST(AnnouncerTest, EachAnnouncementChangesTheStatusLabelAndRaisesAnAlert) {
+    std::vector<std::pair<QAccessible::Event, QObject*>> events;
+    QWidget window;
+    AccessibleAnnouncer announcer(&window, [&events](QAccessibleEvent* event) {
+        events.emplace_back(event->type(), event->object());
+    });
+    announcer.announce("Cleanup complete");
+    announcer.announce("Cleanup complete");
+
+    EXPECT_EQ(announcer.statusLabel()->text(), "Cleanup complete");
+    EXPECT_EQ(window.findChild<QLabel*>("announcer"), announcer.statusLabel());
+    const std::pair<QAccessible::Event, QObject*> alert{QAccessible::Alert, announcer.statusLabel()};
+    const std::pair<QAccessible::Event, QObject*> nameChanged{QAccessible::NameChanged, announcer.statusLabel()};
+    EXPECT_EQ(events, (std::vector{nameChanged, alert, nameChanged, alert}));
+
+    RecordingAnnouncer recording;
+    Announcer& any = recording;
+    any.announce("Scan complete");
+    EXPECT_EQ(recording.announcements, QStringList{"Scan complete"});
+}
+
+TEST(SymbolIconTest, EveryMappedSymbolIsInTheInstalledTheme) {
+    ensureIconTheme();
+    for (const SymbolIconName& entry : symbolIconTable()) {
+        if (*entry.themeName == '\0') continue;  // drawn by the application itself
+        EXPECT_TRUE(QIcon::hasThemeIcon(entry.themeName)) << entry.symbol << " → " << entry.themeName;
+        EXPECT_TRUE(themeHasSymbol(entry.symbol)) << entry.symbol;
+    }
+}
+
+TEST(SymbolIconTest, UnknownSymbolsAndTheLeafAreDrawn) {
+    for (const char* symbol : {"no.such.symbol", "exclamationmark.unknown", "leaf.fill", "sparkles"}) {
+        EXPECT_FALSE(themeHasSymbol(symbol)) << symbol;
+        const QImage image = symbolPixmap(symbol, 24, Qt::red).toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        }
+        EXPECT_GT(inked, 10) << symbol;
+    }
+    EXPECT_EQ(freedesktopIconName("trash"), "user-trash-symbolic");
+    EXPECT_TRUE(freedesktopIconName("no.such.symbol").isEmpty());
+}
+
+TEST(SymbolIconTest, PixmapsTakeTheirTint) {
+    const QImage image = symbolPixmap("trash", 32, QColor(0x2E7D32)).toImage();
+    bool tinted = false;
+    for (int y = 0; y < image.height() && !tinted; ++y) {
+        for (int x = 0; x < image.width() && !tinted; ++x) {
+            const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+            tinted = pixel.alpha() == 255 && pixel.rgb() == QColor(0x2E7D32).rgb();
+        }
+    }
+    EXPECT_TRUE(tinted);
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,136 @@
+#include "app/ui/design/destructive_confirmation_sheet.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/localized_text.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
+
+namespace novra {
+
+DestructiveConfirmationSheet::DestructiveConfirmationSheet(const QString& title, const QString& message,
+                                                           const QString& confirmLabel,
+                                                           const QString& confirmIdentifier,
+                                                           std::function<void()> onConfirm,
+                                                           std::function<void()> onCancel, QWidget* parent)
+    : QDialog(parent),
+      onConfirm_(std::move(onConfirm)),
+      onCancel_(std::move(onCancel)),
+      title_(new QLabel(title)),
+      message_(new QLabel(message)),
+      cancel_(new QPushButton(localizedText("Cancel"))),
+      confirm_(new DestructiveGradientButtonStyle(confirmLabel)) {
+    setObjectName(QStringLiteral("destructiveConfirmation"));
+    setWindowTitle(title);
+    setModal(true);
+
+    auto* symbol = new QLabel;
+    symbol->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), 28, Palette::danger(this),
+                                   devicePixelRatioF()));
+    symbol->setFixedSize(28, 28);
+
+    title_->setFont(textStyleFont(TextStyle::title3, QFont::DemiBold));
+    title_->setWordWrap(true);
+    message_->setFont(textStyleFont(TextStyle::callout));
+    message_->setForegroundRole(QPalette::PlaceholderText);
+    message_->setWordWrap(true);
+
+    cancel_->setObjectName(QStringLiteral("destructiveConfirmation.cancel"));
+    confirm_->setObjectName(confirmIdentifier);
+    // No default button: Return must not confirm, nor cancel.
+    cancel_->setAutoDefault(false);
+    cancel_->setDefault(false);
+    cancel_->setMinimumHeight(confirm_->sizeHint().height() - 4);
+    confirm_->setAutoDefault(false);
+    confirm_->setDefault(false);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (onCancel_) onCancel_();
+    });
+    connect(confirm_, &QPushButton::clicked, this, [this] {
+        if (onConfirm_) onConfirm_();
+    });
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(12);
+    heading->addWidget(symbol, 0, Qt::AlignVCenter);
+    heading->addWidget(title_, 1, Qt::AlignVCenter);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_, 0, Qt::AlignVCenter);
+    buttons->addWidget(confirm_, 0, Qt::AlignVCenter);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+    layout->addLayout(heading);
+    layout->addWidget(message_);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    fitToTexts();
+}
+
+void DestructiveConfirmationSheet::fitToTexts() {
+    QLayout* column = layout();
+    column->activate();
+    const QMargins margins = column->contentsMargins();
+    const int buttons = margins.left() + margins.right() + cancel_->sizeHint().width() +
+                        confirm_->sizeHint().width() + 2 * column->spacing();
+    const int width = std::max(kWidth, buttons);
+    setFixedSize(width, column->totalHeightForWidth(width));
+}
+
+void DestructiveConfirmationSheet::setTexts(const QString& title, const QString& message, const QString& confirmLabel) {
+    if (title == title_->text() && message == message_->text() && confirmLabel == confirm_->text()) return;
+    setWindowTitle(title);
+    title_->setText(title);
+    message_->setText(message);
+    confirm_->setText(confirmLabel);
+    confirm_->updateGeometry();
+    fitToTexts();
+}
+
+void DestructiveConfirmationSheet::reject() {
+    // Closing is the caller's: Escape and the window's close button only report the cancel.
+    if (onCancel_) onCancel_();
+}
+
+void DestructiveConfirmationSheet::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            event->accept();
+            reject();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+ConfirmationPresenter::~ConfirmationPresenter() { delete sheet_.data(); }
+
+void ConfirmationPresenter::setShown(bool shown) {
+    if (!shown) {
+        if (!sheet_) return;
+        DestructiveConfirmationSheet* closing = sheet_;
+        sheet_ = nullptr;
+        closing->done(QDialog::Accepted);
+        closing->deleteLater();
+        return;
+    }
+    if (sheet_) return;
+    sheet_ = make_();
+    sheet_->open();
+}
+
+}  // namespace novra

@@ -1,0 +1,91 @@
+#pragma once
+// How a screen shows its view model's notice: a text for the user, or none, held by the model as one
+// `std::optional<QString>` field. `InlineNotice` shows it in place for as long as the model holds it;
+// `Toast` floats it over the bottom of a view and asks the model to clear it 2.5 s after it appeared.
+//
+//   notice->setNotice(model.errorMessage());          // on every change of the model
+//   toast->setNotice(model.toast());                   // Toast(host, [&] { model.dismissToast(); })
+
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/text_label.h"
+
+namespace novra {
+
+// How an inline notice looks: the message in `text`, optionally after a symbol and under a title, both
+// in `tint`, on no card, a glass card, or a glass card with an edge in `tint`.
+struct NoticeLook {
+    enum class Frame { none, card, edgedCard };
+
+    TextLook text = {.style = TextStyle::caption, .wrap = true};
+    // The notice's colour: its symbol, its title and its card's edge.
+    std::optional<Tint> tint = std::nullopt;
+    // A leading symbol, aligned with the top of the texts; empty: none.
+    QString symbol = {};
+    // 0: the ascent of the message's font plus 2.
+    int symbolSize = 0;
+    // A heading over the message; empty: none.
+    QString title = {};
+    TextLook titleText = {.style = TextStyle::callout, .weight = QFont::DemiBold};
+    Frame frame = Frame::none;
+    qreal radius = 20;
+    qreal padding = 16;
+    // Between the symbol and the texts.
+    int spacing = 8;
+};
+
+class InlineNotice : public GlassCard {
+    Q_OBJECT
+public:
+    explicit InlineNotice(NoticeLook look, QWidget* parent = nullptr);
+
+    // Shows `text`, or hides the notice when there is none.
+    void setNotice(const std::optional<QString>& text);
+    // The text shown; empty while hidden.
+    QString text() const;
+    TextLabel* messageLabel() const { return message_; }
+    TextLabel* titleLabel() const { return title_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    NoticeLook look_;
+    TextLabel* title_ = nullptr;
+    TextLabel* message_;
+};
+
+// A short message on a capsule of glass that floats over the bottom centre of `host` (20 points above
+// its edge), shown for 2.5 s from when it appeared: then `onExpired` asks the model to clear it. A newer
+// text replaces the shown one without giving it more time. A host that is hidden or goes while the time
+// runs calls `dismissNow`, so the model's notice goes too.
+class Toast : public GlassCard {
+    Q_OBJECT
+public:
+    static constexpr int kMilliseconds = 2500;
+
+    Toast(QWidget* host, std::function<void()> onExpired);
+
+    void setNotice(const std::optional<QString>& text);
+    // Ends the shown toast's time at once (its host is hidden).
+    void dismissNow();
+
+    QLabel* label() const { return label_; }
+    QTimer& timer() { return timer_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+
+    QWidget* host_;
+    std::function<void()> onExpired_;
+    TextLabel* label_;
+    QTimer timer_;
+};
+
+}  // namespace novra

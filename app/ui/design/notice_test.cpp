@@ -1,0 +1,76 @@
+// The inline notice shows a model's notice for as long as there is one; the toast floats it over the
+// bottom of its host for 2.5 s, keeps its time when a newer text comes, and asks for its dismissal.
+
+#include "app/ui/design/notice.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+namespace novra {
+namespace {
+
+TEST(NoticeTest, AnInlineNoticeShowsTheModelsNoticeWhileThereIsOne) {
+    QWidget window;
+    auto* notice = new InlineNotice({.text = {.style = TextStyle::caption, .tint = PaletteColor::danger, .wrap = true},
+                                     .tint = PaletteColor::warning,
+                                     .symbol = QStringLiteral("exclamationmark.triangle.fill"),
+                                     .title = QStringLiteral("Some areas couldn’t be read"),
+                                     .frame = NoticeLook::Frame::edgedCard},
+                                    &window);
+    window.show();
+    EXPECT_TRUE(notice->isHidden()) << "no notice at first";
+    EXPECT_EQ(notice->text(), QString());
+
+    notice->setNotice(QStringLiteral("History unavailable; nothing was removed, for safety."));
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_EQ(notice->text(), "History unavailable; nothing was removed, for safety.");
+    ASSERT_NE(notice->titleLabel(), nullptr);
+    EXPECT_EQ(notice->titleLabel()->palette().color(QPalette::WindowText), Palette::warning(notice));
+    EXPECT_EQ(notice->messageLabel()->palette().color(QPalette::WindowText), Palette::danger(notice));
+    EXPECT_TRUE(notice->edgeTint().has_value());
+
+    notice->setNotice(std::nullopt);
+    EXPECT_TRUE(notice->isHidden());
+    EXPECT_EQ(notice->text(), QString());
+}
+
+TEST(NoticeTest, AToastFloatsAtTheBottomAndAsksForItsDismissalWhenItsTimeIsUp) {
+    QWidget host;
+    host.resize(600, 300);
+    int dismissed = 0;
+    auto* toast = new Toast(&host, [&] { ++dismissed; });
+    host.show();
+    EXPECT_FALSE(toast->isVisible());
+
+    toast->setNotice(QStringLiteral("The Trash is already empty."));
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->label()->text(), "The Trash is already empty.");
+    EXPECT_EQ(toast->geometry().bottom(), host.height() - 20 - 1);
+    EXPECT_EQ(toast->x(), (host.width() - toast->width()) / 2) << "centred";
+    EXPECT_EQ(toast->timer().interval(), Toast::kMilliseconds);
+    const int timer = toast->timer().timerId();
+
+    // A newer text keeps the time already running; the toast follows its host's size.
+    toast->setNotice(QStringLiteral("Unable to read the Trash."));
+    EXPECT_EQ(toast->timer().timerId(), timer);
+    host.resize(500, 260);
+    QApplication::processEvents();
+    EXPECT_EQ(toast->geometry().bottom(), 260 - 20 - 1);
+
+    toast->timer().setInterval(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed == 1; }));
+    toast->setNotice(std::nullopt);  // the model cleared it
+    EXPECT_FALSE(toast->isVisible());
+
+    // Leaving while the time runs dismisses at once; a dismissed toast asks nothing more.
+    toast->setNotice(QStringLiteral("The Trash is already empty."));
+    toast->dismissNow();
+    EXPECT_EQ(dismissed, 2);
+    toast->dismissNow();
+    EXPECT_EQ(dismissed, 2);
+}
+
+}  // namespace
+}  // namespace novra

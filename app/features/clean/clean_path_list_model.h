@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/access/widget_data/widget_fact_builders.h"
+#include "app/core/catalog/clean_category_group.h"
 #include "app/core/model/candidate.h"
 #include "app/features/clean/bulk_selection_button.h"
 

@@ -9,9 +9,9 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include "app/core/language/byte_count_format.h"
 #include "app/core/model/risk_level.h"
 #include "app/features/clean/bulk_selection_button.h"
-#include "app/features/clean/clean_view_texts.h"
 #include "app/features/clean/risk_pill.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/localized_text.h"
@@ -95,7 +95,8 @@ CandidateRow::CandidateRow(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QString CandidateRow::sizeText(const QModelIndex& index) {
     const QVariant size = index.data(CleanListRole::sizeInBytes);
-    return size.isValid() ? byteText(size.toLongLong()) : localizedText("\u2014");
+    return size.isValid() ? QString::fromStdString(formatByteCount(size.toLongLong()))
+                          : localizedText("\u2014");
 }
 
 QSize CandidateRow::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
@@ -241,7 +242,8 @@ void CandidateRow::paintHeader(QPainter& painter, const QStyleOptionViewItem& op
     const QFontMetrics metrics(font);
     const int line = metrics.height();
     const int top = row.bottom() - 6 - line + 1;
-    const QString bytes = byteText(index.data(CleanListRole::groupBytes).toLongLong());
+    const QString bytes =
+        QString::fromStdString(formatByteCount(index.data(CleanListRole::groupBytes).toLongLong()));
     const int bytesWidth = metrics.horizontalAdvance(bytes);
     const int buttonWidth = button.width();
     const QRect bytesRect = placed(option, QRect(row.right() - kPaddingX - buttonWidth - 10 - bytesWidth + 1, top,

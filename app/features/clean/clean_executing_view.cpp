@@ -8,7 +8,6 @@
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_labels.h"
-#include "app/features/clean/clean_view_texts.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/glass_card.h"
 #include "app/shell/design/localized_text.h"
@@ -65,7 +64,7 @@ QLabel* CleanExecutingView::counter() const { return counter_; }
 
 void CleanExecutingView::setProgress(long long executed, long long total) {
     // Each new count fades in over 0.16 s, so the number visibly ticks.
-    counter_->setTickingText(localizedFormatText("%lld of %lld", {executed, total}));
+    counter_->setTickingText(localizedText("%lld of %lld", {executed, total}));
     spinner_->setProgress(total >= 1 ? std::optional<double>(double(executed) / double(total)) : std::nullopt);
 }
 

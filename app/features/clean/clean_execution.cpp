@@ -24,6 +24,7 @@
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/features/clean/clean_view_model.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/shell/design/localized_text.h"
 #include "app/shell/support/removal_runs.h"
 #include "platform/log/logger.h"
 #include "platform/trash/mount_table.h"
@@ -37,8 +38,6 @@ constexpr const char* kHistoryStopped =
     "The history could not be written, so Novra stopped; the remaining items were left in place.";
 constexpr const char* kCleanupComplete = "Cleanup complete";
 constexpr const char* kTrashItemReason = "Item in the Trash — will be deleted permanently";
-
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
 Date now() { return std::chrono::system_clock::now(); }
 
@@ -184,7 +183,7 @@ void CleanViewModel::executeMove(SystemTasksViewModel* trashTask) {
         plan = CleanupPlan{Uuid::random(), now(), {}};
     }
     if (!activityStore_) {
-        setErrorMessage(text(kNoHistory));
+        setErrorMessage(localizedText(kNoHistory));
         playSound(SystemSound::basso);
         assign(isQuickCleanFlow_, false);
         return;
@@ -275,7 +274,7 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
 
     setResults(std::move(report.results));
     assign(runStopped_, report.cancelled);
-    if (report.historyFailed) setErrorMessage(text(kHistoryStopped));
+    if (report.historyFailed) setErrorMessage(localizedText(kHistoryStopped));
 
     if (quickClean) {
         // Nothing is deleted for good after the history failed to record a removal, nor after a stop.
@@ -294,7 +293,7 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
     const std::int64_t freed = freedBytes();
     if (!report.cancelled) {
         playOutcomeSound(results_, services_.sounds, services_.preferences);
-        emit announcement(text(report.historyFailed ? kHistoryStopped : kCleanupComplete));
+        emit announcement(localizedText(report.historyFailed ? kHistoryStopped : kCleanupComplete));
     }
     if (phase_ != Phase::done) setPhase(Phase::done);
     if (!report.cancelled || freed >= 1)

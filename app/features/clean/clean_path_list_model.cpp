@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app/features/clean/candidate_row.h"
-#include "app/features/clean/clean_view_texts.h"
 #include "app/shell/design/localized_text.h"
 #include "app/shell/support/identifier_exposure.h"
 
@@ -130,7 +129,7 @@ QVariant CleanPathListModel::data(const QModelIndex& index, int role) const {
             // A driver finds a row by its identifier; otherwise the row says what its checkbox does.
             if (identifiersExposed()) return QStringLiteral("clean.item.") + fileName(candidate.path);
             if (candidate.protectionReason) {
-                return localizedFormatText("Protected item: %@", {*candidate.protectionReason});
+                return localizedText("Protected item: %@", {*candidate.protectionReason});
             }
             return localizedText("Marks this item for removal.");
         default: return {};

@@ -9,11 +9,12 @@
 #include <filesystem>
 
 #include "app/core/language/built_in_strings.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
+#include "app/core/language/move_titles.h"
 #include "app/features/clean/clean_accessibility.h"
 #include "app/features/clean/clean_labels.h"
-#include "app/features/clean/clean_view_texts.h"
-#include "app/features/clean/move_titles.h"
 #include "app/shell/design/card_value.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/glass_card.h"
@@ -146,7 +147,7 @@ CleanResultView::CleanResultView(const LocalizationManager& loc, std::int64_t fr
     heroElement_ = new AccessibleSummary;
     heroElement_->setObjectName(QStringLiteral("clean.resultHero"));
     heroElement_->setAccessibleName(localizedText("Freed space"));
-    heroElement_->setAccessibleValue(localizedFormatText("%@ freed", {byteText(freedBytes).toStdString()}));
+    heroElement_->setAccessibleValue(localizedText("%@ freed", {formatByteCount(freedBytes)}));
     auto* heroLayout = new QVBoxLayout(heroElement_);
     heroLayout->setContentsMargins(4, 0, 4, 0);
     hero_ = new ByteHeroMetric(
@@ -174,8 +175,8 @@ QWidget* CleanResultView::buildResultCard(const LocalizationManager& loc) {
     headlineRow->setSpacing(10);
     icon_ = new OutcomeIcon(hasProblems());
     headlineRow->addWidget(icon_, 0, Qt::AlignVCenter);
-    headline_ = new QLabel(localizedFormatText(
-        "%@ processed", {countPhrase(std::int64_t(results_.size()), language).toStdString()}));
+    headline_ =
+        new QLabel(localizedText("%@ processed", {itemCountPhrase(std::int64_t(results_.size()), language)}));
     headline_->setObjectName(QStringLiteral("clean.resultHeadline"));
     headline_->setFont(textStyleFont(TextStyle::callout));
     headlineRow->addWidget(headline_, 1, Qt::AlignVCenter);
@@ -187,29 +188,31 @@ QWidget* CleanResultView::buildResultCard(const LocalizationManager& loc) {
                                     &stoppedLine_));
     }
     if (summary_.moved.count > 0) {
-        stack->addWidget(statusLine(QStringLiteral("trash"), std::nullopt,
-                                    localizedFormatText("%@ moved to the Trash.", {tallyText(summary_.moved, language)}),
-                                    &movedLine_));
+        stack->addWidget(statusLine(
+            QStringLiteral("trash"), std::nullopt,
+            localizedText("%@ moved to the Trash.", {tallyText(summary_.moved, language)}), &movedLine_));
     }
     if (summary_.deleted.count > 0) {
-        stack->addWidget(statusLine(QStringLiteral("trash.slash"), std::nullopt,
-                                    localizedFormatText("%@ deleted permanently.", {tallyText(summary_.deleted, language)}),
-                                    &deletedLine_));
+        stack->addWidget(
+            statusLine(QStringLiteral("trash.slash"), std::nullopt,
+                       localizedText("%@ deleted permanently.", {tallyText(summary_.deleted, language)}),
+                       &deletedLine_));
     }
     if (summary_.skipped.count > 0) {
-        stack->addWidget(statusLine(
-            QStringLiteral("minus.circle.fill"), std::nullopt,
-            localizedFormatText("Skipped, already gone: %@.", {tallyText(summary_.skipped, language)}),
-            &skippedLine_));
+        stack->addWidget(
+            statusLine(QStringLiteral("minus.circle.fill"), std::nullopt,
+                       localizedText("Skipped, already gone: %@.", {tallyText(summary_.skipped, language)}),
+                       &skippedLine_));
     }
     if (!refused_.empty()) {
-        stack->addWidget(statusLine(QStringLiteral("lock.fill"), PaletteColor::warning,
-                                    localizedFormatText("%@ refused by protection.", {tallyText(summary_.refused, language)}),
-                                    &refusedLine_));
+        stack->addWidget(
+            statusLine(QStringLiteral("lock.fill"), PaletteColor::warning,
+                       localizedText("%@ refused by protection.", {tallyText(summary_.refused, language)}),
+                       &refusedLine_));
     }
     if (!failed_.empty()) {
         stack->addWidget(statusLine(QStringLiteral("exclamationmark.octagon.fill"), PaletteColor::danger,
-                                    localizedFormatText("%@ failed.", {tallyText(summary_.failed, language)}),
+                                    localizedText("%@ failed.", {tallyText(summary_.failed, language)}),
                                     &failedLine_));
         failedList_ = new QWidget;
         failedList_->setObjectName(QStringLiteral("clean.failedItemsList"));

@@ -14,7 +14,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
+#include "app/core/language/move_titles.h"
 #include "app/features/clean/bulk_selection_button.h"
 #include "app/features/clean/candidate_row.h"
 #include "app/features/clean/clean_accessibility.h"
@@ -22,9 +25,7 @@
 #include "app/features/clean/clean_path_list_model.h"
 #include "app/features/clean/clean_scanning_view.h"
 #include "app/features/clean/clean_view_model.h"
-#include "app/features/clean/clean_view_texts.h"
 #include "app/features/clean/hidden_protected_summary.h"
-#include "app/features/clean/move_titles.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/glass_card.h"
 #include "app/shell/design/gradient_button.h"
@@ -104,7 +105,8 @@ private:
         return value;
     }
     QString value(std::int64_t count, std::int64_t bytes) const {
-        return countPhrase(count, language_) + QStringLiteral(" · ") + byteText(bytes);
+        return QString::fromStdString(itemCountPhrase(count, language_)) + QStringLiteral(" · ") +
+               QString::fromStdString(formatByteCount(bytes));
     }
 
     AppLanguage language_;
@@ -420,16 +422,16 @@ CleanTrashScope CleanReviewView::reviewScope() const {
 
 QString CleanReviewView::detailText() const {
     const AppLanguage language = loc_.effectiveLanguage();
-    QString text = localizedFormatText("%@ selected of %@ found", {countPhrase(figures_.headerCount, language).toStdString(),
-                                                                  countPhrase(figures_.foundCount, language).toStdString()});
+    QString text = localizedText("%@ selected of %@ found", {itemCountPhrase(figures_.headerCount, language),
+                                                             itemCountPhrase(figures_.foundCount, language)});
     if (figures_.headerBytes < figures_.foundBytes) {
-        text += QStringLiteral(" · ") + localizedFormatText("%@ in total", {byteText(figures_.foundBytes).toStdString()});
+        text += QStringLiteral(" · ") + localizedText("%@ in total", {formatByteCount(figures_.foundBytes)});
     }
     return text;
 }
 
 QString CleanReviewView::accessibilityValue() const {
-    return localizedFormatText("%@ selected", {byteText(figures_.headerBytes).toStdString()}) + QStringLiteral(", ") +
+    return localizedText("%@ selected", {formatByteCount(figures_.headerBytes)}) + QStringLiteral(", ") +
            detailText();
 }
 
@@ -462,9 +464,10 @@ void CleanReviewView::refresh() {
     const auto& roots = model_.inaccessibleRoots();
     notice_->setVisible(!roots.empty());
     if (!roots.empty()) {
-        noticeMessage_->setText(localizedFormatText(
-            "macOS denied access to %@. Grant access in System Settings › Privacy & Security for a full scan.",
-            {countPhrase(std::int64_t(roots.size()), language).toStdString()}));
+        noticeMessage_->setText(
+            localizedText("macOS denied access to %@. Grant access in System Settings › Privacy & Security "
+                          "for a full scan.",
+                          {itemCountPhrase(std::int64_t(roots.size()), language)}));
     }
     scanning_->setVisible(scanning);
     partialScanNotice_->setVisible(review && model_.isPartialScan());
@@ -481,8 +484,8 @@ void CleanReviewView::refresh() {
     hidden_->setVisible(figures_.protectedCount >= 1);
     hidden_->setCount(figures_.protectedCount);
 
-    selectionSummary_->setTickingText(localizedFormatText(
-        "%@ · %@", {countPhrase(figures_.barCount, language).toStdString(), byteText(figures_.barBytes).toStdString()}));
+    selectionSummary_->setTickingText(localizedText(
+        "%@ · %@", {itemCountPhrase(figures_.barCount, language), formatByteCount(figures_.barBytes)}));
     move_->setText(QString::fromStdString(moveToTrashTitle(figures_.barCount, figures_.barBytes, false, language)));
     move_->setEnabled(figures_.barCount > 0 && !scanning);
 }
@@ -511,7 +514,7 @@ void CleanReviewView::refreshList() {
     }
     std::int64_t listed = 0;
     for (const auto& group : listModel_->groups()) listed += std::int64_t(group.second.size());
-    listCount_->setText(localizedFormatText("%lld", {listed}));
+    listCount_->setText(localizedText("%lld", {listed}));
     selectAll_->setState(listModel_->listState());
 }
 

@@ -12,15 +12,16 @@
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/language/built_in_strings.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
+#include "app/core/language/move_titles.h"
 #include "app/features/clean/clean_executing_view.h"
 #include "app/features/clean/clean_labels.h"
 #include "app/features/clean/clean_landing_view.h"
 #include "app/features/clean/clean_result_view.h"
 #include "app/features/clean/clean_review_view.h"
-#include "app/features/clean/clean_view_texts.h"
 #include "app/features/clean/hidden_protected_summary.h"
-#include "app/features/clean/move_titles.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/shell/design/announcer.h"
@@ -234,11 +235,11 @@ QWidget* CleanView::buildEmptyState() {
     const auto& roots = model_->inaccessibleRoots();
     HeroState* state = nullptr;
     if (!roots.empty()) {
-        state = new HeroState(
-            QStringLiteral("lock.shield"), PaletteColor::warning, false, localizedText("Some areas couldn’t be read"),
-            localizedFormatText(
-                "macOS denied access to %@. Grant access in System Settings › Privacy & Security for a full scan.",
-                {countPhrase(std::int64_t(roots.size()), language).toStdString()}));
+        state = new HeroState(QStringLiteral("lock.shield"), PaletteColor::warning, false,
+                              localizedText("Some areas couldn’t be read"),
+                              localizedText("macOS denied access to %@. Grant access in System Settings › "
+                                            "Privacy & Security for a full scan.",
+                                            {itemCountPhrase(std::int64_t(roots.size()), language)}));
     } else {
         state = new HeroState(QStringLiteral("checkmark.seal.fill"), PaletteColor::success, false,
                               localizedText("Nothing to clean"),
@@ -283,10 +284,11 @@ void CleanView::presentMoveConfirmation(bool shown) {
     const std::int64_t count = scope ? std::int64_t(model_->candidatesInScope(*scope).size()) : 0;
     const std::int64_t bytes = model_->pendingScopeBytes();
     moveSheet_ = new DestructiveConfirmationSheet(
-        localizedFormatText("Move %@ to the Trash?", {countPhrase(count, language).toStdString()}),
+        localizedText("Move %@ to the Trash?", {itemCountPhrase(count, language)}),
         QString::fromStdString(builtInString(BuiltInStringKey::trashConfirmBody, language)),
-        QString::fromStdString(moveToTrashTitle(count, bytes, false, language)), QStringLiteral("clean.confirmMove"),
-        [this] { model_->executeMove(&trashTask_); }, [this] { model_->closeMoveConfirmation(); }, this);
+        QString::fromStdString(moveToTrashTitle(count, bytes, false, language)),
+        QStringLiteral("clean.confirmMove"), [this] { model_->executeMove(&trashTask_); },
+        [this] { model_->closeMoveConfirmation(); }, this);
     moveSheet_->setObjectName(QStringLiteral("clean.moveConfirmation"));
     moveSheet_->setWindowTitle(localizedText("Move to Trash"));
     moveSheet_->open();
@@ -301,11 +303,12 @@ void CleanView::presentQuickCleanConfirmation(bool shown) {
     const AppLanguage language = context_.loc.effectiveLanguage();
     const std::int64_t bytes = model_->pendingScopeBytes() + model_->quickCleanTrashSummary().totalBytes;
     quickCleanSheet_ = new DestructiveConfirmationSheet(
-        localizedFormatText("Quick Clean: permanently delete %@?",
-                            {countPhrase(model_->quickCleanItemCount(), language).toStdString()}),
-        localizedText("Safe caches and logs will be moved to the Trash, and the Trash will be permanently emptied. "
-                      "This action can NOT be undone."),
-        localizedFormatText("Delete %@ forever", {byteText(bytes).toStdString()}), QStringLiteral("clean.confirmMove"),
+        localizedText("Quick Clean: permanently delete %@?",
+                      {itemCountPhrase(model_->quickCleanItemCount(), language)}),
+        localizedText(
+            "Safe caches and logs will be moved to the Trash, and the Trash will be permanently emptied. "
+            "This action can NOT be undone."),
+        localizedText("Delete %@ forever", {formatByteCount(bytes)}), QStringLiteral("clean.confirmMove"),
         [this] { model_->executeMove(&trashTask_); }, [this] { model_->cancelConfirmation(); }, this);
     quickCleanSheet_->setObjectName(QStringLiteral("clean.quickCleanConfirmation"));
     quickCleanSheet_->setWindowTitle(localizedText("Quick Clean"));

@@ -8,12 +8,12 @@
 #include "app/access/feedback/feedback_sounds.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/home/real_home.h"
-#include "app/core/language/localized.h"
 #include "app/core/model/path_set.h"
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/safety/path_policy.h"
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/finders/orphans/orphan_finder.h"
+#include "app/shell/design/localized_text.h"
 #include "app/shell/support/run_cancellable_detached.h"
 #include "platform/preferences/preference_store.h"
 
@@ -24,8 +24,6 @@ namespace {
 constexpr const char* kCatalogUnavailable = "Unable to load the cleanup catalog.";
 constexpr const char* kNothingToClean = "Nothing to clean — your Mac is already clean.";
 constexpr const char* kScanComplete = "Scan complete";
-
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
 Date now() { return std::chrono::system_clock::now(); }
 
@@ -153,10 +151,10 @@ void CleanViewModel::startScan() {
     } catch (const CleanCatalog::LoadError& error) {
         failure = QString::fromStdString(error.errorDescription());
     } catch (...) {
-        failure = text(kCatalogUnavailable);
+        failure = localizedText(kCatalogUnavailable);
     }
     if (failure) {
-        if (failure->isEmpty()) failure = text(kCatalogUnavailable);
+        if (failure->isEmpty()) failure = localizedText(kCatalogUnavailable);
         setErrorMessage(std::move(failure));
         playSound(SystemSound::basso);
         setPhase(Phase::idle);
@@ -288,7 +286,7 @@ void CleanViewModel::finishScan() {
     enterReview();
     services_.widgets.recordCleanResults(categorySummaries(), now());
     playSound(SystemSound::pop);
-    emit announcement(text(kScanComplete));
+    emit announcement(localizedText(kScanComplete));
 }
 
 void CleanViewModel::enterReview() {
@@ -317,7 +315,7 @@ void CleanViewModel::readQuickCleanTrash() {
                 static_cast<std::int64_t>(candidatesInScope(CleanTrashScope::allSelected()).size());
             if (junk + summary.itemCount < 1) {
                 assign(isQuickCleanFlow_, false);
-                setErrorMessage(text(kNothingToClean));
+                setErrorMessage(localizedText(kNothingToClean));
                 setPhase(Phase::idle);
                 return;
             }

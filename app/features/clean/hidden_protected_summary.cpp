@@ -3,9 +3,10 @@
 #include <QEvent>
 #include <QHBoxLayout>
 
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/clean_view_texts.h"
 #include "app/shell/design/design_style.h"
+#include "app/shell/design/localized_text.h"
 #include "app/shell/design/symbol_icons.h"
 
 namespace novra {
@@ -27,8 +28,8 @@ HiddenProtectedSummary::HiddenProtectedSummary(const LocalizationManager& loc, s
 }
 
 QString HiddenProtectedSummary::textFor(const LocalizationManager& loc, std::int64_t count) {
-    return localizedFormatText("%@ protected by macOS — hidden from this list",
-                               {countPhrase(count, loc.effectiveLanguage()).toStdString()});
+    return localizedText("%@ protected by macOS — hidden from this list",
+                         {itemCountPhrase(count, loc.effectiveLanguage())});
 }
 
 void HiddenProtectedSummary::setCount(std::int64_t count) {

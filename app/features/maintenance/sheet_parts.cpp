@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/core/language/text_format.h"
 #include "app/shell/design/backgrounds.h"
 #include "app/shell/design/progress_indicators.h"
 
@@ -20,10 +19,6 @@ void setTextColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
-}
-
-QString localizedFilled(const char* english, const QString& value) {
-    return QString::fromStdString(localizedFormat(english, {value.toStdString()}));
 }
 
 QVBoxLayout* sheetColumn(QDialog* sheet) {

@@ -18,8 +18,6 @@ namespace novra {
 // A label of `text` in `style` at `weight`.
 QLabel* styledLabel(const QString& text, TextStyle style, QFont::Weight weight = QFont::Normal);
 void setTextColor(QLabel* label, const QColor& color);
-// The interface-language text of `english` with its one "%@" replaced by `value`.
-QString localizedFilled(const char* english, const QString& value);
 // Fills `sheet` with the window background and returns the background's column, without margins or
 // spacing, for the sheet's header, body and footer.
 QVBoxLayout* sheetColumn(QDialog* sheet);

@@ -12,13 +12,12 @@
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/byte_count_format.h"
-#include "app/core/language/localized.h"
-#include "app/core/language/text_format.h"
 #include "app/features/maintenance/candidate_selection.h"
 #include "app/features/maintenance/removal_thread.h"
 #include "app/features/maintenance/repair/preference_recheck.h"
 #include "app/features/maintenance/selection_removal_run.h"
 #include "app/finders/preferences/broken_preference_finder.h"
+#include "app/shell/design/localized_text.h"
 #include "app/shell/support/removal_runs.h"
 #include "app/shell/support/run_cancellable_detached.h"
 #include "platform/fs/path_rules.h"
@@ -45,12 +44,6 @@ constexpr const char* kOneFailure = "%@ freed. Couldn’t delete “%@”: %@";
 constexpr const char* kSeveralFailures = "%1$@ freed. %2$d items couldn’t be deleted — see the details.";
 constexpr const char* kCleanupComplete = "Cleanup complete";
 constexpr const char* kScanComplete = "Scan complete";
-
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
-
-QString formatted(const char* english, std::initializer_list<FormatArgument> arguments) {
-    return QString::fromStdString(localizedFormat(english, arguments));
-}
 
 Date now() { return std::chrono::system_clock::now(); }
 
@@ -215,7 +208,7 @@ void SystemTasksViewModel::finishPreparation(PreparationReading& reading,
 
 bool SystemTasksViewModel::refuseUnseenTrash(bool readable) {
     if (readable && trash_.isTrustworthy) return false;
-    setToast(text(readable ? kTrashNotVisible : kUnreadableTrash));
+    setToast(localizedText(readable ? kTrashNotVisible : kUnreadableTrash));
     playBasso();
     return true;
 }
@@ -245,7 +238,7 @@ void SystemTasksViewModel::prepareEmptyTrash() {
 void SystemTasksViewModel::finishEmptyTrashReading(bool readable) {
     if (refuseUnseenTrash(readable)) return;
     if (trash_.itemCount == 0) {
-        setToast(text(kAlreadyEmpty));
+        setToast(localizedText(kAlreadyEmpty));
     } else {
         setShowEmptyTrashConfirmation(true);
     }
@@ -253,7 +246,7 @@ void SystemTasksViewModel::finishEmptyTrashReading(bool readable) {
 
 bool SystemTasksViewModel::refuseWithoutHistory() {
     if (store_) return false;
-    setToast(text(kNoHistory));
+    setToast(localizedText(kNoHistory));
     playBasso();
     return true;
 }
@@ -261,7 +254,7 @@ bool SystemTasksViewModel::refuseWithoutHistory() {
 void SystemTasksViewModel::emptyTrash() {
     setShowEmptyTrashConfirmation(false);
     if (isEmptyingTrash_) {
-        setToast(text(kAlreadyEmptying));
+        setToast(localizedText(kAlreadyEmptying));
         return;
     }
     if (refuseWithoutHistory()) return;
@@ -328,13 +321,13 @@ void SystemTasksViewModel::finishQuickCleanReading(bool readable) {
     }
     assign(isQuickCleanFlow_, false);
     setConfirmedQuickCleanJunk({});
-    if (!refuseUnseenTrash(readable)) setToast(text(kNothingToClean));
+    if (!refuseUnseenTrash(readable)) setToast(localizedText(kNothingToClean));
 }
 
 void SystemTasksViewModel::confirmQuickClean() {
     setShowEmptyTrashConfirmation(false);
     if (isEmptyingTrash_) {
-        setToast(text(kAlreadyEmptying));
+        setToast(localizedText(kAlreadyEmptying));
         return;
     }
     if (refuseWithoutHistory()) {
@@ -400,18 +393,18 @@ void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
 
     const std::string bytes = formatByteCount(freed);
     if (historyFailed) {
-        setToast(text(kHistoryStopped));
+        setToast(localizedText(kHistoryStopped));
     } else if (failures == 0) {
-        setToast(formatted(kEmptied, {bytes}));
+        setToast(localizedText(kEmptied, {bytes}));
         if (freed >= 1) RequestsReviewAfterSuccess::recordSuccess(preferences_, now());
     } else if (failures == 1) {
-        setToast(formatted(kOneFailure, {bytes, fs::lastPathComponent(firstFailure->candidate.path),
-                                         firstFailure->outcome.text}));
+        setToast(localizedText(kOneFailure, {bytes, fs::lastPathComponent(firstFailure->candidate.path),
+                                             firstFailure->outcome.text}));
     } else {
-        setToast(formatted(kSeveralFailures, {bytes, failures}));
+        setToast(localizedText(kSeveralFailures, {bytes, failures}));
     }
     playOutcomeSound(results, sounds_, preferences_);
-    emit announcement(historyFailed ? text(kHistoryStopped) : text(kCleanupComplete));
+    emit announcement(historyFailed ? localizedText(kHistoryStopped) : localizedText(kCleanupComplete));
 }
 
 // Preference repair ---------------------------------------------------------------------------------------
@@ -475,7 +468,7 @@ void SystemTasksViewModel::startRepairScan() {
             assign(selection_, std::move(all));
             setRepairPhase(RepairPhase::review);
             playFeedbackSound(SystemSound::pop, sounds_, preferences_);
-            emit announcement(text(kScanComplete));
+            emit announcement(localizedText(kScanComplete));
         },
         *sources_.readingPool);
 }
@@ -485,7 +478,7 @@ void SystemTasksViewModel::executeRepair() {
     const std::vector<Candidate> selected = selectedRepairCandidates();
     if (repairPhase_ == RepairPhase::executing || selected.empty()) return;
     if (!store_) {
-        assign(errorMessage_, std::optional<QString>(text(kNoHistory)));
+        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistory)));
         playBasso();
         return;
     }
@@ -511,11 +504,13 @@ void SystemTasksViewModel::executeRepair() {
             }
             assign(found_, std::move(remaining));
             assign(selection_, std::set<Uuid>());
-            if (run.historyFailed) assign(errorMessage_, std::optional<QString>(text(kHistoryStopped)));
+            if (run.historyFailed)
+                assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStopped)));
             setRepairPhase(RepairPhase::done);
             emit changed();
             playOutcomeSound(repairResults_, sounds_, preferences_);
-            emit announcement(run.historyFailed ? text(kHistoryStopped) : text(kCleanupComplete));
+            emit announcement(run.historyFailed ? localizedText(kHistoryStopped)
+                                                : localizedText(kCleanupComplete));
         });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// `localized` for widgets: the interface-language text of `englishText` as a QString.
+// `localized` for widgets and view models: the interface-language text of `englishText` (with its
+// placeholders filled) as a QString. Needs Qt Core only.
 
 #include <QString>
+#include <initializer_list>
 #include <string_view>
 
 #include "app/core/language/localized.h"
@@ -10,6 +12,11 @@ namespace novra {
 
 inline QString localizedText(std::string_view englishText) {
     return QString::fromStdString(localized(englishText));
+}
+
+inline QString localizedText(std::string_view englishFormat,
+                             std::initializer_list<FormatArgument> arguments) {
+    return QString::fromStdString(localized(englishFormat, arguments));
 }
 
 }  // namespace novra

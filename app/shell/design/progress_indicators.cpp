@@ -15,7 +15,6 @@
 #include <limits>
 #include <mutex>
 
-#include "app/core/language/text_format.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/localized_text.h"
 #include "app/shell/design/novra_mark.h"
@@ -77,7 +76,7 @@ QString progressAccessibleValue(std::optional<double> fraction) {
     const double percent = std::trunc(*fraction * 100.0);
     constexpr double kLimit = 9.0e18;
     const auto whole = static_cast<std::int64_t>(std::clamp(percent, -kLimit, kLimit));
-    return QString::fromStdString(localizedFormat("%lld percent", {whole}));
+    return localizedText("%lld percent", {whole});
 }
 
 // ---- NovraSpinner

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/core/language/text_format.h"
 #include "app/shell/design/glass_card.h"
 #include "app/shell/design/gradient_button.h"
 #include "app/shell/design/localized_text.h"
@@ -112,7 +111,7 @@ OnboardingProgressBar::OnboardingProgressBar(QWidget* parent) : QWidget(parent) 
 void OnboardingProgressBar::setProgress(int stepIndex, int stepCount) {
     index_ = stepIndex;
     count_ = std::max(1, stepCount);
-    setAccessibleName(QString::fromStdString(localizedFormat("Step %lld of %lld", {index_ + 1, count_})));
+    setAccessibleName(localizedText("Step %lld of %lld", {index_ + 1, count_}));
     update();
 }
 

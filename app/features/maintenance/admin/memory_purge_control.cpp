@@ -10,7 +10,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/core/language/text_format.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/localized_text.h"
 #include "app/shell/design/progress_indicators.h"
@@ -134,10 +133,10 @@ MemoryPurgeControl::MemoryPurgeControl(AdminServices services, SettingsOpener& s
 }
 
 QString MemoryPurgeControl::approvalExplanation() {
-    return QString::fromStdString(localizedFormat(
+    return localizedText(
         "An administrator allows your account to use the helper by adding it to the group “%@”, for example "
         "with the command below. The change takes effect the next time you log in.",
-        {PrivilegedServiceInfo::kSocketGroup}));
+        {PrivilegedServiceInfo::kSocketGroup});
 }
 
 QString MemoryPurgeControl::approvalCommand(const QString& userName) {

@@ -10,15 +10,15 @@
 #include "app/access/roots/granted_root_store.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
+#include "app/core/language/move_titles.h"
 #include "app/features/maintenance/candidate_check_list.h"
-#include "app/shell/design/glass_card.h"
 #include "app/features/maintenance/move_confirmation.h"
 #include "app/features/maintenance/sheet_parts.h"
-#include "app/features/clean/move_titles.h"
-#include "app/features/maintenance/item_count_phrase.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/destructive_confirmation_sheet.h"
+#include "app/shell/design/glass_card.h"
 #include "app/shell/design/gradient_button.h"
 #include "app/shell/design/hero_state.h"
 #include "app/shell/design/localized_text.h"
@@ -31,8 +31,6 @@ namespace {
 
 using Phase = HomebrewViewModel::Phase;
 using State = GrantedRootStore::State;
-
-QString bytesText(std::int64_t bytes) { return QString::fromStdString(formatByteCount(bytes)); }
 
 QFrame* divider() {
     auto* line = new QFrame;
@@ -218,7 +216,8 @@ void HomebrewReclaimView::update() {
         if (model_->results().empty()) {
             main_->setCurrentWidget(nothing_);
         } else {
-            reclaimed_->messageLabel()->setText(localizedFilled("%@ moved to the Trash.", bytesText(model_->freedBytes())));
+            reclaimed_->messageLabel()->setText(
+                localizedText("%@ moved to the Trash.", {formatByteCount(model_->freedBytes())}));
             main_->setCurrentWidget(reclaimed_);
         }
     } else {
@@ -236,7 +235,7 @@ void HomebrewReclaimView::update() {
 
     const bool listing = phase == Phase::review || phase == Phase::executing;
     const std::int64_t count = static_cast<std::int64_t>(model_->selectedCandidates().size());
-    selected_->setText(localizedFilled("%@ selected", bytesText(model_->selectedBytes())));
+    selected_->setText(localizedText("%@ selected", {formatByteCount(model_->selectedBytes())}));
     selected_->setVisible(listing);
     move_->setText(QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)));
     move_->setVisible(phase == Phase::review);
@@ -254,9 +253,10 @@ void HomebrewReclaimView::updateConfirmation() {
     const AppLanguage language = environment_.loc.effectiveLanguage();
     const std::int64_t count = static_cast<std::int64_t>(model_->selectedCandidates().size());
     confirmation_ = openMoveConfirmation(
-        localizedFilled("Move %@ to the Trash?", itemCountPhrase(count, language)),
-        localizedText("Everything goes to the Trash — nothing is deleted permanently. Homebrew downloads what it "
-                      "needs again."),
+        localizedText("Move %@ to the Trash?", {itemCountPhrase(count, language)}),
+        localizedText(
+            "Everything goes to the Trash — nothing is deleted permanently. Homebrew downloads what it "
+            "needs again."),
         QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)),
         QStringLiteral("homebrew.confirmMove"), [this] { model_->execute(); },
         [this] { model_->setShowConfirmation(false); }, this);

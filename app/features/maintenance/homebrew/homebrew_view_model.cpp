@@ -12,6 +12,7 @@
 #include "app/features/maintenance/removal_thread.h"
 #include "app/features/maintenance/selection_removal_run.h"
 #include "app/finders/homebrew/homebrew_inspector.h"
+#include "app/shell/design/localized_text.h"
 #include "app/shell/support/run_cancellable_detached.h"
 #include "platform/fs/path_rules.h"
 
@@ -88,7 +89,7 @@ std::set<Uuid> HomebrewViewModel::selectableIDs() const { return novra::selectab
 std::vector<HomebrewViewModel::Section> HomebrewViewModel::buildSections() const {
     std::vector<Section> sections;
     for (const SectionKind& kind : kSections) {
-        Section section{kind.category, QString::fromStdString(localized(kind.title)), {}};
+        Section section{kind.category, localizedText(kind.title), {}};
         for (const Candidate& candidate : candidates_) {
             if (candidate.category == kind.category) section.items.push_back(candidate);
         }
@@ -164,7 +165,7 @@ void HomebrewViewModel::execute() {
     const std::vector<Candidate> selected = selectedCandidates();
     if (selected.empty() || phase_ == Phase::executing) return;
     if (!activityStore_) {
-        assign(errorMessage_, std::optional<QString>(QString::fromStdString(localized(kNoHistory))));
+        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistory)));
         playFeedbackSound(SystemSound::basso, services_.sounds, services_.preferences);
         return;
     }
@@ -178,7 +179,7 @@ void HomebrewViewModel::execute() {
             if (services_.dashboard) services_.dashboard->removalRunEnded();
             results_ = std::move(run.results);
             if (run.historyFailed) {
-                assign(errorMessage_, std::optional<QString>(QString::fromStdString(localized(kHistoryStopped))));
+                assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStopped)));
             }
             phase_ = Phase::done;
             emit changed();

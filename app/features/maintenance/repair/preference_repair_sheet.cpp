@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
+#include "app/core/language/move_titles.h"
 #include "app/features/maintenance/candidate_check_list.h"
 #include "app/features/maintenance/move_confirmation.h"
 #include "app/features/maintenance/sheet_parts.h"
-#include "app/features/clean/move_titles.h"
-#include "app/features/maintenance/item_count_phrase.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/shell/design/design_style.h"
 #include "app/shell/design/destructive_confirmation_sheet.h"
@@ -156,8 +156,8 @@ void PreferenceRepairSheet::update() {
     } else if (phase == Phase::done) {
         const std::int64_t trashed = model_.trashedRepairCount();
         done_->messageLabel()->setText(
-            localizedFilled("%@ moved to the Trash. macOS regenerates the preferences automatically.",
-                   itemCountPhrase(trashed, language)));
+            localizedText("%@ moved to the Trash. macOS regenerates the preferences automatically.",
+                          {itemCountPhrase(trashed, language)}));
         body_->setCurrentWidget(done_);
     } else if (model_.found().empty()) {
         body_->setCurrentWidget(empty_);
@@ -173,7 +173,7 @@ void PreferenceRepairSheet::update() {
     selectAll_->setText(localizedText(all ? "Deselect All" : "Select All"));
     const std::int64_t count = static_cast<std::int64_t>(model_.selectedRepairCandidates().size());
     const std::int64_t bytes = model_.selectedRepairBytes();
-    summary_->setText(itemCountPhrase(count, language) + QStringLiteral(" · ") +
+    summary_->setText(QString::fromStdString(itemCountPhrase(count, language)) + QStringLiteral(" · ") +
                       QString::fromStdString(formatByteCount(bytes)));
     move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
     move_->setEnabled(count > 0 && phase != Phase::executing);
@@ -190,9 +190,10 @@ void PreferenceRepairSheet::updateConfirmation(bool shown) {
     const AppLanguage language = loc_.effectiveLanguage();
     const std::int64_t count = static_cast<std::int64_t>(model_.selectedRepairCandidates().size());
     confirmation_ = openMoveConfirmation(
-        localizedFilled("Move %@ to the Trash?", itemCountPhrase(count, language)),
-        localizedText("The items go to the Trash and macOS regenerates each preference. You can restore them if "
-                      "you need to."),
+        localizedText("Move %@ to the Trash?", {itemCountPhrase(count, language)}),
+        localizedText(
+            "The items go to the Trash and macOS regenerates each preference. You can restore them if "
+            "you need to."),
         QString::fromStdString(moveToTrashTitle(count, model_.selectedRepairBytes(), false, language)),
         QStringLiteral("repair.confirmMove"), [this] { model_.executeRepair(); },
         [this] { model_.setShowRepairConfirmation(false); }, this);

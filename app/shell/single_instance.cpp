@@ -17,6 +17,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/fs/unique_fd.h"
+
 namespace novra {
 
 namespace {
@@ -45,21 +47,6 @@ bool waitFor(int fd, short events, int timeoutMs) {
     } while (ready < 0 && errno == EINTR);
     return ready == 1 && (entry.revents & events);
 }
-
-class ScopedFd {
-public:
-    explicit ScopedFd(int fd) : fd_(fd) {}
-    ~ScopedFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -106,7 +93,7 @@ private:
         deleteLater();
     }
 
-    ScopedFd fd_;
+    UniqueFd fd_;
     SingleInstance* owner_;
     QSocketNotifier* notifier_;
     QByteArray buffer_;
@@ -151,7 +138,7 @@ bool SingleInstance::handOver(const QString& message, bool& reached) {
         error_ = "the socket path " + socketPath_ + " is too long";
         return false;
     }
-    ScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0) return false;
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
         if (errno == ENOENT || errno == ECONNREFUSED) return false;  // none runs, or a file left behind
@@ -205,7 +192,7 @@ bool SingleInstance::listen() {
         error_ = "the socket path " + socketPath_ + " is too long";
         return false;
     }
-    ScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0) {
         error_ = "cannot make a socket: " + QString::fromLocal8Bit(std::strerror(errno));
         return false;

@@ -2,17 +2,17 @@
 
 #include <QHBoxLayout>
 
-#include "app/core/language/localized.h"
+#include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/ui/design/localized_text.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/placeholder_page.h"
-#include "app/features/maintenance/system_tasks_view_model.h"
 
 namespace novra {
 
 QWidget* makeNotBuiltScreen(SidebarSection section, ContentView& view) {
     return new PlaceholderPage(QString::fromStdString("page." + std::string(rawValue(section))),
                                QString::fromStdString(title(section, view.localization())),
-                               QString::fromStdString(localized("This section is not built yet.")));
+                               localizedText("This section is not built yet."));
 }
 
 ContentView::ContentView(const LocalizationManager& localization, SystemTasksViewModel& maintenance,

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/access/sandbox/change_observers.h"
+#include "app/access/change_observers.h"
 #include "app/shell/app_lifecycle.h"
 
 #include <QMainWindow>

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "app/core/language/localized.h"
+#include "app/ui/design/localized_text.h"
 #include "platform/log/logger.h"
 
 namespace novra {
@@ -17,8 +17,8 @@ void PackageManagerUpdater::checkAtUserRequest() {
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName("updates.message");
     box.setIcon(QMessageBox::Information);
-    box.setWindowTitle(QString::fromStdString(localized("Software Update")));
-    box.setText(QString::fromStdString(localized("Updates for Novra come from your system’s package manager.")));
+    box.setWindowTitle(localizedText("Software Update"));
+    box.setText(localizedText("Updates for Novra come from your system’s package manager."));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/fs/unique_fd.h"
+
 namespace novra {
 
 namespace {
@@ -63,21 +65,6 @@ bool isPrivateFolder(const QString& path) {
            (info.st_mode & 07777) == 0700;
 }
 
-class ScopedFd {
-public:
-    explicit ScopedFd(int fd) : fd_(fd) {}
-    ~ScopedFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 bool peerIsSameUser(int socketDescriptor) {
@@ -112,7 +99,8 @@ private:
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString message = decoder.decode(buffer_.left(end));
         if (decoder.hasError()) return finish();
-        [[maybe_unused]] const ssize_t written = ::send(fd_.get(), kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL);
+        [[maybe_unused]] const ssize_t written =
+            ::send(fd_.get(), kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL);
         SingleInstance* owner = owner_;
         finish();
         emit owner->messageReceived(message);
@@ -123,7 +111,7 @@ private:
         deleteLater();
     }
 
-    ScopedFd fd_;
+    UniqueFd fd_;
     SingleInstance* owner_;
     QSocketNotifier* notifier_;
     QByteArray buffer_;
@@ -135,7 +123,8 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 SingleInstance::~SingleInstance() {
     if (listenFd_ < 0) return;
     // Removes the socket file only while it is still the one this instance made.
-    struct stat byPath {}, byFd {};
+    struct stat byPath {
+    }, byFd{};
     if (::fstat(listenFd_, &byFd) == 0 && ::stat(QFile::encodeName(socketPath_).constData(), &byPath) == 0 &&
         byPath.st_ino == byFd.st_ino && byPath.st_dev == byFd.st_dev)
         ::unlink(QFile::encodeName(socketPath_).constData());
@@ -182,7 +171,7 @@ bool SingleInstance::handOver(const QString& message, bool& reached) {
         error_ = "the socket path " + socketPath_ + " is too long";
         return false;
     }
-    ScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0) return false;
     // A local socket connects at once or not at all; EAGAIN means the running instance's listen queue
     // is full, and it is tried again after a pause until it takes the connection or the time is up.
@@ -218,13 +207,15 @@ bool SingleInstance::handOver(const QString& message, bool& reached) {
     qsizetype sent = 0;
     while (sent < line.size()) {
         if (!waitFor(fd.get(), POLLOUT, kAnswerTimeoutMs)) break;
-        const ssize_t count = ::send(fd.get(), line.constData() + sent, std::size_t(line.size() - sent), MSG_NOSIGNAL);
+        const ssize_t count =
+            ::send(fd.get(), line.constData() + sent, std::size_t(line.size() - sent), MSG_NOSIGNAL);
         if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (count <= 0) break;
         sent += count;
     }
     std::string answer;
-    while (sent == line.size() && answer.size() < kAnswer.size() && waitFor(fd.get(), POLLIN, kAnswerTimeoutMs)) {
+    while (sent == line.size() && answer.size() < kAnswer.size() &&
+           waitFor(fd.get(), POLLIN, kAnswerTimeoutMs)) {
         char chunk[8];
         const ssize_t count = ::read(fd.get(), chunk, sizeof chunk);
         if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -244,7 +235,7 @@ bool SingleInstance::listen() {
         error_ = "the socket path " + socketPath_ + " is too long";
         return false;
     }
-    ScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0) {
         error_ = "cannot make a socket: " + QString::fromLocal8Bit(std::strerror(errno));
         return false;
@@ -259,7 +250,8 @@ bool SingleInstance::listen() {
     const int bindError = errno;
     ::umask(previousMask);
     if (bound != 0 || ::listen(fd.get(), SOMAXCONN) != 0) {
-        error_ = "cannot listen on " + socketPath_ + ": " + QString::fromLocal8Bit(std::strerror(bound ? bindError : errno));
+        error_ = "cannot listen on " + socketPath_ + ": " +
+                 QString::fromLocal8Bit(std::strerror(bound ? bindError : errno));
         return false;
     }
     listenFd_ = fd.release();

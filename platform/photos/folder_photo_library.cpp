@@ -12,6 +12,7 @@
 #include "platform/photos/exif_date.h"
 #include "platform/photos/photo_library_access.h"
 #include "platform/photos/qt_photo_image.h"
+#include "platform/text/ascii_lowercase.h"
 #include "platform/trash/trash_mover.h"
 
 namespace novra {
@@ -82,9 +83,7 @@ bool FolderPhotoLibrary::isPhotoFileName(const std::string& name) {
         "jpg", "jpeg", "jpe", "png", "gif", "bmp", "webp", "tif", "tiff", "heic", "heif", "avif"};
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
-    std::string extension = name.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = asciiLowercased(std::string_view(name).substr(dot + 1));
     return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
 }
 

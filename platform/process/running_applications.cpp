@@ -3,9 +3,10 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <climits>
 #include <fstream>
+
+#include "platform/text/ascii_lowercase.h"
 
 namespace novra {
 
@@ -23,10 +24,7 @@ bool isProcessId(std::string_view name) {
 
 bool endsWithAppExtension(std::string_view component) {
     if (component.size() <= 4) return false;
-    std::string_view tail = component.substr(component.size() - 4);
-    return tail[0] == '.' && std::tolower(static_cast<unsigned char>(tail[1])) == 'a' &&
-           std::tolower(static_cast<unsigned char>(tail[2])) == 'p' &&
-           std::tolower(static_cast<unsigned char>(tail[3])) == 'p';
+    return asciiLowercased(component.substr(component.size() - 4)) == ".app";
 }
 
 std::optional<uid_t> realUserOf(const std::string& statusPath) {

@@ -84,21 +84,15 @@ std::string repairedUTF8(std::string_view text) {
 ProcessDirectory::ProcessDirectory(const std::string& root)
     : fd_(::open(sysinfo::underRoot(root, "proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
-ProcessDirectory::~ProcessDirectory() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 std::vector<std::int32_t> ProcessDirectory::processIds() const {
     std::vector<std::int32_t> ids;
-    if (fd_ < 0) return ids;
+    if (!fd_.valid()) return ids;
     // A listing of its own, so two listings never share a read position.
-    const int listingFd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listingFd < 0) return ids;
-    DIR* dir = ::fdopendir(listingFd);
-    if (!dir) {
-        ::close(listingFd);
-        return ids;
-    }
+    UniqueFd listing(::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing.valid()) return ids;
+    DIR* dir = ::fdopendir(listing.get());
+    if (!dir) return ids;
+    listing.release();  // the listing's descriptor now belongs to `dir`
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
         if (const auto pid = processIdOf(entry->d_name)) ids.push_back(*pid);
@@ -109,11 +103,11 @@ std::vector<std::int32_t> ProcessDirectory::processIds() const {
 
 std::optional<ProcessCPUTime> ProcessDirectory::cpuTime(std::int32_t pid) const {
     const std::uint64_t hz = ticksPerSecond();
-    if (fd_ < 0 || pid <= 0 || hz == 0) return std::nullopt;
+    if (!fd_.valid() || pid <= 0 || hz == 0) return std::nullopt;
     char path[24];
     std::snprintf(path, sizeof path, "%d/stat", static_cast<int>(pid));
     char buffer[2048];
-    const auto size = sysinfo::readFileAt(fd_, path, buffer, sizeof buffer);
+    const auto size = sysinfo::readFileAt(fd_.get(), path, buffer, sizeof buffer);
     if (!size) return std::nullopt;
     const std::string_view stat(buffer, *size);
 

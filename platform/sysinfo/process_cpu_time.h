@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/unique_fd.h"
+
 namespace novra {
 
 struct ProcessCPUTime {
@@ -23,11 +25,8 @@ struct ProcessCPUTime {
 class ProcessDirectory {
 public:
     explicit ProcessDirectory(const std::string& root = "/");
-    ~ProcessDirectory();
-    ProcessDirectory(const ProcessDirectory&) = delete;
-    ProcessDirectory& operator=(const ProcessDirectory&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_.valid(); }
     // The identifiers greater than 0 listed at this moment, in the folder's order; empty when the folder
     // cannot be read.
     std::vector<std::int32_t> processIds() const;
@@ -36,7 +35,7 @@ public:
     std::optional<ProcessCPUTime> cpuTime(std::int32_t pid) const;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 // `ProcessDirectory(root).cpuTime(pid)`.

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <charconv>
 
+#include "platform/fs/unique_fd.h"
+
 namespace novra::sysinfo {
 
 namespace {
@@ -45,35 +47,28 @@ std::string underRoot(std::string_view root, std::string_view relative) {
 }
 
 std::optional<std::string> readTextFile(const std::string& path, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
     std::string content;
     std::size_t chunk = 4096;
-    bool failed = false;
     while (content.size() < limit) {
         const std::size_t before = content.size();
         const std::size_t want = std::min(chunk, limit - before);
         content.resize(before + want);
-        const long got = readAll(fd, content.data() + before, want);
-        if (got < 0) {
-            failed = true;
-            break;
-        }
+        const long got = readAll(fd.get(), content.data() + before, want);
+        if (got < 0) return std::nullopt;
         content.resize(before + static_cast<std::size_t>(got));
         if (static_cast<std::size_t>(got) < want) break;
         chunk *= 2;
     }
-    ::close(fd);
-    if (failed) return std::nullopt;
     return content;
 }
 
 std::optional<std::string> readFirstLine(const std::string& path) {
     char buffer[512];
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    const long got = readAll(fd, buffer, sizeof buffer);
-    ::close(fd);
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    const long got = readAll(fd.get(), buffer, sizeof buffer);
     if (got < 0) return std::nullopt;
     std::string_view text(buffer, static_cast<std::size_t>(got));
     std::string_view line;
@@ -82,13 +77,12 @@ std::optional<std::string> readFirstLine(const std::string& path) {
 }
 
 std::optional<std::size_t> readFileAt(int dirFd, const char* relative, char* buffer, std::size_t capacity) {
-    const int fd = ::openat(dirFd, relative, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const UniqueFd fd(::openat(dirFd, relative, O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
     ssize_t got;
     do {
-        got = ::read(fd, buffer, capacity);
+        got = ::read(fd.get(), buffer, capacity);
     } while (got < 0 && errno == EINTR);
-    ::close(fd);
     if (got < 0) return std::nullopt;
     return static_cast<std::size_t>(got);
 }

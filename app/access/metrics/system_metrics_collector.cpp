@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/core/language/text_format.h"
+#include "app/core/language/localized.h"
 #include "platform/sysinfo/memory_metrics.h"
 #include "platform/sysinfo/process_cpu_time.h"
 
@@ -131,7 +131,7 @@ std::optional<std::vector<ProcessSample>> SystemMetricsCollector::topProcesses(s
                               samples.end(), byShare);
             samples.resize(kept);
             for (ProcessSample& sample : samples)
-                if (sample.name.empty()) sample.name = localizedFormat("Process %d", {sample.pid});
+                if (sample.name.empty()) sample.name = localized("Process %d", {sample.pid});
             result = std::move(samples);
         }
     }

@@ -9,6 +9,7 @@
 
 #include "app/core/home/real_home.h"
 #include "platform/async/work_pool.h"
+#include "platform/fs/unique_fd.h"
 
 namespace novra {
 
@@ -36,9 +37,8 @@ std::error_code listFolder(const std::string& path) {
 }
 
 std::error_code openForReading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return {errno, std::system_category()};
-    ::close(fd);
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) return {errno, std::system_category()};
     return {};
 }
 

@@ -36,7 +36,7 @@ PrivilegedError connectionErrno(int error) { return PrivilegedError::connection(
 std::string PrivilegedError::description() const {
     switch (kind_) {
         case Kind::connection:
-            return localizedFormat("Couldn't connect to the helper: %@", {detail_});
+            return localized("Couldn't connect to the helper: %@", {detail_});
         case Kind::operationFailed:
             return detail_;
         case Kind::notReady:

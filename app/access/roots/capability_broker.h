@@ -5,10 +5,10 @@
 
 #include <functional>
 
+#include "app/access/change_observers.h"
 #include "app/access/permissions/permission_inspector.h"
 #include "app/access/roots/capability.h"
 #include "app/access/roots/granted_root_store.h"
-#include "app/access/sandbox/change_observers.h"
 #include "app/access/sandbox/sandbox_applications_access.h"
 #include "app/access/sandbox/sandbox_home_access.h"
 

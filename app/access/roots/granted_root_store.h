@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/access/change_observers.h"
 #include "app/access/roots/granted_root.h"
 #include "app/access/sandbox/folder_grant.h"
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/access/sandbox/change_observers.h"
+#include "app/access/change_observers.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "platform/env/sandbox.h"

@@ -4,10 +4,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <vector>
 
-#include "app/core/catalog/clean_rule.h"
+#include "app/core/catalog/clean_category_group.h"
 #include "app/core/model/candidate.h"
 #include "app/core/model/operation_outcome.h"
 #include "app/core/photos/photo_group.h"
@@ -17,9 +16,6 @@
 #include "shared/widget_data/widget_facts.h"
 
 namespace novra {
-
-// One category of a Clean scan as its review shows it.
-using CleanCategoryGroup = std::pair<CleanRule, std::vector<Candidate>>;
 
 // Sums of bytes here saturate at the 64-bit maximum instead of wrapping.
 

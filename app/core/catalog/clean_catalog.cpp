@@ -110,7 +110,7 @@ CleanCatalog::LoadError CleanCatalog::LoadError::malformed(std::string message) 
 CleanCatalog::LoadError CleanCatalog::LoadError::notBundled() { return LoadError(Kind::notBundled, {}); }
 
 std::string CleanCatalog::LoadError::errorDescription() const {
-    if (kind_ == Kind::malformed) return localizedFormat(kMalformedFormat, {message_});
+    if (kind_ == Kind::malformed) return ::novra::localized(kMalformedFormat, {message_});
     return ::novra::localized(kNotBundledText);
 }
 

@@ -73,6 +73,10 @@ std::string localized(std::string_view englishText) {
     return std::string(englishText);
 }
 
+std::string localized(std::string_view englishFormat, std::initializer_list<FormatArgument> arguments) {
+    return formatText(localized(englishFormat), arguments);
+}
+
 void applyLanguageBundle(std::optional<AppLanguage> language) {
     // Read outside the lock so that lookups on other threads never wait for the disk.
     std::shared_ptr<const LanguageBundle> bundle;

@@ -1,10 +1,12 @@
 #pragma once
 // The lookup every interface text goes through, and the process-wide language bundle behind it.
+// Widgets and view models take its result as a QString through `localizedText`.
 //
 // The English text is the key. The bundle is swapped under its own lock and read by reference, so
 // lookups may run on any thread while the user switches the language: each lookup sees either the old
 // bundle or the new one, never a mix.
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "app/core/language/app_language.h"
 #include "app/core/language/language_bundle.h"
+#include "app/core/language/text_format.h"
 
 namespace novra {
 
@@ -19,6 +22,8 @@ namespace novra {
 // resource folder's table for the system's preferred language. A text without an entry comes back
 // unchanged. Safe from any thread.
 std::string localized(std::string_view englishText);
+// The translation of `englishFormat` with its placeholders filled by `arguments` (see `formatText`).
+std::string localized(std::string_view englishFormat, std::initializer_list<FormatArgument> arguments);
 
 // Makes the bundle of `language` in the main resource folder the one lookups use; none (no language, or
 // a language without a localized folder) makes lookups follow the system's preferred language again.

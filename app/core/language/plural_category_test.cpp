@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/core/language/built_in_strings.h"
+#include "app/core/language/item_count_phrase.h"
 
 namespace novra {
 namespace {
@@ -77,13 +78,10 @@ TEST(ItemsNounTest, NounFollowsCategoryAndFallsBackToOther) {
             << rawValue(c.language) << " " << rawValue(c.category);
     }
     // How callers use it: the count, one space, the noun of the count's category.
-    auto phrase = [](std::int64_t count, AppLanguage language) {
-        return std::to_string(count) + " " + itemsNoun(language, pluralCategoryForCount(count, language));
-    };
-    EXPECT_EQ(phrase(1, L::en), "1 item");
-    EXPECT_EQ(phrase(21, L::ru), "21 элемент");
-    EXPECT_EQ(phrase(25, L::ru), "25 элементов");
-    EXPECT_EQ(phrase(11, L::ar), "11 عنصرًا");
+    EXPECT_EQ(itemCountPhrase(1, L::en), "1 item");
+    EXPECT_EQ(itemCountPhrase(21, L::ru), "21 элемент");
+    EXPECT_EQ(itemCountPhrase(25, L::ru), "25 элементов");
+    EXPECT_EQ(itemCountPhrase(11, L::ar), "11 عنصرًا");
 }
 
 TEST(BuiltInStringTest, EveryKeyHasATextInEveryLanguage) {

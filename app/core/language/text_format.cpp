@@ -3,8 +3,6 @@
 #include <charconv>
 #include <optional>
 
-#include "app/core/language/localized.h"
-
 namespace novra {
 
 namespace {
@@ -88,10 +86,6 @@ std::string formatText(std::string_view format, std::span<const FormatArgument> 
 
 std::string formatText(std::string_view format, std::initializer_list<FormatArgument> arguments) {
     return formatText(format, std::span<const FormatArgument>(arguments.begin(), arguments.size()));
-}
-
-std::string localizedFormat(std::string_view englishFormat, std::initializer_list<FormatArgument> arguments) {
-    return formatText(localized(englishFormat), arguments);
 }
 
 }  // namespace novra

@@ -52,7 +52,4 @@ private:
 std::string formatText(std::string_view format, std::span<const FormatArgument> arguments);
 std::string formatText(std::string_view format, std::initializer_list<FormatArgument> arguments);
 
-// `formatText` of the translation of `englishFormat` (see `localized`).
-std::string localizedFormat(std::string_view englishFormat, std::initializer_list<FormatArgument> arguments);
-
 }  // namespace novra

@@ -65,9 +65,8 @@ TEST(TextFormatTest, TranslationMayReorderArguments) {
         << R"({"%1$@ freed on %2$@.": "Am %2$@ wurden %1$@ freigegeben."})";
     setMainResourceDirectoryForTesting(resources.path());
     applyLanguageBundle(AppLanguage::de);
-    EXPECT_EQ(localizedFormat("%1$@ freed on %2$@.", {"2 GB", "3. März"}),
-              "Am 3. März wurden 2 GB freigegeben.");
-    EXPECT_EQ(localizedFormat("%@ left", {"%@"}), "%@ left");
+    EXPECT_EQ(localized("%1$@ freed on %2$@.", {"2 GB", "3. März"}), "Am 3. März wurden 2 GB freigegeben.");
+    EXPECT_EQ(localized("%@ left", {"%@"}), "%@ left");
     setMainResourceDirectoryForTesting(std::nullopt);
 }
 

@@ -22,14 +22,6 @@ UChar32 nextCodePoint(std::string_view text, std::size_t& index) {
 
 }  // namespace
 
-std::string asciiLowercased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
 std::string unicodeLowercased(std::string_view text) {
     // Paths are mostly ASCII: lowered in place up to the first other byte, the rest code point by code point.
     std::string result(text);

@@ -1,16 +1,16 @@
 #pragma once
-// The one lower-casing of the system: ASCII letters only (file extensions, identifiers compared as ASCII),
-// or every letter by Unicode's simple case mapping (paths and names compared ignoring case), and the
-// length of UTF-8 text in code points.
+// The one lower-casing of the system: ASCII letters only (`asciiLowercased`, which lives in platform so
+// that the stand-ins use it too: file extensions, identifiers compared as ASCII), or every letter by
+// Unicode's simple case mapping (paths and names compared ignoring case), and the length of UTF-8 text in
+// code points.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace novra {
+#include "platform/text/ascii_lowercase.h"  // asciiLowercased
 
-// "A" to "Z" lowered; every other byte as it is.
-std::string asciiLowercased(std::string_view text);
+namespace novra {
 
 // Lower case by Unicode simple case mapping, one code point for one code point, so that a prefix of the
 // result covers as many code points as the same prefix of the input, in no particular language. Bytes that

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/core/language/text_format.h"
+#include "app/core/language/localized.h"
 #include "app/core/model/hash_combine.h"
 #include "app/core/safety/path_policy.h"
 #include "app/core/text/lowercase.h"
@@ -201,12 +201,11 @@ std::string nameListSummary(const std::vector<std::string>& urls) {
         case 1:
             return fs::lastPathComponent(urls[0]);
         case 2:
-            return localizedFormat("%@ and %@",
-                                   {fs::lastPathComponent(urls[0]), fs::lastPathComponent(urls[1])});
+            return localized("%@ and %@", {fs::lastPathComponent(urls[0]), fs::lastPathComponent(urls[1])});
         default:
-            return localizedFormat("%@, %@ and %lld more",
-                                   {fs::lastPathComponent(urls[0]), fs::lastPathComponent(urls[1]),
-                                    static_cast<std::int64_t>(urls.size() - 2)});
+            return localized("%@, %@ and %lld more",
+                             {fs::lastPathComponent(urls[0]), fs::lastPathComponent(urls[1]),
+                              static_cast<std::int64_t>(urls.size() - 2)});
     }
 }
 

@@ -7,13 +7,12 @@
 
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/localization_manager.h"
-#include "app/ui/design/text_buttons.h"
-#include "app/ui/design/text_label.h"
-#include "app/features/clean/clean_view_texts.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/localized_text.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra {
 
@@ -21,11 +20,11 @@ CleanExecutingView::CleanExecutingView(const LocalizationManager& loc, QWidget* 
     : QWidget(parent),
       card_(new GlassCard(20, 32)),
       spinner_(new NovraSpinner(92, 7)),
-      counter_(new TickingLabel(160, {.style = TextStyle::callout,
-                                      .tone = TextTone::secondary,
-                                      .alignment = Qt::AlignCenter})),
-      stop_(borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop, loc.effectiveLanguage())),
-                           QStringLiteral("clean.stopExecution"))) {
+      counter_(new TickingLabel(
+          160, {.style = TextStyle::callout, .tone = TextTone::secondary, .alignment = Qt::AlignCenter})),
+      stop_(borderedButton(
+          QString::fromStdString(builtInString(BuiltInStringKey::actionStop, loc.effectiveLanguage())),
+          QStringLiteral("clean.stopExecution"))) {
     setObjectName(QStringLiteral("clean.executing"));
     card_->setObjectName(QStringLiteral("clean.executingCard"));
     card_->setMaximumWidth(420 + 2 * 32);
@@ -34,9 +33,9 @@ CleanExecutingView::CleanExecutingView(const LocalizationManager& loc, QWidget* 
     column->setSpacing(14);
 
     auto* title = new TextLabel(localizedText("Moving items to the Trash…"), {.style = TextStyle::callout,
-                                                                             .tone = TextTone::secondary,
-                                                                             .wrap = true,
-                                                                             .alignment = Qt::AlignCenter});
+                                                                              .tone = TextTone::secondary,
+                                                                              .wrap = true,
+                                                                              .alignment = Qt::AlignCenter});
     column->addWidget(title);
     column->addWidget(spinner_, 0, Qt::AlignHCenter);
 
@@ -64,8 +63,9 @@ QLabel* CleanExecutingView::counter() const { return counter_; }
 
 void CleanExecutingView::setProgress(long long executed, long long total) {
     // Each new count fades in over 0.16 s, so the number visibly ticks.
-    counter_->setTickingText(localizedFormatText("%lld of %lld", {executed, total}));
-    spinner_->setProgress(total >= 1 ? std::optional<double>(double(executed) / double(total)) : std::nullopt);
+    counter_->setTickingText(localizedText("%lld of %lld", {executed, total}));
+    spinner_->setProgress(total >= 1 ? std::optional<double>(double(executed) / double(total))
+                                     : std::nullopt);
 }
 
 }  // namespace novra

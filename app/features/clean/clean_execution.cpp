@@ -17,8 +17,11 @@
 #include "app/features/clean/clean_view_model.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/features/maintenance/trash_removal_run.h"
+#include "app/ui/design/localized_text.h"
 #include "app/ui/tasks/post_to_main_thread.h"
 #include "app/ui/tasks/removal_thread.h"
+#include "platform/log/logger.h"
+#include "platform/trash/mount_table.h"
 #include "platform/trash/trash_folder.h"
 
 namespace novra {
@@ -27,8 +30,6 @@ namespace {
 
 constexpr const char* kCleanupComplete = "Cleanup complete";
 constexpr const char* kTrashItemReason = "Item in the Trash — will be deleted permanently";
-
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
 Date now() { return std::chrono::system_clock::now(); }
 
@@ -69,7 +70,8 @@ CleanupPlan recheckedPlan(const CleanupPlan& plan, const LeftoverRecheck& rechec
     CleanupPlan fresh{Uuid::random(), now(), {}, plan.keptPaths};
     for (const Candidate& candidate : plan.candidates) {
         // A leftover whose application came back stays on disk, without a result or a record.
-        const bool cameBack = isLeftoverCategory(candidate.category) && !stillLeftovers.contains(candidate.id);
+        const bool cameBack =
+            isLeftoverCategory(candidate.category) && !stillLeftovers.contains(candidate.id);
         if (cameBack || candidate.protectionReason) {
             fresh.keptPaths.push_back(candidate.path);
             continue;
@@ -153,7 +155,7 @@ void CleanViewModel::executeMove(SystemTasksViewModel* trashTask) {
         plan = CleanupPlan{Uuid::random(), now(), {}};
     }
     if (!activityStore_) {
-        setErrorMessage(text(kNoHistoryText));
+        setErrorMessage(localizedText(kNoHistoryText));
         playSound(SystemSound::basso);
         assign(isQuickCleanFlow_, false);
         return;
@@ -232,7 +234,7 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
 
     setResults(std::move(report.results));
     assign(runStopped_, report.cancelled);
-    if (report.historyFailed) setErrorMessage(text(kHistoryStoppedText));
+    if (report.historyFailed) setErrorMessage(localizedText(kHistoryStoppedText));
 
     if (quickClean) {
         if (report.trashEmptied) {
@@ -246,7 +248,7 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
     const std::int64_t freed = freedBytes();
     if (!report.cancelled) {
         playOutcomeSound(results_, services_.sounds, services_.preferences);
-        emit announcement(text(report.historyFailed ? kHistoryStoppedText : kCleanupComplete));
+        emit announcement(localizedText(report.historyFailed ? kHistoryStoppedText : kCleanupComplete));
     }
     if (phase_ != Phase::done) setPhase(Phase::done);
     if (!report.cancelled || freed >= 1)

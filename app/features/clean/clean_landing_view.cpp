@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/access/dashboard/dashboard_view_model.h"
-#include "app/features/clean/clean_view_texts.h"
+#include "app/core/language/byte_count_format.h"
 #include "app/features/clean/storage_landscape.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/localized_text.h"
@@ -65,12 +65,12 @@ CleanLandingView::~CleanLandingView() {
 QString CleanLandingView::freeSpaceText(const DashboardViewModel& disk) {
     const auto& snapshot = disk.snapshot();
     if (!snapshot || !snapshot->freeBytes) return disk.isLoadingSnapshot() ? kLoading : kUnknown;
-    return byteText(*snapshot->freeBytes);
+    return QString::fromStdString(formatByteCount(*snapshot->freeBytes));
 }
 
 QString CleanLandingView::recoverableSpaceText(const DashboardViewModel& disk) {
     if (disk.errorMessage()) return QString::fromStdString(*disk.errorMessage());
-    if (disk.recoverableBytes() > 0) return byteText(disk.recoverableBytes());
+    if (disk.recoverableBytes() > 0) return QString::fromStdString(formatByteCount(disk.recoverableBytes()));
     if (disk.estimateState() == DashboardViewModel::EstimateState::estimating) return kLoading;
     return kUnknown;
 }

@@ -9,12 +9,11 @@
 #include <filesystem>
 
 #include "app/core/language/built_in_strings.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
+#include "app/core/language/move_titles.h"
 #include "app/ui/design/accessible_summary.h"
-#include "app/ui/design/text_buttons.h"
-#include "app/ui/design/text_label.h"
-#include "app/features/clean/clean_view_texts.h"
-#include "app/features/clean/move_titles.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
@@ -23,6 +22,8 @@
 #include "app/ui/design/localized_text.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra {
 namespace {
@@ -34,7 +35,8 @@ QString lastComponent(const std::string& path) {
 }
 
 QLabel* selectableLabel(const QString& text) {
-    auto* label = new TextLabel(text, {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
+    auto* label =
+        new TextLabel(text, {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setCursor(Qt::IBeamCursor);
     return label;
@@ -48,7 +50,8 @@ QWidget* statusLine(const QString& symbol, std::optional<Tint> tint, const QStri
     row->setSpacing(6);
     const QFont font = textStyleFont(TextStyle::callout, QFont::Medium);
     row->addWidget(new SymbolLabel(symbol, QFontMetrics(font).ascent() + 1, tint), 0, Qt::AlignVCenter);
-    *label = new TextLabel(text, {.style = TextStyle::callout, .weight = QFont::Medium, .tint = tint, .wrap = true});
+    *label = new TextLabel(
+        text, {.style = TextStyle::callout, .weight = QFont::Medium, .tint = tint, .wrap = true});
     row->addWidget(*label, 1);
     return line;
 }
@@ -76,7 +79,8 @@ OutcomeIcon::OutcomeIcon(bool hasProblems, QWidget* parent)
 }
 
 QString OutcomeIcon::symbol() const {
-    return problems_ ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill");
+    return problems_ ? QStringLiteral("exclamationmark.triangle.fill")
+                     : QStringLiteral("checkmark.circle.fill");
 }
 
 void OutcomeIcon::showEvent(QShowEvent* event) {
@@ -108,7 +112,9 @@ void OutcomeIcon::paintEvent(QPaintEvent*) {
 CleanResultView::CleanResultView(const LocalizationManager& loc, std::int64_t freedBytes,
                                  std::vector<OperationResult> results, bool stopped, bool trashEmptied,
                                  QWidget* parent)
-    : QScrollArea(parent), results_(std::move(results)), summary_(CleanRunSummary::of(results_, stopped, trashEmptied)) {
+    : QScrollArea(parent),
+      results_(std::move(results)),
+      summary_(CleanRunSummary::of(results_, stopped, trashEmptied)) {
     installDesignAccessibility();
     setObjectName(QStringLiteral("clean.result"));
     for (const OperationResult& result : results_) {
@@ -137,14 +143,15 @@ CleanResultView::CleanResultView(const LocalizationManager& loc, std::int64_t fr
     heroElement_ = new AccessibleSummary;
     heroElement_->setObjectName(QStringLiteral("clean.resultHero"));
     heroElement_->setAccessibleName(localizedText("Freed space"));
-    heroElement_->setAccessibleValue(localizedFormatText("%@ freed", {byteText(freedBytes).toStdString()}));
+    heroElement_->setAccessibleValue(localizedText("%@ freed", {formatByteCount(freedBytes)}));
     auto* heroLayout = new QVBoxLayout(heroElement_);
     heroLayout->setContentsMargins(4, 0, 4, 0);
     hero_ = new ByteHeroMetric(
         freedBytes, localizedText("Freed"),
         summary_.trashEmptied
             ? localizedText("The items were deleted permanently. The full history is in Activity.")
-            : localizedText("The items are in the Trash and can be restored. The full history is in Activity."));
+            : localizedText(
+                  "The items are in the Trash and can be restored. The full history is in Activity."));
     heroLayout->addWidget(hero_);
     column_->addWidget(heroElement_);
     column_->addWidget(buildResultCard(loc));
@@ -165,41 +172,44 @@ QWidget* CleanResultView::buildResultCard(const LocalizationManager& loc) {
     headlineRow->setSpacing(10);
     icon_ = new OutcomeIcon(hasProblems());
     headlineRow->addWidget(icon_, 0, Qt::AlignVCenter);
-    headline_ = new TextLabel(localizedFormatText(
-        "%@ processed", {countPhrase(std::int64_t(results_.size()), language).toStdString()}), {.style = TextStyle::callout});
+    headline_ = new TextLabel(
+        localizedText("%@ processed", {itemCountPhrase(std::int64_t(results_.size()), language)}),
+        {.style = TextStyle::callout});
     headline_->setObjectName(QStringLiteral("clean.resultHeadline"));
     headlineRow->addWidget(headline_, 1, Qt::AlignVCenter);
     stack->addLayout(headlineRow);
 
     if (summary_.stopped) {
-        stack->addWidget(statusLine(QStringLiteral("stop.circle"), std::nullopt,
-                                    localizedText("You stopped the run; the remaining items were left in place."),
-                                    &stoppedLine_));
+        stack->addWidget(statusLine(
+            QStringLiteral("stop.circle"), std::nullopt,
+            localizedText("You stopped the run; the remaining items were left in place."), &stoppedLine_));
     }
     if (summary_.moved.count > 0) {
-        stack->addWidget(statusLine(QStringLiteral("trash"), std::nullopt,
-                                    localizedFormatText("%@ moved to the Trash.", {tallyText(summary_.moved, language)}),
-                                    &movedLine_));
+        stack->addWidget(statusLine(
+            QStringLiteral("trash"), std::nullopt,
+            localizedText("%@ moved to the Trash.", {tallyText(summary_.moved, language)}), &movedLine_));
     }
     if (summary_.deleted.count > 0) {
-        stack->addWidget(statusLine(QStringLiteral("trash.slash"), std::nullopt,
-                                    localizedFormatText("%@ deleted permanently.", {tallyText(summary_.deleted, language)}),
-                                    &deletedLine_));
+        stack->addWidget(
+            statusLine(QStringLiteral("trash.slash"), std::nullopt,
+                       localizedText("%@ deleted permanently.", {tallyText(summary_.deleted, language)}),
+                       &deletedLine_));
     }
     if (summary_.skipped.count > 0) {
-        stack->addWidget(statusLine(
-            QStringLiteral("minus.circle.fill"), std::nullopt,
-            localizedFormatText("Skipped, already gone: %@.", {tallyText(summary_.skipped, language)}),
-            &skippedLine_));
+        stack->addWidget(
+            statusLine(QStringLiteral("minus.circle.fill"), std::nullopt,
+                       localizedText("Skipped, already gone: %@.", {tallyText(summary_.skipped, language)}),
+                       &skippedLine_));
     }
     if (!refused_.empty()) {
-        stack->addWidget(statusLine(QStringLiteral("lock.fill"), PaletteColor::warning,
-                                    localizedFormatText("%@ refused by protection.", {tallyText(summary_.refused, language)}),
-                                    &refusedLine_));
+        stack->addWidget(
+            statusLine(QStringLiteral("lock.fill"), PaletteColor::warning,
+                       localizedText("%@ refused by protection.", {tallyText(summary_.refused, language)}),
+                       &refusedLine_));
     }
     if (!failed_.empty()) {
         stack->addWidget(statusLine(QStringLiteral("exclamationmark.octagon.fill"), PaletteColor::danger,
-                                    localizedFormatText("%@ failed.", {tallyText(summary_.failed, language)}),
+                                    localizedText("%@ failed.", {tallyText(summary_.failed, language)}),
                                     &failedLine_));
         failedList_ = new QWidget;
         failedList_->setObjectName(QStringLiteral("clean.failedItemsList"));
@@ -211,8 +221,8 @@ QWidget* CleanResultView::buildResultCard(const LocalizationManager& loc) {
             auto* lines = new QVBoxLayout(entry);
             lines->setContentsMargins(0, 0, 0, 0);
             lines->setSpacing(4);
-            lines->addWidget(
-                new TextLabel(lastComponent(result.candidate.path), {.style = TextStyle::body, .weight = QFont::DemiBold}));
+            lines->addWidget(new TextLabel(lastComponent(result.candidate.path),
+                                           {.style = TextStyle::body, .weight = QFont::DemiBold}));
             lines->addWidget(new PathLabel(QString::fromStdString(result.candidate.path),
                                            {.style = TextStyle::callout, .tone = TextTone::secondary}));
             lines->addWidget(selectableLabel(QString::fromStdString(result.outcome.text)));
@@ -226,7 +236,8 @@ QWidget* CleanResultView::buildResultCard(const LocalizationManager& loc) {
         stack->addWidget(failedList_);
     }
 
-    newScan_ = new GradientButtonStyle(QString::fromStdString(builtInString(BuiltInStringKey::actionNewScan, language)));
+    newScan_ = new GradientButtonStyle(
+        QString::fromStdString(builtInString(BuiltInStringKey::actionNewScan, language)));
     newScan_->setObjectName(QStringLiteral("clean.newScan"));
     newScan_->setFont(textStyleFont(TextStyle::title3, QFont::DemiBold));
     newScan_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

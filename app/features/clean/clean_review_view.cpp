@@ -12,14 +12,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
-#include "app/ui/design/text_buttons.h"
-#include "app/ui/design/text_label.h"
+#include "app/core/language/move_titles.h"
 #include "app/features/clean/clean_scanning_view.h"
 #include "app/features/clean/clean_view_model.h"
-#include "app/features/clean/clean_view_texts.h"
 #include "app/features/clean/hidden_protected_summary.h"
-#include "app/features/clean/move_titles.h"
 #include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/candidate_row.h"
@@ -31,6 +30,8 @@
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra {
 namespace {
@@ -45,8 +46,10 @@ TextLabel* secondaryLabel(const QString& text, TextStyle style) {
 // One category of the summary: its title, what was found, what is selected, and "Review".
 class CategoryCard : public GlassCard {
 public:
-    CategoryCard(const CleanCategorySummary& summary, AppLanguage language) : GlassCard(20, 16), language_(language) {
-        setObjectName(QStringLiteral("clean.categoryCard.") + QString::fromStdString(summary.category.rawValue));
+    CategoryCard(const CleanCategorySummary& summary, AppLanguage language)
+        : GlassCard(20, 16), language_(language) {
+        setObjectName(QStringLiteral("clean.categoryCard.") +
+                      QString::fromStdString(summary.category.rawValue));
         contentLayout()->setSpacing(8);
         title_ = new TextLabel(QString::fromStdString(summary.title),
                                {.style = TextStyle::callout, .weight = QFont::DemiBold, .wrap = true});
@@ -54,8 +57,9 @@ public:
         contentLayout()->addWidget(title_);
         found_ = figureRow(localizedText("Items found"));
         selected_ = figureRow(localizedText("Selected"));
-        review = borderedButton(localizedText("Review"),
-                                QStringLiteral("clean.review.") + QString::fromStdString(summary.category.rawValue));
+        review =
+            borderedButton(localizedText("Review"), QStringLiteral("clean.review.") +
+                                                        QString::fromStdString(summary.category.rawValue));
         contentLayout()->addSpacing(2);
         contentLayout()->addWidget(review);
         update(summary);
@@ -80,7 +84,8 @@ private:
         return value;
     }
     QString value(std::int64_t count, std::int64_t bytes) const {
-        return countPhrase(count, language_) + QStringLiteral(" · ") + byteText(bytes);
+        return QString::fromStdString(itemCountPhrase(count, language_)) + QStringLiteral(" · ") +
+               QString::fromStdString(formatByteCount(bytes));
     }
 
     AppLanguage language_;
@@ -125,7 +130,9 @@ public:
         }
         return height;
     }
-    QSize sizeHint() const override { return QSize(kCardMinimumWidth, heightForWidth(std::max(width(), kCardMinimumWidth))); }
+    QSize sizeHint() const override {
+        return QSize(kCardMinimumWidth, heightForWidth(std::max(width(), kCardMinimumWidth)));
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -134,7 +141,9 @@ protected:
     }
 
 private:
-    static int columnsFor(int width) { return std::max(1, (width + kGridSpacing) / (kCardMinimumWidth + kGridSpacing)); }
+    static int columnsFor(int width) {
+        return std::max(1, (width + kGridSpacing) / (kCardMinimumWidth + kGridSpacing));
+    }
 
     void arrange(int width) {
         const int columns = columnsFor(width);
@@ -239,13 +248,14 @@ QWidget* CleanReviewView::buildHeader() {
 }
 
 QWidget* CleanReviewView::buildNotice() {
-    notice_ = new InlineNotice({.text = {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true},
-                                .tint = PaletteColor::warning,
-                                .symbol = QStringLiteral("lock.shield.fill"),
-                                .symbolSize = QFontMetrics(textStyleFont(TextStyle::title3)).height(),
-                                .title = localizedText("Some areas couldn’t be read"),
-                                .frame = NoticeLook::Frame::edgedCard,
-                                .spacing = 10});
+    notice_ =
+        new InlineNotice({.text = {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true},
+                          .tint = PaletteColor::warning,
+                          .symbol = QStringLiteral("lock.shield.fill"),
+                          .symbolSize = QFontMetrics(textStyleFont(TextStyle::title3)).height(),
+                          .title = localizedText("Some areas couldn’t be read"),
+                          .frame = NoticeLook::Frame::edgedCard,
+                          .spacing = 10});
     notice_->setObjectName(QStringLiteral("clean.unreadableAreas"));
     notice_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return notice_;
@@ -280,14 +290,15 @@ QWidget* CleanReviewView::buildCategorySummary() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(12);
+    column->addWidget(new TextLabel(localizedText("Review by category"),
+                                    {.style = TextStyle::callout, .weight = QFont::DemiBold}));
     column->addWidget(
-        new TextLabel(localizedText("Review by category"), {.style = TextStyle::callout, .weight = QFont::DemiBold}));
-    column->addWidget(secondaryLabel(localizedText("Open a category to see each path before anything goes to the Trash."),
-                                     TextStyle::caption));
+        secondaryLabel(localizedText("Open a category to see each path before anything goes to the Trash."),
+                       TextStyle::caption));
     grid_ = new CategoryGrid;
     column->addWidget(grid_);
-    auto* reviewAll =
-        borderedButton(localizedText("Review all paths"), QStringLiteral("clean.reviewAll"), QStringLiteral("list.bullet"));
+    auto* reviewAll = borderedButton(localizedText("Review all paths"), QStringLiteral("clean.reviewAll"),
+                                     QStringLiteral("list.bullet"));
     connect(reviewAll, &QPushButton::clicked, this, [this] { setPathReview(CleanPathReview::all()); });
     column->addWidget(reviewAll, 0, Qt::AlignLeading);
     column->addStretch(1);
@@ -311,8 +322,10 @@ QWidget* CleanReviewView::buildPathList() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
-    row->addWidget(new TextLabel(localizedText("Items found"), {.style = TextStyle::callout, .weight = QFont::DemiBold}));
-    listCount_ = new TextLabel(QString(), {.style = TextStyle::caption, .weight = QFont::DemiBold, .tone = TextTone::secondary});
+    row->addWidget(new TextLabel(localizedText("Items found"),
+                                 {.style = TextStyle::callout, .weight = QFont::DemiBold}));
+    listCount_ = new TextLabel(
+        QString(), {.style = TextStyle::caption, .weight = QFont::DemiBold, .tone = TextTone::secondary});
     listCount_->setObjectName(QStringLiteral("clean.listCount"));
     row->addWidget(listCount_);
     row->addStretch(1);
@@ -326,7 +339,8 @@ QWidget* CleanReviewView::buildPathList() {
     card->contentLayout()->insertWidget(0, header);
     card->contentLayout()->insertWidget(1, divider);
 
-    auto* selectAllShortcut = new QShortcut(QKeySequence::SelectAll, card, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    auto* selectAllShortcut =
+        new QShortcut(QKeySequence::SelectAll, card, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(selectAllShortcut, &QShortcut::activated, selectAll_, &QAbstractButton::click);
     connect(selectAll_, &QAbstractButton::clicked, this, [this] { toggle(listModel_->listedCandidates()); });
     connect(delegate_, &CandidateRow::groupToggleRequested, this, [this](const QModelIndex& header) {
@@ -352,7 +366,8 @@ QWidget* CleanReviewView::buildSelectionBar() {
     auto* reassurance = new QHBoxLayout;
     reassurance->setSpacing(4);
     const QFont caption = textStyleFont(TextStyle::caption2);
-    reassurance->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"), QFontMetrics(caption).ascent()));
+    reassurance->addWidget(
+        new SymbolLabel(QStringLiteral("arrow.uturn.backward"), QFontMetrics(caption).ascent()));
     reassurance->addWidget(new TextLabel(localizedText("Goes to the Trash — you can put it back"),
                                          {.style = TextStyle::caption2, .tone = TextTone::secondary}));
     reassurance->addStretch(1);
@@ -383,16 +398,16 @@ CleanTrashScope CleanReviewView::reviewScope() const {
 
 QString CleanReviewView::detailText() const {
     const AppLanguage language = loc_.effectiveLanguage();
-    QString text = localizedFormatText("%@ selected of %@ found", {countPhrase(figures_.headerCount, language).toStdString(),
-                                                                  countPhrase(figures_.foundCount, language).toStdString()});
+    QString text = localizedText("%@ selected of %@ found", {itemCountPhrase(figures_.headerCount, language),
+                                                             itemCountPhrase(figures_.foundCount, language)});
     if (figures_.headerBytes < figures_.foundBytes) {
-        text += QStringLiteral(" · ") + localizedFormatText("%@ in total", {byteText(figures_.foundBytes).toStdString()});
+        text += QStringLiteral(" · ") + localizedText("%@ in total", {formatByteCount(figures_.foundBytes)});
     }
     return text;
 }
 
 QString CleanReviewView::accessibilityValue() const {
-    return localizedFormatText("%@ selected", {byteText(figures_.headerBytes).toStdString()}) + QStringLiteral(", ") +
+    return localizedText("%@ selected", {formatByteCount(figures_.headerBytes)}) + QStringLiteral(", ") +
            detailText();
 }
 
@@ -424,16 +439,17 @@ void CleanReviewView::refresh() {
 
     const auto& roots = model_.inaccessibleRoots();
     notice_->setNotice(roots.empty() ? std::nullopt
-                                     : std::optional(localizedFormatText(
-                                           "macOS denied access to %@. Grant access in System Settings › Privacy "
-                                           "& Security for a full scan.",
-                                           {countPhrase(std::int64_t(roots.size()), language).toStdString()})));
+                                     : std::optional(localizedText(
+                                           "macOS denied access to %@. Grant access in System "
+                                           "Settings › Privacy & Security for a full scan.",
+                                           {itemCountPhrase(std::int64_t(roots.size()), language)})));
     scanning_->setVisible(scanning);
     // New findings show in the card at once; the card samples the scan's progress in between.
     if (scanning) scanning_->sampleNow();
     partialScanNotice_->setNotice(
         review && model_.isPartialScan()
-            ? std::optional(localizedText("You stopped the scan early, so this review lists only what it had found."))
+            ? std::optional(
+                  localizedText("You stopped the scan early, so this review lists only what it had found."))
             : std::nullopt);
 
     const bool anyUnprotected = std::any_of(model_.candidates().begin(), model_.candidates().end(),
@@ -448,9 +464,10 @@ void CleanReviewView::refresh() {
     hidden_->setVisible(figures_.protectedCount >= 1);
     hidden_->setCount(figures_.protectedCount);
 
-    selectionSummary_->setTickingText(localizedFormatText(
-        "%@ · %@", {countPhrase(figures_.barCount, language).toStdString(), byteText(figures_.barBytes).toStdString()}));
-    move_->setText(QString::fromStdString(moveToTrashTitle(figures_.barCount, figures_.barBytes, false, language)));
+    selectionSummary_->setTickingText(localizedText(
+        "%@ · %@", {itemCountPhrase(figures_.barCount, language), formatByteCount(figures_.barBytes)}));
+    move_->setText(
+        QString::fromStdString(moveToTrashTitle(figures_.barCount, figures_.barBytes, false, language)));
     move_->setEnabled(figures_.barCount > 0 && !scanning);
 }
 
@@ -474,18 +491,22 @@ void CleanReviewView::refreshList() {
         const std::size_t from = grew ? listKey_->count : 0;
         if (!grew) listModel_->setGroups({});
         const std::vector<Candidate> arrived(candidates.begin() + std::ptrdiff_t(from), candidates.end());
-        listModel_->addSorted(arrived, [this, page](const Candidate& candidate) -> std::optional<CandidateListModel::Placement> {
-            if (candidate.protectionReason) return std::nullopt;
-            if (page.page() == CleanPathReview::Page::category && candidate.category.rawValue != page.categoryID()) {
-                return std::nullopt;
-            }
-            const auto rule = model_.rulesByID().find(candidate.category.rawValue);
-            if (rule == model_.rulesByID().end()) return std::nullopt;
-            return CandidateListModel::Placement{candidate.category.rawValue, QString::fromStdString(rule->second.title)};
-        });
+        listModel_->addSorted(
+            arrived,
+            [this, page](const Candidate& candidate) -> std::optional<CandidateListModel::Placement> {
+                if (candidate.protectionReason) return std::nullopt;
+                if (page.page() == CleanPathReview::Page::category &&
+                    candidate.category.rawValue != page.categoryID()) {
+                    return std::nullopt;
+                }
+                const auto rule = model_.rulesByID().find(candidate.category.rawValue);
+                if (rule == model_.rulesByID().end()) return std::nullopt;
+                return CandidateListModel::Placement{candidate.category.rawValue,
+                                                     QString::fromStdString(rule->second.title)};
+            });
         listKey_ = key;
     }
-    listCount_->setText(localizedFormatText("%lld", {std::int64_t(listModel_->listedCount())}));
+    listCount_->setText(localizedText("%lld", {std::int64_t(listModel_->listedCount())}));
     selectAll_->setState(listModel_->listState());
 }
 
@@ -494,7 +515,8 @@ void CleanReviewView::refreshCategoryCards() {
     std::vector<std::string> categories;
     std::vector<CleanCategorySummary> summaries;
     for (const auto& [rule, items] : groups) {
-        summaries.push_back(CleanCategorySummary::make(items.front().category, rule.title, items, model_.selection()));
+        summaries.push_back(
+            CleanCategorySummary::make(items.front().category, rule.title, items, model_.selection()));
         categories.push_back(items.front().category.rawValue);
     }
     if (categories == cardCategories_) {
@@ -518,8 +540,9 @@ void CleanReviewView::toggle(const std::vector<Candidate>& items) {
     // A list that is wholly selected is deselected; otherwise all of it is selected.
     const auto& selection = model_.selection();
     const bool fullySelected = !items.empty() && !selection.empty() &&
-                               std::all_of(items.begin(), items.end(),
-                                           [&](const Candidate& item) { return selection.contains(item.id); });
+                               std::all_of(items.begin(), items.end(), [&](const Candidate& item) {
+                                   return selection.contains(item.id);
+                               });
     model_.setCategorySelection(!fullySelected, items);
 }
 

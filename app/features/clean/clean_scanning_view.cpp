@@ -4,7 +4,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "app/features/clean/clean_view_texts.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/localized_text.h"
@@ -20,13 +21,15 @@ CleanScanningView::CleanScanningView(AppLanguage language, std::function<Figures
       sample_(std::move(sample)),
       stop_(borderedButton(localizedText("Stop"), QStringLiteral("clean.stopScan"))),
       bar_(new NovraProgressBar(std::nullopt, 8)),
-      figures_(new TickingLabel(160, {.style = TextStyle::caption, .weight = QFont::DemiBold, .tone = TextTone::secondary})) {
+      figures_(new TickingLabel(
+          160, {.style = TextStyle::caption, .weight = QFont::DemiBold, .tone = TextTone::secondary})) {
     setObjectName(QStringLiteral("clean.scanningCard"));
     contentLayout()->setSpacing(8);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(new CardLabel(localizedText("Scanning"), QStringLiteral("magnifyingglass")), 0, Qt::AlignVCenter);
+    header->addWidget(new CardLabel(localizedText("Scanning"), QStringLiteral("magnifyingglass")), 0,
+                      Qt::AlignVCenter);
     header->addStretch(1);
     header->addWidget(stop_, 0, Qt::AlignVCenter);
     contentLayout()->addLayout(header);
@@ -37,8 +40,9 @@ CleanScanningView::CleanScanningView(AppLanguage language, std::function<Figures
     contentLayout()->addWidget(figures_);
     figures_->setVisible(bool(sample_));
 
-    contentLayout()->addWidget(new TextLabel(localizedText("Scanning… results appear as they are found."),
-                                             {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}));
+    contentLayout()->addWidget(
+        new TextLabel(localizedText("Scanning… results appear as they are found."),
+                      {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}));
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(stop_, &QPushButton::clicked, this, &CleanScanningView::stopRequested);
@@ -52,8 +56,8 @@ void CleanScanningView::sampleNow() {
     if (!sample_) return;
     const Figures figures = sample_();
     bar_->setValue(figures.done);
-    figures_->setTickingText(localizedFormatText(
-        "%@ · %@", {countPhrase(figures.items, language_).toStdString(), byteText(figures.bytes).toStdString()}));
+    figures_->setTickingText(localizedText(
+        "%@ · %@", {itemCountPhrase(figures.items, language_), formatByteCount(figures.bytes)}));
 }
 
 void CleanScanningView::showEvent(QShowEvent* event) {

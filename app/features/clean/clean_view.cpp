@@ -1,25 +1,24 @@
 #include "app/features/clean/clean_view.h"
 
 #include <QCoreApplication>
-#include <QHideEvent>
-#include <QShowEvent>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/language/built_in_strings.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
+#include "app/core/language/move_titles.h"
 #include "app/features/clean/clean_executing_view.h"
-#include "app/ui/design/text_buttons.h"
-#include "app/ui/design/text_label.h"
 #include "app/features/clean/clean_landing_view.h"
 #include "app/features/clean/clean_result_view.h"
 #include "app/features/clean/clean_review_view.h"
-#include "app/features/clean/clean_view_texts.h"
 #include "app/features/clean/hidden_protected_summary.h"
-#include "app/features/clean/move_titles.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/ui/design/announcer.h"
@@ -27,8 +26,10 @@
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/hero_state.h"
-#include "app/ui/design/notice.h"
 #include "app/ui/design/localized_text.h"
+#include "app/ui/design/notice.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra {
 namespace {
@@ -78,7 +79,8 @@ CleanView::CleanView(CleanViewContext context, bool autoStartScan, QWidget* pare
             [this](bool shown) { moveConfirmation_.setShown(shown); });
     connect(model_.get(), &CleanViewModel::showQuickCleanConfirmationChanged, this,
             [this](bool shown) { quickCleanConfirmation_.setShown(shown); });
-    connect(model_.get(), &CleanViewModel::announcement, this, [this](const QString& text) { announcer_->announce(text); });
+    connect(model_.get(), &CleanViewModel::announcement, this,
+            [this](const QString& text) { announcer_->announce(text); });
     connect(&trashTask_, &SystemTasksViewModel::showEmptyTrashConfirmationChanged, this,
             [this](bool shown) { trashConfirmation_.setShown(shown); });
     connect(&trashTask_, &SystemTasksViewModel::quickCleanRequestedChanged, this, [this](bool requested) {
@@ -96,7 +98,9 @@ CleanView::~CleanView() {
 
 CleanLandingView* CleanView::landing() const { return qobject_cast<CleanLandingView*>(pageWidget_); }
 CleanReviewView* CleanView::review() const { return qobject_cast<CleanReviewView*>(pageWidget_); }
-HeroState* CleanView::emptyState() const { return page_ == Page::empty ? pageWidget_->findChild<HeroState*>() : nullptr; }
+HeroState* CleanView::emptyState() const {
+    return page_ == Page::empty ? pageWidget_->findChild<HeroState*>() : nullptr;
+}
 CleanExecutingView* CleanView::executing() const { return qobject_cast<CleanExecutingView*>(pageWidget_); }
 CleanResultView* CleanView::result() const { return qobject_cast<CleanResultView*>(pageWidget_); }
 QString CleanView::noticeText() const { return notice_->isVisibleTo(this) ? notice_->text() : QString(); }
@@ -145,16 +149,20 @@ void CleanView::phaseChanged(Phase phase) {
 
 CleanView::Page CleanView::pageFor(Phase phase) const {
     switch (phase) {
-        case Phase::idle: return Page::landing;
-        case Phase::scanning: return Page::review;
+        case Phase::idle:
+            return Page::landing;
+        case Phase::scanning:
+            return Page::review;
         case Phase::review: {
             const auto& candidates = model_->candidates();
             const bool anyListed = std::any_of(candidates.begin(), candidates.end(),
                                                [](const Candidate& c) { return !c.protectionReason; });
             return anyListed ? Page::review : Page::empty;
         }
-        case Phase::executing: return Page::executing;
-        case Phase::done: return Page::result;
+        case Phase::executing:
+            return Page::executing;
+        case Phase::done:
+            return Page::result;
     }
     return Page::landing;
 }
@@ -162,7 +170,8 @@ CleanView::Page CleanView::pageFor(Phase phase) const {
 void CleanView::modelChanged() {
     const Page wanted = pageFor(model_->phase());
     // A stopped run's results arrive after its result page is up: the page is built again to show them.
-    const bool staleResult = wanted == Page::result && result() && result()->summary() != model_->runSummary();
+    const bool staleResult =
+        wanted == Page::result && result() && result()->summary() != model_->runSummary();
     if (wanted != page_ || !pageWidget_ || staleResult) showPage(wanted);
     if (auto* run = executing()) run->setProgress(model_->executedCount(), model_->executionTotal());
     updateNotice();
@@ -192,8 +201,10 @@ QWidget* CleanView::buildPage(Page page) {
             connect(landing, &CleanLandingView::scanRequested, model_.get(), &CleanViewModel::startScan);
             return landing;
         }
-        case Page::review: return new CleanReviewView(*model_, context_.loc);
-        case Page::empty: return buildEmptyState();
+        case Page::review:
+            return new CleanReviewView(*model_, context_.loc);
+        case Page::empty:
+            return buildEmptyState();
         case Page::executing: {
             auto* run = new CleanExecutingView(context_.loc);
             run->setProgress(model_->executedCount(), model_->executionTotal());
@@ -202,8 +213,8 @@ QWidget* CleanView::buildPage(Page page) {
         }
         case Page::result: {
             const CleanRunSummary summary = model_->runSummary();
-            auto* result = new CleanResultView(context_.loc, model_->freedBytes(), model_->results(), summary.stopped,
-                                               summary.trashEmptied);
+            auto* result = new CleanResultView(context_.loc, model_->freedBytes(), model_->results(),
+                                               summary.stopped, summary.trashEmptied);
             if (context_.taskCards) result->setTaskCards(context_.taskCards(false));
             connect(result, &CleanResultView::newScanRequested, model_.get(), &CleanViewModel::startScan);
             return result;
@@ -217,11 +228,11 @@ QWidget* CleanView::buildEmptyState() {
     const auto& roots = model_->inaccessibleRoots();
     HeroState* state = nullptr;
     if (!roots.empty()) {
-        state = new HeroState(
-            QStringLiteral("lock.shield"), PaletteColor::warning, false, localizedText("Some areas couldn’t be read"),
-            localizedFormatText(
-                "macOS denied access to %@. Grant access in System Settings › Privacy & Security for a full scan.",
-                {countPhrase(std::int64_t(roots.size()), language).toStdString()}));
+        state = new HeroState(QStringLiteral("lock.shield"), PaletteColor::warning, false,
+                              localizedText("Some areas couldn’t be read"),
+                              localizedText("macOS denied access to %@. Grant access in System Settings › "
+                                            "Privacy & Security for a full scan.",
+                                            {itemCountPhrase(std::int64_t(roots.size()), language)}));
     } else {
         state = new HeroState(QStringLiteral("checkmark.seal.fill"), PaletteColor::success, false,
                               localizedText("Nothing to clean"),
@@ -229,8 +240,9 @@ QWidget* CleanView::buildEmptyState() {
                                             "categories checked."));
     }
     state->setObjectName(QStringLiteral("clean.empty"));
-    auto* newScan = borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionNewScan, language)),
-                                   QStringLiteral("clean.newScan"));
+    auto* newScan =
+        borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionNewScan, language)),
+                       QStringLiteral("clean.newScan"));
     newScan->setMinimumWidth(140);
     connect(newScan, &QPushButton::clicked, model_.get(), &CleanViewModel::startScan);
     state->addAction(newScan);
@@ -253,10 +265,11 @@ DestructiveConfirmationSheet* CleanView::makeMoveConfirmation() {
     const std::int64_t count = scope ? std::int64_t(model_->candidatesInScope(*scope).size()) : 0;
     const std::int64_t bytes = model_->pendingScopeBytes();
     auto* sheet = new DestructiveConfirmationSheet(
-        localizedFormatText("Move %@ to the Trash?", {countPhrase(count, language).toStdString()}),
+        localizedText("Move %@ to the Trash?", {itemCountPhrase(count, language)}),
         QString::fromStdString(builtInString(BuiltInStringKey::trashConfirmBody, language)),
-        QString::fromStdString(moveToTrashTitle(count, bytes, false, language)), QStringLiteral("clean.confirmMove"),
-        [this] { model_->executeMove(&trashTask_); }, [this] { model_->closeMoveConfirmation(); }, this);
+        QString::fromStdString(moveToTrashTitle(count, bytes, false, language)),
+        QStringLiteral("clean.confirmMove"), [this] { model_->executeMove(&trashTask_); },
+        [this] { model_->closeMoveConfirmation(); }, this);
     sheet->setObjectName(QStringLiteral("clean.moveConfirmation"));
     sheet->setWindowTitle(localizedText("Move to Trash"));
     return sheet;
@@ -266,11 +279,12 @@ DestructiveConfirmationSheet* CleanView::makeQuickCleanConfirmation() {
     const AppLanguage language = context_.loc.effectiveLanguage();
     const std::int64_t bytes = model_->pendingScopeBytes() + model_->quickCleanTrashSummary().totalBytes;
     auto* sheet = new DestructiveConfirmationSheet(
-        localizedFormatText("Quick Clean: permanently delete %@?",
-                            {countPhrase(model_->quickCleanItemCount(), language).toStdString()}),
-        localizedText("Safe caches and logs will be moved to the Trash, and the Trash will be permanently emptied. "
-                      "This action can NOT be undone."),
-        localizedFormatText("Delete %@ forever", {byteText(bytes).toStdString()}), QStringLiteral("clean.confirmMove"),
+        localizedText("Quick Clean: permanently delete %@?",
+                      {itemCountPhrase(model_->quickCleanItemCount(), language)}),
+        localizedText(
+            "Safe caches and logs will be moved to the Trash, and the Trash will be permanently emptied. "
+            "This action can NOT be undone."),
+        localizedText("Delete %@ forever", {formatByteCount(bytes)}), QStringLiteral("clean.confirmMove"),
         [this] { model_->executeMove(&trashTask_); }, [this] { model_->cancelConfirmation(); }, this);
     sheet->setObjectName(QStringLiteral("clean.quickCleanConfirmation"));
     sheet->setWindowTitle(localizedText("Quick Clean"));

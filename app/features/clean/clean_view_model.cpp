@@ -8,12 +8,12 @@
 #include "app/access/feedback/feedback_sounds.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/home/real_home.h"
-#include "app/core/language/localized.h"
 #include "app/core/model/path_set.h"
 #include "app/core/removal/removal_run.h"
 #include "app/engines/clean/clean_scanner_for_current_run.h"
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/finders/orphans/orphan_finder.h"
+#include "app/ui/design/localized_text.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "platform/preferences/preference_store.h"
 
@@ -24,8 +24,6 @@ namespace {
 constexpr const char* kCatalogUnavailable = "Unable to load the cleanup catalog.";
 constexpr const char* kNothingToClean = "Nothing to clean — your Mac is already clean.";
 constexpr const char* kScanComplete = "Scan complete";
-
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
 Date now() { return std::chrono::system_clock::now(); }
 
@@ -146,10 +144,10 @@ void CleanViewModel::startScan() {
     } catch (const CleanCatalog::LoadError& error) {
         failure = QString::fromStdString(error.errorDescription());
     } catch (...) {
-        failure = text(kCatalogUnavailable);
+        failure = localizedText(kCatalogUnavailable);
     }
     if (failure) {
-        if (failure->isEmpty()) failure = text(kCatalogUnavailable);
+        if (failure->isEmpty()) failure = localizedText(kCatalogUnavailable);
         setErrorMessage(std::move(failure));
         playSound(SystemSound::basso);
         setPhase(Phase::idle);
@@ -176,7 +174,8 @@ void CleanViewModel::startScan() {
     // waits for the interface and the interface never redraws once per finding.
     runCancellableDetached(
         TaskPriority::userInitiated, stop.get_token(), this,
-        [scanRules = sources_.scan, rules = std::move(catalog.rules), inbox, progress](std::stop_token token) {
+        [scanRules = sources_.scan, rules = std::move(catalog.rules), inbox,
+         progress](std::stop_token token) {
             try {
                 CleanScanStream stream = scanRules(std::move(rules), ScanControl(token, progress.get()));
                 while (std::optional<CleanScanner::Event> event = stream.events.receive(token)) {
@@ -283,7 +282,7 @@ void CleanViewModel::finishScan() {
     enterReview();
     services_.widgets.recordCleanResults(categorySummaries(), now());
     playSound(SystemSound::pop);
-    emit announcement(text(kScanComplete));
+    emit announcement(localizedText(kScanComplete));
 }
 
 void CleanViewModel::enterReview() {
@@ -312,7 +311,7 @@ void CleanViewModel::readQuickCleanTrash() {
                 static_cast<std::int64_t>(candidatesInScope(CleanTrashScope::allSelected()).size());
             if (junk + summary.itemCount < 1) {
                 assign(isQuickCleanFlow_, false);
-                setErrorMessage(text(kNothingToClean));
+                setErrorMessage(localizedText(kNothingToClean));
                 setPhase(Phase::idle);
                 return;
             }

@@ -22,13 +22,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/access/widget_data/widget_fact_builders.h"
 #include "app/core/catalog/clean_catalog.h"
+#include "app/core/catalog/clean_category_group.h"
 #include "app/core/history/activity_store.h"
 #include "app/core/history/history_container.h"
 #include "app/core/model/candidate.h"
 #include "app/core/model/operation_outcome.h"
 #include "app/core/model/removal_plan.h"
+#include "app/core/model/review_flow_phase.h"
 #include "app/engines/clean/clean_scanner.h"
 #include "app/engines/installers/installer_finder.h"
 #include "app/engines/scan_control.h"
@@ -96,7 +97,7 @@ class CleanViewModel : public QObject {
     Q_OBJECT
 
 public:
-    enum class Phase { idle, scanning, review, executing, done };
+    using Phase = ReviewFlowPhase;
 
     // How often findings that arrived during a scan are taken into the model.
     static constexpr int kScanBatchIntervalMs = 250;

@@ -3,14 +3,16 @@
 #include <QEvent>
 #include <QHBoxLayout>
 
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/clean_view_texts.h"
 #include "app/ui/design/design_style.h"
+#include "app/ui/design/localized_text.h"
 #include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 
-HiddenProtectedSummary::HiddenProtectedSummary(const LocalizationManager& loc, std::int64_t count, QWidget* parent)
+HiddenProtectedSummary::HiddenProtectedSummary(const LocalizationManager& loc, std::int64_t count,
+                                               QWidget* parent)
     : QWidget(parent), loc_(loc), icon_(new QLabel(this)), text_(new QLabel(this)) {
     setObjectName(QStringLiteral("clean.hiddenProtectedSummary"));
     auto* row = new QHBoxLayout(this);
@@ -27,8 +29,8 @@ HiddenProtectedSummary::HiddenProtectedSummary(const LocalizationManager& loc, s
 }
 
 QString HiddenProtectedSummary::textFor(const LocalizationManager& loc, std::int64_t count) {
-    return localizedFormatText("%@ protected by macOS — hidden from this list",
-                               {countPhrase(count, loc.effectiveLanguage()).toStdString()});
+    return localizedText("%@ protected by macOS — hidden from this list",
+                         {itemCountPhrase(count, loc.effectiveLanguage())});
 }
 
 void HiddenProtectedSummary::setCount(std::int64_t count) {
@@ -45,7 +47,8 @@ void HiddenProtectedSummary::changeEvent(QEvent* event) {
 
 void HiddenProtectedSummary::refreshIcon() {
     const int size = QFontMetrics(text_->font()).ascent();
-    icon_->setPixmap(symbolPixmap(QStringLiteral("lock.fill"), size, secondaryTextColor(this), devicePixelRatioF()));
+    icon_->setPixmap(
+        symbolPixmap(QStringLiteral("lock.fill"), size, secondaryTextColor(this), devicePixelRatioF()));
 }
 
 }  // namespace novra

@@ -12,10 +12,9 @@
 #include <utility>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
-#include "app/core/language/text_format.h"
 #include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
-#include "app/features/maintenance/item_count_phrase.h"
 #include "app/features/maintenance/repair/preference_repair_sheet.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/ui/design/design_style.h"
@@ -334,9 +333,8 @@ QString SystemTasksSection::trashStatusLine(const TrashScanner::Summary& trash, 
             "Novra can't see the Trash without Full Disk Access — what it shows here would be wrong.");
     }
     if (trash.itemCount == 0) return localizedText("The Trash is empty.");
-    const std::string format = localized(trash.isApproximate ? "Now: %1$@ · at least %2$@" : "Now: %1$@ · %2$@");
-    return QString::fromStdString(formatText(
-        format, {itemCountPhrase(trash.itemCount, language).toStdString(), formatByteCount(trash.totalBytes)}));
+    return localizedText(trash.isApproximate ? "Now: %1$@ · at least %2$@" : "Now: %1$@ · %2$@",
+                         {itemCountPhrase(trash.itemCount, language), formatByteCount(trash.totalBytes)});
 }
 
 QString SystemTasksSection::trashCardText(const QStringList& problems, const TrashScanner::Summary& trash,

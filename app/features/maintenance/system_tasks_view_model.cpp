@@ -21,6 +21,7 @@
 #include "app/features/maintenance/repair/preference_recheck.h"
 #include "app/features/maintenance/selection_removal_run.h"
 #include "app/finders/preferences/broken_preference_finder.h"
+#include "app/ui/design/localized_text.h"
 #include "app/ui/tasks/removal_runs.h"
 #include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
@@ -44,12 +45,6 @@ constexpr const char* kOneFailure = "%@ freed. Couldn’t delete “%@”: %@";
 constexpr const char* kSeveralFailures = "%1$@ freed. %2$d items couldn’t be deleted — see the details.";
 constexpr const char* kCleanupComplete = "Cleanup complete";
 constexpr const char* kScanComplete = "Scan complete";
-
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
-
-QString formatted(const char* english, std::initializer_list<FormatArgument> arguments) {
-    return QString::fromStdString(localizedFormat(english, arguments));
-}
 
 Date now() { return std::chrono::system_clock::now(); }
 
@@ -106,7 +101,8 @@ void SystemTasksViewModel::setToast(std::optional<QString> toast) {
     emit changed();
 }
 
-void SystemTasksViewModel::assignFlag(bool& field, bool value, void (SystemTasksViewModel::*flagChanged)(bool)) {
+void SystemTasksViewModel::assignFlag(bool& field, bool value,
+                                      void (SystemTasksViewModel::*flagChanged)(bool)) {
     if (field == value) return;
     field = value;
     emit(this->*flagChanged)(value);
@@ -178,7 +174,8 @@ void SystemTasksViewModel::refreshTrash() {
         TaskPriority::utility, stop, this,
         [home = realHomeDirectoryPath()](std::stop_token token) {
             return TrashScanner::summary(
-                TrashScanner::trashCandidates(home, homeTrashFolder(), [] { return std::chrono::steady_clock::now(); }, token)
+                TrashScanner::trashCandidates(
+                    home, homeTrashFolder(), [] { return std::chrono::steady_clock::now(); }, token)
                     .value);
         },
         [this, stop](TrashScanner::Summary summary) {
@@ -207,7 +204,7 @@ void SystemTasksViewModel::finishPreparation(PreparationReading& reading) {
 
 bool SystemTasksViewModel::refuseUnseenTrash(bool readable) {
     if (readable && trash_.isTrustworthy) return false;
-    setToast(text(readable ? kTrashNotVisible : kUnreadableTrash));
+    setToast(localizedText(readable ? kTrashNotVisible : kUnreadableTrash));
     playBasso();
     return true;
 }
@@ -235,7 +232,7 @@ void SystemTasksViewModel::prepareEmptyTrash() {
 void SystemTasksViewModel::finishEmptyTrashReading(bool readable) {
     if (refuseUnseenTrash(readable)) return;
     if (trash_.itemCount == 0) {
-        setToast(text(kAlreadyEmpty));
+        setToast(localizedText(kAlreadyEmpty));
     } else {
         setShowEmptyTrashConfirmation(true);
     }
@@ -243,7 +240,7 @@ void SystemTasksViewModel::finishEmptyTrashReading(bool readable) {
 
 bool SystemTasksViewModel::refuseWithoutHistory() {
     if (store_) return false;
-    setToast(text(kNoHistoryText));
+    setToast(localizedText(kNoHistoryText));
     playBasso();
     return true;
 }
@@ -251,7 +248,7 @@ bool SystemTasksViewModel::refuseWithoutHistory() {
 void SystemTasksViewModel::emptyTrash() {
     setShowEmptyTrashConfirmation(false);
     if (isEmptyingTrash_) {
-        setToast(text(kAlreadyEmptying));
+        setToast(localizedText(kAlreadyEmptying));
         return;
     }
     if (refuseWithoutHistory()) return;
@@ -303,18 +300,18 @@ void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
 
     const std::string bytes = formatByteCount(freed);
     if (historyFailed) {
-        setToast(text(kHistoryStoppedText));
+        setToast(localizedText(kHistoryStoppedText));
     } else if (failures == 0) {
-        setToast(formatted(kEmptied, {bytes}));
+        setToast(localizedText(kEmptied, {bytes}));
         if (freed >= 1) RequestsReviewAfterSuccess::recordSuccess(preferences_, now());
     } else if (failures == 1) {
-        setToast(formatted(kOneFailure, {bytes, fs::lastPathComponent(firstFailure->candidate.path),
-                                         firstFailure->outcome.text}));
+        setToast(localizedText(kOneFailure, {bytes, fs::lastPathComponent(firstFailure->candidate.path),
+                                             firstFailure->outcome.text}));
     } else {
-        setToast(formatted(kSeveralFailures, {bytes, failures}));
+        setToast(localizedText(kSeveralFailures, {bytes, failures}));
     }
     playOutcomeSound(results, sounds_, preferences_);
-    emit announcement(historyFailed ? text(kHistoryStoppedText) : text(kCleanupComplete));
+    emit announcement(historyFailed ? localizedText(kHistoryStoppedText) : localizedText(kCleanupComplete));
 }
 
 // Preference repair ---------------------------------------------------------------------------------------
@@ -378,7 +375,7 @@ void SystemTasksViewModel::startRepairScan() {
             assign(selection_, std::move(all));
             setRepairPhase(RepairPhase::review);
             playFeedbackSound(SystemSound::pop, sounds_, preferences_);
-            emit announcement(text(kScanComplete));
+            emit announcement(localizedText(kScanComplete));
         },
         *sources_.readingPool);
 }
@@ -388,7 +385,7 @@ void SystemTasksViewModel::executeRepair() {
     const std::vector<Candidate> selected = selectedRepairCandidates();
     if (repairPhase_ == RepairPhase::executing || selected.empty()) return;
     if (!store_) {
-        assign(errorMessage_, std::optional<QString>(text(kNoHistoryText)));
+        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
         playBasso();
         return;
     }
@@ -414,11 +411,13 @@ void SystemTasksViewModel::executeRepair() {
             }
             assign(found_, std::move(remaining));
             assign(selection_, std::set<Uuid>());
-            if (run.historyFailed) assign(errorMessage_, std::optional<QString>(text(kHistoryStoppedText)));
+            if (run.historyFailed)
+                assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
             setRepairPhase(RepairPhase::done);
             emit changed();
             playOutcomeSound(repairResults_, sounds_, preferences_);
-            emit announcement(run.historyFailed ? text(kHistoryStoppedText) : text(kCleanupComplete));
+            emit announcement(run.historyFailed ? localizedText(kHistoryStoppedText)
+                                                : localizedText(kCleanupComplete));
         });
 }
 

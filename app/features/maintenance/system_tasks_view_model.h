@@ -24,6 +24,7 @@
 #include "app/core/maintenance/maintenance_task.h"
 #include "app/core/model/candidate.h"
 #include "app/core/model/operation_outcome.h"
+#include "app/core/model/review_flow_phase.h"
 #include "app/features/maintenance/trash_item_identity.h"
 #include "app/features/maintenance/trash_removal_run.h"
 #include "app/finders/trash/trash_scanner.h"
@@ -51,7 +52,7 @@ struct MaintenanceSources {
 class SystemTasksViewModel : public QObject {
     Q_OBJECT
 public:
-    enum class RepairPhase { idle, scanning, review, executing, done };
+    using RepairPhase = ReviewFlowPhase;
 
     // `preferences` is the standard suite (sound switch, protected exceptions, review counter); every
     // reference must outlive the model. `dashboard` hears the end of each removal run (null: nobody

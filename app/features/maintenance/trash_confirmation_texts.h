@@ -32,7 +32,4 @@ struct TrashConfirmationFacts {
 // list formatting of the volume names; the texts come from the current interface-language tables.
 TrashConfirmationTexts trashConfirmationTexts(const TrashConfirmationFacts& facts, AppLanguage language);
 
-// `items` joined the way `language` writes a list ("A, B and C"); in the given order.
-std::string formattedList(const std::vector<std::string>& items, AppLanguage language);
-
 }  // namespace novra

@@ -7,7 +7,7 @@
 #include <set>
 #include <system_error>
 
-#include "app/core/language/text_format.h"
+#include "app/core/language/localized.h"
 #include "app/core/safety/homebrew_prefix.h"
 #include "platform/fs/directory_enumerator.h"
 #include "platform/fs/directory_listing.h"
@@ -238,8 +238,7 @@ ScanResult<std::vector<Candidate>> HomebrewInspector::oldFormulaVersions(ScanCon
     if (control.stopRequested()) return control.finish(std::move(candidates));
     for (const InstalledFormula& formula : installedFormulae()) {
         const std::string folder = fs::appendingPathComponent(cellar(), formula.name);
-        const std::string reason =
-            localizedFormat(kOldFormulaReason, {formula.name, formula.versions.back()});
+        const std::string reason = localized(kOldFormulaReason, {formula.name, formula.versions.back()});
         for (std::size_t i = 0; i + 1 < formula.versions.size(); ++i) {
             candidates.push_back(makeCandidate(fs::appendingPathComponent(folder, formula.versions[i]),
                                                CleanCategoryID::homebrewOldVersions(), reason,
@@ -261,7 +260,7 @@ std::vector<Candidate> HomebrewInspector::caskVersionCandidates(const std::strin
         return candidates;
     }
     sortVersions(*versions);
-    const std::string reason = localizedFormat(kOldCaskReason, {caskName, versions->back()});
+    const std::string reason = localized(kOldCaskReason, {caskName, versions->back()});
     for (std::size_t i = 0; i + 1 < versions->size(); ++i) {
         candidates.push_back(makeCandidate(fs::appendingPathComponent(folder, (*versions)[i]),
                                            CleanCategoryID::homebrewCaskVersions(), reason,
@@ -329,9 +328,9 @@ ScanResult<std::vector<Candidate>> HomebrewInspector::orphanedDependencies(ScanC
     std::vector<Candidate> candidates;
     if (control.stopRequested()) return control.finish(std::move(candidates));
     for (const std::string& name : unusedFormulaNames(installedFormulae())) {
-        candidates.push_back(
-            makeCandidate(fs::appendingPathComponent(cellar(), name), CleanCategoryID::homebrewUnused(),
-                          localizedFormat(kUnusedReason, {name}), RiskLevel::moderate, control));
+        candidates.push_back(makeCandidate(fs::appendingPathComponent(cellar(), name),
+                                           CleanCategoryID::homebrewUnused(),
+                                           localized(kUnusedReason, {name}), RiskLevel::moderate, control));
     }
     return control.finish(std::move(candidates));
 }

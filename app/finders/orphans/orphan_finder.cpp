@@ -13,7 +13,7 @@
 #include "app/core/apps/bundle_identifier.h"
 #include "app/core/apps/installed_application.h"
 #include "app/core/apps/running_application_ids.h"
-#include "app/core/language/text_format.h"
+#include "app/core/language/localized.h"
 #include "app/core/model/sort_candidates_by_path.h"
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/text/lowercase.h"
@@ -88,10 +88,10 @@ std::optional<Candidate> evaluateDataFolder(const DataFolderEntry& entry,
         OrphanFinder::isInstalled(name, installed)) {
         return std::nullopt;
     }
-    return orphanCandidate(
-        entry.path, *info, OrphanFinder::itemSize(entry.path), CleanCategoryID::orphansAppData(),
-        localizedFormat("No installed app was found with this identifier (%@) — leftover in %@",
-                        {name, entry.folderName}));
+    return orphanCandidate(entry.path, *info, OrphanFinder::itemSize(entry.path),
+                           CleanCategoryID::orphansAppData(),
+                           localized("No installed app was found with this identifier (%@) — leftover in %@",
+                                     {name, entry.folderName}));
 }
 
 bool liesOnOtherVolume(const std::string& program, const std::vector<std::string>& volumeRoots) {
@@ -212,9 +212,9 @@ std::vector<Candidate> OrphanFinder::orphanedLaunchAgents(const std::string& hom
         }
         const std::string path = fs::appendingPathComponent(folder, entry.name);
         if (std::optional<std::string> program = missingProgram(path, installed, volumeRoots)) {
-            candidates.push_back(orphanCandidate(
-                path, entry.info, itemSize(path), CleanCategoryID::orphansLaunchAgent(),
-                localizedFormat("Launch service whose program was not found: %@", {*program})));
+            candidates.push_back(
+                orphanCandidate(path, entry.info, itemSize(path), CleanCategoryID::orphansLaunchAgent(),
+                                localized("Launch service whose program was not found: %@", {*program})));
         }
     }
     return candidates;

@@ -10,14 +10,14 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/text_format.h"
+#include "app/shell/onboarding/onboarding_components.h"
+#include "app/ui/design/backgrounds.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/localized_text.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
-#include "app/ui/design/backgrounds.h"
-#include "app/shell/onboarding/onboarding_components.h"
 
 namespace novra {
 
@@ -94,7 +94,7 @@ OnboardingProgressBar::OnboardingProgressBar(QWidget* parent) : QWidget(parent) 
 void OnboardingProgressBar::setProgress(int stepIndex, int stepCount) {
     index_ = stepIndex;
     count_ = std::max(1, stepCount);
-    setAccessibleName(QString::fromStdString(localizedFormat("Step %lld of %lld", {index_ + 1, count_})));
+    setAccessibleName(localizedText("Step %lld of %lld", {index_ + 1, count_}));
     update();
 }
 
@@ -332,7 +332,8 @@ QWidget* OnboardingFlowView::buildStep(Step step) {
 QWidget* OnboardingFlowView::buildWelcome() {
     auto* page = new QWidget;
     QVBoxLayout* layout = column(page, 16);
-    layout->addWidget(sparklesLabel(44, Palette::accent(Palette::applicationAppearance())), 0, Qt::AlignHCenter);
+    layout->addWidget(sparklesLabel(44, Palette::accent(Palette::applicationAppearance())), 0,
+                      Qt::AlignHCenter);
     layout->addWidget(stepTitle(localizedText("Before Novra can help, macOS needs your permission")));
     layout->addWidget(
         stepBody(localizedText("macOS keeps apps away from your files until you allow it. The next steps ask "
@@ -403,8 +404,9 @@ QWidget* OnboardingFlowView::buildSystemPermissions() {
         texts->setSpacing(3);
         texts->addWidget(new TextLabel(QString::fromStdString(item.title),
                                        {.style = TextStyle::body, .weight = QFont::DemiBold, .wrap = true}));
-        texts->addWidget(new TextLabel(QString::fromStdString(item.unlockedFeature),
-                                       {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true}));
+        texts->addWidget(
+            new TextLabel(QString::fromStdString(item.unlockedFeature),
+                          {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true}));
         row->addLayout(texts, 1);
         row->addSpacing(8);
         if (model_->isPermissionGranted(item.id)) {
@@ -453,7 +455,8 @@ QWidget* OnboardingFlowView::buildSummary() {
         const bool granted = model_->hasAccess(capability);
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        auto* title = new TextLabel(QString::fromStdString(capability.title()), {.style = TextStyle::body, .wrap = true});
+        auto* title = new TextLabel(QString::fromStdString(capability.title()),
+                                    {.style = TextStyle::body, .wrap = true});
         const int size = QFontMetrics(title->font()).ascent() + 3;
         row->addWidget(granted ? new SymbolLabel("checkmark.circle.fill", size, PaletteColor::success)
                                : new SymbolLabel("circle.dashed", size));

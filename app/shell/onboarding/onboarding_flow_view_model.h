@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/access/change_observers.h"
 #include "app/access/permissions/permission_inspector.h"
 #include "app/access/permissions/permission_requester.h"
 #include "app/access/roots/capability.h"
 #include "app/access/roots/capability_broker.h"
 #include "app/access/roots/granted_root_store.h"
-#include "app/access/sandbox/change_observers.h"
 #include "app/access/sandbox/sandbox_applications_access.h"
 #include "app/access/sandbox/sandbox_home_access.h"
 #include "platform/preferences/preference_store.h"

@@ -10,12 +10,12 @@
 #include "app/core/catalog/clean_catalog.h"
 #include "app/core/history/activity_store.h"
 #include "app/core/history/session_deletion_log.h"
+#include "app/core/home/real_home.h"
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/language_bundle.h"
 #include "app/core/language/localized.h"
-#include "app/core/language/plural_category.h"
-#include "app/core/language/text_format.h"
 #include "app/core/model/removal_plan.h"
 #include "app/core/removal/removal_run.h"
 #include "app/engines/clean/clean_scanner_for_current_run.h"
@@ -158,12 +158,10 @@ std::optional<UserNotification> AutoCleanRunner::completionNotice(const Outcome&
                                                                   AppLanguage nounLanguage) {
     if (outcome.itemCount <= 0 && !outcome.historyFailed) return std::nullopt;
     const std::int64_t count = std::max<std::int64_t>(outcome.itemCount, 0);
-    const std::string items =
-        std::to_string(count) + " " + itemsNoun(nounLanguage, pluralCategoryForCount(count, nounLanguage));
-    UserNotification notice{
-        .title = localized(kNoticeTitle),
-        .body = localizedFormat(kNoticeBody, {formatByteCount(outcome.bytesFreed), items}),
-        .playsDefaultSound = true};
+    const std::string items = itemCountPhrase(count, nounLanguage);
+    UserNotification notice{.title = localized(kNoticeTitle),
+                            .body = localized(kNoticeBody, {formatByteCount(outcome.bytesFreed), items}),
+                            .playsDefaultSound = true};
     // A stopped history says more than the per-item problems, whose details may be missing from it.
     if (outcome.historyFailed) {
         notice.body += " " + localized(kHistoryStoppedText);

@@ -27,7 +27,9 @@ std::int64_t knownBytes(const std::vector<Candidate>& items) {
 }
 
 // Largest first; items of unknown size count as empty.
-bool largerThan(const Candidate& a, const Candidate& b) { return a.sizeInBytes.value_or(0) > b.sizeInBytes.value_or(0); }
+bool largerThan(const Candidate& a, const Candidate& b) {
+    return a.sizeInBytes.value_or(0) > b.sizeInBytes.value_or(0);
+}
 
 }  // namespace
 
@@ -84,7 +86,8 @@ void CandidateListModel::addSorted(const std::vector<Candidate>& items, const Pl
             group = existing + std::size_t(added - fresh.begin());
             if (added == fresh.end()) fresh.push_back(Group{placement->title, {}, placement->key});
         }
-        auto slot = std::find_if(arrived.begin(), arrived.end(), [&](const auto& entry) { return entry.first == group; });
+        auto slot = std::find_if(arrived.begin(), arrived.end(),
+                                 [&](const auto& entry) { return entry.first == group; });
         if (slot == arrived.end()) slot = arrived.insert(arrived.end(), {group, {}});
         slot->second.push_back(item);
     }
@@ -126,7 +129,8 @@ void CandidateListModel::insertItems(std::size_t group, std::vector<Candidate> a
         places.push_back(std::size_t(at - items.begin()) + i);
     }
     std::size_t runs = 0;
-    for (std::size_t i = 0; i < places.size(); ++i) runs += (i == 0 || places[i] != places[i - 1] + 1) ? 1 : 0;
+    for (std::size_t i = 0; i < places.size(); ++i)
+        runs += (i == 0 || places[i] != places[i - 1] + 1) ? 1 : 0;
     groupBytes_[group] += knownBytes(arrived);
 
     const int itemsStart = firstRow(group) + headerRows(group);
@@ -134,7 +138,8 @@ void CandidateListModel::insertItems(std::size_t group, std::vector<Candidate> a
         std::vector<Candidate> merged;
         merged.reserve(items.size() + arrived.size());
         // An arriving item goes before a shown one only when it is larger.
-        std::merge(items.begin(), items.end(), arrived.begin(), arrived.end(), std::back_inserter(merged), largerThan);
+        std::merge(items.begin(), items.end(), arrived.begin(), arrived.end(), std::back_inserter(merged),
+                   largerThan);
         if (!items.empty()) {
             beginRemoveRows(QModelIndex(), itemsStart, itemsStart + int(items.size()) - 1);
             items.clear();
@@ -172,7 +177,8 @@ void CandidateListModel::sortGroups() {
     std::vector<std::size_t> current(groups_.size());
     std::iota(current.begin(), current.end(), 0);
     for (std::size_t target = 0; target < order.size(); ++target) {
-        const std::size_t at = std::size_t(std::find(current.begin(), current.end(), order[target]) - current.begin());
+        const std::size_t at =
+            std::size_t(std::find(current.begin(), current.end(), order[target]) - current.begin());
         if (at == target) continue;
         moveGroup(at, target);
         std::rotate(current.begin() + std::ptrdiff_t(target), current.begin() + std::ptrdiff_t(at),
@@ -229,7 +235,9 @@ void CandidateListModel::updateStates() {
         for (const Candidate& item : items) selected += isSelected(item) ? 1 : 0;
         total += items.size();
         selectedTotal += selected;
-        if (selected > 0) groupStates_[g] = selected == items.size() ? BulkSelectionState::all : BulkSelectionState::partial;
+        if (selected > 0)
+            groupStates_[g] =
+                selected == items.size() ? BulkSelectionState::all : BulkSelectionState::partial;
     }
     listState_ = selectedTotal == 0       ? BulkSelectionState::none
                  : selectedTotal == total ? BulkSelectionState::all
@@ -293,36 +301,49 @@ QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
     const Group& group = groups_[slot.group];
     if (slot.item < 0) {
         switch (role) {
-            case CandidateListRole::kind: return int(CandidateListRowKind::groupHeader);
+            case CandidateListRole::kind:
+                return int(CandidateListRowKind::groupHeader);
             case Qt::DisplayRole:
-            case Qt::AccessibleTextRole: return group.title.value_or(QString());
-            case CandidateListRole::groupBytes: return qlonglong(groupBytes_[slot.group]);
-            case CandidateListRole::bulkState: return int(groupStates_[slot.group]);
-            default: return {};
+            case Qt::AccessibleTextRole:
+                return group.title.value_or(QString());
+            case CandidateListRole::groupBytes:
+                return qlonglong(groupBytes_[slot.group]);
+            case CandidateListRole::bulkState:
+                return int(groupStates_[slot.group]);
+            default:
+                return {};
         }
     }
     const Candidate& candidate = group.items[std::size_t(slot.item)];
     switch (role) {
-        case CandidateListRole::kind: return int(CandidateListRowKind::candidate);
+        case CandidateListRole::kind:
+            return int(CandidateListRowKind::candidate);
         case Qt::DisplayRole:
-        case Qt::AccessibleTextRole: return fileName(candidate);
+        case Qt::AccessibleTextRole:
+            return fileName(candidate);
         case Qt::ToolTipRole:
-        case CandidateListRole::path: return QString::fromStdString(candidate.path);
+        case CandidateListRole::path:
+            return QString::fromStdString(candidate.path);
         case CandidateListRole::sizeInBytes:
             return candidate.sizeInBytes ? QVariant(qlonglong(*candidate.sizeInBytes)) : QVariant();
-        case CandidateListRole::risk: return int(candidate.risk);
+        case CandidateListRole::risk:
+            return int(candidate.risk);
         case CandidateListRole::protectionReason:
-            return candidate.protectionReason ? QVariant(QString::fromStdString(*candidate.protectionReason)) : QVariant();
-        case CandidateListRole::reason: return QString::fromStdString(candidate.reason);
-        case Qt::CheckStateRole: return isSelected(candidate) ? Qt::Checked : Qt::Unchecked;
+            return candidate.protectionReason ? QVariant(QString::fromStdString(*candidate.protectionReason))
+                                              : QVariant();
+        case CandidateListRole::reason:
+            return QString::fromStdString(candidate.reason);
+        case Qt::CheckStateRole:
+            return isSelected(candidate) ? Qt::Checked : Qt::Unchecked;
         case Qt::AccessibleDescriptionRole:
             // A driver finds a row by its identifier; otherwise the row says what its checkbox does.
             if (identifiersExposed()) return identifierPrefix_ + fileName(candidate);
             if (candidate.protectionReason) {
-                return QString::fromStdString(localizedFormat("Protected item: %@", {*candidate.protectionReason}));
+                return localizedText("Protected item: %@", {*candidate.protectionReason});
             }
             return localizedText("Marks this item for removal.");
-        default: return {};
+        default:
+            return {};
     }
 }
 

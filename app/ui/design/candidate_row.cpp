@@ -10,8 +10,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextLayout>
-#include <algorithm>
 #include <QToolTip>
+#include <algorithm>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/model/risk_level.h"
@@ -46,7 +46,8 @@ QFont checklistReasonFont() { return textStyleFont(TextStyle::caption); }
 QFont checklistHeadingFont() { return textStyleFont(TextStyle::caption2, QFont::DemiBold); }
 
 int checklistTextWidth(int rowWidth) {
-    return std::max(40, rowWidth - 2 * kChecklistPadding - kChecklistCheckSize - 10 - 8 - kChecklistSizeWidth);
+    return std::max(40,
+                    rowWidth - 2 * kChecklistPadding - kChecklistCheckSize - 10 - 8 - kChecklistSizeWidth);
 }
 
 // The text in at most `maxLines` lines of `width`, the last one elided.
@@ -84,9 +85,13 @@ CandidateListRowKind kindOf(const QModelIndex& index) {
     return static_cast<CandidateListRowKind>(index.data(CandidateListRole::kind).toInt());
 }
 
-bool isProtected(const QModelIndex& index) { return index.data(CandidateListRole::protectionReason).isValid(); }
+bool isProtected(const QModelIndex& index) {
+    return index.data(CandidateListRole::protectionReason).isValid();
+}
 
-RiskLevel riskOf(const QModelIndex& index) { return static_cast<RiskLevel>(index.data(CandidateListRole::risk).toInt()); }
+RiskLevel riskOf(const QModelIndex& index) {
+    return static_cast<RiskLevel>(index.data(CandidateListRole::risk).toInt());
+}
 
 // A logical (left-to-right) rectangle placed for the row's direction.
 QRect placed(const QStyleOptionViewItem& option, const QRect& logical) {
@@ -112,7 +117,8 @@ void paintCheckbox(QPainter& painter, const QRectF& box, bool checked, const QWi
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::accent(widget));
         painter.drawRoundedRect(shape, 5, 5);
-        QPen tick(Palette::onAccent(Palette::appearanceOf(widget)), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen tick(Palette::onAccent(Palette::appearanceOf(widget)), 2.0, Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin);
         painter.setPen(tick);
         const auto at = [&](qreal x, qreal y) {
             return QPointF(shape.left() + x * shape.width(), shape.top() + y * shape.height());
@@ -133,7 +139,8 @@ CandidateRow::CandidateRow(QObject* parent, Style style) : QStyledItemDelegate(p
 
 QString CandidateRow::sizeText(const QModelIndex& index) {
     const QVariant size = index.data(CandidateListRole::sizeInBytes);
-    return size.isValid() ? QString::fromStdString(formatByteCount(size.toLongLong())) : localizedText("\u2014");
+    return size.isValid() ? QString::fromStdString(formatByteCount(size.toLongLong()))
+                          : localizedText("\u2014");
 }
 
 QSize CandidateRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -159,12 +166,13 @@ QRect CandidateRow::checkboxRect(const QStyleOptionViewItem& option, const QMode
     if (kindOf(index) != CandidateListRowKind::candidate) return {};
     if (style_ == Style::checklist) {
         const QRect row = option.rect;
-        return placed(option, QRect(row.left() + kChecklistPadding, row.center().y() - kChecklistCheckSize / 2,
-                                    kChecklistCheckSize, kChecklistCheckSize));
+        return placed(option,
+                      QRect(row.left() + kChecklistPadding, row.center().y() - kChecklistCheckSize / 2,
+                            kChecklistCheckSize, kChecklistCheckSize));
     }
     const QRect row = option.rect;
-    return placed(option, QRect(row.left() + kPaddingX, row.center().y() - kCheckboxSize / 2 + 1, kCheckboxSize,
-                                kCheckboxSize));
+    return placed(option, QRect(row.left() + kPaddingX, row.center().y() - kCheckboxSize / 2 + 1,
+                                kCheckboxSize, kCheckboxSize));
 }
 
 QRect CandidateRow::riskPillRect(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -187,7 +195,8 @@ QRect CandidateRow::groupButtonRect(const QStyleOptionViewItem& option, const QM
                                 size.width(), size.height()));
 }
 
-void CandidateRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void CandidateRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
     painter->save();
     painter->setLayoutDirection(option.direction);
     if (style_ == Style::checklist) {
@@ -225,7 +234,8 @@ void CandidateRow::paintCandidate(QPainter& painter, const QStyleOptionViewItem&
     // The trailing columns: the size, then the badge before it.
     const QString size = sizeText(index);
     const int sizeWidth = sizeColumnWidth(size);
-    const QRect sizeRect = placed(option, QRect(row.right() - kPaddingX - sizeWidth + 1, row.top(), sizeWidth, row.height()));
+    const QRect sizeRect =
+        placed(option, QRect(row.right() - kPaddingX - sizeWidth + 1, row.top(), sizeWidth, row.height()));
     painter.setFont(sizeFont());
     painter.setPen(secondaryTextColor(widget));
     painter.drawText(sizeRect, Qt::AlignVCenter | Qt::AlignTrailing, size);
@@ -235,8 +245,9 @@ void CandidateRow::paintCandidate(QPainter& painter, const QStyleOptionViewItem&
 
     // The text column between the checkbox and the trailing columns.
     const int textLeft = row.left() + kPaddingX + kCheckboxSize + kCheckboxGap;
-    const int trailingStart = pill.isNull() ? row.right() - kPaddingX - sizeWidth - kColumnGap
-                                            : row.right() - kPaddingX - sizeWidth - kColumnGap - pill.width() - kColumnGap;
+    const int trailingStart =
+        pill.isNull() ? row.right() - kPaddingX - sizeWidth - kColumnGap
+                      : row.right() - kPaddingX - sizeWidth - kColumnGap - pill.width() - kColumnGap;
     const int textWidth = qMax(0, trailingStart - textLeft);
     const int nameHeight = lineHeight(nameFont());
     const int pathHeight = lineHeight(pathFont());
@@ -247,8 +258,9 @@ void CandidateRow::paintCandidate(QPainter& painter, const QStyleOptionViewItem&
     painter.setFont(nameFont());
     painter.setPen(primaryTextColor(widget));
     const QRect nameRect = placed(option, QRect(textLeft, y, textWidth, nameHeight));
-    painter.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeading,
-                     nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+    painter.drawText(
+        nameRect, Qt::AlignVCenter | Qt::AlignLeading,
+        nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
     y += nameHeight + kLineGap;
 
     const QFontMetrics pathMetrics(pathFont());
@@ -257,35 +269,39 @@ void CandidateRow::paintCandidate(QPainter& painter, const QStyleOptionViewItem&
     const QRect pathRect = placed(option, QRect(textLeft, y, textWidth, pathHeight));
     // A path reads left to right in every language; the mark keeps its slashes in place in Arabic.
     painter.drawText(pathRect, Qt::AlignVCenter | Qt::AlignLeading,
-                     QChar(0x200E) + pathMetrics.elidedText(index.data(CandidateListRole::path).toString(), Qt::ElideMiddle,
-                                                            textWidth));
+                     QChar(0x200E) + pathMetrics.elidedText(index.data(CandidateListRole::path).toString(),
+                                                            Qt::ElideMiddle, textWidth));
     y += pathHeight + kLineGap;
 
     if (protectedItem) {
         const QColor amber = Palette::warning(widget);
         const int lockLine = lineHeight(lockFont());
         const int iconSize = QFontMetrics(lockFont()).ascent();
-        const QRect iconRect = placed(option, QRect(textLeft, y + (lockLine - iconSize) / 2, iconSize, iconSize));
-        painter.drawPixmap(iconRect.topLeft(),
-                           symbolPixmap(QStringLiteral("lock.fill"), iconSize, amber, painter.device()->devicePixelRatioF()));
+        const QRect iconRect =
+            placed(option, QRect(textLeft, y + (lockLine - iconSize) / 2, iconSize, iconSize));
+        painter.drawPixmap(iconRect.topLeft(), symbolPixmap(QStringLiteral("lock.fill"), iconSize, amber,
+                                                            painter.device()->devicePixelRatioF()));
         const int reasonLeft = textLeft + iconSize + 4;
-        const QRect reasonRect = placed(option, QRect(reasonLeft, y, qMax(0, textWidth - iconSize - 4), lockLine));
+        const QRect reasonRect =
+            placed(option, QRect(reasonLeft, y, qMax(0, textWidth - iconSize - 4), lockLine));
         painter.setFont(lockFont());
         painter.setPen(amber);
         painter.drawText(reasonRect, Qt::AlignVCenter | Qt::AlignLeading,
-                         QFontMetrics(lockFont()).elidedText(index.data(CandidateListRole::protectionReason).toString(),
-                                                             Qt::ElideRight, reasonRect.width()));
+                         QFontMetrics(lockFont())
+                             .elidedText(index.data(CandidateListRole::protectionReason).toString(),
+                                         Qt::ElideRight, reasonRect.width()));
     }
 }
 
-void CandidateRow::paintHeader(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void CandidateRow::paintHeader(QPainter& painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
     const QWidget* widget = option.widget;
     const QRect row = option.rect;
     const auto state = static_cast<BulkSelectionState>(index.data(CandidateListRole::bulkState).toInt());
     const QRect button = groupButtonRect(option, index);
     BulkSelectionButton::paintCapsule(painter, button, BulkSelectionButton::Scope::group, state,
-                                      primaryTextColor(widget), secondaryTextColor(widget), Palette::accent(widget),
-                                      option.direction);
+                                      primaryTextColor(widget), secondaryTextColor(widget),
+                                      Palette::accent(widget), option.direction);
     if (option.state & QStyle::State_HasFocus) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(Palette::accent(widget), 1.5));
@@ -298,11 +314,12 @@ void CandidateRow::paintHeader(QPainter& painter, const QStyleOptionViewItem& op
     const QFontMetrics metrics(font);
     const int line = metrics.height();
     const int top = row.bottom() - 6 - line + 1;
-    const QString bytes = QString::fromStdString(formatByteCount(index.data(CandidateListRole::groupBytes).toLongLong()));
+    const QString bytes =
+        QString::fromStdString(formatByteCount(index.data(CandidateListRole::groupBytes).toLongLong()));
     const int bytesWidth = metrics.horizontalAdvance(bytes);
     const int buttonWidth = button.width();
-    const QRect bytesRect = placed(option, QRect(row.right() - kPaddingX - buttonWidth - 10 - bytesWidth + 1, top,
-                                                 bytesWidth, line));
+    const QRect bytesRect = placed(
+        option, QRect(row.right() - kPaddingX - buttonWidth - 10 - bytesWidth + 1, top, bytesWidth, line));
     painter.setFont(font);
     painter.setPen(secondaryTextColor(widget));
     painter.drawText(bytesRect, Qt::AlignVCenter | Qt::AlignTrailing, bytes);
@@ -310,7 +327,8 @@ void CandidateRow::paintHeader(QPainter& painter, const QStyleOptionViewItem& op
     const int titleLeft = row.left() + kPaddingX;
     const int titleWidth = qMax(0, row.right() - kPaddingX - buttonWidth - 10 - bytesWidth - 8 - titleLeft);
     const QString title = QLocale().toUpper(index.data(Qt::DisplayRole).toString());
-    painter.drawText(placed(option, QRect(titleLeft, top, titleWidth, line)), Qt::AlignVCenter | Qt::AlignLeading,
+    painter.drawText(placed(option, QRect(titleLeft, top, titleWidth, line)),
+                     Qt::AlignVCenter | Qt::AlignLeading,
                      metrics.elidedText(title, Qt::ElideRight, titleWidth));
 }
 
@@ -329,8 +347,9 @@ void CandidateRow::paintChecklistRow(QPainter& painter, const QStyleOptionViewIt
         painter.drawText(text, Qt::AlignLeading | Qt::AlignTop | Qt::TextSingleLine,
                          QLocale().toUpper(index.data(Qt::DisplayRole).toString()));
         painter.setFont(systemFont(textStyleFont(TextStyle::caption2).pointSizeF()));
-        painter.drawText(text, Qt::AlignTrailing | Qt::AlignTop | Qt::TextSingleLine,
-                         QString::fromStdString(formatByteCount(index.data(CandidateListRole::groupBytes).toLongLong())));
+        painter.drawText(
+            text, Qt::AlignTrailing | Qt::AlignTop | Qt::TextSingleLine,
+            QString::fromStdString(formatByteCount(index.data(CandidateListRole::groupBytes).toLongLong())));
         return;
     }
 
@@ -345,8 +364,9 @@ void CandidateRow::paintChecklistRow(QPainter& painter, const QStyleOptionViewIt
     // The style's checkbox, centred vertically at the leading edge.
     QStyleOptionButton check;
     check.rect = checkboxRect(option, index);
-    check.state = (enabled ? QStyle::State_Enabled : QStyle::State_None) |
-                  (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+    check.state =
+        (enabled ? QStyle::State_Enabled : QStyle::State_None) |
+        (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
     check.palette = option.palette;
     QStyle* style = view ? view->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, &painter, view);
@@ -364,13 +384,15 @@ void CandidateRow::paintChecklistRow(QPainter& painter, const QStyleOptionViewIt
     painter.setPen(secondary);
     const int lineSpacing = QFontMetrics(checklistReasonFont()).lineSpacing();
     int y = nameRect.bottom() + 3;
-    for (const QString& line : wrapped(index.data(CandidateListRole::reason).toString(), checklistReasonFont(), width, 2)) {
-        painter.drawText(placed(option, QRect(textLeft, y, width, lineSpacing)), Qt::AlignLeading | Qt::AlignVCenter, line);
+    for (const QString& line :
+         wrapped(index.data(CandidateListRole::reason).toString(), checklistReasonFont(), width, 2)) {
+        painter.drawText(placed(option, QRect(textLeft, y, width, lineSpacing)),
+                         Qt::AlignLeading | Qt::AlignVCenter, line);
         y += lineSpacing;
     }
 
-    const QRect sizeRect(row.right() - kChecklistPadding - kChecklistSizeWidth, row.top(), kChecklistSizeWidth,
-                         row.height());
+    const QRect sizeRect(row.right() - kChecklistPadding - kChecklistSizeWidth, row.top(),
+                         kChecklistSizeWidth, row.height());
     painter.setFont(systemFont(textStyleFont(TextStyle::callout).pointSizeF()));
     painter.drawText(placed(option, sizeRect), Qt::AlignTrailing | Qt::AlignVCenter | Qt::TextSingleLine,
                      sizeText(index));
@@ -430,7 +452,8 @@ bool CandidateRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
     QString text;
     if (kindOf(index) == CandidateListRowKind::groupHeader) {
         if (groupButtonRect(option, index).contains(event->pos())) {
-            const auto state = static_cast<BulkSelectionState>(index.data(CandidateListRole::bulkState).toInt());
+            const auto state =
+                static_cast<BulkSelectionState>(index.data(CandidateListRole::bulkState).toInt());
             text = BulkSelectionButton::title(BulkSelectionButton::Scope::group, state);
         }
     } else if (riskPillRect(option, index).contains(event->pos())) {

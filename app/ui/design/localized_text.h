@@ -1,12 +1,12 @@
 #pragma once
-// `localized` for widgets: the interface-language text of `englishText` as a QString, and of a format
-// with one "%@" filled in.
+// `localized` for widgets and view models: the interface-language text of `englishText` (with its
+// placeholders filled) as a QString. Needs Qt Core only.
 
 #include <QString>
+#include <initializer_list>
 #include <string_view>
 
 #include "app/core/language/localized.h"
-#include "app/core/language/text_format.h"
 
 namespace novra {
 
@@ -14,9 +14,14 @@ inline QString localizedText(std::string_view englishText) {
     return QString::fromStdString(localized(englishText));
 }
 
+inline QString localizedText(std::string_view englishFormat,
+                             std::initializer_list<FormatArgument> arguments) {
+    return QString::fromStdString(localized(englishFormat, arguments));
+}
+
 // The interface-language text of `english` with its one "%@" replaced by `value`.
 inline QString localizedFilled(const char* english, const QString& value) {
-    return QString::fromStdString(localizedFormat(english, {value.toStdString()}));
+    return localizedText(english, {value.toStdString()});
 }
 
 }  // namespace novra

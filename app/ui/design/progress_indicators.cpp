@@ -41,7 +41,8 @@ public:
 };
 
 QAccessibleInterface* progressAccessibleFactory(const QString& className, QObject* object) {
-    if ((className == QLatin1String("novra::NovraSpinner") || className == QLatin1String("novra::NovraProgressBar")) &&
+    if ((className == QLatin1String("novra::NovraSpinner") ||
+         className == QLatin1String("novra::NovraProgressBar")) &&
         object && object->isWidgetType()) {
         return new ProgressAccessible(static_cast<QWidget*>(object));
     }
@@ -77,7 +78,7 @@ QString progressAccessibleValue(std::optional<double> fraction) {
     const double percent = std::trunc(*fraction * 100.0);
     constexpr double kLimit = 9.0e18;
     const auto whole = static_cast<std::int64_t>(std::clamp(percent, -kLimit, kLimit));
-    return QString::fromStdString(localizedFormat("%lld percent", {whole}));
+    return localizedText("%lld percent", {whole});
 }
 
 // ---- NovraSpinner
@@ -192,8 +193,8 @@ void NovraSpinner::paintEvent(QPaintEvent*) {
         painter.translate(centre + QPointF(ring.dx, ring.dy));
         painter.rotate(ring.rotation);
         painter.scale(ring.sx, ring.sy);
-        QPen pen(withAlpha(accent, 0.75 * ring.opacity), ringWidth / std::min(ring.sx, ring.sy), Qt::SolidLine,
-                 Qt::FlatCap);
+        QPen pen(withAlpha(accent, 0.75 * ring.opacity), ringWidth / std::min(ring.sx, ring.sy),
+                 Qt::SolidLine, Qt::FlatCap);
         pen.setCosmetic(false);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -202,8 +203,8 @@ void NovraSpinner::paintEvent(QPaintEvent*) {
         painter.restore();
     }
 
-    const QRectF circle(centre.x() - s / 2 + lineWidth_ / 2, centre.y() - s / 2 + lineWidth_ / 2, s - lineWidth_,
-                        s - lineWidth_);
+    const QRectF circle(centre.x() - s / 2 + lineWidth_ / 2, centre.y() - s / 2 + lineWidth_ / 2,
+                        s - lineWidth_, s - lineWidth_);
     // Clockwise from twelve o'clock: a conical gradient runs counter-clockwise, so its stops are mirrored.
     QConicalGradient gradient(centre, 90);
     gradient.setColorAt(0.0, withAlpha(Palette::teal(this), 0.3));
@@ -218,7 +219,8 @@ void NovraSpinner::paintEvent(QPaintEvent*) {
         font.setPixelSize(std::max(1, qRound(0.26 * s)));
         painter.setFont(font);
         painter.setPen(accent);
-        painter.drawText(QRectF(centre.x() - s / 2, centre.y() - s / 2, s, s), Qt::AlignCenter, percentText());
+        painter.drawText(QRectF(centre.x() - s / 2, centre.y() - s / 2, s, s), Qt::AlignCenter,
+                         percentText());
         return;
     }
 
@@ -228,7 +230,8 @@ void NovraSpinner::paintEvent(QPaintEvent*) {
     painter.translate(-centre);
     painter.setPen(QPen(QBrush(gradient), lineWidth_, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(circle, qRound((90 - 0.06 * 360) * 16), -qRound((0.40 - 0.06) * 360 * 16));
-    painter.setPen(QPen(QBrush(gradient), std::max<qreal>(1.0, 0.72 * lineWidth_), Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(
+        QPen(QBrush(gradient), std::max<qreal>(1.0, 0.72 * lineWidth_), Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(circle, qRound((90 - 0.56 * 360) * 16), -qRound((0.78 - 0.56) * 360 * 16));
     painter.restore();
 
@@ -244,7 +247,11 @@ void NovraSpinner::paintEvent(QPaintEvent*) {
 // ---- NovraProgressBar
 
 NovraProgressBar::NovraProgressBar(std::optional<double> value, qreal height, QWidget* parent)
-    : QWidget(parent), value_(value), height_(height), sweep_(new QVariantAnimation(this)), fill_(new QVariantAnimation(this)) {
+    : QWidget(parent),
+      value_(value),
+      height_(height),
+      sweep_(new QVariantAnimation(this)),
+      fill_(new QVariantAnimation(this)) {
     installAccessibleFactory();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);

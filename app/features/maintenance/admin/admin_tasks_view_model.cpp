@@ -3,14 +3,13 @@
 #include "app/access/feedback/feedback_sounds.h"
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
+#include "app/ui/design/localized_text.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 
 namespace novra {
 namespace {
 
 using PrivilegedError = PrivilegedServiceClient::PrivilegedError;
-
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 }  // namespace
 
@@ -35,7 +34,7 @@ void AdminTasksViewModel::installHelper() {
             installing_ = false;
             if (const auto* error = std::get_if<PrivilegedError>(&result)) {
                 // The availability stays as it was: nothing is known to have changed.
-                setToast(text(error->description()));
+                setToast(QString::fromStdString(error->description()));
                 play(SystemSound::basso);
                 emit changed();
                 return;
@@ -44,9 +43,9 @@ void AdminTasksViewModel::installHelper() {
             availability_ = availability;
             setToast(
                 availability == Availability::requiresApproval
-                    ? text(localized("Approve the helper in Settings ▸ General ▸ Login Items & Extensions, "
-                                     "then come back."))
-                    : text(localized("Administrative helper installed.")));
+                    ? localizedText("Approve the helper in Settings ▸ General ▸ Login Items & Extensions, "
+                                    "then come back.")
+                    : localizedText("Administrative helper installed."));
             emit changed();
         });
 }
@@ -64,11 +63,11 @@ void AdminTasksViewModel::run(const AdminTask& task) {
         [this, title = task.title](std::optional<PrivilegedError> error) {
             runningID_.reset();
             if (error) {
-                setToast(text(error->description()));
+                setToast(QString::fromStdString(error->description()));
                 play(SystemSound::basso);
             } else {
                 // The helper's own sentence is not shown: the task's title says what was done.
-                setToast(text(localizedFormat("%@ — completed.", {title})));
+                setToast(localizedText("%@ — completed.", {title}));
                 play(SystemSound::glass);
             }
             emit changed();

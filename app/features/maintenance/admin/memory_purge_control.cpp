@@ -136,10 +136,10 @@ MemoryPurgeControl::MemoryPurgeControl(AdminServices services, SettingsOpener& s
 }
 
 QString MemoryPurgeControl::approvalExplanation() {
-    return QString::fromStdString(localizedFormat(
+    return localizedText(
         "An administrator allows your account to use the helper by adding it to the group “%@”, for example "
         "with the command below. The change takes effect the next time you log in.",
-        {PrivilegedServiceInfo::kSocketGroup}));
+        {PrivilegedServiceInfo::kSocketGroup});
 }
 
 QString MemoryPurgeControl::approvalCommand(const QString& userName) {

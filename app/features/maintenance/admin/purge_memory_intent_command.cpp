@@ -25,7 +25,7 @@ std::optional<int> runIntentCommandLine(std::span<const std::string_view> argume
     if (arguments.empty() || arguments[0] != "--intent") return std::nullopt;
     const std::string_view name = arguments.size() > 1 ? arguments[1] : std::string_view();
     if (arguments.size() != 2 || name != PurgeMemoryIntent::kCommandLineName) {
-        err << localizedFormat("Unknown intent: “%@”", {name}) << '\n'
+        err << localized("Unknown intent: “%@”", {name}) << '\n'
             << "novra --intent " << PurgeMemoryIntent::kCommandLineName << '\n';
         return 2;
     }

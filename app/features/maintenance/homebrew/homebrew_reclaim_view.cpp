@@ -8,16 +8,18 @@
 
 #include "app/access/roots/granted_root_store.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/move_titles.h"
-#include "app/features/maintenance/item_count_phrase.h"
+#include "app/core/language/move_titles.h"
 #include "app/ui/design/design_style.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/localized_text.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_label.h"
 
 namespace novra {
@@ -26,8 +28,6 @@ namespace {
 
 using Phase = HomebrewViewModel::Phase;
 using State = GrantedRootStore::State;
-
-QString bytesText(std::int64_t bytes) { return QString::fromStdString(formatByteCount(bytes)); }
 
 GradientButtonStyle* largeButton(const QString& text, const QString& identifier) {
     auto* button = new GradientButtonStyle(text);
@@ -41,8 +41,9 @@ bool needsGrant(State state) { return state == State::needsGrant || state == Sta
 }  // namespace
 
 HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, QWidget* parent)
-    : ReviewSheet(QStringLiteral("homebrew"), localizedText("Homebrew space"), QSize(kWidth, kHeight),
-                  environment.loc.isRightToLeft(), [this] { return makeConfirmation(); }, parent),
+    : ReviewSheet(
+          QStringLiteral("homebrew"), localizedText("Homebrew space"), QSize(kWidth, kHeight),
+          environment.loc.isRightToLeft(), [this] { return makeConfirmation(); }, parent),
       environment_(std::move(environment)),
       model_(new HomebrewViewModel(environment_.services, this)) {
     QVBoxLayout* column = this->column();
@@ -51,15 +52,17 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 20, 20, 20);
     header->setSpacing(12);
-    header->addWidget(new SymbolLabel(QStringLiteral("shippingbox"),
-                                      QFontMetrics(textStyleFont(TextStyle::title2)).height(), PaletteColor::accent),
-                      0, Qt::AlignTop);
+    header->addWidget(
+        new SymbolLabel(QStringLiteral("shippingbox"),
+                        QFontMetrics(textStyleFont(TextStyle::title2)).height(), PaletteColor::accent),
+        0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
-    titles->addWidget(
-        new TextLabel(localizedText("Homebrew space"), {.style = TextStyle::title3, .weight = QFont::DemiBold}));
+    titles->addWidget(new TextLabel(localizedText("Homebrew space"),
+                                    {.style = TextStyle::title3, .weight = QFont::DemiBold}));
     titles->addWidget(new TextLabel(
-        localizedText("Novra reads the Homebrew folder directly. No command is run and nothing is uninstalled."),
+        localizedText(
+            "Novra reads the Homebrew folder directly. No command is run and nothing is uninstalled."),
         {.style = TextStyle::caption, .tone = TextTone::dimmed, .wrap = true}));
     header->addLayout(titles, 1);
     column->addLayout(header);
@@ -67,7 +70,8 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     addPages();
 
     // Access gate.
-    gate_ = new HeroState(QStringLiteral("lock.open"), PaletteColor::accent, true, localizedText("Homebrew folder access"),
+    gate_ = new HeroState(QStringLiteral("lock.open"), PaletteColor::accent, true,
+                          localizedText("Homebrew folder access"),
                           localizedText("Homebrew lives outside your Home folder, so macOS needs a separate "
                                         "permission. Nothing is removed by granting it."));
     gate_->setObjectName(QStringLiteral("homebrew.gate"));
@@ -78,10 +82,11 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     pages()->addWidget(gate_);
 
     // Idle.
-    idle_ = new HeroState(QStringLiteral("shippingbox"), PaletteColor::accent, true,
-                          localizedText("Look for reclaimable space"),
-                          localizedText("Finds cached downloads, versions superseded by the one you have installed, "
-                                        "and formulae installed as dependencies that nothing needs anymore."));
+    idle_ = new HeroState(
+        QStringLiteral("shippingbox"), PaletteColor::accent, true,
+        localizedText("Look for reclaimable space"),
+        localizedText("Finds cached downloads, versions superseded by the one you have installed, "
+                      "and formulae installed as dependencies that nothing needs anymore."));
     idle_->setObjectName(QStringLiteral("homebrew.idle"));
     scan_ = largeButton(localizedText("Scan Homebrew"), QStringLiteral("homebrew.scan"));
     connect(scan_, &QPushButton::clicked, this, &HomebrewReclaimView::startScan);
@@ -92,12 +97,12 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     scanning_ = addScanningPage(localizedText("Reading the Homebrew folder…"));
 
     // Done.
-    reclaimed_ = new HeroState(QStringLiteral("sparkles"), PaletteColor::accent, true, localizedText("Space reclaimed"),
-                               QString());
+    reclaimed_ = new HeroState(QStringLiteral("sparkles"), PaletteColor::accent, true,
+                               localizedText("Space reclaimed"), QString());
     reclaimed_->setObjectName(QStringLiteral("homebrew.reclaimed"));
-    nothing_ = new HeroState(QStringLiteral("checkmark.circle"), PaletteColor::accent, true,
-                             localizedText("Nothing to reclaim"),
-                             localizedText("Your Homebrew folder has no cached downloads or superseded versions right now."));
+    nothing_ = new HeroState(
+        QStringLiteral("checkmark.circle"), PaletteColor::accent, true, localizedText("Nothing to reclaim"),
+        localizedText("Your Homebrew folder has no cached downloads or superseded versions right now."));
     nothing_->setObjectName(QStringLiteral("homebrew.nothing"));
     for (HeroState* done : {reclaimed_, nothing_}) {
         auto* finish = largeButton(localizedText("Done"), QStringLiteral("homebrew.done"));
@@ -172,7 +177,8 @@ void HomebrewReclaimView::update() {
         if (model_->results().empty()) {
             pages()->setCurrentWidget(nothing_);
         } else {
-            reclaimed_->messageLabel()->setText(localizedFilled("%@ moved to the Trash.", bytesText(model_->freedBytes())));
+            reclaimed_->messageLabel()->setText(
+                localizedText("%@ moved to the Trash.", {formatByteCount(model_->freedBytes())}));
             pages()->setCurrentWidget(reclaimed_);
         }
     } else {
@@ -190,7 +196,7 @@ void HomebrewReclaimView::update() {
 
     const bool listing = phase == Phase::review || phase == Phase::executing;
     const std::int64_t count = static_cast<std::int64_t>(model_->selectedCandidates().size());
-    selected_->setText(localizedFilled("%@ selected", bytesText(model_->selectedBytes())));
+    selected_->setText(localizedText("%@ selected", {formatByteCount(model_->selectedBytes())}));
     selected_->setVisible(listing);
     move_->setText(QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)));
     move_->setVisible(phase == Phase::review);
@@ -202,9 +208,10 @@ DestructiveConfirmationSheet* HomebrewReclaimView::makeConfirmation() {
     const AppLanguage language = environment_.loc.effectiveLanguage();
     const std::int64_t count = static_cast<std::int64_t>(model_->selectedCandidates().size());
     auto* sheet = new DestructiveConfirmationSheet(
-        localizedFilled("Move %@ to the Trash?", itemCountPhrase(count, language)),
-        localizedText("Everything goes to the Trash — nothing is deleted permanently. Homebrew downloads what it "
-                      "needs again."),
+        localizedText("Move %@ to the Trash?", {itemCountPhrase(count, language)}),
+        localizedText(
+            "Everything goes to the Trash — nothing is deleted permanently. Homebrew downloads what it "
+            "needs again."),
         QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)),
         QStringLiteral("homebrew.confirmMove"), [this] { model_->execute(); },
         [this] { model_->setShowConfirmation(false); }, this);

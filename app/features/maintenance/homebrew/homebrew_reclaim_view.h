@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/access/sandbox/change_observers.h"
+#include "app/access/change_observers.h"
 #include "app/core/history/history_container.h"
 #include "app/features/maintenance/homebrew/homebrew_view_model.h"
 #include "app/ui/design/review_sheet.h"

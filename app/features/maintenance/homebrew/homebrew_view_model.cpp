@@ -14,6 +14,7 @@
 #include "app/features/maintenance/candidate_selection.h"
 #include "app/features/maintenance/selection_removal_run.h"
 #include "app/finders/homebrew/homebrew_inspector.h"
+#include "app/ui/design/localized_text.h"
 #include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "platform/fs/path_rules.h"
@@ -53,7 +54,8 @@ std::string homebrewCacheFolder(const std::string& home) {
     if (isDirectory(library)) return library;
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     // The XDG rules ignore a relative or empty value.
-    const std::string cache = xdg && xdg[0] == '/' ? std::string(xdg) : fs::appendingPathComponent(home, ".cache");
+    const std::string cache =
+        xdg && xdg[0] == '/' ? std::string(xdg) : fs::appendingPathComponent(home, ".cache");
     return fs::appendingPathComponent(cache, "Homebrew");
 }
 
@@ -73,7 +75,9 @@ std::vector<Candidate> HomebrewViewModel::selectedCandidates() const {
     return novra::selectedCandidates(candidates_, selection_);
 }
 
-std::int64_t HomebrewViewModel::selectedBytes() const { return novra::selectedBytes(candidates_, selection_); }
+std::int64_t HomebrewViewModel::selectedBytes() const {
+    return novra::selectedBytes(candidates_, selection_);
+}
 
 std::int64_t HomebrewViewModel::freedBytes() const {
     std::int64_t total = 0;
@@ -88,7 +92,7 @@ std::set<Uuid> HomebrewViewModel::selectableIDs() const { return novra::selectab
 std::vector<HomebrewViewModel::Section> HomebrewViewModel::buildSections() const {
     std::vector<Section> sections;
     for (const SectionKind& kind : kSections) {
-        Section section{kind.category, QString::fromStdString(localized(kind.title)), {}};
+        Section section{kind.category, localizedText(kind.title), {}};
         for (const Candidate& candidate : candidates_) {
             if (candidate.category == kind.category) section.items.push_back(candidate);
         }
@@ -114,7 +118,8 @@ std::vector<Candidate> HomebrewViewModel::inspect(const std::string& prefix, con
     for (auto more : {&HomebrewInspector::oldFormulaVersions, &HomebrewInspector::caskCandidates,
                       &HomebrewInspector::orphanedDependencies}) {
         std::vector<Candidate> items = (inspector.*more)(stop).value;
-        found.insert(found.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        found.insert(found.end(), std::make_move_iterator(items.begin()),
+                     std::make_move_iterator(items.end()));
     }
     return found;
 }
@@ -178,7 +183,7 @@ void HomebrewViewModel::execute() {
     const std::vector<Candidate> selected = selectedCandidates();
     if (selected.empty() || phase_ == Phase::executing) return;
     if (!activityStore_) {
-        assign(errorMessage_, std::optional<QString>(QString::fromStdString(localized(kNoHistoryText))));
+        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
         playFeedbackSound(SystemSound::basso, services_.sounds, services_.preferences);
         return;
     }
@@ -192,8 +197,7 @@ void HomebrewViewModel::execute() {
             if (services_.dashboard) services_.dashboard->removalRunEnded();
             results_ = std::move(run.results);
             if (run.historyFailed) {
-                assign(errorMessage_,
-                       std::optional<QString>(QString::fromStdString(localized(kHistoryStoppedText))));
+                assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
             }
             phase_ = Phase::done;
             emit changed();
@@ -206,7 +210,9 @@ void HomebrewViewModel::setSelected(const Uuid& id, bool selected) {
 
 void HomebrewViewModel::setSelection(std::set<Uuid> selection) { assign(selection_, std::move(selection)); }
 
-void HomebrewViewModel::toggleSelectAll() { assign(selection_, toggledSelectAll(selection_, selectableIDs())); }
+void HomebrewViewModel::toggleSelectAll() {
+    assign(selection_, toggledSelectAll(selection_, selectableIDs()));
+}
 
 void HomebrewViewModel::setShowConfirmation(bool shown) {
     if (shown && selectedCandidates().empty()) return;

@@ -21,6 +21,7 @@
 #include "app/core/history/history_container.h"
 #include "app/core/model/candidate.h"
 #include "app/core/model/operation_outcome.h"
+#include "app/core/model/review_flow_phase.h"
 #include "app/ui/tasks/detached_work_pool.h"
 
 namespace novra {
@@ -47,7 +48,7 @@ std::string homebrewCacheFolder(const std::string& home);
 class HomebrewViewModel : public QObject {
     Q_OBJECT
 public:
-    enum class Phase { idle, scanning, review, executing, done };
+    using Phase = ReviewFlowPhase;
 
     struct Section {
         CleanCategoryID category;

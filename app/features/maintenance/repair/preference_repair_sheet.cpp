@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/move_titles.h"
-#include "app/features/maintenance/item_count_phrase.h"
+#include "app/core/language/move_titles.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
@@ -30,8 +30,9 @@ using Phase = SystemTasksViewModel::RepairPhase;
 
 PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const LocalizationManager& loc,
                                              QWidget* parent)
-    : ReviewSheet(QStringLiteral("repair"), localizedText("Repair Preferences"), QSize(kWidth, kHeight),
-                  loc.isRightToLeft(), [this] { return makeConfirmation(); }, parent),
+    : ReviewSheet(
+          QStringLiteral("repair"), localizedText("Repair Preferences"), QSize(kWidth, kHeight),
+          loc.isRightToLeft(), [this] { return makeConfirmation(); }, parent),
       model_(model),
       loc_(loc) {
     QVBoxLayout* column = this->column();
@@ -39,7 +40,8 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
     // Header.
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 16);
-    auto* title = new TextLabel(localizedText("Repair Preferences"), {.style = TextStyle::title3, .weight = QFont::DemiBold});
+    auto* title = new TextLabel(localizedText("Repair Preferences"),
+                                {.style = TextStyle::title3, .weight = QFont::DemiBold});
     title->setAccessibleName(title->text());
     header->addWidget(title);
     header->addStretch();
@@ -67,7 +69,8 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
 
     // Nothing found.
     empty_ = new HeroState(QStringLiteral("checkmark.seal"), PaletteColor::success, false,
-                           localizedText("No Corrupted Preferences"), localizedText("Your preference files are intact."));
+                           localizedText("No Corrupted Preferences"),
+                           localizedText("Your preference files are intact."));
     empty_->setObjectName(QStringLiteral("repair.nothingFound"));
     pages()->addWidget(empty_);
 
@@ -124,8 +127,8 @@ void PreferenceRepairSheet::update() {
     } else if (phase == Phase::done) {
         const std::int64_t trashed = model_.trashedRepairCount();
         done_->messageLabel()->setText(
-            localizedFilled("%@ moved to the Trash. macOS regenerates the preferences automatically.",
-                   itemCountPhrase(trashed, language)));
+            localizedText("%@ moved to the Trash. macOS regenerates the preferences automatically.",
+                          {itemCountPhrase(trashed, language)}));
         pages()->setCurrentWidget(done_);
     } else if (model_.found().empty()) {
         pages()->setCurrentWidget(empty_);
@@ -141,7 +144,7 @@ void PreferenceRepairSheet::update() {
     selectAllButton()->setText(localizedText(all ? "Deselect All" : "Select All"));
     const std::int64_t count = static_cast<std::int64_t>(model_.selectedRepairCandidates().size());
     const std::int64_t bytes = model_.selectedRepairBytes();
-    summary_->setText(itemCountPhrase(count, language) + QStringLiteral(" · ") +
+    summary_->setText(QString::fromStdString(itemCountPhrase(count, language)) + QStringLiteral(" · ") +
                       QString::fromStdString(formatByteCount(bytes)));
     move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
     move_->setEnabled(count > 0 && phase != Phase::executing);
@@ -152,9 +155,10 @@ DestructiveConfirmationSheet* PreferenceRepairSheet::makeConfirmation() {
     const AppLanguage language = loc_.effectiveLanguage();
     const std::int64_t count = static_cast<std::int64_t>(model_.selectedRepairCandidates().size());
     auto* sheet = new DestructiveConfirmationSheet(
-        localizedFilled("Move %@ to the Trash?", itemCountPhrase(count, language)),
-        localizedText("The items go to the Trash and macOS regenerates each preference. You can restore them if "
-                      "you need to."),
+        localizedText("Move %@ to the Trash?", {itemCountPhrase(count, language)}),
+        localizedText(
+            "The items go to the Trash and macOS regenerates each preference. You can restore them if "
+            "you need to."),
         QString::fromStdString(moveToTrashTitle(count, model_.selectedRepairBytes(), false, language)),
         QStringLiteral("repair.confirmMove"), [this] { model_.executeRepair(); },
         [this] { model_.setShowRepairConfirmation(false); }, this);

@@ -1,4 +1,4 @@
-#include "app/access/sandbox/change_observers.h"
+#include "app/access/change_observers.h"
 
 #include <gtest/gtest.h>
 

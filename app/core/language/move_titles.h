@@ -10,9 +10,8 @@
 
 namespace novra {
 
-// The count in plain digits, one blank and the items noun of `language` for the count's plural form, then
-// ", " and the size: "unknown size" (translated) when `sizeUnknown`, else `bytes` as a file-style byte
-// count in the system locale, prefixed with "≈" when `approximate`.
+// `itemCountPhrase`, then ", " and the size: "unknown size" (translated) when `sizeUnknown`, else `bytes`
+// as a file-style byte count in the system locale, prefixed with "≈" when `approximate`.
 std::string itemsAndSizeText(std::int64_t count, std::int64_t bytes, bool sizeUnknown, AppLanguage language,
                              bool approximate = false);
 

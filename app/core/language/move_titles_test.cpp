@@ -1,6 +1,6 @@
 // The move-to-Trash wording: plural nouns of the interface language, sizes in the system's number locale.
 
-#include "app/features/clean/move_titles.h"
+#include "app/core/language/move_titles.h"
 
 #include <gtest/gtest.h>
 

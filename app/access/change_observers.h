@@ -1,6 +1,7 @@
 #pragma once
-// The observers of one state object: each is called, on the object's thread, after an operation that
-// really changed something the object shows; an operation that changes nothing calls nobody.
+// The observers of one state object of the access layer (folder grants, granted roots, the capability
+// broker): each is called, on the object's thread, after an operation that really changed something the
+// object shows; an operation that changes nothing calls nobody.
 
 #include <cstddef>
 #include <functional>

@@ -82,7 +82,8 @@ CleanSources streamingSources(std::int64_t count) {
 
 }  // namespace
 
-std::optional<std::int64_t> benchFindingCount(const std::vector<std::string>& arguments, const char* command) {
+std::optional<std::int64_t> benchFindingCount(const std::vector<std::string>& arguments,
+                                              const char* command) {
     if (arguments.size() > 1) {
         std::fprintf(stderr, "usage: novra-bench %s [COUNT]\n", command);
         return std::nullopt;

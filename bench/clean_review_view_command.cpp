@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "app/core/language/localization_manager.h"
-#include "app/ui/design/candidate_row.h"
 #include "app/features/clean/clean_review_view.h"
+#include "app/ui/design/candidate_row.h"
 #include "bench/clean_review_fixture.h"
 
 namespace novra {
@@ -63,8 +63,9 @@ int runCleanReviewViewCommand(const std::vector<std::string>& arguments) {
     }
     const double secondsToScroll = secondsSince(scroll);
 
-    std::printf("{\"rows\": %d, \"secondsToOpen\": %.6f, \"secondsToScroll\": %.6f, \"slowestStepSeconds\": %.6f}\n",
-                view.listModel()->rowCount(), secondsToOpen, secondsToScroll, slowest);
+    std::printf(
+        "{\"rows\": %d, \"secondsToOpen\": %.6f, \"secondsToScroll\": %.6f, \"slowestStepSeconds\": %.6f}\n",
+        view.listModel()->rowCount(), secondsToOpen, secondsToScroll, slowest);
     return 0;
 }
 

@@ -459,7 +459,8 @@ TEST_F(PrivilegedServerTest, AcceptingWaitsLongerAfterEachShortageOfDescriptorsA
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     std::vector<UniqueFd> filler;
     for (UniqueFd fd; (fd = UniqueFd(::dup(STDERR_FILENO))).valid();) filler.push_back(std::move(fd));
-    const int connected = ::connect(queued.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int connected =
+        ::connect(queued.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     const bool short_ = eventually([&] { return shortages > 0; });
     // Long enough for a loop without a pause to fail thousands of times; with the pauses it tries again
     // after 10, 20, 40, 80, 160 and 320 ms.

@@ -36,7 +36,8 @@ TEST(AccessTextsTest, EveryTextIsInTheEnglishTable) {
         texts.push_back(Capability::root(root).title());
         texts.push_back(Capability::root(root).explanation());
     }
-    for (const Capability& capability : {Capability::container(), Capability::home(), Capability::fullDisk()}) {
+    for (const Capability& capability :
+         {Capability::container(), Capability::home(), Capability::fullDisk()}) {
         texts.push_back(capability.title());
         texts.push_back(capability.explanation());
     }
@@ -45,7 +46,8 @@ TEST(AccessTextsTest, EveryTextIsInTheEnglishTable) {
         texts.push_back(localizedTitle(status));
     }
     for (const PermissionItem& item : PermissionItem::all()) {
-        for (const std::string* text : {&item.title, &item.justification, &item.unlockedFeature, &item.degradation}) {
+        for (const std::string* text :
+             {&item.title, &item.justification, &item.unlockedFeature, &item.degradation}) {
             texts.push_back(*text);
         }
     }

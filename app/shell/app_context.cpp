@@ -12,7 +12,8 @@ void connectRemovalRunEnds(CleanScheduler& scheduler, DashboardViewModel& dashbo
                      &SystemTasksViewModel::refreshTrash);
 }
 
-AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContainer> history, AppAccessServices access)
+AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContainer> history,
+                       AppAccessServices access)
     : defaults(defaults),
       localization(defaults),
       history(std::move(history)),
@@ -22,9 +23,10 @@ AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContain
       applicationsAccess(grantServices_),
       grantedRoots(grantServices_),
       capabilities(homeAccess, applicationsAccess, grantedRoots),
-      updater(defaults, packageManagerUpdater, [](std::chrono::milliseconds delay, std::function<void()> action) {
-          QTimer::singleShot(delay, std::move(action));
-      }),
+      updater(defaults, packageManagerUpdater,
+              [](std::chrono::milliseconds delay, std::function<void()> action) {
+                  QTimer::singleShot(delay, std::move(action));
+              }),
       autoCleanRunner(std::make_shared<AutoCleanRunner>(AutoCleanRunner::Services{
           .defaults = &defaults,
           .authorization = {},

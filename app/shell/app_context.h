@@ -8,19 +8,19 @@
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/permissions/permission_requester.h"
 #include "app/access/roots/capability_broker.h"
-#include "app/access/widget_data/widget_reloader.h"
-#include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/access/roots/granted_root_store.h"
 #include "app/access/sandbox/sandbox_applications_access.h"
 #include "app/access/sandbox/sandbox_home_access.h"
+#include "app/access/widget_data/widget_reloader.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/history/history_container.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/shell/package_manager_updater.h"
 #include "app/shell/schedule/auto_clean_runner.h"
 #include "app/shell/schedule/clean_scheduler.h"
-#include "app/ui/tasks/removal_runs.h"
 #include "app/shell/updater_controller.h"
+#include "app/ui/tasks/removal_runs.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/desktop/dbus_notification_authorization.h"
 #include "platform/desktop/desktop_settings_opener.h"
@@ -51,7 +51,8 @@ public:
     // `history` is created first of all at start-up (`openHistoryContainerOrExit`), so that a history
     // that cannot be created ends the process before anything else exists. The folder grants restore
     // their bookmarks here, then the broker is built over them.
-    AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContainer> history, AppAccessServices access = {});
+    AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContainer> history,
+               AppAccessServices access = {});
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 

@@ -105,10 +105,10 @@ TEST_F(AppLifecycleTest, TheKeepRunningSettingReadsOnUnlessAFalseFlag) {
         bool keeps;
     };
     for (const auto& c : std::vector<Case>{{std::nullopt, true},
-                                          {PreferenceValue(true), true},
-                                          {PreferenceValue(false), false},
-                                          {PreferenceValue("false"), true},
-                                          {PreferenceValue(0), true}}) {
+                                           {PreferenceValue(true), true},
+                                           {PreferenceValue(false), false},
+                                           {PreferenceValue("false"), true},
+                                           {PreferenceValue(0), true}}) {
         MemoryPreferenceStore d;
         FakeHost h;
         RemovalRuns r;

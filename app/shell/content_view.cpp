@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 
 #include "app/features/maintenance/system_tasks_view_model.h"
-#include "app/ui/design/localized_text.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/placeholder_page.h"
+#include "app/ui/design/localized_text.h"
 
 namespace novra {
 
@@ -17,7 +17,10 @@ QWidget* makeNotBuiltScreen(SidebarSection section, ContentView& view) {
 
 ContentView::ContentView(const LocalizationManager& localization, SystemTasksViewModel& maintenance,
                          SectionScreenFactory screens, QWidget* parent)
-    : WindowBackground(parent), localization_(localization), maintenance_(maintenance), screens_(std::move(screens)) {
+    : WindowBackground(parent),
+      localization_(localization),
+      maintenance_(maintenance),
+      screens_(std::move(screens)) {
     setObjectName("contentView");
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     layout_ = new QHBoxLayout(this);

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "app/shell/deep_link_route.h"
-#include "app/ui/design/backgrounds.h"
 #include "app/shell/sidebar_section.h"
+#include "app/ui/design/backgrounds.h"
 
 class QHBoxLayout;
 

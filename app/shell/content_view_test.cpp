@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/localized.h"
-#include "app/shell/navigation_sidebar.h"
-#include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/shell/navigation_sidebar.h"
 #include "app/ui/tasks/removal_runs.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
@@ -84,14 +84,15 @@ TEST_F(ContentViewTest, RowsCarryTheSidebarOrderTitlesAndIdentifiers) {
     auto* model = view.sidebar()->list()->model();
     std::vector<std::string> identifiers, titles;
     for (int row = 0; row < model->rowCount(); ++row) {
-        identifiers.push_back(model->index(row, 0).data(SidebarModel::IdentifierRole).toString().toStdString());
+        identifiers.push_back(
+            model->index(row, 0).data(SidebarModel::IdentifierRole).toString().toStdString());
         titles.push_back(model->index(row, 0).data(Qt::DisplayRole).toString().toStdString());
     }
-    EXPECT_EQ(identifiers, (std::vector<std::string>{"nav.clean", "nav.applications", "nav.analyze",
-                                                     "nav.monitor", "nav.projects", "nav.duplicates",
-                                                     "nav.photos", "nav.aiData"}));
-    EXPECT_EQ(titles, (std::vector<std::string>{"Clean", "Apps", "Analyze", "Monitor", "Projects", "Duplicates",
-                                                "Photos", "AI Data"}));
+    EXPECT_EQ(identifiers,
+              (std::vector<std::string>{"nav.clean", "nav.applications", "nav.analyze", "nav.monitor",
+                                        "nav.projects", "nav.duplicates", "nav.photos", "nav.aiData"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Clean", "Apps", "Analyze", "Monitor", "Projects",
+                                                "Duplicates", "Photos", "AI Data"}));
     EXPECT_NE(view.findChild<QPushButton*>("nav.settings"), nullptr);
 
     const QModelIndex monitor = rowIndex(view, SidebarSection::monitor);
@@ -118,7 +119,8 @@ TEST_F(ContentViewTest, ASelectionChangeSwitchesThePageAndTitleAndBuildsTheScree
     EXPECT_EQ(view.screen()->objectName(), "page.duplicates");
 
     // A row's own "Toggle" action selects it the same way.
-    QAccessibleInterface* photos = list->tableInterface()->cellAt(SidebarModel::rowOf(SidebarSection::photos), 0);
+    QAccessibleInterface* photos =
+        list->tableInterface()->cellAt(SidebarModel::rowOf(SidebarSection::photos), 0);
     ASSERT_NE(photos, nullptr);
     ASSERT_NE(photos->actionInterface(), nullptr);
     photos->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());

@@ -8,8 +8,8 @@ namespace novra {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kWords{"clean",   "quickclean", "duplicates", "photos",
-                                                 "aidata",  "analyze",    "apps",       "preview"};
+constexpr std::array<std::string_view, 8> kWords{"clean",  "quickclean", "duplicates", "photos",
+                                                 "aidata", "analyze",    "apps",       "preview"};
 
 bool isSchemeCharacter(char c, bool first) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -54,8 +54,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
 // Characters a link may not carry unescaped; text holding them is not a link at all.
 bool hasForbiddenCharacter(std::string_view text) {
     for (unsigned char c : text) {
-        if (c <= 0x20 || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
-            c == '`' || c == '{' || c == '|' || c == '}')
+        if (c <= 0x20 || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' ||
+            c == '{' || c == '|' || c == '}')
             return true;
     }
     return false;
@@ -122,13 +122,20 @@ std::optional<SidebarSection> section(DeepLinkRoute route) {
     switch (route) {
         case DeepLinkRoute::clean:
         case DeepLinkRoute::quickclean:
-        case DeepLinkRoute::preview: return SidebarSection::clean;
-        case DeepLinkRoute::duplicates: return SidebarSection::duplicates;
-        case DeepLinkRoute::photos: return SidebarSection::photos;
-        case DeepLinkRoute::aidata: return SidebarSection::aiData;
-        case DeepLinkRoute::analyze: return SidebarSection::analyze;
-        case DeepLinkRoute::apps: return SidebarSection::applications;
-        case DeepLinkRoute::unrecognized: return std::nullopt;
+        case DeepLinkRoute::preview:
+            return SidebarSection::clean;
+        case DeepLinkRoute::duplicates:
+            return SidebarSection::duplicates;
+        case DeepLinkRoute::photos:
+            return SidebarSection::photos;
+        case DeepLinkRoute::aidata:
+            return SidebarSection::aiData;
+        case DeepLinkRoute::analyze:
+            return SidebarSection::analyze;
+        case DeepLinkRoute::apps:
+            return SidebarSection::applications;
+        case DeepLinkRoute::unrecognized:
+            return std::nullopt;
     }
     return std::nullopt;
 }

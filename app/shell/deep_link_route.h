@@ -12,7 +12,17 @@
 
 namespace novra {
 
-enum class DeepLinkRoute { clean, quickclean, duplicates, photos, aidata, analyze, apps, preview, unrecognized };
+enum class DeepLinkRoute {
+    clean,
+    quickclean,
+    duplicates,
+    photos,
+    aidata,
+    analyze,
+    apps,
+    preview,
+    unrecognized
+};
 
 // The route word ("quickclean"); empty for `unrecognized`.
 std::string_view rawValue(DeepLinkRoute route);

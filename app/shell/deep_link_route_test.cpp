@@ -129,9 +129,9 @@ TEST(RouteDeepLinkTest, AnyLaterLinkLowersAPendingScanStartAndStepsKeepTheirOrde
     routeDeepLink("novra://quickclean", view.targets());
     routeDeepLink("novra://clean", view.targets());
     drainPostedEvents();
-    EXPECT_EQ(view.events, (std::vector<std::string>{"autoStart:off", "select:clean", "autoStart:off",
-                                                     "select:clean", "autoStart:off", "select:clean",
-                                                     "autoStart:on", "quickClean"}));
+    EXPECT_EQ(view.events,
+              (std::vector<std::string>{"autoStart:off", "select:clean", "autoStart:off", "select:clean",
+                                        "autoStart:off", "select:clean", "autoStart:on", "quickClean"}));
 }
 
 TEST(RouteDeepLinkTest, StepsOfAViewThatIsGoneAreDropped) {

@@ -15,17 +15,17 @@
 
 #include "app/core/language/localization_manager.h"
 #include "app/ui/design/design_style.h"
+#include "app/ui/design/identifier_exposure.h"
 #include "app/ui/design/localized_text.h"
 #include "app/ui/design/novra_mark.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/symbol_icons.h"
-#include "app/ui/design/identifier_exposure.h"
 
 namespace novra {
 
 namespace {
 
-constexpr int kRowHeight = 44;   // 9 + 26 + 9
+constexpr int kRowHeight = 44;  // 9 + 26 + 9
 constexpr int kRowSpacing = 4;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
@@ -46,7 +46,8 @@ public:
         return {option.rect.width() > 0 ? option.rect.width() : 200, kRowHeight + kRowSpacing};
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const auto section = static_cast<SidebarSection>(index.data(SidebarModel::SectionRole).toInt());
         const bool selected = option.state & QStyle::State_Selected;
         const bool hovered = option.state & QStyle::State_MouseOver;
@@ -58,7 +59,8 @@ public:
 
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF row = QRectF(option.rect).adjusted(0.5, kRowSpacing / 2.0 + 0.5, -0.5, -kRowSpacing / 2.0 - 0.5);
+        const QRectF row =
+            QRectF(option.rect).adjusted(0.5, kRowSpacing / 2.0 + 0.5, -0.5, -kRowSpacing / 2.0 - 0.5);
         QPainterPath shape;
         shape.addRoundedRect(row, 14, 14);
         if (selected) {
@@ -66,7 +68,8 @@ public:
             painter->fillPath(shape, withAlpha(tinted, 0.16));
             painter->fillPath(shape, withAlpha(primary, 0.05));
             // The glass: a soft sheen that is lighter at the top.
-            painter->fillPath(shape, Palette::sidebarSelectionSheen(row, dark ? Appearance::dark : Appearance::light));
+            painter->fillPath(
+                shape, Palette::sidebarSelectionSheen(row, dark ? Appearance::dark : Appearance::light));
             painter->setPen(QPen(withAlpha(tinted, 0.38), 1));
             painter->drawPath(shape);
         } else if (hovered) {
@@ -83,25 +86,26 @@ public:
         painter->drawPath(tileShape);
         const SidebarIcon sectionIcon = icon(section);
         const qreal ratio = painter->device()->devicePixelRatioF();
-        const QImage glyph =
-            sectionIcon.isBrand
-                ? leafImage(QSizeF(13.65 * kLeafAspectRatio, 13.65), primary, ratio)
-                : symbolPixmap(QString::fromUtf8(sectionIcon.symbol.data(), qsizetype(sectionIcon.symbol.size())), 14,
-                               primary, ratio)
-                      .toImage();
+        const QImage glyph = sectionIcon.isBrand
+                                 ? leafImage(QSizeF(13.65 * kLeafAspectRatio, 13.65), primary, ratio)
+                                 : symbolPixmap(QString::fromUtf8(sectionIcon.symbol.data(),
+                                                                  qsizetype(sectionIcon.symbol.size())),
+                                                14, primary, ratio)
+                                       .toImage();
         const QSizeF glyphSize = QSizeF(glyph.size()) / ratio;
-        painter->drawImage(QRectF(tile.center() - QPointF(glyphSize.width() / 2, glyphSize.height() / 2), glyphSize),
-                           glyph);
+        painter->drawImage(
+            QRectF(tile.center() - QPointF(glyphSize.width() / 2, glyphSize.height() / 2), glyphSize), glyph);
 
         // The title, 12 after the tile, one line, cut at the tail.
         const QFont font = systemFont(13.5, selected ? QFont::DemiBold : QFont::Normal);
         painter->setFont(font);
         painter->setPen(selected ? primary : secondary);
         const qreal textStart = 12 + 26 + 12;
-        const QRectF textBox = rtl ? QRectF(row.left() + 12, row.top(), row.width() - textStart - 12, row.height())
-                                   : QRectF(row.left() + textStart, row.top(), row.width() - textStart - 12, row.height());
-        const QString text = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                           int(textBox.width()));
+        const QRectF textBox =
+            rtl ? QRectF(row.left() + 12, row.top(), row.width() - textStart - 12, row.height())
+                : QRectF(row.left() + textStart, row.top(), row.width() - textStart - 12, row.height());
+        const QString text = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(),
+                                                           Qt::ElideRight, int(textBox.width()));
         painter->drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
         painter->restore();
     }
@@ -122,12 +126,16 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-        case Qt::ToolTipRole: return qs(title(section, localization_));
+        case Qt::ToolTipRole:
+            return qs(title(section, localization_));
         case Qt::AccessibleDescriptionRole:
             return identifiersExposed() ? QVariant(qs(navigationIdentifier(section))) : QVariant();
-        case IdentifierRole: return qs(navigationIdentifier(section));
-        case SectionRole: return int(section);
-        default: return {};
+        case IdentifierRole:
+            return qs(navigationIdentifier(section));
+        case SectionRole:
+            return int(section);
+        default:
+            return {};
     }
 }
 
@@ -140,7 +148,8 @@ int SidebarModel::rowOf(SidebarSection section) {
 
 void SidebarModel::retranslate() { emit dataChanged(index(0), index(rowCount() - 1)); }
 
-NavigationSidebar::NavigationSidebar(const LocalizationManager& localization, int columnWidth, QWidget* parent)
+NavigationSidebar::NavigationSidebar(const LocalizationManager& localization, int columnWidth,
+                                     QWidget* parent)
     : QWidget(parent), localization_(localization) {
     setObjectName("sidebar");
     setFixedWidth(columnWidth);
@@ -203,8 +212,7 @@ NavigationSidebar::NavigationSidebar(const LocalizationManager& localization, in
     settings_->setCursor(Qt::PointingHandCursor);
     settings_->setIconSize(QSize(28, 28));
     settings_->setFont(systemFont(13.5, QFont::Medium));
-    settings_->setStyleSheet(
-        "QPushButton { padding: 10px 14px; border: none; background: transparent; }");
+    settings_->setStyleSheet("QPushButton { padding: 10px 14px; border: none; background: transparent; }");
     footRow->addWidget(settings_);
     footRow->addStretch(1);
     column->addWidget(foot);
@@ -269,7 +277,8 @@ void NavigationSidebar::onClicked(const QModelIndex& index) {
 }
 
 bool NavigationSidebar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) pressChangedSelection_ = false;
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress)
+        pressChangedSelection_ = false;
     return QWidget::eventFilter(watched, event);
 }
 

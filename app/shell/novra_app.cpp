@@ -1,8 +1,8 @@
 #include "app/shell/novra_app.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,22 +23,22 @@
 #include "app/core/language/localized.h"
 #include "app/shell/app_context.h"
 #include "app/shell/content_view.h"
-#include "app/shell/section_screens.h"
 #include "app/shell/onboarding/home_access_gate_view.h"
 #include "app/shell/onboarding/onboarding_flow_view.h"
 #include "app/shell/placeholder_page.h"
 #include "app/shell/power_off_monitor.h"
+#include "app/shell/section_screens.h"
+#include "app/shell/single_instance.h"
 #include "app/ui/design/backgrounds.h"
-#include "app/ui/design/gradient_button.h"
 #include "app/ui/design/design_style.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/identifier_exposure.h"
 #include "app/ui/design/localized_text.h"
 #include "app/ui/design/novra_brand_mark.h"
 #include "app/ui/design/novra_mark.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/splash_overlay.h"
 #include "app/ui/design/symbol_icons.h"
-#include "app/shell/single_instance.h"
-#include "app/ui/design/identifier_exposure.h"
 
 namespace novra {
 
@@ -52,7 +52,8 @@ QIcon windowIcon() {
         QImage square(size, size, QImage::Format_ARGB32_Premultiplied);
         square.fill(Qt::transparent);
         QPainter painter(&square);
-        painter.drawImage(QPointF((size - box.width()) / 2, 0), leafImage(box.size(), Palette::brandGradient(box)));
+        painter.drawImage(QPointF((size - box.width()) / 2, 0),
+                          leafImage(box.size(), Palette::brandGradient(box)));
         painter.end();
         icon.addPixmap(QPixmap::fromImage(square));
     }
@@ -111,9 +112,10 @@ bool NovraApp::canReachDisplay() {
         if (!platform.starts_with("xcb") && !platform.starts_with("wayland")) return true;
     }
     if (set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
-    std::fputs("novra: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
-               "try: xvfb-run -a novra\n",
-               stderr);
+    std::fputs(
+        "novra: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+        "try: xvfb-run -a novra\n",
+        stderr);
     return false;
 }
 
@@ -133,11 +135,13 @@ int NovraApp::main(QApplication& application) {
     const Launch launch = parseArguments(application.arguments());
     SingleInstance instance;
     switch (instance.claimOrHandOver(launch.link)) {
-        case SingleInstance::Outcome::handedOver: return EXIT_SUCCESS;
+        case SingleInstance::Outcome::handedOver:
+            return EXIT_SUCCESS;
         case SingleInstance::Outcome::failed:
             std::fprintf(stderr, "novra: %s\n", instance.error().toLocal8Bit().constData());
             return EXIT_FAILURE;
-        case SingleInstance::Outcome::primary: break;
+        case SingleInstance::Outcome::primary:
+            break;
     }
 
     AppContext context(standardPreferences(), std::move(history));
@@ -160,7 +164,8 @@ NovraApp::NovraApp(AppContext& context, Launch launch, QObject* parent)
     // Queued, so the gate whose button granted access is not deleted under its own click.
     homeObserver_ = context_.homeAccess.observers().observe([this] {
         QMetaObject::invokeMethod(
-            this, [this] {
+            this,
+            [this] {
                 if (mainWindow_ && chooseBranch() != branch_) rebuildRootContent();
             },
             Qt::QueuedConnection);
@@ -186,7 +191,8 @@ void NovraApp::start(PowerOffMonitor* powerOff) {
 
     // The launch duties: watch for the machine going down, then start the update checks.
     if (powerOff) {
-        connect(powerOff, &PowerOffMonitor::poweringOff, this, [this] { lifecycle_.noteSystemPoweringOff(); });
+        connect(powerOff, &PowerOffMonitor::poweringOff, this,
+                [this] { lifecycle_.noteSystemPoweringOff(); });
         connect(powerOff, &PowerOffMonitor::terminationRequested, this, [this] {
             lifecycle_.noteSystemPoweringOff();
             lifecycle_.requestTerminate();
@@ -234,7 +240,8 @@ void NovraApp::openMainWindow() {
 NovraApp::Branch NovraApp::chooseBranch() const {
     if (!onboardingDone_) return Branch::onboarding;
     const FolderGrantState home = context_.homeAccess.state();
-    if (home == FolderGrantState::needsGrant || home == FolderGrantState::expired) return Branch::homeAccessGate;
+    if (home == FolderGrantState::needsGrant || home == FolderGrantState::expired)
+        return Branch::homeAccessGate;
     return Branch::mainView;
 }
 
@@ -246,12 +253,13 @@ void NovraApp::rebuildRootContent() {
     contentView_ = nullptr;
     switch (branch_) {
         case Branch::onboarding:
-            root = new OnboardingFlowView({context_.capabilities, context_.homeAccess, context_.applicationsAccess,
-                                           context_.grantedRoots, context_.defaults, context_.permissionRequester},
-                                          [this] {
-                                              onboardingDone_ = true;
-                                              rebuildRootContent();
-                                          });
+            root = new OnboardingFlowView(
+                {context_.capabilities, context_.homeAccess, context_.applicationsAccess,
+                 context_.grantedRoots, context_.defaults, context_.permissionRequester},
+                [this] {
+                    onboardingDone_ = true;
+                    rebuildRootContent();
+                });
             mainWindow_->setWindowTitle("Novra");
             break;
         case Branch::homeAccessGate:
@@ -259,7 +267,8 @@ void NovraApp::rebuildRootContent() {
             mainWindow_->setWindowTitle("Novra");
             break;
         case Branch::mainView: {
-            auto* view = new ContentView(context_.localization, context_.maintenance, sectionScreens(context_));
+            auto* view =
+                new ContentView(context_.localization, context_.maintenance, sectionScreens(context_));
             connect(view, &ContentView::titleChanged, mainWindow_, &QWidget::setWindowTitle);
             connect(view, &ContentView::settingsRequested, this, &NovraApp::openSettings);
             mainWindow_->setWindowTitle(view->title());
@@ -289,7 +298,8 @@ void NovraApp::handleActivation() {
     context_.homeAccess.revalidate();
     context_.applicationsAccess.revalidate();
     context_.grantedRoots.revalidate();
-    QMetaObject::invokeMethod(this, [this] { context_.capabilities.refreshFullDiskStatus(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { context_.capabilities.refreshFullDiskStatus(); }, Qt::QueuedConnection);
 }
 
 void NovraApp::buildMainMenu() {
@@ -297,7 +307,8 @@ void NovraApp::buildMainMenu() {
     menu->setObjectName("menu.novra");
     QAction* about = menu->addAction(localizedText("About Novra"), this, &NovraApp::openAbout);
     about->setObjectName("menu.about");
-    QAction* updates = menu->addAction(localizedText("Check for Updates…"), this, [this] { context_.updater.checkForUpdates(); });
+    QAction* updates = menu->addAction(localizedText("Check for Updates…"), this,
+                                       [this] { context_.updater.checkForUpdates(); });
     updates->setObjectName("menu.checkForUpdates");
     menu->addSeparator();
     QAction* settings = menu->addAction(localizedText("Settings…"), this, &NovraApp::openSettings);
@@ -305,7 +316,8 @@ void NovraApp::buildMainMenu() {
     settings->setShortcut(QKeySequence::Preferences);
     settings->setShortcutContext(Qt::ApplicationShortcut);
     menu->addSeparator();
-    QAction* quit = menu->addAction(localizedText("Quit Novra"), this, [this] { lifecycle_.requestTerminate(); });
+    QAction* quit =
+        menu->addAction(localizedText("Quit Novra"), this, [this] { lifecycle_.requestTerminate(); });
     quit->setObjectName("menu.quit");
     quit->setShortcut(QKeySequence::Quit);
     quit->setShortcutContext(Qt::ApplicationShortcut);
@@ -317,15 +329,21 @@ void NovraApp::buildTray() {
     tray_->setToolTip("Novra");
     trayMenu_ = std::make_unique<QMenu>();
     trayMenu_->setObjectName("tray.menu");
-    trayMenu_->addAction(localizedText("Open Novra"), this, [this] {
-        openMainWindow();
-        activate();
-    })->setObjectName("tray.open");
+    trayMenu_
+        ->addAction(localizedText("Open Novra"), this,
+                    [this] {
+                        openMainWindow();
+                        activate();
+                    })
+        ->setObjectName("tray.open");
     trayMenu_->addSeparator();
-    trayMenu_->addAction(localizedText("Quit"), this, [this] {
-        lifecycle_.setUserRequestedQuit();
-        lifecycle_.requestTerminate();
-    })->setObjectName("tray.quit");
+    trayMenu_
+        ->addAction(localizedText("Quit"), this,
+                    [this] {
+                        lifecycle_.setUserRequestedQuit();
+                        lifecycle_.requestTerminate();
+                    })
+        ->setObjectName("tray.quit");
     tray_->setContextMenu(trayMenu_.get());
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
@@ -362,7 +380,8 @@ void NovraApp::rebuildSettingsContent() {
         delete item->widget();
         delete item;
     }
-    layout->addWidget(new PlaceholderPage("settings.content", localizedText("Settings"), localizedText("This screen is not built yet.")));
+    layout->addWidget(new PlaceholderPage("settings.content", localizedText("Settings"),
+                                          localizedText("This screen is not built yet.")));
 }
 
 void NovraApp::openAbout() {
@@ -390,9 +409,10 @@ void NovraApp::rebuildAboutContent() {
         delete item->widget();
         delete item;
     }
-    auto* page = new PlaceholderPage(
-        "about.content", "Novra",
-        QString::fromStdString(builtInString(BuiltInStringKey::appTagline, context_.localization.effectiveLanguage())));
+    auto* page =
+        new PlaceholderPage("about.content", "Novra",
+                            QString::fromStdString(builtInString(BuiltInStringKey::appTagline,
+                                                                 context_.localization.effectiveLanguage())));
     page->setMinimumWidth(360);
     auto* mark = new NovraBrandMark(72);
     mark->setObjectName("about.brandMark");
@@ -424,14 +444,16 @@ void NovraApp::retranslate() {
 bool NovraApp::hasSystemTray() const { return tray_ && QSystemTrayIcon::isSystemTrayAvailable(); }
 
 bool NovraApp::hasVisibleWindows() const {
-    for (const QWidget* window : {static_cast<QWidget*>(mainWindow_.data()), settingsWindow_.data(), aboutWindow_.data()}) {
+    for (const QWidget* window :
+         {static_cast<QWidget*>(mainWindow_.data()), settingsWindow_.data(), aboutWindow_.data()}) {
         if (window && window->isVisible()) return true;
     }
     return false;
 }
 
 void NovraApp::closeVisibleWindows() {
-    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.data()), settingsWindow_.data(), aboutWindow_.data()}) {
+    for (QWidget* window :
+         {static_cast<QWidget*>(mainWindow_.data()), settingsWindow_.data(), aboutWindow_.data()}) {
         if (window && window->isVisible()) window->close();
     }
 }
@@ -449,12 +471,13 @@ void NovraApp::activate() {
     window->activateWindow();
 }
 
-std::unique_ptr<QMessageBox> NovraApp::makeQuitNotice(const AppLifecycle::QuitNotice& notice, QWidget* parent) {
+std::unique_ptr<QMessageBox> NovraApp::makeQuitNotice(const AppLifecycle::QuitNotice& notice,
+                                                      QWidget* parent) {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setObjectName("quitNotice");
-    box->setIconPixmap(QPixmap::fromImage(leafImage(QSizeF(40 * kLeafAspectRatio, 40),
-                                                    Palette::brandGradient(QRectF(0, 0, 40 * kLeafAspectRatio, 40)),
-                                                    box->devicePixelRatioF())));
+    box->setIconPixmap(QPixmap::fromImage(leafImage(
+        QSizeF(40 * kLeafAspectRatio, 40), Palette::brandGradient(QRectF(0, 0, 40 * kLeafAspectRatio, 40)),
+        box->devicePixelRatioF())));
     box->setWindowTitle("Novra");
     box->setText(QString::fromStdString(notice.message));
     box->setInformativeText(QString::fromStdString(notice.informativeText));
@@ -468,14 +491,14 @@ std::unique_ptr<QMessageBox> NovraApp::makeQuitNotice(const AppLifecycle::QuitNo
 }
 
 AppLifecycle::NoticeChoice NovraApp::runQuitNotice(const AppLifecycle::QuitNotice& notice) {
-    const auto box = makeQuitNotice(notice, mainWindow_ && mainWindow_->isVisible() ? mainWindow_.data() : nullptr);
+    const auto box =
+        makeQuitNotice(notice, mainWindow_ && mainWindow_->isVisible() ? mainWindow_.data() : nullptr);
     box->exec();
-    return box->clickedButton() == box->findChild<QPushButton*>("quitNotice.quit") ? AppLifecycle::NoticeChoice::quit
-                                                                                   : AppLifecycle::NoticeChoice::keepInMenuBar;
+    return box->clickedButton() == box->findChild<QPushButton*>("quitNotice.quit")
+               ? AppLifecycle::NoticeChoice::quit
+               : AppLifecycle::NoticeChoice::keepInMenuBar;
 }
 
-void NovraApp::exit() {
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-}
+void NovraApp::exit() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }
 
 }  // namespace novra

@@ -4,21 +4,19 @@
 // main view), the settings and about windows, the tray icon, the launch duties (power-off watch, update
 // checks) and the answers to quit, reopen and links handed over by a later instance.
 
+#include <QMainWindow>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/access/change_observers.h"
 #include "app/shell/app_lifecycle.h"
-
-#include <QMainWindow>
-#include <QWidget>
-
 #include "app/shell/content_view.h"
 
 class QApplication;
@@ -58,7 +56,8 @@ public:
 
     // The one-time quit notice as a dialog: "Keep in Menu Bar" first and the default (also for
     // Escape), then "Quit Novra".
-    static std::unique_ptr<QMessageBox> makeQuitNotice(const AppLifecycle::QuitNotice& notice, QWidget* parent);
+    static std::unique_ptr<QMessageBox> makeQuitNotice(const AppLifecycle::QuitNotice& notice,
+                                                       QWidget* parent);
 
     // The default main-window size within a screen's available size, never below the minimum.
     static QSize mainWindowSize(QSize available);

@@ -6,24 +6,24 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListView>
-#include <QMessageBox>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <filesystem>
 
 #include "app/core/language/localized.h"
 #include "app/shell/app_context.h"
-#include "platform/access/folder_picker.h"
-#include "app/ui/design/palette.h"
-#include "app/ui/design/splash_overlay.h"
-#include "app/ui/design/symbol_icons.h"
-#include "tests/support/qt_wait.h"
-#include "tests/support/screenshots.h"
 #include "app/shell/content_view.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/onboarding/home_access_gate_view.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/splash_overlay.h"
+#include "app/ui/design/symbol_icons.h"
+#include "platform/access/folder_picker.h"
+#include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -45,7 +45,8 @@ protected:
 
     NovraApp& launch(bool onboardingDone = true, QStringList arguments = {"novra"}) {
         defaults.set(NovraApp::kOnboardingCompletedKey, onboardingDone);
-        context = std::make_unique<AppContext>(defaults, std::make_shared<HistoryContainer>(folder / "history.sqlite3"));
+        context = std::make_unique<AppContext>(
+            defaults, std::make_shared<HistoryContainer>(folder / "history.sqlite3"));
         app = std::make_unique<NovraApp>(*context, NovraApp::parseArguments(arguments));
         QObject::connect(app.get(), &NovraApp::startupTaskRan, [this] { ++startupTasks; });
         app->start();
@@ -109,7 +110,8 @@ TEST_F(NovraAppTest, OnboardingComesFirstAndTheStartupTaskWaitsForTheMainView) {
         return nullptr;
     };
     for (int step = 0; step < 10 && !shown("onboarding.start"); ++step) {
-        QPushButton* next = shown("onboarding.continue") ? shown("onboarding.continue") : shown("onboarding.skip");
+        QPushButton* next =
+            shown("onboarding.continue") ? shown("onboarding.continue") : shown("onboarding.skip");
         ASSERT_NE(next, nullptr);
         next->click();
     }
@@ -173,8 +175,9 @@ TEST_F(NovraAppTest, SandboxedWithoutAHomeGrantTheGateShowsUntilGrantedAndReturn
     ScriptedFolderPicker picker({home});
     RecordingFolderAccessScope scope;
     defaults.set(NovraApp::kOnboardingCompletedKey, true);
-    context = std::make_unique<AppContext>(defaults, std::make_shared<HistoryContainer>(folder / "history.sqlite3"),
-                                           AppAccessServices{&picker, &scope, /*sandboxed=*/true, [home] { return home; }});
+    context = std::make_unique<AppContext>(
+        defaults, std::make_shared<HistoryContainer>(folder / "history.sqlite3"),
+        AppAccessServices{&picker, &scope, /*sandboxed=*/true, [home] { return home; }});
     app = std::make_unique<NovraApp>(*context, NovraApp::parseArguments({"novra"}));
     QObject::connect(app.get(), &NovraApp::startupTaskRan, [this] { ++startupTasks; });
     app->start();
@@ -228,7 +231,8 @@ TEST(NovraAppStaticTest, MainWindowSizeStaysWithinTheScreenAndAboveTheMinimum) {
 }
 
 TEST(NovraAppStaticTest, TheLaunchLinkIsTheFirstArgumentThatIsNotAnOption) {
-    auto launch = NovraApp::parseArguments({"novra", "UITestMode", "-style", "novra://clean", "novra://apps"});
+    auto launch =
+        NovraApp::parseArguments({"novra", "UITestMode", "-style", "novra://clean", "novra://apps"});
     EXPECT_EQ(launch.link, "novra://clean");
     EXPECT_EQ(launch.arguments.size(), 5u);
     EXPECT_EQ(NovraApp::parseArguments({"novra"}).link, "");
@@ -258,11 +262,13 @@ TEST_F(NovraAppTest, RendersTheMainWindowToScreenshots) {
         NovraApp& novra = launch();
         novra.mainWindow()->resize(1440, 900);
         QCoreApplication::processEvents();
-        ASSERT_TRUE(novra.mainWindow()->grab().save(QString::fromStdString((out / "shell-splash.png").string())));
+        ASSERT_TRUE(
+            novra.mainWindow()->grab().save(QString::fromStdString((out / "shell-splash.png").string())));
         auto* splash = novra.mainWindow()->findChild<SplashOverlay*>();
         ASSERT_NE(splash, nullptr);
         splash->dismiss();
-        ASSERT_TRUE(test::processEventsUntil([&] { return !novra.mainWindow()->findChild<SplashOverlay*>(); }));
+        ASSERT_TRUE(
+            test::processEventsUntil([&] { return !novra.mainWindow()->findChild<SplashOverlay*>(); }));
     }
 
     struct Shot {
@@ -271,9 +277,10 @@ TEST_F(NovraAppTest, RendersTheMainWindowToScreenshots) {
         bool dark;
         SidebarSection section;
     };
-    for (const Shot& shot : {Shot{"shell-main-window.png", AppLanguage::en, false, SidebarSection::clean},
-                             Shot{"shell-main-window-dark.png", AppLanguage::en, true, SidebarSection::monitor},
-                             Shot{"shell-main-window-ar.png", AppLanguage::ar, false, SidebarSection::analyze}}) {
+    for (const Shot& shot :
+         {Shot{"shell-main-window.png", AppLanguage::en, false, SidebarSection::clean},
+          Shot{"shell-main-window-dark.png", AppLanguage::en, true, SidebarSection::monitor},
+          Shot{"shell-main-window-ar.png", AppLanguage::ar, false, SidebarSection::analyze}}) {
         QApplication::setPalette(shot.dark ? Palette::qtPalette(Appearance::dark) : original);
         NovraApp& novra = *app;
         context->localization.setLanguageOverride(shot.language);
@@ -292,8 +299,10 @@ TEST_F(NovraAppTest, RendersTheMainWindowToScreenshots) {
     app->openAbout();
     context->localization.setLanguageOverride(AppLanguage::en);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(app->settingsWindow()->grab().save(QString::fromStdString((out / "shell-settings-window.png").string())));
-    ASSERT_TRUE(app->aboutWindow()->grab().save(QString::fromStdString((out / "shell-about-window.png").string())));
+    ASSERT_TRUE(app->settingsWindow()->grab().save(
+        QString::fromStdString((out / "shell-settings-window.png").string())));
+    ASSERT_TRUE(
+        app->aboutWindow()->grab().save(QString::fromStdString((out / "shell-about-window.png").string())));
     const auto notice =
         NovraApp::makeQuitNotice({localized("Novra keeps running in the menu bar"),
                                   localized("Quitting hides the window and keeps the menu bar item "

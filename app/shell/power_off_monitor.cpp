@@ -17,13 +17,15 @@ namespace {
 std::atomic<int> signalPipeWrite{-1};
 int signalPipeRead = -1;
 std::atomic<bool> signalsTaken{false};
-struct sigaction previousTerm {}, previousInt {};
+struct sigaction previousTerm {
+}, previousInt{};
 
 void onTerminationSignal(int) {
     const int saved = errno;
     const char byte = 1;
     const int fd = signalPipeWrite.load();
-    if (fd >= 0) [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    if (fd >= 0) [[maybe_unused]]
+        const ssize_t written = ::write(fd, &byte, 1);
     errno = saved;
 }
 

@@ -46,8 +46,8 @@ TEST(PowerOffMonitorTest, LogindAnnouncingAShutdownMeansPoweringOff) {
     QObject::connect(&monitor, &PowerOffMonitor::poweringOff, [&] { ++poweringOff; });
 
     auto prepare = [](bool starting) {
-        QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                                         "PrepareForShutdown");
+        QDBusMessage signal = QDBusMessage::createSignal(
+            "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForShutdown");
         signal << starting;
         return signal;
     };

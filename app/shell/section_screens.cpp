@@ -24,7 +24,8 @@ SectionScreenFactory sectionScreens(AppContext& context) {
                 .loc = context.localization,
                 .dashboard = context.dashboard,
                 .history = context.history,
-                .version = version.isEmpty() ? std::nullopt : std::optional<std::string>(version.toStdString()),
+                .version =
+                    version.isEmpty() ? std::nullopt : std::optional<std::string>(version.toStdString()),
                 .taskCards = [&context](bool landing) -> QWidget* {
                     return new SystemTasksSection(
                         context.maintenance,

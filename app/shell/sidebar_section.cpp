@@ -8,14 +8,22 @@ namespace novra {
 
 std::string_view rawValue(SidebarSection section) {
     switch (section) {
-        case SidebarSection::clean: return "clean";
-        case SidebarSection::analyze: return "analyze";
-        case SidebarSection::projects: return "projects";
-        case SidebarSection::applications: return "applications";
-        case SidebarSection::duplicates: return "duplicates";
-        case SidebarSection::photos: return "photos";
-        case SidebarSection::aiData: return "aiData";
-        case SidebarSection::monitor: return "monitor";
+        case SidebarSection::clean:
+            return "clean";
+        case SidebarSection::analyze:
+            return "analyze";
+        case SidebarSection::projects:
+            return "projects";
+        case SidebarSection::applications:
+            return "applications";
+        case SidebarSection::duplicates:
+            return "duplicates";
+        case SidebarSection::photos:
+            return "photos";
+        case SidebarSection::aiData:
+            return "aiData";
+        case SidebarSection::monitor:
+            return "monitor";
     }
     return "clean";
 }
@@ -32,29 +40,45 @@ std::string navigationIdentifier(SidebarSection section) { return "nav." + std::
 std::string title(SidebarSection section, const LocalizationManager& localization) {
     const AppLanguage language = localization.effectiveLanguage();
     switch (section) {
-        case SidebarSection::clean: return builtInString(BuiltInStringKey::navClean, language);
-        case SidebarSection::analyze: return builtInString(BuiltInStringKey::navAnalyze, language);
-        case SidebarSection::projects: return builtInString(BuiltInStringKey::navProjects, language);
-        case SidebarSection::applications: return builtInString(BuiltInStringKey::navApplications, language);
-        case SidebarSection::duplicates: return builtInString(BuiltInStringKey::navDuplicates, language);
-        case SidebarSection::photos: return builtInString(BuiltInStringKey::navPhotos, language);
-        case SidebarSection::aiData: return builtInString(BuiltInStringKey::navAIData, language);
+        case SidebarSection::clean:
+            return builtInString(BuiltInStringKey::navClean, language);
+        case SidebarSection::analyze:
+            return builtInString(BuiltInStringKey::navAnalyze, language);
+        case SidebarSection::projects:
+            return builtInString(BuiltInStringKey::navProjects, language);
+        case SidebarSection::applications:
+            return builtInString(BuiltInStringKey::navApplications, language);
+        case SidebarSection::duplicates:
+            return builtInString(BuiltInStringKey::navDuplicates, language);
+        case SidebarSection::photos:
+            return builtInString(BuiltInStringKey::navPhotos, language);
+        case SidebarSection::aiData:
+            return builtInString(BuiltInStringKey::navAIData, language);
         // The built-in table has no Monitor entry; the string tables carry it.
-        case SidebarSection::monitor: return localized("Monitor");
+        case SidebarSection::monitor:
+            return localized("Monitor");
     }
     return {};
 }
 
 SidebarIcon icon(SidebarSection section) {
     switch (section) {
-        case SidebarSection::clean: return {true, {}};
-        case SidebarSection::analyze: return {false, "waveform.path.ecg.rectangle.fill"};
-        case SidebarSection::projects: return {false, "folder.fill"};
-        case SidebarSection::applications: return {false, "square.stack.3d.up.fill"};
-        case SidebarSection::duplicates: return {false, "doc.on.doc.fill"};
-        case SidebarSection::photos: return {false, "photo.on.rectangle.angled"};
-        case SidebarSection::aiData: return {false, "brain"};
-        case SidebarSection::monitor: return {false, "waveform.path.ecg"};
+        case SidebarSection::clean:
+            return {true, {}};
+        case SidebarSection::analyze:
+            return {false, "waveform.path.ecg.rectangle.fill"};
+        case SidebarSection::projects:
+            return {false, "folder.fill"};
+        case SidebarSection::applications:
+            return {false, "square.stack.3d.up.fill"};
+        case SidebarSection::duplicates:
+            return {false, "doc.on.doc.fill"};
+        case SidebarSection::photos:
+            return {false, "photo.on.rectangle.angled"};
+        case SidebarSection::aiData:
+            return {false, "brain"};
+        case SidebarSection::monitor:
+            return {false, "waveform.path.ecg"};
     }
     return {};
 }
@@ -62,13 +86,19 @@ SidebarIcon icon(SidebarSection section) {
 Tint tint(SidebarSection section) {
     switch (section) {
         case SidebarSection::clean:
-        case SidebarSection::duplicates: return PaletteColor::accent;
-        case SidebarSection::analyze: return PaletteColor::success;
+        case SidebarSection::duplicates:
+            return PaletteColor::accent;
+        case SidebarSection::analyze:
+            return PaletteColor::success;
         case SidebarSection::applications:
-        case SidebarSection::monitor: return PaletteColor::teal;
-        case SidebarSection::projects: return PaletteColor::sand;
-        case SidebarSection::photos: return PaletteColor::rose;
-        case SidebarSection::aiData: return PaletteColor::lavender;
+        case SidebarSection::monitor:
+            return PaletteColor::teal;
+        case SidebarSection::projects:
+            return PaletteColor::sand;
+        case SidebarSection::photos:
+            return PaletteColor::rose;
+        case SidebarSection::aiData:
+            return PaletteColor::lavender;
     }
     return PaletteColor::accent;
 }

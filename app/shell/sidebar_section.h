@@ -17,8 +17,9 @@ class LocalizationManager;
 enum class SidebarSection { clean, analyze, projects, applications, duplicates, photos, aiData, monitor };
 
 inline constexpr std::array<SidebarSection, 8> kAllSidebarSections{
-    SidebarSection::clean,      SidebarSection::analyze, SidebarSection::projects, SidebarSection::applications,
-    SidebarSection::duplicates, SidebarSection::photos,  SidebarSection::aiData,   SidebarSection::monitor};
+    SidebarSection::clean,        SidebarSection::analyze,    SidebarSection::projects,
+    SidebarSection::applications, SidebarSection::duplicates, SidebarSection::photos,
+    SidebarSection::aiData,       SidebarSection::monitor};
 
 // The tasks people come for first, then the live view, then the specialised cleaners.
 inline constexpr std::array<SidebarSection, 8> kSidebarOrder{

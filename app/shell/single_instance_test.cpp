@@ -28,8 +28,10 @@ using test::processEventsUntil;
 
 // Runs a second instance's claim on its own thread while this one keeps serving events.
 SingleInstance::Outcome claimFromAnotherInstance(const QString& path, const QString& message) {
-    auto outcome = std::async(std::launch::async, [&] { return SingleInstance(path).claimOrHandOver(message); });
-    processEventsUntil([&] { return outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    auto outcome =
+        std::async(std::launch::async, [&] { return SingleInstance(path).claimOrHandOver(message); });
+    processEventsUntil(
+        [&] { return outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     const auto result = outcome.get();
     QCoreApplication::processEvents();
     return result;

@@ -14,7 +14,8 @@ bool UpdaterController::automaticallyChecksForUpdates() const {
 void UpdaterController::setAutomaticallyChecksForUpdates(bool on) { defaults_.set(kAutomaticChecksKey, on); }
 
 void UpdaterController::start(const std::vector<std::string>& launchArguments) {
-    if (std::find(launchArguments.begin(), launchArguments.end(), kUITestModeArgument) != launchArguments.end())
+    if (std::find(launchArguments.begin(), launchArguments.end(), kUITestModeArgument) !=
+        launchArguments.end())
         return;
     scheduler_(kBackgroundCheckDelay, [this] {
         if (automaticallyChecksForUpdates()) updater_.checkInBackground();

@@ -35,10 +35,10 @@ TEST(UpdaterControllerTest, TheBackgroundCheckFollowsTheLaunchArgumentsAndTheSet
         int backgroundChecks;
     };
     const std::vector<Case> cases{
-        {{"novra"}, std::nullopt, true, 1},              // on when absent
+        {{"novra"}, std::nullopt, true, 1},  // on when absent
         {{"novra"}, PreferenceValue(true), true, 1},
-        {{"novra"}, PreferenceValue(false), true, 0},    // off: the delay passes without a check
-        {{"novra"}, PreferenceValue("yes"), true, 1},    // not a flag: on
+        {{"novra"}, PreferenceValue(false), true, 0},  // off: the delay passes without a check
+        {{"novra"}, PreferenceValue("yes"), true, 1},  // not a flag: on
         {{"novra", "UITestMode"}, PreferenceValue(true), false, 0},
         {{"novra", "uitestmode"}, PreferenceValue(true), true, 1},  // only the exact argument counts
     };

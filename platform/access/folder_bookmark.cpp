@@ -47,7 +47,8 @@ std::optional<ResolvedFolderBookmark> resolveFolderBookmark(const PreferenceData
     if (folder.empty() || folder.front() != '/') return std::nullopt;
     const std::optional<FolderIdentity> identity = folderIdentity(folder);
     if (!identity) return std::nullopt;
-    const bool same = identity->device == device->get<std::uint64_t>() && identity->inode == inode->get<std::uint64_t>();
+    const bool same =
+        identity->device == device->get<std::uint64_t>() && identity->inode == inode->get<std::uint64_t>();
     return ResolvedFolderBookmark{folder, !same};
 }
 

@@ -29,7 +29,8 @@ public:
 class ScriptedFolderPicker : public FolderPicker {
 public:
     ScriptedFolderPicker() = default;
-    explicit ScriptedFolderPicker(std::deque<std::optional<std::string>> answers) : answers_(std::move(answers)) {}
+    explicit ScriptedFolderPicker(std::deque<std::optional<std::string>> answers)
+        : answers_(std::move(answers)) {}
 
     void add(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
     const std::vector<FolderPickRequest>& requests() const { return requests_; }

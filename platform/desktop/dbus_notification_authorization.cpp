@@ -35,7 +35,8 @@ bool serverPresent() {
                       owner.arguments().first().toBool();
             if (!present) {
                 const QDBusMessage activatable = callBus(connection, "ListActivatableNames", {});
-                present = activatable.type() == QDBusMessage::ReplyMessage && !activatable.arguments().isEmpty() &&
+                present = activatable.type() == QDBusMessage::ReplyMessage &&
+                          !activatable.arguments().isEmpty() &&
                           activatable.arguments().first().toStringList().contains(service);
             }
         }
@@ -47,7 +48,8 @@ bool serverPresent() {
 }  // namespace
 
 NotificationAuthorizationStatus DBusNotificationAuthorization::status() {
-    return serverPresent() ? NotificationAuthorizationStatus::authorized : NotificationAuthorizationStatus::notDetermined;
+    return serverPresent() ? NotificationAuthorizationStatus::authorized
+                           : NotificationAuthorizationStatus::notDetermined;
 }
 
 bool DBusNotificationAuthorization::requestAuthorization() { return serverPresent(); }

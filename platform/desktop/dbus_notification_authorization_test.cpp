@@ -53,7 +53,8 @@ TEST(DBusNotificationAuthorizationTest, AServerOnTheBusAuthorizes) {
         EXPECT_EQ(notifications.status(), Status::authorized);
         EXPECT_TRUE(notifications.requestAuthorization());
         // The permission inspector asks from its worker threads.
-        EXPECT_EQ(std::async(std::launch::async, [&] { return notifications.status(); }).get(), Status::authorized);
+        EXPECT_EQ(std::async(std::launch::async, [&] { return notifications.status(); }).get(),
+                  Status::authorized);
         ASSERT_TRUE(server.unregisterService(DBusNotificationAuthorization::kServiceName));
         EXPECT_EQ(notifications.status(), Status::notDetermined);
 

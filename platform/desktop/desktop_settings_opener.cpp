@@ -47,9 +47,11 @@ DesktopSettingsOpener::Launcher DesktopSettingsOpener::systemLauncher() {
 void DesktopSettingsOpener::openSettings(const std::string& address, const SettingsDestination& nearest) {
     accessLog().info("settings requested: " + address);
     switch (nearest.kind) {
-        case SettingsDestination::Kind::none: return;
+        case SettingsDestination::Kind::none:
+            return;
         case SettingsDestination::Kind::folder:
-            if (!nearest.folder.empty()) launcher_.openUrl(QUrl::fromLocalFile(QString::fromStdString(nearest.folder)));
+            if (!nearest.folder.empty())
+                launcher_.openUrl(QUrl::fromLocalFile(QString::fromStdString(nearest.folder)));
             return;
         case SettingsDestination::Kind::notificationSettings:
             for (const SettingsProgram& program : notificationSettingsPrograms()) {

@@ -22,7 +22,9 @@ DesktopSettingsOpener::Launcher recordingLauncher(Recorded& recorded, QStringLis
             recorded.started.push_back(QStringList{program} + arguments);
             return true;
         },
-        [installed](const QString& name) { return installed.contains(name) ? "/usr/bin/" + name : QString(); },
+        [installed](const QString& name) {
+            return installed.contains(name) ? "/usr/bin/" + name : QString();
+        },
         [] { return QStringLiteral("/opt/novra/bin"); },
     };
 }
@@ -33,13 +35,16 @@ TEST(DesktopSettingsOpenerTest, LogsTheAddressAndOpensTheNearestPlace) {
     Recorded recorded;
     DesktopSettingsOpener opener(recordingLauncher(recorded, {"systemsettings", "xfce4-notifyd-config"}));
 
-    opener.openSettings("x-apple.systempreferences:downloads", {SettingsDestination::Kind::folder, "/home/u/Down loads"});
-    opener.openSettings("x-apple.systempreferences:notifications", {SettingsDestination::Kind::notificationSettings, {}});
+    opener.openSettings("x-apple.systempreferences:downloads",
+                        {SettingsDestination::Kind::folder, "/home/u/Down loads"});
+    opener.openSettings("x-apple.systempreferences:notifications",
+                        {SettingsDestination::Kind::notificationSettings, {}});
     opener.openSettings("x-apple.systempreferences:all-files", {});
     opener.revealApplication();
     setLogSink(nullptr);
 
-    EXPECT_EQ(recorded.opened, (std::vector<QUrl>{QUrl("file:///home/u/Down%20loads"), QUrl("file:///opt/novra/bin")}));
+    EXPECT_EQ(recorded.opened,
+              (std::vector<QUrl>{QUrl("file:///home/u/Down%20loads"), QUrl("file:///opt/novra/bin")}));
     EXPECT_EQ(recorded.started, (std::vector<QStringList>{{"/usr/bin/systemsettings", "kcm_notifications"}}));
     const auto entries = sink->entries();
     ASSERT_EQ(entries.size(), 4u);
@@ -49,7 +54,8 @@ TEST(DesktopSettingsOpenerTest, LogsTheAddressAndOpensTheNearestPlace) {
 TEST(DesktopSettingsOpenerTest, WithoutASettingsProgramNothingStarts) {
     Recorded recorded;
     DesktopSettingsOpener opener(recordingLauncher(recorded, {}));
-    opener.openSettings("x-apple.systempreferences:notifications", {SettingsDestination::Kind::notificationSettings, {}});
+    opener.openSettings("x-apple.systempreferences:notifications",
+                        {SettingsDestination::Kind::notificationSettings, {}});
     EXPECT_TRUE(recorded.started.empty());
     EXPECT_TRUE(recorded.opened.empty());
 }

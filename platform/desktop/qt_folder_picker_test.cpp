@@ -41,7 +41,8 @@ TEST(QtFolderPickerTest, ShowsTheMessageAndAnswersTheChosenFolder) {
     bool modal = false;
     whenDialogShows([&](QFileDialog& dialog) {
         if (auto* label = dialog.findChild<QLabel*>(QtFolderPicker::kMessageName)) message = label->text();
-        directoriesOnly = dialog.fileMode() == QFileDialog::Directory && dialog.testOption(QFileDialog::ShowDirsOnly);
+        directoriesOnly =
+            dialog.fileMode() == QFileDialog::Directory && dialog.testOption(QFileDialog::ShowDirsOnly);
         readOnly = dialog.testOption(QFileDialog::ReadOnly);
         modal = dialog.isModal();
         EXPECT_EQ(dialog.directory().absolutePath().toStdString(), start);

@@ -53,9 +53,12 @@ TEST(SessionBusAddressTest, TheEnvironmentFirstThenTheRuntimeSocket) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"the address set wins over the socket", "unix:path=/elsewhere", withSocket.path(), "unix:path=/elsewhere"},
-        {"an empty address falls back to the socket", "", withSocket.path(), "unix:path=" + withSocket.path() + "/bus"},
-        {"no address, the socket", std::nullopt, withSocket.path(), "unix:path=" + withSocket.path() + "/bus"},
+        {"the address set wins over the socket", "unix:path=/elsewhere", withSocket.path(),
+         "unix:path=/elsewhere"},
+        {"an empty address falls back to the socket", "", withSocket.path(),
+         "unix:path=" + withSocket.path() + "/bus"},
+        {"no address, the socket", std::nullopt, withSocket.path(),
+         "unix:path=" + withSocket.path() + "/bus"},
         {"a plain file is no bus", std::nullopt, withFile.path(), std::nullopt},
         {"no bus in the runtime folder", std::nullopt, empty.path(), std::nullopt},
         {"no runtime folder", std::nullopt, std::nullopt, std::nullopt},

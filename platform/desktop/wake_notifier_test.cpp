@@ -43,7 +43,8 @@ TEST(LoginManagerWakeNotifierTest, TheEndOfASleepOnTheSystemBusIsAWake) {
         for (int attempt = 0; attempt < 100 && wakes == 0; ++attempt) {
             announce(false);
             QDeadlineTimer pause(100);
-            while (wakes == 0 && !pause.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            while (wakes == 0 && !pause.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         ASSERT_GT(wakes, 0);
         QDeadlineTimer settle(200);

@@ -7,7 +7,8 @@ namespace novra {
 bool sandboxedFromEnvironment(bool containerIdSet) { return containerIdSet; }
 
 bool isSandboxed() {
-    static const bool sandboxed = sandboxedFromEnvironment(std::getenv("APP_SANDBOX_CONTAINER_ID") != nullptr);
+    static const bool sandboxed =
+        sandboxedFromEnvironment(std::getenv("APP_SANDBOX_CONTAINER_ID") != nullptr);
     return sandboxed;
 }
 

@@ -12,10 +12,18 @@ public:
     void write(const LogEntry& entry) override {
         int priority = LOG_DEBUG;
         switch (entry.level) {
-            case LogLevel::debug: priority = LOG_DEBUG; break;
-            case LogLevel::info: priority = LOG_INFO; break;
-            case LogLevel::error: priority = LOG_ERR; break;
-            case LogLevel::fault: priority = LOG_CRIT; break;
+            case LogLevel::debug:
+                priority = LOG_DEBUG;
+                break;
+            case LogLevel::info:
+                priority = LOG_INFO;
+                break;
+            case LogLevel::error:
+                priority = LOG_ERR;
+                break;
+            case LogLevel::fault:
+                priority = LOG_CRIT;
+                break;
         }
         // The message is data, never a format.
         syslog(priority, "[%s] %s", entry.category.c_str(), entry.message.c_str());

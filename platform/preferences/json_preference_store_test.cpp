@@ -14,9 +14,9 @@
 
 #include "platform/log/logger.h"
 #include "platform/preferences/preference_store.h"
-#include "tests/support/scoped_environment.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {

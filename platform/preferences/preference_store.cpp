@@ -63,16 +63,20 @@ std::optional<Date> PreferenceStore::dateValue(const std::string& key) const { r
 
 std::optional<PreferenceValue> MemoryPreferenceStore::value(const std::string& key) const {
     std::lock_guard lock(mutex_);
-    auto it = std::find_if(values_.begin(), values_.end(), [&](const auto& entry) { return entry.first == key; });
+    auto it =
+        std::find_if(values_.begin(), values_.end(), [&](const auto& entry) { return entry.first == key; });
     if (it == values_.end()) return std::nullopt;
     return it->second;
 }
 
 void MemoryPreferenceStore::set(const std::string& key, PreferenceValue value) {
     std::lock_guard lock(mutex_);
-    auto it = std::find_if(values_.begin(), values_.end(), [&](const auto& entry) { return entry.first == key; });
-    if (it == values_.end()) values_.emplace_back(key, std::move(value));
-    else it->second = std::move(value);
+    auto it =
+        std::find_if(values_.begin(), values_.end(), [&](const auto& entry) { return entry.first == key; });
+    if (it == values_.end())
+        values_.emplace_back(key, std::move(value));
+    else
+        it->second = std::move(value);
 }
 
 void MemoryPreferenceStore::remove(const std::string& key) {

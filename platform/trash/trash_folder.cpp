@@ -49,7 +49,9 @@ std::string TrashFolder::infoFilePath(std::string_view name) const {
     return infoPath() + "/" + std::string(name) + ".trashinfo";
 }
 
-TrashFolder homeTrashFolder() { return homeTrashFolder(processHomeDirectory(), std::getenv("XDG_DATA_HOME")); }
+TrashFolder homeTrashFolder() {
+    return homeTrashFolder(processHomeDirectory(), std::getenv("XDG_DATA_HOME"));
+}
 
 TrashFolder homeTrashFolder(std::string_view home, const char* xdgDataHome) {
     std::string dataHome;

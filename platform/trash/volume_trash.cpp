@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/trash/trash_directories.h"
 #include "platform/env/user_account.h"
+#include "platform/trash/trash_directories.h"
 
 namespace novra {
 

@@ -40,7 +40,8 @@ TEST(NovraProcessTest, AnUnusableHistoryEndsTheProcessBeforeAnyWindow) {
     ::mkdir(dataHome.c_str(), 0700);
     std::ofstream(dataHome + "/novra") << "not a folder";
 
-    const auto run = test::runTool({NOVRA_BINARY}, fixtureEnvironment(folder, dataHome, {"QT_QPA_PLATFORM=offscreen"}));
+    const auto run =
+        test::runTool({NOVRA_BINARY}, fixtureEnvironment(folder, dataHome, {"QT_QPA_PLATFORM=offscreen"}));
     EXPECT_EQ(run.exitCode, 1) << run.output;
     const std::string prefix = "Could not create ModelContainer: ";
     ASSERT_EQ(run.output.rfind(prefix, 0), 0u) << run.output;

@@ -13,8 +13,9 @@ using Kind = OperationOutcome::Kind;
 std::vector<OperationResult> resultsOf(const std::vector<Kind>& kinds) {
     std::vector<OperationResult> results;
     for (Kind kind : kinds) {
-        Candidate candidate{Uuid::random(), "/home/u/x",        1,           {}, {}, RiskLevel::low, false,
-                            false,          RemovalMode::trash, std::nullopt, std::nullopt};
+        Candidate candidate{
+            Uuid::random(),     "/home/u/x",  1,           {}, {}, RiskLevel::low, false, false,
+            RemovalMode::trash, std::nullopt, std::nullopt};
         results.push_back({candidate, OperationOutcome{kind, "why"}, Date{}});
     }
     return results;

@@ -6,12 +6,18 @@ namespace novra {
 
 std::string_view rawValue(PermissionID id) {
     switch (id) {
-        case PermissionID::fullDiskAccess: return "fullDiskAccess";
-        case PermissionID::homeFolder: return "homeFolder";
-        case PermissionID::downloads: return "downloads";
-        case PermissionID::desktop: return "desktop";
-        case PermissionID::documents: return "documents";
-        case PermissionID::notifications: return "notifications";
+        case PermissionID::fullDiskAccess:
+            return "fullDiskAccess";
+        case PermissionID::homeFolder:
+            return "homeFolder";
+        case PermissionID::downloads:
+            return "downloads";
+        case PermissionID::desktop:
+            return "desktop";
+        case PermissionID::documents:
+            return "documents";
+        case PermissionID::notifications:
+            return "notifications";
     }
     return "fullDiskAccess";
 }
@@ -25,10 +31,14 @@ std::optional<PermissionID> permissionIDFromRawValue(std::string_view raw) {
 
 std::string localizedTitle(PermissionStatus status) {
     switch (status) {
-        case PermissionStatus::granted: return localized("Granted");
-        case PermissionStatus::denied: return localized("Denied");
-        case PermissionStatus::indeterminate: return localized("Undetermined");
-        case PermissionStatus::notApplicable: return localized("Not Applicable");
+        case PermissionStatus::granted:
+            return localized("Granted");
+        case PermissionStatus::denied:
+            return localized("Denied");
+        case PermissionStatus::indeterminate:
+            return localized("Undetermined");
+        case PermissionStatus::notApplicable:
+            return localized("Not Applicable");
     }
     return {};
 }
@@ -36,7 +46,8 @@ std::string localizedTitle(PermissionStatus status) {
 namespace {
 
 PermissionItem item(PermissionID id, std::string_view title, std::string_view justification,
-                    std::string_view unlockedFeature, std::string_view degradation, std::string_view address) {
+                    std::string_view unlockedFeature, std::string_view degradation,
+                    std::string_view address) {
     return {id,
             localized(title),
             localized(justification),
@@ -48,12 +59,15 @@ PermissionItem item(PermissionID id, std::string_view title, std::string_view ju
 std::vector<PermissionItem> makeCatalogue() {
     return {
         item(PermissionID::fullDiskAccess, "Full Disk Access",
-             "Allows inventorying and scanning protected locations and app data that macOS shields by default.",
+             "Allows inventorying and scanning protected locations and app data that macOS shields by "
+             "default.",
              "Full scan of caches, logs, and residue in protected areas.",
-             "The scan returns partial results and lists the areas it couldn’t read. Nothing is removed without a "
+             "The scan returns partial results and lists the areas it couldn’t read. Nothing is removed "
+             "without a "
              "preview.",
              "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"),
-        item(PermissionID::homeFolder, "Home Folder", "Reads the contents of your home folder to find recoverable items.",
+        item(PermissionID::homeFolder, "Home Folder",
+             "Reads the contents of your home folder to find recoverable items.",
              "Analysis of personal files and cleanup candidates in your Home folder.",
              "Without read access, Novra only shows the scope you choose manually.",
              "x-apple.systempreferences:com.apple.preference.security?Privacy_FilesAndFolders"),
@@ -66,7 +80,8 @@ std::vector<PermissionItem> makeCatalogue() {
              "Analysis of files piling up on the Desktop.",
              "The Desktop is skipped in the analysis; the rest of the cleanup keeps working.",
              "x-apple.systempreferences:com.apple.preference.security?Privacy_DesktopFolder"),
-        item(PermissionID::documents, "Documents", "Reads the Documents folder to find duplicates and large files.",
+        item(PermissionID::documents, "Documents",
+             "Reads the Documents folder to find duplicates and large files.",
              "Analysis of duplicates and large files in Documents.",
              "Documents is skipped in the analysis; the other categories remain active.",
              "x-apple.systempreferences:com.apple.preference.security?Privacy_DocumentsFolder"),

@@ -44,7 +44,8 @@ std::error_code openForReading(const std::string& path) {
 
 }  // namespace
 
-PermissionInspector PermissionInspector::makeDefault(std::shared_ptr<NotificationAuthorization> notifications) {
+PermissionInspector PermissionInspector::makeDefault(
+    std::shared_ptr<NotificationAuthorization> notifications) {
     PermissionInspector inspector;
     inspector.homeURL = realHomeDirectoryURL();
     const std::string home = inspector.homeURL == "/" ? std::string() : inspector.homeURL;
@@ -57,15 +58,18 @@ PermissionInspector PermissionInspector::makeDefault(std::shared_ptr<Notificatio
 
 PermissionStatus PermissionInspector::status(PermissionID id, bool probeProtectedFolders) const {
     switch (id) {
-        case PermissionID::fullDiskAccess: return fullDiskStatus();
-        case PermissionID::homeFolder: return probeFolder(homeURL);
+        case PermissionID::fullDiskAccess:
+            return fullDiskStatus();
+        case PermissionID::homeFolder:
+            return probeFolder(homeURL);
         case PermissionID::downloads:
             return probeProtectedFolders ? probeFolder(downloadsURL) : PermissionStatus::indeterminate;
         case PermissionID::desktop:
             return probeProtectedFolders ? probeFolder(desktopURL) : PermissionStatus::indeterminate;
         case PermissionID::documents:
             return probeProtectedFolders ? probeFolder(documentsURL) : PermissionStatus::indeterminate;
-        case PermissionID::notifications: return notificationStatus();
+        case PermissionID::notifications:
+            return notificationStatus();
     }
     return PermissionStatus::indeterminate;
 }
@@ -81,10 +85,12 @@ std::vector<ResolvedPermission> PermissionInspector::resolveConcurrently(
     const std::vector<PermissionItem>& items, const std::function<PermissionStatus(PermissionID)>& status) {
     std::vector<PermissionStatus> statuses(items.size(), PermissionStatus::indeterminate);
     // One thread per item: each check may block on its own file system or bus call.
-    parallelFor(items.size(), items.size(), [&](std::size_t index) { statuses[index] = status(items[index].id); });
+    parallelFor(items.size(), items.size(),
+                [&](std::size_t index) { statuses[index] = status(items[index].id); });
     std::vector<ResolvedPermission> resolved;
     resolved.reserve(items.size());
-    for (std::size_t index = 0; index < items.size(); ++index) resolved.push_back({items[index], statuses[index]});
+    for (std::size_t index = 0; index < items.size(); ++index)
+        resolved.push_back({items[index], statuses[index]});
     return resolved;
 }
 
@@ -99,12 +105,14 @@ PermissionStatus PermissionInspector::fullDiskStatus() const {
 
 PermissionStatus PermissionInspector::probeFullDiskPath(const std::string& path) {
     switch (itemKind(path)) {
-        case ItemKind::missing: return PermissionStatus::indeterminate;
+        case ItemKind::missing:
+            return PermissionStatus::indeterminate;
         case ItemKind::folder: {
             const std::error_code error = listFolder(path);
             return error ? classifyError(error) : PermissionStatus::granted;
         }
-        case ItemKind::other: break;
+        case ItemKind::other:
+            break;
     }
     const std::error_code error = openForReading(path);
     return error ? classifyError(error) : PermissionStatus::granted;
@@ -116,17 +124,20 @@ PermissionStatus PermissionInspector::probeFolder(const std::optional<std::strin
     const std::error_code error = listFolder(*folder);
     if (!error) return PermissionStatus::granted;
     return classifyError(error) == PermissionStatus::denied ? PermissionStatus::denied
-                                                             : PermissionStatus::indeterminate;
+                                                            : PermissionStatus::indeterminate;
 }
 
 PermissionStatus PermissionInspector::notificationStatus() const {
     if (!notifications) return PermissionStatus::indeterminate;
     switch (notifications->status()) {
-        case NotificationAuthorizationStatus::notDetermined: return PermissionStatus::indeterminate;
-        case NotificationAuthorizationStatus::denied: return PermissionStatus::denied;
+        case NotificationAuthorizationStatus::notDetermined:
+            return PermissionStatus::indeterminate;
+        case NotificationAuthorizationStatus::denied:
+            return PermissionStatus::denied;
         case NotificationAuthorizationStatus::authorized:
         case NotificationAuthorizationStatus::provisional:
-        case NotificationAuthorizationStatus::ephemeral: return PermissionStatus::granted;
+        case NotificationAuthorizationStatus::ephemeral:
+            return PermissionStatus::granted;
     }
     return PermissionStatus::indeterminate;
 }
@@ -141,9 +152,12 @@ PermissionStatus PermissionInspector::classifyError(std::error_code error) {
 PermissionStatus PermissionInspector::classifyPOSIXError(int number) {
     switch (number) {
         case EPERM:
-        case EACCES: return PermissionStatus::denied;
-        case ENOENT: return PermissionStatus::indeterminate;
-        default: return PermissionStatus::notApplicable;
+        case EACCES:
+            return PermissionStatus::denied;
+        case ENOENT:
+            return PermissionStatus::indeterminate;
+        default:
+            return PermissionStatus::notApplicable;
     }
 }
 

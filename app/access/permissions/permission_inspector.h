@@ -30,7 +30,8 @@ struct PermissionInspector {
     std::shared_ptr<NotificationAuthorization> notifications;
 
     // The real home folder (also inside the sandbox) with its Downloads, Desktop and Documents folders.
-    static PermissionInspector makeDefault(std::shared_ptr<NotificationAuthorization> notifications = nullptr);
+    static PermissionInspector makeDefault(
+        std::shared_ptr<NotificationAuthorization> notifications = nullptr);
 
     // Downloads, Desktop and Documents are only probed when `probeProtectedFolders`; otherwise they
     // are indeterminate without being touched. The home folder is always probed.
@@ -56,7 +57,8 @@ struct PermissionInspector {
 
     // The items' statuses given by `status`, which runs for all items at once; in the items' order.
     static std::vector<ResolvedPermission> resolveConcurrently(
-        const std::vector<PermissionItem>& items, const std::function<PermissionStatus(PermissionID)>& status);
+        const std::vector<PermissionItem>& items,
+        const std::function<PermissionStatus(PermissionID)>& status);
 };
 
 }  // namespace novra

@@ -1,7 +1,6 @@
 #include "app/access/permissions/permission_inspector.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -59,13 +58,16 @@ TEST(PermissionInspectorTest, ProbesFoldersAndFullDiskPaths) {
         };
         const Case cases[] = {
             {"no folder", std::nullopt, PermissionStatus::indeterminate, PermissionStatus::indeterminate},
-            {"missing", tree.path("missing"), PermissionStatus::notApplicable, PermissionStatus::indeterminate},
+            {"missing", tree.path("missing"), PermissionStatus::notApplicable,
+             PermissionStatus::indeterminate},
             {"empty folder", tree.path("empty"), PermissionStatus::granted, PermissionStatus::granted},
             {"readable folder", tree.path("open"), PermissionStatus::granted, PermissionStatus::granted},
-            {"link to a folder", tree.path("link-to-open"), PermissionStatus::granted, PermissionStatus::granted},
+            {"link to a folder", tree.path("link-to-open"), PermissionStatus::granted,
+             PermissionStatus::granted},
             {"closed folder", tree.path("closed"), PermissionStatus::denied, PermissionStatus::denied},
             {"readable file", tree.path("file"), PermissionStatus::notApplicable, PermissionStatus::granted},
-            {"closed file", tree.path("closed-file"), PermissionStatus::notApplicable, PermissionStatus::denied},
+            {"closed file", tree.path("closed-file"), PermissionStatus::notApplicable,
+             PermissionStatus::denied},
             {"pipe, opened without waiting for a writer", tree.path("fifo"), PermissionStatus::notApplicable,
              PermissionStatus::granted},
         };
@@ -95,7 +97,8 @@ TEST(PermissionInspectorTest, StatusOfEachPermission) {
     test::FixtureTree tree(dir.path());
     tree.folder("home/Downloads");
     tree.fileWithContent("home/Desktop", "a file, not a folder");
-    auto notifications = std::make_shared<FakeNotificationAuthorization>(NotificationAuthorizationStatus::provisional);
+    auto notifications =
+        std::make_shared<FakeNotificationAuthorization>(NotificationAuthorizationStatus::provisional);
     PermissionInspector inspector;
     inspector.homeURL = tree.path("home");
     inspector.downloadsURL = tree.path("home/Downloads");
@@ -104,9 +107,10 @@ TEST(PermissionInspectorTest, StatusOfEachPermission) {
     inspector.notifications = notifications;
 
     using S = PermissionStatus;
-    const std::vector<S> probed = {S::granted, S::granted, S::granted, S::notApplicable, S::indeterminate, S::granted};
-    const std::vector<S> unprobed = {S::granted, S::granted, S::indeterminate, S::indeterminate, S::indeterminate,
-                                     S::granted};
+    const std::vector<S> probed = {S::granted,       S::granted,       S::granted,
+                                   S::notApplicable, S::indeterminate, S::granted};
+    const std::vector<S> unprobed = {S::granted,       S::granted,       S::indeterminate,
+                                     S::indeterminate, S::indeterminate, S::granted};
     for (bool probe : {true, false}) {
         const auto resolved = inspector.resolveAll(probe);
         ASSERT_EQ(resolved.size(), 6u);
@@ -142,23 +146,26 @@ TEST(PermissionInspectorTest, ResolvesConcurrentlyInCatalogueOrder) {
     std::condition_variable answered;
     bool notificationsDone = false;
     bool sawNotificationsFirst = false;
-    const auto resolved = PermissionInspector::resolveConcurrently(PermissionItem::all(), [&](PermissionID id) {
-        std::unique_lock lock(mutex);
-        if (id == PermissionID::notifications) {
-            notificationsDone = true;
-            answered.notify_all();
-            return PermissionStatus::denied;
-        }
-        if (id == PermissionID::fullDiskAccess) {
-            // Bounded so that a sequential run fails instead of hanging.
-            sawNotificationsFirst = answered.wait_for(lock, std::chrono::seconds(30), [&] { return notificationsDone; });
-            return PermissionStatus::notApplicable;
-        }
-        return PermissionStatus::granted;
-    });
+    const auto resolved =
+        PermissionInspector::resolveConcurrently(PermissionItem::all(), [&](PermissionID id) {
+            std::unique_lock lock(mutex);
+            if (id == PermissionID::notifications) {
+                notificationsDone = true;
+                answered.notify_all();
+                return PermissionStatus::denied;
+            }
+            if (id == PermissionID::fullDiskAccess) {
+                // Bounded so that a sequential run fails instead of hanging.
+                sawNotificationsFirst =
+                    answered.wait_for(lock, std::chrono::seconds(30), [&] { return notificationsDone; });
+                return PermissionStatus::notApplicable;
+            }
+            return PermissionStatus::granted;
+        });
     EXPECT_TRUE(sawNotificationsFirst);
     ASSERT_EQ(resolved.size(), 6u);
-    for (std::size_t index = 0; index < resolved.size(); ++index) EXPECT_EQ(resolved[index].id(), kAllPermissionIDs[index]);
+    for (std::size_t index = 0; index < resolved.size(); ++index)
+        EXPECT_EQ(resolved[index].id(), kAllPermissionIDs[index]);
     EXPECT_EQ(resolved.front().status, PermissionStatus::notApplicable);
     EXPECT_EQ(resolved.back().status, PermissionStatus::denied);
 }

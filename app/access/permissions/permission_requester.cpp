@@ -9,12 +9,17 @@ namespace {
 
 std::optional<std::string> folderOf(PermissionID id, const PermissionInspector& inspector) {
     switch (id) {
-        case PermissionID::homeFolder: return inspector.homeURL;
-        case PermissionID::downloads: return inspector.downloadsURL;
-        case PermissionID::desktop: return inspector.desktopURL;
-        case PermissionID::documents: return inspector.documentsURL;
+        case PermissionID::homeFolder:
+            return inspector.homeURL;
+        case PermissionID::downloads:
+            return inspector.downloadsURL;
+        case PermissionID::desktop:
+            return inspector.desktopURL;
+        case PermissionID::documents:
+            return inspector.documentsURL;
         case PermissionID::fullDiskAccess:
-        case PermissionID::notifications: break;
+        case PermissionID::notifications:
+            break;
     }
     return std::nullopt;
 }
@@ -33,13 +38,15 @@ bool isURLText(std::string_view text) {
                         [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; });
 }
 
-PermissionRequester::Outcome PermissionRequester::request(PermissionID id, const PermissionInspector& inspector) {
+PermissionRequester::Outcome PermissionRequester::request(PermissionID id,
+                                                          const PermissionInspector& inspector) {
     switch (id) {
         case PermissionID::fullDiskAccess:
             openSettings(id, inspector);
             revealApplication();
             return Outcome::openedSettings;
-        case PermissionID::homeFolder: return requestFolder(id, inspector.homeURL, inspector);
+        case PermissionID::homeFolder:
+            return requestFolder(id, inspector.homeURL, inspector);
         case PermissionID::downloads:
         case PermissionID::desktop:
         case PermissionID::documents: {
@@ -47,7 +54,8 @@ PermissionRequester::Outcome PermissionRequester::request(PermissionID id, const
             if (!folder) return Outcome::notApplicable;
             return requestFolder(id, folder, inspector);
         }
-        case PermissionID::notifications: return requestNotifications(inspector);
+        case PermissionID::notifications:
+            return requestNotifications(inspector);
     }
     return Outcome::notApplicable;
 }
@@ -56,10 +64,13 @@ PermissionRequester::Outcome PermissionRequester::requestFolder(PermissionID id,
                                                                 const std::optional<std::string>& folder,
                                                                 const PermissionInspector& inspector) {
     switch (PermissionInspector::probeFolder(folder)) {
-        case PermissionStatus::granted: return Outcome::granted;
-        case PermissionStatus::notApplicable: return Outcome::notApplicable;
+        case PermissionStatus::granted:
+            return Outcome::granted;
+        case PermissionStatus::notApplicable:
+            return Outcome::notApplicable;
         case PermissionStatus::denied:
-        case PermissionStatus::indeterminate: break;
+        case PermissionStatus::indeterminate:
+            break;
     }
     openSettings(id, inspector);
     return Outcome::openedSettings;
@@ -74,7 +85,8 @@ PermissionRequester::Outcome PermissionRequester::requestNotifications(const Per
             return Outcome::openedSettings;
         case NotificationAuthorizationStatus::authorized:
         case NotificationAuthorizationStatus::provisional:
-        case NotificationAuthorizationStatus::ephemeral: break;
+        case NotificationAuthorizationStatus::ephemeral:
+            break;
     }
     return Outcome::granted;
 }

@@ -13,7 +13,9 @@ using Outcome = PermissionRequester::Outcome;
 using Call = RecordingSettingsOpener::Call;
 using Kind = SettingsDestination::Kind;
 
-std::string addressOf(PermissionID id) { return PermissionItem::all()[static_cast<std::size_t>(id)].settingsURLString; }
+std::string addressOf(PermissionID id) {
+    return PermissionItem::all()[static_cast<std::size_t>(id)].settingsURLString;
+}
 
 TEST(PermissionRequesterTest, ProbesOrSendsTheUserToTheSettings) {
     test::TempDir dir;
@@ -36,11 +38,15 @@ TEST(PermissionRequesterTest, ProbesOrSendsTheUserToTheSettings) {
     };
     const Case cases[] = {
         // Full Disk Access is never probed: the settings open and the application is shown.
-        {PermissionID::fullDiskAccess, false, Outcome::openedSettings,
+        {PermissionID::fullDiskAccess,
+         false,
+         Outcome::openedSettings,
          {{addressOf(PermissionID::fullDiskAccess), {}, false}, {{}, {}, true}}},
         {PermissionID::homeFolder, false, Outcome::granted, {}},
         {PermissionID::downloads, false, Outcome::granted, {}},
-        {PermissionID::desktop, false, Outcome::openedSettings,
+        {PermissionID::desktop,
+         false,
+         Outcome::openedSettings,
          {{addressOf(PermissionID::desktop), {Kind::folder, tree.path("home/Desktop")}, false}}},
         {PermissionID::documents, false, Outcome::notApplicable, {}},
         {PermissionID::downloads, true, Outcome::notApplicable, {}},
@@ -80,10 +86,11 @@ TEST(PermissionRequesterTest, AsksForNotificationsOnlyWhileUndecided) {
         PermissionRequester requester(notifications, opener);
         EXPECT_EQ(requester.request(PermissionID::notifications, PermissionInspector{}), c.outcome);
         EXPECT_EQ(notifications.requestCount(), c.requests);
-        const std::vector<Call> expected =
-            c.openedSettings ? std::vector<Call>{{addressOf(PermissionID::notifications),
-                                                   {Kind::notificationSettings, {}}, false}}
-                             : std::vector<Call>{};
+        const std::vector<Call> expected = c.openedSettings
+                                               ? std::vector<Call>{{addressOf(PermissionID::notifications),
+                                                                    {Kind::notificationSettings, {}},
+                                                                    false}}
+                                               : std::vector<Call>{};
         EXPECT_EQ(opener.calls(), expected);
     }
 }

@@ -19,24 +19,28 @@ CapabilityTexts textsOf(const Capability& capability) {
         case Capability::Kind::container:
             return {"No permission needed", "Works right away — nothing to grant."};
         case Capability::Kind::home:
-            return {"Home folder",
-                    "Caches and leftovers live inside your Home folder. Some protected locations may still need "
-                    "additional macOS permissions."};
+            return {
+                "Home folder",
+                "Caches and leftovers live inside your Home folder. Some protected locations may still need "
+                "additional macOS permissions."};
         case Capability::Kind::fullDisk:
             return {"Full Disk Access",
                     "Lets Novra read system folders that the sandbox hides. Optional — everything else keeps "
                     "working without it."};
-        case Capability::Kind::root: break;
+        case Capability::Kind::root:
+            break;
     }
     switch (capability.grantedRoot().value_or(GrantedRoot::applications)) {
         case GrantedRoot::applications:
             return {"Applications folder",
                     "Needed to list installed apps, uninstall them, and find outdated browser versions."};
         case GrantedRoot::homebrew:
-            return {"Homebrew folder",
-                    "Lets Novra reclaim Homebrew downloads and outdated versions without running any command."};
+            return {
+                "Homebrew folder",
+                "Lets Novra reclaim Homebrew downloads and outdated versions without running any command."};
         case GrantedRoot::externalVolumes:
-            return {"External volumes", "Needed to empty the Trash of external disks and measure what they hold."};
+            return {"External volumes",
+                    "Needed to empty the Trash of external disks and measure what they hold."};
     }
     return {};
 }
@@ -71,13 +75,18 @@ Capability decodeCapability(const nlohmann::json& document) {
     if (found != 1) throw CapabilityDecodingError("Invalid number of keys found, expected one.");
     if (!value->is_object()) throw CapabilityDecodingError("Expected an object under the case's key.");
     switch (*kind) {
-        case Capability::Kind::container: return Capability::container();
-        case Capability::Kind::home: return Capability::home();
-        case Capability::Kind::fullDisk: return Capability::fullDisk();
-        case Capability::Kind::root: break;
+        case Capability::Kind::container:
+            return Capability::container();
+        case Capability::Kind::home:
+            return Capability::home();
+        case Capability::Kind::fullDisk:
+            return Capability::fullDisk();
+        case Capability::Kind::root:
+            break;
     }
     const auto raw = value->find("_0");
-    if (raw == value->end() || !raw->is_string()) throw CapabilityDecodingError("No value associated with key _0.");
+    if (raw == value->end() || !raw->is_string())
+        throw CapabilityDecodingError("No value associated with key _0.");
     const std::optional<GrantedRoot> root = grantedRootFromRawValue(raw->get<std::string>());
     if (!root) {
         throw CapabilityDecodingError("Cannot initialize GrantedRoot from invalid String value " +

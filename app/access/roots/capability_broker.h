@@ -18,8 +18,8 @@ class CapabilityBroker {
 public:
     // The three objects must outlive the broker; it never changes them. `makeInspector` builds the
     // inspector a refresh probes with (the default one unless a test gives its own).
-    CapabilityBroker(SandboxHomeAccess& home, SandboxApplicationsAccess& applications, GrantedRootStore& roots,
-                     std::function<PermissionInspector()> makeInspector = {});
+    CapabilityBroker(SandboxHomeAccess& home, SandboxApplicationsAccess& applications,
+                     GrantedRootStore& roots, std::function<PermissionInspector()> makeInspector = {});
 
     bool hasAccess(const Capability& capability) const;
 

@@ -35,22 +35,29 @@ TEST(CapabilityBrokerTest, AnswersEachCapabilityFromTheGrants) {
         std::vector<std::pair<std::string, std::string>> grants;  // preference key → folder
         std::vector<Capability> usable;
     };
-    const std::vector<Capability> all = {
-        Capability::container(), Capability::home(), Capability::root(GrantedRoot::applications),
-        Capability::root(GrantedRoot::homebrew), Capability::root(GrantedRoot::externalVolumes),
-        Capability::fullDisk()};
+    const std::vector<Capability> all = {Capability::container(),
+                                         Capability::home(),
+                                         Capability::root(GrantedRoot::applications),
+                                         Capability::root(GrantedRoot::homebrew),
+                                         Capability::root(GrantedRoot::externalVolumes),
+                                         Capability::fullDisk()};
     const Case cases[] = {
         {"not sandboxed", false, {}, {all[0], all[1], all[2], all[3], all[4]}},
         {"sandboxed, nothing granted", true, {}, {all[0]}},
         {"sandboxed, home expired", true, {{"sandbox.home.bookmark", "gone"}}, {all[0]}},
-        {"sandboxed, home and Homebrew granted", true,
+        {"sandboxed, home and Homebrew granted",
+         true,
          {{"sandbox.home.bookmark", "home"}, {"sandbox.root.homebrew.bookmark", "brew"}},
          {all[0], all[1], all[3]}},
         // The Applications folder is judged by its own grant, never by the store's.
-        {"sandboxed, Applications granted in the store only", true,
-         {{"sandbox.root.applications.bookmark", "Applications"}}, {all[0]}},
-        {"sandboxed, Applications and volumes granted", true,
-         {{"sandbox.applications.bookmark", "Applications"}, {"sandbox.root.externalVolumes.bookmark", "mnt/usb"}},
+        {"sandboxed, Applications granted in the store only",
+         true,
+         {{"sandbox.root.applications.bookmark", "Applications"}},
+         {all[0]}},
+        {"sandboxed, Applications and volumes granted",
+         true,
+         {{"sandbox.applications.bookmark", "Applications"},
+          {"sandbox.root.externalVolumes.bookmark", "mnt/usb"}},
          {all[0], all[2], all[4]}},
     };
     for (const Case& c : cases) {
@@ -61,8 +68,9 @@ TEST(CapabilityBrokerTest, AnswersEachCapabilityFromTheGrants) {
         const FolderGrantServices services{f.defaults, f.picker, f.scope, c.sandboxed};
         SandboxHomeAccess home(services, [&] { return f.tree.path("home"); });
         SandboxApplicationsAccess applications(services, f.tree.path("Applications"));
-        GrantedRootStore roots(services, {f.tree.path("Applications"), [&] { return f.tree.path("brew"); },
-                                          {f.tree.path("mnt")}});
+        GrantedRootStore roots(
+            services,
+            {f.tree.path("Applications"), [&] { return f.tree.path("brew"); }, {f.tree.path("mnt")}});
         CapabilityBroker broker(home, applications, roots, [] { return PermissionInspector{}; });
         for (const Capability& capability : all) {
             const bool expected = std::find(c.usable.begin(), c.usable.end(), capability) != c.usable.end();

@@ -20,10 +20,12 @@ TEST(GrantedRootTest, RawValuesGoBothWays) {
 }
 
 TEST(CapabilityTest, EqualsAndHashesByCaseAndRoot) {
-    const std::unordered_set<Capability> all = {
-        Capability::container(), Capability::home(), Capability::root(GrantedRoot::applications),
-        Capability::root(GrantedRoot::homebrew), Capability::root(GrantedRoot::externalVolumes),
-        Capability::fullDisk()};
+    const std::unordered_set<Capability> all = {Capability::container(),
+                                                Capability::home(),
+                                                Capability::root(GrantedRoot::applications),
+                                                Capability::root(GrantedRoot::homebrew),
+                                                Capability::root(GrantedRoot::externalVolumes),
+                                                Capability::fullDisk()};
     EXPECT_EQ(all.size(), 6u);
     EXPECT_EQ(Capability::root(GrantedRoot::homebrew), Capability::root(GrantedRoot::homebrew));
     EXPECT_NE(Capability::root(GrantedRoot::homebrew), Capability::root(GrantedRoot::applications));

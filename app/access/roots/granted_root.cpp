@@ -6,9 +6,12 @@ namespace novra {
 
 std::string_view rawValue(GrantedRoot root) {
     switch (root) {
-        case GrantedRoot::applications: return "applications";
-        case GrantedRoot::homebrew: return "homebrew";
-        case GrantedRoot::externalVolumes: return "externalVolumes";
+        case GrantedRoot::applications:
+            return "applications";
+        case GrantedRoot::homebrew:
+            return "homebrew";
+        case GrantedRoot::externalVolumes:
+            return "externalVolumes";
     }
     return "applications";
 }

@@ -103,9 +103,12 @@ void GrantedRootStore::revalidate() {
 
 std::string GrantedRootStore::defaultURL(GrantedRoot root) const {
     switch (root) {
-        case GrantedRoot::applications: return folders_.applications;
-        case GrantedRoot::homebrew: return folders_.homebrew ? folders_.homebrew() : homebrewPrefix();
-        case GrantedRoot::externalVolumes: break;
+        case GrantedRoot::applications:
+            return folders_.applications;
+        case GrantedRoot::homebrew:
+            return folders_.homebrew ? folders_.homebrew() : homebrewPrefix();
+        case GrantedRoot::externalVolumes:
+            break;
     }
     for (const std::string& volumeRoot : folders_.volumeRoots) {
         if (isFolder(volumeRoot)) return volumeRoot;
@@ -120,9 +123,11 @@ std::string GrantedRootStore::bookmarkKey(GrantedRoot root) {
 std::string_view GrantedRootStore::panelMessage(GrantedRoot root) {
     switch (root) {
         case GrantedRoot::applications:
-            return "Choose the Applications folder so Novra can list what is installed. Nothing is removed now.";
+            return "Choose the Applications folder so Novra can list what is installed. Nothing is removed "
+                   "now.";
         case GrantedRoot::homebrew:
-            return "Choose your Homebrew folder so Novra can measure downloads and outdated versions. Nothing is "
+            return "Choose your Homebrew folder so Novra can measure downloads and outdated versions. "
+                   "Nothing is "
                    "removed now.";
         case GrantedRoot::externalVolumes:
             return "Choose the Volumes folder so Novra can see your external disks. Nothing is removed now.";
@@ -130,7 +135,8 @@ std::string_view GrantedRootStore::panelMessage(GrantedRoot root) {
     return {};
 }
 
-bool GrantedRootStore::isAcceptedFolder(const std::string& picked, GrantedRoot root, const std::string& defaultFolder,
+bool GrantedRootStore::isAcceptedFolder(const std::string& picked, GrantedRoot root,
+                                        const std::string& defaultFolder,
                                         const std::vector<std::string>& volumeRoots) {
     if (isSameFolder(picked, defaultFolder)) return true;
     if (root != GrantedRoot::externalVolumes) return false;

@@ -28,7 +28,8 @@ public:
     using State = FolderGrantState;
 
     // The roots restored at creation and revalidated, in this order.
-    static constexpr std::array<GrantedRoot, 2> kManagedRoots{GrantedRoot::homebrew, GrantedRoot::externalVolumes};
+    static constexpr std::array<GrantedRoot, 2> kManagedRoots{GrantedRoot::homebrew,
+                                                              GrantedRoot::externalVolumes};
 
     // Where the roots' folders are; tests give their own.
     struct Folders {
@@ -66,7 +67,8 @@ public:
     // The English text the panel shows for the root.
     static std::string_view panelMessage(GrantedRoot root);
     // The acceptance rule above, with `defaultFolder` the root's default folder.
-    static bool isAcceptedFolder(const std::string& picked, GrantedRoot root, const std::string& defaultFolder,
+    static bool isAcceptedFolder(const std::string& picked, GrantedRoot root,
+                                 const std::string& defaultFolder,
                                  const std::vector<std::string>& volumeRoots);
 
     ChangeObservers& observers() { return observers_; }

@@ -32,11 +32,13 @@ struct RootsFixture {
         tree.symlink("home/user/usb-link", tree.path("mnt/usb"));
     }
     GrantedRootStore::Folders folders() const {
-        return {tree.path("Applications"), [this] { return tree.path("brew"); },
+        return {tree.path("Applications"),
+                [this] { return tree.path("brew"); },
                 {tree.path("media/user"), tree.path("run/media/user"), tree.path("mnt")}};
     }
     std::unique_ptr<GrantedRootStore> make() {
-        return std::make_unique<GrantedRootStore>(FolderGrantServices{defaults, picker, scope, sandboxed}, folders());
+        return std::make_unique<GrantedRootStore>(FolderGrantServices{defaults, picker, scope, sandboxed},
+                                                  folders());
     }
 };
 
@@ -68,8 +70,9 @@ TEST(GrantedRootStoreTest, AcceptsPicksByRoot) {
     for (const Case& c : cases) {
         GrantedRootStore store({f.defaults, f.picker, f.scope, true}, folders);
         const std::string picked = c.picked.empty() ? f.dir.path() : f.tree.path(c.picked);
-        EXPECT_EQ(GrantedRootStore::isAcceptedFolder(picked, c.root, store.defaultURL(c.root), folders.volumeRoots),
-                  c.accepted)
+        EXPECT_EQ(
+            GrantedRootStore::isAcceptedFolder(picked, c.root, store.defaultURL(c.root), folders.volumeRoots),
+            c.accepted)
             << rawValue(c.root) << " " << c.picked;
         f.picker.add(picked);
         EXPECT_EQ(store.requestGrant(c.root), c.accepted) << rawValue(c.root) << " " << c.picked;
@@ -83,7 +86,8 @@ TEST(GrantedRootStoreTest, AcceptsPicksByRoot) {
 TEST(GrantedRootStoreTest, KeepsEachRootOnItsOwn) {
     RootsFixture f;
     auto store = f.make();
-    for (GrantedRoot root : kAllGrantedRoots) EXPECT_EQ(store->state(root), State::needsGrant) << rawValue(root);
+    for (GrantedRoot root : kAllGrantedRoots)
+        EXPECT_EQ(store->state(root), State::needsGrant) << rawValue(root);
     EXPECT_EQ(store->defaultURL(GrantedRoot::externalVolumes), f.tree.path("media/user"));
 
     f.picker.add(f.tree.path("mnt/usb"));

@@ -21,7 +21,8 @@ bool isSameFolder(const std::string& picked, const std::string& expected) {
         pickedInfo.st_dev == expectedInfo.st_dev && pickedInfo.st_ino == expectedInfo.st_ino) {
         return true;
     }
-    return fs::resolveSymlinks(fs::standardizePath(picked)) == fs::resolveSymlinks(fs::standardizePath(expected));
+    return fs::resolveSymlinks(fs::standardizePath(picked)) ==
+           fs::resolveSymlinks(fs::standardizePath(expected));
 }
 
 }  // namespace novra

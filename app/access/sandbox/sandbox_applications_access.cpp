@@ -2,9 +2,12 @@
 
 namespace novra {
 
-SandboxApplicationsAccess::SandboxApplicationsAccess(FolderGrantServices services, std::string applicationsFolder)
-    : FolderGrant({std::string(kBookmarkKey), [folder = std::move(applicationsFolder)] { return folder; },
-                   std::string(kPanelMessage), {}},
+SandboxApplicationsAccess::SandboxApplicationsAccess(FolderGrantServices services,
+                                                     std::string applicationsFolder)
+    : FolderGrant({std::string(kBookmarkKey),
+                   [folder = std::move(applicationsFolder)] { return folder; },
+                   std::string(kPanelMessage),
+                   {}},
                   services) {}
 
 }  // namespace novra

@@ -8,8 +8,10 @@ namespace {
 
 FolderGrantConfiguration homeConfiguration(std::function<std::string()> realHome) {
     if (!realHome) realHome = [] { return realHomeDirectoryURL(); };
-    return {std::string(SandboxHomeAccess::kBookmarkKey), std::move(realHome),
-            std::string(SandboxHomeAccess::kPanelMessage), {}};
+    return {std::string(SandboxHomeAccess::kBookmarkKey),
+            std::move(realHome),
+            std::string(SandboxHomeAccess::kPanelMessage),
+            {}};
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ struct HomeFixture {
         tree.symlink("home-link", home);
     }
     // Names in the table are relative to the fixture's root.
-    std::string path(const std::string& relative) const { return relative.empty() ? "" : tree.path(relative); }
+    std::string path(const std::string& relative) const {
+        return relative.empty() ? "" : tree.path(relative);
+    }
     std::unique_ptr<SandboxHomeAccess> make() {
         return std::make_unique<SandboxHomeAccess>(FolderGrantServices{defaults, picker, scope, sandboxed},
                                                    [this] { return home; });
@@ -76,7 +78,7 @@ struct Case {
     bool deniedWrongFolder;
     Stored stored;
     std::string storedFolder;
-    std::vector<std::string> scopeCalls;  // "start <relative>" / "stop <relative>"
+    std::vector<std::string> scopeCalls;            // "start <relative>" / "stop <relative>"
     std::optional<bool> lastResult = std::nullopt;  // of the last requestGrant in `act`
 };
 
@@ -94,85 +96,235 @@ TEST(SandboxHomeAccessTest, DrivesTheGrantThroughEveryState) {
     auto nothing = [](HomeFixture&, SandboxHomeAccess&) {};
 
     const std::vector<Case> cases = {
-        {"no bookmark stored", none, nothing, State::needsGrant, "home/user", "", false, Stored::nothing, "", {}},
-        {"bookmark restored", [](HomeFixture& f) { f.storeBookmarkOf("home/user"); }, nothing, State::granted,
-         "home/user", "home/user", false, Stored::fresh, "home/user", {"start home/user"}},
+        {"no bookmark stored",
+         none,
+         nothing,
+         State::needsGrant,
+         "home/user",
+         "",
+         false,
+         Stored::nothing,
+         "",
+         {}},
+        {"bookmark restored",
+         [](HomeFixture& f) { f.storeBookmarkOf("home/user"); },
+         nothing,
+         State::granted,
+         "home/user",
+         "home/user",
+         false,
+         Stored::fresh,
+         "home/user",
+         {"start home/user"}},
         {"stale bookmark restored and rewritten",
          [](HomeFixture& f) {
              f.storeBookmarkOf("home/user");
              f.replaceHomeFolder();
          },
-         nothing, State::granted, "home/user", "home/user", false, Stored::fresh, "home/user", {"start home/user"}},
+         nothing,
+         State::granted,
+         "home/user",
+         "home/user",
+         false,
+         Stored::fresh,
+         "home/user",
+         {"start home/user"}},
         {"unresolvable bookmark forgotten",
          [](HomeFixture& f) {
              f.storeBookmarkOf("home/other");
              std::filesystem::remove(f.path("home/other"));
          },
-         nothing, State::expired, "home/user", "", false, Stored::nothing, "", {}},
+         nothing,
+         State::expired,
+         "home/user",
+         "",
+         false,
+         Stored::nothing,
+         "",
+         {}},
         {"garbage under the key forgotten",
-         [](HomeFixture& f) { f.defaults.set(std::string(SandboxHomeAccess::kBookmarkKey), PreferenceData{1, 2}); },
-         nothing, State::expired, "home/user", "", false, Stored::nothing, "", {}},
+         [](HomeFixture& f) {
+             f.defaults.set(std::string(SandboxHomeAccess::kBookmarkKey), PreferenceData{1, 2});
+         },
+         nothing,
+         State::expired,
+         "home/user",
+         "",
+         false,
+         Stored::nothing,
+         "",
+         {}},
         {"restored folder refused",
          [](HomeFixture& f) {
              f.storeBookmarkOf("home/user");
              f.scope.refuse(f.home);
          },
-         nothing, State::expired, "home/user", "", false, Stored::nothing, "", {"start home/user"}},
-        {"home folder granted", none, [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home/user"); },
-         State::granted, "home/user", "home/user", false, Stored::fresh, "home/user", {"start home/user"}, true},
-        {"home folder granted through a link", none,
-         [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home-link"); }, State::granted, "home-link",
-         "home-link", false, Stored::fresh, "home-link", {"start home-link"}, true},
-        {"parent chosen", none, [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home"); },
-         State::needsGrant, "home/user", "", true, Stored::nothing, "", {}, false},
-        {"child chosen", none, [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home/user/Documents"); },
-         State::needsGrant, "home/user", "", true, Stored::nothing, "", {}, false},
-        {"sibling chosen while granted", [](HomeFixture& f) { f.storeBookmarkOf("home/user"); },
-         [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home/other"); }, State::granted, "home/user",
-         "home/user", true, Stored::fresh, "home/user", {"start home/user"}, false},
-        {"cancel after a wrong pick clears the notice", none,
+         nothing,
+         State::expired,
+         "home/user",
+         "",
+         false,
+         Stored::nothing,
+         "",
+         {"start home/user"}},
+        {"home folder granted",
+         none,
+         [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home/user"); },
+         State::granted,
+         "home/user",
+         "home/user",
+         false,
+         Stored::fresh,
+         "home/user",
+         {"start home/user"},
+         true},
+        {"home folder granted through a link",
+         none,
+         [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home-link"); },
+         State::granted,
+         "home-link",
+         "home-link",
+         false,
+         Stored::fresh,
+         "home-link",
+         {"start home-link"},
+         true},
+        {"parent chosen",
+         none,
+         [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home"); },
+         State::needsGrant,
+         "home/user",
+         "",
+         true,
+         Stored::nothing,
+         "",
+         {},
+         false},
+        {"child chosen",
+         none,
+         [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home/user/Documents"); },
+         State::needsGrant,
+         "home/user",
+         "",
+         true,
+         Stored::nothing,
+         "",
+         {},
+         false},
+        {"sibling chosen while granted",
+         [](HomeFixture& f) { f.storeBookmarkOf("home/user"); },
+         [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home/other"); },
+         State::granted,
+         "home/user",
+         "home/user",
+         true,
+         Stored::fresh,
+         "home/user",
+         {"start home/user"},
+         false},
+        {"cancel after a wrong pick clears the notice",
+         none,
          [&](HomeFixture& f, SandboxHomeAccess& a) {
              request(f, a, "home");
              request(f, a, std::nullopt);
          },
-         State::needsGrant, "home/user", "", false, Stored::nothing, "", {}, false},
-        {"access refused to the pick", [](HomeFixture& f) { f.scope.refuse(f.home); },
-         [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home/user"); }, State::needsGrant, "home/user",
-         "", false, Stored::nothing, "", {"start home/user"}, false},
+         State::needsGrant,
+         "home/user",
+         "",
+         false,
+         Stored::nothing,
+         "",
+         {},
+         false},
+        {"access refused to the pick",
+         [](HomeFixture& f) { f.scope.refuse(f.home); },
+         [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home/user"); },
+         State::needsGrant,
+         "home/user",
+         "",
+         false,
+         Stored::nothing,
+         "",
+         {"start home/user"},
+         false},
         {"granted again: the new access starts before the old stops",
          [](HomeFixture& f) { f.storeBookmarkOf("home/user"); },
-         [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home-link"); }, State::granted, "home-link",
-         "home-link", false, Stored::fresh, "home-link",
-         {"start home/user", "start home-link", "stop home/user"}, true},
-        {"granted again but refused keeps the old grant", [](HomeFixture& f) { f.storeBookmarkOf("home/user"); },
+         [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home-link"); },
+         State::granted,
+         "home-link",
+         "home-link",
+         false,
+         Stored::fresh,
+         "home-link",
+         {"start home/user", "start home-link", "stop home/user"},
+         true},
+        {"granted again but refused keeps the old grant",
+         [](HomeFixture& f) { f.storeBookmarkOf("home/user"); },
          [&](HomeFixture& f, SandboxHomeAccess& a) {
              f.scope.refuse(f.path("home-link"));
              request(f, a, "home-link");
          },
-         State::granted, "home/user", "home/user", false, Stored::fresh, "home/user",
-         {"start home/user", "start home-link"}, false},
-        {"expired at start, granted again", [](HomeFixture& f) {
+         State::granted,
+         "home/user",
+         "home/user",
+         false,
+         Stored::fresh,
+         "home/user",
+         {"start home/user", "start home-link"},
+         false},
+        {"expired at start, granted again",
+         [](HomeFixture& f) {
              f.storeBookmarkOf("home/other");
              std::filesystem::remove(f.path("home/other"));
          },
-         [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home/user"); }, State::granted, "home/user",
-         "home/user", false, Stored::fresh, "home/user", {"start home/user"}, true},
-        {"revoke", [](HomeFixture& f) { f.storeBookmarkOf("home-link"); },
+         [&](HomeFixture& f, SandboxHomeAccess& a) { request(f, a, "home/user"); },
+         State::granted,
+         "home/user",
+         "home/user",
+         false,
+         Stored::fresh,
+         "home/user",
+         {"start home/user"},
+         true},
+        {"revoke",
+         [](HomeFixture& f) { f.storeBookmarkOf("home-link"); },
          [&](HomeFixture& f, SandboxHomeAccess& a) {
              request(f, a, "home");
              a.revoke();
          },
-         State::needsGrant, "home/user", "", false, Stored::nothing, "", {"start home-link", "stop home-link"}, false},
-        {"revalidate with the folder still there", [](HomeFixture& f) { f.storeBookmarkOf("home/user"); },
-         [](HomeFixture&, SandboxHomeAccess& a) { a.revalidate(); }, State::granted, "home/user", "home/user", false,
-         Stored::fresh, "home/user", {"start home/user"}},
-        {"revalidate after the folder vanished", [](HomeFixture& f) { f.storeBookmarkOf("home-link"); },
+         State::needsGrant,
+         "home/user",
+         "",
+         false,
+         Stored::nothing,
+         "",
+         {"start home-link", "stop home-link"},
+         false},
+        {"revalidate with the folder still there",
+         [](HomeFixture& f) { f.storeBookmarkOf("home/user"); },
+         [](HomeFixture&, SandboxHomeAccess& a) { a.revalidate(); },
+         State::granted,
+         "home/user",
+         "home/user",
+         false,
+         Stored::fresh,
+         "home/user",
+         {"start home/user"}},
+        {"revalidate after the folder vanished",
+         [](HomeFixture& f) { f.storeBookmarkOf("home-link"); },
          [](HomeFixture& f, SandboxHomeAccess& a) {
              std::filesystem::remove(f.path("home-link"));
              a.revalidate();
          },
-         State::expired, "home-link", "", false, Stored::kept, "", {"start home-link", "stop home-link"}},
-        {"revalidate after the folder became a file", [](HomeFixture& f) { f.storeBookmarkOf("home/other"); },
+         State::expired,
+         "home-link",
+         "",
+         false,
+         Stored::kept,
+         "",
+         {"start home-link", "stop home-link"}},
+        {"revalidate after the folder became a file",
+         [](HomeFixture& f) { f.storeBookmarkOf("home/other"); },
          [](HomeFixture& f, SandboxHomeAccess& a) {
              std::filesystem::remove(f.path("home/other"));
              f.tree.fileWithContent("home/other", "x");
@@ -180,12 +332,26 @@ TEST(SandboxHomeAccessTest, DrivesTheGrantThroughEveryState) {
              a.revalidate();
          },
          // The bookmark stays for the next start, which will find no folder there.
-         State::expired, "home/other", "", false, Stored::kept, "", {"start home/other", "stop home/other"}},
-        {"revalidate does nothing unless granted", none, [](HomeFixture& f, SandboxHomeAccess& a) {
+         State::expired,
+         "home/other",
+         "",
+         false,
+         Stored::kept,
+         "",
+         {"start home/other", "stop home/other"}},
+        {"revalidate does nothing unless granted",
+         none,
+         [](HomeFixture& f, SandboxHomeAccess& a) {
              std::filesystem::remove_all(f.home);
              a.revalidate();
          },
-         State::needsGrant, "home/user", "", false, Stored::nothing, "", {}},
+         State::needsGrant,
+         "home/user",
+         "",
+         false,
+         Stored::nothing,
+         "",
+         {}},
     };
 
     for (const Case& c : cases) {
@@ -291,7 +457,8 @@ TEST(SandboxApplicationsAccessTest, GrantsOnlyTheApplicationsFolder) {
     EXPECT_EQ(access.state(), FolderGrantState::granted);
     EXPECT_EQ(access.applicationsURL(), tree.path("apps-link"));
     ASSERT_EQ(picker.requests().size(), 2u);
-    EXPECT_EQ(picker.requests()[0], (FolderPickRequest{applications, std::string(SandboxApplicationsAccess::kPanelMessage)}));
+    EXPECT_EQ(picker.requests()[0],
+              (FolderPickRequest{applications, std::string(SandboxApplicationsAccess::kPanelMessage)}));
     EXPECT_TRUE(defaults.dataValue("sandbox.applications.bookmark"));
     EXPECT_FALSE(defaults.dataValue("sandbox.home.bookmark"));
 

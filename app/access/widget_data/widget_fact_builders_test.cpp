@@ -12,8 +12,9 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 const Date kWhen = Date(std::chrono::seconds(1'700'000'000));
 
 Candidate sized(std::optional<std::int64_t> bytes) {
-    Candidate candidate{Uuid::random(), "/home/u/.cache/x", std::nullopt, {}, {}, RiskLevel::low, false,
-                        false,          RemovalMode::trash, std::nullopt, std::nullopt};
+    Candidate candidate{
+        Uuid::random(), "/home/u/.cache/x", std::nullopt, {},          {}, RiskLevel::low, false,
+        false,          RemovalMode::trash, std::nullopt, std::nullopt};
     candidate.path = "/home/u/.cache/x";
     candidate.sizeInBytes = bytes;
     return candidate;

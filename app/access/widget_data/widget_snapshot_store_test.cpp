@@ -203,8 +203,9 @@ TEST_F(WidgetFactsStoreTest, UpsertReplacesMovesToTheEndAndWritesOnlyChanges) {
 TEST_F(WidgetFactsStoreTest, ResultsOfEachFeatureBecomeTheirCategorysFact) {
     CleanRule rule;
     rule.title = "Caches";
-    Candidate candidate{Uuid::random(), "/home/u/.cache/x", std::nullopt, {}, {}, RiskLevel::low, false,
-                        false,          RemovalMode::trash, std::nullopt, std::nullopt};
+    Candidate candidate{
+        Uuid::random(), "/home/u/.cache/x", std::nullopt, {},          {}, RiskLevel::low, false,
+        false,          RemovalMode::trash, std::nullopt, std::nullopt};
     candidate.sizeInBytes = 9;
     store.recordCleanResults({{rule, {candidate}}}, kDay0);
     AIToolScanResult tool;

@@ -84,10 +84,17 @@ TEST(ByteCountFormatTest, RoundsHalfUpPerUnitAndCarriesIntoTheNextUnit) {
         std::int64_t bytes;
         const char* formatted;
     } cases[] = {
-        {2499, "2\u00A0KB"},          {2500, "3\u00A0KB"},         {999499, "999\u00A0KB"},
-        {1249999, "1.2\u00A0MB"},     {1250000, "1.3\u00A0MB"},    {999950000, "1\u00A0GB"},
-        {1005000000, "1.01\u00A0GB"}, {2000000000, "2\u00A0GB"},   {1234567890123, "1.23\u00A0TB"},
-        {-1500, "-2\u00A0KB"},        {std::numeric_limits<std::int64_t>::min(), "-9.22\u00A0EB"},
+        {2499, "2\u00A0KB"},
+        {2500, "3\u00A0KB"},
+        {999499, "999\u00A0KB"},
+        {1249999, "1.2\u00A0MB"},
+        {1250000, "1.3\u00A0MB"},
+        {999950000, "1\u00A0GB"},
+        {1005000000, "1.01\u00A0GB"},
+        {2000000000, "2\u00A0GB"},
+        {1234567890123, "1.23\u00A0TB"},
+        {-1500, "-2\u00A0KB"},
+        {std::numeric_limits<std::int64_t>::min(), "-9.22\u00A0EB"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatByteCount(c.bytes, "en"), c.formatted) << c.bytes;

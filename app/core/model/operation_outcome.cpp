@@ -4,11 +4,16 @@ namespace novra {
 
 std::string_view OperationOutcome::caseName() const {
     switch (kind) {
-        case Kind::trashed: return "trashed";
-        case Kind::removedPermanently: return "removedPermanently";
-        case Kind::skippedMissing: return "skippedMissing";
-        case Kind::refusedProtected: return "refusedProtected";
-        case Kind::failed: return "failed";
+        case Kind::trashed:
+            return "trashed";
+        case Kind::removedPermanently:
+            return "removedPermanently";
+        case Kind::skippedMissing:
+            return "skippedMissing";
+        case Kind::refusedProtected:
+            return "refusedProtected";
+        case Kind::failed:
+            return "failed";
     }
     return "failed";
 }

@@ -18,7 +18,9 @@ struct OperationOutcome {
     static OperationOutcome trashed() { return {Kind::trashed, {}}; }
     static OperationOutcome removedPermanently() { return {Kind::removedPermanently, {}}; }
     static OperationOutcome skippedMissing() { return {Kind::skippedMissing, {}}; }
-    static OperationOutcome refusedProtected(std::string reason) { return {Kind::refusedProtected, std::move(reason)}; }
+    static OperationOutcome refusedProtected(std::string reason) {
+        return {Kind::refusedProtected, std::move(reason)};
+    }
     static OperationOutcome failed(std::string error) { return {Kind::failed, std::move(error)}; }
 
     // The case name, which the history stores as the record's outcome ("trashed", "failed", ...).

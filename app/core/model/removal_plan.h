@@ -22,7 +22,7 @@ struct UninstallPlan {
     Uuid id;
     Date createdAt;
     std::string appBundleID;
-    std::string appBundleURL;            // path of the application bundle
+    std::string appBundleURL;           // path of the application bundle
     std::vector<Candidate> candidates;  // the bundle and its leftovers
 };
 

@@ -4,9 +4,12 @@ namespace novra {
 
 std::string_view rawValue(RiskLevel risk) {
     switch (risk) {
-        case RiskLevel::low: return "low";
-        case RiskLevel::moderate: return "moderate";
-        case RiskLevel::high: return "high";
+        case RiskLevel::low:
+            return "low";
+        case RiskLevel::moderate:
+            return "moderate";
+        case RiskLevel::high:
+            return "high";
     }
     return "low";
 }

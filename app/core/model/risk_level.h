@@ -9,7 +9,8 @@ namespace novra {
 
 enum class RiskLevel { low, moderate, high };
 
-inline constexpr std::array<RiskLevel, 3> kAllRiskLevels{RiskLevel::low, RiskLevel::moderate, RiskLevel::high};
+inline constexpr std::array<RiskLevel, 3> kAllRiskLevels{RiskLevel::low, RiskLevel::moderate,
+                                                         RiskLevel::high};
 
 std::string_view rawValue(RiskLevel risk);
 // Exact, case-sensitive: "Low" and "medium" give no value.

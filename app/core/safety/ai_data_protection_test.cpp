@@ -49,7 +49,8 @@ TEST(AIDataProtectionTest, ProtectsToolDataAndTheFoldersHoldingIt) {
         {"/home/u/.config/Cursor/User/workspaceStorage", "/home/u", false, std::nullopt},
         {"/home/u/.config", "/home/u", false, ".config/opencode"},
         // Deeper than any entry, and names that look like patterns.
-        {"/home/u/.config/Cursor/User/globalStorage/a/b/c", "/home/u", false, ".config/Cursor/User/globalStorage"},
+        {"/home/u/.config/Cursor/User/globalStorage/a/b/c", "/home/u", false,
+         ".config/Cursor/User/globalStorage"},
         {"/home/u/.config/Cursor/User/globalStorageX/a/b/c", "/home/u", false, std::nullopt},
         {"/home/u/.claude/projects/p[1]*/memory/x/y/z", "/home/u", false, ".claude/projects/*/memory"},
         {"/home/u/.claude/*", "/home/u", false, std::nullopt},

@@ -45,7 +45,8 @@ std::optional<std::string> otherUserReason(std::string_view path, std::string_vi
 
 }  // namespace
 
-PreparedHome::PreparedHome(std::string_view givenHome) : home(givenHome), lowerHome(unicodeLowercased(givenHome)) {
+PreparedHome::PreparedHome(std::string_view givenHome)
+    : home(givenHome), lowerHome(unicodeLowercased(givenHome)) {
     ownsContents = home.starts_with('/') && home != "/" && !isInsideSoftwareFolder(lowerHome);
     if (home.empty()) return;
     lowerLibrary = lowerHome + "/library";
@@ -69,7 +70,8 @@ std::optional<std::string> LinuxSystemAreas::reason(std::string_view path, std::
 }
 
 std::optional<std::string> LinuxSystemAreas::reason(std::string_view path, std::string_view lowerPath,
-                                                    const PreparedHome& home, std::string_view homebrewPrefix) {
+                                                    const PreparedHome& home,
+                                                    std::string_view homebrewPrefix) {
     // The user's own files are theirs wherever the home lies: the administrator's home is /root, and some
     // systems keep homes in /var/home.
     if (!isInsideOwnHome(path, home)) {
@@ -85,7 +87,8 @@ std::optional<std::string> LinuxSystemAreas::reason(std::string_view path, std::
     if (auto refusal = otherUserReason(path, lowerPath, home.home, homebrewPrefix)) return refusal;
     if (home.home.empty()) return std::nullopt;
     for (const std::string& folder : home.lowerSecretFolders) {
-        if (isSameOrDescendant(lowerPath, folder)) return "área protegida do usuário (chaves SSH, GnuPG ou senhas)";
+        if (isSameOrDescendant(lowerPath, folder))
+            return "área protegida do usuário (chaves SSH, GnuPG ou senhas)";
     }
     return std::nullopt;
 }

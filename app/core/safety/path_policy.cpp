@@ -54,7 +54,8 @@ std::optional<std::string> homeAreaReason(std::string_view p, const PreparedHome
 }
 
 // `p` is `path` in lower case.
-std::optional<std::string> macSystemAreaReason(std::string_view path, std::string_view p, const PreparedHome& home) {
+std::optional<std::string> macSystemAreaReason(std::string_view path, std::string_view p,
+                                               const PreparedHome& home) {
     // On this system /var is no alias of /private/var: a home kept in /var/home is judged as a home.
     const bool insideOwnHome = LinuxSystemAreas::isInsideOwnHome(path, home);
     if (p == "/") return std::string(diskRoot);
@@ -151,9 +152,12 @@ std::optional<std::string> PathPolicy::validate(std::string_view path, Validatio
                                                 bool standardized) const {
     if (!path.starts_with('/')) return std::string(notAbsolute);
     switch (examineComponents(path)) {
-        case Components::none: return std::string(diskRoot);
-        case Components::traversal: return std::string(traversal);
-        case Components::plain: break;
+        case Components::none:
+            return std::string(diskRoot);
+        case Components::traversal:
+            return std::string(traversal);
+        case Components::plain:
+            break;
     }
     if (path.find('\0') != std::string_view::npos) return std::string(nullCharacter);
     const bool controlled = flags.forTrashEmptying ? hasControlCharacter(fs::deletingLastPathComponent(path))

@@ -196,7 +196,8 @@ TEST(PathPolicyTest, SystemAreaRulesAloneJudgeTheHomeGiven) {
 // must give the same answer for every home, including homes that differ from the path only in case, a
 // service account's home among the system's software, and no home at all.
 TEST(PathPolicyTest, APolicyJudgesAsItsRulesDoAloneForEveryHome) {
-    const std::vector<std::string> homes = {"/home/u", "/Users/Ärger", "/var/home/u", "/usr/lib/svc", "/root", ""};
+    const std::vector<std::string> homes = {"/home/u",      "/Users/Ärger", "/var/home/u",
+                                            "/usr/lib/svc", "/root",        ""};
     const std::vector<std::string> paths = {
         "/",
         "/home/u",

@@ -21,7 +21,8 @@ LeadingComponents leadingComponents(std::string_view path) {
         std::size_t end = path.find('/', start);
         if (end == std::string_view::npos) end = path.size();
         if (end > start) {
-            if (result.count < result.first.size()) result.first[result.count] = path.substr(start, end - start);
+            if (result.count < result.first.size())
+                result.first[result.count] = path.substr(start, end - start);
             ++result.count;
         }
         start = end + 1;

@@ -1,5 +1,4 @@
 #include "app/core/safety/user_whitelist_store.h"
-#include "tests/support/scoped_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/scoped_environment.h"
 
 namespace novra {
 namespace {

@@ -249,8 +249,9 @@ TEST_F(CleanScannerTest, EntriesAroundOtherRulesFoldersGetTheSizeOfTheirOwnWalk)
         // "Google" holds the Chrome rule's folder and "Homebrew" is the Homebrew rule's: both are offered
         // through the more specific rule.
         const std::string root = home.path("Library/Caches/");
-        EXPECT_EQ(folders, (std::set<std::string>{root + "Google/Chrome/Default", root + "Google/Chrome/Profile 1",
-                                                  root + "Homebrew/downloads", root + "other"}));
+        EXPECT_EQ(folders,
+                  (std::set<std::string>{root + "Google/Chrome/Default", root + "Google/Chrome/Profile 1",
+                                         root + "Homebrew/downloads", root + "other"}));
     }
     const std::string google = home.path("Library/Caches/Google");
     std::int64_t expected = 0;
@@ -265,7 +266,8 @@ TEST_F(CleanScannerTest, NestedRulesOfferEachPathOnceInItsMostSpecificRule) {
     home.file("Library/Caches/app/blob", {.size = 5000});
     home.file("Library/Caches/go-build/00/a", {.size = 7000});
     home.file("Library/Caches/go-build/trim.txt", {.size = 100});
-    home.file("Library/Caches/Google/Chrome/Default/Cache/x", {.size = 9000});  // a rule inside a rule inside a rule
+    home.file("Library/Caches/Google/Chrome/Default/Cache/x",
+              {.size = 9000});  // a rule inside a rule inside a rule
     home.file("Library/Caches/Google/Chrome/Default/prefs", {.size = 300});
     home.file("Library/Caches/Google/Chrome/loose", {.size = 900});
     home.file("Library/Caches/Google/Crashpad/d", {.size = 400});
@@ -279,7 +281,8 @@ TEST_F(CleanScannerTest, NestedRulesOfferEachPathOnceInItsMostSpecificRule) {
         makeRule("chrome", {"~/Library/Caches/Google/Chrome"}),
         makeRule("chrome.code", {"~/Library/Caches/Google/Chrome/Default"}),
         makeRule("user.logs", {"~/Library/Logs"}),
-        makeRule("crash", {"~/Library/Logs/DiagnosticReports"}, std::nullopt, std::vector<std::string>{"*.crash"}),
+        makeRule("crash", {"~/Library/Logs/DiagnosticReports"}, std::nullopt,
+                 std::vector<std::string>{"*.crash"}),
         makeRule("crash.again", {"~/Library/Logs/DiagnosticReports/"}),  // the same folder, another filter
     };
     const std::vector<Candidate> candidates = makeScanner()->scan(rules).value;
@@ -308,10 +311,10 @@ TEST_F(CleanScannerTest, NestedRulesOfferEachPathOnceInItsMostSpecificRule) {
     std::int64_t offered = 0;
     for (const Candidate& candidate : candidates) offered += candidate.sizeInBytes.value_or(0);
     std::int64_t onDisk = 0;
-    for (const std::string& file : {c + "app/blob", c + "go-build/00/a", c + "go-build/trim.txt",
-                                    c + "Google/Chrome/Default/Cache/x", c + "Google/Chrome/Default/prefs",
-                                    c + "Google/Chrome/loose", l + "app.log", l + "DiagnosticReports/a.crash",
-                                    l + "DiagnosticReports/b.ips"})
+    for (const std::string& file :
+         {c + "app/blob", c + "go-build/00/a", c + "go-build/trim.txt", c + "Google/Chrome/Default/Cache/x",
+          c + "Google/Chrome/Default/prefs", c + "Google/Chrome/loose", l + "app.log",
+          l + "DiagnosticReports/a.crash", l + "DiagnosticReports/b.ips"})
         onDisk += allocatedBytes(file);
     EXPECT_EQ(offered, onDisk);
 }

@@ -12,7 +12,9 @@ namespace {
 
 std::atomic<HelperPool*> sharedPool{nullptr};
 
-HelperPool* makeSharedPool() { return new HelperPool(HelperPool::helperBudget(std::thread::hardware_concurrency())); }
+HelperPool* makeSharedPool() {
+    return new HelperPool(HelperPool::helperBudget(std::thread::hardware_concurrency()));
+}
 
 }  // namespace
 
@@ -21,7 +23,8 @@ HelperPool& HelperPool::shared() {
         sharedPool.store(makeSharedPool(), std::memory_order_release);
         // A forked child has none of the pool's threads and may inherit its lock held: it gets a fresh
         // pool. The parent's pool is never destroyed, so it is simply left behind in the child.
-        pthread_atfork(nullptr, nullptr, [] { sharedPool.store(makeSharedPool(), std::memory_order_release); });
+        pthread_atfork(nullptr, nullptr,
+                       [] { sharedPool.store(makeSharedPool(), std::memory_order_release); });
         return true;
     }();
     return *sharedPool.load(std::memory_order_acquire);

@@ -50,9 +50,10 @@ CleanLandingView::CleanLandingView(DashboardViewModel& disk, const LocalizationM
     updateReassuranceColours();
 
     connect(landscape_, &StorageLandscape::scanRequested, this, &CleanLandingView::scanRequested);
-    for (auto signal : {&DashboardViewModel::snapshotChanged, &DashboardViewModel::isLoadingSnapshotChanged,
-                        &DashboardViewModel::estimateStateChanged, &DashboardViewModel::recoverableBytesChanged,
-                        &DashboardViewModel::errorMessageChanged}) {
+    for (auto signal :
+         {&DashboardViewModel::snapshotChanged, &DashboardViewModel::isLoadingSnapshotChanged,
+          &DashboardViewModel::estimateStateChanged, &DashboardViewModel::recoverableBytesChanged,
+          &DashboardViewModel::errorMessageChanged}) {
         connect(&disk_, signal, this, &CleanLandingView::updateFigures);
     }
     updateFigures();
@@ -75,7 +76,9 @@ QString CleanLandingView::recoverableSpaceText(const DashboardViewModel& disk) {
     return kUnknown;
 }
 
-void CleanLandingView::updateFigures() { landscape_->setFigures(freeSpaceText(disk_), recoverableSpaceText(disk_)); }
+void CleanLandingView::updateFigures() {
+    landscape_->setFigures(freeSpaceText(disk_), recoverableSpaceText(disk_));
+}
 
 void CleanLandingView::setTaskCards(QWidget* cards) {
     delete taskCards_;
@@ -89,9 +92,10 @@ void CleanLandingView::setTaskCards(QWidget* cards) {
 void CleanLandingView::placeTaskCards() {
     if (!taskCards_) return;
     const int width = landscape_->width() - 2 * kCardsSideMargin;
-    const int height = taskCards_->hasHeightForWidth() ? taskCards_->heightForWidth(width)
-                                                       : taskCards_->sizeHint().height();
-    taskCards_->setGeometry(kCardsSideMargin, landscape_->height() - kCardsBottomMargin - height, width, height);
+    const int height =
+        taskCards_->hasHeightForWidth() ? taskCards_->heightForWidth(width) : taskCards_->sizeHint().height();
+    taskCards_->setGeometry(kCardsSideMargin, landscape_->height() - kCardsBottomMargin - height, width,
+                            height);
 }
 
 void CleanLandingView::updateReassuranceColours() {

@@ -177,7 +177,8 @@ TEST_F(CleanLandingTest, TheScanButtonAsksForAScanAndTheFiguresReadAsOneElement)
     auto* button = landing->findChild<QPushButton*>(QStringLiteral("clean.scanButton"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text().toStdString(), "Clean Up");
-    EXPECT_EQ(button->toolTip().toStdString(), "Scans by category and shows a preview before anything is removed.");
+    EXPECT_EQ(button->toolTip().toStdString(),
+              "Scans by category and shows a preview before anything is removed.");
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(scans.count(), 1);
 
@@ -209,12 +210,9 @@ TEST_F(CleanLandingTest, TheLandscapeScalesItsContentAndMovesWithThePointer) {
         QPointF offset;
     };
     const ParallaxCase cases[] = {
-        {std::nullopt, 1, false, {0, 0}},
-        {QPointF(400, 300), 1, false, {0, 0}},
-        {QPointF(0, 0), 1, false, {10, 10}},
-        {QPointF(800, 600), 0.5, false, {-5, -5}},
-        {QPointF(2000, -900), 1, false, {-10, 10}},
-        {QPointF(0, 0), 1, true, {0, 0}},
+        {std::nullopt, 1, false, {0, 0}},           {QPointF(400, 300), 1, false, {0, 0}},
+        {QPointF(0, 0), 1, false, {10, 10}},        {QPointF(800, 600), 0.5, false, {-5, -5}},
+        {QPointF(2000, -900), 1, false, {-10, 10}}, {QPointF(0, 0), 1, true, {0, 0}},
     };
     for (const ParallaxCase& c : cases) {
         EXPECT_EQ(StorageLandscape::parallaxOffset(card, c.pointer, c.depth, c.reduce), c.offset);

@@ -12,11 +12,11 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/localized.h"
-#include "app/ui/design/accessible_summary.h"
 #include "app/features/clean/clean_executing_view.h"
 #include "app/features/clean/clean_result_view.h"
 #include "app/features/clean/clean_scanning_view.h"
 #include "app/features/clean/clean_view_test_support.h"
+#include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/progress_indicators.h"
@@ -65,7 +65,8 @@ TEST_F(CleanProgressViewsTest, TheScanningCardSlidesShowsWhatWasFoundAndAsksToSt
     figures = {.items = 42, .bytes = 1'200'000, .done = 0.25};
     ASSERT_TRUE(test::processEventsUntil([&] { return card->figuresLabel()->text().startsWith("42"); }));
     EXPECT_EQ(card->figuresLabel()->text().toStdString(), "42 items · " + formatByteCount(1'200'000));
-    EXPECT_EQ(card->progressBar()->value(), std::optional(0.25)) << "how much of the scan is done, once known";
+    EXPECT_EQ(card->progressBar()->value(), std::optional(0.25))
+        << "how much of the scan is done, once known";
     QSignalSpy stops(card, &CleanScanningView::stopRequested);
     QTest::mouseClick(card->stopButton(), Qt::LeftButton);
     EXPECT_EQ(stops.count(), 1);
@@ -111,7 +112,9 @@ TEST_F(CleanProgressViewsTest, TheExecutingCardCountsTheItemsAndFillsItsSpinner)
 }
 
 TEST_F(CleanProgressViewsTest, TheResultCountsTheRunAndListsEveryFailure) {
-    const auto sized = [](const char* count, std::int64_t bytes) { return std::string(count) + ", " + formatByteCount(bytes); };
+    const auto sized = [](const char* count, std::int64_t bytes) {
+        return std::string(count) + ", " + formatByteCount(bytes);
+    };
     struct Case {
         const char* name;
         std::vector<OperationResult> results;
@@ -123,27 +126,47 @@ TEST_F(CleanProgressViewsTest, TheResultCountsTheRunAndListsEveryFailure) {
     };
     const Case cases[] = {
         {"a clean run",
-         {result("a.cache", 1000, OperationOutcome::trashed()), result("b.cache", 2000, OperationOutcome::trashed())},
-         false, false, "2 items processed", sized("2 items", 3000) + " moved to the Trash.", false},
+         {result("a.cache", 1000, OperationOutcome::trashed()),
+          result("b.cache", 2000, OperationOutcome::trashed())},
+         false,
+         false,
+         "2 items processed",
+         sized("2 items", 3000) + " moved to the Trash.",
+         false},
         {"nothing handled", {}, false, false, "0 items processed", "", false},
         {"only refusals",
          {result("a.cache", 1000, OperationOutcome::trashed()),
           result("keys", 10, OperationOutcome::refusedProtected("protected credentials"))},
-         false, false, "2 items processed",
-         sized("1 item", 1000) + " moved to the Trash.|" + sized("1 item", 10) + " refused by protection.", true},
+         false,
+         false,
+         "2 items processed",
+         sized("1 item", 1000) + " moved to the Trash.|" + sized("1 item", 10) + " refused by protection.",
+         true},
         {"failures",
-         {result("locked.db", 5000, OperationOutcome::failed("Couldn’t move it to the Trash: Permission denied")),
+         {result("locked.db", 5000,
+                 OperationOutcome::failed("Couldn’t move it to the Trash: Permission denied")),
           result("gone.log", 700, OperationOutcome::skippedMissing()),
           result("busy.bin", 7000, OperationOutcome::failed("Couldn’t move it to the Trash: Device busy"))},
-         false, false, "3 items processed",
-         "Skipped, already gone: " + sized("1 item", 700) + ".|" + sized("2 items", 12000) + " failed.", true},
+         false,
+         false,
+         "3 items processed",
+         "Skipped, already gone: " + sized("1 item", 700) + ".|" + sized("2 items", 12000) + " failed.",
+         true},
         {"stopped by the user",
-         {result("a.cache", 1000, OperationOutcome::trashed())}, true, false, "1 item processed",
+         {result("a.cache", 1000, OperationOutcome::trashed())},
+         true,
+         false,
+         "1 item processed",
          "You stopped the run; the remaining items were left in place.|" + sized("1 item", 1000) +
              " moved to the Trash.",
          false},
-        {"deleted for good", {result("a.cache", 1000, OperationOutcome::removedPermanently())}, false, true,
-         "1 item processed", sized("1 item", 1000) + " deleted permanently.", false},
+        {"deleted for good",
+         {result("a.cache", 1000, OperationOutcome::removedPermanently())},
+         false,
+         true,
+         "1 item processed",
+         sized("1 item", 1000) + " deleted permanently.",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,8 +180,9 @@ TEST_F(CleanProgressViewsTest, TheResultCountsTheRunAndListsEveryFailure) {
         }
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(view.hero()->detailLabel()->text().toStdString(),
-                  c.trashEmptied ? "The items were deleted permanently. The full history is in Activity."
-                                 : "The items are in the Trash and can be restored. The full history is in Activity.");
+                  c.trashEmptied
+                      ? "The items were deleted permanently. The full history is in Activity."
+                      : "The items are in the Trash and can be restored. The full history is in Activity.");
         EXPECT_EQ(view.hasProblems(), c.problems);
         EXPECT_EQ(view.outcomeIcon()->symbol().toStdString(),
                   c.problems ? "exclamationmark.triangle.fill" : "checkmark.circle.fill");
@@ -188,7 +212,8 @@ TEST_F(CleanProgressViewsTest, TheResultIconCelebratesOnlyACleanRun) {
         ASSERT_TRUE(test::processEventsUntil([&] { return clean.outcomeIcon()->iconScale() == 1.0; }));
     }
     {
-        CleanResultView refused(loc, 0, {result("keys", 10, OperationOutcome::refusedProtected("protected"))});
+        CleanResultView refused(loc, 0,
+                                {result("keys", 10, OperationOutcome::refusedProtected("protected"))});
         refused.show();
         EXPECT_EQ(refused.outcomeIcon()->iconScale(), 1.0) << "with problems, full size at once";
     }
@@ -227,12 +252,14 @@ TEST_F(CleanProgressViewsTest, PicturesOfTheExecutingCardAndTheResult) {
         result("Chromium Code Cache", 1'200'000'000, OperationOutcome::trashed()),
         result("thumbnails-2023.db", 340'000'000, OperationOutcome::trashed()),
         result("keychain-backup.log", 12'000, OperationOutcome::refusedProtected("protected credentials")),
-        result("locked.sqlite", 5'000'000, OperationOutcome::failed("Couldn’t move it to the Trash: Permission denied")),
+        result("locked.sqlite", 5'000'000,
+               OperationOutcome::failed("Couldn’t move it to the Trash: Permission denied")),
     };
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         auto* view = new CleanResultView(loc, 1'540'000'000, mixed);
         test::Stage stage(view, QSize(1000, 820), appearance, Qt::LeftToRight, 0);
-        stage.save(std::string("clean-result-problems-") + (appearance == Appearance::dark ? "dark" : "light"));
+        stage.save(std::string("clean-result-problems-") +
+                   (appearance == Appearance::dark ? "dark" : "light"));
     }
     auto* clean = new CleanResultView(loc, 1'540'000'000, {mixed[0], mixed[1]});
     test::Stage stage(clean, QSize(1000, 640), Appearance::light, Qt::LeftToRight, 0);
@@ -240,11 +267,13 @@ TEST_F(CleanProgressViewsTest, PicturesOfTheExecutingCardAndTheResult) {
 
     // A stopped run with an item already gone, and a quick clean that emptied the Trash, in German and
     // Arabic at the smallest window size.
-    const std::vector<OperationResult> stopped{mixed[0], result("gone.log", 4'096, OperationOutcome::skippedMissing())};
+    const std::vector<OperationResult> stopped{mixed[0],
+                                               result("gone.log", 4'096, OperationOutcome::skippedMissing())};
     for (const char* language : {"de", "ar"}) {
         settings.set(LocalizationManager::kOverrideKey, language);
         LocalizationManager other(settings);
-        const Qt::LayoutDirection direction = std::string(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight;
+        const Qt::LayoutDirection direction =
+            std::string(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight;
         {
             auto* view = new CleanResultView(other, 1'200'000'000, stopped, true, false);
             test::Stage small(view, QSize(900, 600), Appearance::dark, direction, 0);

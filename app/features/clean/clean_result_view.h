@@ -3,8 +3,9 @@
 // result card. The card counts what was processed, says how many items (and how many bytes) went to the
 // Trash, were deleted for good, were skipped because they were already gone, were refused by the
 // protection and failed, says when the user stopped the run, lists every failed item with its path and
-// message (both selectable), and offers a new scan. Its outcome icon is a green check after a clean run, which springs to full size when it first
-// shows, or an amber triangle at once when anything was refused or failed.
+// message (both selectable), and offers a new scan. Its outcome icon is a green check after a clean run,
+// which springs to full size when it first shows, or an amber triangle at once when anything was refused or
+// failed.
 
 #include <QScrollArea>
 #include <cstdint>
@@ -58,8 +59,9 @@ public:
     // `loc` gives the interface language and must outlive the view. `results` are the run's results in
     // the order the items were handled; `stopped`: the user stopped the run; `trashEmptied`: the run went
     // on to empty the Trash, so nothing of it can be restored.
-    CleanResultView(const LocalizationManager& loc, std::int64_t freedBytes, std::vector<OperationResult> results,
-                    bool stopped = false, bool trashEmptied = false, QWidget* parent = nullptr);
+    CleanResultView(const LocalizationManager& loc, std::int64_t freedBytes,
+                    std::vector<OperationResult> results, bool stopped = false, bool trashEmptied = false,
+                    QWidget* parent = nullptr);
 
     // What the view shows, by outcome.
     const CleanRunSummary& summary() const { return summary_; }

@@ -42,11 +42,11 @@ class TickingLabel;
 
 // The review's figures for one page, worked out in one pass over the findings.
 struct CleanReviewFigures {
-    std::int64_t foundCount = 0;      // unprotected findings (of the page's category)
+    std::int64_t foundCount = 0;  // unprotected findings (of the page's category)
     std::int64_t foundBytes = 0;
-    std::int64_t headerCount = 0;     // selected: all selected, or those going to the Trash of the category
+    std::int64_t headerCount = 0;  // selected: all selected, or those going to the Trash of the category
     std::int64_t headerBytes = 0;
-    std::int64_t barCount = 0;        // what "Move to Trash" would move
+    std::int64_t barCount = 0;  // what "Move to Trash" would move
     std::int64_t barBytes = 0;
     std::int64_t protectedCount = 0;
 

@@ -13,11 +13,11 @@
 #include <QTest>
 
 #include "app/core/language/byte_count_format.h"
-#include "app/ui/design/bulk_selection_button.h"
-#include "app/ui/design/candidate_row.h"
-#include "app/ui/design/candidate_list_model.h"
 #include "app/features/clean/clean_scanning_view.h"
 #include "app/features/clean/clean_view_test_fixture.h"
+#include "app/ui/design/bulk_selection_button.h"
+#include "app/ui/design/candidate_list_model.h"
+#include "app/ui/design/candidate_row.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 
@@ -27,8 +27,9 @@ namespace {
 using Phase = CleanViewModel::Phase;
 using test::processEventsUntil;
 
-CleanScanner::Event finding(const std::string& name, std::optional<std::int64_t> size, const std::string& category,
-                            RiskLevel risk = RiskLevel::low, std::optional<std::string> protection = std::nullopt,
+CleanScanner::Event finding(const std::string& name, std::optional<std::int64_t> size,
+                            const std::string& category, RiskLevel risk = RiskLevel::low,
+                            std::optional<std::string> protection = std::nullopt,
                             RemovalMode mode = RemovalMode::trash) {
     return CleanScanner::Event::candidate(test::makeCandidate({.path = "/home/ada/Library/Caches/" + name,
                                                                .size = size,
@@ -85,16 +86,31 @@ TEST_F(CleanReviewViewTest, TheHeaderAndTheBarCountWhatEachPageCovers) {
     const Case cases[] = {
         // Every selected item counts in the header; what is deleted for good never goes in a move.
         {CleanPathReview::summary(),
-         {.foundCount = 4, .foundBytes = 390'000, .headerCount = 4, .headerBytes = 390'000, .barCount = 3,
-          .barBytes = 350'000, .protectedCount = 1},
+         {.foundCount = 4,
+          .foundBytes = 390'000,
+          .headerCount = 4,
+          .headerBytes = 390'000,
+          .barCount = 3,
+          .barBytes = 350'000,
+          .protectedCount = 1},
          "4 items selected of 4 items found"},
         {CleanPathReview::category("test.caches"),
-         {.foundCount = 3, .foundBytes = 190'000, .headerCount = 2, .headerBytes = 150'000, .barCount = 2,
-          .barBytes = 150'000, .protectedCount = 1},
+         {.foundCount = 3,
+          .foundBytes = 190'000,
+          .headerCount = 2,
+          .headerBytes = 150'000,
+          .barCount = 2,
+          .barBytes = 150'000,
+          .protectedCount = 1},
          "2 items selected of 3 items found · " + kb(190'000) + " in total"},
         {CleanPathReview::category("test.partials"),
-         {.foundCount = 1, .foundBytes = 200'000, .headerCount = 1, .headerBytes = 200'000, .barCount = 1,
-          .barBytes = 200'000, .protectedCount = 1},
+         {.foundCount = 1,
+          .foundBytes = 200'000,
+          .headerCount = 1,
+          .headerBytes = 200'000,
+          .barCount = 1,
+          .barBytes = 200'000,
+          .protectedCount = 1},
          "1 item selected of 1 item found"},
     };
     for (const Case& c : cases) {
@@ -102,10 +118,11 @@ TEST_F(CleanReviewViewTest, TheHeaderAndTheBarCountWhatEachPageCovers) {
         page.setPathReview(c.page);
         page.refreshNow();
         const CleanReviewFigures& f = page.figures();
-        EXPECT_EQ(std::tie(f.foundCount, f.foundBytes, f.headerCount, f.headerBytes, f.barCount, f.barBytes,
-                           f.protectedCount),
-                  std::tie(c.figures.foundCount, c.figures.foundBytes, c.figures.headerCount, c.figures.headerBytes,
-                           c.figures.barCount, c.figures.barBytes, c.figures.protectedCount));
+        EXPECT_EQ(
+            std::tie(f.foundCount, f.foundBytes, f.headerCount, f.headerBytes, f.barCount, f.barBytes,
+                     f.protectedCount),
+            std::tie(c.figures.foundCount, c.figures.foundBytes, c.figures.headerCount, c.figures.headerBytes,
+                     c.figures.barCount, c.figures.barBytes, c.figures.protectedCount));
         EXPECT_EQ(page.detailText().toStdString(), c.detail);
         EXPECT_EQ(page.accessibilityValue().toStdString(),
                   "" + kb(c.figures.headerBytes) + " selected, " + c.detail);
@@ -154,14 +171,16 @@ TEST_F(CleanReviewViewTest, BulkButtonsSelectTheRestOrDeselectAll) {
     CandidateListModel* rows = page.listModel();
     int partialsHeader = -1;
     for (int row = 0; row < rows->rowCount(); ++row)
-        if (rows->isHeader(row) && rows->groups().at(rows->groupAt(row)).key == "test.partials") partialsHeader = row;
+        if (rows->isHeader(row) && rows->groups().at(rows->groupAt(row)).key == "test.partials")
+            partialsHeader = row;
     ASSERT_GE(partialsHeader, 0);
     const QModelIndex header = rows->index(partialsHeader);
     page.listView()->scrollTo(header);
     QStyleOptionViewItem option;
     option.initFrom(page.listView()->viewport());
     option.rect = page.listView()->visualRect(header);
-    QTest::mouseClick(page.listView()->viewport(), Qt::LeftButton, {}, page.rowDelegate()->groupButtonRect(option, header).center());
+    QTest::mouseClick(page.listView()->viewport(), Qt::LeftButton, {},
+                      page.rowDelegate()->groupButtonRect(option, header).center());
     EXPECT_EQ(selectedNames(), (std::set<std::string>{"a.cache", "b.cache"}));
 }
 
@@ -182,7 +201,8 @@ TEST_F(CleanReviewViewTest, PagesChangeWhatIsListedAndWhatAMoveCovers) {
     ASSERT_EQ(page.listModel()->groups().size(), 1u);
     EXPECT_EQ(page.listCount()->text(), "1");
     QTest::mouseClick(page.moveButton(), Qt::LeftButton);
-    EXPECT_EQ(view().model().pendingTrashScope(), std::optional(CleanTrashScope::forCategory("test.partials")));
+    EXPECT_EQ(view().model().pendingTrashScope(),
+              std::optional(CleanTrashScope::forCategory("test.partials")));
     ASSERT_NE(view().moveConfirmation(), nullptr);
     QTest::mouseClick(view().moveConfirmation()->cancelButton(), Qt::LeftButton);
 
@@ -222,7 +242,8 @@ TEST_F(CleanReviewViewTest, AScanListsEveryCategoryAndMovesNothing) {
     std::int64_t bytes = 0;
     for (const Candidate& candidate : clean.model().candidates()) bytes += candidate.sizeInBytes.value_or(0);
     const QString figures = page->scanningCard()->figuresLabel()->text();
-    EXPECT_TRUE(figures.startsWith(QString::number(clean.model().candidates().size()) + QStringLiteral(" item")))
+    EXPECT_TRUE(
+        figures.startsWith(QString::number(clean.model().candidates().size()) + QStringLiteral(" item")))
         << figures.toStdString();
     EXPECT_TRUE(figures.endsWith(QString::fromStdString(formatByteCount(bytes)))) << figures.toStdString();
     gate->release();
@@ -238,10 +259,11 @@ TEST_F(CleanReviewViewTest, AScanListsEveryCategoryAndMovesNothing) {
 }
 
 TEST_F(CleanReviewViewTest, RowsCarryTheirIdentifierForDriversAndTheirHintOtherwise) {
-    std::vector<Candidate> items{test::makeCandidate({.path = "/home/ada/Library/Caches/a b.cache", .size = 10}),
-                                 test::makeCandidate({.path = "/home/ada/Library/Caches/keys",
-                                                      .size = 10,
-                                                      .protectionReason = std::string("protegido")})};
+    std::vector<Candidate> items{
+        test::makeCandidate({.path = "/home/ada/Library/Caches/a b.cache", .size = 10}),
+        test::makeCandidate({.path = "/home/ada/Library/Caches/keys",
+                             .size = 10,
+                             .protectionReason = std::string("protegido")})};
     std::unordered_set<Uuid> selection{items[0].id};
     CandidateListModel model(QStringLiteral("clean.item."));
     model.setSelection([&](const Uuid& id) { return selection.contains(id); });
@@ -275,7 +297,8 @@ TEST_F(CleanReviewViewTest, AHundredThousandRowsOpenAndScrollToTheEnd) {
     std::vector<CleanScanner::Event> events;
     events.reserve(100'000);
     for (int i = 0; i < 100'000; ++i) {
-        events.push_back(finding("entry-" + std::to_string(i), 1000 + i, i % 2 ? "test.caches" : "test.partials"));
+        events.push_back(
+            finding("entry-" + std::to_string(i), 1000 + i, i % 2 ? "test.caches" : "test.partials"));
     }
     CleanReviewView& page = review(std::move(events));
     page.setPathReview(CleanPathReview::all());

@@ -34,7 +34,8 @@ public:
     };
 
     // `sample` reads the running scan's figures; none: the card shows none.
-    explicit CleanScanningView(AppLanguage language, std::function<Figures()> sample = {}, QWidget* parent = nullptr);
+    explicit CleanScanningView(AppLanguage language, std::function<Figures()> sample = {},
+                               QWidget* parent = nullptr);
 
     QPushButton* stopButton() const { return stop_; }
     NovraProgressBar* progressBar() const { return bar_; }

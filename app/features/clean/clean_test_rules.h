@@ -9,8 +9,8 @@
 
 namespace novra::test {
 
-inline CleanRule cleanRule(const std::string& id, const std::string& title, const std::string& path, RiskLevel risk,
-                           std::optional<std::vector<std::string>> patterns = std::nullopt) {
+inline CleanRule cleanRule(const std::string& id, const std::string& title, const std::string& path,
+                           RiskLevel risk, std::optional<std::vector<std::string>> patterns = std::nullopt) {
     return CleanRule{.id = id,
                      .title = title,
                      .group = "apps",

@@ -120,7 +120,9 @@ public:
     bool isPartialScan() const { return scanStopped_; }
     // The counters of the running (or last) catalog scan (clean_scanner.h says what they count), for a
     // view to sample while it shows the scan; all zero before the first scan.
-    ScanProgressSnapshot scanProgress() const { return scanProgress_ ? scanProgress_->snapshot() : ScanProgressSnapshot{}; }
+    ScanProgressSnapshot scanProgress() const {
+        return scanProgress_ ? scanProgress_->snapshot() : ScanProgressSnapshot{};
+    }
     // Catalog folders that could not be listed, each once, in arrival order.
     const std::vector<std::string>& inaccessibleRoots() const { return inaccessibleRoots_; }
     const std::unordered_set<Uuid>& selection() const { return selection_; }

@@ -77,7 +77,7 @@ protected:
         cleanCatalog.rules = {
             test::cleanRule("test.caches", "Caches", "~/Library/Caches", RiskLevel::low),
             test::cleanRule("test.partials", "Partial downloads", "~/Downloads", RiskLevel::moderate,
-                 std::vector<std::string>{"*.part"}),
+                            std::vector<std::string>{"*.part"}),
         };
         clean = makeClean();
     }
@@ -221,10 +221,9 @@ TEST_F(CleanViewModelTest, FindingsArriveInBatchesAndAnUnreadableFolderIsListedO
             CleanScanner::Event::candidate(item(home + "/c" + std::to_string(i), "test.caches", 10)));
     // A second rule over the same folder reports it again.
     events.push_back(CleanScanner::Event::inaccessibleRoot(locked));
-    clean =
-        makeClean({.scan = [&](std::vector<CleanRule>, ScanControl) { return finishedStream(events); },
-                   .findLeftovers = [](std::stop_token) { return std::vector<Candidate>{}; },
-                   .findInstallers = [](std::stop_token) { return std::vector<InstallerFile>{}; }});
+    clean = makeClean({.scan = [&](std::vector<CleanRule>, ScanControl) { return finishedStream(events); },
+                       .findLeftovers = [](std::stop_token) { return std::vector<Candidate>{}; },
+                       .findInstallers = [](std::stop_token) { return std::vector<InstallerFile>{}; }});
     QSignalSpy changes(clean.get(), &CleanViewModel::changed);
 
     scan();
@@ -280,10 +279,9 @@ TEST_F(CleanViewModelTest, ReviewScopesSelectionAndGroupOrder) {
     std::vector<CleanScanner::Event> events;
     for (const Candidate& c : {a, unsized, sameSize, permanent, guarded, moderate, ruleless})
         events.push_back(CleanScanner::Event::candidate(c));
-    clean =
-        makeClean({.scan = [&](std::vector<CleanRule>, ScanControl) { return finishedStream(events); },
-                   .findLeftovers = [](std::stop_token) { return std::vector<Candidate>{}; },
-                   .findInstallers = [](std::stop_token) { return std::vector<InstallerFile>{}; }});
+    clean = makeClean({.scan = [&](std::vector<CleanRule>, ScanControl) { return finishedStream(events); },
+                       .findLeftovers = [](std::stop_token) { return std::vector<Candidate>{}; },
+                       .findInstallers = [](std::stop_token) { return std::vector<InstallerFile>{}; }});
     scan();
     // Only what may go without a review is preselected; an item deleted for good is chosen by hand.
     EXPECT_FALSE(clean->selection().contains(permanent.id));
@@ -483,7 +481,8 @@ TEST_F(CleanViewModelTest, NestedCategoriesMoveExactlyTheSelectedBytesAndKeepEve
         // Each path once, in its own rule's category.
         std::map<std::string, std::string> offered;
         for (const Candidate& candidate : clean->candidates()) {
-            EXPECT_TRUE(offered.emplace(candidate.path, candidate.category.rawValue).second) << candidate.path;
+            EXPECT_TRUE(offered.emplace(candidate.path, candidate.category.rawValue).second)
+                << candidate.path;
         }
         std::map<std::string, std::string> expectedOffer;
         for (const auto& [file, category] : categoryOf) expectedOffer.emplace(tree.path(file), category);
@@ -515,8 +514,10 @@ TEST_F(CleanViewModelTest, NestedCategoriesMoveExactlyTheSelectedBytesAndKeepEve
 
 TEST_F(CleanViewModelTest, ALeftoverThatHoldsAnotherCategorysFindingsIsNotOfferedAgain) {
     cleanCatalog.rules.push_back(test::cleanRule("test.appcache", "App cache",
-                                                 "~/Library/Application Support/com.example.gone/Cache", RiskLevel::low));
-    const std::string blob = tree.file("Library/Application Support/com.example.gone/Cache/blob", {.size = 4000});
+                                                 "~/Library/Application Support/com.example.gone/Cache",
+                                                 RiskLevel::low));
+    const std::string blob =
+        tree.file("Library/Application Support/com.example.gone/Cache/blob", {.size = 4000});
     leftover("com.example.gone");
     const std::string other = leftover("com.example.other");
     clean = makeClean();
@@ -534,13 +535,14 @@ TEST_F(CleanViewModelTest, AFolderHoldingAnUnselectedOrProtectedItemIsRefusedWho
     // Findings that nest, as a faulty source could report them.
     const std::vector<CleanScanner::Event> events = {
         CleanScanner::Event::candidate(item(bundle, "test.caches", 4096)),
-        CleanScanner::Event::candidate(item(keys, "test.caches", 100, RiskLevel::low, RemovalMode::trash,
-                                            "protected credentials")),
+        CleanScanner::Event::candidate(
+            item(keys, "test.caches", 100, RiskLevel::low, RemovalMode::trash, "protected credentials")),
         CleanScanner::Event::candidate(item(logs, "test.caches", 4096)),
         CleanScanner::Event::candidate(item(risky, "test.partials", 100, RiskLevel::moderate)),
         CleanScanner::Event::candidate(item(loose, "test.caches", 100)),
     };
-    clean = makeClean({.scan = [events](std::vector<CleanRule>, ScanControl) { return finishedStream(events); }});
+    clean =
+        makeClean({.scan = [events](std::vector<CleanRule>, ScanControl) { return finishedStream(events); }});
     scan();
     ASSERT_EQ(selectedPaths(), (std::set<std::string>{bundle, logs, loose}));
     clean->configure(history);
@@ -551,10 +553,11 @@ TEST_F(CleanViewModelTest, AFolderHoldingAnUnselectedOrProtectedItemIsRefusedWho
     std::map<std::string, std::string> outcomes;
     for (const ActivityRecordSnapshot& entry : records())
         outcomes[entry.path] = entry.outcome + " " + entry.detail.value_or("");
-    const std::string refusal = "refusedProtected It holds items that were not selected or are protected, so it "
-                                "was left in place.";
-    EXPECT_EQ(outcomes, (std::map<std::string, std::string>{
-                            {bundle, refusal}, {logs, refusal}, {loose, "trashed "}}));
+    const std::string refusal =
+        "refusedProtected It holds items that were not selected or are protected, so it "
+        "was left in place.";
+    EXPECT_EQ(outcomes,
+              (std::map<std::string, std::string>{{bundle, refusal}, {logs, refusal}, {loose, "trashed "}}));
     for (const std::string& path : {bundle, keys, logs, risky}) EXPECT_TRUE(exists(path)) << path;
     EXPECT_FALSE(exists(loose));
     const CleanRunSummary summary = clean->runSummary();
@@ -565,7 +568,8 @@ TEST_F(CleanViewModelTest, AFolderHoldingAnUnselectedOrProtectedItemIsRefusedWho
 TEST_F(CleanViewModelTest, AStoppedRunReportsExactlyWhatTheHistoryRecorded) {
     std::vector<Candidate> items;
     for (int i = 0; i < 8; ++i)
-        items.push_back(item(tree.file("Library/Caches/c" + std::to_string(i), {.size = 1000}), "test.caches", 1000));
+        items.push_back(
+            item(tree.file("Library/Caches/c" + std::to_string(i), {.size = 1000}), "test.caches", 1000));
     items.push_back(item(tree.path("Library/Caches/never-there"), "test.caches", 500));
     std::rotate(items.begin(), items.end() - 1, items.end());  // the missing one goes first
     auto store = std::make_shared<ActivityStore>(history);
@@ -579,7 +583,8 @@ TEST_F(CleanViewModelTest, AStoppedRunReportsExactlyWhatTheHistoryRecorded) {
     const CleanRunReport report = runCleanRemoval(
         CleanupPlan{Uuid::random(), std::chrono::system_clock::now(), items}, false,
         std::make_shared<SessionDeletionLog>(store, Uuid::random()),
-        [](const std::vector<Candidate>& leftovers) { return leftovers; }, *preferences, stop.get_token(), callbacks);
+        [](const std::vector<Candidate>& leftovers) { return leftovers; }, *preferences, stop.get_token(),
+        callbacks);
 
     EXPECT_TRUE(report.cancelled);
     std::vector<std::pair<std::string, std::string>> reported;
@@ -608,9 +613,11 @@ TEST_F(CleanViewModelTest, AScanStoppedEarlyOpensAPartialReview) {
     EXPECT_FALSE(clean->isPartialScan()) << "a scan that ran to its end";
 
     auto [sender, receiver] = Channel<CleanScanner::Event>::create();
-    sender.send(CleanScanner::Event::candidate(item(tree.path("Library/Caches/a.cache"), "test.caches", 1000)));
+    sender.send(
+        CleanScanner::Event::candidate(item(tree.path("Library/Caches/a.cache"), "test.caches", 1000)));
     auto held = std::make_shared<Channel<CleanScanner::Event>::Sender>(std::move(sender));
-    auto stream = std::make_shared<std::optional<Channel<CleanScanner::Event>::Receiver>>(std::move(receiver));
+    auto stream =
+        std::make_shared<std::optional<Channel<CleanScanner::Event>::Receiver>>(std::move(receiver));
     clean = makeClean({.scan = [stream](std::vector<CleanRule>, ScanControl) {
         if (!*stream) return finishedStream({});
         CleanScanStream held{nullptr, std::move(**stream)};

@@ -17,20 +17,20 @@
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/safety/user_whitelist_store.h"
-#include "app/ui/design/candidate_row.h"
-#include "app/ui/design/notice.h"
 #include "app/features/clean/clean_executing_view.h"
 #include "app/features/clean/clean_landing_view.h"
-#include "app/ui/design/candidate_list_model.h"
 #include "app/features/clean/clean_result_view.h"
-#include "app/features/clean/clean_scanning_view.h"
 #include "app/features/clean/clean_review_view.h"
+#include "app/features/clean/clean_scanning_view.h"
 #include "app/features/clean/clean_view_test_fixture.h"
 #include "app/features/clean/hidden_protected_summary.h"
+#include "app/ui/design/candidate_list_model.h"
+#include "app/ui/design/candidate_row.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/notice.h"
 #include "tests/support/run_tool.h"
 
 namespace novra {
@@ -80,14 +80,16 @@ protected:
         QStyleOptionViewItem option;
         option.initFrom(list->viewport());
         option.rect = list->visualRect(index);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, review->rowDelegate()->checkboxRect(option, index).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          review->rowDelegate()->checkboxRect(option, index).center());
     }
 
     // The original paths trash-list reports for the fixture home's Trash.
     std::set<std::string> trashListed() {
         const test::ToolRun list = test::runTool(
             {"/usr/bin/trash-list"},
-            {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share", "PATH=/usr/bin:/bin", "LANG=C.UTF-8"}, "");
+            {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share", "PATH=/usr/bin:/bin", "LANG=C.UTF-8"},
+            "");
         EXPECT_EQ(list.exitCode, 0) << list.output;
         std::set<std::string> paths;
         std::istringstream lines(list.output);
@@ -137,14 +139,17 @@ TEST_F(CleanViewTest, ScanReviewDeselectAndMoveToTheTrash) {
     ASSERT_NE(control("clean.categorySummary"), nullptr);
     const auto cardValues = [&](const char* category) {
         QStringList values;
-        for (auto* label : view().findChild<QWidget*>(QString("clean.categoryCard.") + category)->findChildren<QLabel*>())
+        for (auto* label :
+             view().findChild<QWidget*>(QString("clean.categoryCard.") + category)->findChildren<QLabel*>())
             values << label->text();
         return values;
     };
     const QString caches = figure(3, measured(big) + measured(medium) + measured(small));
-    EXPECT_EQ(cardValues("test.caches"), QStringList({"Application caches", "Items found", caches, "Selected", caches}));
-    EXPECT_EQ(cardValues("test.partials"), QStringList({"Partial downloads", "Items found", figure(1, measured(partial)),
-                                                        "Selected", figure(0, 0)}));
+    EXPECT_EQ(cardValues("test.caches"),
+              QStringList({"Application caches", "Items found", caches, "Selected", caches}));
+    EXPECT_EQ(cardValues("test.partials"),
+              QStringList({"Partial downloads", "Items found", figure(1, measured(partial)), "Selected",
+                           figure(0, 0)}));
     EXPECT_EQ(control<HiddenProtectedSummary>("clean.hiddenProtectedSummary")->text().toStdString(),
               "1 item protected — hidden from this list");
     stage->save("clean-review");
@@ -172,12 +177,14 @@ TEST_F(CleanViewTest, ScanReviewDeselectAndMoveToTheTrash) {
 
     // The selected items are in the Trash, restorable where they came from; the rest is untouched.
     EXPECT_EQ(trashListed(), (std::set<std::string>{big, medium}));
-    for (const std::string& untouched : {small, kept, partial}) EXPECT_TRUE(std::filesystem::exists(untouched)) << untouched;
+    for (const std::string& untouched : {small, kept, partial})
+        EXPECT_TRUE(std::filesystem::exists(untouched)) << untouched;
     // One record for each, under one session.
     const std::vector<ActivityRecordSnapshot> entries = records();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].sessionID, entries[1].sessionID);
-    EXPECT_EQ((std::set<std::string>{entries[0].path, entries[1].path}), (std::set<std::string>{big, medium}));
+    EXPECT_EQ((std::set<std::string>{entries[0].path, entries[1].path}),
+              (std::set<std::string>{big, medium}));
     for (const auto& entry : entries) EXPECT_EQ(entry.outcome, "trashed");
 
     // The result: the freed bytes are the moved items' sizes.
@@ -201,7 +208,8 @@ TEST_F(CleanViewTest, WithoutAHistoryStoreNothingIsRemoved) {
     QCoreApplication::processEvents();
 
     EXPECT_EQ(clean.model().phase(), Phase::review);
-    for (const std::string& path : {big, medium, small, kept, partial}) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    for (const std::string& path : {big, medium, small, kept, partial})
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
     EXPECT_THAT(trashNames(), ::testing::IsEmpty());
     EXPECT_THAT(records(), ::testing::IsEmpty());
     EXPECT_EQ(clean.noticeText().toStdString(), "History unavailable; nothing was removed, for safety.");
@@ -233,7 +241,8 @@ TEST_F(CleanViewTest, AScanStoppedEarlySaysItsReviewIsPartial) {
 TEST_F(CleanViewTest, StopShowsWhatTheRunMovedBeforeItStopped) {
     std::vector<CleanScanner::Event> events;
     for (int i = 0; i < 40; ++i) {
-        const std::string path = tree.file("Library/Caches/item" + std::to_string(i) + ".cache", {.size = 2000});
+        const std::string path =
+            tree.file("Library/Caches/item" + std::to_string(i) + ".cache", {.size = 2000});
         events.push_back(CleanScanner::Event::candidate(
             test::makeCandidate({.path = path, .size = 4096, .category = "test.caches"})));
     }
@@ -245,7 +254,8 @@ TEST_F(CleanViewTest, StopShowsWhatTheRunMovedBeforeItStopped) {
     ASSERT_NE(clean.moveConfirmation(), nullptr);
     // Stop as soon as the first item is reported handled: the run goes on to the end of its current item.
     QObject::connect(&clean.model(), &CleanViewModel::changed, &clean, [&] {
-        if (clean.model().phase() == Phase::executing && clean.model().executedCount() >= 1 && clean.executing())
+        if (clean.model().phase() == Phase::executing && clean.model().executedCount() >= 1 &&
+            clean.executing())
             QTest::mouseClick(clean.executing()->stopButton(), Qt::LeftButton);
     });
     QTest::mouseClick(clean.moveConfirmation()->findChild<QPushButton*>("clean.confirmMove"), Qt::LeftButton);
@@ -319,10 +329,11 @@ TEST_F(CleanViewTest, AReviewWithNothingListedShowsItsEmptyState) {
     };
     const Case cases[] = {
         {"only protected findings",
-         CleanScanner::Event::candidate(test::makeCandidate({.path = home + "/Library/Caches/keep-me.cache",
-                                                             .size = 50'000,
-                                                             .category = "test.caches",
-                                                             .protectionReason = std::string("exceção do usuário")})),
+         CleanScanner::Event::candidate(
+             test::makeCandidate({.path = home + "/Library/Caches/keep-me.cache",
+                                  .size = 50'000,
+                                  .category = "test.caches",
+                                  .protectionReason = std::string("exceção do usuário")})),
          "Nothing to clean",
          "Your computer is all caught up — no safe leftovers were found in the categories checked.", true},
         {"an unreadable place", CleanScanner::Event::inaccessibleRoot(home + "/Library/Caches"),
@@ -405,7 +416,8 @@ TEST_F(CleanViewTest, OnlyACleanupThatFreedSpaceCountsForTheReviewPrompt) {
     EXPECT_EQ(clean.reviewPrompt().requestCount(), 0);
 
     // A cleanup that freed bytes asks, once it is due.
-    for (const std::string& path : {big, medium, small}) tree.file(path.substr(home.size() + 1), {.size = 30'000});
+    for (const std::string& path : {big, medium, small})
+        tree.file(path.substr(home.size() + 1), {.size = 30'000});
     due();
     clean.model().startScan();
     ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));

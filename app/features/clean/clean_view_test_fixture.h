@@ -12,9 +12,9 @@
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/roots/granted_root_store.h"
 #include "app/core/home/real_home.h"
+#include "app/core/language/localization_manager.h"
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/safety/path_policy.h"
-#include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_test_rules.h"
 #include "app/features/clean/clean_view.h"
 #include "app/features/clean/clean_view_test_support.h"
@@ -59,10 +59,12 @@ protected:
         catalog.rules = {
             test::cleanRule("test.caches", "Application caches", "~/Library/Caches", RiskLevel::low),
             test::cleanRule("test.partials", "Partial downloads", "~/Downloads", RiskLevel::moderate,
-                 std::vector<std::string>{"*.part"}),
+                            std::vector<std::string>{"*.part"}),
         };
         DashboardSources still;
-        still.readDisk = [] { return DiskSnapshot{.totalBytes = 500'000'000'000, .freeBytes = 182'400'000'000}; };
+        still.readDisk = [] {
+            return DiskSnapshot{.totalBytes = 500'000'000'000, .freeBytes = 182'400'000'000};
+        };
         still.loadRules = [] { return std::vector<CleanRule>{}; };
         still.scan = [](std::vector<CleanRule>, ScanControl) {
             auto [sender, receiver] = Channel<CleanScanner::Event>::create();
@@ -98,10 +100,11 @@ protected:
         const PreferenceStore* standard = preferences.get();
         s.scan = [gateHeld, standard](std::vector<CleanRule> rules, ScanControl control) {
             const std::stop_token stop = control.stopToken();
-            auto scanner = std::make_shared<CleanScanner>(PathPolicy::forCurrentRun(*standard), AppProtectionPolicy{},
-                                                          realHomeDirectoryPath(),
+            auto scanner = std::make_shared<CleanScanner>(PathPolicy::forCurrentRun(*standard),
+                                                          AppProtectionPolicy{}, realHomeDirectoryPath(),
                                                           [] { return std::chrono::system_clock::now(); });
-            auto live = std::make_shared<Channel<CleanScanner::Event>::Receiver>(scanner->events(std::move(rules), control));
+            auto live = std::make_shared<Channel<CleanScanner::Event>::Receiver>(
+                scanner->events(std::move(rules), control));
             auto [sender, receiver] = Channel<CleanScanner::Event>::create();
             auto forward = std::make_shared<std::jthread>([live, sender = std::move(sender), gateHeld, stop] {
                 bool first = true;
@@ -127,24 +130,25 @@ protected:
                     Qt::LayoutDirection direction = Qt::LeftToRight) {
         stage.reset();
         auto* view = new CleanView(
-            CleanViewContext{.services = CleanServices{.preferences = *preferences,
-                                                       .widgets = widgets,
-                                                       .sounds = sounds,
-                                                       .removalRuns = runs,
-                                                       .maintenance = *model,
-                                                       .dashboard = dashboard.get()},
-                             .loc = *loc,
-                             .dashboard = *dashboard,
-                             .history = std::move(withHistory),
-                             .sources = sources(),
-                             .version = std::string("1.0"),
-                             .taskCards = [this](bool landing) -> QWidget* {
-                                 return new SystemTasksSection(
-                                     *model,
-                                     SystemTasksEnvironment{*loc, *roots, history, *preferences, sounds, runs,
-                                                            settingsOpener, [this] { return home + "/brew"; }},
-                                     landing ? SystemTasksSection::Form::landing : SystemTasksSection::Form::grid);
-                             }},
+            CleanViewContext{
+                .services = CleanServices{.preferences = *preferences,
+                                          .widgets = widgets,
+                                          .sounds = sounds,
+                                          .removalRuns = runs,
+                                          .maintenance = *model,
+                                          .dashboard = dashboard.get()},
+                .loc = *loc,
+                .dashboard = *dashboard,
+                .history = std::move(withHistory),
+                .sources = sources(),
+                .version = std::string("1.0"),
+                .taskCards = [this](bool landing) -> QWidget* {
+                    return new SystemTasksSection(
+                        *model,
+                        SystemTasksEnvironment{*loc, *roots, history, *preferences, sounds, runs,
+                                               settingsOpener, [this] { return home + "/brew"; }},
+                        landing ? SystemTasksSection::Form::landing : SystemTasksSection::Form::grid);
+                }},
             autoStart);
         stage = std::make_unique<Stage>(view, size, appearance, direction, 0);
         return *view;

@@ -13,12 +13,12 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/localized.h"
-#include "app/ui/design/bulk_selection_button.h"
-#include "app/ui/design/candidate_row.h"
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/clean/hidden_protected_summary.h"
-#include "app/ui/design/risk_pill.h"
+#include "app/ui/design/bulk_selection_button.h"
+#include "app/ui/design/candidate_row.h"
 #include "app/ui/design/glass_card.h"
+#include "app/ui/design/risk_pill.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
@@ -74,7 +74,8 @@ TEST_F(ReviewRowsTest, BulkButtonsSayWhatAClickDoesAndReportEveryClick) {
         {Scope::all, BulkSelectionState::partial, "Select all", "minus.square.fill", "Partially selected"},
         {Scope::all, BulkSelectionState::all, "Deselect all", "checkmark.square.fill", "All selected"},
         {Scope::group, BulkSelectionState::none, "Select category", "square", "None selected"},
-        {Scope::group, BulkSelectionState::partial, "Select category", "minus.square.fill", "Partially selected"},
+        {Scope::group, BulkSelectionState::partial, "Select category", "minus.square.fill",
+         "Partially selected"},
         {Scope::group, BulkSelectionState::all, "Deselect category", "checkmark.square.fill", "All selected"},
     };
     for (const Case& c : cases) {
@@ -116,7 +117,8 @@ protected:
                       CandidateListRole::path);
         if (size) item->setData(qlonglong(*size), CandidateListRole::sizeInBytes);
         item->setData(int(risk), CandidateListRole::risk);
-        if (protection) item->setData(QString::fromStdString(*protection), CandidateListRole::protectionReason);
+        if (protection)
+            item->setData(QString::fromStdString(*protection), CandidateListRole::protectionReason);
         item->setFlags(protection ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setData(checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
         model.appendRow(item);
@@ -168,9 +170,11 @@ TEST_F(RowsFixture, ACheckboxClickTogglesTheItemUnlessItIsProtected) {
     const QModelIndex plain = model.index(2, 0);
     const QModelIndex guarded = model.index(5, 0);
 
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, delegate->checkboxRect(optionFor(plain), plain).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      delegate->checkboxRect(optionFor(plain), plain).center());
     EXPECT_EQ(plain.data(Qt::CheckStateRole).toInt(), Qt::Checked);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, delegate->checkboxRect(optionFor(plain), plain).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      delegate->checkboxRect(optionFor(plain), plain).center());
     EXPECT_EQ(plain.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -200,7 +204,8 @@ TEST_F(RowsFixture, AGroupButtonAsksForItsGroupToBeToggled) {
     ASSERT_EQ(requests.count(), 1);
     EXPECT_EQ(requests.at(0).at(0).toModelIndex(), header);
     // The header's title is no button.
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(header).topLeft() + QPoint(30, 30));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(header).topLeft() + QPoint(30, 30));
     EXPECT_EQ(requests.count(), 1);
 }
 

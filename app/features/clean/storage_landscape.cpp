@@ -125,7 +125,8 @@ public:
         const qreal gap = 9 * c;
         return qCeil(markHeight() + gap + QFontMetricsF(labelFont()).height() + 12 * c + gap +
                      QFontMetricsF(numberFont(1)).height() + gap + 12 * c + 1 + gap +
-                     std::max(QFontMetricsF(recoverableFont()).height(), QFontMetricsF(recoverableCaptionFont()).height()));
+                     std::max(QFontMetricsF(recoverableFont()).height(),
+                              QFontMetricsF(recoverableCaptionFont()).height()));
     }
 
 protected:
@@ -164,7 +165,8 @@ protected:
         const QFontMetricsF numberMetrics(numberFont(fit));
         const QFontMetricsF unitMetrics(unitFont(fit));
         const qreal unitWidth = unitMetrics.horizontalAdvance(unit);
-        const QString number = numberMetrics.elidedText(free_, Qt::ElideRight, std::max<qreal>(0, w - unitWidth - 7 * c * fit));
+        const QString number =
+            numberMetrics.elidedText(free_, Qt::ElideRight, std::max<qreal>(0, w - unitWidth - 7 * c * fit));
         const qreal numberWidth = numberMetrics.horizontalAdvance(number);
         const qreal lineWidth = numberWidth + 7 * c * fit + unitWidth;
         const qreal fullHeight = QFontMetricsF(numberFont(1)).height();
@@ -206,17 +208,20 @@ protected:
         const QFontMetricsF captionMetrics(recoverableCaptionFont());
         const qreal rowHeight = std::max(valueMetrics.height(), captionMetrics.height());
         const qreal captionWidth = captionMetrics.horizontalAdvance(caption);
-        const QString value = valueMetrics.elidedText(recoverable_, Qt::ElideRight, std::max<qreal>(0, w - captionWidth - 6 * c));
+        const QString value = valueMetrics.elidedText(recoverable_, Qt::ElideRight,
+                                                      std::max<qreal>(0, w - captionWidth - 6 * c));
         const qreal valueWidth = valueMetrics.horizontalAdvance(value);
         const qreal rowStart = (w - valueWidth - 6 * c - captionWidth) / 2;
         const qreal valueX = rtl ? rowStart + captionWidth + 6 * c : rowStart;
         const qreal captionX = rtl ? rowStart : rowStart + valueWidth + 6 * c;
         painter.setFont(recoverableFont());
         painter.setPen(landscapeAccent());
-        painter.drawText(QRectF(valueX, y, valueWidth + 1, rowHeight), Qt::AlignVCenter | Qt::AlignLeft, value);
+        painter.drawText(QRectF(valueX, y, valueWidth + 1, rowHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                         value);
         painter.setFont(recoverableCaptionFont());
         painter.setPen(white(0.7));
-        painter.drawText(QRectF(captionX, y, captionWidth + 1, rowHeight), Qt::AlignVCenter | Qt::AlignLeft, caption);
+        painter.drawText(QRectF(captionX, y, captionWidth + 1, rowHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                         caption);
     }
 
 private:
@@ -228,7 +233,8 @@ private:
     QFont recoverableCaptionFont() const { return scaledFont(15, QFont::Normal, scale_); }
 
     QString label() const {
-        return QString::fromStdString(builtInString(BuiltInStringKey::labelFreeSpace, loc_.effectiveLanguage()));
+        return QString::fromStdString(
+            builtInString(BuiltInStringKey::labelFreeSpace, loc_.effectiveLanguage()));
     }
 
     const LocalizationManager& loc_;
@@ -253,7 +259,8 @@ StorageLandscape::StorageLandscape(const LocalizationManager& loc, QWidget* pare
     setMinimumHeight(240);
 
     scanButton_->setObjectName(QStringLiteral("clean.scanButton"));
-    scanButton_->setToolTip(localizedText("Scans by category and shows a preview before anything is removed."));
+    scanButton_->setToolTip(
+        localizedText("Scans by category and shows a preview before anything is removed."));
     scanButton_->setIcon(tintedSymbolIcon(QStringLiteral("leaf.fill"), Palette::onGradient()));
     scanButton_->setMouseTracking(true);
     scanButton_->installEventFilter(this);
@@ -303,7 +310,8 @@ QString StorageLandscape::recoverableSpace() const { return figures_->recoverabl
 QWidget* StorageLandscape::figures() const { return figures_; }
 
 qreal StorageLandscape::contentScale(const QSizeF& size) {
-    return std::min(std::max((size.height() - kBottomBand) / kContentReferenceHeight, kMinimumContentScale), 1.0);
+    return std::min(std::max((size.height() - kBottomBand) / kContentReferenceHeight, kMinimumContentScale),
+                    1.0);
 }
 
 QRectF StorageLandscape::pictureRect(const QSizeF& size) {
@@ -405,7 +413,8 @@ void StorageLandscape::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(white((dark ? 0.1 : 0.2) + 0.12 * hover), 1));
     painter.drawPath([&] {
         QPainterPath inner;
-        inner.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5, kCornerRadius - 0.5);
+        inner.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5,
+                             kCornerRadius - 0.5);
         return inner;
     }());
 }
@@ -438,7 +447,8 @@ void StorageLandscape::layoutContent() {
     const qreal top = std::max(centre.y() - total / 2, 16.0);
     figures_->setGeometry(QRectF(centre.x() - width / 2, top, width, figuresHeight).toRect());
     actions_->setGeometry(
-        QRectF(centre.x() - actionsWidth / 2, top + figuresHeight + 16 * scale, actionsWidth, actionsHeight).toRect());
+        QRectF(centre.x() - actionsWidth / 2, top + figuresHeight + 16 * scale, actionsWidth, actionsHeight)
+            .toRect());
 }
 
 void StorageLandscape::resizeEvent(QResizeEvent* event) {
@@ -447,7 +457,8 @@ void StorageLandscape::resizeEvent(QResizeEvent* event) {
 }
 
 void StorageLandscape::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) layoutContent();
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange)
+        layoutContent();
     QWidget::changeEvent(event);
 }
 

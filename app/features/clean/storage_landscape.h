@@ -58,7 +58,8 @@ public:
     static QPointF contentCentre(const QSizeF& size);
     static QPointF beaconCentre(const QSizeF& size);
     // How far a layer of `depth` moves for the pointer at `pointer` (none: it stays).
-    static QPointF parallaxOffset(const QSizeF& size, std::optional<QPointF> pointer, qreal depth, bool reduceMotion);
+    static QPointF parallaxOffset(const QSizeF& size, std::optional<QPointF> pointer, qreal depth,
+                                  bool reduceMotion);
 
 signals:
     void scanRequested();

@@ -4,7 +4,8 @@
 
 namespace novra {
 
-std::vector<Candidate> selectedCandidates(const std::vector<Candidate>& listed, const std::set<Uuid>& selection) {
+std::vector<Candidate> selectedCandidates(const std::vector<Candidate>& listed,
+                                          const std::set<Uuid>& selection) {
     std::vector<Candidate> selected;
     for (const Candidate& candidate : listed) {
         if (selection.contains(candidate.id)) selected.push_back(candidate);

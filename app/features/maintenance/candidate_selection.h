@@ -11,7 +11,8 @@
 namespace novra {
 
 // The candidates of `listed` whose identifier is in `selection`, in listed order.
-std::vector<Candidate> selectedCandidates(const std::vector<Candidate>& listed, const std::set<Uuid>& selection);
+std::vector<Candidate> selectedCandidates(const std::vector<Candidate>& listed,
+                                          const std::set<Uuid>& selection);
 // The known sizes of the selected candidates; one of unknown size adds nothing.
 std::int64_t selectedBytes(const std::vector<Candidate>& listed, const std::set<Uuid>& selection);
 // The identifiers that may be selected: candidates without a protection reason.

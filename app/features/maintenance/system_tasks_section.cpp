@@ -59,10 +59,11 @@ QWidget* notReversibleMark(bool landing) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     const Tint red = Palette::danger(landing ? Appearance::dark : Palette::applicationAppearance());
-    auto* text = new TextLabel(localizedText("Not Reversible"), {.style = TextStyle::caption2,
-                                                                .weight = landing ? QFont::DemiBold : QFont::Medium,
-                                                                .tint = red});
-    row->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QFontMetrics(text->font()).height(), red));
+    auto* text = new TextLabel(
+        localizedText("Not Reversible"),
+        {.style = TextStyle::caption2, .weight = landing ? QFont::DemiBold : QFont::Medium, .tint = red});
+    row->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
+                                   QFontMetrics(text->font()).height(), red));
     row->addWidget(text);
     row->addStretch();
     return mark;
@@ -71,22 +72,24 @@ QWidget* notReversibleMark(bool landing) {
 // A card of the landing form, the same for every task and the Homebrew card: the icon tile, the title
 // over a caption line (and on the Trash card the "Not Reversible" mark), and `action` at the trailing
 // edge. Returns the card and its caption line, which a task card fills in as its status.
-std::pair<QWidget*, TextLabel*> landingCard(const QString& symbol, const QString& title, const QString& caption,
-                                            bool isTrash, QWidget* action) {
+std::pair<QWidget*, TextLabel*> landingCard(const QString& symbol, const QString& title,
+                                            const QString& caption, bool isTrash, QWidget* action) {
     GlassCard* frame = landingCardFrame(isTrash);
     frame->setMinimumHeight(96);
     frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    row->addWidget(new SymbolTile(symbol, isTrash ? PaletteColor::danger : PaletteColor::accent), 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolTile(symbol, isTrash ? PaletteColor::danger : PaletteColor::accent), 0,
+                   Qt::AlignVCenter);
     auto* text = new QVBoxLayout;
     text->setSpacing(4);
     text->addWidget(new TextLabel(title, {.style = TextStyle::callout,
                                           .weight = QFont::DemiBold,
                                           .tint = Palette::light(1.0),
                                           .maxLines = 2}));
-    auto* line = new TextLabel(caption, {.style = TextStyle::caption, .tint = Palette::light(0.85), .maxLines = 2});
+    auto* line =
+        new TextLabel(caption, {.style = TextStyle::caption, .tint = Palette::light(0.85), .maxLines = 2});
     text->addWidget(line);
     if (isTrash) text->addWidget(notReversibleMark(true));
     text->addStretch();
@@ -97,8 +100,9 @@ std::pair<QWidget*, TextLabel*> landingCard(const QString& symbol, const QString
 }
 
 void fitLabelWidth(QPushButton* button) {
-    button->setMinimumWidth(std::max(button->sizeHint().width(),
-                                     kMinimumLabelWidth + 2 * QFontMetrics(button->font()).averageCharWidth()));
+    button->setMinimumWidth(
+        std::max(button->sizeHint().width(),
+                 kMinimumLabelWidth + 2 * QFontMetrics(button->font()).averageCharWidth()));
 }
 
 }  // namespace
@@ -114,10 +118,11 @@ struct SystemTasksSection::Card {
     QWidget* widget = nullptr;
 };
 
-SystemTasksSection::SystemTasksSection(SystemTasksViewModel& model, SystemTasksEnvironment environment, Form form,
-                                       QWidget* parent)
+SystemTasksSection::SystemTasksSection(SystemTasksViewModel& model, SystemTasksEnvironment environment,
+                                       Form form, QWidget* parent)
     : QWidget(parent), model_(model), environment_(std::move(environment)), form_(form) {
-    setObjectName(form == Form::landing ? QStringLiteral("systemTasks.landing") : QStringLiteral("systemTasks.grid"));
+    setObjectName(form == Form::landing ? QStringLiteral("systemTasks.landing")
+                                        : QStringLiteral("systemTasks.grid"));
     hasHomebrew_ = model_.isHomebrewInstalled(environment_.homebrewPrefix);
 
     auto* layout = new QVBoxLayout(this);
@@ -129,8 +134,10 @@ SystemTasksSection::SystemTasksSection(SystemTasksViewModel& model, SystemTasksE
     toast_->setObjectName(QStringLiteral("systemTasks.toast"));
 
     connect(&model_, &SystemTasksViewModel::changed, this, &SystemTasksSection::update);
-    connect(&model_, &SystemTasksViewModel::toastChanged, this, [this] { toast_->setNotice(model_.toast()); });
-    connect(&model_, &SystemTasksViewModel::showRepairSheetChanged, this, &SystemTasksSection::updateRepairSheet);
+    connect(&model_, &SystemTasksViewModel::toastChanged, this,
+            [this] { toast_->setNotice(model_.toast()); });
+    connect(&model_, &SystemTasksViewModel::showRepairSheetChanged, this,
+            &SystemTasksSection::updateRepairSheet);
     update();
     toast_->setNotice(model_.toast());
 }
@@ -149,11 +156,13 @@ QWidget* SystemTasksSection::makeLanding() {
     cards->setSpacing(10);
     const auto& tasks = model_.tasks();
     for (const MaintenanceTask& task : tasks) {
-        if (task.kind != MaintenanceTask::Kind::emptyTrash) cards->addWidget(makeTaskCard(task), 1, Qt::AlignTop);
+        if (task.kind != MaintenanceTask::Kind::emptyTrash)
+            cards->addWidget(makeTaskCard(task), 1, Qt::AlignTop);
     }
     cards->addWidget(makeHomebrewCard(), 1, Qt::AlignTop);
     for (const MaintenanceTask& task : tasks) {
-        if (task.kind == MaintenanceTask::Kind::emptyTrash) cards->addWidget(makeTaskCard(task), 1, Qt::AlignTop);
+        if (task.kind == MaintenanceTask::Kind::emptyTrash)
+            cards->addWidget(makeTaskCard(task), 1, Qt::AlignTop);
     }
     return row;
 }
@@ -166,13 +175,15 @@ QWidget* SystemTasksSection::makeGrid() {
     auto* heading = new QVBoxLayout;
     heading->setContentsMargins(4, 0, 4, 0);
     heading->setSpacing(2);
-    auto* title = new TextLabel(localizedText("System tasks"), {.style = TextStyle::title3, .weight = QFont::DemiBold});
+    auto* title =
+        new TextLabel(localizedText("System tasks"), {.style = TextStyle::title3, .weight = QFont::DemiBold});
     title->setObjectName(QStringLiteral("systemTasks.heading"));
     title->setAccessibleDescription(QString());
     heading->addWidget(title);
-    heading->addWidget(new TextLabel(localizedText("Run these on their own, whenever you want. The preview shows "
-                                                   "everything before any removal."),
-                                     {.style = TextStyle::caption, .tone = TextTone::dimmed, .wrap = true}));
+    heading->addWidget(
+        new TextLabel(localizedText("Run these on their own, whenever you want. The preview shows "
+                                    "everything before any removal."),
+                      {.style = TextStyle::caption, .tone = TextTone::dimmed, .wrap = true}));
     column->addLayout(heading);
 
     auto* cards = new QGridLayout;
@@ -257,7 +268,8 @@ QWidget* SystemTasksSection::makeTaskCard(const MaintenanceTask& task) {
         header->addWidget(
             new TextLabel(title, {.style = TextStyle::callout, .weight = QFont::DemiBold, .maxLines = 2}), 1);
         column->addLayout(header);
-        card->status = new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::dimmed, .maxLines = 2});
+        card->status =
+            new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::dimmed, .maxLines = 2});
         column->addWidget(card->status);
         column->addStretch();
         auto* bottom = new QHBoxLayout;
@@ -298,14 +310,16 @@ QWidget* SystemTasksSection::makeHomebrewCard() {
         auto* header = new QHBoxLayout;
         header->setSpacing(6);
         const TextLook headingLook{.style = TextStyle::callout, .weight = QFont::DemiBold, .maxLines = 2};
-        header->addWidget(new SymbolLabel(QStringLiteral("shippingbox"),
-                                          QFontMetrics(textStyleFont(headingLook.style, headingLook.weight)).height(),
-                                          PaletteColor::accent),
-                          0, Qt::AlignTop);
+        header->addWidget(
+            new SymbolLabel(QStringLiteral("shippingbox"),
+                            QFontMetrics(textStyleFont(headingLook.style, headingLook.weight)).height(),
+                            PaletteColor::accent),
+            0, Qt::AlignTop);
         header->addWidget(new TextLabel(localizedText("Reclaim Homebrew space"), headingLook), 1);
         column->addLayout(header);
-        column->addWidget(new TextLabel(localizedText("Review cached downloads and superseded versions."),
-                                        {.style = TextStyle::caption, .tone = TextTone::dimmed, .maxLines = 2}));
+        column->addWidget(
+            new TextLabel(localizedText("Review cached downloads and superseded versions."),
+                          {.style = TextStyle::caption, .tone = TextTone::dimmed, .maxLines = 2}));
         column->addStretch();
         auto* bottom = new QHBoxLayout;
         bottom->addStretch();
@@ -339,7 +353,8 @@ QString SystemTasksSection::trashStatusLine(const TrashScanner::Summary& trash, 
 
 QString SystemTasksSection::trashCardText(const QStringList& problems, const TrashScanner::Summary& trash,
                                           AppLanguage language) {
-    if (!problems.isEmpty()) return localizedText("Some items could not be deleted. See Activity for details.");
+    if (!problems.isEmpty())
+        return localizedText("Some items could not be deleted. See Activity for details.");
     return trashStatusLine(trash, language);
 }
 
@@ -352,16 +367,18 @@ void SystemTasksSection::update() {
         if (!card->status) continue;
         if (!card->isTrash) {
             card->status->setFullText(localizedText("Review unreadable or empty preference files."));
-            const auto task = std::find_if(model_.tasks().begin(), model_.tasks().end(),
-                                           [&](const MaintenanceTask& t) { return QString::fromStdString(t.id) == card->id; });
+            const auto task = std::find_if(
+                model_.tasks().begin(), model_.tasks().end(),
+                [&](const MaintenanceTask& t) { return QString::fromStdString(t.id) == card->id; });
             if (form_ == Form::grid && task != model_.tasks().end())
                 card->status->setToolTip(QString::fromStdString(task->detail));
             continue;
         }
         card->status->setFullText(trashCardText(model_.trashProblems(), trash, language));
         if (form_ == Form::grid) {
-            card->status->setToolTip(model_.trashProblems().isEmpty() ? trashStatusLine(trash, language)
-                                                                      : model_.trashProblems().join(QLatin1Char('\n')));
+            card->status->setToolTip(model_.trashProblems().isEmpty()
+                                         ? trashStatusLine(trash, language)
+                                         : model_.trashProblems().join(QLatin1Char('\n')));
         }
         if (busy) {
             card->action->setCurrentWidget(card->spinner->parentWidget());
@@ -387,13 +404,12 @@ void SystemTasksSection::updateRepairSheet(bool shown) {
 
 void SystemTasksSection::openHomebrew() {
     if (homebrewSheet_) return;
-    homebrewSheet_ = new HomebrewReclaimView(
-        {environment_.loc, environment_.roots, environment_.history,
-         HomebrewServices{.preferences = environment_.preferences,
-                          .sounds = environment_.sounds,
-                          .removalRuns = environment_.removalRuns,
-                          .dashboard = environment_.dashboard}},
-        this);
+    homebrewSheet_ = new HomebrewReclaimView({environment_.loc, environment_.roots, environment_.history,
+                                              HomebrewServices{.preferences = environment_.preferences,
+                                                               .sounds = environment_.sounds,
+                                                               .removalRuns = environment_.removalRuns,
+                                                               .dashboard = environment_.dashboard}},
+                                             this);
     connect(homebrewSheet_, &QDialog::finished, this, [this] {
         if (!homebrewSheet_) return;
         homebrewSheet_->deleteLater();

@@ -33,8 +33,8 @@ using ::testing::ElementsAre;
 using Form = SystemTasksSection::Form;
 using Phase = SystemTasksViewModel::RepairPhase;
 
-TrashScanner::Summary summary(std::int64_t items, std::int64_t bytes, bool readable = true, bool trustworthy = true,
-                              bool approximate = false) {
+TrashScanner::Summary summary(std::int64_t items, std::int64_t bytes, bool readable = true,
+                              bool trustworthy = true, bool approximate = false) {
     return {.itemCount = items,
             .totalBytes = bytes,
             .isTrustworthy = trustworthy,
@@ -95,7 +95,8 @@ TEST_F(SystemTasksSectionTest, ShowsTheCardsOfItsFormInOrder) {
         // Only the Trash card carries the mark, whatever the tasks' impact says.
         const auto marks = view->findChildren<QWidget*>(QStringLiteral("systemTasks.notReversible"));
         ASSERT_EQ(marks.size(), 1);
-        EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("systemTasks.card.trash.empty"))->isAncestorOf(marks[0]));
+        EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("systemTasks.card.trash.empty"))
+                        ->isAncestorOf(marks[0]));
     }
 }
 
@@ -145,7 +146,8 @@ TEST_F(SystemTasksSectionTest, TheTrashCardOffersWhatTheTrashAllows) {
     model->refreshTrash();
     ASSERT_TRUE(test::processEventsUntil([&] { return !model->trash().isReadable; }));
     EXPECT_EQ(trashControl(*view), "Continue…");
-    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("systemTasks.fullDiskAccess")), Qt::LeftButton);
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("systemTasks.fullDiskAccess")),
+                      Qt::LeftButton);
     ASSERT_EQ(settingsOpener.calls().size(), 1u);
     EXPECT_EQ(settingsOpener.calls()[0].address, SystemTasksSection::kFullDiskAccessAddress);
     EXPECT_EQ(settingsOpener.calls()[0].nearest.folder, trashPath);
@@ -166,7 +168,8 @@ TEST_F(SystemTasksSectionTest, AToastStaysTwoAndAHalfSecondsFromItsFirstShowing)
     std::filesystem::remove_all(trashPath + "/files");
     tree.fileWithContent(".local/share/Trash/files", "not a folder");
     model->prepareEmptyTrash();
-    ASSERT_TRUE(test::processEventsUntil([&] { return view->toast()->label()->text().startsWith("Unable"); }));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return view->toast()->label()->text().startsWith("Unable"); }));
     EXPECT_EQ(view->toast()->timer().timerId(), timer);
 
     // When the time is up the model's toast goes, and the toast with it.
@@ -189,7 +192,8 @@ TEST_F(SystemTasksSectionTest, TheCardsOpenTheSheetsAndLeavingTheScreenClosesThe
     EXPECT_EQ(view->repairSheet(), nullptr);
 
     view->show();
-    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("systemTasks.openHomebrew")), Qt::LeftButton);
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("systemTasks.openHomebrew")),
+                      Qt::LeftButton);
     ASSERT_NE(view->homebrewSheet(), nullptr);
     EXPECT_TRUE(view->homebrewSheet()->isVisible());
     view->homebrewSheet()->reject();
@@ -211,9 +215,11 @@ TEST_F(SystemTasksSectionTest, RendersBothForms) {
         layout->addWidget(view.get());
         layout->addStretch();
         window.show();
-        ASSERT_TRUE(test::processEventsUntil([&] { return model->trash().itemCount == 2 && !model->isPreparingTrash(); }));
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return model->trash().itemCount == 2 && !model->isPreparingTrash(); }));
         QCoreApplication::processEvents();
-        test::renderScreenshot(window, form == Form::landing ? "system_tasks_landing_en" : "system_tasks_grid_en");
+        test::renderScreenshot(window,
+                               form == Form::landing ? "system_tasks_landing_en" : "system_tasks_grid_en");
         view->setParent(nullptr);
     }
 }

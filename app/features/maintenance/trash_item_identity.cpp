@@ -1,9 +1,9 @@
 #include "app/features/maintenance/trash_item_identity.h"
 
-#include "platform/trash/trash_folder.h"
-
 #include <chrono>
 #include <system_error>
+
+#include "platform/trash/trash_folder.h"
 
 namespace novra {
 
@@ -16,7 +16,8 @@ std::optional<ItemIdentity> readItemIdentity(const std::string& path) {
 
 IdentifiedTrashReading readTrashWithIdentities(const std::string& home, std::stop_token stop) {
     IdentifiedTrashReading result{
-        TrashScanner::trashCandidates(home, homeTrashFolder(), [] { return std::chrono::steady_clock::now(); }, stop)
+        TrashScanner::trashCandidates(
+            home, homeTrashFolder(), [] { return std::chrono::steady_clock::now(); }, stop)
             .value,
         {}};
     for (const Candidate& item : result.reading.items) {

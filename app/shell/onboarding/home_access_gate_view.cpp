@@ -5,12 +5,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/shell/onboarding/onboarding_components.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/localized_text.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_label.h"
-#include "app/shell/onboarding/onboarding_components.h"
 
 namespace novra {
 
@@ -108,7 +108,10 @@ void HomeAccessGateView::rebuild() {
 
     auto* hint = new TextLabel(
         localizedText("In the panel that opens, your Home folder is already selected — just confirm."),
-        {.style = TextStyle::caption2, .tone = TextTone::tertiary, .wrap = true, .alignment = Qt::AlignHCenter | Qt::AlignVCenter});
+        {.style = TextStyle::caption2,
+         .tone = TextTone::tertiary,
+         .wrap = true,
+         .alignment = Qt::AlignHCenter | Qt::AlignVCenter});
     hint->setObjectName("homeAccessGate.hint");
     column->addWidget(hint);
 

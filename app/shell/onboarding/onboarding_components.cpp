@@ -54,7 +54,9 @@ QHBoxLayout* promiseRow(const QString& symbol, const QString& text, TextStyle st
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* textLabel = new TextLabel(text, {.style = style, .tint = tint && tintsText ? tint : std::nullopt, .wrap = true,
+    auto* textLabel = new TextLabel(text, {.style = style,
+                                           .tint = tint && tintsText ? tint : std::nullopt,
+                                           .wrap = true,
                                            .alignment = Qt::AlignLeading | Qt::AlignTop});
     const QFontMetrics metrics(textLabel->font());
     // The symbol is as tall as the text's capitals and sits on the first line.

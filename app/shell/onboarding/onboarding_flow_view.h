@@ -11,8 +11,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/ui/design/backgrounds.h"
 #include "app/shell/onboarding/onboarding_flow_view_model.h"
+#include "app/ui/design/backgrounds.h"
 
 class QHBoxLayout;
 class QPushButton;

@@ -167,7 +167,8 @@ TEST_F(AutoCleanRunnerTest, AMoreCarefulCategoryInsideTheCachesFolderIsLeftForRe
     // The Coursier cache is a moderate-risk category of its own inside the low-risk caches folder.
     const std::string artifact = home.file("Library/Caches/Coursier/v1/lib.jar", {.size = 5000});
     const std::string editor = home.file("Library/Caches/com.example.editor/blob", {.size = 5000});
-    for (const char* folder : {"Library/Caches/Coursier/v1", "Library/Caches/Coursier", "Library/Caches/com.example.editor"})
+    for (const char* folder :
+         {"Library/Caches/Coursier/v1", "Library/Caches/Coursier", "Library/Caches/com.example.editor"})
         test::setTimes(home.path(folder), std::chrono::system_clock::now() - 3 * 24h);
 
     const std::optional<AutoCleanOutcome> outcome = makeRunner()->run();
@@ -176,7 +177,8 @@ TEST_F(AutoCleanRunnerTest, AMoreCarefulCategoryInsideTheCachesFolderIsLeftForRe
     EXPECT_TRUE(exists(artifact));
     EXPECT_FALSE(exists(editor));
     std::set<std::string> recorded;
-    for (const ActivityRecordSnapshot& record : history()) recorded.insert(record.path + " " + record.outcome);
+    for (const ActivityRecordSnapshot& record : history())
+        recorded.insert(record.path + " " + record.outcome);
     EXPECT_EQ(recorded, (std::set<std::string>{home.path("Library/Caches/com.example.editor") + " trashed"}));
     EXPECT_EQ(outcome->itemCount, 1);
 }

@@ -27,7 +27,8 @@ void WindowBackground::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(area, QColor::fromRgb(dark ? 0x090C0A : 0xF3F5F0));
 
-    QLinearGradient wash(rtl ? area.topRight() : area.topLeft(), rtl ? area.bottomLeft() : area.bottomRight());
+    QLinearGradient wash(rtl ? area.topRight() : area.topLeft(),
+                         rtl ? area.bottomLeft() : area.bottomRight());
     wash.setColorAt(0.0, dark ? withAlpha(0x10261F, 0.88) : withAlpha(0xDDEBE2, 0.70));
     wash.setColorAt(0.5, dark ? withAlpha(0x15231C, 0.48) : withAlpha(0xE7EEE2, 0.48));
     wash.setColorAt(1.0, dark ? withAlpha(0x243020, 0.30) : withAlpha(0xEEF1E8, 0.35));

@@ -57,18 +57,24 @@ QString BulkSelectionButton::title(Scope scope, BulkSelectionState state) {
 
 QString BulkSelectionButton::symbol(BulkSelectionState state) {
     switch (state) {
-        case BulkSelectionState::none: return QStringLiteral("square");
-        case BulkSelectionState::partial: return QStringLiteral("minus.square.fill");
-        case BulkSelectionState::all: return QStringLiteral("checkmark.square.fill");
+        case BulkSelectionState::none:
+            return QStringLiteral("square");
+        case BulkSelectionState::partial:
+            return QStringLiteral("minus.square.fill");
+        case BulkSelectionState::all:
+            return QStringLiteral("checkmark.square.fill");
     }
     return QStringLiteral("square");
 }
 
 QString BulkSelectionButton::accessibleValue(BulkSelectionState state) {
     switch (state) {
-        case BulkSelectionState::none: return localizedText("None selected");
-        case BulkSelectionState::partial: return localizedText("Partially selected");
-        case BulkSelectionState::all: return localizedText("All selected");
+        case BulkSelectionState::none:
+            return localizedText("None selected");
+        case BulkSelectionState::partial:
+            return localizedText("Partially selected");
+        case BulkSelectionState::all:
+            return localizedText("All selected");
     }
     return {};
 }
@@ -101,14 +107,17 @@ void BulkSelectionButton::paintCapsule(QPainter& painter, const QRectF& rect, Sc
     const qreal padding = horizontalPadding(scope);
     const bool rtl = direction == Qt::RightToLeft;
     const qreal symbolX = rtl ? rect.right() - padding - size : rect.left() + padding;
-    const QPixmap pixmap = symbolPixmap(symbol(state), size, foreground, painter.device()->devicePixelRatioF());
+    const QPixmap pixmap =
+        symbolPixmap(symbol(state), size, foreground, painter.device()->devicePixelRatioF());
     painter.drawPixmap(QPointF(symbolX, rect.center().y() - size / 2.0), pixmap);
     if (scope == Scope::all) {
         painter.setFont(font());
         painter.setPen(foreground);
         const qreal textStart = size + kSymbolTextGap + padding;
-        const QRectF text = rtl ? rect.adjusted(padding, 0, -textStart, 0) : rect.adjusted(textStart, 0, -padding, 0);
-        painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), title(scope, state));
+        const QRectF text =
+            rtl ? rect.adjusted(padding, 0, -textStart, 0) : rect.adjusted(textStart, 0, -padding, 0);
+        painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                         title(scope, state));
     }
     painter.restore();
 }

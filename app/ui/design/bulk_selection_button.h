@@ -20,7 +20,8 @@ class BulkSelectionButton : public QAbstractButton {
 public:
     enum class Scope { all, group };
 
-    BulkSelectionButton(Scope scope, BulkSelectionState state = BulkSelectionState::none, QWidget* parent = nullptr);
+    BulkSelectionButton(Scope scope, BulkSelectionState state = BulkSelectionState::none,
+                        QWidget* parent = nullptr);
 
     Scope scope() const { return scope_; }
     BulkSelectionState state() const { return state_; }

@@ -105,7 +105,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // How much of `items` `selection` holds: none (also for no items), all, or partial.
-    static BulkSelectionState stateOf(const std::vector<Candidate>& items, const std::unordered_set<Uuid>& selection);
+    static BulkSelectionState stateOf(const std::vector<Candidate>& items,
+                                      const std::unordered_set<Uuid>& selection);
 
 signals:
     // The user checked (true) or unchecked (false) the item `id`.

@@ -57,7 +57,8 @@ TEST(CandidateListModelTest, ArrivingItemsAreInsertedInTheOrderOfTheWholeList) {
     };
     std::vector<Case> cases = {
         {"items by size, equal sizes in arrival order",
-         {{item("b", 20, "caches"), item("c", 10, "caches")}, {item("a", 30, "caches"), item("d", 10, "caches")}},
+         {{item("b", 20, "caches"), item("c", 10, "caches")},
+          {item("a", 30, "caches"), item("d", 10, "caches")}},
          {"# caches", "a", "b", "c", "d"}},
         {"a group that grows past another moves up",
          {{item("log", 50, "logs"), item("x", 10, "caches")}, {item("y", 60, "caches")}},
@@ -69,14 +70,16 @@ TEST(CandidateListModelTest, ArrivingItemsAreInsertedInTheOrderOfTheWholeList) {
          {{item("u", std::nullopt, "caches"), item("k", 5, "caches", true)}, {item("v", 1, "caches")}},
          {"# caches", "v", "u"}},
         {"many scattered arrivals in one batch",
-         {{item("s0", 100, "caches"), item("s2", 80, "caches"), item("s4", 60, "caches"), item("s6", 40, "caches")},
-          {item("s1", 90, "caches"), item("s3", 70, "caches"), item("s5", 50, "caches"), item("s7", 30, "caches"),
-           item("t0", 100, "caches"), item("t1", 85, "caches"), item("t2", 75, "caches"), item("t3", 65, "caches"),
-           item("t4", 55, "caches"), item("t5", 45, "caches"), item("t6", 35, "caches"), item("t7", 25, "caches"),
-           item("t8", 20, "caches"), item("t9", 15, "caches"), item("u0", 95, "caches"), item("u1", 58, "caches"),
-           item("u2", 1, "caches")}},
-         {"# caches", "s0", "t0", "u0", "s1", "t1", "s2", "t2", "s3", "t3", "s4", "u1", "t4", "s5", "t5", "s6",
-          "t6", "s7", "t7", "t8", "t9", "u2"}},
+         {{item("s0", 100, "caches"), item("s2", 80, "caches"), item("s4", 60, "caches"),
+           item("s6", 40, "caches")},
+          {item("s1", 90, "caches"), item("s3", 70, "caches"), item("s5", 50, "caches"),
+           item("s7", 30, "caches"), item("t0", 100, "caches"), item("t1", 85, "caches"),
+           item("t2", 75, "caches"), item("t3", 65, "caches"), item("t4", 55, "caches"),
+           item("t5", 45, "caches"), item("t6", 35, "caches"), item("t7", 25, "caches"),
+           item("t8", 20, "caches"), item("t9", 15, "caches"), item("u0", 95, "caches"),
+           item("u1", 58, "caches"), item("u2", 1, "caches")}},
+         {"# caches", "s0", "t0", "u0", "s1", "t1", "s2", "t2", "s3", "t3", "s4",
+          "u1",       "t4", "s5", "t5", "s6", "t6", "s7", "t7", "t8", "t9", "u2"}},
     };
     // Arrivals falling between every two shown items: more runs than are inserted one by one.
     Case interleaved{"arrivals between every two shown items", {{}, {}}, {"# caches"}};
@@ -104,7 +107,8 @@ TEST(CandidateListModelTest, ArrivingItemsAreInsertedInTheOrderOfTheWholeList) {
 
 TEST(CandidateListModelTest, HeadersCarryTheirBytesAndHowMuchIsSelected) {
     CandidateListModel model(QStringLiteral("test.item."));
-    const std::vector<Candidate> items{item("a", 30, "caches"), item("b", 20, "caches"), item("c", 7, "logs")};
+    const std::vector<Candidate> items{item("a", 30, "caches"), item("b", 20, "caches"),
+                                       item("c", 7, "logs")};
     std::set<Uuid> selection{items[0].id};
     model.setSelection([&](const Uuid& id) { return selection.contains(id); });
     model.addSorted(items, byCategory);
@@ -122,12 +126,16 @@ TEST(CandidateListModelTest, HeadersCarryTheirBytesAndHowMuchIsSelected) {
 
 TEST(CandidateListModelTest, ChecklistRowsToggleOnAClickAnywhereUnlessTheyCannotChange) {
     CandidateListModel model(QStringLiteral("test.item."));
-    const std::vector<Candidate> items{item("free.cache", 30, "caches"), item("kept.cache", 20, "caches", true)};
+    const std::vector<Candidate> items{item("free.cache", 30, "caches"),
+                                       item("kept.cache", 20, "caches", true)};
     std::set<Uuid> selection;
     model.setSelection([&](const Uuid& id) { return selection.contains(id); });
     model.setGroups({{std::nullopt, items}});
     QObject::connect(&model, &CandidateListModel::itemToggled, [&](const Uuid& id, bool on) {
-        if (on) selection.insert(id); else selection.erase(id);
+        if (on)
+            selection.insert(id);
+        else
+            selection.erase(id);
         model.selectionChanged();
     });
     CandidateListView view(&model, CandidateRow::Style::checklist);

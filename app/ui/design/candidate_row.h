@@ -34,7 +34,8 @@ public:
 
     Style style() const { return style_; }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     // Review: two lines of text and their padding, three for a protected candidate. Checklist: the name
     // and the lines of the reason; a heading its line and the gap above it.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -58,9 +59,11 @@ protected:
                    const QModelIndex& index) override;
 
 private:
-    void paintCandidate(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintCandidate(QPainter& painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const;
     void paintHeader(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    void paintChecklistRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintChecklistRow(QPainter& painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const;
     bool toggle(QAbstractItemModel* model, const QModelIndex& index);
 
     Style style_;

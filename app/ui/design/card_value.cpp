@@ -10,7 +10,11 @@
 namespace novra {
 
 CardLabel::CardLabel(const QString& text, const QString& systemImage, QWidget* parent)
-    : QWidget(parent), text_(text), systemImage_(systemImage), icon_(new QLabel(this)), label_(new QLabel(this)) {
+    : QWidget(parent),
+      text_(text),
+      systemImage_(systemImage),
+      icon_(new QLabel(this)),
+      label_(new QLabel(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
@@ -41,8 +45,8 @@ void CardLabel::refreshIcon() {
 
 CardValue::CardValue(const QString& value, const std::optional<QString>& unit, Tint tint, QWidget* parent)
     : QWidget(parent),
-      line_(new FittedTextLine(systemFont(28, QFont::Medium), textStyleFont(TextStyle::callout, QFont::Medium), 2,
-                               0.6, this)) {
+      line_(new FittedTextLine(systemFont(28, QFont::Medium),
+                               textStyleFont(TextStyle::callout, QFont::Medium), 2, 0.6, this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(line_);

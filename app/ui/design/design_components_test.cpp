@@ -53,7 +53,8 @@ struct SheetCalls {
     int cancelled = 0;
 };
 
-std::unique_ptr<DestructiveConfirmationSheet> makeSheet(SheetCalls& calls, const QString& title = "Empty the Trash?") {
+std::unique_ptr<DestructiveConfirmationSheet> makeSheet(SheetCalls& calls,
+                                                        const QString& title = "Empty the Trash?") {
     auto sheet = std::make_unique<DestructiveConfirmationSheet>(
         title, "Items in the Trash are deleted permanently.", "Empty Trash", "trash.confirmEmpty",
         [&calls] { ++calls.confirmed; }, [&calls] { ++calls.cancelled; });
@@ -66,8 +67,9 @@ using DestructiveConfirmationSheetTest = DesignTest;
 TEST_F(DestructiveConfirmationSheetTest, EscapeCancelsAndReturnDoesNothingWhereverTheFocusIs) {
     SheetCalls calls;
     auto sheet = makeSheet(calls);
-    for (QWidget* focus : {static_cast<QWidget*>(sheet->confirmButton()), static_cast<QWidget*>(sheet->cancelButton()),
-                           static_cast<QWidget*>(sheet.get())}) {
+    for (QWidget* focus :
+         {static_cast<QWidget*>(sheet->confirmButton()), static_cast<QWidget*>(sheet->cancelButton()),
+          static_cast<QWidget*>(sheet.get())}) {
         focus->setFocus();
         QTest::keyClick(focus, Qt::Key_Return);
         QTest::keyClick(focus, Qt::Key_Enter);
@@ -92,7 +94,8 @@ TEST_F(DestructiveConfirmationSheetTest, ButtonsRunTheirActionsAndCarryTheirIden
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(cancel->text(), "Cancel");
     EXPECT_EQ(confirm->text(), "Empty Trash");
-    EXPECT_FALSE(cancel->isDefault() || cancel->autoDefault() || confirm->isDefault() || confirm->autoDefault());
+    EXPECT_FALSE(cancel->isDefault() || cancel->autoDefault() || confirm->isDefault() ||
+                 confirm->autoDefault());
 
     QTest::mouseClick(confirm, Qt::LeftButton);
     EXPECT_EQ(calls.confirmed, 1);
@@ -103,21 +106,25 @@ TEST_F(DestructiveConfirmationSheetTest, ButtonsRunTheirActionsAndCarryTheirIden
 TEST_F(DestructiveConfirmationSheetTest, KeepsItsWidthAndWrapsLongTexts) {
     SheetCalls calls;
     auto shortSheet = makeSheet(calls);
-    auto longSheet = makeSheet(calls, QString("Move every one of the selected caches, logs and leftovers to the Trash now? ").repeated(3));
+    auto longSheet = makeSheet(
+        calls,
+        QString("Move every one of the selected caches, logs and leftovers to the Trash now? ").repeated(3));
     QApplication::processEvents();
     EXPECT_EQ(shortSheet->width(), DestructiveConfirmationSheet::kWidth);
     EXPECT_EQ(longSheet->width(), DestructiveConfirmationSheet::kWidth);
     EXPECT_TRUE(longSheet->titleLabel()->wordWrap());
-    EXPECT_GT(longSheet->height(), shortSheet->height() + 2 * QFontMetrics(longSheet->titleLabel()->font()).height());
+    EXPECT_GT(longSheet->height(),
+              shortSheet->height() + 2 * QFontMetrics(longSheet->titleLabel()->font()).height());
     EXPECT_LE(longSheet->titleLabel()->geometry().right(), longSheet->width() - 24);
 }
 
 TEST_F(DestructiveConfirmationSheetTest, WidensForALongConfirmLabelAndFitsNewWords) {
     SheetCalls calls;
-    const QString longLabel = QStringLiteral("Move to Trash (12,345 items, 123.4 GB) and leave nothing behind at all");
-    DestructiveConfirmationSheet sheet("Move 12,345 items to the Trash?", "Everything goes to the Trash.", longLabel,
-                                       "clean.confirmMove", [&calls] { ++calls.confirmed; },
-                                       [&calls] { ++calls.cancelled; });
+    const QString longLabel =
+        QStringLiteral("Move to Trash (12,345 items, 123.4 GB) and leave nothing behind at all");
+    DestructiveConfirmationSheet sheet(
+        "Move 12,345 items to the Trash?", "Everything goes to the Trash.", longLabel, "clean.confirmMove",
+        [&calls] { ++calls.confirmed; }, [&calls] { ++calls.cancelled; });
     sheet.show();
     QApplication::processEvents();
     EXPECT_GT(sheet.width(), DestructiveConfirmationSheet::kWidth);
@@ -135,9 +142,9 @@ TEST_F(DestructiveConfirmationSheetTest, ThePresenterOpensOneSheetWhileTheFlagIs
     int made = 0;
     auto presenter = std::make_unique<ConfirmationPresenter>([&] {
         ++made;
-        return new DestructiveConfirmationSheet("Empty the Trash?", "Items are deleted permanently.", "Empty Trash",
-                                                "trash.confirmEmpty", [&calls] { ++calls.confirmed; },
-                                                [&calls] { ++calls.cancelled; });
+        return new DestructiveConfirmationSheet(
+            "Empty the Trash?", "Items are deleted permanently.", "Empty Trash", "trash.confirmEmpty",
+            [&calls] { ++calls.confirmed; }, [&calls] { ++calls.cancelled; });
     });
     EXPECT_EQ(presenter->sheet(), nullptr);
     presenter->setShown(true);
@@ -175,14 +182,10 @@ TEST_F(ProgressIndicatorTest, ClampsWhatItDrawsAndSpeaksTheWholePercent) {
         const char* spoken;
         const char* shown;
     } cases[] = {
-        {std::nullopt, 0.02, 0.0, "in progress", ""},
-        {-0.2, 0.02, 0.0, "-20 percent", "-20%"},
-        {0.0, 0.02, 0.0, "0 percent", "0%"},
-        {0.456, 0.456, 0.456, "45 percent", "46%"},
-        {1.0, 1.0, 1.0, "100 percent", "100%"},
-        {1.3, 1.0, 1.0, "130 percent", "130%"},
-        {1.5, 1.0, 1.0, "150 percent", "150%"},
-        {nan, 0.02, 0.0, "in progress", "\u2014"},
+        {std::nullopt, 0.02, 0.0, "in progress", ""}, {-0.2, 0.02, 0.0, "-20 percent", "-20%"},
+        {0.0, 0.02, 0.0, "0 percent", "0%"},          {0.456, 0.456, 0.456, "45 percent", "46%"},
+        {1.0, 1.0, 1.0, "100 percent", "100%"},       {1.3, 1.0, 1.0, "130 percent", "130%"},
+        {1.5, 1.0, 1.0, "150 percent", "150%"},       {nan, 0.02, 0.0, "in progress", "\u2014"},
         {inf, 1.0, 1.0, "in progress", "\u2014"},
     };
     for (const auto& c : cases) {
@@ -435,16 +438,16 @@ TEST(SplashOverlayTest, WithReduceMotionTheContentIsOpaqueAtOnceAndTheFadeStillR
 TEST(AnnouncerTest, EachAnnouncementChangesTheStatusLabelAndRaisesAnAlert) {
     std::vector<std::pair<QAccessible::Event, QObject*>> events;
     QWidget window;
-    AccessibleAnnouncer announcer(&window, [&events](QAccessibleEvent* event) {
-        events.emplace_back(event->type(), event->object());
-    });
+    AccessibleAnnouncer announcer(
+        &window, [&events](QAccessibleEvent* event) { events.emplace_back(event->type(), event->object()); });
     announcer.announce("Cleanup complete");
     announcer.announce("Cleanup complete");
 
     EXPECT_EQ(announcer.statusLabel()->text(), "Cleanup complete");
     EXPECT_EQ(window.findChild<QLabel*>("announcer"), announcer.statusLabel());
     const std::pair<QAccessible::Event, QObject*> alert{QAccessible::Alert, announcer.statusLabel()};
-    const std::pair<QAccessible::Event, QObject*> nameChanged{QAccessible::NameChanged, announcer.statusLabel()};
+    const std::pair<QAccessible::Event, QObject*> nameChanged{QAccessible::NameChanged,
+                                                              announcer.statusLabel()};
     EXPECT_EQ(events, (std::vector{nameChanged, alert, nameChanged, alert}));
 
     RecordingAnnouncer recording;

@@ -48,10 +48,21 @@ struct GalleryTexts {
 };
 
 GalleryTexts english() {
-    return {"en", std::nullopt, "en_US.UTF-8", Qt::LeftToRight,
-            "Recoverable space", "Caches, logs and leftovers of removed apps, ready to move to the Trash.",
-            "Caches", "Logs", "Installers", "Free space", "Not measured yet",
-            "Nothing to clean", "Nothing to clean — your computer is already clean.", "Scan", "Move to Trash",
+    return {"en",
+            std::nullopt,
+            "en_US.UTF-8",
+            Qt::LeftToRight,
+            "Recoverable space",
+            "Caches, logs and leftovers of removed apps, ready to move to the Trash.",
+            "Caches",
+            "Logs",
+            "Installers",
+            "Free space",
+            "Not measured yet",
+            "Nothing to clean",
+            "Nothing to clean — your computer is already clean.",
+            "Scan",
+            "Move to Trash",
             "Scan Again",
             "Move 1,204 items to the Trash?",
             "The selected caches and leftovers move to the Trash. You can put them back until you empty it.",
@@ -59,10 +70,21 @@ GalleryTexts english() {
 }
 
 GalleryTexts arabic() {
-    return {"ar", AppLanguage::ar, "ar_EG.UTF-8", Qt::RightToLeft,
-            "المساحة القابلة للاسترداد", "ذاكرات التخزين المؤقت والسجلات وبقايا التطبيقات المحذوفة، جاهزة للنقل إلى سلة المهملات.",
-            "ذاكرات التخزين المؤقت", "السجلات", "المثبّتات", "المساحة الحرة", "لم يُقَس بعد",
-            "لا شيء للتنظيف", "لا شيء للتنظيف — جهاز الكمبيوتر لديك نظيف بالفعل.", "فحص", "نقل إلى سلة المهملات",
+    return {"ar",
+            AppLanguage::ar,
+            "ar_EG.UTF-8",
+            Qt::RightToLeft,
+            "المساحة القابلة للاسترداد",
+            "ذاكرات التخزين المؤقت والسجلات وبقايا التطبيقات المحذوفة، جاهزة للنقل إلى سلة المهملات.",
+            "ذاكرات التخزين المؤقت",
+            "السجلات",
+            "المثبّتات",
+            "المساحة الحرة",
+            "لم يُقَس بعد",
+            "لا شيء للتنظيف",
+            "لا شيء للتنظيف — جهاز الكمبيوتر لديك نظيف بالفعل.",
+            "فحص",
+            "نقل إلى سلة المهملات",
             "إعادة الفحص",
             "نقل ١٬٢٠٤ عنصرًا إلى سلة المهملات؟",
             "تنتقل ذاكرات التخزين المؤقت والبقايا المحددة إلى سلة المهملات. يمكنك استعادتها حتى تفرغها.",
@@ -71,12 +93,9 @@ GalleryTexts arabic() {
 
 // Lines in the other scripts the interface ships, so a missing font shows up as boxes.
 const char* const kScriptSamples[] = {
-    "हिन्दी: खाली करने योग्य स्थान — सफ़ाई पूरी हुई",
-    "简体中文：可回收空间 — 清理完成",
-    "繁體中文：可回收空間 — 清理完成",
-    "日本語：回収可能な容量 — クリーンアップ完了",
-    "한국어: 확보 가능한 공간 — 정리 완료",
-    "Русский: освобождаемое место — очистка завершена",
+    "हिन्दी: खाली करने योग्य स्थान — सफ़ाई पूरी हुई", "简体中文：可回收空间 — 清理完成",
+    "繁體中文：可回收空間 — 清理完成",         "日本語：回収可能な容量 — クリーンアップ完了",
+    "한국어: 확보 가능한 공간 — 정리 완료",    "Русский: освобождаемое место — очистка завершена",
 };
 
 QWidget* section(const QString& title, QWidget* body) {
@@ -174,10 +193,11 @@ QWidget* buildGallery(const GalleryTexts& t) {
     grid->addWidget(section(t.scan, controls), 1, 0);
 
     // States.
-    auto* state = new HeroState("checkmark.seal.fill", PaletteColor::success, true, t.cleanTitle, t.cleanMessage);
+    auto* state =
+        new HeroState("checkmark.seal.fill", PaletteColor::success, true, t.cleanTitle, t.cleanMessage);
     state->addAction(new GradientButtonStyle(t.rescan));
-    auto* warning = new HeroState("exclamationmark.triangle.fill", PaletteColor::warning, false,
-                                  t.sheetTitle, t.sheetMessage);
+    auto* warning = new HeroState("exclamationmark.triangle.fill", PaletteColor::warning, false, t.sheetTitle,
+                                  t.sheetMessage);
     auto* states = new QHBoxLayout;
     states->addWidget(state);
     states->addWidget(warning);
@@ -230,7 +250,8 @@ QImage render(QWidget* widget, const QSize& size) {
     widget->resize(size);
     widget->show();
     QApplication::processEvents();
-    const int height = widget->hasHeightForWidth() ? widget->heightForWidth(size.width()) : widget->sizeHint().height();
+    const int height =
+        widget->hasHeightForWidth() ? widget->heightForWidth(size.width()) : widget->sizeHint().height();
     widget->resize(size.width(), std::max(size.height(), height));
     QApplication::processEvents();
     return widget->grab().toImage();
@@ -242,8 +263,10 @@ struct Rendering {
 };
 
 std::vector<Rendering> renderings() {
-    return {{english(), Appearance::light}, {english(), Appearance::dark},
-            {arabic(), Appearance::light},  {arabic(), Appearance::dark}};
+    return {{english(), Appearance::light},
+            {english(), Appearance::dark},
+            {arabic(), Appearance::light},
+            {arabic(), Appearance::dark}};
 }
 
 std::string fileName(const Rendering& r, const char* what) {
@@ -264,7 +287,7 @@ TEST(DesignGalleryTest, RendersEveryComponentInBothAppearancesAndDirections) {
             if (label->text().isEmpty() || !label->isVisible()) continue;
             const QRect area(label->mapTo(gallery.get(), QPoint(0, 0)), label->size());
             EXPECT_TRUE(test::hasInk(image, QRect(area.topLeft() * image.devicePixelRatio(),
-                                            area.size() * image.devicePixelRatio())))
+                                                  area.size() * image.devicePixelRatio())))
                 << label->text().toStdString();
         }
     }
@@ -277,8 +300,9 @@ TEST(DesignGalleryTest, RendersTheConfirmationSheetAndTheSplash) {
         auto* host = new WindowBackground;
         std::unique_ptr<QWidget> owner(host);
         scope.dress(host, r.texts.direction);
-        auto* sheet = new DestructiveConfirmationSheet(r.texts.sheetTitle, r.texts.sheetMessage,
-                                                       r.texts.moveToTrash, "clean.confirmMove", [] {}, [] {}, host);
+        auto* sheet = new DestructiveConfirmationSheet(
+            r.texts.sheetTitle, r.texts.sheetMessage, r.texts.moveToTrash, "clean.confirmMove", [] {}, [] {},
+            host);
         sheet->setPalette(Palette::qtPalette(r.appearance));
         sheet->setLayoutDirection(r.texts.direction);
         const QImage sheetImage = render(sheet, QSize(DestructiveConfirmationSheet::kWidth, 10));

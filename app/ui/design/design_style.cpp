@@ -15,15 +15,24 @@ namespace {
 
 qreal pointsOf(TextStyle style) {
     switch (style) {
-        case TextStyle::caption2: return 10;
-        case TextStyle::caption: return 10.5;
-        case TextStyle::footnote: return 11;
-        case TextStyle::callout: return 12;
-        case TextStyle::body: return 13;
-        case TextStyle::headline: return 13;
-        case TextStyle::title3: return 15;
-        case TextStyle::title2: return 17;
-        case TextStyle::title: return 22;
+        case TextStyle::caption2:
+            return 10;
+        case TextStyle::caption:
+            return 10.5;
+        case TextStyle::footnote:
+            return 11;
+        case TextStyle::callout:
+            return 12;
+        case TextStyle::body:
+            return 13;
+        case TextStyle::headline:
+            return 13;
+        case TextStyle::title3:
+            return 15;
+        case TextStyle::title2:
+            return 17;
+        case TextStyle::title:
+            return 22;
     }
     return 13;
 }
@@ -40,10 +49,12 @@ QString configHome() {
 
 bool desktopTurnedAnimationsOff() {
     for (const char* folder : {"gtk-4.0", "gtk-3.0"}) {
-        const QString path = configHome() + QLatin1Char('/') + QLatin1String(folder) + QStringLiteral("/settings.ini");
+        const QString path =
+            configHome() + QLatin1Char('/') + QLatin1String(folder) + QStringLiteral("/settings.ini");
         if (!QFile::exists(path)) continue;
         const QSettings settings(path, QSettings::IniFormat);
-        const QString value = settings.value(QStringLiteral("Settings/gtk-enable-animations")).toString().trimmed();
+        const QString value =
+            settings.value(QStringLiteral("Settings/gtk-enable-animations")).toString().trimmed();
         if (value == QLatin1String("0") || value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
             return true;
         }

@@ -87,7 +87,8 @@ void DestructiveConfirmationSheet::fitToTexts() {
     setFixedSize(width, column->totalHeightForWidth(width));
 }
 
-void DestructiveConfirmationSheet::setTexts(const QString& title, const QString& message, const QString& confirmLabel) {
+void DestructiveConfirmationSheet::setTexts(const QString& title, const QString& message,
+                                            const QString& confirmLabel) {
     if (title == title_->text() && message == message_->text() && confirmLabel == confirm_->text()) return;
     setWindowTitle(title);
     title_->setText(title);

@@ -9,7 +9,8 @@
 
 namespace novra {
 
-FittedTextLine::FittedTextLine(QFont valueFont, QFont unitFont, qreal spacing, qreal minimumScale, QWidget* parent)
+FittedTextLine::FittedTextLine(QFont valueFont, QFont unitFont, qreal spacing, qreal minimumScale,
+                               QWidget* parent)
     : QWidget(parent),
       valueFont_(std::move(valueFont)),
       unitFont_(std::move(unitFont)),
@@ -39,8 +40,9 @@ QFont weightForText(QFont font, const QString& text) {
     if (font.weight() >= QFont::Normal) return font;
     for (const QChar c : text) {
         const QChar::Script script = c.script();
-        if (script != QChar::Script_Common && script != QChar::Script_Inherited && script != QChar::Script_Latin &&
-            script != QChar::Script_Greek && script != QChar::Script_Cyrillic) {
+        if (script != QChar::Script_Common && script != QChar::Script_Inherited &&
+            script != QChar::Script_Latin && script != QChar::Script_Greek &&
+            script != QChar::Script_Cyrillic) {
             font.setWeight(QFont::Normal);
             break;
         }

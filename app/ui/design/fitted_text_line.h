@@ -4,8 +4,8 @@
 // The value may be filled with the brand gradient. Used by `HeroMetric` and `CardValue`.
 
 #include <QFont>
-#include <optional>
 #include <QWidget>
+#include <optional>
 
 #include "app/ui/design/palette.h"
 
@@ -14,7 +14,8 @@ namespace novra {
 class FittedTextLine : public QWidget {
     Q_OBJECT
 public:
-    FittedTextLine(QFont valueFont, QFont unitFont, qreal spacing, qreal minimumScale, QWidget* parent = nullptr);
+    FittedTextLine(QFont valueFont, QFont unitFont, qreal spacing, qreal minimumScale,
+                   QWidget* parent = nullptr);
 
     void setText(const QString& value, const QString& unit);
     QString value() const { return value_; }

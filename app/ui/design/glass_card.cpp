@@ -47,12 +47,14 @@ void GlassCard::paintGlass(QPainter& painter, const QRectF& rect) const {
         // A soft shadow a little below the card, so it lifts off the background.
         for (int i = 1; i <= 3; ++i) {
             QPainterPath shadow;
-            shadow.addRoundedRect(rect.translated(0, i * 0.8).adjusted(-i * 0.4, 0, i * 0.4, i * 0.3), radius_, radius_);
+            shadow.addRoundedRect(rect.translated(0, i * 0.8).adjusted(-i * 0.4, 0, i * 0.4, i * 0.3),
+                                  radius_, radius_);
             painter.fillPath(shadow, Palette::glassShadow(appearance));
         }
     }
     if (!(clear && opaque)) {
-        painter.fillPath(shape, opaque ? Palette::surface(appearance) : Palette::glassFill(appearance, clear));
+        painter.fillPath(shape,
+                         opaque ? Palette::surface(appearance) : Palette::glassFill(appearance, clear));
     }
     if (!opaque) {
         QLinearGradient sheen(rect.topLeft(), rect.bottomLeft());

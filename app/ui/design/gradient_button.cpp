@@ -60,7 +60,8 @@ qreal GradientButtonStyle::drawnScale() const { return isEnabled() ? 1.0 - 0.03 
 
 QSize GradientButtonStyle::sizeHint() const {
     const QFontMetricsF metrics(font());
-    QSizeF size(metrics.horizontalAdvance(text()) + 2 * kHorizontalPadding, metrics.height() + 2 * kVerticalPadding);
+    QSizeF size(metrics.horizontalAdvance(text()) + 2 * kHorizontalPadding,
+                metrics.height() + 2 * kVerticalPadding);
     if (!icon().isNull()) size.rwidth() += iconSize().width() + 6;
     return size.toSize() + QSize(1, 1);
 }
@@ -102,7 +103,8 @@ void GradientButtonStyle::paintEvent(QPaintEvent*) {
         const qreal iconX = rtl ? start + textWidth + 6 : start;
         painter.drawPixmap(QPointF(iconX, area.center().y() - iconArea.height() / 2.0),
                            icon().pixmap(iconArea, devicePixelRatioF()));
-        textArea = QRectF(rtl ? start : start + iconArea.width() + 6, area.top(), textWidth + 1, area.height());
+        textArea =
+            QRectF(rtl ? start : start + iconArea.width() + 6, area.top(), textWidth + 1, area.height());
     }
     painter.drawText(textArea, Qt::AlignCenter, text());
 }
@@ -115,7 +117,8 @@ void DestructiveGradientButtonStyle::paintCapsule(QPainter& painter, const QRect
     const QColor danger = Palette::danger(this);
     QColor faded = danger;
     faded.setAlphaF(0.72f);
-    QLinearGradient fill(rtl ? capsule.topRight() : capsule.topLeft(), rtl ? capsule.bottomLeft() : capsule.bottomRight());
+    QLinearGradient fill(rtl ? capsule.topRight() : capsule.topLeft(),
+                         rtl ? capsule.bottomLeft() : capsule.bottomRight());
     fill.setColorAt(0, danger);
     fill.setColorAt(1, faded);
     const QPainterPath path = capsulePath(capsule);

@@ -61,7 +61,8 @@ void ByteHeroMetric::setBytes(std::optional<std::int64_t> bytes) {
     }
     const ByteCountParts parts = splitByteCount(*bytes);
     const QString unit = QString::fromStdString(parts.unit);
-    setValue(QString::fromStdString(parts.number), unit.isEmpty() ? std::nullopt : std::optional<QString>(unit));
+    setValue(QString::fromStdString(parts.number),
+             unit.isEmpty() ? std::nullopt : std::optional<QString>(unit));
 }
 
 }  // namespace novra

@@ -14,7 +14,9 @@ HeroIconBadge::HeroIconBadge(const QString& icon, Tint tint, bool useGradient, Q
     setFixedSize(88, 88);
 }
 
-QColor HeroIconBadge::circleColor() const { return useGradient_ ? Palette::accent(this) : tint_.resolve(this); }
+QColor HeroIconBadge::circleColor() const {
+    return useGradient_ ? Palette::accent(this) : tint_.resolve(this);
+}
 
 void HeroIconBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -42,8 +44,8 @@ void HeroIconBadge::paintEvent(QPaintEvent*) {
     painter.drawPixmap(target.topLeft(), symbol);
 }
 
-HeroState::HeroState(const QString& icon, Tint tint, bool useGradient, const QString& title, const QString& message,
-                     QWidget* parent)
+HeroState::HeroState(const QString& icon, Tint tint, bool useGradient, const QString& title,
+                     const QString& message, QWidget* parent)
     : QWidget(parent),
       badge_(new HeroIconBadge(icon, tint, useGradient)),
       title_(new QLabel(title)),

@@ -6,14 +6,16 @@
 namespace novra {
 
 InlineNotice::InlineNotice(NoticeLook look, QWidget* parent)
-    : GlassCard(look.radius, look.frame == NoticeLook::Frame::none ? 0 : look.padding, parent), look_(std::move(look)) {
+    : GlassCard(look.radius, look.frame == NoticeLook::Frame::none ? 0 : look.padding, parent),
+      look_(std::move(look)) {
     if (look_.frame == NoticeLook::Frame::edgedCard) setEdgeTint(look_.tint);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(look_.spacing);
     if (!look_.symbol.isEmpty()) {
-        const int size =
-            look_.symbolSize > 0 ? look_.symbolSize : QFontMetrics(textStyleFont(look_.text.style, look_.text.weight)).ascent() + 2;
+        const int size = look_.symbolSize > 0
+                             ? look_.symbolSize
+                             : QFontMetrics(textStyleFont(look_.text.style, look_.text.weight)).ascent() + 2;
         row->addWidget(new SymbolLabel(look_.symbol, size, look_.tint), 0, Qt::AlignTop);
     }
     auto* texts = new QVBoxLayout;
@@ -44,7 +46,8 @@ void InlineNotice::paintEvent(QPaintEvent* event) {
 }
 
 Toast::Toast(QWidget* host, std::function<void()> onExpired)
-    : GlassCard((QFontMetrics(textStyleFont(TextStyle::callout, QFont::Medium)).height() + 20) / 2.0, 0, host),
+    : GlassCard((QFontMetrics(textStyleFont(TextStyle::callout, QFont::Medium)).height() + 20) / 2.0, 0,
+                host),
       host_(host),
       onExpired_(std::move(onExpired)),
       label_(new TextLabel(QString(), {.style = TextStyle::callout, .weight = QFont::Medium})) {

@@ -13,12 +13,13 @@ namespace {
 
 TEST(NoticeTest, AnInlineNoticeShowsTheModelsNoticeWhileThereIsOne) {
     QWidget window;
-    auto* notice = new InlineNotice({.text = {.style = TextStyle::caption, .tint = PaletteColor::danger, .wrap = true},
-                                     .tint = PaletteColor::warning,
-                                     .symbol = QStringLiteral("exclamationmark.triangle.fill"),
-                                     .title = QStringLiteral("Some areas couldn’t be read"),
-                                     .frame = NoticeLook::Frame::edgedCard},
-                                    &window);
+    auto* notice =
+        new InlineNotice({.text = {.style = TextStyle::caption, .tint = PaletteColor::danger, .wrap = true},
+                          .tint = PaletteColor::warning,
+                          .symbol = QStringLiteral("exclamationmark.triangle.fill"),
+                          .title = QStringLiteral("Some areas couldn’t be read"),
+                          .frame = NoticeLook::Frame::edgedCard},
+                         &window);
     window.show();
     EXPECT_TRUE(notice->isHidden()) << "no notice at first";
     EXPECT_EQ(notice->text(), QString());

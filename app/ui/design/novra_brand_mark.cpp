@@ -42,8 +42,9 @@ void NovraBrandMark::paintEvent(QPaintEvent*) {
 
     const qreal leafHeight = 0.441 * s;
     const QSizeF leafSize(kLeafAspectRatio * leafHeight, leafHeight);
-    const QImage leaf = leafImage(leafSize, Palette::brandGradient(QRectF(QPointF(0, 0), leafSize), layoutDirection()),
-                                  devicePixelRatioF());
+    const QImage leaf =
+        leafImage(leafSize, Palette::brandGradient(QRectF(QPointF(0, 0), leafSize), layoutDirection()),
+                  devicePixelRatioF());
     painter.drawImage(frame.center() - QPointF(leafSize.width() / 2, leafSize.height() / 2), leaf);
 }
 

@@ -38,28 +38,46 @@ QColor Palette::lavender(Appearance a) { return pick(a, 0x8A7FB8, 0x8A7FB8); }
 
 QColor Palette::color(PaletteColor name, Appearance a) {
     switch (name) {
-        case PaletteColor::accent: return accent(a);
-        case PaletteColor::brandInk: return brandInk(a);
-        case PaletteColor::teal: return teal(a);
-        case PaletteColor::success: return success(a);
-        case PaletteColor::warning: return warning(a);
-        case PaletteColor::danger: return danger(a);
-        case PaletteColor::neutral: return neutral(a);
-        case PaletteColor::subtle: return subtle(a);
-        case PaletteColor::canvas: return canvas(a);
-        case PaletteColor::surface: return surface(a);
-        case PaletteColor::hairline: return hairline(a);
-        case PaletteColor::sand: return sand(a);
-        case PaletteColor::rose: return rose(a);
-        case PaletteColor::lavender: return lavender(a);
+        case PaletteColor::accent:
+            return accent(a);
+        case PaletteColor::brandInk:
+            return brandInk(a);
+        case PaletteColor::teal:
+            return teal(a);
+        case PaletteColor::success:
+            return success(a);
+        case PaletteColor::warning:
+            return warning(a);
+        case PaletteColor::danger:
+            return danger(a);
+        case PaletteColor::neutral:
+            return neutral(a);
+        case PaletteColor::subtle:
+            return subtle(a);
+        case PaletteColor::canvas:
+            return canvas(a);
+        case PaletteColor::surface:
+            return surface(a);
+        case PaletteColor::hairline:
+            return hairline(a);
+        case PaletteColor::sand:
+            return sand(a);
+        case PaletteColor::rose:
+            return rose(a);
+        case PaletteColor::lavender:
+            return lavender(a);
     }
     return accent(a);
 }
 
 QColor Palette::onGradient() { return QColor(Qt::white); }
-QColor Palette::onAccent(Appearance a) { return a == Appearance::dark ? QColor(0x0D, 0x10, 0x0E) : QColor(Qt::white); }
+QColor Palette::onAccent(Appearance a) {
+    return a == Appearance::dark ? QColor(0x0D, 0x10, 0x0E) : QColor(Qt::white);
+}
 
-QColor Palette::light(qreal alpha) { return QColor(255, 255, 255, qRound(255 * std::clamp(alpha, 0.0, 1.0))); }
+QColor Palette::light(qreal alpha) {
+    return QColor(255, 255, 255, qRound(255 * std::clamp(alpha, 0.0, 1.0)));
+}
 QColor Palette::shade(qreal alpha) { return QColor(0, 0, 0, qRound(255 * std::clamp(alpha, 0.0, 1.0))); }
 
 QColor Palette::glassFill(Appearance a, bool clear) {
@@ -78,7 +96,9 @@ QColor Palette::glassSheen(Appearance a, bool clear) {
     return QColor(255, 255, 255, a == Appearance::dark ? 16 : 70);
 }
 
-QColor Palette::glassEdge(Appearance a) { return a == Appearance::dark ? QColor(255, 255, 255, 26) : hairline(a); }
+QColor Palette::glassEdge(Appearance a) {
+    return a == Appearance::dark ? QColor(255, 255, 255, 26) : hairline(a);
+}
 QColor Palette::glassShadow(Appearance a) { return QColor(0, 0, 0, a == Appearance::dark ? 26 : 9); }
 QColor Palette::sidebarMaterial(Appearance a) {
     return a == Appearance::dark ? QColor(255, 255, 255, 10) : QColor(255, 255, 255, 110);
@@ -96,7 +116,9 @@ QColor Palette::sidebarTileFill(Appearance a) {
     return a == Appearance::dark ? QColor(255, 255, 255, 22) : QColor(255, 255, 255, 150);
 }
 
-QColor Palette::tileFill(Appearance a) { return a == Appearance::light ? QColor(229, 238, 227) : QColor(0, 0, 0, 178); }
+QColor Palette::tileFill(Appearance a) {
+    return a == Appearance::light ? QColor(229, 238, 227) : QColor(0, 0, 0, 178);
+}
 
 QLinearGradient Palette::landscapeGround(const QRectF& rect, Appearance a) {
     const bool dark = a == Appearance::dark;
@@ -117,11 +139,14 @@ QColor Palette::landscapeContour(Appearance a) {
 
 QColor Tint::resolve(const QWidget* widget) const { return resolve(Palette::appearanceOf(widget)); }
 
-QColor Tint::resolve(Appearance appearance) const { return named_ ? Palette::color(name_, appearance) : fixed_; }
+QColor Tint::resolve(Appearance appearance) const {
+    return named_ ? Palette::color(name_, appearance) : fixed_;
+}
 
 QLinearGradient Palette::brandGradient(const QRectF& rect, Qt::LayoutDirection direction) {
     const bool rtl = direction == Qt::RightToLeft;
-    QLinearGradient gradient(rtl ? rect.topRight() : rect.topLeft(), rtl ? rect.bottomLeft() : rect.bottomRight());
+    QLinearGradient gradient(rtl ? rect.topRight() : rect.topLeft(),
+                             rtl ? rect.bottomLeft() : rect.bottomRight());
     gradient.setColorAt(0.0, QColor::fromRgb(0x3E7B55));
     gradient.setColorAt(0.5, QColor::fromRgb(0x70AE59));
     gradient.setColorAt(1.0, QColor::fromRgb(0xB6ED5D));
@@ -149,14 +174,16 @@ QPalette Palette::qtPalette(Appearance a) {
         palette.setColor(group, QPalette::Window, window);
         palette.setColor(group, QPalette::WindowText, disabled ? secondary : text);
         palette.setColor(group, QPalette::Base, surface(a));
-        palette.setColor(group, QPalette::AlternateBase, dark ? QColor(0x1D, 0x22, 0x1E) : QColor(0xF4, 0xF6, 0xF0));
+        palette.setColor(group, QPalette::AlternateBase,
+                         dark ? QColor(0x1D, 0x22, 0x1E) : QColor(0xF4, 0xF6, 0xF0));
         palette.setColor(group, QPalette::Text, disabled ? secondary : text);
         palette.setColor(group, QPalette::PlaceholderText, secondary);
         palette.setColor(group, QPalette::Button, dark ? QColor(0x25, 0x2B, 0x26) : QColor(0xFF, 0xFF, 0xFF));
         palette.setColor(group, QPalette::ButtonText, disabled ? secondary : text);
         palette.setColor(group, QPalette::BrightText, Qt::white);
         palette.setColor(group, QPalette::Highlight, accent(a));
-        palette.setColor(group, QPalette::HighlightedText, dark ? QColor(0x0D, 0x10, 0x0E) : QColor(Qt::white));
+        palette.setColor(group, QPalette::HighlightedText,
+                         dark ? QColor(0x0D, 0x10, 0x0E) : QColor(Qt::white));
         palette.setColor(group, QPalette::Light, dark ? QColor(0x3A, 0x42, 0x3B) : QColor(Qt::white));
         palette.setColor(group, QPalette::Midlight, hairline(a));
         palette.setColor(group, QPalette::Mid, dark ? QColor(0x4A, 0x52, 0x4B) : QColor(0xB8, 0xBF, 0xB4));

@@ -17,7 +17,8 @@ ReviewSheet::ReviewSheet(const QString& name, const QString& title, QSize size, 
       name_(name),
       list_(new CandidateListView(new CandidateListModel(name + QStringLiteral(".item."), this),
                                   CandidateRow::Style::checklist)),
-      error_(new InlineNotice({.text = {.style = TextStyle::caption, .tint = PaletteColor::danger, .wrap = true}})),
+      error_(new InlineNotice(
+          {.text = {.style = TextStyle::caption, .tint = PaletteColor::danger, .wrap = true}})),
       confirmation_(std::move(makeConfirmation)) {
     setObjectName(name + QStringLiteral(".sheet"));
     setWindowTitle(title);

@@ -163,9 +163,10 @@ public:
                 break;
             }
             case Fallback::check:
-                painter->drawPolyline(QPolygonF{QPointF(inner.left(), inner.center().y()),
-                                                QPointF(inner.left() + inner.width() * 0.38, inner.bottom() - s * 0.1),
-                                                QPointF(inner.right(), inner.top() + s * 0.1)});
+                painter->drawPolyline(
+                    QPolygonF{QPointF(inner.left(), inner.center().y()),
+                              QPointF(inner.left() + inner.width() * 0.38, inner.bottom() - s * 0.1),
+                              QPointF(inner.right(), inner.top() + s * 0.1)});
                 break;
             case Fallback::cross:
                 painter->drawLine(inner.topLeft(), inner.bottomRight());
@@ -183,10 +184,14 @@ public:
                     QPainterPath path;
                     const qreal waist = radius * 0.28;
                     path.moveTo(centre.x(), centre.y() - radius);
-                    path.quadTo(centre.x() + waist * 0.35, centre.y() - waist * 0.35, centre.x() + radius, centre.y());
-                    path.quadTo(centre.x() + waist * 0.35, centre.y() + waist * 0.35, centre.x(), centre.y() + radius);
-                    path.quadTo(centre.x() - waist * 0.35, centre.y() + waist * 0.35, centre.x() - radius, centre.y());
-                    path.quadTo(centre.x() - waist * 0.35, centre.y() - waist * 0.35, centre.x(), centre.y() - radius);
+                    path.quadTo(centre.x() + waist * 0.35, centre.y() - waist * 0.35, centre.x() + radius,
+                                centre.y());
+                    path.quadTo(centre.x() + waist * 0.35, centre.y() + waist * 0.35, centre.x(),
+                                centre.y() + radius);
+                    path.quadTo(centre.x() - waist * 0.35, centre.y() + waist * 0.35, centre.x() - radius,
+                                centre.y());
+                    path.quadTo(centre.x() - waist * 0.35, centre.y() - waist * 0.35, centre.x(),
+                                centre.y() - radius);
                     painter->fillPath(path, Qt::black);
                 };
                 star(QPointF(box.left() + s * 0.42, box.top() + s * 0.58), s * 0.38);
@@ -218,9 +223,8 @@ QString freedesktopIconName(const QString& symbol) {
 void ensureIconTheme() {
     // Platforms without a desktop theme (offscreen, a bare X server) search only Qt's own resources.
     QStringList paths = QIcon::themeSearchPaths();
-    for (const QString& folder :
-         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
-                                   QStandardPaths::LocateDirectory)) {
+    for (const QString& folder : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory)) {
         if (!paths.contains(folder)) paths.append(folder);
     }
     if (paths != QIcon::themeSearchPaths()) QIcon::setThemeSearchPaths(paths);

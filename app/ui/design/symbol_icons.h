@@ -12,8 +12,8 @@
 namespace novra {
 
 struct SymbolIconName {
-    const char* symbol;       // the symbol name a screen passes
-    const char* themeName;    // the freedesktop icon name it maps to
+    const char* symbol;     // the symbol name a screen passes
+    const char* themeName;  // the freedesktop icon name it maps to
 };
 
 // Every symbol the screens use and its icon name.

@@ -128,7 +128,9 @@ QSize TextLabel::minimumSizeHint() const {
 }
 
 TickingLabel::TickingLabel(int durationMs, TextLook look, QWidget* parent)
-    : TextLabel(QString(), look, parent), fade_(new QGraphicsOpacityEffect(this)), animation_(new QVariantAnimation(this)) {
+    : TextLabel(QString(), look, parent),
+      fade_(new QGraphicsOpacityEffect(this)),
+      animation_(new QVariantAnimation(this)) {
     fade_->setOpacity(1.0);
     setGraphicsEffect(fade_);
     animation_->setDuration(durationMs);
@@ -148,12 +150,14 @@ void TickingLabel::setTickingText(const QString& text) {
 }
 
 PathLabel::PathLabel(const QString& path, TextLook look, QWidget* parent)
-    : TextLabel(path, [&] {
-          look.wrap = true;
-          look.maxLines = 0;
-          return look;
-      }(),
-                parent) {
+    : TextLabel(
+          path,
+          [&] {
+              look.wrap = true;
+              look.maxLines = 0;
+              return look;
+          }(),
+          parent) {
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setCursor(Qt::IBeamCursor);
     setLayoutDirection(Qt::LeftToRight);

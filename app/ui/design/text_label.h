@@ -3,8 +3,9 @@
 // secondary, dimmed, tertiary) or a palette colour that follows the appearance, on one line, wrapped,
 // or clamped to a number of lines with the last one cut by an ellipsis.
 //
-//   auto* note = new TextLabel(text, {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true});
-//   auto* warning = new TextLabel(text, {.style = TextStyle::callout, .tint = PaletteColor::warning});
+//   auto* note = new TextLabel(text, {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap =
+//   true}); auto* warning = new TextLabel(text, {.style = TextStyle::callout, .tint =
+//   PaletteColor::warning});
 //
 // `TickingLabel` fades each new text in; `PathLabel` shows a path left to right in every language.
 
@@ -104,7 +105,8 @@ protected:
 class SymbolLabel : public QLabel {
     Q_OBJECT
 public:
-    SymbolLabel(const QString& symbol, int size, std::optional<Tint> tint = std::nullopt, QWidget* parent = nullptr);
+    SymbolLabel(const QString& symbol, int size, std::optional<Tint> tint = std::nullopt,
+                QWidget* parent = nullptr);
 
     QString symbol() const { return symbol_; }
     void setSymbol(const QString& symbol, std::optional<Tint> tint);

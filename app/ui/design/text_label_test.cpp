@@ -38,10 +38,15 @@ TEST(TextLabelTest, TonesAndTintsFollowTheAppearance) {
         };
         const Case cases[] = {
             {"primary", {}, QPalette::WindowText, text},
-            {"secondary", {.tone = TextTone::secondary}, QPalette::PlaceholderText, palette.color(QPalette::PlaceholderText)},
+            {"secondary",
+             {.tone = TextTone::secondary},
+             QPalette::PlaceholderText,
+             palette.color(QPalette::PlaceholderText)},
             {"dimmed", {.tone = TextTone::dimmed}, QPalette::WindowText, withAlpha(text, 0.64f)},
             {"tertiary", {.tone = TextTone::tertiary}, QPalette::WindowText, withAlpha(text, 0.48f)},
-            {"tint", {.tone = TextTone::secondary, .tint = PaletteColor::warning}, QPalette::WindowText,
+            {"tint",
+             {.tone = TextTone::secondary, .tint = PaletteColor::warning},
+             QPalette::WindowText,
              Palette::warning(appearance)},
         };
         for (const Case& c : cases) {
@@ -64,8 +69,9 @@ TEST(TextLabelTest, TonesAndTintsFollowTheAppearance) {
 }
 
 TEST(TextLabelTest, AClampedLabelCutsItsLastLineAndKeepsTheWholeText) {
-    const QString text = QStringLiteral("Review unreadable or empty preference files before anything is removed from "
-                                        "this computer, one by one, with the reason for each of them");
+    const QString text = QStringLiteral(
+        "Review unreadable or empty preference files before anything is removed from "
+        "this computer, one by one, with the reason for each of them");
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     auto* clamped = new TextLabel(text, {.style = TextStyle::caption, .maxLines = 2});

@@ -43,7 +43,9 @@ struct PlacedControl {
         return control->findChild<QWidget*>(QStringLiteral("clean.freeMemory.spinner"));
     }
     bool showsSpinner() const { return spinner()->isVisible() && !button()->isVisible(); }
-    InlineNotice* toast() const { return control->findChild<InlineNotice*>(QStringLiteral("clean.freeMemory.toast")); }
+    InlineNotice* toast() const {
+        return control->findChild<InlineNotice*>(QStringLiteral("clean.freeMemory.toast"));
+    }
     QString shownToast() const { return toast()->isVisible() ? toast()->text() : QString(); }
 
     RecordingSettingsOpener settings;
@@ -282,7 +284,7 @@ TEST(MemoryPurgeControlTest, RendersEachState) {
                 if (label->text().isEmpty() || !label->isVisible()) continue;
                 const QRect area(label->mapTo(&window, QPoint(0, 0)), label->size());
                 EXPECT_TRUE(test::hasInk(image, QRect(area.topLeft() * image.devicePixelRatio(),
-                                                area.size() * image.devicePixelRatio())))
+                                                      area.size() * image.devicePixelRatio())))
                     << label->text().toStdString();
             }
         }

@@ -43,8 +43,9 @@ protected:
 
     void formula(const std::string& name, const std::string& version, bool onRequest) {
         tree.file("brew/Cellar/" + name + "/" + version + "/bin/" + name, {.size = 4096});
-        tree.fileWithContent("brew/Cellar/" + name + "/" + version + "/INSTALL_RECEIPT.json",
-                             std::string(R"({"installed_on_request": )") + (onRequest ? "true" : "false") + "}");
+        tree.fileWithContent(
+            "brew/Cellar/" + name + "/" + version + "/INSTALL_RECEIPT.json",
+            std::string(R"({"installed_on_request": )") + (onRequest ? "true" : "false") + "}");
     }
 
     std::unique_ptr<GrantedRootStore> roots(bool sandboxed) {
@@ -53,9 +54,10 @@ protected:
             GrantedRootStore::Folders{home + "/Applications", [this] { return home + "/brew"; }, {}});
     }
 
-    std::unique_ptr<HomebrewReclaimView> sheet(GrantedRootStore& store, std::shared_ptr<HistoryContainer> container) {
-        return std::make_unique<HomebrewReclaimView>(
-            HomebrewSheetEnvironment{loc, store, std::move(container), HomebrewServices{*preferences, sounds, runs}});
+    std::unique_ptr<HomebrewReclaimView> sheet(GrantedRootStore& store,
+                                               std::shared_ptr<HistoryContainer> container) {
+        return std::make_unique<HomebrewReclaimView>(HomebrewSheetEnvironment{
+            loc, store, std::move(container), HomebrewServices{*preferences, sounds, runs}});
     }
 
     void waitFor(HomebrewReclaimView& view, Phase phase) {
@@ -81,7 +83,8 @@ TEST_F(HomebrewReclaimViewTest, ScansConfirmsAndMovesTheSelection) {
 
     // Four headings and five items; the two downloads are selected.
     ASSERT_EQ(view->listModel()->rowCount(), 9);
-    EXPECT_EQ(view->listModel()->index(0).data(CandidateListRole::kind).toInt(), int(CandidateListRowKind::groupHeader));
+    EXPECT_EQ(view->listModel()->index(0).data(CandidateListRole::kind).toInt(),
+              int(CandidateListRowKind::groupHeader));
     EXPECT_EQ(QLocale().toUpper(view->listModel()->index(0).data().toString()), "DOWNLOADS IN CACHE");
     const std::int64_t selected = view->model().selectedBytes();
     EXPECT_EQ(view->selectedLabel()->text().toStdString(), formatByteCount(selected) + " selected");

@@ -41,7 +41,8 @@ protected:
 
     void formula(const std::string& name, const std::string& version, bool onRequest) {
         tree.file("brew/Cellar/" + name + "/" + version + "/bin/" + name, {.size = 4096});
-        tree.fileWithContent("brew/Cellar/" + name + "/" + version + "/INSTALL_RECEIPT.json", receipt(onRequest));
+        tree.fileWithContent("brew/Cellar/" + name + "/" + version + "/INSTALL_RECEIPT.json",
+                             receipt(onRequest));
     }
 
     void scan() {
@@ -77,9 +78,10 @@ TEST_F(HomebrewViewModelTest, ListsFourSectionsAndPreselectsOnlyTheDownloads) {
         shown.emplace_back(section.title.toStdString(), names);
     }
     using Shown = std::pair<std::string, std::vector<std::string>>;
-    EXPECT_THAT(shown, ElementsAre(Shown{"Downloads in cache", {"downloads", "webget--1.10.tar.gz"}},
-                                   Shown{"Superseded versions", {"1.9"}}, Shown{"Old app versions", {"119.0"}},
-                                   Shown{"Installed as dependency, now unused", {"libold"}}));
+    EXPECT_THAT(shown,
+                ElementsAre(Shown{"Downloads in cache", {"downloads", "webget--1.10.tar.gz"}},
+                            Shown{"Superseded versions", {"1.9"}}, Shown{"Old app versions", {"119.0"}},
+                            Shown{"Installed as dependency, now unused", {"libold"}}));
     EXPECT_EQ(brew.selection(), (std::set<Uuid>{named("downloads").id, named("webget--1.10.tar.gz").id}));
     EXPECT_EQ(named("downloads").reason, "Homebrew download that will be fetched again if needed.");
     EXPECT_GE(brew.selectedBytes(), 50000);

@@ -26,7 +26,8 @@ public:
     static constexpr int kHeight = 460;
 
     // Both must outlive the sheet.
-    PreferenceRepairSheet(SystemTasksViewModel& model, const LocalizationManager& loc, QWidget* parent = nullptr);
+    PreferenceRepairSheet(SystemTasksViewModel& model, const LocalizationManager& loc,
+                          QWidget* parent = nullptr);
     ~PreferenceRepairSheet() override;
 
     // The parts tests look at (and those of ReviewSheet).

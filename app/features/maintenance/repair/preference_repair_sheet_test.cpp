@@ -69,8 +69,7 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
 
     EXPECT_EQ(sheet.size(), QSize(560, 460));
     ASSERT_EQ(sheet.listModel()->rowCount(), 2);
-    EXPECT_EQ(CandidateRow::sizeText(sheet.listModel()->index(0)).toStdString(),
-              formatByteCount(0));
+    EXPECT_EQ(CandidateRow::sizeText(sheet.listModel()->index(0)).toStdString(), formatByteCount(0));
     EXPECT_EQ(sheet.selectAllButton()->text(), "Deselect All");
     const std::string size = formatByteCount(28);
     EXPECT_EQ(sheet.summaryLabel()->text().toStdString(), "2 items · " + size);

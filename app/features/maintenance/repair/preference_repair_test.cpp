@@ -12,9 +12,9 @@
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
-#include "platform/fs/path_rules.h"
 #include "app/finders/preferences/broken_preference_finder.h"
 #include "platform/env/user_account.h"
+#include "platform/fs/path_rules.h"
 #include "tests/support/app_bundle_fixture.h"
 
 namespace novra {
@@ -47,12 +47,14 @@ protected:
 
     std::vector<std::string> foundNames() const {
         std::vector<std::string> names;
-        for (const Candidate& candidate : model->found()) names.push_back(fs::lastPathComponent(candidate.path));
+        for (const Candidate& candidate : model->found())
+            names.push_back(fs::lastPathComponent(candidate.path));
         return names;
     }
     std::vector<std::pair<std::string, std::string>> historyEntries() const {
         std::vector<std::pair<std::string, std::string>> entries;
-        for (const auto& entry : records()) entries.emplace_back(fs::lastPathComponent(entry.path), entry.outcome);
+        for (const auto& entry : records())
+            entries.emplace_back(fs::lastPathComponent(entry.path), entry.outcome);
         std::sort(entries.begin(), entries.end());
         return entries;
     }
@@ -110,8 +112,9 @@ TEST_F(PreferenceRepairTest, MovesOnlyWhatIsStillBrokenAndRecordsEachMove) {
     EXPECT_TRUE(std::filesystem::is_symlink(linked));
     EXPECT_TRUE(std::filesystem::exists(guarded));
     EXPECT_TRUE(std::filesystem::exists(untouched));
-    EXPECT_THAT(historyEntries(), ElementsAre(std::pair<std::string, std::string>{"a-empty.plist", "trashed"},
-                                       std::pair<std::string, std::string>{"d-guarded.plist", "refusedProtected"}));
+    EXPECT_THAT(historyEntries(),
+                ElementsAre(std::pair<std::string, std::string>{"a-empty.plist", "trashed"},
+                            std::pair<std::string, std::string>{"d-guarded.plist", "refusedProtected"}));
     EXPECT_EQ(model->repairResults().size(), 2u);
     EXPECT_EQ(model->trashedRepairCount(), 1);
     // Everything that was selected leaves the list, whatever became of it; the rest stays.
@@ -148,9 +151,10 @@ TEST_F(PreferenceRepairTest, StopsAtTheFirstMoveTheHistoryCannotKeep) {
     model->configure(history);
     scan();
     SqliteConnection(history->path(), SQLITE_OPEN_READWRITE)
-        .execute("CREATE TRIGGER second_entry BEFORE INSERT ON activity_record "
-                 "WHEN (SELECT count(*) FROM activity_record) > 0 "
-                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        .execute(
+            "CREATE TRIGGER second_entry BEFORE INSERT ON activity_record "
+            "WHEN (SELECT count(*) FROM activity_record) > 0 "
+            "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 
     repair();
 
@@ -201,7 +205,8 @@ TEST_F(PreferenceRepairTest, AScanEndedBeforeItReturnsWritesNothing) {
     };
     const Case cases[] = {
         {"closing the sheet", [](SystemTasksViewModel& m) { m.closeRepairSheet(); }, Phase::idle, false},
-        {"leaving the screen", [](SystemTasksViewModel& m) { m.cancelBackgroundTasks(); }, Phase::scanning, true},
+        {"leaving the screen", [](SystemTasksViewModel& m) { m.cancelBackgroundTasks(); }, Phase::scanning,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

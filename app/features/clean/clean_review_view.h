@@ -97,6 +97,7 @@ private:
     void refreshList();
     void refreshCategoryCards();
     void toggle(const std::vector<Candidate>& items);
+    void orderFocus();
     QWidget* buildHeader();
     QWidget* buildNotice();
     QWidget* buildPartialScanNotice();
@@ -130,6 +131,7 @@ private:
     CleanScanningView* scanning_;
     QWidget* summary_;
     CategoryGrid* grid_;
+    QPushButton* reviewAll_;
     QPushButton* back_;
     QWidget* listPanel_;
     CandidateListView* list_;

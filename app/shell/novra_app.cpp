@@ -499,6 +499,12 @@ AppLifecycle::NoticeChoice NovraApp::runQuitNotice(const AppLifecycle::QuitNotic
                : AppLifecycle::NoticeChoice::keepInMenuBar;
 }
 
+void NovraApp::showTrayMessage(const AppLifecycle::TrayMessage& message) {
+    if (!tray_) return;
+    tray_->showMessage(QString::fromStdString(message.title), QString::fromStdString(message.message),
+                       windowIcon(), 10'000);
+}
+
 void NovraApp::exit() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }
 
 }  // namespace novra

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/core/language/localized.h"
-#include "shared/intents/purge_memory_intent.h"
 #include "app/shell/deep_link_route.h"
+#include "shared/intents/purge_memory_intent.h"
 
 namespace novra {
 namespace {

@@ -29,6 +29,7 @@
 #include "app/shell/power_off_monitor.h"
 #include "app/shell/section_screens.h"
 #include "app/shell/single_instance.h"
+#include "app/shell/tray_icon.h"
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/gradient_button.h"
@@ -325,7 +326,7 @@ void NovraApp::buildMainMenu() {
 
 void NovraApp::buildTray() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    tray_ = new QSystemTrayIcon(trayLeafIcon(primaryTextColor(nullptr)), this);
+    tray_ = new QSystemTrayIcon(outlinedTrayIcon(), this);
     tray_->setToolTip("Novra");
     trayMenu_ = std::make_unique<QMenu>();
     trayMenu_->setObjectName("tray.menu");

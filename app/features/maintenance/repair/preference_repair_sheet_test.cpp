@@ -112,6 +112,31 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
     EXPECT_EQ(model->repairPhase(), Phase::idle);
 }
 
+// In German and Arabic the review's button speaks the language, the sizes sit beside it and the move
+// button keeps its whole label; pictures of both for a person to look at.
+TEST_F(PreferenceRepairSheetTest, TheReviewInGermanAndArabic) {
+    struct Case {
+        AppLanguage language;
+        const char* deselectAll;
+        Qt::LayoutDirection direction;
+    };
+    for (const Case& c : {Case{AppLanguage::de, "Alle abwählen", Qt::LeftToRight},
+                          Case{AppLanguage::ar, "إلغاء تحديد الكل", Qt::RightToLeft}}) {
+        SCOPED_TRACE(std::string(rawValue(c.language)));
+        loc.setLanguageOverride(c.language);
+        model = makeModel();
+        model->configure(history);
+        PreferenceRepairSheet sheet(*model, loc);
+        sheet.show();
+        scan();
+        EXPECT_EQ(sheet.layoutDirection(), c.direction);
+        EXPECT_EQ(sheet.selectAllButton()->text(), QString::fromUtf8(c.deselectAll));
+        EXPECT_GE(sheet.moveButton()->width(), sheet.moveButton()->sizeHint().width());
+        test::renderScreenshot(sheet, "preference_repair_review_" + std::string(rawValue(c.language)));
+    }
+    loc.setLanguageOverride(std::nullopt);
+}
+
 TEST_F(PreferenceRepairSheetTest, WithoutAHistoryStoreTheReviewSaysNothingWasRemoved) {
     PreferenceRepairSheet sheet(*model, loc);
     sheet.show();

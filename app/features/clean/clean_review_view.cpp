@@ -84,8 +84,7 @@ private:
         return value;
     }
     QString value(std::int64_t count, std::int64_t bytes) const {
-        return QString::fromStdString(itemCountPhrase(count, language_)) + QStringLiteral(" · ") +
-               QString::fromStdString(formatByteCount(bytes));
+        return QString::fromStdString(itemsAndBytesLine(count, bytes, language_));
     }
 
     AppLanguage language_;
@@ -421,8 +420,8 @@ void CleanReviewView::refresh() {
     hidden_->setVisible(figures_.protectedCount >= 1);
     hidden_->setCount(figures_.protectedCount);
 
-    selectionSummary_->setTickingText(localizedText(
-        "%@ · %@", {itemCountPhrase(figures_.barCount, language), formatByteCount(figures_.barBytes)}));
+    selectionSummary_->setTickingText(
+        QString::fromStdString(itemsAndBytesLine(figures_.barCount, figures_.barBytes, language)));
     move_->setText(
         QString::fromStdString(moveToTrashTitle(figures_.barCount, figures_.barBytes, false, language)));
     move_->setEnabled(figures_.barCount > 0 && !scanning);

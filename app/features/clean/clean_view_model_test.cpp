@@ -98,6 +98,14 @@ protected:
                                                 std::move(sources));
     }
 
+    // A model whose scan reports `events` at once and whose leftover and installer searches find nothing.
+    std::unique_ptr<CleanViewModel> makeCleanOver(std::vector<CleanScanner::Event> events) {
+        return makeClean(
+            {.scan = [events](std::vector<CleanRule>, ScanControl) { return finishedStream(events); },
+             .findLeftovers = [](std::stop_token) { return ScanResult<std::vector<Candidate>>{}; },
+             .findInstallers = [](std::stop_token) { return ScanResult<std::vector<InstallerFile>>{}; }});
+    }
+
     // A data folder of an application that is not installed, old enough to count as left behind.
     std::string leftover(const std::string& identifier) {
         tree.file("Library/Application Support/" + identifier + "/data", {.size = 10'000});
@@ -221,10 +229,7 @@ TEST_F(CleanViewModelTest, FindingsArriveInBatchesAndAnUnreadableFolderIsListedO
             CleanScanner::Event::candidate(item(home + "/c" + std::to_string(i), "test.caches", 10)));
     // A second rule over the same folder reports it again.
     events.push_back(CleanScanner::Event::inaccessibleRoot(locked));
-    clean = makeClean(
-        {.scan = [&](std::vector<CleanRule>, ScanControl) { return finishedStream(events); },
-         .findLeftovers = [](std::stop_token) { return ScanResult<std::vector<Candidate>>{}; },
-         .findInstallers = [](std::stop_token) { return ScanResult<std::vector<InstallerFile>>{}; }});
+    clean = makeCleanOver(events);
     QSignalSpy changes(clean.get(), &CleanViewModel::changed);
 
     scan();
@@ -280,10 +285,7 @@ TEST_F(CleanViewModelTest, ReviewScopesSelectionAndGroupOrder) {
     std::vector<CleanScanner::Event> events;
     for (const Candidate& c : {a, unsized, sameSize, permanent, guarded, moderate, ruleless})
         events.push_back(CleanScanner::Event::candidate(c));
-    clean = makeClean(
-        {.scan = [&](std::vector<CleanRule>, ScanControl) { return finishedStream(events); },
-         .findLeftovers = [](std::stop_token) { return ScanResult<std::vector<Candidate>>{}; },
-         .findInstallers = [](std::stop_token) { return ScanResult<std::vector<InstallerFile>>{}; }});
+    clean = makeCleanOver(events);
     scan();
     // Only what may go without a review is preselected; an item deleted for good is chosen by hand.
     EXPECT_FALSE(clean->selection().contains(permanent.id));
@@ -341,10 +343,7 @@ TEST_F(CleanViewModelTest, ReviewFiguresCountEachPageAndTheBarWhatAMoveOfItsScop
     std::vector<CleanScanner::Event> events;
     for (const Candidate& c : {a, unsized, unselected, permanent, guarded, other, ruleless})
         events.push_back(CleanScanner::Event::candidate(c));
-    clean = makeClean(
-        {.scan = [&](std::vector<CleanRule>, ScanControl) { return finishedStream(events); },
-         .findLeftovers = [](std::stop_token) { return ScanResult<std::vector<Candidate>>{}; },
-         .findInstallers = [](std::stop_token) { return ScanResult<std::vector<InstallerFile>>{}; }});
+    clean = makeCleanOver(events);
     scan();
     clean->setItemSelected(unselected.id, false);
     clean->setItemSelected(permanent.id, true);

@@ -179,14 +179,13 @@ bool CleanViewModel::hasUnprotectedCandidates() const {
                        [](const Candidate& candidate) { return !candidate.protectionReason; });
 }
 
-std::optional<std::string> CleanViewModel::reviewGroupTitle(const Candidate& candidate,
-                                                            const CleanPathReview& page) const {
-    if (candidate.protectionReason) return std::nullopt;
+const std::string* CleanViewModel::reviewGroupTitle(const Candidate& candidate,
+                                                    const CleanPathReview& page) const {
+    if (candidate.protectionReason) return nullptr;
     if (page.page() == CleanPathReview::Page::category && candidate.category.rawValue != page.categoryID())
-        return std::nullopt;
+        return nullptr;
     const auto rule = rulesByID_.find(candidate.category.rawValue);
-    if (rule == rulesByID_.end()) return std::nullopt;
-    return rule->second.title;
+    return rule == rulesByID_.end() ? nullptr : &rule->second.title;
 }
 
 std::optional<CleanupPlan> CleanViewModel::buildPlan() const {

@@ -450,7 +450,7 @@ void CleanReviewView::refreshList() {
         listModel_->addSorted(
             arrived,
             [this, page](const Candidate& candidate) -> std::optional<CandidateListModel::Placement> {
-                std::optional<std::string> title = model_.reviewGroupTitle(candidate, page);
+                const std::string* title = model_.reviewGroupTitle(candidate, page);
                 if (!title) return std::nullopt;
                 return CandidateListModel::Placement{candidate.category.rawValue,
                                                      QString::fromStdString(*title)};

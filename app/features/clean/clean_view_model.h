@@ -197,10 +197,9 @@ public:
     std::vector<CleanCategorySummary> categoryFigures() const;
     // Whether any finding lacks a protection reason (the review has categories to show).
     bool hasUnprotectedCandidates() const;
-    // The title of the group `candidate` is listed under on `page`; none when the page does not list it
-    // (protected, of another category, or of a category without a rule).
-    std::optional<std::string> reviewGroupTitle(const Candidate& candidate,
-                                                const CleanPathReview& page) const;
+    // The title of the group `candidate` is listed under on `page` (owned by the model, valid until the next
+    // scan); null when the page does not list it (protected, of another category, or without a rule).
+    const std::string* reviewGroupTitle(const Candidate& candidate, const CleanPathReview& page) const;
     // Known sizes of the results moved to the Trash or deleted for good.
     std::int64_t freedBytes() const;
     // executedCount / executionTotal; none while the total is below 1.

@@ -385,10 +385,12 @@ TEST_F(CleanViewModelTest, ReviewFiguresCountEachPageAndTheBarWhatAMoveOfItsScop
                             CleanCategorySummary{CleanCategoryID{"c.one"}, "One", 4, 180, 3, 150}));
     // The list: a category page lists its own unprotected items under their rule's title, never a
     // protected one or one without a rule.
-    EXPECT_EQ(clean->reviewGroupTitle(a, CleanPathReview::all()), std::optional<std::string>("One"));
-    EXPECT_EQ(clean->reviewGroupTitle(a, CleanPathReview::category("c.two")), std::nullopt);
-    EXPECT_EQ(clean->reviewGroupTitle(guarded, CleanPathReview::all()), std::nullopt);
-    EXPECT_EQ(clean->reviewGroupTitle(ruleless, CleanPathReview::all()), std::nullopt);
+    const std::string* title = clean->reviewGroupTitle(a, CleanPathReview::all());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(*title, "One");
+    EXPECT_EQ(clean->reviewGroupTitle(a, CleanPathReview::category("c.two")), nullptr);
+    EXPECT_EQ(clean->reviewGroupTitle(guarded, CleanPathReview::all()), nullptr);
+    EXPECT_EQ(clean->reviewGroupTitle(ruleless, CleanPathReview::all()), nullptr);
     EXPECT_TRUE(clean->hasUnprotectedCandidates());
 
     // A bulk toggle selects the rest of a partly selected list, then deselects the whole list.

@@ -54,7 +54,7 @@ struct Producer {
 
 MaintenanceSources quietMaintenance() {
     MaintenanceSources sources;
-    sources.otherVolumeTrashes = [](std::stop_token) { return TrashScanner::OtherVolumes{}; };
+    sources.otherVolumeTrashes = [](std::stop_token) { return ScanResult<TrashScanner::OtherVolumes>{}; };
     return sources;
 }
 
@@ -75,8 +75,8 @@ CleanSources streamingSources(std::int64_t count) {
         });
         return CleanScanStream{producer, std::move(receiver)};
     };
-    sources.findLeftovers = [](std::stop_token) { return std::vector<Candidate>{}; };
-    sources.findInstallers = [](std::stop_token) { return std::vector<InstallerFile>{}; };
+    sources.findLeftovers = [](std::stop_token) { return ScanResult<std::vector<Candidate>>{}; };
+    sources.findInstallers = [](std::stop_token) { return ScanResult<std::vector<InstallerFile>>{}; };
     return sources;
 }
 

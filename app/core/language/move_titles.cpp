@@ -14,6 +14,10 @@ std::string itemsAndSizeText(std::int64_t count, std::int64_t bytes, bool sizeUn
     return text + formatByteCount(bytes);
 }
 
+std::string itemsAndBytesLine(std::int64_t count, std::int64_t bytes, AppLanguage language) {
+    return localized("%@ · %@", {itemCountPhrase(count, language), formatByteCount(bytes)});
+}
+
 std::string moveToTrashTitle(std::int64_t count, std::int64_t bytes, bool sizeUnknown, AppLanguage language) {
     if (count <= 0) return localized("Move to Trash");
     return localized("Move to Trash (%@)", {itemsAndSizeText(count, bytes, sizeUnknown, language)});

@@ -15,6 +15,10 @@ namespace novra {
 std::string itemsAndSizeText(std::int64_t count, std::int64_t bytes, bool sizeUnknown, AppLanguage language,
                              bool approximate = false);
 
+// The figure line of a selection or a finding: `itemCountPhrase`, " · " and `bytes` as a file-style byte
+// count in the system locale ("3 items · 2 MB"), through the interface-language lookup.
+std::string itemsAndBytesLine(std::int64_t count, std::int64_t bytes, AppLanguage language);
+
 // "Move to Trash" for a count of 0 or less, otherwise "Move to Trash (%@)" filled with the exact
 // itemsAndSizeText; both translated.
 std::string moveToTrashTitle(std::int64_t count, std::int64_t bytes, bool sizeUnknown, AppLanguage language);

@@ -91,6 +91,9 @@ TEST_F(MoveTitlesTest, PhraseShowsUnknownApproximateAndZeroSizes) {
         EXPECT_EQ(itemsAndSizeText(c.count, c.bytes, c.sizeUnknown, AppLanguage::en, c.approximate), c.phrase)
             << c.name;
     }
+    // The figure line of selection bars and cards.
+    EXPECT_EQ(itemsAndBytesLine(1, 0, AppLanguage::en), "1 item · Zero\u00A0KB");
+    EXPECT_EQ(itemsAndBytesLine(21, 1'234'000, AppLanguage::ru), "21 элемент · 1.2\u00A0MB");
     // The title always asks for the exact size.
     EXPECT_EQ(moveToTrashTitle(12, 3'400'000'000, false, AppLanguage::en),
               "Move to Trash (12 items, 3.4\u00A0GB)");

@@ -124,6 +124,70 @@ std::vector<CleanCategoryGroup> CleanViewModel::categorySummaries() const {
     return sorted;
 }
 
+CleanReviewFigures CleanViewModel::reviewFigures(const CleanPathReview& page) const {
+    CleanReviewFigures figures;
+    const bool oneCategory = page.page() == CleanPathReview::Page::category;
+    for (const Candidate& candidate : candidates_) {
+        if (candidate.protectionReason) {
+            ++figures.protectedCount;
+            continue;
+        }
+        const std::int64_t bytes = candidate.sizeInBytes.value_or(0);
+        const bool inPage = !oneCategory || candidate.category.rawValue == page.categoryID();
+        const bool selected = selection_.contains(candidate.id);
+        // What candidatesInScope gives for the page's scope: a move never takes what is deleted for good.
+        const bool goesToTrash = selected && inPage && candidate.removalMode == RemovalMode::trash;
+        if (inPage) {
+            ++figures.foundCount;
+            figures.foundBytes += bytes;
+        }
+        // The header counts every selected item, or, for one category, what would go to the Trash.
+        if (oneCategory ? goesToTrash : selected) {
+            ++figures.headerCount;
+            figures.headerBytes += bytes;
+        }
+        if (goesToTrash) {
+            ++figures.barCount;
+            figures.barBytes += bytes;
+        }
+    }
+    return figures;
+}
+
+CleanScanFigures CleanViewModel::scanFigures() const {
+    CleanScanFigures figures;
+    figures.items = static_cast<std::int64_t>(candidates_.size());
+    figures.bytes = knownBytes(candidates_);
+    const ScanProgressSnapshot progress = scanProgress();
+    if (progress.totalItems > 0 && progress.stage != ScanStage::finished) {
+        figures.done = double(progress.items) / double(progress.totalItems);
+    }
+    return figures;
+}
+
+std::vector<CleanCategorySummary> CleanViewModel::categoryFigures() const {
+    std::vector<CleanCategorySummary> summaries;
+    for (const auto& [rule, items] : categorySummaries()) {
+        summaries.push_back(
+            CleanCategorySummary::make(items.front().category, rule.title, items, selection_));
+    }
+    return summaries;
+}
+
+bool CleanViewModel::hasUnprotectedCandidates() const {
+    return std::any_of(candidates_.begin(), candidates_.end(),
+                       [](const Candidate& candidate) { return !candidate.protectionReason; });
+}
+
+const std::string* CleanViewModel::reviewGroupTitle(const Candidate& candidate,
+                                                    const CleanPathReview& page) const {
+    if (candidate.protectionReason) return nullptr;
+    if (page.page() == CleanPathReview::Page::category && candidate.category.rawValue != page.categoryID())
+        return nullptr;
+    const auto rule = rulesByID_.find(candidate.category.rawValue);
+    return rule == rulesByID_.end() ? nullptr : &rule->second.title;
+}
+
 std::optional<CleanupPlan> CleanViewModel::buildPlan() const {
     if (!pendingTrashScope_) return std::nullopt;
     std::vector<Candidate> items = candidatesInScope(*pendingTrashScope_);
@@ -151,6 +215,13 @@ void CleanViewModel::setCategorySelection(bool select, const std::vector<Candida
         changedAny |= select ? selection_.insert(item.id).second : selection_.erase(item.id) > 0;
     }
     if (changedAny) emit changed();
+}
+
+void CleanViewModel::toggleSelection(const std::vector<Candidate>& items) {
+    const bool fullySelected =
+        !items.empty() && std::all_of(items.begin(), items.end(),
+                                      [&](const Candidate& item) { return selection_.contains(item.id); });
+    setCategorySelection(!fullySelected, items);
 }
 
 void CleanViewModel::setItemSelected(const Uuid& id, bool selected) {

@@ -4,11 +4,13 @@
 // (clean_review_model.cpp); nothing is cached, so each read reflects the current scan and selection.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "app/core/model/candidate.h"
+#include "app/features/clean/clean_path_review.h"
 
 namespace novra {
 
@@ -42,6 +44,29 @@ struct CleanCategorySummary {
                                      const std::unordered_set<Uuid>& selection);
 
     friend bool operator==(const CleanCategorySummary&, const CleanCategorySummary&) = default;
+};
+
+// The review's figures for one page. Sums skip items of unknown size.
+struct CleanReviewFigures {
+    std::int64_t foundCount = 0;  // unprotected findings (of the page's category)
+    std::int64_t foundBytes = 0;
+    std::int64_t headerCount = 0;  // selected: all selected, or those going to the Trash of the category
+    std::int64_t headerBytes = 0;
+    std::int64_t barCount = 0;  // what "Move to Trash" on this page would move
+    std::int64_t barBytes = 0;
+    std::int64_t protectedCount = 0;
+
+    friend bool operator==(const CleanReviewFigures&, const CleanReviewFigures&) = default;
+};
+
+// What a running scan has found so far (every finding and its known bytes) and how much of the catalog's
+// rules it has done, while that is known.
+struct CleanScanFigures {
+    std::int64_t items = 0;
+    std::int64_t bytes = 0;
+    std::optional<double> done = std::nullopt;
+
+    friend bool operator==(const CleanScanFigures&, const CleanScanFigures&) = default;
 };
 
 }  // namespace novra

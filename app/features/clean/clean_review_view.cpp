@@ -84,8 +84,7 @@ private:
         return value;
     }
     QString value(std::int64_t count, std::int64_t bytes) const {
-        return QString::fromStdString(itemCountPhrase(count, language_)) + QStringLiteral(" · ") +
-               QString::fromStdString(formatByteCount(bytes));
+        return QString::fromStdString(itemsAndBytesLine(count, bytes, language_));
     }
 
     AppLanguage language_;
@@ -164,36 +163,6 @@ private:
     int columns_ = 0;
 };
 
-CleanReviewFigures CleanReviewFigures::of(const CleanViewModel& model, const CleanPathReview& page) {
-    CleanReviewFigures figures;
-    const bool oneCategory = page.page() == CleanPathReview::Page::category;
-    const auto& selection = model.selection();
-    for (const Candidate& candidate : model.candidates()) {
-        if (candidate.protectionReason) {
-            ++figures.protectedCount;
-            continue;
-        }
-        const std::int64_t bytes = candidate.sizeInBytes.value_or(0);
-        const bool inPage = !oneCategory || candidate.category.rawValue == page.categoryID();
-        const bool selected = selection.contains(candidate.id);
-        const bool goesToTrash = selected && inPage && candidate.removalMode == RemovalMode::trash;
-        if (inPage) {
-            ++figures.foundCount;
-            figures.foundBytes += bytes;
-        }
-        // The header counts every selected item, or, for one category, what would go to the Trash.
-        if (oneCategory ? goesToTrash : selected) {
-            ++figures.headerCount;
-            figures.headerBytes += bytes;
-        }
-        if (goesToTrash) {
-            ++figures.barCount;
-            figures.barBytes += bytes;
-        }
-    }
-    return figures;
-}
-
 CleanReviewView::CleanReviewView(CleanViewModel& model, const LocalizationManager& loc, QWidget* parent)
     : QWidget(parent), model_(model), loc_(loc) {
     installDesignAccessibility();
@@ -204,20 +173,7 @@ CleanReviewView::CleanReviewView(CleanViewModel& model, const LocalizationManage
     stack_->addWidget(buildHeader());
     stack_->addWidget(buildNotice());
     stack_->addWidget(buildPartialScanNotice());
-    scanning_ = new CleanScanningView(loc_.effectiveLanguage(), [this] {
-        CleanScanningView::Figures figures;
-        for (const Candidate& candidate : model_.candidates()) {
-            ++figures.items;
-            figures.bytes += candidate.sizeInBytes.value_or(0);
-        }
-        // The catalog's rules done of all its rules; unknown before they are counted and once they are
-        // done while the leftovers and installers are looked for.
-        const ScanProgressSnapshot progress = model_.scanProgress();
-        if (progress.totalItems > 0 && progress.stage != ScanStage::finished) {
-            figures.done = double(progress.items) / double(progress.totalItems);
-        }
-        return figures;
-    });
+    scanning_ = new CleanScanningView(loc_.effectiveLanguage(), [this] { return model_.scanFigures(); });
     stack_->addWidget(scanning_);
     stack_->addWidget(buildCategorySummary(), 1);
     back_ = new AccentLinkButton(localizedText("Back"), QStringLiteral("chevron.left"));
@@ -374,9 +330,10 @@ QWidget* CleanReviewView::buildPathList() {
     auto* selectAllShortcut =
         new QShortcut(QKeySequence::SelectAll, card, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(selectAllShortcut, &QShortcut::activated, selectAll_, &QAbstractButton::click);
-    connect(selectAll_, &QAbstractButton::clicked, this, [this] { toggle(listModel_->listedCandidates()); });
+    connect(selectAll_, &QAbstractButton::clicked, this,
+            [this] { model_.toggleSelection(listModel_->listedCandidates()); });
     connect(delegate_, &CandidateRow::groupToggleRequested, this, [this](const QModelIndex& header) {
-        toggle(listModel_->groups().at(listModel_->groupAt(header.row())).items);
+        model_.toggleSelection(listModel_->groups().at(listModel_->groupAt(header.row())).items);
     });
     connect(listModel_, &CandidateListModel::itemToggled, this,
             [this](const Uuid& id, bool selected) { model_.setItemSelected(id, selected); });
@@ -462,7 +419,7 @@ void CleanReviewView::refresh() {
     const bool review = phase == CleanViewModel::Phase::review;
     // A scan shows every category as it grows, whatever page was open.
     const CleanPathReview page = scanning ? CleanPathReview::all() : pathReview_;
-    figures_ = CleanReviewFigures::of(model_, page);
+    figures_ = model_.reviewFigures(page);
     const AppLanguage language = loc_.effectiveLanguage();
 
     header_->setBytes(figures_.headerBytes);
@@ -484,9 +441,8 @@ void CleanReviewView::refresh() {
                   localizedText("You stopped the scan early, so this review lists only what it had found."))
             : std::nullopt);
 
-    const bool anyUnprotected = std::any_of(model_.candidates().begin(), model_.candidates().end(),
-                                            [](const Candidate& c) { return !c.protectionReason; });
-    const bool showSummary = review && pathReview_.page() == CleanPathReview::Page::summary && anyUnprotected;
+    const bool showSummary =
+        review && pathReview_.page() == CleanPathReview::Page::summary && model_.hasUnprotectedCandidates();
     summary_->setVisible(showSummary);
     back_->setVisible(review && pathReview_.page() != CleanPathReview::Page::summary);
     listPanel_->setVisible(!showSummary);
@@ -496,8 +452,8 @@ void CleanReviewView::refresh() {
     hidden_->setVisible(figures_.protectedCount >= 1);
     hidden_->setCount(figures_.protectedCount);
 
-    selectionSummary_->setTickingText(localizedText(
-        "%@ · %@", {itemCountPhrase(figures_.barCount, language), formatByteCount(figures_.barBytes)}));
+    selectionSummary_->setTickingText(
+        QString::fromStdString(itemsAndBytesLine(figures_.barCount, figures_.barBytes, language)));
     move_->setText(
         QString::fromStdString(moveToTrashTitle(figures_.barCount, figures_.barBytes, false, language)));
     move_->setEnabled(figures_.barCount > 0 && !scanning);
@@ -526,15 +482,10 @@ void CleanReviewView::refreshList() {
         listModel_->addSorted(
             arrived,
             [this, page](const Candidate& candidate) -> std::optional<CandidateListModel::Placement> {
-                if (candidate.protectionReason) return std::nullopt;
-                if (page.page() == CleanPathReview::Page::category &&
-                    candidate.category.rawValue != page.categoryID()) {
-                    return std::nullopt;
-                }
-                const auto rule = model_.rulesByID().find(candidate.category.rawValue);
-                if (rule == model_.rulesByID().end()) return std::nullopt;
+                const std::string* title = model_.reviewGroupTitle(candidate, page);
+                if (!title) return std::nullopt;
                 return CandidateListModel::Placement{candidate.category.rawValue,
-                                                     QString::fromStdString(rule->second.title)};
+                                                     QString::fromStdString(*title)};
             });
         listKey_ = key;
     }
@@ -543,14 +494,9 @@ void CleanReviewView::refreshList() {
 }
 
 void CleanReviewView::refreshCategoryCards() {
-    const std::vector<CleanCategoryGroup> groups = model_.categorySummaries();
+    const std::vector<CleanCategorySummary> summaries = model_.categoryFigures();
     std::vector<std::string> categories;
-    std::vector<CleanCategorySummary> summaries;
-    for (const auto& [rule, items] : groups) {
-        summaries.push_back(
-            CleanCategorySummary::make(items.front().category, rule.title, items, model_.selection()));
-        categories.push_back(items.front().category.rawValue);
-    }
+    for (const CleanCategorySummary& summary : summaries) categories.push_back(summary.category.rawValue);
     if (categories == cardCategories_) {
         for (std::size_t i = 0; i < summaries.size(); ++i) grid_->cards()[i]->update(summaries[i]);
         return;
@@ -569,16 +515,6 @@ void CleanReviewView::refreshCategoryCards() {
     }
     grid_->setCards(std::move(cards));
     orderFocus();
-}
-
-void CleanReviewView::toggle(const std::vector<Candidate>& items) {
-    // A list that is wholly selected is deselected; otherwise all of it is selected.
-    const auto& selection = model_.selection();
-    const bool fullySelected = !items.empty() && !selection.empty() &&
-                               std::all_of(items.begin(), items.end(), [&](const Candidate& item) {
-                                   return selection.contains(item.id);
-                               });
-    model_.setCategorySelection(!fullySelected, items);
 }
 
 }  // namespace novra

@@ -4,8 +4,8 @@
 // category cards or the list of paths (one category's or every category's, with a Back button in the
 // review), the count of protected items left out, and the selection bar with "Move to Trash".
 //
-// Every figure comes from the screen's view model and is worked out anew, in one pass over the findings,
-// whenever the model changes (changes arriving together are taken once). The view's own state is which
+// Every figure is the screen's view model's, read anew whenever the model changes (changes arriving
+// together are taken once). The view's own state is which
 // page of the review is shown.
 
 #include <QWidget>
@@ -39,19 +39,6 @@ class HiddenProtectedSummary;
 class InlineNotice;
 class LocalizationManager;
 class TickingLabel;
-
-// The review's figures for one page, worked out in one pass over the findings.
-struct CleanReviewFigures {
-    std::int64_t foundCount = 0;  // unprotected findings (of the page's category)
-    std::int64_t foundBytes = 0;
-    std::int64_t headerCount = 0;  // selected: all selected, or those going to the Trash of the category
-    std::int64_t headerBytes = 0;
-    std::int64_t barCount = 0;  // what "Move to Trash" would move
-    std::int64_t barBytes = 0;
-    std::int64_t protectedCount = 0;
-
-    static CleanReviewFigures of(const CleanViewModel& model, const CleanPathReview& page);
-};
 
 class CleanReviewView : public QWidget {
     Q_OBJECT
@@ -96,7 +83,6 @@ private:
     void refresh();
     void refreshList();
     void refreshCategoryCards();
-    void toggle(const std::vector<Candidate>& items);
     void orderFocus();
     QWidget* buildHeader();
     QWidget* buildNotice();

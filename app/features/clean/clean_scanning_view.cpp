@@ -4,8 +4,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "app/core/language/byte_count_format.h"
-#include "app/core/language/item_count_phrase.h"
+#include "app/core/language/move_titles.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/localized_text.h"
@@ -56,8 +55,8 @@ void CleanScanningView::sampleNow() {
     if (!sample_) return;
     const Figures figures = sample_();
     bar_->setValue(figures.done);
-    figures_->setTickingText(localizedText(
-        "%@ · %@", {itemCountPhrase(figures.items, language_), formatByteCount(figures.bytes)}));
+    figures_->setTickingText(
+        QString::fromStdString(itemsAndBytesLine(figures.items, figures.bytes, language_)));
 }
 
 void CleanScanningView::showEvent(QShowEvent* event) {

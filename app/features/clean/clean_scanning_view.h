@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/core/language/app_language.h"
+#include "app/features/clean/clean_review_model.h"
 #include "app/ui/design/glass_card.h"
 
 class QLabel;
@@ -27,11 +28,7 @@ public:
 
     // What the scan has found so far (items and their known bytes) and how much of it is done, when
     // that is known.
-    struct Figures {
-        std::int64_t items = 0;
-        std::int64_t bytes = 0;
-        std::optional<double> done = std::nullopt;
-    };
+    using Figures = CleanScanFigures;
 
     // `sample` reads the running scan's figures; none: the card shows none.
     explicit CleanScanningView(AppLanguage language, std::function<Figures()> sample = {},

@@ -153,12 +153,8 @@ CleanView::Page CleanView::pageFor(Phase phase) const {
             return Page::landing;
         case Phase::scanning:
             return Page::review;
-        case Phase::review: {
-            const auto& candidates = model_->candidates();
-            const bool anyListed = std::any_of(candidates.begin(), candidates.end(),
-                                               [](const Candidate& c) { return !c.protectionReason; });
-            return anyListed ? Page::review : Page::empty;
-        }
+        case Phase::review:
+            return model_->hasUnprotectedCandidates() ? Page::review : Page::empty;
         case Phase::executing:
             return Page::executing;
         case Phase::done:

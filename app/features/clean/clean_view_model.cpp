@@ -39,15 +39,14 @@ CleanSources withLiveSources(CleanSources sources, const PreferenceStore& prefer
     if (!sources.findLeftovers) {
         sources.findLeftovers = [](std::stop_token stop) {
             const std::string home = realHomeDirectoryURL();
-            return OrphanFinder::find(home, OrphanFinder::currentEnvironment(home), std::move(stop)).value;
+            return OrphanFinder::find(home, OrphanFinder::currentEnvironment(home), std::move(stop));
         };
     }
     if (!sources.findInstallers) {
         sources.findInstallers = [](std::stop_token stop) {
             const std::string home = realHomeDirectoryPath();
             return InstallerFinder::find(realHomeDirectoryURL(), downloadsFolderURL(),
-                                         InstallerFinder::kNoDepthLimit, home, std::move(stop))
-                .value;
+                                         InstallerFinder::kNoDepthLimit, home, std::move(stop));
         };
     }
     if (!sources.recheckLeftovers) {
@@ -200,6 +199,10 @@ void CleanViewModel::stopScan() {
     if (scanTask_) scanTask_->request_stop();
     // What the scanner already handed over was found: it stays.
     takeScanBatch();
+    endStoppedScan();
+}
+
+void CleanViewModel::endStoppedScan() {
     scanBatchTimer_.stop();
     scanInbox_.reset();
     scanTask_.reset();
@@ -244,27 +247,35 @@ void CleanViewModel::scanStreamEnded(std::uint64_t scan) {
     runCancellableDetached(
         TaskPriority::userInitiated, scanTask_->get_token(), this,
         [find = sources_.findLeftovers](std::stop_token token) { return find(token); },
-        [this, scan](std::vector<Candidate> leftovers) { leftoversFound(scan, std::move(leftovers)); },
+        [this, scan](ScanResult<std::vector<Candidate>> leftovers) {
+            leftoversFound(scan, std::move(leftovers));
+        },
         *sources_.readingPool);
 }
 
-void CleanViewModel::leftoversFound(std::uint64_t scan, std::vector<Candidate> leftovers) {
+void CleanViewModel::leftoversFound(std::uint64_t scan, ScanResult<std::vector<Candidate>> leftovers) {
     if (!isCurrentScan(scan)) return;
-    appendUnselected(std::move(leftovers));
+    appendUnselected(std::move(leftovers.value));
+    // A search that came back stopped leaves the scan incomplete: what was found is reviewed as such.
+    if (leftovers.stopped) return endStoppedScan();
     runCancellableDetached(
         TaskPriority::userInitiated, scanTask_->get_token(), this,
         [find = sources_.findInstallers](std::stop_token token) {
-            std::vector<Candidate> items;
-            for (const InstallerFile& file : find(token)) items.push_back(installerCandidate(file));
+            ScanResult<std::vector<InstallerFile>> found = find(token);
+            ScanResult<std::vector<Candidate>> items{.value = {}, .stopped = found.stopped};
+            for (const InstallerFile& file : found.value) items.value.push_back(installerCandidate(file));
             return items;
         },
-        [this, scan](std::vector<Candidate> installers) { installersFound(scan, std::move(installers)); },
+        [this, scan](ScanResult<std::vector<Candidate>> installers) {
+            installersFound(scan, std::move(installers));
+        },
         *sources_.readingPool);
 }
 
-void CleanViewModel::installersFound(std::uint64_t scan, std::vector<Candidate> installers) {
+void CleanViewModel::installersFound(std::uint64_t scan, ScanResult<std::vector<Candidate>> installers) {
     if (!isCurrentScan(scan)) return;
-    appendUnselected(std::move(installers));
+    appendUnselected(std::move(installers.value));
+    if (installers.stopped) return endStoppedScan();
     finishScan();
 }
 

@@ -66,10 +66,11 @@ struct CleanSources {
     // Starts scanning `rules` over the real home folder with the safety policy of this moment; `control`
     // carries the stop request and the scan's progress counters.
     std::function<CleanScanStream(std::vector<CleanRule> rules, ScanControl control)> scan{};
-    // The leftovers of removed applications in the real home folder.
-    std::function<std::vector<Candidate>(std::stop_token stop)> findLeftovers{};
-    // The installers below the real home folder (zip archives only in its Downloads folder).
-    std::function<std::vector<InstallerFile>(std::stop_token stop)> findInstallers{};
+    // The leftovers of removed applications in the real home folder; a stopped search holds what it found.
+    std::function<ScanResult<std::vector<Candidate>>(std::stop_token stop)> findLeftovers{};
+    // The installers below the real home folder (zip archives only in its Downloads folder); a stopped
+    // search holds what it found.
+    std::function<ScanResult<std::vector<InstallerFile>>(std::stop_token stop)> findInstallers{};
     // Those of the given leftovers that a fresh search still finds, in order.
     std::function<std::vector<Candidate>(const std::vector<Candidate>& leftovers)> recheckLeftovers{};
     // This home's Trash with the identity of each item.
@@ -116,7 +117,8 @@ public:
     const std::vector<OperationResult>& results() const { return results_; }
     // What the last removal run did, by outcome; whether the user stopped it or the Trash was emptied after.
     CleanRunSummary runSummary() const { return CleanRunSummary::of(results_, runStopped_, trashEmptied_); }
-    // The user stopped the scan before its end: the review lists only what it had found.
+    // The scan was stopped before its end (by the user, or a finder came back stopped): the review lists
+    // only what it had found.
     bool isPartialScan() const { return scanStopped_; }
     // The counters of the running (or last) catalog scan (clean_scanner.h says what they count), for a
     // view to sample while it shows the scan; all zero before the first scan.
@@ -186,6 +188,18 @@ public:
     std::vector<CleanCategoryGroup> categorySummaries() const;
     // The plan of the pending scope: a new identifier, now, its items; none without items.
     std::optional<CleanupPlan> buildPlan() const;
+    // The figures of one review page (during a scan, call it with the page of every category).
+    CleanReviewFigures reviewFigures(const CleanPathReview& page) const;
+    // What the running (or last) scan has found and how much of its catalog rules it has done; `done` is
+    // unknown before the rules are counted and once they are done (leftovers and installers are looked for).
+    CleanScanFigures scanFigures() const;
+    // The figures of each category card, in the order of categorySummaries().
+    std::vector<CleanCategorySummary> categoryFigures() const;
+    // Whether any finding lacks a protection reason (the review has categories to show).
+    bool hasUnprotectedCandidates() const;
+    // The title of the group `candidate` is listed under on `page` (owned by the model, valid until the next
+    // scan); null when the page does not list it (protected, of another category, or without a rule).
+    const std::string* reviewGroupTitle(const Candidate& candidate, const CleanPathReview& page) const;
     // Known sizes of the results moved to the Trash or deleted for good.
     std::int64_t freedBytes() const;
     // executedCount / executionTotal; none while the total is below 1.
@@ -193,6 +207,8 @@ public:
 
     // Adds the unprotected `items` to the selection, or removes them.
     void setCategorySelection(bool select, const std::vector<Candidate>& items);
+    // Deselects `items` when every one is selected; otherwise selects all of them (protected ones never).
+    void toggleSelection(const std::vector<Candidate>& items);
     // Selects or deselects one candidate.
     void setItemSelected(const Uuid& id, bool selected);
     // Opens the move confirmation for `scope` when it holds items; otherwise clears the pending scope.
@@ -235,9 +251,11 @@ private:
     // Scan steps, each on the main thread.
     void takeScanBatch();
     void scanStreamEnded(std::uint64_t scan);
-    void leftoversFound(std::uint64_t scan, std::vector<Candidate> leftovers);
-    void installersFound(std::uint64_t scan, std::vector<Candidate> installers);
+    void leftoversFound(std::uint64_t scan, ScanResult<std::vector<Candidate>> leftovers);
+    void installersFound(std::uint64_t scan, ScanResult<std::vector<Candidate>> installers);
     void finishScan();
+    // Ends the scan as a stopped one: the review of what was found, or idle when nothing was.
+    void endStoppedScan();
     bool isCurrentScan(std::uint64_t scan) const;
     void appendUnselected(std::vector<Candidate> items);
 

@@ -98,6 +98,14 @@ protected:
                                                 std::move(sources));
     }
 
+    // A model whose scan reports `events` at once and whose leftover and installer searches find nothing.
+    std::unique_ptr<CleanViewModel> makeCleanOver(std::vector<CleanScanner::Event> events) {
+        return makeClean(
+            {.scan = [events](std::vector<CleanRule>, ScanControl) { return finishedStream(events); },
+             .findLeftovers = [](std::stop_token) { return ScanResult<std::vector<Candidate>>{}; },
+             .findInstallers = [](std::stop_token) { return ScanResult<std::vector<InstallerFile>>{}; }});
+    }
+
     // A data folder of an application that is not installed, old enough to count as left behind.
     std::string leftover(const std::string& identifier) {
         tree.file("Library/Application Support/" + identifier + "/data", {.size = 10'000});
@@ -221,9 +229,7 @@ TEST_F(CleanViewModelTest, FindingsArriveInBatchesAndAnUnreadableFolderIsListedO
             CleanScanner::Event::candidate(item(home + "/c" + std::to_string(i), "test.caches", 10)));
     // A second rule over the same folder reports it again.
     events.push_back(CleanScanner::Event::inaccessibleRoot(locked));
-    clean = makeClean({.scan = [&](std::vector<CleanRule>, ScanControl) { return finishedStream(events); },
-                       .findLeftovers = [](std::stop_token) { return std::vector<Candidate>{}; },
-                       .findInstallers = [](std::stop_token) { return std::vector<InstallerFile>{}; }});
+    clean = makeCleanOver(events);
     QSignalSpy changes(clean.get(), &CleanViewModel::changed);
 
     scan();
@@ -279,9 +285,7 @@ TEST_F(CleanViewModelTest, ReviewScopesSelectionAndGroupOrder) {
     std::vector<CleanScanner::Event> events;
     for (const Candidate& c : {a, unsized, sameSize, permanent, guarded, moderate, ruleless})
         events.push_back(CleanScanner::Event::candidate(c));
-    clean = makeClean({.scan = [&](std::vector<CleanRule>, ScanControl) { return finishedStream(events); },
-                       .findLeftovers = [](std::stop_token) { return std::vector<Candidate>{}; },
-                       .findInstallers = [](std::stop_token) { return std::vector<InstallerFile>{}; }});
+    clean = makeCleanOver(events);
     scan();
     // Only what may go without a review is preselected; an item deleted for good is chosen by hand.
     EXPECT_FALSE(clean->selection().contains(permanent.id));
@@ -324,6 +328,105 @@ TEST_F(CleanViewModelTest, ReviewScopesSelectionAndGroupOrder) {
     // Cancelling the move confirmation only closes it.
     clean->closeMoveConfirmation();
     EXPECT_EQ(clean->pendingTrashScope(), std::optional(CleanTrashScope::forCategory("c.one")));
+}
+
+TEST_F(CleanViewModelTest, ReviewFiguresCountEachPageAndTheBarWhatAMoveOfItsScopeWouldTake) {
+    cleanCatalog.rules = {test::cleanRule("c.one", "One", "~/one", RiskLevel::low),
+                          test::cleanRule("c.two", "Two", "~/two", RiskLevel::moderate)};
+    const Candidate a = item("/h/a", "c.one", 100);
+    const Candidate unsized = item("/h/b", "c.one", std::nullopt);
+    const Candidate unselected = item("/h/c", "c.one", 30);
+    const Candidate permanent = item("/h/d", "c.one", 50, RiskLevel::low, RemovalMode::permanent);
+    const Candidate guarded = item("/h/p", "c.one", 900, RiskLevel::low, RemovalMode::trash, "protegido");
+    const Candidate other = item("/h/e", "c.two", 200, RiskLevel::moderate);
+    const Candidate ruleless = item("/h/f", "no.rule", 7);
+    std::vector<CleanScanner::Event> events;
+    for (const Candidate& c : {a, unsized, unselected, permanent, guarded, other, ruleless})
+        events.push_back(CleanScanner::Event::candidate(c));
+    clean = makeCleanOver(events);
+    scan();
+    clean->setItemSelected(unselected.id, false);
+    clean->setItemSelected(permanent.id, true);
+    clean->setItemSelected(other.id, true);
+    clean->setItemSelected(guarded.id, true);  // a protected item never counts, even when selected
+
+    struct Case {
+        CleanPathReview page;
+        CleanTrashScope scope;
+        CleanReviewFigures figures;
+    };
+    const Case cases[] = {
+        // The header counts every selected item; the bar leaves out what would be deleted for good.
+        {CleanPathReview::summary(), CleanTrashScope::allSelected(), {6, 387, 5, 357, 4, 307, 1}},
+        {CleanPathReview::all(), CleanTrashScope::allSelected(), {6, 387, 5, 357, 4, 307, 1}},
+        // One category's header counts what would go to the Trash of it.
+        {CleanPathReview::category("c.one"),
+         CleanTrashScope::forCategory("c.one"),
+         {4, 180, 2, 100, 2, 100, 1}},
+        {CleanPathReview::category("c.two"),
+         CleanTrashScope::forCategory("c.two"),
+         {1, 200, 1, 200, 1, 200, 1}},
+        {CleanPathReview::category("none"), CleanTrashScope::forCategory("none"), {0, 0, 0, 0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page.categoryID());
+        const CleanReviewFigures figures = clean->reviewFigures(c.page);
+        EXPECT_EQ(figures, c.figures);
+        const std::vector<Candidate> moved = clean->candidatesInScope(c.scope);
+        std::int64_t movedBytes = 0;
+        for (const Candidate& candidate : moved) movedBytes += candidate.sizeInBytes.value_or(0);
+        EXPECT_EQ(figures.barCount, std::int64_t(moved.size()));
+        EXPECT_EQ(figures.barBytes, movedBytes);
+    }
+
+    // The cards: one per category with a rule, in group order, found and selected of each.
+    EXPECT_THAT(clean->categoryFigures(),
+                ElementsAre(CleanCategorySummary{CleanCategoryID{"c.two"}, "Two", 1, 200, 1, 200},
+                            CleanCategorySummary{CleanCategoryID{"c.one"}, "One", 4, 180, 3, 150}));
+    // The list: a category page lists its own unprotected items under their rule's title, never a
+    // protected one or one without a rule.
+    const std::string* title = clean->reviewGroupTitle(a, CleanPathReview::all());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(*title, "One");
+    EXPECT_EQ(clean->reviewGroupTitle(a, CleanPathReview::category("c.two")), nullptr);
+    EXPECT_EQ(clean->reviewGroupTitle(guarded, CleanPathReview::all()), nullptr);
+    EXPECT_EQ(clean->reviewGroupTitle(ruleless, CleanPathReview::all()), nullptr);
+    EXPECT_TRUE(clean->hasUnprotectedCandidates());
+
+    // A bulk toggle selects the rest of a partly selected list, then deselects the whole list.
+    const std::vector<Candidate> oneList = {a, unsized, unselected, permanent, guarded};
+    clean->toggleSelection(oneList);
+    EXPECT_EQ(clean->reviewFigures(CleanPathReview::category("c.one")).headerCount, 3);
+    clean->toggleSelection(oneList);
+    EXPECT_EQ(clean->reviewFigures(CleanPathReview::category("c.one")).headerCount, 0);
+    EXPECT_TRUE(clean->selection().contains(guarded.id)) << "a toggle never touches a protected item";
+}
+
+TEST_F(CleanViewModelTest, ScanFiguresGrowWithTheFindingsAndTheRulesDone) {
+    auto [sender, receiver] = Channel<CleanScanner::Event>::create();
+    auto stream = std::make_shared<Channel<CleanScanner::Event>::Receiver>(std::move(receiver));
+    std::promise<ScanControl> control;
+    clean = makeClean({.scan = [stream, &control](std::vector<CleanRule>, ScanControl given) {
+        given.setStage(ScanStage::collecting);
+        given.addTotalItems(4);
+        control.set_value(given);
+        return CleanScanStream{nullptr, std::move(*stream)};
+    }});
+    EXPECT_EQ(clean->scanFigures(), CleanScanFigures{}) << "nothing before the first scan";
+    clean->startScan();
+    const ScanControl running = control.get_future().get();
+    EXPECT_EQ(clean->scanFigures(), (CleanScanFigures{0, 0, 0.0}));
+
+    running.addItems(1);
+    sender.send(CleanScanner::Event::candidate(item(home + "/a", "test.caches", 500)));
+    sender.send(CleanScanner::Event::candidate(item(home + "/b", "test.caches", std::nullopt)));
+    ASSERT_TRUE(test::processEventsUntil([&] { return clean->candidates().size() == 2; }));
+    EXPECT_EQ(clean->scanFigures(), (CleanScanFigures{2, 500, 0.25}));
+
+    running.setStage(ScanStage::finished);
+    EXPECT_EQ(clean->scanFigures(), (CleanScanFigures{2, 500, std::nullopt}))
+        << "once the rules are done, how much is done is unknown";
+    clean->stopScan();
 }
 
 TEST_F(CleanViewModelTest, MovingTheSelectionTrashesEachItemWithOneRecordInOneSession) {
@@ -633,6 +736,53 @@ TEST_F(CleanViewModelTest, AScanStoppedEarlyOpensAPartialReview) {
 
     clean->startScan();
     EXPECT_FALSE(clean->isPartialScan()) << "a new scan starts whole";
+}
+
+TEST_F(CleanViewModelTest, AFinderThatComesBackStoppedOpensAPartialReviewOfWhatWasFound) {
+    struct Case {
+        const char* name;
+        bool leftoversStopped;
+        bool installersStopped;
+        std::vector<std::string> listed;
+        int installerSearches;
+    };
+    const Case cases[] = {
+        {"whole", false, false, {"/h/cache", "/h/leftover", "/h/Downloads/setup.deb"}, 1},
+        {"leftovers stopped", true, false, {"/h/cache", "/h/leftover"}, 0},
+        {"installers stopped", false, true, {"/h/cache", "/h/leftover", "/h/Downloads/setup.deb"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sounds.played.clear();
+        int installerSearches = 0;
+        clean = makeClean(
+            {.scan =
+                 [](std::vector<CleanRule>, ScanControl) {
+                     return finishedStream(
+                         {CleanScanner::Event::candidate(item("/h/cache", "test.caches", 10))});
+                 },
+             .findLeftovers =
+                 [&c](std::stop_token) {
+                     return ScanResult<std::vector<Candidate>>{{item("/h/leftover", "test.caches", 20)},
+                                                               c.leftoversStopped};
+                 },
+             .findInstallers =
+                 [&c, &installerSearches](std::stop_token) {
+                     ++installerSearches;
+                     return ScanResult<std::vector<InstallerFile>>{
+                         {InstallerFile{
+                             .url = "/h/Downloads/setup.deb", .sizeInBytes = 30, .source = "Downloads"}},
+                         c.installersStopped};
+                 }});
+        scan();
+        EXPECT_EQ(clean->phase(), Phase::review);
+        EXPECT_EQ(clean->isPartialScan(), c.leftoversStopped || c.installersStopped);
+        EXPECT_EQ(paths(clean->candidates()), c.listed);
+        EXPECT_EQ(installerSearches, c.installerSearches);
+        // Only a whole scan is announced as complete.
+        const bool popped = std::count(sounds.played.begin(), sounds.played.end(), SystemSound::pop) > 0;
+        EXPECT_EQ(popped, !clean->isPartialScan());
+    }
 }
 
 TEST_F(CleanViewModelTest, ALeftoverWhoseApplicationCameBackStaysOnDisk) {

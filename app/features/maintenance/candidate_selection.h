@@ -10,6 +10,10 @@
 
 namespace novra {
 
+// What a sheet says under a list whose scan came back stopped before its end.
+inline constexpr const char* kPartialListText =
+    "The scan was stopped before its end, so this list shows only what it had found.";
+
 // The candidates of `listed` whose identifier is in `selection`, in listed order.
 std::vector<Candidate> selectedCandidates(const std::vector<Candidate>& listed,
                                           const std::set<Uuid>& selection);

@@ -47,7 +47,7 @@ protected:
     std::unique_ptr<SystemTasksViewModel> makeModel(DetachedWorkPool* pool = nullptr) {
         MaintenanceSources sources;
         sources.otherVolumeTrashes = [this](std::stop_token) {
-            return TrashScanner::OtherVolumes{volumeNames};
+            return ScanResult<TrashScanner::OtherVolumes>{{volumeNames}, volumesStopped};
         };
         sources.readingPool = pool;
         return std::make_unique<SystemTasksViewModel>(*preferences, widgets, sounds, runs, &runDashboard,
@@ -107,6 +107,7 @@ protected:
     RemovalRuns runs;
     DashboardViewModel runDashboard{DashboardSources{}};
     std::vector<std::string> volumeNames;
+    bool volumesStopped = false;  // the reading of other volumes comes back stopped
     std::shared_ptr<HistoryContainer> history;
     std::unique_ptr<SystemTasksViewModel> model;
 };

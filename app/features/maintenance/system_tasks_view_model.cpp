@@ -70,12 +70,12 @@ SystemTasksViewModel::SystemTasksViewModel(PreferenceStore& preferences, WidgetS
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
     if (!sources_.preferenceScan) {
         sources_.preferenceScan = [](std::stop_token stop) {
-            return scanPreferenceFiles(processHomeDirectory(), stop).value;
+            return scanPreferenceFiles(processHomeDirectory(), stop);
         };
     }
     if (!sources_.otherVolumeTrashes) {
         sources_.otherVolumeTrashes = [uid = ::getuid()](std::stop_token stop) {
-            return TrashScanner::otherVolumes(readMountPoints(), defaultVolumeRoots(), uid, stop).value;
+            return TrashScanner::otherVolumes(readMountPoints(), defaultVolumeRoots(), uid, stop);
         };
     }
 }
@@ -173,6 +173,8 @@ void SystemTasksViewModel::refreshTrash() {
     runCancellableDetached(
         TaskPriority::utility, stop, this,
         [home = realHomeDirectoryPath()](std::stop_token token) {
+            // A stopped reading still lists every item and flags a folder it measured in part as
+            // approximate, so its summary says itself how complete it is.
             return TrashScanner::summary(
                 TrashScanner::trashCandidates(
                     home, homeTrashFolder(), [] { return std::chrono::steady_clock::now(); }, token)
@@ -186,7 +188,8 @@ void SystemTasksViewModel::refreshTrash() {
         *sources_.readingPool);
 }
 
-TrashScanner::OtherVolumes SystemTasksViewModel::otherVolumeTrashNames(std::stop_token stop) const {
+ScanResult<TrashScanner::OtherVolumes> SystemTasksViewModel::otherVolumeTrashNames(
+    std::stop_token stop) const {
     return sources_.otherVolumeTrashes(stop);
 }
 
@@ -196,7 +199,7 @@ void SystemTasksViewModel::finishPreparation(PreparationReading& reading) {
     setConfirmedTrashCandidates(reading.trash.reading.items, std::move(reading.trash.identities));
     setTrash(summary);
     widgets_.recordTrashSize(summary, now());
-    assign(otherVolumeTrashes_, std::move(reading.otherVolumes));
+    assign(otherVolumeTrashes_, std::move(reading.otherVolumes.value));
     preparation_ = Preparation::none;
     finishEmptyTrashReading(readable);
     assign(isPreparingTrash_, false);
@@ -224,6 +227,9 @@ void SystemTasksViewModel::prepareEmptyTrash() {
         },
         [this, stop](PreparationReading reading) {
             if (stop.stop_requested()) return;
+            // Without every volume's Trash looked into, the confirmation could not say what stays: a
+            // stopped reading ends the preparation like a cancelled one.
+            if (reading.otherVolumes.stopped) return cancelTrashRead();
             finishPreparation(reading);
         },
         *sources_.readingPool);
@@ -358,6 +364,7 @@ void SystemTasksViewModel::startRepairScan() {
     playFeedbackSound(SystemSound::tink, sounds_, preferences_);
     setRepairPhase(RepairPhase::scanning);
     assign(found_, std::vector<Candidate>());
+    assign(repairScanStopped_, false);
     assign(selection_, std::set<Uuid>());
     if (!repairResults_.empty()) {
         repairResults_.clear();
@@ -367,15 +374,17 @@ void SystemTasksViewModel::startRepairScan() {
     setShowRepairSheet(true);
     runCancellableDetached(
         TaskPriority::userInitiated, stop, this, sources_.preferenceScan,
-        [this, stop](std::vector<Candidate> found) {
+        [this, stop](ScanResult<std::vector<Candidate>> found) {
             if (stop.stop_requested()) return;
             std::set<Uuid> all;
-            for (const Candidate& candidate : found) all.insert(candidate.id);
-            assign(found_, std::move(found));
+            for (const Candidate& candidate : found.value) all.insert(candidate.id);
+            assign(found_, std::move(found.value));
+            assign(repairScanStopped_, found.stopped);
             assign(selection_, std::move(all));
             setRepairPhase(RepairPhase::review);
             playFeedbackSound(SystemSound::pop, sounds_, preferences_);
-            emit announcement(localizedText(kScanComplete));
+            // Only a scan that ran to its end is announced as complete.
+            emit announcement(localizedText(found.stopped ? kPartialListText : kScanComplete));
         },
         *sources_.readingPool);
 }

@@ -42,9 +42,9 @@ class WidgetSnapshotStore;
 // What the maintenance model reads besides this process's home Trash; each runs on a worker thread.
 struct MaintenanceSources {
     // The names of other volumes whose Trash holds this user's items; empty: this process's mounts.
-    std::function<TrashScanner::OtherVolumes(std::stop_token)> otherVolumeTrashes;
+    std::function<ScanResult<TrashScanner::OtherVolumes>(std::stop_token)> otherVolumeTrashes;
     // The broken preference files of this user; empty: those of this process's home folder.
-    std::function<std::vector<Candidate>(std::stop_token)> preferenceScan;
+    std::function<ScanResult<std::vector<Candidate>>(std::stop_token)> preferenceScan;
     // Where the readings run; null: the shared detached pool.
     DetachedWorkPool* readingPool = nullptr;
 };
@@ -66,6 +66,8 @@ public:
     RepairPhase repairPhase() const { return repairPhase_; }
     // The broken preference files of the last scan, in the finder's order.
     const std::vector<Candidate>& found() const { return found_; }
+    // The last repair scan came back stopped before its end: `found` holds only what it had found.
+    bool isPartialRepairScan() const { return repairScanStopped_; }
     const std::set<Uuid>& selection() const { return selection_; }
     bool showRepairSheet() const { return showRepairSheet_; }
     bool showRepairConfirmation() const { return showRepairConfirmation_; }
@@ -102,7 +104,7 @@ public:
     void cancelBackgroundTasks();
     void dismissToast();
     // The other volumes whose Trash holds this user's items; blocking, for worker threads.
-    TrashScanner::OtherVolumes otherVolumeTrashNames(std::stop_token stop = {}) const;
+    ScanResult<TrashScanner::OtherVolumes> otherVolumeTrashNames(std::stop_token stop = {}) const;
     // Raised by the "quickclean" link; the Clean screen lowers it when it starts its own quick clean.
     void setQuickCleanRequested(bool requested);
     // Whether Homebrew is installed: the prefix `locatePrefix` names (empty: the one found on this
@@ -158,7 +160,7 @@ private:
     // Results of the readings of a preparation.
     struct PreparationReading {
         IdentifiedTrashReading trash;
-        TrashScanner::OtherVolumes otherVolumes;
+        ScanResult<TrashScanner::OtherVolumes> otherVolumes;
     };
 
     template <class T>
@@ -211,6 +213,7 @@ private:
 
     RepairPhase repairPhase_ = RepairPhase::idle;
     std::vector<Candidate> found_;
+    bool repairScanStopped_ = false;
     std::set<Uuid> selection_;
     bool showRepairSheet_ = false;
     bool showRepairConfirmation_ = false;

@@ -108,6 +108,22 @@ TEST_F(SystemTasksViewModelTest, PreparingSaysWhyNothingCanBeEmptiedOrOpensTheCo
     }
 }
 
+TEST_F(SystemTasksViewModelTest, AStoppedReadingOfOtherVolumesEndsThePreparationWithoutAConfirmation) {
+    trashItem("a.bin");
+    volumeNames = {"Backup"};
+    volumesStopped = true;
+    model = makeModel();
+
+    model->prepareEmptyTrash();
+    ASSERT_TRUE(model->isPreparingTrash());
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingTrash(); }));
+
+    // An incomplete list of volumes would make the confirmation say less than what stays behind.
+    EXPECT_FALSE(model->showEmptyTrashConfirmation());
+    EXPECT_THAT(model->otherVolumeTrashes().volumeNames, IsEmpty());
+    EXPECT_THAT(model->confirmedTrashCandidates(), IsEmpty());
+}
+
 // Three confirmed items a (3000 bytes), b (2000) and c (1000), handled in that order; what happens
 // between the confirmation and the emptying decides what goes.
 TEST_F(SystemTasksViewModelTest, EmptyingDeletesOnlyTheConfirmedItemsThatAreStillTheSameFiles) {

@@ -15,6 +15,8 @@ std::optional<ItemIdentity> readItemIdentity(const std::string& path) {
 }
 
 IdentifiedTrashReading readTrashWithIdentities(const std::string& home, std::stop_token stop) {
+    // A stopped reading still lists every item and flags a folder it measured in part as approximate, so
+    // the reading itself says how complete it is.
     IdentifiedTrashReading result{
         TrashScanner::trashCandidates(
             home, homeTrashFolder(), [] { return std::chrono::steady_clock::now(); }, stop)

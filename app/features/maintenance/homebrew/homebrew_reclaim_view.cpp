@@ -11,6 +11,7 @@
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
+#include "app/features/maintenance/candidate_selection.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
@@ -207,7 +208,11 @@ void HomebrewReclaimView::update() {
     move_->setText(QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)));
     move_->setVisible(phase == Phase::review);
     move_->setEnabled(count > 0);
-    errorNotice()->setNotice(model_->errorMessage());
+    // A list of a scan that came back stopped says so, unless there is an error to tell.
+    const bool partial = listing && model_->isPartialScan();
+    errorNotice()->setNotice(model_->errorMessage() ? model_->errorMessage()
+                             : partial              ? std::optional(localizedText(kPartialListText))
+                                                    : std::nullopt);
 }
 
 DestructiveConfirmationSheet* HomebrewReclaimView::makeConfirmation() {

@@ -62,6 +62,7 @@ std::string homebrewCacheFolder(const std::string& home) {
 HomebrewViewModel::HomebrewViewModel(HomebrewServices services, QObject* parent)
     : QObject(parent), services_(services) {
     if (!services_.readingPool) services_.readingPool = &DetachedWorkPool::shared();
+    if (!services_.inspect) services_.inspect = &HomebrewViewModel::inspect;
 }
 
 template <class T>
@@ -107,19 +108,19 @@ void HomebrewViewModel::configure(std::shared_ptr<const HistoryContainer> contai
     emit changed();
 }
 
-std::vector<Candidate> HomebrewViewModel::inspect(const std::string& prefix, const std::string& cacheFolder,
-                                                  std::stop_token stop) {
+ScanResult<std::vector<Candidate>> HomebrewViewModel::inspect(const std::string& prefix,
+                                                              const std::string& cacheFolder,
+                                                              std::stop_token stop) {
     const HomebrewInspector inspector(prefix);
     if (!isDirectory(fs::appendingPathComponent(prefix, "Cellar"))) return {};
-    std::vector<Candidate> found = inspector
-                                       .downloadCache(cacheFolder, CleanCategoryID::homebrewCache(),
-                                                      localized(kCacheReason), RiskLevel::low, stop)
-                                       .value;
+    ScanResult<std::vector<Candidate>> found = inspector.downloadCache(
+        cacheFolder, CleanCategoryID::homebrewCache(), localized(kCacheReason), RiskLevel::low, stop);
     for (auto more : {&HomebrewInspector::oldFormulaVersions, &HomebrewInspector::caskCandidates,
                       &HomebrewInspector::orphanedDependencies}) {
-        std::vector<Candidate> items = (inspector.*more)(stop).value;
-        found.insert(found.end(), std::make_move_iterator(items.begin()),
-                     std::make_move_iterator(items.end()));
+        ScanResult<std::vector<Candidate>> items = (inspector.*more)(stop);
+        found.stopped = found.stopped || items.stopped;
+        found.value.insert(found.value.end(), std::make_move_iterator(items.value.begin()),
+                           std::make_move_iterator(items.value.end()));
     }
     return found;
 }
@@ -140,6 +141,7 @@ void HomebrewViewModel::beginScan(const std::string& prefix, std::function<std::
     if (phase_ == Phase::scanning) return;
     assign(phase_, Phase::scanning);
     assign(candidates_, std::vector<Candidate>());
+    assign(scanStopped_, false);
     assign(selection_, std::set<Uuid>());
     if (!results_.empty()) {
         results_.clear();
@@ -149,25 +151,27 @@ void HomebrewViewModel::beginScan(const std::string& prefix, std::function<std::
     const std::stop_token stop = scanTask_->get_token();
     runCancellableDetached(
         TaskPriority::userInitiated, stop, this,
-        [prefix, cacheFolder = std::move(cacheFolder)](std::stop_token token) {
+        [inspect = services_.inspect, prefix, cacheFolder = std::move(cacheFolder)](std::stop_token token) {
             return inspect(prefix, cacheFolder(), token);
         },
-        [this, stop](std::vector<Candidate> found) {
+        [this, stop](ScanResult<std::vector<Candidate>> found) {
             if (stop.stop_requested()) return;
             applyScanResult(std::move(found));
         },
         *services_.readingPool);
 }
 
-void HomebrewViewModel::applyScanResult(std::vector<Candidate> found) {
+void HomebrewViewModel::applyScanResult(ScanResult<std::vector<Candidate>> found) {
     std::set<Uuid> preselected;
-    for (const Candidate& candidate : found) {
+    for (const Candidate& candidate : found.value) {
         if (isSafeWithoutReview(candidate)) preselected.insert(candidate.id);
     }
-    const bool any = !found.empty();
-    assign(candidates_, std::move(found));
+    const bool any = !found.value.empty();
+    assign(candidates_, std::move(found.value));
+    assign(scanStopped_, found.stopped);
     assign(selection_, std::move(preselected));
-    assign(phase_, any ? Phase::review : Phase::done);
+    // A stopped scan that found nothing has nothing to say: it is not "nothing to reclaim".
+    assign(phase_, any ? Phase::review : found.stopped ? Phase::idle : Phase::done);
 }
 
 void HomebrewViewModel::cancel() {

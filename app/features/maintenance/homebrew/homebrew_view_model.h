@@ -22,6 +22,7 @@
 #include "app/core/model/candidate.h"
 #include "app/core/model/operation_outcome.h"
 #include "app/core/model/review_flow_phase.h"
+#include "app/engines/scan_control.h"
 #include "app/ui/tasks/detached_work_pool.h"
 
 namespace novra {
@@ -39,6 +40,10 @@ struct HomebrewServices {
     RemovalRuns& removalRuns;
     DetachedWorkPool* readingPool = nullptr;  // null: the shared detached pool
     DashboardViewModel* dashboard = nullptr;  // hears the end of each removal run; null: nobody does
+    // What a scan reads (on a worker thread); empty: HomebrewViewModel::inspect.
+    std::function<ScanResult<std::vector<Candidate>>(const std::string& prefix,
+                                                     const std::string& cacheFolder, std::stop_token stop)>
+        inspect{};
 };
 
 // Homebrew's download cache for `home`: its "Library/Caches/Homebrew" folder when there is one, else
@@ -61,6 +66,8 @@ public:
     Phase phase() const { return phase_; }
     // Everything the last scan found, in scan order.
     const std::vector<Candidate>& candidates() const { return candidates_; }
+    // The last scan came back stopped before its end: `candidates` holds only what it had found.
+    bool isPartialScan() const { return scanStopped_; }
     const std::set<Uuid>& selection() const { return selection_; }
     // One per item the last run handled, in plan order.
     const std::vector<OperationResult>& results() const { return results_; }
@@ -101,9 +108,11 @@ public:
 
     // What a scan finds: nothing without a "Cellar" folder in `prefix`; else the downloads of
     // `cacheFolder` (low risk), then the superseded formula versions, the old cask versions and the
-    // unused dependencies (moderate risk).
-    static std::vector<Candidate> inspect(const std::string& prefix, const std::string& cacheFolder,
-                                          std::stop_token stop = {});
+    // unused dependencies (moderate risk). Stopped when any of the four readings was; it then holds what
+    // they had found.
+    static ScanResult<std::vector<Candidate>> inspect(const std::string& prefix,
+                                                      const std::string& cacheFolder,
+                                                      std::stop_token stop = {});
 
 signals:
     // Some field changed (an equal write signals nothing).
@@ -114,11 +123,12 @@ private:
     void assign(T& field, T value);
     // Reads `prefix` and the cache folder `cacheFolder` names (asked on the scan's thread).
     void beginScan(const std::string& prefix, std::function<std::string()> cacheFolder);
-    void applyScanResult(std::vector<Candidate> found);
+    void applyScanResult(ScanResult<std::vector<Candidate>> found);
 
     HomebrewServices services_;
     Phase phase_ = Phase::idle;
     std::vector<Candidate> candidates_;
+    bool scanStopped_ = false;
     std::set<Uuid> selection_;
     std::vector<OperationResult> results_;
     bool showConfirmation_ = false;

@@ -178,6 +178,42 @@ TEST_F(HomebrewViewModelTest, TheCacheFolderIsTheLibraryOneElseTheXdgOne) {
     }
 }
 
+TEST_F(HomebrewViewModelTest, AScanThatComesBackStoppedListsWhatItFoundAsPartial) {
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_FALSE(HomebrewViewModel::inspect(prefix, cache).stopped);
+    EXPECT_TRUE(HomebrewViewModel::inspect(prefix, cache, stopped.get_token()).stopped);
+
+    struct Case {
+        const char* name;
+        bool stopped;
+        bool findsSomething;
+        Phase phase;
+    };
+    const Case cases[] = {
+        {"whole", false, true, Phase::review},
+        {"stopped after finding something", true, true, Phase::review},
+        {"stopped before finding anything", true, false, Phase::idle},
+        {"whole and empty", false, false, Phase::done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomebrewServices services{*preferences, sounds, runs};
+        services.inspect = [&c](const std::string& prefix, const std::string& cache, std::stop_token stop) {
+            ScanResult<std::vector<Candidate>> found = HomebrewViewModel::inspect(prefix, cache, stop);
+            if (!c.findsSomething) found.value.clear();
+            found.stopped = c.stopped;
+            return found;
+        };
+        HomebrewViewModel model(services);
+        model.startScan(prefix, cache);
+        ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() != Phase::scanning; }));
+        EXPECT_EQ(model.phase(), c.phase);
+        EXPECT_EQ(model.isPartialScan(), c.stopped);
+        EXPECT_EQ(model.candidates().size(), c.findsSomething ? 5u : 0u);
+    }
+}
+
 TEST_F(HomebrewViewModelTest, CancellingAScanReturnsToIdleAndDropsItsResult) {
     auto pool = std::make_unique<DetachedWorkPool>(1);
     HomebrewViewModel model(HomebrewServices{*preferences, sounds, runs, pool.get()});

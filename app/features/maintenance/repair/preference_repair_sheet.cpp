@@ -6,10 +6,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/core/language/byte_count_format.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
+#include "app/features/maintenance/candidate_selection.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/design_style.h"
@@ -151,11 +151,14 @@ void PreferenceRepairSheet::update() {
                                     : BulkSelectionState::partial);
     const std::int64_t count = static_cast<std::int64_t>(model_.selectedRepairCandidates().size());
     const std::int64_t bytes = model_.selectedRepairBytes();
-    summary_->setText(QString::fromStdString(itemCountPhrase(count, language)) + QStringLiteral(" · ") +
-                      QString::fromStdString(formatByteCount(bytes)));
+    summary_->setText(QString::fromStdString(itemsAndBytesLine(count, bytes, language)));
     move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
     move_->setEnabled(count > 0 && phase != Phase::executing);
-    errorNotice()->setNotice(model_.errorMessage());
+    // A list of a scan that came back stopped says so, unless there is an error to tell.
+    const bool partial = phase == Phase::review && model_.isPartialRepairScan();
+    errorNotice()->setNotice(model_.errorMessage() ? model_.errorMessage()
+                             : partial             ? std::optional(localizedText(kPartialListText))
+                                                   : std::nullopt);
 }
 
 DestructiveConfirmationSheet* PreferenceRepairSheet::makeConfirmation() {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <filesystem>
@@ -15,11 +16,13 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/finders/preferences/broken_preference_finder.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/notice.h"
+#include "platform/env/user_account.h"
 #include "tests/support/app_bundle_fixture.h"
 #include "tests/support/screenshots.h"
 
@@ -155,6 +158,36 @@ TEST_F(PreferenceRepairSheetTest, WithoutAHistoryStoreTheReviewSaysNothingWasRem
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(model->showRepairSheet());
     EXPECT_EQ(model->repairPhase(), Phase::idle);
+}
+
+TEST_F(PreferenceRepairSheetTest, AScanThatCameBackStoppedSaysItsListIsPartial) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "whole");
+        MaintenanceSources sources;
+        sources.otherVolumeTrashes = [](std::stop_token) { return ScanResult<TrashScanner::OtherVolumes>{}; };
+        sources.preferenceScan = [stopped](std::stop_token stop) {
+            ScanResult<std::vector<Candidate>> found = scanPreferenceFiles(processHomeDirectory(), stop);
+            found.stopped = stopped;
+            return found;
+        };
+        model = std::make_unique<SystemTasksViewModel>(*preferences, widgets, sounds, runs, &runDashboard,
+                                                       sources);
+        PreferenceRepairSheet sheet(*model, loc);
+        sheet.show();
+        QSignalSpy announced(model.get(), &SystemTasksViewModel::announcement);
+        scan();
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(model->isPartialRepairScan(), stopped);
+        EXPECT_EQ(model->found().size(), 2u) << "what the scan found is listed either way";
+        const QString partial =
+            "The scan was stopped before its end, so this list shows only what it had found.";
+        EXPECT_EQ(!sheet.errorNotice()->isHidden(), stopped);
+        EXPECT_EQ(sheet.errorNotice()->text(), stopped ? partial : QString());
+        ASSERT_EQ(announced.count(), 1);
+        EXPECT_EQ(announced.at(0).at(0).toString(), stopped ? partial : QString("Scan complete"));
+        if (stopped) test::renderScreenshot(sheet, "preference_repair_partial_en");
+    }
 }
 
 TEST_F(PreferenceRepairSheetTest, NothingFoundShowsThatThePreferencesAreIntact) {

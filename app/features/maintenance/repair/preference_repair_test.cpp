@@ -215,10 +215,10 @@ TEST_F(PreferenceRepairTest, AScanEndedBeforeItReturnsWritesNothing) {
         std::shared_future<void> gate = release.get_future().share();
         MaintenanceSources sources;
         sources.readingPool = &pool;
-        sources.otherVolumeTrashes = [](std::stop_token) { return TrashScanner::OtherVolumes{}; };
+        sources.otherVolumeTrashes = [](std::stop_token) { return ScanResult<TrashScanner::OtherVolumes>{}; };
         sources.preferenceScan = [gate](std::stop_token) {
             gate.wait();
-            return scanPreferenceFiles(processHomeDirectory()).value;
+            return scanPreferenceFiles(processHomeDirectory());
         };
         model = std::make_unique<SystemTasksViewModel>(*preferences, widgets, sounds, runs, &runDashboard,
                                                        sources);

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/features/maintenance/admin/purge_memory_intent_command.h"
+#include "app/shell/command_line_answer.h"
 #include "app/shell/novra_app.h"
 #include "platform/process/descriptor_limit.h"
 
@@ -10,6 +11,8 @@ int main(int argc, char* argv[]) {
     novra::raiseOpenFileLimit();
     // `novra --intent …` answers on the terminal and ends; it needs no display and opens no window.
     if (const auto status = novra::runIntentCommandLine(argc, argv)) return *status;
+    // `novra --help` and a link no route knows are answered here, before any display or window.
+    if (const auto status = novra::answerCommandLine(argc, argv)) return *status;
     if (!novra::NovraApp::canReachDisplay()) return EXIT_FAILURE;
     QApplication application(argc, argv);
     return novra::NovraApp::main(application);

@@ -37,7 +37,18 @@ void AppLifecycle::requestTerminate() {
 }
 
 void AppLifecycle::lastWindowClosed() {
-    if (shouldTerminateAfterLastWindowClosed()) requestTerminate();
+    if (shouldTerminateAfterLastWindowClosed()) {
+        requestTerminate();
+        return;
+    }
+    if (ending_ || defaults_.boolValue(kQuitNoticeShownKey).value_or(false) ||
+        defaults_.boolValue(kClosedToTrayNoticeShownKey).value_or(false)) {
+        return;
+    }
+    host_.showTrayMessage({localized("Novra is still running"),
+                           localized("Closing the window keeps Novra in the tray. Open it again from the "
+                                     "tray icon, or choose Quit in the icon’s menu.")});
+    defaults_.set(kClosedToTrayNoticeShownKey, true);
 }
 
 void AppLifecycle::reopen() {

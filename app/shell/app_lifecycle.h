@@ -1,10 +1,11 @@
 #pragma once
 // Decides what quitting means. With "com.novra.keepRunningInMenuBar" on (the default) a quit only
 // closes the windows and the tray icon keeps the application running; the first such quit explains this
-// once. A quit goes through when the setting is off, when there is no system tray to come back from,
-// when the machine is powering off, or when the user asked to quit for real (the tray's Quit, the
-// notice's "Quit Novra"). A quit that goes through first lets every removal run finish its current item
-// and history record.
+// once, and so does the first close of the last window that leaves it in the tray (a message from the
+// tray icon, remembered like the notice). A quit goes through when the setting is off, when there is no
+// system tray to come back from, when the machine is powering off, or when the user asked to quit for real
+// (the tray's Quit, the notice's "Quit Novra"). A quit that goes through first lets every removal run finish
+// its current item and history record.
 
 #include <string>
 
@@ -17,6 +18,7 @@ class AppLifecycle {
 public:
     static constexpr const char* kKeepRunningKey = "com.novra.keepRunningInMenuBar";
     static constexpr const char* kQuitNoticeShownKey = "com.novra.quitNoticeShown";
+    static constexpr const char* kClosedToTrayNoticeShownKey = "com.novra.closedToTrayNoticeShown";
 
     enum class TerminateReply { now, cancel };
     enum class NoticeChoice { keepInMenuBar, quit };
@@ -27,6 +29,13 @@ public:
         std::string informativeText;
         std::string keepButton;  // first, the default
         std::string quitButton;
+    };
+
+    // The message the tray icon shows the first time closing the window leaves the application
+    // running, in the interface language.
+    struct TrayMessage {
+        std::string title;
+        std::string message;
     };
 
     // What the lifecycle needs of the running application; the application object provides it, tests
@@ -43,6 +52,8 @@ public:
         virtual void activate() = 0;
         // Shows the notice modally and answers the button that closed it.
         virtual NoticeChoice runQuitNotice(const QuitNotice& notice) = 0;
+        // Shows `message` from the tray icon without waiting for an answer.
+        virtual void showTrayMessage(const TrayMessage& message) = 0;
         // Ends the event loop; may be called from any thread.
         virtual void exit() = 0;
     };
@@ -59,7 +70,8 @@ public:
 
     // A quit request from a menu or a signal: ends the process or hides to the tray.
     void requestTerminate();
-    // The last window was closed by the user.
+    // The last window was closed by the user: ends the process when it is not kept running, else says
+    // once that it still runs in the tray (not after the quit notice, which said so already).
     void lastWindowClosed();
     // The application was started again while running (a second launch without a link).
     void reopen();

@@ -28,6 +28,10 @@ public:
         notice = shown;
         return choice;
     }
+    void showTrayMessage(const AppLifecycle::TrayMessage& shown) override {
+        calls.push_back("trayMessage");
+        trayMessage = shown;
+    }
     void exit() override {
         calls.push_back("exit");
         exited = true;
@@ -37,6 +41,7 @@ public:
     bool windowsVisible = true;
     AppLifecycle::NoticeChoice choice = AppLifecycle::NoticeChoice::keepInMenuBar;
     AppLifecycle::QuitNotice notice;
+    AppLifecycle::TrayMessage trayMessage;
     std::vector<std::string> calls;
     std::atomic<bool> exited{false};
 };
@@ -122,12 +127,33 @@ TEST_F(AppLifecycleTest, TheKeepRunningSettingReadsOnUnlessAFalseFlag) {
 }
 
 TEST_F(AppLifecycleTest, ClosingTheLastWindowEndsTheProcessOnlyWhenNotKeptRunning) {
+    defaults.set(AppLifecycle::kClosedToTrayNoticeShownKey, true);
     lifecycle.lastWindowClosed();
     EXPECT_TRUE(host.calls.empty());
 
     defaults.set(AppLifecycle::kKeepRunningKey, false);
     lifecycle.lastWindowClosed();
     EXPECT_EQ(host.calls, (Calls{"exit"}));
+}
+
+TEST_F(AppLifecycleTest, TheFirstCloseToTheTraySaysSoOnceAndOnlyWhenNothingSaidItBefore) {
+    lifecycle.lastWindowClosed();
+    EXPECT_EQ(host.calls, (Calls{"trayMessage"}));
+    EXPECT_EQ(host.trayMessage.title, "Novra is still running");
+    EXPECT_NE(host.trayMessage.message.find("tray"), std::string::npos);
+    EXPECT_EQ(defaults.boolValue(AppLifecycle::kClosedToTrayNoticeShownKey), true);
+    lifecycle.lastWindowClosed();
+    EXPECT_EQ(host.calls, (Calls{"trayMessage"}));
+
+    // The quit notice already said it: the windows it closes, and later closes, say nothing more.
+    MemoryPreferenceStore d;
+    FakeHost h;
+    RemovalRuns r;
+    AppLifecycle l(d, h, r);
+    l.requestTerminate();
+    l.lastWindowClosed();
+    EXPECT_EQ(h.calls, (Calls{"activate", "notice", "close"}));
+    EXPECT_FALSE(d.value(AppLifecycle::kClosedToTrayNoticeShownKey).has_value());
 }
 
 TEST_F(AppLifecycleTest, ReopenBringsBackAWindowOnlyWhenNoneShows) {

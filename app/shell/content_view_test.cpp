@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -93,7 +94,15 @@ TEST_F(ContentViewTest, RowsCarryTheSidebarOrderTitlesAndIdentifiers) {
                                         "nav.projects", "nav.duplicates", "nav.photos", "nav.aiData"}));
     EXPECT_EQ(titles, (std::vector<std::string>{"Clean", "Apps", "Analyze", "Monitor", "Projects",
                                                 "Duplicates", "Photos", "AI Data"}));
-    EXPECT_NE(view.findChild<QPushButton*>("nav.settings"), nullptr);
+    auto* settings = view.findChild<QPushButton*>("nav.settings");
+    ASSERT_NE(settings, nullptr);
+    // Return on the focused entry opens the settings, as a click does.
+    view.show();
+    int settingsRequests = 0;
+    QObject::connect(&view, &ContentView::settingsRequested, [&] { ++settingsRequests; });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(settings, &press);
+    EXPECT_EQ(settingsRequests, 1);
 
     const QModelIndex monitor = rowIndex(view, SidebarSection::monitor);
     {

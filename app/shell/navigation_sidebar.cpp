@@ -19,6 +19,7 @@
 #include "app/ui/design/localized_text.h"
 #include "app/ui/design/novra_mark.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/return_activation.h"
 #include "app/ui/design/symbol_icons.h"
 
 namespace novra {
@@ -210,6 +211,7 @@ NavigationSidebar::NavigationSidebar(const LocalizationManager& localization, in
     settings_->setObjectName("nav.settings");
     settings_->setFlat(true);
     settings_->setCursor(Qt::PointingHandCursor);
+    activateOnReturn(settings_);
     settings_->setIconSize(QSize(28, 28));
     settings_->setFont(systemFont(13.5, QFont::Medium));
     settings_->setStyleSheet("QPushButton { padding: 10px 14px; border: none; background: transparent; }");

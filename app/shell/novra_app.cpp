@@ -29,6 +29,7 @@
 #include "app/shell/power_off_monitor.h"
 #include "app/shell/section_screens.h"
 #include "app/shell/single_instance.h"
+#include "app/shell/tray_icon.h"
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/gradient_button.h"
@@ -325,7 +326,7 @@ void NovraApp::buildMainMenu() {
 
 void NovraApp::buildTray() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    tray_ = new QSystemTrayIcon(trayLeafIcon(primaryTextColor(nullptr)), this);
+    tray_ = new QSystemTrayIcon(outlinedTrayIcon(), this);
     tray_->setToolTip("Novra");
     trayMenu_ = std::make_unique<QMenu>();
     trayMenu_->setObjectName("tray.menu");
@@ -497,6 +498,12 @@ AppLifecycle::NoticeChoice NovraApp::runQuitNotice(const AppLifecycle::QuitNotic
     return box->clickedButton() == box->findChild<QPushButton*>("quitNotice.quit")
                ? AppLifecycle::NoticeChoice::quit
                : AppLifecycle::NoticeChoice::keepInMenuBar;
+}
+
+void NovraApp::showTrayMessage(const AppLifecycle::TrayMessage& message) {
+    if (!tray_) return;
+    tray_->showMessage(QString::fromStdString(message.title), QString::fromStdString(message.message),
+                       windowIcon(), 10'000);
 }
 
 void NovraApp::exit() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }

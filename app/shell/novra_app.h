@@ -97,6 +97,7 @@ public:
     void openMainWindow() override;
     void activate() override;
     AppLifecycle::NoticeChoice runQuitNotice(const AppLifecycle::QuitNotice& notice) override;
+    void showTrayMessage(const AppLifecycle::TrayMessage& message) override;
     void exit() override;
 
 signals:

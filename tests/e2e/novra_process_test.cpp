@@ -1,5 +1,6 @@
 // Starts the real novra executable (and its launcher script) to check what happens before any window:
-// the history that cannot be created, a missing display, and the desktop entry that routes links.
+// the history that cannot be created, a missing display, the usage and an unknown link, and the desktop
+// entry that routes links.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -50,6 +51,20 @@ TEST(NovraProcessTest, AnUnusableHistoryEndsTheProcessBeforeAnyWindow) {
     // Nothing was left running: the instance socket went with the process.
     struct stat info {};
     EXPECT_NE(::stat((folder / "runtime/novra.socket").c_str(), &info), 0);
+}
+
+// Neither needs a display: both answer before one is looked for.
+TEST(NovraProcessTest, HelpPrintsTheUsageAndAnUnknownLinkIsRefusedWithoutAWindow) {
+    test::TempDir folder;
+    const auto env = fixtureEnvironment(folder, folder / "data");
+    const auto help = test::runTool({NOVRA_BINARY, "--help"}, env);
+    EXPECT_EQ(help.exitCode, 0) << help.output;
+    EXPECT_EQ(help.output.rfind("Usage:", 0), 0u) << help.output;
+    EXPECT_NE(help.output.find("novra://quickclean"), std::string::npos) << help.output;
+
+    const auto unknown = test::runTool({NOVRA_BINARY, "novra://nonsense"}, env);
+    EXPECT_EQ(unknown.exitCode, 2) << unknown.output;
+    EXPECT_EQ(unknown.output.rfind("Unknown link: “novra://nonsense”\n", 0), 0u) << unknown.output;
 }
 
 TEST(NovraProcessTest, WithoutADisplayTheLauncherAndTheProgramSaySoInOneLine) {

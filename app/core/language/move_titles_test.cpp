@@ -81,8 +81,8 @@ TEST_F(MoveTitlesTest, PhraseShowsUnknownApproximateAndZeroSizes) {
          "3 items, unknown size"},
         {"an estimate is marked right before the number", 12, 3'400'000'000, false, true, "en_US.UTF-8",
          "12 items, ≈3.4\u00A0GB"},
-        {"counts have no grouping separator", 1000, 2'000, false, false, "en_US.UTF-8",
-         "1000 items, 2\u00A0KB"},
+        {"counts are grouped by the interface language", 1000, 2'000, false, false, "de_DE.UTF-8",
+         "1,000 items, 2\u00A0KB"},
         {"the size follows the system locale", 2, 1'234'000'000, false, false, "de_DE.UTF-8",
          "2 items, 1,23\u00A0GB"},
     };

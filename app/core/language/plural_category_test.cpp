@@ -84,6 +84,26 @@ TEST(ItemsNounTest, NounFollowsCategoryAndFallsBackToOther) {
     EXPECT_EQ(itemCountPhrase(11, L::ar), "11 عنصرًا");
 }
 
+TEST(ItemCountPhraseTest, GroupsDigitsByTheLanguagesRulesInLatinDigits) {
+    struct Case {
+        std::int64_t count;
+        AppLanguage language;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {999, L::en, "999 items"},
+        {100'000, L::en, "100,000 items"},
+        {100'000, L::de, "100.000 Objekte"},
+        {100'000, L::fr, "100\u202F000 éléments"},
+        {100'000, L::hi, "1,00,000 आइटम"},
+        {100'000, L::ar, "100,000 عنصر"},
+        {1'234'567, L::ru, "1\u00A0234\u00A0567 элементов"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(itemCountPhrase(c.count, c.language), c.expected) << c.count << " " << rawValue(c.language);
+    }
+}
+
 TEST(BuiltInStringTest, EveryKeyHasATextInEveryLanguage) {
     for (BuiltInStringKey key : allBuiltInStringKeys()) {
         const std::string english = builtInString(key, L::en);

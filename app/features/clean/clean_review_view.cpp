@@ -185,9 +185,35 @@ CleanReviewView::CleanReviewView(CleanViewModel& model, const LocalizationManage
     stack_->addWidget(buildSelectionBar());
 
     connect(scanning_, &CleanScanningView::stopRequested, &model_, &CleanViewModel::stopScan);
-    connect(back_, &QPushButton::clicked, this, [this] { setPathReview(CleanPathReview::summary()); });
+    connect(back_, &QPushButton::clicked, this, [this] {
+        const CleanPathReview left = pathReview_;
+        setPathReview(CleanPathReview::summary());
+        // Back on the summary, the focus returns to the button that opened the page.
+        QWidget* opener = reviewAll_;
+        for (CategoryCard* card : grid_->cards()) {
+            if (left.page() == CleanPathReview::Page::category &&
+                card->objectName() == QString::fromStdString("clean.categoryCard." + left.categoryID())) {
+                opener = card->review;
+            }
+        }
+        opener->setFocus(Qt::OtherFocusReason);
+    });
     connect(&model_, &CleanViewModel::changed, this, &CleanReviewView::scheduleRefresh);
     refresh();
+    orderFocus();
+}
+
+void CleanReviewView::orderFocus() {
+    // Tab follows the page top to bottom; the category cards are made after the bar below them. The
+    // chain starts at a control that can take the focus, or Qt would not move the rest.
+    std::vector<QWidget*> chain{scanning_->stopButton()};
+    for (CategoryCard* card : grid_->cards()) chain.push_back(card->review);
+    for (QWidget* next :
+         {static_cast<QWidget*>(reviewAll_), static_cast<QWidget*>(back_), static_cast<QWidget*>(selectAll_),
+          static_cast<QWidget*>(list_), static_cast<QWidget*>(move_)}) {
+        chain.push_back(next);
+    }
+    for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 CleanReviewView::~CleanReviewView() = default;
@@ -240,6 +266,8 @@ QWidget* CleanReviewView::buildCategorySummary() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // Tab goes to the cards' buttons, not to the area that holds them.
+    scroll->setFocusPolicy(Qt::NoFocus);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("clean.categorySummary"));
@@ -253,10 +281,14 @@ QWidget* CleanReviewView::buildCategorySummary() {
                        TextStyle::caption));
     grid_ = new CategoryGrid;
     column->addWidget(grid_);
-    auto* reviewAll = borderedButton(localizedText("Review all paths"), QStringLiteral("clean.reviewAll"),
-                                     QStringLiteral("list.bullet"));
-    connect(reviewAll, &QPushButton::clicked, this, [this] { setPathReview(CleanPathReview::all()); });
-    column->addWidget(reviewAll, 0, Qt::AlignLeading);
+    reviewAll_ = borderedButton(localizedText("Review all paths"), QStringLiteral("clean.reviewAll"),
+                                QStringLiteral("list.bullet"));
+    connect(reviewAll_, &QPushButton::clicked, this, [this] {
+        setPathReview(CleanPathReview::all());
+        // The eye follows the page to the list that replaced the summary.
+        list_->setFocus(Qt::OtherFocusReason);
+    });
+    column->addWidget(reviewAll_, 0, Qt::AlignLeading);
     column->addStretch(1);
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
@@ -475,11 +507,14 @@ void CleanReviewView::refreshCategoryCards() {
     for (const CleanCategorySummary& summary : summaries) {
         auto* card = new CategoryCard(summary, language);
         const std::string category = summary.category.rawValue;
-        connect(card->review, &QPushButton::clicked, this,
-                [this, category] { setPathReview(CleanPathReview::category(category)); });
+        connect(card->review, &QPushButton::clicked, this, [this, category] {
+            setPathReview(CleanPathReview::category(category));
+            list_->setFocus(Qt::OtherFocusReason);
+        });
         cards.push_back(card);
     }
     grid_->setCards(std::move(cards));
+    orderFocus();
 }
 
 }  // namespace novra

@@ -83,6 +83,7 @@ private:
     void refresh();
     void refreshList();
     void refreshCategoryCards();
+    void orderFocus();
     QWidget* buildHeader();
     QWidget* buildNotice();
     QWidget* buildPartialScanNotice();
@@ -116,6 +117,7 @@ private:
     CleanScanningView* scanning_;
     QWidget* summary_;
     CategoryGrid* grid_;
+    QPushButton* reviewAll_;
     QPushButton* back_;
     QWidget* listPanel_;
     CandidateListView* list_;

@@ -1,6 +1,6 @@
 // The review of the Clean screen over findings the test chooses: its figures and detail line for each
 // page, the bulk buttons and Command-A, the pages and what a move request covers, the list during a
-// scan, the rows' identifiers, and a list of a hundred thousand rows.
+// scan, the rows' identifiers, a list of a hundred thousand rows, and the order Tab follows.
 
 #include "app/features/clean/clean_review_view.h"
 
@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/features/clean/clean_scanning_view.h"
@@ -310,6 +311,55 @@ TEST_F(CleanReviewViewTest, AHundredThousandRowsOpenAndScrollToTheEnd) {
     const QModelIndex last = page.listModel()->index(100'001);
     EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(last)));
     stage->save("clean-review-100k");
+}
+
+// The object names Tab visits from `start`, one press each, until it comes back to `start` or leaves
+// the review, joined by blanks.
+std::string tabWalk(QWidget* start, const QWidget& review) {
+    QStringList names;
+    start->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 20; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !review.isAncestorOf(focus) || (i > 0 && focus == start)) break;
+        names << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return names.join(' ').toStdString();
+}
+
+TEST_F(CleanReviewViewTest, TabFollowsThePageAndOpeningOrLeavingAListKeepsTheFocusInView) {
+    CleanReviewView& page = review({
+        finding("a.cache", 100'000, "test.caches"),
+        finding("film.part", 200'000, "test.partials", RiskLevel::moderate),
+    });
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+    // The larger category's card comes first.
+    auto* first = control<QPushButton>("clean.review.test.partials");
+    ASSERT_NE(first, nullptr);
+
+    EXPECT_EQ(tabWalk(first, page),
+              "clean.review.test.partials clean.review.test.caches clean.reviewAll clean.moveToTrash");
+
+    // Return on "Review all paths" opens the list and the focus goes with it.
+    auto* reviewAll = control<QPushButton>("clean.reviewAll");
+    reviewAll->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(reviewAll, Qt::Key_Return);
+    EXPECT_EQ(page.pathReview(), CleanPathReview::all());
+    EXPECT_EQ(QApplication::focusWidget(), page.listView());
+    EXPECT_EQ(tabWalk(page.backButton(), page),
+              "clean.backToCategories clean.selectAll clean.list clean.moveToTrash");
+
+    // Back returns the focus to the button that opened the page.
+    QTest::keyClick(page.backButton(), Qt::Key_Return);
+    ASSERT_EQ(page.pathReview(), CleanPathReview::summary());
+    EXPECT_EQ(QApplication::focusWidget(), reviewAll);
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(page.pathReview(), CleanPathReview::category("test.partials"));
+    EXPECT_EQ(QApplication::focusWidget(), page.listView());
+    QTest::keyClick(page.backButton(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), control<QPushButton>("clean.review.test.partials"));
 }
 
 }  // namespace

@@ -392,21 +392,20 @@ void StorageLandscape::paintEvent(QPaintEvent*) {
         painter.restore();
     }
 
-    // The beacon on the peak.
+    // The beacon on the peak: a mark of the picture, not a control, so it has no ring that reads as a
+    // button and does not answer the pointer.
     const QPointF beacon = beaconCentre(size) + parallaxOffset(size, pointer, 1.0, reduce);
-    QRadialGradient blur(beacon, 42 + 12);
-    blur.setColorAt(0, landscapeAccent(lerp(0.2, 0.38, hover)));
-    blur.setColorAt((42.0 - 12) / 54, landscapeAccent(lerp(0.2, 0.38, hover)));
+    QRadialGradient blur(beacon, 48);
+    blur.setColorAt(0, landscapeAccent(0.26));
     blur.setColorAt(1, landscapeAccent(0));
     painter.setPen(Qt::NoPen);
     painter.setBrush(blur);
-    painter.drawEllipse(beacon, 54, 54);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(landscapeAccent(lerp(0.7, 1.0, hover)), 1));
-    painter.drawEllipse(beacon, 27.5, 27.5);
+    painter.drawEllipse(beacon, 48, 48);
     const int symbol = qRound(QFontMetricsF(textStyleFont(TextStyle::title2, QFont::Medium)).height());
+    painter.setOpacity(0.8);
     painter.drawPixmap(QPointF(beacon.x() - symbol / 2.0, beacon.y() - symbol / 2.0),
                        symbolPixmap(QStringLiteral("sparkles"), symbol, landscapeAccent(), ratio));
+    painter.setOpacity(1);
 
     // The border.
     painter.setClipping(false);

@@ -6,9 +6,9 @@
 // Layers, back to front: the picture (drawn 8 % larger than the card, moving up to 5 points away from
 // the pointer), a vignette, a shade from top to bottom, a glow under the pointer, the content column
 // centred above the bottom band (where the landing lays its task cards) and scaled between 0.65 and 1
-// with the card's height, and the beacon on the picture's peak (moving up to 10 points). Hovering
-// brightens the picture, the border and the beacon; with reduce motion nothing moves and nothing is
-// animated, while the colours and the glow still follow the pointer.
+// with the card's height, and the beacon on the picture's peak (moving up to 10 points), a mark that
+// never answers the pointer. Hovering brightens the picture and the border; with reduce motion nothing moves
+// and nothing is animated, while the colours and the glow still follow the pointer.
 
 #include <QImage>
 #include <QPointF>

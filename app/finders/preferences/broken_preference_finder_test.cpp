@@ -12,7 +12,8 @@ namespace novra {
 namespace {
 
 const std::string kGarbage("\x13\x37\x00\xFF not a property list { }", 28);
-const std::string kEmptyReason = "Empty preference (0 KB)";
+// The shown reason: the size column beside it already says the file is empty.
+const std::string kEmptyReason = "Empty preference";
 const std::string kUnreadableReason = "Unreadable preference (invalid format)";
 
 std::string binaryPreference() {

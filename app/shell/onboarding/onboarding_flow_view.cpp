@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/language/text_format.h"
 #include "app/shell/onboarding/onboarding_components.h"
@@ -23,7 +24,7 @@ namespace novra {
 
 namespace {
 
-constexpr int kPanelSize = 620;
+constexpr int kPanelSize = 620;  // the panel's width at most, and its height unless a step needs more
 constexpr int kStepFadeMilliseconds = 380;
 
 // A column whose texts are centred (or leading-aligned) with `spacing` between its elements.
@@ -131,6 +132,7 @@ OnboardingFlowView::OnboardingFlowView(OnboardingFlowViewModel::Services service
     progress_->setObjectName("onboarding.progress");
 
     auto* header = new QWidget;
+    header_ = header;
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(28, 20, 28, 14);
     headerLayout->setSpacing(10);
@@ -149,6 +151,7 @@ OnboardingFlowView::OnboardingFlowView(OnboardingFlowViewModel::Services service
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* footer = new QWidget;
+    footerBar_ = footer;
     footer->setLayout(footer_);
     footer_->setContentsMargins(28, 16, 28, 16);
     footer_->setSpacing(0);
@@ -157,6 +160,7 @@ OnboardingFlowView::OnboardingFlowView(OnboardingFlowViewModel::Services service
     auto* panel = new QWidget;
     panel->setObjectName("onboarding.panel");
     panel->setMaximumSize(kPanelSize, kPanelSize);
+    panel_ = panel;
     panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -259,6 +263,18 @@ void OnboardingFlowView::refresh() {
     if (stepChanged) fadeIn(page, kStepFadeMilliseconds);
     shownIndex_ = index;
     rebuildFooter();
+    fitPanelHeight();
+}
+
+void OnboardingFlowView::fitPanelHeight() {
+    QWidget* page = scroll_->widget();
+    if (!page) return;
+    const int width = kPanelSize - scroll_->verticalScrollBar()->sizeHint().width();
+    const int pageHeight =
+        page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
+    const int needed = header_->sizeHint().height() + footerBar_->sizeHint().height() + pageHeight +
+                       2 * scroll_->frameWidth() + 2;  // and the two dividers
+    panel_->setMaximumHeight(std::max(kPanelSize, needed));
 }
 
 void OnboardingFlowView::rebuildFooter() {

@@ -1,7 +1,9 @@
 #pragma once
-// The first-run flow of the main window: a panel of at most 620 × 620 points with a "Back" button and
-// one progress capsule per step, the current step's content in a scroll area, and a footer with "Skip"
-// and the primary button. It reads and forwards everything through its OnboardingFlowViewModel.
+// The first-run flow of the main window: a panel 620 points wide at most with a "Back" button and one
+// progress capsule per step, the current step's content in a scroll area, and a footer with "Skip" and
+// the primary button. The panel is 620 points high, or as high as a longer step needs within the
+// window, so a step scrolls only when the window is too low for it. It reads and forwards everything through
+// its OnboardingFlowViewModel.
 //
 // Identifiers: "onboarding" (the page), "onboarding.back", "onboarding.progress", "onboarding.step.<step>"
 // (the content), "onboarding.skip", "onboarding.continue", "onboarding.choose", "onboarding.start",
@@ -67,6 +69,7 @@ private:
     QWidget* buildSystemPermissions();
     QWidget* buildSummary();
     void rebuildFooter();
+    void fitPanelHeight();
 
     OnboardingFlowViewModel* model_;
     std::function<void()> onFinish_;
@@ -74,6 +77,9 @@ private:
     OnboardingProgressBar* progress_;
     QScrollArea* scroll_;
     QHBoxLayout* footer_;
+    QWidget* panel_ = nullptr;
+    QWidget* header_ = nullptr;
+    QWidget* footerBar_ = nullptr;
     QPointer<QWidget> footerButtons_;
     std::optional<int> shownIndex_;
     bool refreshQueued_ = false;

@@ -310,6 +310,37 @@ TEST(OnboardingFlowViewTest, FullDiskAccessNeedsNoSetUpAndTheSummaryListsHomebre
     }
 }
 
+// The panel grows with the window for a step longer than 620 points (the welcome, the permissions
+// list) and scrolls only in a window too low for it.
+TEST(OnboardingFlowViewTest, ThePanelGrowsWithTheWindowForALongStep) {
+    test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", std::nullopt);
+    struct Case {
+        QSize window;
+        bool scrolls;
+    };
+    for (const Case& c : {Case{{1440, 900}, false}, Case{{900, 600}, true}}) {
+        SCOPED_TRACE(c.window.height());
+        test::ScreenScope screen(AppLanguage::en);
+        OnboardingMachine machine({.homebrew = true});
+        FlowDriver flow(machine, screen);
+        flow.view().resize(c.window);
+        QApplication::processEvents();
+        QWidget* panel = flow.view().findChild<QWidget*>("onboarding.panel");
+        QScrollBar* bar = flow.view().findChild<QScrollArea*>("onboarding.scroll")->verticalScrollBar();
+        EXPECT_EQ(bar->maximum() > 0, c.scrolls) << "welcome " << bar->maximum();
+
+        while (flow.step() != Step::systemPermissions) flow.click("onboarding.continue");
+        QApplication::processEvents();
+        EXPECT_EQ(bar->maximum() > 0, c.scrolls) << "permissions " << bar->maximum();
+        EXPECT_LE(panel->height(), c.window.height());
+        if (!c.scrolls) {
+            EXPECT_GT(panel->height(), 620);
+        }
+        flow.shoot("onboarding-permissions-" + std::to_string(c.window.width()) + "x" +
+                   std::to_string(c.window.height()));
+    }
+}
+
 TEST(OnboardingFlowViewTest, LaysTheFlowOutRightToLeftInArabic) {
     test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", "test");
     test::ScreenScope screen(AppLanguage::ar);

@@ -8,6 +8,7 @@
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/localized_text.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/return_activation.h"
 #include "app/ui/design/symbol_icons.h"
 
 namespace novra {
@@ -30,6 +31,7 @@ BulkSelectionButton::BulkSelectionButton(Scope scope, BulkSelectionState state, 
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    activateOnReturn(this);
     refresh();
 }
 

@@ -361,15 +361,9 @@ void CandidateRow::paintChecklistRow(QPainter& painter, const QStyleOptionViewIt
     }
     painter.setOpacity(enabled ? 1.0 : kUncheckableOpacity);
 
-    // The style's checkbox, centred vertically at the leading edge.
-    QStyleOptionButton check;
-    check.rect = checkboxRect(option, index);
-    check.state =
-        (enabled ? QStyle::State_Enabled : QStyle::State_None) |
-        (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-    check.palette = option.palette;
-    QStyle* style = view ? view->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, &painter, view);
+    // The review's checkbox, centred vertically at the leading edge.
+    paintCheckbox(painter, checkboxRect(option, index), index.data(Qt::CheckStateRole).toInt() == Qt::Checked,
+                  view);
 
     const int textLeft = row.left() + kChecklistPadding + kChecklistCheckSize + 10;
     const int width = checklistTextWidth(row.width());

@@ -8,10 +8,10 @@
 // button. A click on a checkbox (or Space on the current row) toggles the row, a click on a group's
 // button (or Space on its header) emits `groupToggleRequested`.
 //
-// Checklist (the maintenance sheets): a candidate row shows its checkbox, the file name (elided in the
-// middle) over the reason on up to two lines, and the size at the trailing edge; a heading row the
-// section's title in capitals and its size. A click anywhere on a row (or Space) toggles it; a row that
-// cannot be toggled is drawn dimmed.
+// Checklist (the maintenance sheets): a candidate row shows the review's checkbox, the file name
+// (elided in the middle) over the reason on up to two lines, and the size at the trailing edge; a
+// heading row the section's title in capitals and its size. A click anywhere on a row (or Space) toggles it;
+// a row that cannot be toggled is drawn dimmed.
 //
 // Toggling writes the new check state to the model, which reports it; the delegate draws only what the
 // model answers for the roles of CandidateListRole.

@@ -6,6 +6,7 @@
 
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/return_activation.h"
 
 namespace novra {
 namespace {
@@ -28,6 +29,7 @@ GradientButtonStyle::GradientButtonStyle(const QString& text, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    activateOnReturn(this);
     animation_->setDuration(140);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/design/backgrounds.h"
+#include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/progress_indicators.h"
 
@@ -56,16 +57,15 @@ QWidget* ReviewSheet::addScanningPage(const QString& caption) {
     return page;
 }
 
-QVBoxLayout* ReviewSheet::addReviewPage(int margins, bool flatSelectAll) {
+QVBoxLayout* ReviewSheet::addReviewPage(int margins) {
     review_ = new QWidget;
     auto* review = new QVBoxLayout(review_);
     review->setContentsMargins(margins, margins, margins, margins);
     review->setSpacing(12);
     auto* selectRow = new QHBoxLayout;
     selectRow->addStretch();
-    selectAll_ = new QPushButton;
+    selectAll_ = new BulkSelectionButton(BulkSelectionButton::Scope::all);
     selectAll_->setObjectName(name_ + QStringLiteral(".selectAll"));
-    selectAll_->setFlat(flatSelectAll);
     selectRow->addWidget(selectAll_);
     review->addLayout(selectRow);
     review->addWidget(list_->card(), 1);

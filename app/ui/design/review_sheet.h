@@ -2,7 +2,8 @@
 // The skeleton of the sheets that review candidates before a move (Homebrew space, preference repair):
 // a window-modal dialog of fixed size on the window background, laid out in the interface language's
 // direction, whose column holds the sheet's own header, a stack of pages and its own footer. It gives
-// the page of a running scan, the review page (the select-all button over the list of candidates), the
+// the page of a running scan, the review page (the review's select-all button over the list of
+// candidates), the
 // error notice and the move confirmation, which opens and closes with the model's flag.
 //
 // A sheet builds its header, pages and footer in its constructor, in the column's order.
@@ -13,12 +14,12 @@
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 
-class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace novra {
 
+class BulkSelectionButton;
 class InlineNotice;
 
 class ReviewSheet : public QDialog {
@@ -27,7 +28,7 @@ public:
     QStackedWidget* pages() const { return pages_; }
     CandidateListModel* listModel() const { return list_->listModel(); }
     CandidateListView* listView() const { return list_; }
-    QPushButton* selectAllButton() const { return selectAll_; }
+    BulkSelectionButton* selectAllButton() const { return selectAll_; }
     // The model's error ("History unavailable; …") in the danger colour; hidden when there is none.
     InlineNotice* errorNotice() const { return error_; }
     // The open move confirmation, or null.
@@ -45,10 +46,9 @@ protected:
     void addPages();
     // Adds the page of a running scan: a large spinner over `caption` in the secondary colour, centred.
     QWidget* addScanningPage(const QString& caption);
-    // Adds the review page: the select-all button at the trailing edge (borderless when `flatSelectAll`)
-    // over the list, `margins` from the page's edges, 12 apart. Returns the page's column, for what the
-    // sheet puts under the list.
-    QVBoxLayout* addReviewPage(int margins, bool flatSelectAll);
+    // Adds the review page: the select-all button at the trailing edge over the list, `margins` from the
+    // page's edges, 12 apart. Returns the page's column, for what the sheet puts under the list.
+    QVBoxLayout* addReviewPage(int margins);
     QWidget* reviewPage() const { return review_; }
     // Opens or closes the move confirmation with the model's flag.
     void showConfirmation(bool shown) { confirmation_.setShown(shown); }
@@ -58,7 +58,7 @@ private:
     QVBoxLayout* column_;
     QStackedWidget* pages_ = nullptr;
     QWidget* review_ = nullptr;
-    QPushButton* selectAll_ = nullptr;
+    BulkSelectionButton* selectAll_ = nullptr;
     CandidateListView* list_;
     InlineNotice* error_;
     ConfirmationPresenter confirmation_;

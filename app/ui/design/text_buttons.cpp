@@ -4,6 +4,7 @@
 
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/return_activation.h"
 #include "app/ui/design/symbol_icons.h"
 
 namespace novra {
@@ -13,6 +14,7 @@ QPushButton* borderedButton(const QString& text, const QString& objectName, cons
     if (!objectName.isEmpty()) button->setObjectName(objectName);
     button->setFont(textStyleFont(TextStyle::callout, QFont::Medium));
     button->setCursor(Qt::PointingHandCursor);
+    activateOnReturn(button);
     button->setMinimumHeight(QFontMetrics(button->font()).height() + 14);
     if (!symbol.isEmpty()) button->setIcon(tintedSymbolIcon(symbol, secondaryTextColor(button)));
     return button;
@@ -24,6 +26,7 @@ AccentLinkButton::AccentLinkButton(const QString& text, const QString& symbol, Q
     setFont(textStyleFont(TextStyle::callout, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    activateOnReturn(this);
     applyAccent();
 }
 
@@ -44,6 +47,7 @@ void AccentLinkButton::changeEvent(QEvent* event) {
 void makePlainButton(QPushButton* button, const QString& padding) {
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
+    activateOnReturn(button);
     button->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; padding: %1; color: %2; }"
                        "QPushButton:hover { color: %3; }")

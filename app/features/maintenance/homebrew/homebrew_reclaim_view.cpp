@@ -12,6 +12,7 @@
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
 #include "app/features/maintenance/candidate_selection.h"
+#include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/glass_card.h"
@@ -113,8 +114,8 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     }
 
     // Review and executing.
-    addReviewPage(20, false);
-    connect(selectAllButton(), &QPushButton::clicked, model_, &HomebrewViewModel::toggleSelectAll);
+    addReviewPage(20);
+    connect(selectAllButton(), &QAbstractButton::clicked, model_, &HomebrewViewModel::toggleSelectAll);
     listModel()->setSelection([this](const Uuid& id) { return model_->selection().contains(id); });
     connect(listModel(), &CandidateListModel::itemToggled, model_, &HomebrewViewModel::setSelected);
 
@@ -131,10 +132,10 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     selected_->setObjectName(QStringLiteral("homebrew.selected"));
     footer->addWidget(selected_);
     footer->addStretch();
-    auto* close = new QPushButton(localizedText("Close"));
-    close->setObjectName(QStringLiteral("homebrew.close"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    footer->addWidget(close);
+    close_ = new QPushButton(localizedText("Close"));
+    close_->setObjectName(QStringLiteral("homebrew.close"));
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    footer->addWidget(close_);
     move_ = new DestructiveGradientButtonStyle(QString());
     move_->setObjectName(QStringLiteral("homebrew.moveToTrash"));
     connect(move_, &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
@@ -192,8 +193,13 @@ void HomebrewReclaimView::update() {
     listModel()->setGroups(std::move(groups));
     listModel()->selectionChanged();
     listModel()->setInteractive(phase != Phase::executing);
-    selectAllButton()->setText(
-        localizedText(model_->selection() == model_->selectableIDs() ? "Deselect All" : "Select All"));
+    selectAllButton()->setState(model_->selection().empty() ? BulkSelectionState::none
+                                : model_->selection() == model_->selectableIDs()
+                                    ? BulkSelectionState::all
+                                    : BulkSelectionState::partial);
+    // The outcome's Done is its one way out; the footer's Close makes way for it.
+    const bool outcome = pages()->currentWidget() == reclaimed_ || pages()->currentWidget() == nothing_;
+    close_->setVisible(!outcome);
 
     const bool listing = phase == Phase::review || phase == Phase::executing;
     const std::int64_t count = static_cast<std::int64_t>(model_->selectedCandidates().size());

@@ -46,6 +46,8 @@ public:
     QStackedWidget* mainArea() const { return pages(); }
     QWidget* accessGate() const;
     QPushButton* scanButton() const { return scan_; }
+    // The footer's Close, hidden once an outcome shows its own Done.
+    QPushButton* closeButton() const { return close_; }
     GradientButtonStyle* moveButton() const { return move_; }
     QLabel* selectedLabel() const { return selected_; }
     HeroState* reclaimedState() const { return reclaimed_; }
@@ -70,6 +72,7 @@ private:
     HeroState* reclaimed_;
     HeroState* nothing_;
     QPushButton* scan_;
+    QPushButton* close_;
     QLabel* selected_;
     GradientButtonStyle* move_;
 };

@@ -15,6 +15,7 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
@@ -90,7 +91,10 @@ TEST_F(HomebrewReclaimViewTest, ScansConfirmsAndMovesTheSelection) {
     EXPECT_EQ(view->selectedLabel()->text().toStdString(), formatByteCount(selected) + " selected");
     EXPECT_EQ(view->moveButton()->text().toStdString(),
               "Move to Trash (2 items, " + formatByteCount(selected) + ")");
-    EXPECT_EQ(view->selectAllButton()->text(), "Select All");
+    // The review's own button, in its words: some are selected, so a click selects the rest.
+    EXPECT_EQ(view->selectAllButton()->state(), BulkSelectionState::partial);
+    EXPECT_EQ(view->selectAllButton()->text(), "Select all");
+    EXPECT_TRUE(view->closeButton()->isVisible());
     test::renderScreenshot(*view, "homebrew_reclaim_review_en");
 
     QTest::mouseClick(view->moveButton(), Qt::LeftButton);
@@ -107,6 +111,12 @@ TEST_F(HomebrewReclaimViewTest, ScansConfirmsAndMovesTheSelection) {
     EXPECT_FALSE(std::filesystem::exists(home + "/Library/Caches/Homebrew/webget--1.10.tar.gz"));
     EXPECT_TRUE(std::filesystem::exists(home + "/brew/Cellar/webget/1.9"));
     EXPECT_EQ(records().size(), 2u);
+    // One way out of the outcome: its Done, without the footer's Close beside it.
+    EXPECT_FALSE(view->closeButton()->isVisible());
+    int shownFinishes = 0;
+    for (auto* finish : view->findChildren<QPushButton*>(QStringLiteral("homebrew.done")))
+        shownFinishes += finish->isVisible() ? 1 : 0;
+    EXPECT_EQ(shownFinishes, 1);
     test::renderScreenshot(*view, "homebrew_reclaim_done_en");
 }
 

@@ -11,6 +11,7 @@
 #include "app/core/language/move_titles.h"
 #include "app/features/maintenance/candidate_selection.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
@@ -45,10 +46,10 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
     title->setAccessibleName(title->text());
     header->addWidget(title);
     header->addStretch();
-    auto* close = new QPushButton(localizedText("Close"));
-    close->setObjectName(QStringLiteral("repair.close"));
-    connect(close, &QPushButton::clicked, &model_, &SystemTasksViewModel::closeRepairSheet);
-    header->addWidget(close);
+    close_ = new QPushButton(localizedText("Close"));
+    close_->setObjectName(QStringLiteral("repair.close"));
+    connect(close_, &QPushButton::clicked, &model_, &SystemTasksViewModel::closeRepairSheet);
+    header->addWidget(close_);
     column->addLayout(header);
 
     addPages();
@@ -61,10 +62,11 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
     done_ = new HeroState(QStringLiteral("checkmark.circle"), PaletteColor::success, false,
                           localizedText("Repair Complete"), QString());
     done_->setObjectName(QStringLiteral("repair.done"));
-    auto* doneClose = new GradientButtonStyle(localizedText("Close"));
-    doneClose->setObjectName(QStringLiteral("repair.doneClose"));
-    connect(doneClose, &QPushButton::clicked, &model_, &SystemTasksViewModel::closeRepairSheet);
-    done_->addAction(doneClose);
+    // The outcome's one way out; the header's Close makes way for it.
+    doneButton_ = new GradientButtonStyle(localizedText("Done"));
+    doneButton_->setObjectName(QStringLiteral("repair.finish"));
+    connect(doneButton_, &QPushButton::clicked, &model_, &SystemTasksViewModel::closeRepairSheet);
+    done_->addAction(doneButton_);
     pages()->addWidget(done_);
 
     // Nothing found.
@@ -75,8 +77,9 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
     pages()->addWidget(empty_);
 
     // Review.
-    QVBoxLayout* review = addReviewPage(12, true);
-    connect(selectAllButton(), &QPushButton::clicked, &model_, &SystemTasksViewModel::toggleSelectAllRepair);
+    QVBoxLayout* review = addReviewPage(12);
+    connect(selectAllButton(), &QAbstractButton::clicked, &model_,
+            &SystemTasksViewModel::toggleSelectAllRepair);
     listModel()->setSelection([this](const Uuid& id) { return model_.selection().contains(id); });
     connect(listModel(), &CandidateListModel::itemToggled, &model_, &SystemTasksViewModel::setRepairSelected);
 
@@ -130,6 +133,7 @@ void PreferenceRepairSheet::update() {
             localizedText("%@ moved to the Trash. macOS regenerates the preferences automatically.",
                           {itemCountPhrase(trashed, language)}));
         pages()->setCurrentWidget(done_);
+        if (close_->hasFocus()) doneButton_->setFocus();
     } else if (model_.found().empty()) {
         pages()->setCurrentWidget(empty_);
     } else {
@@ -139,9 +143,12 @@ void PreferenceRepairSheet::update() {
     listModel()->setGroups({{std::nullopt, model_.found()}});
     listModel()->selectionChanged();
     listModel()->setInteractive(phase != Phase::executing);
+    close_->setVisible(phase != Phase::done);
 
-    const bool all = model_.selection() == model_.selectableRepairIDs();
-    selectAllButton()->setText(localizedText(all ? "Deselect All" : "Select All"));
+    selectAllButton()->setState(model_.selection().empty() ? BulkSelectionState::none
+                                : model_.selection() == model_.selectableRepairIDs()
+                                    ? BulkSelectionState::all
+                                    : BulkSelectionState::partial);
     const std::int64_t count = static_cast<std::int64_t>(model_.selectedRepairCandidates().size());
     const std::int64_t bytes = model_.selectedRepairBytes();
     summary_->setText(QString::fromStdString(itemsAndBytesLine(count, bytes, language)));

@@ -2,7 +2,7 @@
 // The sheet of the preference repair (560 × 460): a spinner while the scan runs, the list of broken
 // preference files with a checkbox each, the selected count and size with the move button, and the
 // move confirmation; then the count of files moved. It follows the shared maintenance model and keeps
-// no state of its own: Close and Escape run the model's closeRepairSheet.
+// no state of its own: Close (Done once the files moved) and Escape run the model's closeRepairSheet.
 
 #include <memory>
 
@@ -35,6 +35,9 @@ public:
     GradientButtonStyle* moveButton() const { return move_; }
     QLabel* summaryLabel() const { return summary_; }
     HeroState* doneState() const { return done_; }
+    // The header's Close, hidden once the outcome shows its own Done.
+    QPushButton* closeButton() const { return close_; }
+    GradientButtonStyle* doneButton() const { return doneButton_; }
 
     void reject() override;
 
@@ -47,6 +50,8 @@ private:
     QWidget* scanning_;
     HeroState* done_;
     HeroState* empty_;
+    QPushButton* close_;
+    GradientButtonStyle* doneButton_;
     QLabel* summary_;
     GradientButtonStyle* move_;
 };

@@ -17,6 +17,7 @@
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/finders/preferences/broken_preference_finder.h"
+#include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
@@ -73,14 +74,17 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
     EXPECT_EQ(sheet.size(), QSize(560, 460));
     ASSERT_EQ(sheet.listModel()->rowCount(), 2);
     EXPECT_EQ(CandidateRow::sizeText(sheet.listModel()->index(0)).toStdString(), formatByteCount(0));
-    EXPECT_EQ(sheet.selectAllButton()->text(), "Deselect All");
+    EXPECT_EQ(sheet.selectAllButton()->state(), BulkSelectionState::all);
+    EXPECT_EQ(sheet.selectAllButton()->text(), "Deselect all");
+    EXPECT_TRUE(sheet.closeButton()->isVisible());
     const std::string size = formatByteCount(28);
     EXPECT_EQ(sheet.summaryLabel()->text().toStdString(), "2 items · " + size);
     EXPECT_EQ(sheet.moveButton()->text().toStdString(), "Move to Trash (2 items, " + size + ")");
     test::renderScreenshot(sheet, "preference_repair_review_en");
 
     QTest::mouseClick(sheet.selectAllButton(), Qt::LeftButton);
-    EXPECT_EQ(sheet.selectAllButton()->text(), "Select All");
+    EXPECT_EQ(sheet.selectAllButton()->state(), BulkSelectionState::none);
+    EXPECT_EQ(sheet.selectAllButton()->text(), "Select all");
     EXPECT_FALSE(sheet.moveButton()->isEnabled());
     EXPECT_EQ(sheet.moveButton()->text(), "Move to Trash");
 
@@ -100,11 +104,40 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
               "1 item moved to the Trash. The preferences are regenerated automatically.");
     EXPECT_TRUE(std::filesystem::exists(trashPath + "/files/com.example.editor.plist"));
     EXPECT_TRUE(std::filesystem::exists(home + "/Library/Preferences/ByHost/com.example.dock.0A1B2C.plist"));
+    // One way out of the outcome: its Done, without the header's Close beside it.
+    EXPECT_FALSE(sheet.closeButton()->isVisible());
+    EXPECT_TRUE(sheet.doneButton()->isVisible());
+    EXPECT_EQ(sheet.doneButton()->text(), "Done");
     test::renderScreenshot(sheet, "preference_repair_done_en");
 
-    QTest::mouseClick(sheet.findChild<QPushButton*>(QStringLiteral("repair.doneClose")), Qt::LeftButton);
+    QTest::mouseClick(sheet.doneButton(), Qt::LeftButton);
     EXPECT_FALSE(model->showRepairSheet());
     EXPECT_EQ(model->repairPhase(), Phase::idle);
+}
+
+// In German and Arabic the review's button speaks the language, the sizes sit beside it and the move
+// button keeps its whole label; pictures of both for a person to look at.
+TEST_F(PreferenceRepairSheetTest, TheReviewInGermanAndArabic) {
+    struct Case {
+        AppLanguage language;
+        const char* deselectAll;
+        Qt::LayoutDirection direction;
+    };
+    for (const Case& c : {Case{AppLanguage::de, "Alle abwählen", Qt::LeftToRight},
+                          Case{AppLanguage::ar, "إلغاء تحديد الكل", Qt::RightToLeft}}) {
+        SCOPED_TRACE(std::string(rawValue(c.language)));
+        loc.setLanguageOverride(c.language);
+        model = makeModel();
+        model->configure(history);
+        PreferenceRepairSheet sheet(*model, loc);
+        sheet.show();
+        scan();
+        EXPECT_EQ(sheet.layoutDirection(), c.direction);
+        EXPECT_EQ(sheet.selectAllButton()->text(), QString::fromUtf8(c.deselectAll));
+        EXPECT_GE(sheet.moveButton()->width(), sheet.moveButton()->sizeHint().width());
+        test::renderScreenshot(sheet, "preference_repair_review_" + std::string(rawValue(c.language)));
+    }
+    loc.setLanguageOverride(std::nullopt);
 }
 
 TEST_F(PreferenceRepairSheetTest, WithoutAHistoryStoreTheReviewSaysNothingWasRemoved) {

@@ -1,0 +1,68 @@
+#include "app/shell/command_line_answer.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/core/language/localized.h"
+#include "app/shell/deep_link_route.h"
+#include "shared/intents/purge_memory_intent.h"
+
+namespace novra {
+namespace {
+
+// An argument that names a link: it has a scheme before a colon ("novra:", "https:").
+bool looksLikeLink(std::string_view argument) {
+    const std::size_t colon = argument.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = argument[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && !(i > 0 && other)) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> knownLinks() {
+    std::vector<std::string> links;
+    for (int route = 0; route < static_cast<int>(DeepLinkRoute::unrecognized); ++route) {
+        links.push_back("novra://" + std::string(rawValue(static_cast<DeepLinkRoute>(route))));
+    }
+    return links;
+}
+
+void printLinks(std::ostream& stream) {
+    stream << localized("Links:");
+    for (const std::string& link : knownLinks()) stream << "\n  " << link;
+    stream << '\n';
+}
+
+}  // namespace
+
+std::optional<int> answerCommandLine(std::span<const std::string_view> arguments, std::ostream& out,
+                                     std::ostream& err) {
+    for (std::string_view argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            out << localized("Usage:") << "\n  novra [LINK]\n  novra --intent "
+                << PurgeMemoryIntent::kCommandLineName << "\n  novra --help\n";
+            printLinks(out);
+            return 0;
+        }
+    }
+    for (std::string_view argument : arguments) {
+        if (looksLikeLink(argument) && deepLinkRouteFromUrl(argument) == DeepLinkRoute::unrecognized) {
+            err << localized("Unknown link: “%@”", {argument}) << '\n';
+            printLinks(err);
+            return 2;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> answerCommandLine(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return answerCommandLine(arguments, std::cout, std::cerr);
+}
+
+}  // namespace novra

@@ -489,7 +489,8 @@ void CleanReviewView::refreshList() {
             });
         listKey_ = key;
     }
-    listCount_->setText(localizedText("%lld", {std::int64_t(listModel_->listedCount())}));
+    listCount_->setText(QString::fromStdString(
+        groupedCount(std::int64_t(listModel_->listedCount()), loc_.effectiveLanguage())));
     selectAll_->setState(listModel_->listState());
 }
 

@@ -304,6 +304,7 @@ TEST_F(CleanReviewViewTest, AHundredThousandRowsOpenAndScrollToTheEnd) {
     CleanReviewView& page = review(std::move(events));
     page.setPathReview(CleanPathReview::all());
     ASSERT_EQ(page.listModel()->rowCount(), 100'002);
+    EXPECT_EQ(page.listCount()->text(), "100,000") << "the count groups its digits";
     EXPECT_TRUE(page.listView()->uniformItemSizes());
     QListView* list = page.listView();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());

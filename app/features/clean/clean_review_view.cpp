@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
@@ -85,7 +86,7 @@ private:
     }
     QString value(std::int64_t count, std::int64_t bytes) const {
         return QString::fromStdString(itemCountPhrase(count, language_)) + QStringLiteral(" · ") +
-               QString::fromStdString(formatByteCount(bytes));
+               QString::fromStdString(byteCountInSentence(bytes));
     }
 
     AppLanguage language_;
@@ -401,13 +402,14 @@ QString CleanReviewView::detailText() const {
     QString text = localizedText("%@ selected of %@ found", {itemCountPhrase(figures_.headerCount, language),
                                                              itemCountPhrase(figures_.foundCount, language)});
     if (figures_.headerBytes < figures_.foundBytes) {
-        text += QStringLiteral(" · ") + localizedText("%@ in total", {formatByteCount(figures_.foundBytes)});
+        text +=
+            QStringLiteral(" · ") + localizedText("%@ in total", {byteCountInSentence(figures_.foundBytes)});
     }
     return text;
 }
 
 QString CleanReviewView::accessibilityValue() const {
-    return localizedText("%@ selected", {formatByteCount(figures_.headerBytes)}) + QStringLiteral(", ") +
+    return localizedText("%@ selected", {byteCountInSentence(figures_.headerBytes)}) + QStringLiteral(", ") +
            detailText();
 }
 
@@ -465,7 +467,7 @@ void CleanReviewView::refresh() {
     hidden_->setCount(figures_.protectedCount);
 
     selectionSummary_->setTickingText(localizedText(
-        "%@ · %@", {itemCountPhrase(figures_.barCount, language), formatByteCount(figures_.barBytes)}));
+        "%@ · %@", {itemCountPhrase(figures_.barCount, language), byteCountInSentence(figures_.barBytes)}));
     move_->setText(
         QString::fromStdString(moveToTrashTitle(figures_.barCount, figures_.barBytes, false, language)));
     move_->setEnabled(figures_.barCount > 0 && !scanning);

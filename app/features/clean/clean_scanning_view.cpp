@@ -5,6 +5,7 @@
 #include <QShowEvent>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/design_style.h"
@@ -57,7 +58,7 @@ void CleanScanningView::sampleNow() {
     const Figures figures = sample_();
     bar_->setValue(figures.done);
     figures_->setTickingText(localizedText(
-        "%@ · %@", {itemCountPhrase(figures.items, language_), formatByteCount(figures.bytes)}));
+        "%@ · %@", {itemCountPhrase(figures.items, language_), byteCountInSentence(figures.bytes)}));
 }
 
 void CleanScanningView::showEvent(QShowEvent* event) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
@@ -73,7 +74,8 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
     EXPECT_EQ(sheet.selectAllButton()->text(), "Deselect All");
     const std::string size = formatByteCount(28);
     EXPECT_EQ(sheet.summaryLabel()->text().toStdString(), "2 items · " + size);
-    EXPECT_EQ(sheet.moveButton()->text().toStdString(), "Move to Trash (2 items, " + size + ")");
+    EXPECT_EQ(sheet.moveButton()->text().toStdString(),
+              "Move to Trash (2 items, " + byteCountInSentence(28) + ")");
     test::renderScreenshot(sheet, "preference_repair_review_en");
 
     QTest::mouseClick(sheet.selectAllButton(), Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/language/localization_manager.h"
 #include "app/ui/design/design_style.h"
@@ -150,7 +151,7 @@ void SidebarModel::retranslate() { emit dataChanged(index(0), index(rowCount() -
 
 NavigationSidebar::NavigationSidebar(const LocalizationManager& localization, int columnWidth,
                                      QWidget* parent)
-    : QWidget(parent), localization_(localization) {
+    : QWidget(parent), localization_(localization), columnWidth_(columnWidth) {
     setObjectName("sidebar");
     setFixedWidth(columnWidth);
     setAttribute(Qt::WA_StyledBackground, false);
@@ -246,6 +247,14 @@ void NavigationSidebar::retranslate() {
     settings_->setPalette(buttonPalette);
     setAccessibleName(localizedText("Sidebar"));
     model_->retranslate();
+    // As wide as the longest title needs in its selected weight (the list's margins, the tile and the
+    // row's own), never narrower than the column asked for, at most half again as wide.
+    const QFontMetrics metrics(systemFont(13.5, QFont::DemiBold));
+    int widest = 0;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        widest =
+            std::max(widest, metrics.horizontalAdvance(model_->index(row).data(Qt::DisplayRole).toString()));
+    setFixedWidth(std::clamp(2 * 10 + 12 + 26 + 12 + widest + 12 + 2, columnWidth_, columnWidth_ * 3 / 2));
 }
 
 void NavigationSidebar::setSelected(SidebarSection section) {

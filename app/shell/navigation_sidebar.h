@@ -72,6 +72,7 @@ private:
     void onClicked(const QModelIndex& index);
 
     const LocalizationManager& localization_;
+    int columnWidth_;
     SidebarModel* model_;
     QListView* list_;
     QLabel* brandName_;

@@ -14,9 +14,9 @@
 #include "app/core/language/localized.h"
 #include "app/features/clean/clean_landing_view.h"
 #include "app/features/clean/clean_result_view.h"
-#include "app/features/clean/storage_landscape.h"
 #include "app/features/clean/clean_review_view.h"
 #include "app/features/clean/clean_view_test_fixture.h"
+#include "app/features/clean/storage_landscape.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 
@@ -60,7 +60,9 @@ protected:
                std::to_string(size.height()) + "-" + language + (dark ? "-dark" : "");
     }
 
-    QRect rectIn(QWidget* widget, QWidget* root) { return {widget->mapTo(root, QPoint(0, 0)), widget->size()}; }
+    QRect rectIn(QWidget* widget, QWidget* root) {
+        return {widget->mapTo(root, QPoint(0, 0)), widget->size()};
+    }
 
     // True when `widget` shows whole inside `root`, covered by none of `others`.
     void expectUncovered(QWidget* widget, QWidget* root, const QList<QWidget*>& others, const char* what) {
@@ -69,7 +71,8 @@ protected:
         const QRect area = rectIn(widget, root);
         EXPECT_TRUE(root->rect().contains(area)) << what << " is cut by the window";
         for (QWidget* other : others)
-            EXPECT_FALSE(rectIn(other, root).intersects(area)) << what << " is covered by " << other->objectName().toStdString();
+            EXPECT_FALSE(rectIn(other, root).intersects(area))
+                << what << " is covered by " << other->objectName().toStdString();
     }
 
     const QPalette original = QApplication::palette();
@@ -90,8 +93,9 @@ TEST_P(CleanPicturesTest, ScreensShowWholeAndReadable) {
     model->refreshTrash();
     ASSERT_TRUE(processEventsUntil([&] { return model->trash().itemCount == 3; }));
     const bool rtl = std::string(language) == "ar";
-    CleanView& clean = show(history, false, windowSize - QSize(kSidebarWidth, 0), Appearance::light,
-                            rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    const QSize requested = windowSize - QSize(kSidebarWidth, 0);
+    CleanView& clean =
+        show(history, false, requested, Appearance::light, rtl ? Qt::RightToLeft : Qt::LeftToRight);
     // The window takes the application's palette, as the main window does.
     stage->root().setPalette(QPalette());
     QWidget* root = &stage->root();
@@ -104,6 +108,7 @@ TEST_P(CleanPicturesTest, ScreensShowWholeAndReadable) {
     QWidget* cards = landing->taskCards();
     ASSERT_NE(cards, nullptr);
     stage->save(name("landing"));
+    EXPECT_EQ(root->size(), requested) << "the landing needs a larger window";
     expectUncovered(control("clean.scanButton"), root, {cards}, "the Clean Up button");
     for (QLabel* label : landing->landscape()->findChildren<QLabel*>()) {
         if (label->isVisible() && !label->text().isEmpty() && !cards->isAncestorOf(label))
@@ -125,11 +130,14 @@ TEST_P(CleanPicturesTest, ScreensShowWholeAndReadable) {
     // The review: the selection summary is drawn, the move button whole.
     ASSERT_NE(control<QAbstractButton>("clean.scanButton"), nullptr);
     QTest::mouseClick(control<QAbstractButton>("clean.scanButton"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(root->size(), requested) << "the scan needs a larger window";
     ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
     clean.review()->refreshNow();
     QTest::mouseClick(control<QAbstractButton>("clean.reviewAll"), Qt::LeftButton);
     clean.review()->refreshNow();
     stage->save(name("review"));
+    EXPECT_EQ(root->size(), requested) << "the review needs a larger window";
     QLabel* summary = control<QLabel>("clean.selectionSummary");
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(test::hasInk(stage->root().grab().toImage(), rectIn(summary, root))) << "summary not drawn";
@@ -152,13 +160,17 @@ TEST_P(CleanPicturesTest, ScreensShowWholeAndReadable) {
     ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::done && !runs.isBusy(); }));
     ASSERT_NE(clean.result(), nullptr);
     stage->save(name("result"));
+    EXPECT_EQ(root->size(), requested) << "the result needs a larger window";
+    // The result scrolls; its headline shows whole once scrolled to.
+    clean.result()->ensureWidgetVisible(clean.result()->headline());
+    QApplication::processEvents();
     expectUncovered(clean.result()->headline(), root, {}, "the result's headline");
 }
 
 std::string combinationName(const ::testing::TestParamInfo<Combination>& info) {
     const QSize size = std::get<0>(info.param);
-    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" + std::get<1>(info.param) +
-           (std::get<2>(info.param) ? "_dark" : "_light");
+    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
+           std::get<1>(info.param) + (std::get<2>(info.param) ? "_dark" : "_light");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, CleanPicturesTest,

@@ -200,8 +200,9 @@ CleanReviewView::CleanReviewView(CleanViewModel& model, const LocalizationManage
     installDesignAccessibility();
     setObjectName(QStringLiteral("clean.review"));
     stack_ = new QVBoxLayout(this);
-    stack_->setContentsMargins(24, 24, 24, 24);
-    stack_->setSpacing(12);
+    // Margins and gaps that leave the list room in the smallest window (900×600) while a scan runs.
+    stack_->setContentsMargins(24, 14, 24, 14);
+    stack_->setSpacing(8);
     stack_->addWidget(buildHeader());
     stack_->addWidget(buildNotice());
     stack_->addWidget(buildPartialScanNotice());
@@ -314,6 +315,8 @@ QWidget* CleanReviewView::buildPathList() {
     listModel_->setSelection([this](const Uuid& id) { return model_.selection().contains(id); });
     list_ = new CandidateListView(listModel_, CandidateRow::Style::review);
     list_->setObjectName(QStringLiteral("clean.list"));
+    // In a short window the list may shrink below a row; it scrolls.
+    list_->setMinimumHeight(24);
     list_->setAccessibleName(localizedText("Items found"));
     delegate_ = list_->rowDelegate();
     GlassCard* card = list_->card();
@@ -369,9 +372,11 @@ QWidget* CleanReviewView::buildSelectionBar() {
     const QFont caption = textStyleFont(TextStyle::caption2);
     reassurance->addWidget(
         new SymbolLabel(QStringLiteral("arrow.uturn.backward"), QFontMetrics(caption).ascent()));
-    reassurance->addWidget(new TextLabel(localizedText("Goes to the Trash — you can put it back"),
-                                         {.style = TextStyle::caption2, .tone = TextTone::secondary}));
-    reassurance->addStretch(1);
+    // It wraps rather than widening the bar beyond a small window.
+    reassurance->addWidget(
+        new TextLabel(localizedText("Goes to the Trash — you can put it back"),
+                      {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
+        1);
     texts->addLayout(reassurance);
     row->addLayout(texts, 1);
     row->addSpacing(8);

@@ -14,9 +14,7 @@ std::string isolatedFigure(std::string_view figure) {
 
 std::string byteCountInSentence(std::int64_t bytes) { return isolatedFigure(formatByteCount(bytes)); }
 
-std::string figureSeparator(AppLanguage language) {
-    return language == AppLanguage::ar ? "\u060C " : ", ";
-}
+std::string figureSeparator(AppLanguage language) { return language == AppLanguage::ar ? "\u060C " : ", "; }
 
 std::string withoutIsolationMarks(std::string_view text) {
     std::string plain(text);

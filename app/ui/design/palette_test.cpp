@@ -54,9 +54,9 @@ double drawnContrast(const QImage& image, const QRect& area) {
     std::map<QRgb, int> counts;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000];
-    const QRgb background =
-        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
-            ->first;
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                return a.second < b.second;
+                            })->first;
     double best = 1.0;
     for (const auto& [colour, count] : counts) best = std::max(best, contrast(colour, background));
     return best;
@@ -75,7 +75,8 @@ protected:
 TEST_F(DesktopPaletteTest, SecondaryTextsReadOnADarkDesktop) {
     QApplication::setPalette(darkDesktopPalette());  // the desktop switches to its dark scheme
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Palette::canvas(Appearance::dark));
-    EXPECT_EQ(QApplication::palette().color(QPalette::PlaceholderText), Palette::secondaryText(Appearance::dark));
+    EXPECT_EQ(QApplication::palette().color(QPalette::PlaceholderText),
+              Palette::secondaryText(Appearance::dark));
 
     // Secondary texts of the design system on the window and on a card, drawn as the desktop shows them.
     WindowBackground window;
@@ -85,7 +86,8 @@ TEST_F(DesktopPaletteTest, SecondaryTextsReadOnADarkDesktop) {
     auto* card = new GlassCard(18, 16);
     auto* title = new CardLabel(QStringLiteral("Freed"), QStringLiteral("trash"));
     card->contentLayout()->addWidget(title);
-    card->contentLayout()->addWidget(new CardValue(QStringLiteral("606"), QStringLiteral("KB"), PaletteColor::accent));
+    card->contentLayout()->addWidget(
+        new CardValue(QStringLiteral("606"), QStringLiteral("KB"), PaletteColor::accent));
     column->addWidget(card);
     auto* state = new HeroState(QStringLiteral("checkmark.circle.fill"), PaletteColor::success, false,
                                 QStringLiteral("RESULT"), QStringLiteral("Freed from your computer"));

@@ -97,7 +97,7 @@ public:
         painter->drawImage(
             QRectF(tile.center() - QPointF(glyphSize.width() / 2, glyphSize.height() / 2), glyphSize), glyph);
 
-        // The title, 12 after the tile, one line, cut at the tail.
+        // The title, 12 after the tile.
         const QFont font = systemFont(13.5, selected ? QFont::DemiBold : QFont::Normal);
         painter->setFont(font);
         painter->setPen(selected ? primary : secondary);
@@ -105,9 +105,19 @@ public:
         const QRectF textBox =
             rtl ? QRectF(row.left() + 12, row.top(), row.width() - textStart - 12, row.height())
                 : QRectF(row.left() + textStart, row.top(), row.width() - textStart - 12, row.height());
-        const QString text = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(),
-                                                           Qt::ElideRight, int(textBox.width()));
-        painter->drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+        // A title too long for one line wraps onto two (the Arabic "AI Data"); only a longer one is cut.
+        const QFontMetrics metrics(font);
+        QString text = index.data(Qt::DisplayRole).toString();
+        int flags = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+        if (metrics.horizontalAdvance(text) > int(textBox.width())) {
+            const QRect wrapped = metrics.boundingRect(textBox.toRect(), flags | Qt::TextWordWrap, text);
+            if (wrapped.height() <= int(textBox.height()) && wrapped.width() <= int(textBox.width())) {
+                flags |= Qt::TextWordWrap;
+            } else {
+                text = metrics.elidedText(text, Qt::ElideRight, int(textBox.width()));
+            }
+        }
+        painter->drawText(textBox, flags, text);
         painter->restore();
     }
 };
@@ -151,7 +161,7 @@ void SidebarModel::retranslate() { emit dataChanged(index(0), index(rowCount() -
 
 NavigationSidebar::NavigationSidebar(const LocalizationManager& localization, int columnWidth,
                                      QWidget* parent)
-    : QWidget(parent), localization_(localization), columnWidth_(columnWidth) {
+    : QWidget(parent), localization_(localization) {
     setObjectName("sidebar");
     setFixedWidth(columnWidth);
     setAttribute(Qt::WA_StyledBackground, false);
@@ -247,14 +257,6 @@ void NavigationSidebar::retranslate() {
     settings_->setPalette(buttonPalette);
     setAccessibleName(localizedText("Sidebar"));
     model_->retranslate();
-    // As wide as the longest title needs in its selected weight (the list's margins, the tile and the
-    // row's own), never narrower than the column asked for, at most half again as wide.
-    const QFontMetrics metrics(systemFont(13.5, QFont::DemiBold));
-    int widest = 0;
-    for (int row = 0; row < model_->rowCount(); ++row)
-        widest =
-            std::max(widest, metrics.horizontalAdvance(model_->index(row).data(Qt::DisplayRole).toString()));
-    setFixedWidth(std::clamp(2 * 10 + 12 + 26 + 12 + widest + 12 + 2, columnWidth_, columnWidth_ * 3 / 2));
 }
 
 void NavigationSidebar::setSelected(SidebarSection section) {

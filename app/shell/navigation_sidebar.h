@@ -72,7 +72,6 @@ private:
     void onClicked(const QModelIndex& index);
 
     const LocalizationManager& localization_;
-    int columnWidth_;
     SidebarModel* model_;
     QListView* list_;
     QLabel* brandName_;

@@ -38,7 +38,7 @@ QPalette darkDesktopPalette() {
 // The window's size, the interface language, and whether the desktop's palette is dark.
 using Combination = std::tuple<QSize, const char*, bool>;
 
-// The sidebar takes this much of the window; the screen gets the rest.
+// The sidebar takes this much of the window in every language; the screen gets the rest.
 constexpr int kSidebarWidth = 228;
 
 class CleanPicturesTest : public test::CleanViewFixture, public ::testing::WithParamInterface<Combination> {

@@ -1,5 +1,6 @@
 #include "app/features/clean/clean_review_view.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,6 +94,30 @@ private:
     QLabel* title_;
     QLabel* found_;
     QLabel* selected_;
+};
+
+// Puts the selection bar's button under its texts when the bar is too narrow for both side by side
+// (texts of at least 120 beside the whole label), and back beside them when it is wide enough.
+class BarReflow : public QObject {
+public:
+    BarReflow(QWidget* bar, QBoxLayout* row, QWidget* button) : QObject(bar), row_(row), button_(button) {
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            const int room = static_cast<QWidget*>(watched)->width() - 2 * 16;
+            const bool stacked = room < 120 + 20 + button_->sizeHint().width();
+            const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+            if (row_->direction() != direction) row_->setDirection(direction);
+        }
+        return false;
+    }
+
+private:
+    QBoxLayout* row_;
+    QWidget* button_;
 };
 
 }  // namespace
@@ -360,7 +385,7 @@ QWidget* CleanReviewView::buildSelectionBar() {
     auto* card = new GlassCard(20, 16);
     card->setObjectName(QStringLiteral("clean.selectionBar"));
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout;
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -385,6 +410,9 @@ QWidget* CleanReviewView::buildSelectionBar() {
     move_->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
     row->addWidget(move_, 0, Qt::AlignVCenter);
     card->contentLayout()->addLayout(row);
+    // In a narrow window the button goes under the texts, as wide as the bar, rather than being cut.
+    move_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    new BarReflow(card, row, move_);
     connect(move_, &QPushButton::clicked, this, [this] { model_.requestMove(reviewScope()); });
     return card;
 }

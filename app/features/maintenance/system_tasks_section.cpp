@@ -170,8 +170,10 @@ SystemTasksSection::SystemTasksSection(SystemTasksViewModel& model, SystemTasksE
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(form == Form::landing ? makeLanding() : makeGrid());
 
-    // The toast floats over the cards at the bottom centre.
-    toast_ = new Toast(this, [this] { model_.dismissToast(); });
+    // On the landing the cards lie over the picture: the toast floats above them, covering none of them.
+    toast_ = new Toast(
+        this, [this] { model_.dismissToast(); },
+        form == Form::landing ? Toast::Placement::aboveHost : Toast::Placement::overBottom);
     toast_->setObjectName(QStringLiteral("systemTasks.toast"));
 
     connect(&model_, &SystemTasksViewModel::changed, this, &SystemTasksSection::update);

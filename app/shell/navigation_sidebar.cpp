@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/language/localization_manager.h"
 #include "app/ui/design/design_style.h"
@@ -97,7 +98,7 @@ public:
         painter->drawImage(
             QRectF(tile.center() - QPointF(glyphSize.width() / 2, glyphSize.height() / 2), glyphSize), glyph);
 
-        // The title, 12 after the tile, one line, cut at the tail.
+        // The title, 12 after the tile.
         const QFont font = systemFont(13.5, selected ? QFont::DemiBold : QFont::Normal);
         painter->setFont(font);
         painter->setPen(selected ? primary : secondary);
@@ -105,9 +106,19 @@ public:
         const QRectF textBox =
             rtl ? QRectF(row.left() + 12, row.top(), row.width() - textStart - 12, row.height())
                 : QRectF(row.left() + textStart, row.top(), row.width() - textStart - 12, row.height());
-        const QString text = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(),
-                                                           Qt::ElideRight, int(textBox.width()));
-        painter->drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+        // A title too long for one line wraps onto two (the Arabic "AI Data"); only a longer one is cut.
+        const QFontMetrics metrics(font);
+        QString text = index.data(Qt::DisplayRole).toString();
+        int flags = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+        if (metrics.horizontalAdvance(text) > int(textBox.width())) {
+            const QRect wrapped = metrics.boundingRect(textBox.toRect(), flags | Qt::TextWordWrap, text);
+            if (wrapped.height() <= int(textBox.height()) && wrapped.width() <= int(textBox.width())) {
+                flags |= Qt::TextWordWrap;
+            } else {
+                text = metrics.elidedText(text, Qt::ElideRight, int(textBox.width()));
+            }
+        }
+        painter->drawText(textBox, flags, text);
         painter->restore();
     }
 };

@@ -129,6 +129,8 @@ int NovraApp::main(QApplication& application) {
     QGuiApplication::setDesktopFileName("novra");
     QApplication::setQuitOnLastWindowClosed(false);
     ensureIconTheme();
+    // The design system's light or dark palette, as the desktop's palette asks, for every window.
+    const auto desktopPalette = Palette::followDesktop();
 
     // Without a history nothing may run: this ends the process before any socket or window exists.
     auto history = openHistoryContainerOrExit();

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QWidget>
 #include <string>
 #include <vector>
 
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/localized.h"
+#include "app/ui/design/symbol_icons.h"
 
 namespace novra {
 namespace {
@@ -41,6 +43,27 @@ TEST(SidebarSectionTest, TintsArePaletteColoursOrFixedOnes) {
     }
     EXPECT_TRUE(icon(SidebarSection::clean).isBrand);
     EXPECT_EQ(icon(SidebarSection::aiData).symbol, "brain");
+}
+
+// Each section is told apart by its picture: no two sections draw the same symbol, and AI Data draws
+// its own brain rather than a generic mark.
+TEST(SidebarSectionTest, EverySectionDrawsItsOwnSymbol) {
+    std::vector<std::pair<SidebarSection, QImage>> drawn;
+    for (SidebarSection section : kSidebarOrder) {
+        const SidebarIcon sectionIcon = icon(section);
+        if (sectionIcon.isBrand) continue;
+        drawn.emplace_back(section, symbolPixmap(QString::fromUtf8(sectionIcon.symbol.data(),
+                                                                   qsizetype(sectionIcon.symbol.size())),
+                                                 24, Qt::black)
+                                        .toImage());
+    }
+    drawn.emplace_back(SidebarSection::clean, symbolPixmap("no.such.symbol", 24, Qt::black).toImage());
+    for (std::size_t a = 0; a < drawn.size(); ++a) {
+        for (std::size_t b = a + 1; b < drawn.size(); ++b) {
+            EXPECT_NE(drawn[a].second, drawn[b].second)
+                << rawValue(drawn[a].first) << " and " << rawValue(drawn[b].first) << " look the same";
+        }
+    }
 }
 
 TEST(SidebarSectionTest, TitlesFollowTheInterfaceLanguage) {

@@ -1,6 +1,7 @@
 #include "app/core/language/move_titles.h"
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localized.h"
 
@@ -8,14 +9,13 @@ namespace novra {
 
 std::string itemsAndSizeText(std::int64_t count, std::int64_t bytes, bool sizeUnknown, AppLanguage language,
                              bool approximate) {
-    std::string text = itemCountPhrase(count, language) + ", ";
+    const std::string text = itemCountPhrase(count, language) + figureSeparator(language);
     if (sizeUnknown) return text + localized("unknown size");
-    if (approximate) text += "≈";
-    return text + formatByteCount(bytes);
+    return text + isolatedFigure((approximate ? "≈" : "") + formatByteCount(bytes));
 }
 
 std::string itemsAndBytesLine(std::int64_t count, std::int64_t bytes, AppLanguage language) {
-    return localized("%@ · %@", {itemCountPhrase(count, language), formatByteCount(bytes)});
+    return localized("%@ · %@", {itemCountPhrase(count, language), byteCountInSentence(bytes)});
 }
 
 std::string moveToTrashTitle(std::int64_t count, std::int64_t bytes, bool sizeUnknown, AppLanguage language) {

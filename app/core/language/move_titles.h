@@ -10,8 +10,9 @@
 
 namespace novra {
 
-// `itemCountPhrase`, then ", " and the size: "unknown size" (translated) when `sizeUnknown`, else `bytes`
-// as a file-style byte count in the system locale, prefixed with "≈" when `approximate`.
+// `itemCountPhrase`, then `figureSeparator` and the size: "unknown size" (translated) when `sizeUnknown`,
+// else `bytes` as a file-style byte count in the system locale, prefixed with "≈" when `approximate`,
+// between isolation marks (figure_in_sentence.h) so it reads right in a sentence of either direction.
 std::string itemsAndSizeText(std::int64_t count, std::int64_t bytes, bool sizeUnknown, AppLanguage language,
                              bool approximate = false);
 

@@ -20,6 +20,7 @@ const QString kUnknown = QStringLiteral("\u2014");
 
 constexpr int kCardsSideMargin = 20;
 constexpr int kCardsBottomMargin = 18;
+constexpr int kCardsGap = 16;
 
 }  // namespace
 
@@ -96,6 +97,8 @@ void CleanLandingView::placeTaskCards() {
         taskCards_->hasHeightForWidth() ? taskCards_->heightForWidth(width) : taskCards_->sizeHint().height();
     taskCards_->setGeometry(kCardsSideMargin, landscape_->height() - kCardsBottomMargin - height, width,
                             height);
+    // The figures and the button stay centred above the cards, clear of them.
+    landscape_->setBottomBand(height + kCardsBottomMargin + kCardsGap);
 }
 
 void CleanLandingView::updateReassuranceColours() {
@@ -116,7 +119,9 @@ void CleanLandingView::changeEvent(QEvent* event) {
 }
 
 bool CleanLandingView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == landscape_ && event->type() == QEvent::Resize) placeTaskCards();
+    // Cards that reflow at their new width ask for another height.
+    if (watched == landscape_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        placeTaskCards();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/localized.h"
 #include "app/features/clean/clean_executing_view.h"
@@ -61,10 +62,10 @@ TEST_F(CleanProgressViewsTest, TheScanningCardSlidesShowsWhatWasFoundAndAsksToSt
     EXPECT_FALSE(card->progressBar()->value().has_value()) << "the sliding bar while nothing is known";
     EXPECT_TRUE(card->sampleTimer().isActive());
     EXPECT_EQ(card->sampleTimer().interval(), 250);
-    EXPECT_EQ(card->figuresLabel()->text().toStdString(), "1 item · " + formatByteCount(0));
+    EXPECT_EQ(card->figuresLabel()->text().toStdString(), "1 item · " + byteCountInSentence(0));
     figures = {.items = 42, .bytes = 1'200'000, .done = 0.25};
     ASSERT_TRUE(test::processEventsUntil([&] { return card->figuresLabel()->text().startsWith("42"); }));
-    EXPECT_EQ(card->figuresLabel()->text().toStdString(), "42 items · " + formatByteCount(1'200'000));
+    EXPECT_EQ(card->figuresLabel()->text().toStdString(), "42 items · " + byteCountInSentence(1'200'000));
     EXPECT_EQ(card->progressBar()->value(), std::optional(0.25))
         << "how much of the scan is done, once known";
     QSignalSpy stops(card, &CleanScanningView::stopRequested);
@@ -178,7 +179,7 @@ TEST_F(CleanProgressViewsTest, TheResultCountsTheRunAndListsEveryFailure) {
                              view.refusedLine(), view.failedLine()}) {
             if (line) lines += (lines.empty() ? "" : "|") + line->text().toStdString();
         }
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(withoutIsolationMarks(lines), c.lines);
         EXPECT_EQ(view.hero()->detailLabel()->text().toStdString(),
                   c.trashEmptied
                       ? "The items were deleted permanently. The full history is in Activity."

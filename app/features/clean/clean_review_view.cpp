@@ -1,5 +1,6 @@
 #include "app/features/clean/clean_review_view.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
@@ -93,6 +95,30 @@ private:
     QLabel* selected_;
 };
 
+// Puts the selection bar's button under its texts when the bar is too narrow for both side by side
+// (texts of at least 120 beside the whole label), and back beside them when it is wide enough.
+class BarReflow : public QObject {
+public:
+    BarReflow(QWidget* bar, QBoxLayout* row, QWidget* button) : QObject(bar), row_(row), button_(button) {
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            const int room = static_cast<QWidget*>(watched)->width() - 2 * 16;
+            const bool stacked = room < 120 + 20 + button_->sizeHint().width();
+            const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+            if (row_->direction() != direction) row_->setDirection(direction);
+        }
+        return false;
+    }
+
+private:
+    QBoxLayout* row_;
+    QWidget* button_;
+};
+
 }  // namespace
 
 // The category cards in as many columns of at least 240 points as the width holds.
@@ -168,8 +194,9 @@ CleanReviewView::CleanReviewView(CleanViewModel& model, const LocalizationManage
     installDesignAccessibility();
     setObjectName(QStringLiteral("clean.review"));
     stack_ = new QVBoxLayout(this);
-    stack_->setContentsMargins(24, 24, 24, 24);
-    stack_->setSpacing(12);
+    // Margins and gaps that leave the list room in the smallest window (900×600) while a scan runs.
+    stack_->setContentsMargins(24, 14, 24, 14);
+    stack_->setSpacing(8);
     stack_->addWidget(buildHeader());
     stack_->addWidget(buildNotice());
     stack_->addWidget(buildPartialScanNotice());
@@ -301,6 +328,8 @@ QWidget* CleanReviewView::buildPathList() {
     listModel_->setSelection([this](const Uuid& id) { return model_.selection().contains(id); });
     list_ = new CandidateListView(listModel_, CandidateRow::Style::review);
     list_->setObjectName(QStringLiteral("clean.list"));
+    // In a short window the list may shrink below a row; it scrolls.
+    list_->setMinimumHeight(24);
     list_->setAccessibleName(localizedText("Items found"));
     delegate_ = list_->rowDelegate();
     GlassCard* card = list_->card();
@@ -345,7 +374,7 @@ QWidget* CleanReviewView::buildSelectionBar() {
     auto* card = new GlassCard(20, 16);
     card->setObjectName(QStringLiteral("clean.selectionBar"));
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout;
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
     row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -357,9 +386,11 @@ QWidget* CleanReviewView::buildSelectionBar() {
     const QFont caption = textStyleFont(TextStyle::caption2);
     reassurance->addWidget(
         new SymbolLabel(QStringLiteral("arrow.uturn.backward"), QFontMetrics(caption).ascent()));
-    reassurance->addWidget(new TextLabel(localizedText("Goes to the Trash — you can put it back"),
-                                         {.style = TextStyle::caption2, .tone = TextTone::secondary}));
-    reassurance->addStretch(1);
+    // It wraps rather than widening the bar beyond a small window.
+    reassurance->addWidget(
+        new TextLabel(localizedText("Goes to the Trash — you can put it back"),
+                      {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
+        1);
     texts->addLayout(reassurance);
     row->addLayout(texts, 1);
     row->addSpacing(8);
@@ -368,6 +399,9 @@ QWidget* CleanReviewView::buildSelectionBar() {
     move_->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
     row->addWidget(move_, 0, Qt::AlignVCenter);
     card->contentLayout()->addLayout(row);
+    // In a narrow window the button goes under the texts, as wide as the bar, rather than being cut.
+    move_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    new BarReflow(card, row, move_);
     connect(move_, &QPushButton::clicked, this, [this] { model_.requestMove(reviewScope()); });
     return card;
 }
@@ -390,13 +424,14 @@ QString CleanReviewView::detailText() const {
     QString text = localizedText("%@ selected of %@ found", {itemCountPhrase(figures_.headerCount, language),
                                                              itemCountPhrase(figures_.foundCount, language)});
     if (figures_.headerBytes < figures_.foundBytes) {
-        text += QStringLiteral(" · ") + localizedText("%@ in total", {formatByteCount(figures_.foundBytes)});
+        text +=
+            QStringLiteral(" · ") + localizedText("%@ in total", {byteCountInSentence(figures_.foundBytes)});
     }
     return text;
 }
 
 QString CleanReviewView::accessibilityValue() const {
-    return localizedText("%@ selected", {formatByteCount(figures_.headerBytes)}) + QStringLiteral(", ") +
+    return localizedText("%@ selected", {byteCountInSentence(figures_.headerBytes)}) + QStringLiteral(", ") +
            detailText();
 }
 

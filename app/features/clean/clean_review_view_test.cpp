@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/features/clean/clean_scanning_view.h"
 #include "app/features/clean/clean_view_test_fixture.h"
 #include "app/ui/design/bulk_selection_button.h"
@@ -65,8 +66,6 @@ protected:
                 names.insert(std::filesystem::path(candidate.path).filename().string());
         return names;
     }
-
-    std::string kb(std::int64_t bytes) { return formatByteCount(bytes); }
 };
 
 TEST_F(CleanReviewViewTest, TheHeaderAndTheBarCountWhatEachPageCovers) {
@@ -103,7 +102,7 @@ TEST_F(CleanReviewViewTest, TheHeaderAndTheBarCountWhatEachPageCovers) {
           .barCount = 2,
           .barBytes = 150'000,
           .protectedCount = 1},
-         "2 items selected of 3 items found · " + kb(190'000) + " in total"},
+         "2 items selected of 3 items found · " + byteCountInSentence(190'000) + " in total"},
         {CleanPathReview::category("test.partials"),
          {.foundCount = 1,
           .foundBytes = 200'000,
@@ -126,17 +125,17 @@ TEST_F(CleanReviewViewTest, TheHeaderAndTheBarCountWhatEachPageCovers) {
                      c.figures.barCount, c.figures.barBytes, c.figures.protectedCount));
         EXPECT_EQ(page.detailText().toStdString(), c.detail);
         EXPECT_EQ(page.accessibilityValue().toStdString(),
-                  "" + kb(c.figures.headerBytes) + " selected, " + c.detail);
+                  "" + byteCountInSentence(c.figures.headerBytes) + " selected, " + c.detail);
         EXPECT_EQ(page.selectionSummary()->text().toStdString(),
                   std::to_string(c.figures.barCount) + (c.figures.barCount == 1 ? " item · " : " items · ") +
-                      kb(c.figures.barBytes));
+                      byteCountInSentence(c.figures.barBytes));
     }
     // Deselecting an item of unknown size brings no "in total" back: unknown sizes add nothing.
     view().model().setItemSelected(item("film.part").id, false);
     view().model().setCategorySelection(false, {item("a.cache"), item("b.cache"), item("gone.cache")});
     page.setPathReview(CleanPathReview::summary());
     page.refreshNow();
-    EXPECT_EQ(page.selectionSummary()->text().toStdString(), "0 items · " + kb(0));
+    EXPECT_EQ(page.selectionSummary()->text().toStdString(), "0 items · " + byteCountInSentence(0));
     EXPECT_EQ(page.moveButton()->text().toStdString(), "Move to Trash");
     EXPECT_FALSE(page.moveButton()->isEnabled());
 }
@@ -246,7 +245,8 @@ TEST_F(CleanReviewViewTest, AScanListsEveryCategoryAndMovesNothing) {
     EXPECT_TRUE(
         figures.startsWith(QString::number(clean.model().candidates().size()) + QStringLiteral(" item")))
         << figures.toStdString();
-    EXPECT_TRUE(figures.endsWith(QString::fromStdString(formatByteCount(bytes)))) << figures.toStdString();
+    EXPECT_TRUE(figures.endsWith(QString::fromStdString(byteCountInSentence(bytes))))
+        << figures.toStdString();
     gate->release();
     ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
     page->refreshNow();

@@ -11,6 +11,7 @@
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
@@ -280,7 +281,7 @@ DestructiveConfirmationSheet* CleanView::makeQuickCleanConfirmation() {
         localizedText(
             "Safe caches and logs will be moved to the Trash, and the Trash will be permanently emptied. "
             "This action can NOT be undone."),
-        localizedText("Delete %@ forever", {formatByteCount(bytes)}), QStringLiteral("clean.confirmMove"),
+        localizedText("Delete %@ forever", {byteCountInSentence(bytes)}), QStringLiteral("clean.confirmMove"),
         [this] { model_->executeMove(&trashTask_); }, [this] { model_->cancelConfirmation(); }, this);
     sheet->setObjectName(QStringLiteral("clean.quickCleanConfirmation"));
     sheet->setWindowTitle(localizedText("Quick Clean"));

@@ -16,6 +16,7 @@
 
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/clean/clean_executing_view.h"
 #include "app/features/clean/clean_landing_view.h"
@@ -107,7 +108,7 @@ protected:
     }
     QString figure(std::int64_t count, std::int64_t bytes) {
         return QString::fromStdString(std::to_string(count) + (count == 1 ? " item · " : " items · ") +
-                                      formatByteCount(bytes));
+                                      byteCountInSentence(bytes));
     }
 
     std::string big, medium, small, kept, partial;
@@ -170,7 +171,8 @@ TEST_F(CleanViewTest, ScanReviewDeselectAndMoveToTheTrash) {
     EXPECT_EQ(sheet->titleLabel()->text().toStdString(), "Move 2 items to the Trash?");
     auto* confirm = sheet->findChild<QPushButton*>("clean.confirmMove");
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->text().toStdString(), "Move to Trash (2 items, " + formatByteCount(movedBytes) + ")");
+    EXPECT_EQ(confirm->text().toStdString(),
+              "Move to Trash (2 items, " + byteCountInSentence(movedBytes) + ")");
     QTest::mouseClick(confirm, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::done && !runs.isBusy(); }));
     EXPECT_EQ(clean.moveConfirmation(), nullptr);

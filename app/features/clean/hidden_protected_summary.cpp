@@ -8,12 +8,16 @@
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/localized_text.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra {
 
 HiddenProtectedSummary::HiddenProtectedSummary(const LocalizationManager& loc, std::int64_t count,
                                                QWidget* parent)
-    : QWidget(parent), loc_(loc), icon_(new QLabel(this)), text_(new QLabel(this)) {
+    : QWidget(parent),
+      loc_(loc),
+      icon_(new QLabel(this)),
+      text_(new TextLabel(QString(), {.tone = TextTone::secondary}, this)) {
     setObjectName(QStringLiteral("clean.hiddenProtectedSummary"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 0, 4, 0);
@@ -21,7 +25,6 @@ HiddenProtectedSummary::HiddenProtectedSummary(const LocalizationManager& loc, s
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     row->addWidget(text_, 1);
     text_->setFont(textStyleFont(TextStyle::caption));
-    text_->setForegroundRole(QPalette::PlaceholderText);
     text_->setWordWrap(false);
     icon_->setAccessibleName(QString());
     refreshIcon();

@@ -309,8 +309,8 @@ QString StorageLandscape::freeSpace() const { return figures_->freeSpace(); }
 QString StorageLandscape::recoverableSpace() const { return figures_->recoverable(); }
 QWidget* StorageLandscape::figures() const { return figures_; }
 
-qreal StorageLandscape::contentScale(const QSizeF& size) {
-    return std::min(std::max((size.height() - kBottomBand) / kContentReferenceHeight, kMinimumContentScale),
+qreal StorageLandscape::contentScale(const QSizeF& size, qreal bottomBand) {
+    return std::min(std::max((size.height() - bottomBand) / kContentReferenceHeight, kMinimumContentScale),
                     1.0);
 }
 
@@ -321,8 +321,8 @@ QRectF StorageLandscape::pictureRect(const QSizeF& size) {
     return QRectF(QPointF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2), drawn);
 }
 
-QPointF StorageLandscape::contentCentre(const QSizeF& size) {
-    return QPointF(size.width() / 2, std::max<qreal>(size.height() - kBottomBand, 0) / 2);
+QPointF StorageLandscape::contentCentre(const QSizeF& size, qreal bottomBand) {
+    return QPointF(size.width() / 2, std::max<qreal>(size.height() - bottomBand, 0) / 2);
 }
 
 QPointF StorageLandscape::beaconCentre(const QSizeF& size) {
@@ -433,21 +433,36 @@ void StorageLandscape::applyScale(qreal scale) {
 
 void StorageLandscape::layoutContent() {
     const QSizeF size = this->size();
-    const qreal scale = contentScale(size);
-    applyScale(scale);
-    const qreal width = std::min(0.8 * size.width(), kMaximumContentWidth) * scale;
-    const qreal actionsWidth = std::min(290 * scale, width);
-    scanButton_->setFixedSize(qRound(actionsWidth), scanButton_->sizeHint().height());
-    const int figuresHeight = figures_->heightNeeded();
-    const int actionsHeight = actions_->layout()->totalHeightForWidth(qRound(actionsWidth));
-    const qreal total = figuresHeight + 16 * scale + actionsHeight;
-    const QPointF centre = contentCentre(size);
+    qreal scale = contentScale(size, bottomBand_);
+    qreal width = 0, actionsWidth = 0, total = 0;
+    int figuresHeight = 0, actionsHeight = 0;
+    // Everything scales with `scale`: where the content is taller than the room above the bottom band
+    // (and a margin of 16 at the top), it is made smaller until it fits, down to half size.
+    const qreal room = size.height() - bottomBand_ - 16;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        applyScale(scale);
+        width = std::min(0.8 * size.width(), kMaximumContentWidth) * scale;
+        actionsWidth = std::min(290 * scale, width);
+        scanButton_->setFixedSize(qRound(actionsWidth), scanButton_->sizeHint().height());
+        figuresHeight = figures_->heightNeeded();
+        actionsHeight = actions_->layout()->totalHeightForWidth(qRound(actionsWidth));
+        total = figuresHeight + 16 * scale + actionsHeight;
+        if (total <= room || scale <= kSmallestContentScale) break;
+        scale = std::max(scale * room / total - 0.005, kSmallestContentScale);
+    }
+    const QPointF centre = contentCentre(size, bottomBand_);
     // Centred above the bottom band; in a card too low for that, kept clear of the top edge instead.
     const qreal top = std::max(centre.y() - total / 2, 16.0);
     figures_->setGeometry(QRectF(centre.x() - width / 2, top, width, figuresHeight).toRect());
     actions_->setGeometry(
         QRectF(centre.x() - actionsWidth / 2, top + figuresHeight + 16 * scale, actionsWidth, actionsHeight)
             .toRect());
+}
+
+void StorageLandscape::setBottomBand(qreal height) {
+    if (std::abs(height - bottomBand_) < 0.5) return;
+    bottomBand_ = height;
+    layoutContent();
 }
 
 void StorageLandscape::resizeEvent(QResizeEvent* event) {

@@ -33,6 +33,9 @@ public:
     static constexpr qreal kBottomBand = 130;
     static constexpr qreal kContentReferenceHeight = 360;
     static constexpr qreal kMinimumContentScale = 0.65;
+    // The smallest the content is drawn at when even `kMinimumContentScale` leaves it taller than the
+    // room above the bottom band.
+    static constexpr qreal kSmallestContentScale = 0.5;
     static constexpr qreal kMaximumContentWidth = 580;
     static constexpr QPointF kBeaconAnchor{0.735, 0.72};
     static constexpr qreal kParallaxStrength = 10;
@@ -43,6 +46,10 @@ public:
 
     // The two figures, already formatted ("…" while loading, "—" when unknown).
     void setFigures(const QString& freeSpace, const QString& recoverableSpace);
+    // The height at the bottom kept for what lies over the picture there (the task cards); the figures
+    // and the button are centred above it. `kBottomBand` until set.
+    void setBottomBand(qreal height);
+    qreal bottomBand() const { return bottomBand_; }
     QString freeSpace() const;
     QString recoverableSpace() const;
 
@@ -53,9 +60,9 @@ public:
     std::optional<QPointF> pointer() const { return pointer_; }
 
     // The geometry of a card of `size`, for drawing and for tests.
-    static qreal contentScale(const QSizeF& size);
+    static qreal contentScale(const QSizeF& size, qreal bottomBand = kBottomBand);
     static QRectF pictureRect(const QSizeF& size);
-    static QPointF contentCentre(const QSizeF& size);
+    static QPointF contentCentre(const QSizeF& size, qreal bottomBand = kBottomBand);
     static QPointF beaconCentre(const QSizeF& size);
     // How far a layer of `depth` moves for the pointer at `pointer` (none: it stays).
     static QPointF parallaxOffset(const QSizeF& size, std::optional<QPointF> pointer, qreal depth,
@@ -73,6 +80,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    qreal bottomBand_ = kBottomBand;
     void layoutContent();
     void applyScale(qreal scale);
     void setHovering(bool hovering);

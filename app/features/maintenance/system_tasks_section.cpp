@@ -1,5 +1,6 @@
 #include "app/features/maintenance/system_tasks_section.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
@@ -69,19 +71,56 @@ QWidget* notReversibleMark(bool landing) {
     return mark;
 }
 
+// Below this width a landing card puts its action under its texts, so the title keeps its room.
+constexpr int kNarrowLandingCard = 320;
+
+// Moves a landing card's action between the trailing edge (wide) and a row under the texts (narrow)
+// as the card's width crosses `kNarrowLandingCard`.
+class LandingCardReflow : public QObject {
+public:
+    LandingCardReflow(QWidget* frame, QGridLayout* grid, QWidget* action)
+        : QObject(frame), grid_(grid), action_(action) {
+        frame->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            const bool narrow = static_cast<QWidget*>(watched)->width() < kNarrowLandingCard;
+            if (narrow != narrow_) {
+                narrow_ = narrow;
+                grid_->removeWidget(action_);
+                if (narrow) {
+                    grid_->addWidget(action_, 1, 0, 1, 3, Qt::AlignLeading | Qt::AlignVCenter);
+                } else {
+                    grid_->addWidget(action_, 0, 2, Qt::AlignVCenter);
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    QGridLayout* grid_;
+    QWidget* action_;
+    bool narrow_ = false;
+};
+
 // A card of the landing form, the same for every task and the Homebrew card: the icon tile, the title
 // over a caption line (and on the Trash card the "Not Reversible" mark), and `action` at the trailing
-// edge. Returns the card and its caption line, which a task card fills in as its status.
+// edge, or under the texts when the card is narrow. Returns the card and its caption line, which a task
+// card fills in as its status.
 std::pair<QWidget*, TextLabel*> landingCard(const QString& symbol, const QString& title,
                                             const QString& caption, bool isTrash, QWidget* action) {
     GlassCard* frame = landingCardFrame(isTrash);
     frame->setMinimumHeight(96);
     frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(10);
-    row->addWidget(new SymbolTile(symbol, isTrash ? PaletteColor::danger : PaletteColor::accent), 0,
-                   Qt::AlignVCenter);
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(12, 12, 12, 12);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    grid->addWidget(new SymbolTile(symbol, isTrash ? PaletteColor::danger : PaletteColor::accent), 0, 0,
+                    Qt::AlignVCenter);
     auto* text = new QVBoxLayout;
     text->setSpacing(4);
     text->addWidget(new TextLabel(title, {.style = TextStyle::callout,
@@ -93,9 +132,11 @@ std::pair<QWidget*, TextLabel*> landingCard(const QString& symbol, const QString
     text->addWidget(line);
     if (isTrash) text->addWidget(notReversibleMark(true));
     text->addStretch();
-    row->addLayout(text, 1);
-    row->addWidget(action, 0, Qt::AlignVCenter);
-    frame->contentLayout()->addLayout(row);
+    grid->addLayout(text, 0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(action, 0, 2, Qt::AlignVCenter);
+    frame->contentLayout()->addLayout(grid);
+    new LandingCardReflow(frame, grid, action);
     return {frame, line};
 }
 
@@ -129,8 +170,10 @@ SystemTasksSection::SystemTasksSection(SystemTasksViewModel& model, SystemTasksE
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(form == Form::landing ? makeLanding() : makeGrid());
 
-    // The toast floats over the cards at the bottom centre.
-    toast_ = new Toast(this, [this] { model_.dismissToast(); });
+    // On the landing the cards lie over the picture: the toast floats above them, covering none of them.
+    toast_ = new Toast(
+        this, [this] { model_.dismissToast(); },
+        form == Form::landing ? Toast::Placement::aboveHost : Toast::Placement::overBottom);
     toast_->setObjectName(QStringLiteral("systemTasks.toast"));
 
     connect(&model_, &SystemTasksViewModel::changed, this, &SystemTasksSection::update);
@@ -348,7 +391,7 @@ QString SystemTasksSection::trashStatusLine(const TrashScanner::Summary& trash, 
     }
     if (trash.itemCount == 0) return localizedText("The Trash is empty.");
     return localizedText(trash.isApproximate ? "Now: %1$@ · at least %2$@" : "Now: %1$@ · %2$@",
-                         {itemCountPhrase(trash.itemCount, language), formatByteCount(trash.totalBytes)});
+                         {itemCountPhrase(trash.itemCount, language), byteCountInSentence(trash.totalBytes)});
 }
 
 QString SystemTasksSection::trashCardText(const QStringList& problems, const TrashScanner::Summary& trash,

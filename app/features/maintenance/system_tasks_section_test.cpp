@@ -15,6 +15,7 @@
 
 #include "app/access/roots/granted_root_store.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
@@ -101,7 +102,7 @@ TEST_F(SystemTasksSectionTest, ShowsTheCardsOfItsFormInOrder) {
 }
 
 TEST_F(SystemTasksSectionTest, TheTrashStatusLineSaysWhatIsKnown) {
-    const std::string size = formatByteCount(4'500'000);
+    const std::string size = byteCountInSentence(4'500'000);
     struct Case {
         TrashScanner::Summary trash;
         AppLanguage language;

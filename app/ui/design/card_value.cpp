@@ -6,6 +6,7 @@
 
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra {
 
@@ -14,7 +15,7 @@ CardLabel::CardLabel(const QString& text, const QString& systemImage, QWidget* p
       text_(text),
       systemImage_(systemImage),
       icon_(new QLabel(this)),
-      label_(new QLabel(this)) {
+      label_(new TextLabel(QString(), {.tone = TextTone::secondary}, this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
@@ -23,7 +24,6 @@ CardLabel::CardLabel(const QString& text, const QString& systemImage, QWidget* p
     QFont font = textStyleFont(TextStyle::caption2, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     label_->setFont(font);
-    label_->setForegroundRole(QPalette::PlaceholderText);
     label_->setText(shownText());
     // Shown in capitals, read in the case it was given.
     label_->setAccessibleName(text);

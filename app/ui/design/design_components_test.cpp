@@ -28,6 +28,7 @@
 #include "app/ui/design/splash_overlay.h"
 #include "app/ui/design/symbol_icons.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -118,23 +119,58 @@ TEST_F(DestructiveConfirmationSheetTest, KeepsItsWidthAndWrapsLongTexts) {
     EXPECT_LE(longSheet->titleLabel()->geometry().right(), longSheet->width() - 24);
 }
 
-TEST_F(DestructiveConfirmationSheetTest, WidensForALongConfirmLabelAndFitsNewWords) {
-    SheetCalls calls;
-    const QString longLabel =
-        QStringLiteral("Move to Trash (12,345 items, 123.4 GB) and leave nothing behind at all");
-    DestructiveConfirmationSheet sheet(
-        "Move 12,345 items to the Trash?", "Everything goes to the Trash.", longLabel, "clean.confirmMove",
-        [&calls] { ++calls.confirmed; }, [&calls] { ++calls.cancelled; });
-    sheet.show();
-    QApplication::processEvents();
-    EXPECT_GT(sheet.width(), DestructiveConfirmationSheet::kWidth);
-    EXPECT_LE(sheet.confirmButton()->geometry().right(), sheet.width() - 24) << "the whole label shows";
-    EXPECT_GE(sheet.confirmButton()->width(), sheet.confirmButton()->sizeHint().width());
+// Long confirm labels (German ones are the longest) show whole: the sheet widens, then the confirming
+// button takes a row of its own; only a label wider than that row is cut, and then read whole from its
+// tooltip.
+TEST_F(DestructiveConfirmationSheetTest, LongConfirmLabelsShowWholeAndFitNewWords) {
+    struct Case {
+        const char* name;
+        QString label;
+        bool widened;
+        bool stacked;
+        bool elided;
+    };
+    const QString move = QStringLiteral("In den Papierkorb legen (5.246 Objekte, 1,44 GB)");
+    const Case cases[] = {
+        {"beside Cancel", move, true, false, false},
+        {"own row", move + QStringLiteral(" und Reste"), true, true, false},
+        {"cut", (move + QLatin1Char(' ')).repeated(3), true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetCalls calls;
+        DestructiveConfirmationSheet sheet(
+            "5.246 Objekte in den Papierkorb legen?", "Alles kommt in den Papierkorb.", c.label,
+            "clean.confirmMove", [&calls] { ++calls.confirmed; }, [&calls] { ++calls.cancelled; });
+        sheet.show();
+        QApplication::processEvents();
+        sheet.grab();  // paints the button once
+        DestructiveGradientButtonStyle* confirm = sheet.confirmButton();
+        EXPECT_EQ(sheet.width() > DestructiveConfirmationSheet::kWidth, c.widened);
+        EXPECT_LE(sheet.width(), DestructiveConfirmationSheet::kMaxWidth);
+        EXPECT_EQ(confirm->geometry().bottom() < sheet.cancelButton()->geometry().top(), c.stacked);
+        EXPECT_EQ(confirm->isElided(), c.elided) << confirm->shownText().toStdString();
+        EXPECT_EQ(confirm->toolTip(), c.elided ? c.label : QString());
+        // Inside the sheet's margins, and the whole label (or its cut) fits the capsule.
+        EXPECT_GE(confirm->geometry().left(), 24);
+        EXPECT_LE(confirm->geometry().right(), sheet.width() - 24);
+        EXPECT_LE(QFontMetrics(confirm->font()).horizontalAdvance(confirm->shownText()),
+                  confirm->width() - 36);
+        EXPECT_GE(sheet.cancelButton()->width(), sheet.cancelButton()->sizeHint().width());
+        test::renderScreenshot(sheet, std::string("sheet-long-label-") + (c.elided    ? "cut"
+                                                                          : c.stacked ? "own-row"
+                                                                                      : "beside"));
 
-    sheet.setTexts("Move 2 items to the Trash?", "Everything goes to the Trash.", "Move to Trash (2 items)");
-    EXPECT_EQ(sheet.width(), DestructiveConfirmationSheet::kWidth);
-    EXPECT_EQ(sheet.windowTitle(), "Move 2 items to the Trash?");
-    EXPECT_EQ(sheet.confirmButton()->text(), "Move to Trash (2 items)");
+        // Short words again: the sheet goes back to its width, the button beside Cancel, no tooltip.
+        sheet.setTexts("2 Objekte in den Papierkorb legen?", "Alles kommt in den Papierkorb.",
+                       "Verschieben (2 Objekte)");
+        sheet.grab();
+        EXPECT_EQ(sheet.width(), DestructiveConfirmationSheet::kWidth);
+        EXPECT_EQ(sheet.windowTitle(), "2 Objekte in den Papierkorb legen?");
+        EXPECT_FALSE(confirm->isElided());
+        EXPECT_EQ(confirm->toolTip(), QString());
+        EXPECT_LT(confirm->geometry().top(), sheet.cancelButton()->geometry().bottom()) << "side by side";
+    }
 }
 
 TEST_F(DestructiveConfirmationSheetTest, ThePresenterOpensOneSheetWhileTheFlagIsUp) {
@@ -197,6 +233,23 @@ TEST_F(ProgressIndicatorTest, ClampsWhatItDrawsAndSpeaksTheWholePercent) {
         EXPECT_EQ(spinner.accessibleValue(), c.spoken);
         EXPECT_EQ(bar.accessibleValue(), c.spoken);
         EXPECT_EQ(spinner.percentText(), c.shown);
+    }
+}
+
+// The percentage stays clear of the rings around it (the middle one is an ellipse of 0.76 × 0.68 of the
+// ring radius, set off by up to 0.035 of the size), also at "100%", and stays readable.
+TEST_F(DesignTest, ThePercentageStaysClearOfTheRings) {
+    for (const qreal size : {92.0, 140.0}) {
+        for (const double fraction : {0.33, 1.0}) {
+            SCOPED_TRACE(std::to_string(size) + " " + std::to_string(fraction));
+            NovraSpinner spinner(size, 7, fraction);
+            const QRectF box = QFontMetricsF(spinner.percentFont()).tightBoundingRect(spinner.percentText());
+            const qreal radius = size / 2 - 3.5;
+            const qreal clearance = 0.035 * size + 1;
+            EXPECT_LE(box.width() / 2 + clearance, 0.76 * radius);
+            EXPECT_LE(box.height() / 2 + clearance, 0.68 * radius);
+            EXPECT_GE(spinner.percentFont().pixelSize(), 14) << "still readable";
+        }
     }
 }
 
@@ -466,7 +519,8 @@ TEST(SymbolIconTest, EveryMappedSymbolIsInTheInstalledTheme) {
 }
 
 TEST(SymbolIconTest, UnknownSymbolsAndTheLeafAreDrawn) {
-    for (const char* symbol : {"no.such.symbol", "exclamationmark.unknown", "leaf.fill", "sparkles"}) {
+    for (const char* symbol :
+         {"no.such.symbol", "exclamationmark.unknown", "leaf.fill", "sparkles", "brain"}) {
         EXPECT_FALSE(themeHasSymbol(symbol)) << symbol;
         const QImage image = symbolPixmap(symbol, 24, Qt::red).toImage();
         int inked = 0;

@@ -30,6 +30,7 @@
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/splash_overlay.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_label.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/screenshots.h"
 
@@ -103,9 +104,7 @@ QWidget* section(const QString& title, QWidget* body) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* label = new QLabel(title);
-    label->setFont(textStyleFont(TextStyle::headline));
-    label->setForegroundRole(QPalette::PlaceholderText);
+    auto* label = new TextLabel(title, {.style = TextStyle::headline, .tone = TextTone::secondary});
     column->addWidget(label);
     column->addWidget(body);
     return box;

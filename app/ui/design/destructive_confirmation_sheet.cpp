@@ -12,6 +12,7 @@
 #include "app/ui/design/localized_text.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra {
 
@@ -24,7 +25,7 @@ DestructiveConfirmationSheet::DestructiveConfirmationSheet(const QString& title,
       onConfirm_(std::move(onConfirm)),
       onCancel_(std::move(onCancel)),
       title_(new QLabel(title)),
-      message_(new QLabel(message)),
+      message_(new TextLabel(message, {.tone = TextTone::secondary})),
       cancel_(new QPushButton(localizedText("Cancel"))),
       confirm_(new DestructiveGradientButtonStyle(confirmLabel)) {
     setObjectName(QStringLiteral("destructiveConfirmation"));
@@ -39,7 +40,6 @@ DestructiveConfirmationSheet::DestructiveConfirmationSheet(const QString& title,
     title_->setFont(textStyleFont(TextStyle::title3, QFont::DemiBold));
     title_->setWordWrap(true);
     message_->setFont(textStyleFont(TextStyle::callout));
-    message_->setForegroundRole(QPalette::PlaceholderText);
     message_->setWordWrap(true);
 
     cancel_->setObjectName(QStringLiteral("destructiveConfirmation.cancel"));
@@ -62,28 +62,37 @@ DestructiveConfirmationSheet::DestructiveConfirmationSheet(const QString& title,
     heading->addWidget(symbol, 0, Qt::AlignVCenter);
     heading->addWidget(title_, 1, Qt::AlignVCenter);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel_, 0, Qt::AlignVCenter);
-    buttons->addWidget(confirm_, 0, Qt::AlignVCenter);
+    buttons_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    buttons_->addStretch(1);
+    buttons_->addWidget(cancel_, 0, Qt::AlignVCenter);
+    buttons_->addWidget(confirm_, 0, Qt::AlignVCenter);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     layout->addLayout(heading);
     layout->addWidget(message_);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons_);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     fitToTexts();
 }
 
 void DestructiveConfirmationSheet::fitToTexts() {
     QLayout* column = layout();
-    column->activate();
     const QMargins margins = column->contentsMargins();
     const int buttons = margins.left() + margins.right() + cancel_->sizeHint().width() +
                         confirm_->sizeHint().width() + 2 * column->spacing();
-    const int width = std::max(kWidth, buttons);
+    // Side by side up to the widest sheet; beyond it the confirming button takes a row of its own above
+    // "Cancel", and cuts its label only when even that row is too narrow.
+    const bool stacked = buttons > kMaxWidth;
+    const int width = std::clamp(buttons, kWidth, kMaxWidth);
+    buttons_->setDirection(stacked ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
+    buttons_->setAlignment(cancel_, stacked ? Qt::AlignTrailing : Qt::AlignVCenter);
+    confirm_->setSizePolicy(stacked ? QSizePolicy::Ignored : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    confirm_->setMinimumWidth(stacked ? width - margins.left() - margins.right() : 0);
+    confirm_->setMaximumWidth(stacked ? width - margins.left() - margins.right() : QWIDGETSIZE_MAX);
+    column->invalidate();
+    column->activate();
     setFixedSize(width, column->totalHeightForWidth(width));
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The sheet that asks the user to confirm a destructive action: a warning symbol beside the title,
 // the message, and "Cancel" beside the caller's confirming button in the destructive style. 420
-// points wide, wider when a long confirm label ("Move to Trash (12 items, 3.4 GB)") would not fit
-// beside "Cancel"; long titles and messages wrap. Escape (and closing the window) runs `onCancel`;
+// points wide, wider (up to 640) when a long confirm label ("Move to Trash (12 items, 3.4 GB)") would
+// not fit beside "Cancel"; a label longer still puts the confirming button on a row of its own above
+// "Cancel", cut by an ellipsis (whole in its tooltip) only when that row is too narrow. Long titles and
+// messages wrap. Escape (and closing the window) runs `onCancel`;
 // Return runs nothing, so a destructive action always takes a deliberate click.
 //
 // The sheet decides nothing and closes nothing itself: `onConfirm` and `onCancel` tell the model, and
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <functional>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -24,6 +27,7 @@ class DestructiveConfirmationSheet : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kWidth = 420;
+    static constexpr int kMaxWidth = 640;
 
     DestructiveConfirmationSheet(const QString& title, const QString& message, const QString& confirmLabel,
                                  const QString& confirmIdentifier, std::function<void()> onConfirm,
@@ -43,7 +47,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // 420 wide, or as wide as the buttons need; as tall as the wrapped texts need at that width.
+    // 420 wide, or as wide as the buttons need up to 640; as tall as the wrapped texts need at that width.
     void fitToTexts();
 
     std::function<void()> onConfirm_;
@@ -52,6 +56,7 @@ private:
     QLabel* message_;
     QPushButton* cancel_;
     DestructiveGradientButtonStyle* confirm_;
+    QBoxLayout* buttons_ = nullptr;
 };
 
 // Keeps a confirmation sheet open while a model's flag is up: `setShown(true)` builds one with `make`

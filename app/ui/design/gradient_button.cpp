@@ -68,7 +68,39 @@ QSize GradientButtonStyle::sizeHint() const {
     return size.toSize() + QSize(1, 1);
 }
 
-QSize GradientButtonStyle::minimumSizeHint() const { return sizeHint(); }
+// Narrower than its label only where a layout gives it less (its policy is fixed otherwise): the label
+// is then cut by an ellipsis and read whole from the tooltip.
+QSize GradientButtonStyle::minimumSizeHint() const {
+    const QFontMetricsF metrics(font());
+    return QSizeF(metrics.horizontalAdvance(QStringLiteral("Move…")) + 2 * kHorizontalPadding,
+                  sizeHint().height())
+        .toSize()
+        .boundedTo(sizeHint());
+}
+
+QString GradientButtonStyle::shownText() const {
+    qreal room = width() - 2 * kHorizontalPadding;
+    if (!icon().isNull()) room -= iconSize().width() + 6;
+    return QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, room);
+}
+
+bool GradientButtonStyle::isElided() const { return shownText() != text(); }
+
+void GradientButtonStyle::refreshElisionTip() {
+    const bool elided = isElided();
+    if (elided && toolTip() != text()) {
+        setToolTip(text());
+        tipIsLabel_ = true;
+    } else if (!elided && tipIsLabel_) {
+        setToolTip(QString());
+        tipIsLabel_ = false;
+    }
+}
+
+void GradientButtonStyle::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    refreshElisionTip();
+}
 
 bool GradientButtonStyle::hitButton(const QPoint& position) const {
     return capsulePath(QRectF(rect())).contains(QPointF(position));
@@ -79,6 +111,8 @@ void GradientButtonStyle::paintCapsule(QPainter& painter, const QRectF& capsule)
 }
 
 void GradientButtonStyle::paintEvent(QPaintEvent*) {
+    refreshElisionTip();  // the label may have changed since the last resize
+    const QString label = shownText();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(drawnOpacity());
@@ -98,7 +132,7 @@ void GradientButtonStyle::paintEvent(QPaintEvent*) {
     QRectF textArea = area.adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0);
     if (!icon().isNull()) {
         const QSize iconArea = iconSize();
-        const qreal textWidth = QFontMetricsF(font()).horizontalAdvance(text());
+        const qreal textWidth = QFontMetricsF(font()).horizontalAdvance(label);
         const qreal total = iconArea.width() + 6 + textWidth;
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const qreal start = area.center().x() - total / 2;
@@ -108,7 +142,7 @@ void GradientButtonStyle::paintEvent(QPaintEvent*) {
         textArea =
             QRectF(rtl ? start : start + iconArea.width() + 6, area.top(), textWidth + 1, area.height());
     }
-    painter.drawText(textArea, Qt::AlignCenter, text());
+    painter.drawText(textArea, Qt::AlignCenter, label);
 }
 
 DestructiveGradientButtonStyle::DestructiveGradientButtonStyle(const QString& text, QWidget* parent)

@@ -2,7 +2,8 @@
 // The primary push button (`GradientButtonStyle`: white semibold text on a capsule of the brand
 // gradient) and its destructive variant (`DestructiveGradientButtonStyle`: the danger colour fading
 // to 72 % with a danger outline). Half opaque when disabled; while pressed 90 % opaque and 97 % in
-// size, eased over 0.14 s (at once with reduce motion). Only the capsule takes clicks.
+// size, eased over 0.14 s (at once with reduce motion). Only the capsule takes clicks. It asks for the
+// width of its whole label; given less, it cuts the label with an ellipsis and shows it whole as tooltip.
 
 #include <QPushButton>
 
@@ -22,15 +23,23 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The label as drawn at the button's width: whole, or cut by an ellipsis when the button was given
+    // less room than it asks for (then the whole label is the tooltip).
+    QString shownText() const;
+    bool isElided() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool hitButton(const QPoint& position) const override;
     virtual void paintCapsule(QPainter& painter, const QRectF& capsule) const;
 
 private:
     void pressedChanged(bool pressed);
+    void refreshElisionTip();
 
     qreal pressProgress_ = 0;  // 0 released, 1 pressed
+    bool tipIsLabel_ = false;
     QVariantAnimation* animation_;
 };
 

@@ -4,14 +4,14 @@
 
 #include "app/core/language/byte_count_format.h"
 #include "app/ui/design/design_style.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra {
 namespace {
 
 QLabel* secondaryLabel(QWidget* parent, const QFont& font) {
-    auto* label = new QLabel(parent);
+    auto* label = new TextLabel(QString(), {.tone = TextTone::secondary}, parent);
     label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 

@@ -6,6 +6,7 @@
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra {
 
@@ -49,14 +50,13 @@ HeroState::HeroState(const QString& icon, Tint tint, bool useGradient, const QSt
     : QWidget(parent),
       badge_(new HeroIconBadge(icon, tint, useGradient)),
       title_(new QLabel(title)),
-      message_(new QLabel(message)),
+      message_(new TextLabel(message, {.tone = TextTone::secondary})),
       actions_(new QVBoxLayout),
       card_(new GlassCard(20, 32)) {
     title_->setFont(textStyleFont(TextStyle::title2, QFont::DemiBold));
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
     message_->setFont(textStyleFont(TextStyle::callout));
-    message_->setForegroundRole(QPalette::PlaceholderText);
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
 

@@ -45,11 +45,12 @@ void InlineNotice::paintEvent(QPaintEvent* event) {
     if (look_.frame != NoticeLook::Frame::none) GlassCard::paintEvent(event);
 }
 
-Toast::Toast(QWidget* host, std::function<void()> onExpired)
+Toast::Toast(QWidget* host, std::function<void()> onExpired, Placement placement)
     : GlassCard((QFontMetrics(textStyleFont(TextStyle::callout, QFont::Medium)).height() + 20) / 2.0, 0,
                 host),
       host_(host),
       onExpired_(std::move(onExpired)),
+      placement_(placement),
       label_(new TextLabel(QString(), {.style = TextStyle::callout, .weight = QFont::Medium})) {
     label_->setContentsMargins(16, 10, 16, 10);
     contentLayout()->addWidget(label_);
@@ -60,6 +61,22 @@ Toast::Toast(QWidget* host, std::function<void()> onExpired)
         if (onExpired_) onExpired_();
     });
     host_->installEventFilter(this);
+    if (placement_ == Placement::aboveHost) {
+        // Outside its host it does not go with it by itself.
+        connect(host_, &QObject::destroyed, this, &QObject::deleteLater);
+        followHostParent();
+    }
+}
+
+void Toast::followHostParent() {
+    QWidget* parent = host_->parentWidget() ? host_->parentWidget() : host_;
+    if (parentWidget() == parent) return;
+    const bool shown = isVisible();
+    setParent(parent);
+    if (shown) {
+        show();
+        place();
+    }
 }
 
 void Toast::setNotice(const std::optional<QString>& text) {
@@ -85,12 +102,22 @@ void Toast::dismissNow() {
 void Toast::place() {
     adjustSize();
     const QSize size = sizeHint().boundedTo(QSize(host_->width(), sizeHint().height()));
+    if (parentWidget() != host_) {
+        const QRect area = host_->geometry();
+        setGeometry(area.left() + (area.width() - size.width()) / 2, area.top() - 10 - size.height(),
+                    size.width(), size.height());
+        raise();
+        return;
+    }
     setGeometry((host_->width() - size.width()) / 2, host_->height() - 20 - size.height(), size.width(),
                 size.height());
 }
 
 bool Toast::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == host_ && event->type() == QEvent::Resize && isVisible()) place();
+    if (watched == host_ && event->type() == QEvent::ParentChange && placement_ == Placement::aboveHost)
+        followHostParent();
+    if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
+        place();
     return GlassCard::eventFilter(watched, event);
 }
 

@@ -59,15 +59,18 @@ private:
 };
 
 // A short message on a capsule of glass that floats over the bottom centre of `host` (20 points above
-// its edge), shown for 2.5 s from when it appeared: then `onExpired` asks the model to clear it. A newer
-// text replaces the shown one without giving it more time. A host that is hidden or goes while the time
-// runs calls `dismissNow`, so the model's notice goes too.
+// its edge), or, for a host that is itself a row of cards over something else, just above the host's top
+// edge in the host's parent, so it covers none of the host's text. Shown for 2.5 s from when it appeared:
+// then `onExpired` asks the model to clear it. A newer text replaces the shown one without giving it
+// more time. A host that is hidden or goes while the time runs calls `dismissNow`, so the model's notice
+// goes too.
 class Toast : public GlassCard {
     Q_OBJECT
 public:
     static constexpr int kMilliseconds = 2500;
+    enum class Placement { overBottom, aboveHost };
 
-    Toast(QWidget* host, std::function<void()> onExpired);
+    Toast(QWidget* host, std::function<void()> onExpired, Placement placement = Placement::overBottom);
 
     void setNotice(const std::optional<QString>& text);
     // Ends the shown toast's time at once (its host is hidden).
@@ -82,8 +85,12 @@ protected:
 private:
     void place();
 
+    // Above the host: a child of the host's parent (of the host while it has none).
+    void followHostParent();
+
     QWidget* host_;
     std::function<void()> onExpired_;
+    Placement placement_;
     TextLabel* label_;
     QTimer timer_;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 namespace novra {
@@ -35,6 +36,32 @@ TEST(NoticeTest, AnInlineNoticeShowsTheModelsNoticeWhileThereIsOne) {
     notice->setNotice(std::nullopt);
     EXPECT_TRUE(notice->isHidden());
     EXPECT_EQ(notice->text(), QString());
+}
+
+// A toast for a row of cards floats just above them in their parent, covering none of their text, and
+// follows them when they move or go.
+TEST(NoticeTest, AToastAboveItsHostCoversNoneOfIt) {
+    QWidget picture;
+    picture.resize(600, 400);
+    auto* cards = new QWidget;  // made first, put over the picture later, as the landing does
+    QPointer<Toast> toast = new Toast(
+        cards, [] {}, Toast::Placement::aboveHost);
+    cards->setParent(&picture);
+    cards->setGeometry(20, 300, 560, 80);
+    picture.show();
+    toast->setNotice(QStringLiteral("The Trash is already empty."));
+    ASSERT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->parentWidget(), &picture);
+    EXPECT_FALSE(toast->geometry().intersects(cards->geometry()));
+    EXPECT_EQ(toast->geometry().bottom(), 300 - 10 - 1);
+    EXPECT_EQ(toast->geometry().center().x(), cards->geometry().center().x());
+
+    cards->setGeometry(20, 240, 560, 140);
+    QApplication::processEvents();
+    EXPECT_EQ(toast->geometry().bottom(), 240 - 10 - 1);
+    delete cards;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(toast.isNull()) << "gone with its host";
 }
 
 TEST(NoticeTest, AToastFloatsAtTheBottomAndAsksForItsDismissalWhenItsTimeIsUp) {

@@ -1,6 +1,7 @@
 #include "app/ui/design/palette.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
 #include <algorithm>
 
@@ -14,7 +15,10 @@ QColor pick(Appearance appearance, QRgb light, QRgb dark) {
 }  // namespace
 
 Appearance Palette::appearanceOf(const QWidget* widget) {
-    const QPalette palette = widget ? widget->palette() : QApplication::palette();
+    return appearanceOf(widget ? widget->palette() : QApplication::palette());
+}
+
+Appearance Palette::appearanceOf(const QPalette& palette) {
     return palette.color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
 }
 
@@ -163,11 +167,14 @@ QLinearGradient Palette::progressGradient(const QRectF& rect, Qt::LayoutDirectio
     return gradient;
 }
 
+QColor Palette::primaryText(Appearance a) { return pick(a, 0x1C211D, 0xECEFEA); }
+QColor Palette::secondaryText(Appearance a) { return pick(a, 0x5A625B, 0xA4ABA5); }
+
 QPalette Palette::qtPalette(Appearance a) {
     const bool dark = a == Appearance::dark;
     const QColor window = canvas(a);
-    const QColor text = dark ? QColor(0xEC, 0xEF, 0xEA) : QColor(0x1C, 0x21, 0x1D);
-    const QColor secondary = dark ? QColor(0xA4, 0xAB, 0xA5) : QColor(0x5E, 0x66, 0x5F);
+    const QColor text = primaryText(a);
+    const QColor secondary = secondaryText(a);
     QPalette palette;
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool disabled = group == QPalette::Disabled;
@@ -194,6 +201,35 @@ QPalette Palette::qtPalette(Appearance a) {
         palette.setColor(group, QPalette::Link, accent(a));
     }
     return palette;
+}
+
+namespace {
+
+// Puts the design system's palette back each time something else (the desktop, its platform theme)
+// sets the application's palette, in the appearance that palette asks for.
+class DesktopPaletteFollower : public QObject {
+public:
+    void apply() {
+        const QPalette current = QApplication::palette();
+        const QPalette ours = Palette::qtPalette(Palette::appearanceOf(current));
+        if (current == ours) return;
+        QApplication::setPalette(ours);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) apply();
+        return false;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<QObject> Palette::followDesktop() {
+    auto follower = std::make_unique<DesktopPaletteFollower>();
+    qApp->installEventFilter(follower.get());
+    follower->apply();
+    return follower;
 }
 
 }  // namespace novra

@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPalette>
 #include <QRectF>
+#include <memory>
 
 class QWidget;
 
@@ -109,8 +110,24 @@ public:
     static QColor landscapeHillLight(qreal alpha);
     static QColor landscapeContour(Appearance appearance);
 
+    // Text: the primary colour and the opaque secondary one (captions, detail lines, messages), both
+    // at least 4.5:1 against the canvas, the surface and the glass of their appearance.
+    static QColor primaryText(Appearance appearance);
+    static QColor secondaryText(Appearance appearance);
+    static QColor primaryText(const QWidget* widget) { return primaryText(appearanceOf(widget)); }
+    static QColor secondaryText(const QWidget* widget) { return secondaryText(appearanceOf(widget)); }
+
     // A Qt palette whose window, base, text and highlight colours belong to `appearance`.
     static QPalette qtPalette(Appearance appearance);
+
+    // The appearance a palette set by the desktop asks for: dark when its window colour is darker than
+    // mid-grey.
+    static Appearance appearanceOf(const QPalette& palette);
+
+    // Installs `qtPalette` on the application in the appearance of the palette it has now (the desktop's),
+    // and again whenever the desktop sets another one, so every window follows a switch between light
+    // and dark, for as long as the returned object lives. Needs a QApplication.
+    [[nodiscard]] static std::unique_ptr<QObject> followDesktop();
 };
 
 // A colour handed to a component: a named palette colour (resolved in the appearance the component

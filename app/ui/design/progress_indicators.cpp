@@ -173,6 +173,29 @@ void NovraSpinner::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
+// With a percentage the innermost ring is left out and the text takes its place inside the middle one,
+// an ellipse of 0.76 × 0.68 of the ring radius moved by up to 0.035 of the size: the percentage takes
+// the largest size (up to 0.26 of the spinner, down to 9 pixels) whose box, with a gap of two pixels,
+// stays inside it.
+QFont NovraSpinner::percentFont() const {
+    const qreal s = size_;
+    const qreal radius = s / 2 - lineWidth_ / 2;
+    const qreal ringWidth = std::max<qreal>(1.0, 0.45 * lineWidth_);
+    const qreal shift = 0.035 * s + ringWidth / 2 + 2;
+    const qreal a = 0.76 * radius - shift;
+    const qreal b = 0.68 * radius - shift;
+    const QString text = percentText();
+    QFont font = systemFont(13, QFont::DemiBold);
+    for (int pixels = std::max(1, qRound(0.26 * s)); pixels >= 9; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetricsF metrics(font);
+        const QRectF box = metrics.tightBoundingRect(text);
+        const qreal x = box.width() / 2, y = box.height() / 2;
+        if (a > 0 && b > 0 && (x * x) / (a * a) + (y * y) / (b * b) <= 1.0) break;
+    }
+    return font;
+}
+
 void NovraSpinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -189,6 +212,7 @@ void NovraSpinner::paintEvent(QPaintEvent*) {
                           {0.52, 0.46, -11, -0.025 * s, 0.025 * s, 0.5}};
     const qreal ringWidth = std::max<qreal>(1.0, 0.45 * lineWidth_);
     for (const Ring& ring : rings) {
+        if (progress_ && &ring == &rings[2]) break;  // the percentage sits there
         painter.save();
         painter.translate(centre + QPointF(ring.dx, ring.dy));
         painter.rotate(ring.rotation);
@@ -215,9 +239,7 @@ void NovraSpinner::paintEvent(QPaintEvent*) {
     if (progress_) {
         painter.setPen(QPen(QBrush(gradient), lineWidth_, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(circle, 90 * 16, -qRound(shownFraction_ * 360 * 16));
-        QFont font = systemFont(13, QFont::DemiBold);
-        font.setPixelSize(std::max(1, qRound(0.26 * s)));
-        painter.setFont(font);
+        painter.setFont(percentFont());
         painter.setPen(accent);
         painter.drawText(QRectF(centre.x() - s / 2, centre.y() - s / 2, s, s), Qt::AlignCenter,
                          percentText());

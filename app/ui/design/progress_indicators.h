@@ -28,6 +28,9 @@ public:
     double arcFraction() const;
     // The percentage in the middle ("45%", "٤٥٪"), in the interface locale; not clamped (1.3 → 130).
     QString percentText() const;
+    // The font the percentage is drawn in: as large as fits inside the middle ring (the innermost one is
+    // left out while a percentage shows).
+    QFont percentFont() const;
     // What assistive technologies read as the value: "in progress" or "N percent".
     QString accessibleValue() const;
     // Whether the indeterminate arcs are turning, and whether the leaf is drawn.

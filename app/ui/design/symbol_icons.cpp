@@ -26,7 +26,7 @@ constexpr SymbolIconName kTable[] = {
     {"battery.25percent", "battery-level-20-symbolic"},
     {"bell.slash", "notifications-disabled-symbolic"},
     {"books.vertical.fill", "folder-documents-symbolic"},
-    {"brain", "emoji-objects-symbolic"},
+    {"brain", ""},
     {"bubble.left.and.bubble.right", "chat-message-new-symbolic"},
     {"checkmark", "object-select-symbolic"},
     {"checkmark.circle", "emblem-ok-symbolic"},
@@ -66,8 +66,8 @@ constexpr SymbolIconName kTable[] = {
     {"folder.badge.questionmark", "dialog-question-symbolic"},
     {"gearshape", "emblem-system-symbolic"},
     {"globe", "network-workgroup-symbolic"},
-    {"hand.raised", "action-unavailable-symbolic"},
-    {"hand.raised.fill", "action-unavailable-symbolic"},
+    {"hand.raised", "preferences-system-privacy-symbolic"},
+    {"hand.raised.fill", "preferences-system-privacy-symbolic"},
     {"house", "user-home-symbolic"},
     {"house.lodge.fill", "user-home-symbolic"},
     {"info.circle", "dialog-information-symbolic"},
@@ -111,14 +111,14 @@ constexpr SymbolIconName kTable[] = {
     {"trash.slash", "edit-delete-symbolic"},
     {"waveform", "audio-x-generic-symbolic"},
     {"waveform.path.ecg", "power-profile-performance-symbolic"},
-    {"waveform.path.ecg.rectangle.fill", "power-profile-performance-symbolic"},
+    {"waveform.path.ecg.rectangle.fill", "x-office-presentation-symbolic"},
     {"wrench.and.screwdriver", "applications-engineering-symbolic"},
     {"xmark", "window-close-symbolic"},
     {"xmark.circle", "window-close-symbolic"},
     {"xmark.octagon.fill", "process-stop-symbolic"},
 };
 
-enum class Fallback { warning, check, cross, leaf, sparkles, ring };
+enum class Fallback { warning, check, cross, leaf, sparkles, brain, ring };
 
 Fallback fallbackFor(const QString& symbol) {
     if (symbol.startsWith(QLatin1String("exclamationmark"))) return Fallback::warning;
@@ -126,6 +126,7 @@ Fallback fallbackFor(const QString& symbol) {
     if (symbol.startsWith(QLatin1String("xmark"))) return Fallback::cross;
     if (symbol.startsWith(QLatin1String("leaf"))) return Fallback::leaf;
     if (symbol == QLatin1String("sparkles")) return Fallback::sparkles;
+    if (symbol == QLatin1String("brain")) return Fallback::brain;
     return Fallback::ring;
 }
 
@@ -196,6 +197,34 @@ public:
                 };
                 star(QPointF(box.left() + s * 0.42, box.top() + s * 0.58), s * 0.38);
                 star(QPointF(box.left() + s * 0.78, box.top() + s * 0.22), s * 0.17);
+                break;
+            }
+            case Fallback::brain: {
+                // Two lobes seen from above, the fold between them and one furrow in each.
+                const qreal w = inner.width(), h = inner.height();
+                const QPointF c = inner.center();
+                QPen thin = pen;
+                thin.setWidthF(qMax<qreal>(1.0, s * 0.08));
+                painter->setPen(thin);
+                for (const int side : {-1, 1}) {
+                    QPainterPath lobe;
+                    lobe.moveTo(c.x(), inner.top() + h * 0.06);
+                    lobe.cubicTo(c.x() + side * w * 0.30, inner.top() - h * 0.04, c.x() + side * w * 0.56,
+                                 inner.top() + h * 0.18, c.x() + side * w * 0.5, c.y() - h * 0.04);
+                    lobe.cubicTo(c.x() + side * w * 0.58, c.y() + h * 0.24, c.x() + side * w * 0.34,
+                                 inner.bottom() + h * 0.02, c.x(), inner.bottom() - h * 0.06);
+                    painter->drawPath(lobe);
+                    QPainterPath furrow;
+                    furrow.moveTo(c.x() + side * w * 0.12, c.y() - h * 0.18);
+                    furrow.quadTo(c.x() + side * w * 0.30, c.y() - h * 0.12, c.x() + side * w * 0.26,
+                                  c.y() + h * 0.04);
+                    furrow.moveTo(c.x() + side * w * 0.14, c.y() + h * 0.2);
+                    furrow.quadTo(c.x() + side * w * 0.26, c.y() + h * 0.16, c.x() + side * w * 0.36,
+                                  c.y() + h * 0.24);
+                    painter->drawPath(furrow);
+                }
+                painter->drawLine(QPointF(c.x(), inner.top() + h * 0.06),
+                                  QPointF(c.x(), inner.bottom() - h * 0.06));
                 break;
             }
             case Fallback::ring:

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShowEvent>
@@ -44,21 +43,29 @@ void TextLabel::applyColour() {
     QColor colour;
     if (look_.tint) {
         colour = look_.tint->resolve(this);
+    } else if (look_.tone == TextTone::secondary) {
+        colour = Palette::secondaryText(Palette::appearanceOf(inherited));
     } else if (look_.tone == TextTone::dimmed || look_.tone == TextTone::tertiary) {
         colour = inherited.color(QPalette::WindowText);
         colour.setAlphaF(look_.tone == TextTone::dimmed ? 0.64f : 0.48f);
-    } else if (colourSet_) {
+    } else if (colourSet_ || inkOpacity_ < 1.0) {
         colour = inherited.color(QPalette::WindowText);
     }
-    const QPalette::ColorRole role =
-        !look_.tint && look_.tone == TextTone::secondary ? QPalette::PlaceholderText : QPalette::WindowText;
+    if (colour.isValid() && inkOpacity_ < 1.0) colour.setAlphaF(colour.alphaF() * inkOpacity_);
     // Setting a role, even the same one, announces a palette change: only a new one is set.
-    if (foregroundRole() != role) setForegroundRole(role);
+    if (foregroundRole() != QPalette::WindowText) setForegroundRole(QPalette::WindowText);
     if (!colour.isValid() || palette().color(QPalette::WindowText) == colour) return;
     colourSet_ = true;
     QPalette coloured = palette();
     coloured.setColor(QPalette::WindowText, colour);
     setPalette(coloured);
+}
+
+void TextLabel::setInkOpacity(qreal opacity) {
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == inkOpacity_) return;
+    inkOpacity_ = opacity;
+    applyColour();
 }
 
 void TextLabel::changeEvent(QEvent* event) {
@@ -128,24 +135,29 @@ QSize TextLabel::minimumSizeHint() const {
 }
 
 TickingLabel::TickingLabel(int durationMs, TextLook look, QWidget* parent)
-    : TextLabel(QString(), look, parent),
-      fade_(new QGraphicsOpacityEffect(this)),
-      animation_(new QVariantAnimation(this)) {
-    fade_->setOpacity(1.0);
-    setGraphicsEffect(fade_);
+    : TextLabel(QString(), look, parent), animation_(new QVariantAnimation(this)) {
     animation_->setDuration(durationMs);
     animation_->setStartValue(0.35);
     animation_->setEndValue(1.0);
     connect(animation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { fade_->setOpacity(value.toReal()); });
+            [this](const QVariant& value) { setInkOpacity(value.toReal()); });
+    connect(animation_, &QVariantAnimation::finished, this, [this] { setInkOpacity(1.0); });
 }
 
 void TickingLabel::setTickingText(const QString& text) {
     if (text == this->text()) return;
     const bool first = this->text().isEmpty();
+    // A count that changes again within two fades is running: it shows at full strength at once, so it
+    // never stays faint.
+    const bool running = sinceChange_.isValid() && sinceChange_.elapsed() < 2 * animation_->duration();
+    sinceChange_.restart();
     setText(text);
-    if (first || reduceMotion()) return;
-    animation_->stop();
+    if (first || running || reduceMotion()) {
+        animation_->stop();
+        setInkOpacity(1.0);
+        return;
+    }
+    setInkOpacity(animation_->startValue().toReal());
     animation_->start();
 }
 

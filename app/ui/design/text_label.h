@@ -9,13 +9,13 @@
 //
 // `TickingLabel` fades each new text in; `PathLabel` shows a path left to right in every language.
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <optional>
 
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/palette.h"
 
-class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace novra {
@@ -23,7 +23,7 @@ namespace novra {
 // How a text is coloured when it takes no palette colour.
 enum class TextTone {
     primary,    // the palette's text colour
-    secondary,  // the palette's secondary text colour (opaque)
+    secondary,  // the design system's secondary text colour (opaque, `Palette::secondaryText`)
     dimmed,     // the text colour at 64 % (`secondaryTextColor`): the background shows through
     tertiary,   // the dimmed colour at 75 %
 };
@@ -52,6 +52,11 @@ public:
     void setTone(TextTone tone);
     void setTint(std::optional<Tint> tint);
 
+    // Draws the text at `opacity` (0…1) of its colour: a fade without a graphics effect, which would not
+    // be drawn inside another one (a page fading in).
+    void setInkOpacity(qreal opacity);
+    qreal inkOpacity() const { return inkOpacity_; }
+
     // The whole text, also when a clamped label shows it cut; the same as `text()` otherwise.
     void setFullText(const QString& text);
     QString fullText() const { return look_.maxLines > 0 ? full_ : text(); }
@@ -73,10 +78,12 @@ private:
     TextLook look_;
     QString full_;
     bool colourSet_ = false;
+    qreal inkOpacity_ = 1.0;
 };
 
 // A label whose new texts fade in over `durationMs` (at once with reduce motion), so a changing count
-// visibly ticks.
+// visibly ticks; texts that follow each other within two fades show at once, at full strength. The fade
+// is drawn in the text's colour, so the label also shows inside a page that is itself fading in.
 class TickingLabel : public TextLabel {
     Q_OBJECT
 public:
@@ -85,8 +92,8 @@ public:
     void setTickingText(const QString& text);
 
 private:
-    QGraphicsOpacityEffect* fade_;
     QVariantAnimation* animation_;
+    QElapsedTimer sinceChange_;
 };
 
 // A path shown as text: it wraps, reads left to right in every language, sits flush with the leading

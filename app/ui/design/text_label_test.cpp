@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdlib>
+
+#include "app/ui/design/backgrounds.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -40,8 +46,8 @@ TEST(TextLabelTest, TonesAndTintsFollowTheAppearance) {
             {"primary", {}, QPalette::WindowText, text},
             {"secondary",
              {.tone = TextTone::secondary},
-             QPalette::PlaceholderText,
-             palette.color(QPalette::PlaceholderText)},
+             QPalette::WindowText,
+             Palette::secondaryText(appearance)},
             {"dimmed", {.tone = TextTone::dimmed}, QPalette::WindowText, withAlpha(text, 0.64f)},
             {"tertiary", {.tone = TextTone::tertiary}, QPalette::WindowText, withAlpha(text, 0.48f)},
             {"tint",
@@ -121,6 +127,44 @@ TEST(TextLabelTest, ASymbolWithoutATintTakesTheSecondaryTextColour) {
     EXPECT_TRUE(near(inkOf(tintedImage), Palette::success(Appearance::light)));
     EXPECT_TRUE(near(inkOf(plainImage), secondaryTextColor(plain)));
     EXPECT_FALSE(near(inkOf(plainImage), Palette::success(Appearance::light)));
+}
+
+// A count that changes faster than its fade shows at full strength at once; one that changes after a
+// pause fades in. The label draws inside a page that is itself fading in (a graphics effect of its own
+// would not be drawn there).
+TEST(TextLabelTest, ATickingCountNeverStaysFaintAndDrawsInsideAFadingPage) {
+    test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", "0"};
+    WindowBackground window;
+    window.setPalette(Palette::qtPalette(Appearance::light));
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* counter = new TickingLabel(150, {.style = TextStyle::title2});
+    column->addWidget(counter);
+    (new QVBoxLayout(&window))->addWidget(page);
+    window.resize(320, 120);
+    window.show();
+
+    counter->setTickingText(QStringLiteral("1 of 900"));
+    for (int i = 2; i <= 5; ++i) {
+        counter->setTickingText(QStringLiteral("%1 of 900").arg(i));
+        EXPECT_EQ(counter->inkOpacity(), 1.0) << "a running count is never faint";
+        EXPECT_EQ(counter->palette().color(QPalette::WindowText).alphaF(), 1.0);
+    }
+    EXPECT_EQ(counter->graphicsEffect(), nullptr);
+
+    // After a pause the next text fades in, and ends fully drawn.
+    QTest::qWait(350);
+    counter->setTickingText(QStringLiteral("2 items · 504 KB"));
+    EXPECT_LT(counter->inkOpacity(), 1.0) << "no fade";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter->inkOpacity() == 1.0; }, 5000));
+
+    // The page fades in, as a new page of a screen does; halfway the counter is drawn.
+    auto* fade = new QGraphicsOpacityEffect(page);
+    fade->setOpacity(0.6);
+    page->setGraphicsEffect(fade);
+    QApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    EXPECT_TRUE(test::hasInk(image, QRect(counter->mapTo(&window, QPoint(0, 0)), counter->size())));
 }
 
 }  // namespace

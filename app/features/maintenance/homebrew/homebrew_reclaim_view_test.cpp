@@ -13,6 +13,7 @@
 
 #include "app/access/roots/granted_root_store.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/ui/design/bulk_selection_button.h"
@@ -90,7 +91,7 @@ TEST_F(HomebrewReclaimViewTest, ScansConfirmsAndMovesTheSelection) {
     const std::int64_t selected = view->model().selectedBytes();
     EXPECT_EQ(view->selectedLabel()->text().toStdString(), formatByteCount(selected) + " selected");
     EXPECT_EQ(view->moveButton()->text().toStdString(),
-              "Move to Trash (2 items, " + formatByteCount(selected) + ")");
+              "Move to Trash (2 items, " + byteCountInSentence(selected) + ")");
     // The review's own button, in its words: some are selected, so a click selects the rest.
     EXPECT_EQ(view->selectAllButton()->state(), BulkSelectionState::partial);
     EXPECT_EQ(view->selectAllButton()->text(), "Select all");

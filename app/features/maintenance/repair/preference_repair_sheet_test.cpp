@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/finders/preferences/broken_preference_finder.h"
@@ -77,9 +78,9 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
     EXPECT_EQ(sheet.selectAllButton()->state(), BulkSelectionState::all);
     EXPECT_EQ(sheet.selectAllButton()->text(), "Deselect all");
     EXPECT_TRUE(sheet.closeButton()->isVisible());
-    const std::string size = formatByteCount(28);
-    EXPECT_EQ(sheet.summaryLabel()->text().toStdString(), "2 items · " + size);
-    EXPECT_EQ(sheet.moveButton()->text().toStdString(), "Move to Trash (2 items, " + size + ")");
+    EXPECT_EQ(sheet.summaryLabel()->text().toStdString(), "2 items · " + byteCountInSentence(28));
+    EXPECT_EQ(sheet.moveButton()->text().toStdString(),
+              "Move to Trash (2 items, " + byteCountInSentence(28) + ")");
     test::renderScreenshot(sheet, "preference_repair_review_en");
 
     QTest::mouseClick(sheet.selectAllButton(), Qt::LeftButton);
@@ -89,7 +90,7 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
     EXPECT_EQ(sheet.moveButton()->text(), "Move to Trash");
 
     clickRow(sheet, QStringLiteral("com.example.editor.plist"));
-    EXPECT_EQ(sheet.summaryLabel()->text().toStdString(), "1 item · " + size);
+    EXPECT_EQ(sheet.summaryLabel()->text().toStdString(), "1 item · " + byteCountInSentence(28));
     QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
     ASSERT_NE(sheet.confirmation(), nullptr);
     EXPECT_EQ(sheet.confirmation()->titleLabel()->text(), "Move 1 item to the Trash?");

@@ -104,7 +104,8 @@ public:
     // the identifier is empty, protected or malformed, the bundle is no ".app" inside an allowed folder, or
     // the application is running. Otherwise moves each candidate in order to the Trash when it is in Trash
     // mode and belongsExactlyToApp, refusing it otherwise; each item is recorded before the next starts.
-    // Stops before the next item when `stop` is requested or an entry could not be saved.
+    // Writes the log's start record first and handles nothing when it is not saved. Stops before the next
+    // item when `stop` is requested or an entry could not be saved.
     RunResults uninstall(const UninstallPlan& plan, const ResultHandler& onResult = {},
                          std::stop_token stop = {});
 

@@ -45,6 +45,7 @@ const std::string kFiles = ".local/share/Trash/files";
 // Records every call; can be told to fail the pending entry, or every outcome from the n-th on.
 class FakeDeletionLog final : public DeletionLogging {
 public:
+    bool recordStart() override { return true; }
     bool recordPendingPermanent(const std::string& path) override {
         pending.push_back(path);
         if (beforePendingAnswer) beforePendingAnswer(path);

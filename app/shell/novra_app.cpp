@@ -132,19 +132,13 @@ int NovraApp::main(QApplication& application) {
 
     // Without a history nothing may run: the process ends before any socket or main window exists, and
     // the user started from the launcher, who sees no standard error, is told in a dialog first.
-    std::shared_ptr<HistoryContainer> history;
-    try {
-        history = std::make_shared<HistoryContainer>(historyContainerPath());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "Could not create ModelContainer: %s\n", error.what());
+    auto history = openHistoryContainerOrExit(historyContainerPath(), [](const std::string& error) {
         // Nobody could see or answer a dialog on a platform that draws nowhere.
         const QString platform = QGuiApplication::platformName();
-        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
-            const LocalizationManager language(standardPreferences());
-            makeHistoryUnavailableMessage(QString::fromStdString(error.what()))->exec();
-        }
-        return EXIT_FAILURE;
-    }
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+        const LocalizationManager language(standardPreferences());
+        makeHistoryUnavailableMessage(QString::fromStdString(error))->exec();
+    });
 
     const Launch launch = parseArguments(application.arguments());
     SingleInstance instance;
@@ -536,9 +530,10 @@ std::unique_ptr<QMessageBox> NovraApp::makeHistoryUnavailableMessage(const QStri
     auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, "Novra",
                                              localizedText("Novra can’t open its history"));
     box->setObjectName("historyUnavailable");
-    box->setInformativeText(localizedText(
-        "Novra records everything it removes and cannot run without its history, so it will quit now."));
-    box->setDetailedText(fault);
+    // The fault names the file: shown at once, not behind a details button.
+    box->setInformativeText(localizedText("Novra records everything it removes and cannot run without its "
+                                          "history, so it will quit now.") +
+                            "\n\n" + fault);
     box->setStandardButtons(QMessageBox::Ok);
     return box;
 }

@@ -389,9 +389,10 @@ TEST(NovraAppNoticeTest, AHistoryThatCannotOpenIsToldInADialogNamingTheFault) {
     const auto message = NovraApp::makeHistoryUnavailableMessage("disk I/O error (/h/novra/history.sqlite3)");
     EXPECT_EQ(message->icon(), QMessageBox::Critical);
     EXPECT_EQ(message->text(), "Novra can’t open its history");
-    EXPECT_EQ(message->informativeText(),
-              "Novra records everything it removes and cannot run without its history, so it will quit now.");
-    EXPECT_EQ(message->detailedText(), "disk I/O error (/h/novra/history.sqlite3)");
+    EXPECT_EQ(
+        message->informativeText(),
+        "Novra records everything it removes and cannot run without its history, so it will quit now.\n\n"
+        "disk I/O error (/h/novra/history.sqlite3)");
     EXPECT_EQ(message->standardButtons(), QMessageBox::Ok);
 }
 

@@ -35,6 +35,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/identifier_exposure.h"
 #include "app/ui/design/localized_text.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/novra_brand_mark.h"
 #include "app/ui/design/novra_mark.h"
 #include "app/ui/design/palette.h"
@@ -132,8 +133,15 @@ int NovraApp::main(QApplication& application) {
     // The design system's light or dark palette, as the desktop's palette asks, for every window.
     const auto desktopPalette = Palette::followDesktop();
 
-    // Without a history nothing may run: this ends the process before any socket or window exists.
-    auto history = openHistoryContainerOrExit();
+    // Without a history nothing may run: the process ends before any socket or main window exists, and
+    // the user started from the launcher, who sees no standard error, is told in a dialog first.
+    auto history = openHistoryContainerOrExit(historyContainerPath(), [](const std::string& error) {
+        // Nobody could see or answer a dialog on a platform that draws nowhere.
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+        const LocalizationManager language(standardPreferences());
+        makeHistoryUnavailableMessage(QString::fromStdString(error))->exec();
+    });
 
     const Launch launch = parseArguments(application.arguments());
     SingleInstance instance;
@@ -161,7 +169,8 @@ NovraApp::NovraApp(AppContext& context, Launch launch, QObject* parent)
       context_(context),
       launch_(std::move(launch)),
       lifecycle_(context.defaults, *this, context.removalRuns),
-      onboardingDone_(context.defaults.boolValue(kOnboardingCompletedKey).value_or(false)) {
+      onboardingDone_(context.defaults.boolValue(kOnboardingCompletedKey).value_or(false)),
+      unusablePreferences_(unusablePreferenceFiles()) {
     context_.localization.setChangeHandler([this] { retranslate(); });
     // A grant given in the gate, an expiry found by revalidation or a revocation re-chooses the branch.
     // Queued, so the gate whose button granted access is not deleted under its own click.
@@ -226,11 +235,37 @@ void NovraApp::openMainWindow() {
         mainWindow_ = window;
         // The branch lives in a host the splash covers when the window opens; a later change of branch
         // (or of language) replaces the branch under it without showing the splash again.
-        auto* host = new QWidget(window);
+        auto* central = new QWidget(window);
+        auto* centralLayout = new QVBoxLayout(central);
+        centralLayout->setContentsMargins(0, 0, 0, 0);
+        centralLayout->setSpacing(0);
+        // Stays above every branch for the whole session: onboarding shown again after a preference file
+        // was set aside must not look like a fresh install.
+        auto* notice = new InlineNotice({.text = {.style = TextStyle::callout,
+                                                  .weight = QFont::Medium,
+                                                  .tint = PaletteColor::warning,
+                                                  .wrap = true},
+                                         .tint = PaletteColor::warning,
+                                         .symbol = QStringLiteral("exclamationmark.triangle.fill"),
+                                         .frame = NoticeLook::Frame::card,
+                                         .radius = 16,
+                                         .padding = 12},
+                                        central);
+        notice->setObjectName("main.preferencesNotice");
+        notice->setNotice(preferencesNotice(unusablePreferences_));
+        startupNotice_ = notice;
+        auto* noticeHolder = new QWidget(central);
+        auto* noticeLayout = new QVBoxLayout(noticeHolder);
+        noticeLayout->setContentsMargins(16, 12, 16, 0);
+        noticeLayout->addWidget(notice);
+        noticeHolder->setVisible(!notice->text().isEmpty());
+        centralLayout->addWidget(noticeHolder);
+        auto* host = new QWidget(central);
         host->setObjectName("main.root");
         auto* hostLayout = new QVBoxLayout(host);
         hostLayout->setContentsMargins(0, 0, 0, 0);
-        window->setCentralWidget(host);
+        centralLayout->addWidget(host, 1);
+        window->setCentralWidget(central);
         rootHost_ = host;
         buildMainMenu();
         rebuildRootContent();
@@ -429,6 +464,7 @@ void NovraApp::applyLayoutDirection(QWidget* window) const {
 }
 
 void NovraApp::retranslate() {
+    if (startupNotice_) startupNotice_->setNotice(preferencesNotice(unusablePreferences_));
     // Every branch is built anew in the new language: the main view returns to its first section.
     if (mainWindow_) {
         mainWindow_->menuBar()->clear();
@@ -491,6 +527,34 @@ std::unique_ptr<QMessageBox> NovraApp::makeQuitNotice(const AppLifecycle::QuitNo
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
     return box;
+}
+
+std::unique_ptr<QMessageBox> NovraApp::makeHistoryUnavailableMessage(const QString& fault) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, "Novra",
+                                             localizedText("Novra can’t open its history"));
+    box->setObjectName("historyUnavailable");
+    // The fault names the file: shown at once, not behind a details button.
+    box->setInformativeText(localizedText("Novra records everything it removes and cannot run without its "
+                                          "history, so it will quit now.") +
+                            "\n\n" + fault);
+    box->setStandardButtons(QMessageBox::Ok);
+    return box;
+}
+
+std::optional<QString> NovraApp::preferencesNotice(const std::vector<UnusablePreferenceFile>& files) {
+    QStringList sentences;
+    for (const UnusablePreferenceFile& file : files) {
+        sentences.append(
+            file.setAsideAs
+                ? localizedText("Your settings file %1$@ could not be read, so Novra started with "
+                                "its default settings. The file was set aside as %2$@.",
+                                {file.path, *file.setAsideAs})
+                : localizedText("Your settings file %@ could not be used, so Novra keeps its "
+                                "settings only until it quits.",
+                                {file.path}));
+    }
+    if (sentences.isEmpty()) return std::nullopt;
+    return sentences.join('\n');
 }
 
 AppLifecycle::NoticeChoice NovraApp::runQuitNotice(const AppLifecycle::QuitNotice& notice) {

@@ -12,12 +12,14 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/access/change_observers.h"
 #include "app/shell/app_lifecycle.h"
 #include "app/shell/content_view.h"
+#include "platform/preferences/preference_store.h"
 
 class QApplication;
 class QMenu;
@@ -27,6 +29,7 @@ class QSystemTrayIcon;
 namespace novra {
 
 class AppContext;
+class InlineNotice;
 class PowerOffMonitor;
 class SingleInstance;
 
@@ -59,6 +62,14 @@ public:
     static std::unique_ptr<QMessageBox> makeQuitNotice(const AppLifecycle::QuitNotice& notice,
                                                        QWidget* parent);
 
+    // The dialog that tells the user the history cannot be opened, so Novra quits: `fault` names the file
+    // and what went wrong.
+    static std::unique_ptr<QMessageBox> makeHistoryUnavailableMessage(const QString& fault);
+
+    // What the main window says about preference files that could not be used at start, one sentence per
+    // file naming it (and where it was set aside), in the interface language; none when every file was used.
+    static std::optional<QString> preferencesNotice(const std::vector<UnusablePreferenceFile>& files);
+
     // The default main-window size within a screen's available size, never below the minimum.
     static QSize mainWindowSize(QSize available);
 
@@ -89,6 +100,8 @@ public:
     // The main view while the main window shows it.
     ContentView* contentView() const { return contentView_; }
     bool onboardingDone() const { return onboardingDone_; }
+    // The preference files the standard and group suites could not use at start (see preferencesNotice).
+    const std::vector<UnusablePreferenceFile>& unusablePreferences() const { return unusablePreferences_; }
 
     // AppLifecycle::Host
     bool hasSystemTray() const override;
@@ -119,7 +132,9 @@ private:
     Launch launch_;
     AppLifecycle lifecycle_;
     bool onboardingDone_;
+    std::vector<UnusablePreferenceFile> unusablePreferences_;
     QPointer<QMainWindow> mainWindow_;
+    QPointer<InlineNotice> startupNotice_;
     QPointer<QWidget> rootHost_;
     QPointer<ContentView> contentView_;
     Branch branch_ = Branch::onboarding;

@@ -11,12 +11,14 @@
 #include <QPalette>
 #include <QPushButton>
 #include <filesystem>
+#include <fstream>
 
 #include "app/core/language/localized.h"
 #include "app/shell/app_context.h"
 #include "app/shell/content_view.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/onboarding/home_access_gate_view.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/splash_overlay.h"
 #include "app/ui/design/symbol_icons.h"
@@ -321,6 +323,77 @@ TEST_F(NovraAppTest, RendersTheOnboardingInTheMainWindowToAScreenshot) {
     novra.mainWindow()->findChild<SplashOverlay*>()->dismiss();
     ASSERT_TRUE(test::processEventsUntil([&] { return !novra.mainWindow()->findChild<SplashOverlay*>(); }));
     ASSERT_TRUE(novra.mainWindow()->grab().save(test::screenshotPath("shell-onboarding")));
+}
+
+// A standard.json that is no JSON is set aside when the preferences open: the window names it, and where it
+// went, over whatever branch shows (here onboarding, which a user would otherwise take for a fresh start).
+TEST_F(NovraAppTest, APreferenceFileSetAsideAtStartIsNamedInTheMainWindow) {
+    const test::ScopedEnvironment config("XDG_CONFIG_HOME", folder / "config");
+    std::filesystem::create_directories(folder / "config/novra");
+    std::ofstream(folder / "config/novra/standard.json") << "{ not json";
+    setStandardPreferencesForTesting(nullptr);
+    setGroupPreferencesForTesting(nullptr);
+    standardPreferences();
+    const std::vector<UnusablePreferenceFile> unusable = unusablePreferenceFiles();
+    ASSERT_EQ(unusable.size(), 1u);
+    ASSERT_TRUE(unusable[0].setAsideAs.has_value());
+
+    NovraApp& novra = launch(/*onboardingDone=*/false);
+    EXPECT_EQ(novra.branch(), NovraApp::Branch::onboarding);
+    auto* notice = novra.mainWindow()->findChild<InlineNotice*>("main.preferencesNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisibleTo(novra.mainWindow()));
+    EXPECT_EQ(
+        notice->text().toStdString(),
+        "Your settings file " + (folder / "config/novra/standard.json") +
+            " could not be read, so Novra started with its default settings. The file was set aside as " +
+            *unusable[0].setAsideAs + ".");
+    novra.mainWindow()->resize(900, 600);
+    novra.mainWindow()->findChild<SplashOverlay*>()->dismiss();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !novra.mainWindow()->findChild<SplashOverlay*>(); }));
+    ASSERT_TRUE(novra.mainWindow()->grab().save(test::screenshotPath("shell-preferences-set-aside")));
+
+    // It speaks the language chosen later, and stays there.
+    context->localization.setLanguageOverride(AppLanguage::de);
+    notice = novra.mainWindow()->findChild<InlineNotice*>("main.preferencesNotice");
+    EXPECT_TRUE(notice->text().startsWith("Deine Einstellungsdatei ")) << notice->text().toStdString();
+
+    app.reset();
+    context.reset();
+    setStandardPreferencesForTesting(nullptr);
+    setGroupPreferencesForTesting(nullptr);
+}
+
+TEST_F(NovraAppTest, WithEveryPreferenceFileUsedTheMainWindowShowsNoNotice) {
+    NovraApp& novra = launch();
+    EXPECT_TRUE(novra.unusablePreferences().empty());
+    auto* notice = novra.mainWindow()->findChild<InlineNotice*>("main.preferencesNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisibleTo(novra.mainWindow()));
+}
+
+TEST(NovraAppStaticTest, ThePreferencesNoticeNamesEachFileAndWhereItWent) {
+    const UnusablePreferenceFile setAside{"/h/.config/novra/standard.json",
+                                          "/h/.config/novra/standard.json.corrupt-17"};
+    const UnusablePreferenceFile inMemory{"/h/.config/novra/group.veltrano.Novra.json", std::nullopt};
+    EXPECT_EQ(NovraApp::preferencesNotice({}), std::nullopt);
+    EXPECT_EQ(
+        NovraApp::preferencesNotice({setAside, inMemory}).value_or("(none)").toStdString(),
+        "Your settings file /h/.config/novra/standard.json could not be read, so Novra started with its "
+        "default settings. The file was set aside as /h/.config/novra/standard.json.corrupt-17.\n"
+        "Your settings file /h/.config/novra/group.veltrano.Novra.json could not be used, so Novra keeps "
+        "its settings only until it quits.");
+}
+
+TEST(NovraAppNoticeTest, AHistoryThatCannotOpenIsToldInADialogNamingTheFault) {
+    const auto message = NovraApp::makeHistoryUnavailableMessage("disk I/O error (/h/novra/history.sqlite3)");
+    EXPECT_EQ(message->icon(), QMessageBox::Critical);
+    EXPECT_EQ(message->text(), "Novra can’t open its history");
+    EXPECT_EQ(
+        message->informativeText(),
+        "Novra records everything it removes and cannot run without its history, so it will quit now.\n\n"
+        "disk I/O error (/h/novra/history.sqlite3)");
+    EXPECT_EQ(message->standardButtons(), QMessageBox::Ok);
 }
 
 TEST(NovraAppNoticeTest, KeepInMenuBarComesFirstAndIsTheDefaultAndTheEscape) {

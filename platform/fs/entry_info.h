@@ -26,11 +26,29 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// What stands at a path: the entry's device and inode and its kind. Another file put at the path (a new
-// inode, a file where a folder was, a link in place of the item) has another identity.
+// A regular file's size in bytes and modification time: the same file rewritten in place keeps its device
+// and inode, not these.
+struct ContentStamp {
+    std::uint64_t size = 0;
+    Date modification{};
+
+    friend bool operator==(const ContentStamp&, const ContentStamp&) = default;
+};
+
+// What stands at a path: the entry's device and inode and its kind, and for a regular file its content
+// stamp. Another file put at the path (a new inode, a file where a folder was, a link in place of the item)
+// has another identity; a file rewritten in place keeps `file` and `kind` but not `content`.
 struct EntryIdentity {
+    EntryIdentity() = default;
+    EntryIdentity(FileIdentity file, EntryKind kind, std::optional<ContentStamp> content = std::nullopt)
+        : file(file), kind(kind), content(content) {}
+
     FileIdentity file;
     EntryKind kind = EntryKind::other;
+    std::optional<ContentStamp> content;  // regular files only; absent when not known
+
+    // The same entry, its content aside: the same device, inode and kind.
+    bool sameEntry(const EntryIdentity& other) const { return file == other.file && kind == other.kind; }
 
     friend bool operator==(const EntryIdentity&, const EntryIdentity&) = default;
 };
@@ -51,7 +69,10 @@ struct EntryInfo {
     bool isDirectory() const { return kind == EntryKind::directory; }
     bool isSymlink() const { return kind == EntryKind::symlink; }
     bool isRegularFile() const { return kind == EntryKind::regular; }
-    EntryIdentity entryIdentity() const { return {identity, kind}; }
+    EntryIdentity entryIdentity() const {
+        return {identity, kind,
+                isRegularFile() ? std::optional(ContentStamp{logicalSize, modificationDate}) : std::nullopt};
+    }
 };
 
 // The entry at `path`; trailing slashes are ignored so "link/" still describes the link. On failure returns

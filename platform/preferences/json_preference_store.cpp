@@ -373,19 +373,20 @@ std::optional<Json> parseDocument(const std::string& text, const std::string& pa
     throw failure("cannot read", path, ENOMEM);
 }
 
-Json loadDocument(const std::string& path) {
+// The file's object; `aside` names where a file that could not be used was moved.
+Json loadDocument(const std::string& path, std::optional<std::string>& aside) {
     FileState state = FileState::read;
     const std::string text = readFile(path, state);
     if (state == FileState::missing) return Json::object();
     if (state == FileState::oversized) {
-        std::string aside = setAside(path);
-        preferencesLog().error("Preference file far larger than any real one set aside as " + aside);
+        aside = setAside(path);
+        preferencesLog().error("Preference file far larger than any real one set aside as " + *aside);
         return Json::object();
     }
     std::optional<Json> document = parseDocument(text, path);
     if (!document) {
-        std::string aside = setAside(path);
-        preferencesLog().error("Unreadable preference file set aside as " + aside);
+        aside = setAside(path);
+        preferencesLog().error("Unreadable preference file set aside as " + *aside);
         return Json::object();
     }
     return std::move(*document);
@@ -398,6 +399,7 @@ struct JsonPreferenceStore::State {
     mutable std::mutex mutex;
     Json document = Json::object();
     bool writable = true;
+    std::optional<std::string> setAsideAs;
 
     void persistLocked() {
         if (!writable) return;
@@ -412,7 +414,7 @@ struct JsonPreferenceStore::State {
 
 JsonPreferenceStore::JsonPreferenceStore(std::string filePath) : state_(std::make_unique<State>()) {
     state_->path = std::move(filePath);
-    state_->document = loadDocument(state_->path);
+    state_->document = loadDocument(state_->path, state_->setAsideAs);
 }
 
 JsonPreferenceStore::~JsonPreferenceStore() = default;
@@ -439,10 +441,13 @@ void JsonPreferenceStore::remove(const std::string& key) {
 
 const std::string& JsonPreferenceStore::filePath() const { return state_->path; }
 
+const std::optional<std::string>& JsonPreferenceStore::setAsideAs() const { return state_->setAsideAs; }
+
 void JsonPreferenceStore::reload() {
     std::lock_guard lock(state_->mutex);
     try {
-        state_->document = loadDocument(state_->path);
+        std::optional<std::string> aside;
+        state_->document = loadDocument(state_->path, aside);
         state_->writable = true;
     } catch (const PreferenceStoreError& error) {
         state_->writable = false;
@@ -463,6 +468,8 @@ std::string withoutTrailingSlashes(std::string path) {
 struct Suite {
     std::mutex mutex;
     std::shared_ptr<PreferenceStore> store;
+    // The file of the store, when it could not be used as it was.
+    std::optional<UnusablePreferenceFile> unusable;
     // Stores swapped out stay alive, so references handed out earlier never dangle.
     std::vector<std::shared_ptr<PreferenceStore>> retired;
 
@@ -470,6 +477,7 @@ struct Suite {
         std::lock_guard lock(mutex);
         if (store) retired.push_back(std::move(store));
         store = std::move(next);
+        unusable.reset();
     }
 };
 
@@ -484,26 +492,33 @@ Suite& groupSuite() {
     return *suite;
 }
 
-std::shared_ptr<PreferenceStore> openFileStore(const std::string& fileName) {
+// The store of `fileName`, or null when its file cannot be used; `unusable` then names the file, or names
+// it and where it was set aside when the store starts empty after moving it away.
+std::shared_ptr<PreferenceStore> openFileStore(const std::string& fileName,
+                                               std::optional<UnusablePreferenceFile>& unusable) {
     std::string folder = preferencesDirectory();
     if (folder.empty()) {
         preferencesLog().error("No home folder; preferences \"" + fileName + "\" kept in memory only");
         return nullptr;
     }
+    const std::string path = folder + "/" + fileName;
     try {
-        return std::make_shared<JsonPreferenceStore>(folder + "/" + fileName);
+        auto store = std::make_shared<JsonPreferenceStore>(path);
+        if (store->setAsideAs()) unusable = UnusablePreferenceFile{path, store->setAsideAs()};
+        return store;
     } catch (const PreferenceStoreError& error) {
         preferencesLog().error(std::string("Preferences file unusable: ") + error.what());
     } catch (const std::bad_alloc&) {
         preferencesLog().error("Preferences file unusable: not enough memory for " + fileName);
     }
+    unusable = UnusablePreferenceFile{path, std::nullopt};
     return nullptr;
 }
 
 std::shared_ptr<PreferenceStore> standardStore() {
     Suite& suite = standardSuite();
     std::lock_guard lock(suite.mutex);
-    if (!suite.store) suite.store = openFileStore("standard.json");
+    if (!suite.store) suite.store = openFileStore("standard.json", suite.unusable);
     if (!suite.store) suite.store = std::make_shared<MemoryPreferenceStore>();
     return suite.store;
 }
@@ -528,9 +543,18 @@ PreferenceStore& standardPreferences() { return *standardStore(); }
 PreferenceStore& groupPreferences() {
     Suite& suite = groupSuite();
     std::lock_guard lock(suite.mutex);
-    if (!suite.store) suite.store = openFileStore("group.veltrano.Novra.json");
+    if (!suite.store) suite.store = openFileStore("group.veltrano.Novra.json", suite.unusable);
     if (!suite.store) suite.store = standardStore();
     return *suite.store;
+}
+
+std::vector<UnusablePreferenceFile> unusablePreferenceFiles() {
+    std::vector<UnusablePreferenceFile> files;
+    for (Suite* suite : {&standardSuite(), &groupSuite()}) {
+        std::lock_guard lock(suite->mutex);
+        if (suite->unusable) files.push_back(*suite->unusable);
+    }
+    return files;
 }
 
 void setStandardPreferencesForTesting(std::shared_ptr<PreferenceStore> store) {

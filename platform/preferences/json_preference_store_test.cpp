@@ -435,6 +435,7 @@ TEST_F(ProcessPreferencesTest, SuitesLiveInTheirFilesAndCanBeSwappedForTests) {
 
     EXPECT_EQ(JsonPreferenceStore(dir_ / "novra/standard.json").stringValue("where"), "standard");
     EXPECT_EQ(JsonPreferenceStore(dir_ / "novra/group.veltrano.Novra.json").stringValue("where"), "group");
+    EXPECT_TRUE(unusablePreferenceFiles().empty());
 
     auto replacement = std::make_shared<MemoryPreferenceStore>();
     setStandardPreferencesForTesting(replacement);
@@ -462,6 +463,22 @@ TEST_F(ProcessPreferencesTest, OversizedFilesAreSetAsideAndBothSuitesStartEmptyF
     EXPECT_EQ(JsonPreferenceStore(dir_ / "novra/group.veltrano.Novra.json").integerValue("k"), 2);
     EXPECT_EQ(sizeOfOnly(dir_ / "novra", "standard.json.corrupt-"), 64LL << 30);
     EXPECT_EQ(sizeOfOnly(dir_ / "novra", "group.veltrano.Novra.json.corrupt-"), 64LL << 30);
+
+    // Both are named, with where each went, for the application to tell the user.
+    const std::vector<UnusablePreferenceFile> unusable = unusablePreferenceFiles();
+    ASSERT_EQ(unusable.size(), 2u);
+    const std::vector<std::string> names = {"standard.json", "group.veltrano.Novra.json"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(unusable[i].path, dir_ / ("novra/" + names[i]));
+        ASSERT_TRUE(unusable[i].setAsideAs.has_value());
+        EXPECT_TRUE(unusable[i].setAsideAs->starts_with(unusable[i].path + ".corrupt-"))
+            << *unusable[i].setAsideAs;
+        EXPECT_EQ(sizeOfOnly(dir_ / "novra", names[i] + ".corrupt-"),
+                  std::filesystem::file_size(*unusable[i].setAsideAs));
+    }
+    setStandardPreferencesForTesting(nullptr);
+    setGroupPreferencesForTesting(nullptr);
+    EXPECT_TRUE(unusablePreferenceFiles().empty()) << "a store replaced for testing has none";
 }
 
 TEST_F(ProcessPreferencesTest, UnusableFilesFallBackToMemoryAndTheGroupToTheStandardSuite) {
@@ -475,6 +492,9 @@ TEST_F(ProcessPreferencesTest, UnusableFilesFallBackToMemoryAndTheGroupToTheStan
     EXPECT_EQ(standard.integerValue("k"), 1);
     EXPECT_EQ(&groupPreferences(), &standard);
     EXPECT_EQ(entriesOf(dir_ / "novra/standard.json"), std::set<std::string>{});
+    EXPECT_EQ(unusablePreferenceFiles(), (std::vector<UnusablePreferenceFile>{
+                                             {dir_ / "novra/standard.json", std::nullopt},
+                                             {dir_ / "novra/group.veltrano.Novra.json", std::nullopt}}));
 }
 
 }  // namespace

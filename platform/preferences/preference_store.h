@@ -109,6 +109,8 @@ public:
     void remove(const std::string& key) override;
 
     const std::string& filePath() const;
+    // Where the file was set aside when the store was made, or none when it was used (or missing).
+    const std::optional<std::string>& setAsideAs() const;
     // Reads the file again (another process may have written it). When it cannot be read, the values
     // in memory stay and nothing is written until a later reload succeeds, so the file is never
     // replaced by a store that could not see it. Never throws.
@@ -132,5 +134,18 @@ PreferenceStore& standardPreferences();
 PreferenceStore& groupPreferences();
 void setStandardPreferencesForTesting(std::shared_ptr<PreferenceStore> store);
 void setGroupPreferencesForTesting(std::shared_ptr<PreferenceStore> store);
+
+// A preference file a suite could not use when it was opened: set aside (`setAsideAs` names where it
+// went, and the suite started empty), or left where it is while the suite lives in memory.
+struct UnusablePreferenceFile {
+    std::string path;
+    std::optional<std::string> setAsideAs;
+
+    friend bool operator==(const UnusablePreferenceFile&, const UnusablePreferenceFile&) = default;
+};
+
+// The files of the standard and group suites opened so far that could not be used, standard first, so
+// the application can tell the user. A suite replaced for testing has none.
+std::vector<UnusablePreferenceFile> unusablePreferenceFiles();
 
 }  // namespace novra

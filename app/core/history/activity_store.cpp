@@ -33,10 +33,13 @@ Date dateFromNanosecondsSince1970(std::int64_t nanoseconds) {
 }
 
 // A history file moved, replaced or deleted under an open connection still takes writes (into the moved
-// file, or into one no longer at the history's path) and reports them saved: such a write must fail.
+// file, or into one no longer at the history's path) and reports them saved, and so does one overwritten in
+// place, whose entries can never be read back: such a write must fail.
 void commitToTheHistoryFile(SqliteConnection& db, SqliteTransaction& transaction, const std::string& path) {
     if (db.fileHasMoved())
         throw SqliteError("the history file was moved, replaced or deleted (" + path + ")");
+    if (!db.fileHeaderIsIntact())
+        throw SqliteError("the history file was overwritten and is no longer a database (" + path + ")");
     transaction.commit();
 }
 
@@ -93,6 +96,21 @@ bool ActivityStore::recordPendingPermanent(const std::string& path, RemovalMode 
         std::int64_t rowID = connection().lastInsertRowID();
         commitToTheHistoryFile(connection(), transaction, container_->path());
         pendingIntents_[pendingKey(sessionID, path)] = rowID;
+        return true;
+    } catch (const std::exception& error) {
+        return reportSaveFailure(error);
+    }
+}
+
+bool ActivityStore::recordSessionStart(const Uuid& sessionID) {
+    std::lock_guard lock(mutex_);
+    try {
+        SqliteTransaction transaction(connection());
+        connection()
+            .prepare("INSERT OR REPLACE INTO history_meta (key, value) VALUES ('lastSessionStart', ?)")
+            .bind(1, std::string_view(sessionID.toString()))
+            .run();
+        commitToTheHistoryFile(connection(), transaction, container_->path());
         return true;
     } catch (const std::exception& error) {
         return reportSaveFailure(error);

@@ -39,6 +39,10 @@ public:
     // (sessionID, path) until recordOutcome settles it. False, and nothing remembered, when it was not saved.
     bool recordPendingPermanent(const std::string& path, RemovalMode mode,
                                 std::optional<std::int64_t> sizeInBytes, const Uuid& sessionID);
+    // Writes that the run of `sessionID` starts (the session's start record, kept with the schema version,
+    // not among the entries), through the same file and checks as every entry: a history that cannot take
+    // it is found before the run touches anything. False when it was not saved: the fault is logged.
+    bool recordSessionStart(const Uuid& sessionID);
     // Saves one entry on its own. False when it was not saved: the fault is logged and nothing is kept.
     bool insert(const ActivityRecord& record);
     // Saves the item's final entry. For `removedPermanently` the pending entry of the same session and path,

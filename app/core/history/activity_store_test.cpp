@@ -304,9 +304,16 @@ TEST_F(ActivityStoreTest, WritesFailOnceTheHistoryFileIsNoLongerTheOneOpen) {
     struct Case {
         const char* name;
         std::function<void()> change;
+        std::string fault = "the history file was moved, replaced or deleted";
     };
     const Case cases[] = {
         {"moved away", [&] { fs::rename(path, path + ".moved"); }},
+        {"overwritten in place",
+         [&] {
+             std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+             file.write("not a database!!", 16);
+         },
+         "the history file was overwritten and is no longer a database"},
         {"replaced by another history",
          [&] {
              HistoryContainer other(dir / "other.sqlite3");
@@ -339,7 +346,7 @@ TEST_F(ActivityStoreTest, WritesFailOnceTheHistoryFileIsNoLongerTheOneOpen) {
                                         item.sizeInBytes, OperationOutcome::trashed(), run.sessionID())));
         EXPECT_EQ(openStore->clearHistory(), std::nullopt);
 
-        const std::string moved = "the history file was moved, replaced or deleted (" + path + ")";
+        const std::string moved = c.fault + " (" + path + ")";
         EXPECT_THAT(log.faults(), ElementsAre("Falha ao salvar registro de atividade: " + moved,
                                               "Falha ao salvar registro de atividade: " + moved,
                                               "Falha ao salvar registro de atividade: " + moved,

@@ -102,13 +102,16 @@ std::string historyContainerPath() {
     return historyContainerPath(std::getenv("XDG_DATA_HOME"), processHomeDirectory());
 }
 
-std::shared_ptr<HistoryContainer> openHistoryContainerOrExit(const std::string& path) {
+std::shared_ptr<HistoryContainer> openHistoryContainerOrExit(
+    const std::string& path, const std::function<void(const std::string& error)>& tellUser) {
     try {
         return std::make_shared<HistoryContainer>(path);
     } catch (const std::exception& error) {
         std::fputs("Could not create ModelContainer: ", stderr);
         std::fputs(error.what(), stderr);
         std::fputc('\n', stderr);
+        std::fflush(stderr);
+        if (tellUser) tellUser(error.what());
         std::exit(EXIT_FAILURE);
     }
 }

@@ -3,6 +3,7 @@
 // ActivityStore. Holding one means the file exists with the current schema; each store opens its own
 // connection to it.
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,8 +36,10 @@ std::string historyContainerPath();
 std::string historyContainerPath(const char* xdgDataHome, const std::string& home);
 
 // For start-up: the container at `path`, or, when it cannot be created, "Could not create
-// ModelContainer: <error>" on standard error and the end of the process (exit status 1).
+// ModelContainer: <error>" on standard error, `tellUser` (when given) called with the error, and the end
+// of the process (exit status 1).
 std::shared_ptr<HistoryContainer> openHistoryContainerOrExit(
-    const std::string& path = historyContainerPath());
+    const std::string& path = historyContainerPath(),
+    const std::function<void(const std::string& error)>& tellUser = {});
 
 }  // namespace novra

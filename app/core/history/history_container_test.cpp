@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -93,6 +94,11 @@ TEST(HistoryContainerDeathTest, StartUpEndsTheProcessWhenTheFileCannotBeCreated)
     std::filesystem::create_directory(dir / "taken");
     EXPECT_EXIT(openHistoryContainerOrExit(dir / "taken"), ::testing::ExitedWithCode(1),
                 "^Could not create ModelContainer: unable to open database file \\(.*/taken\\)");
+    // The user is told too, with the same error, before the end.
+    EXPECT_EXIT(openHistoryContainerOrExit(
+                    dir / "taken",
+                    [](const std::string& error) { std::fprintf(stderr, "told: %s\n", error.c_str()); }),
+                ::testing::ExitedWithCode(1), "\ntold: unable to open database file \\(.*/taken\\)\n$");
 }
 
 TEST(HistoryContainerPathTest, UsesAnAbsoluteDataHomeElseTheHomeFolder) {

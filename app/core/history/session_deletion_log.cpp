@@ -7,6 +7,8 @@ namespace novra {
 SessionDeletionLog::SessionDeletionLog(std::shared_ptr<ActivityStore> store, Uuid sessionID)
     : store_(std::move(store)), sessionID_(sessionID) {}
 
+bool SessionDeletionLog::recordStart() { return store_->recordSessionStart(sessionID_); }
+
 bool SessionDeletionLog::recordPendingPermanent(const std::string& path) {
     return store_->recordPendingPermanent(path, RemovalMode::permanent, std::nullopt, sessionID_);
 }

@@ -12,6 +12,9 @@ namespace novra {
 class DeletionLogging {
 public:
     virtual ~DeletionLogging() = default;
+    // Records that the run is about to handle its first item, proving the history takes entries now.
+    // False when that was not saved: the run must then touch nothing.
+    virtual bool recordStart() = 0;
     // Records that the permanent deletion of `path` is about to start. False when that was not saved: the
     // deletion must then not happen.
     virtual bool recordPendingPermanent(const std::string& path) = 0;
@@ -24,6 +27,8 @@ public:
     // One log per run, with a fresh identifier (Uuid::random()).
     SessionDeletionLog(std::shared_ptr<ActivityStore> store, Uuid sessionID);
 
+    // The session's start record (ActivityStore::recordSessionStart).
+    bool recordStart() override;
     // Pending entry with mode "permanent", no size and this log's session.
     bool recordPendingPermanent(const std::string& path) override;
     bool recordOutcome(const Candidate& candidate, const OperationOutcome& outcome) override;

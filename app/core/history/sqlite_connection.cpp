@@ -1,5 +1,6 @@
 #include "app/core/history/sqlite_connection.h"
 
+#include <cstring>
 #include <utility>
 
 namespace novra {
@@ -44,6 +45,19 @@ bool SqliteConnection::fileHasMoved() const {
     int moved = 1;
     if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return true;
     return moved != 0;
+}
+
+bool SqliteConnection::fileHeaderIsIntact() const {
+    // The header SQLite itself never rewrites: the first 16 bytes of every database file.
+    static constexpr char kHeader[16] = "SQLite format 3";
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    char header[sizeof kHeader] = {};
+    // Read past the page cache, from the file's own descriptor: a short read is an error here too.
+    if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) return false;
+    return std::memcmp(header, kHeader, sizeof header) == 0;
 }
 
 SqliteStatement::SqliteStatement(SqliteConnection& connection, sqlite3_stmt* statement)

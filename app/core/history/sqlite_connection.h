@@ -37,6 +37,10 @@ public:
     // False when the file at the path the connection was opened with is still the file it holds open;
     // true when it was moved away, replaced, deleted or turned into something else, or SQLite cannot tell.
     bool fileHasMoved() const;
+    // True when the file the connection holds open still begins with SQLite's header ("SQLite format 3"
+    // and a NUL), read from the file itself; false when it was overwritten in place, cut short or cannot
+    // be read.
+    bool fileHeaderIsIntact() const;
 
 private:
     friend class SqliteStatement;

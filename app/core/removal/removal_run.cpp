@@ -17,6 +17,7 @@ class RemovalRun::WatchedLog final : public DeletionLogging {
 public:
     explicit WatchedLog(std::shared_ptr<DeletionLogging> inner) : inner_(std::move(inner)) {}
 
+    bool recordStart() override { return noteResult(inner_->recordStart()); }
     bool recordPendingPermanent(const std::string& path) override {
         return noteResult(inner_->recordPendingPermanent(path));
     }
@@ -70,6 +71,15 @@ std::vector<OperationResult> RemovalRun::handle(const std::vector<Candidate>& it
     for (const Candidate& candidate : items) {
         if (!mayGoOn()) break;
         if (wanted && !wanted(candidate)) continue;
+        // A history that cannot take an entry now is found before anything is touched, not after the
+        // first item went without its record.
+        if (log_ && !started_) {
+            started_ = true;
+            if (!log_->recordStart()) {
+                historyFailed_ = true;
+                break;
+            }
+        }
         std::optional<OperationOutcome> refusal = keptInPlaceRefusal(candidate, kept_);
         const OperationOutcome outcome =
             refusal ? std::move(*refusal) : coordinator_->remove(candidate, context);

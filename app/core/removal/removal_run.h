@@ -1,10 +1,12 @@
 #pragma once
 // The one loop of every removal run (the Clean screen and its quick clean, the maintenance sheets, the
 // Trash, the automatic cleanup): items strictly one at a time through one coordinator, each recorded in
-// the run's history session before the next starts. The run stops between items when asked, and right
-// after an item whose history entry (its record, or the pending entry of a permanent deletion) could not
-// be saved. An item that is, or holds, a path the run must leave in place is refused whole, untouched.
-// Also the two fixed texts every screen shows about the history, and what may go without a review.
+// the run's history session before the next starts. Before its first item the run writes the session's
+// start record, and touches nothing when that is not saved. The run stops between items when asked, and
+// right after an item whose history entry (its record, or the pending entry of a permanent deletion) could
+// not be saved: at most that one item goes without its record. An item that is, or holds, a path the run must
+// leave in place is refused whole, untouched. Also the two fixed texts every screen shows about the history,
+// and what may go without a review.
 
 #include <functional>
 #include <memory>
@@ -55,12 +57,14 @@ public:
                                     const PreferenceStore& preferences = standardPreferences());
 
     // Handles `items` in order in `context` while the run may go on, and answers their results in order.
+    // The first item the run handles at all is preceded by the start record.
     std::vector<OperationResult> handle(const std::vector<Candidate>& items, RemovalContext context,
                                         const Filter& wanted = {}, const Observer& handled = {});
 
     // False once a stop was asked for or a history entry could not be saved: nothing more is handled.
     bool mayGoOn() const { return !historyFailed_ && !stop_.stop_requested(); }
-    // A history entry could not be saved: the run stopped right after that item.
+    // A history entry could not be saved: the run stopped right after that item, or before its first
+    // when the start record was not saved.
     bool historyFailed() const { return historyFailed_; }
     bool stopRequested() const { return stop_.stop_requested(); }
 
@@ -76,6 +80,7 @@ private:
     std::stop_token stop_;
     PathSet kept_;
     bool historyFailed_ = false;
+    bool started_ = false;  // the start record was asked for
 };
 
 }  // namespace novra

@@ -1,20 +1,29 @@
 #include "app/core/removal/removal_run.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "app/core/history/activity_store.h"
+#include "app/core/history/history_container.h"
 #include "app/core/language/localized.h"
 #include "app/core/removal/application_roots.h"
 #include "app/core/removal/kept_in_place.h"
 #include "platform/trash/trash_folder.h"
 #include "tests/support/fixture_tree.h"
+#include "tests/support/run_as_nobody.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -23,10 +32,14 @@ namespace {
 using ::testing::ElementsAre;
 using Kind = OperationOutcome::Kind;
 
-// Keeps the path of every entry it is asked to save; from the n-th record on (1-based), or for every
-// pending entry, it answers that the entry was not saved.
+// Keeps the path of every entry it is asked to save; for the start record, from the n-th record on
+// (1-based), or for every pending entry, it answers that the entry was not saved.
 class FakeLog final : public DeletionLogging {
 public:
+    bool recordStart() override {
+        ++starts;
+        return !failStart;
+    }
     bool recordPendingPermanent(const std::string& path) override {
         pending.push_back(path);
         return !failPending;
@@ -36,8 +49,10 @@ public:
         return !(failRecordFrom && recorded.size() >= *failRecordFrom);
     }
 
+    bool failStart = false;
     bool failPending = false;
     std::optional<std::size_t> failRecordFrom;
+    int starts = 0;
     std::vector<std::string> pending;
     std::vector<std::string> recorded;
 };
@@ -98,30 +113,54 @@ std::vector<Kind> kinds(const std::vector<OperationResult>& results) {
 TEST(RemovalRunTest, ItemsGoOneAtATimeEachRecordedAndTheRunStopsWhereItMust) {
     struct Case {
         const char* name;
+        bool failStart;
         std::optional<std::size_t> failRecordFrom;
         // The stop is asked for once this many items were handled.
         std::optional<std::size_t> stopAfter;
         std::vector<Kind> outcomes;
         std::vector<std::string> recorded;
         bool historyFailed;
+        bool aMoved;
         bool cMoved;
     };
     const Case cases[] = {
         {"every item",
+         false,
          std::nullopt,
          std::nullopt,
          {Kind::trashed, Kind::refusedProtected, Kind::trashed},
          {"a", "b", "c"},
          false,
+         true,
          true},
         {"the second record is not saved",
+         false,
          2,
          std::nullopt,
          {Kind::trashed, Kind::refusedProtected},
          {"a", "b"},
          true,
+         true,
          false},
-        {"stopped after the first item", std::nullopt, 1, {Kind::trashed}, {"a"}, false, false},
+        {"the first record is not saved: that item alone went without one",
+         false,
+         1,
+         std::nullopt,
+         {Kind::trashed},
+         {"a"},
+         true,
+         true,
+         false},
+        {"the start record is not saved: nothing is touched",
+         true,
+         std::nullopt,
+         std::nullopt,
+         {},
+         {},
+         true,
+         false,
+         false},
+        {"stopped after the first item", false, std::nullopt, 1, {Kind::trashed}, {"a"}, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,6 +170,7 @@ TEST(RemovalRunTest, ItemsGoOneAtATimeEachRecordedAndTheRunStopsWhereItMust) {
         home.tree.file("b/other");
         home.tree.file("c");
         auto log = std::make_shared<FakeLog>();
+        log->failStart = c.failStart;
         log->failRecordFrom = c.failRecordFrom;
         std::stop_source stop;
         RemovalRun run(home.configuration(log), stop.get_token(), PathSet({home.tree.path("b/kept")}));
@@ -146,7 +186,8 @@ TEST(RemovalRunTest, ItemsGoOneAtATimeEachRecordedAndTheRunStopsWhereItMust) {
         EXPECT_EQ(log->recorded, c.recorded);
         EXPECT_EQ(run.historyFailed(), c.historyFailed);
         EXPECT_EQ(run.mayGoOn(), !c.historyFailed && !c.stopAfter);
-        EXPECT_FALSE(home.exists("a"));
+        EXPECT_EQ(log->starts, 1) << "one start record, before the first item";
+        EXPECT_EQ(home.exists("a"), !c.aMoved);
         // The folder holding a kept file is refused whole, with the reason every run gives.
         EXPECT_TRUE(home.exists("b/kept"));
         EXPECT_TRUE(home.exists("b/other"));
@@ -154,9 +195,100 @@ TEST(RemovalRunTest, ItemsGoOneAtATimeEachRecordedAndTheRunStopsWhereItMust) {
             EXPECT_EQ(results[1].outcome.text, localized(kHoldsKeptItemsText));
         }
         EXPECT_EQ(home.exists("c"), !c.cMoved);
-        // Nothing more once the run may not go on.
+        // Nothing more once the run may not go on; a run that goes on starts only once.
         if (!run.mayGoOn()) {
             EXPECT_TRUE(run.handle({home.item("c")}, RemovalContext::cleanup).empty());
+        } else {
+            home.tree.file("d");
+            EXPECT_THAT(kinds(run.handle({home.item("d")}, RemovalContext::cleanup)),
+                        ElementsAre(Kind::trashed));
+            EXPECT_EQ(log->starts, 1);
+        }
+    }
+}
+
+// Items a, b and c through one run over a real history that breaks before the run or right after a's
+// record: a history unusable before the run moves nothing; one that breaks during it leaves at most the
+// item in flight without its record, and nothing after the fault is reported saved.
+TEST(RemovalRunTest, AnUnusableHistoryMovesNothingAndABrokenOneKeepsOnlyTheItemInFlight) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        bool afterFirstItem;  // the history breaks once a is recorded, else before the run
+        bool asNobody;        // permissions decide, so the run must not be root's
+        std::function<void(const std::string& history)> breakHistory;
+    };
+    const auto overwriteHeader = [](const std::string& history) {
+        const int fd = ::open(history.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "not a database!!", 16, 0), 16);
+        ::close(fd);
+    };
+    const Case cases[] = {
+        {"the file was deleted", false, false, [](const std::string& history) { fs::remove(history); }},
+        {"the file cannot be written", false, true,
+         [](const std::string& history) { ASSERT_EQ(::chmod(history.c_str(), 0444), 0); }},
+        {"its folder cannot be written", false, true,
+         [](const std::string& history) {
+             ASSERT_EQ(::chmod(fs::path(history).parent_path().c_str(), 0555), 0);
+         }},
+        {"the disk takes no more", false, true,
+         [](const std::string&) {
+             // The file-size limit stands in for a full disk: a Trash entry fits, the history's files do not.
+             ::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{4096, 4096};
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+         }},
+        {"the file was overwritten in place", false, false, overwriteHeader},
+        {"the file is overwritten in place during the run", true, false, overwriteHeader},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        home.dir.allowOthers();
+        for (const char* name : {"a", "b", "c"}) home.tree.file(name);
+        const std::string history = home.dir / "data/novra/history.sqlite3";
+        { HistoryContainer made(history); }
+        if (c.asNobody) {
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home.dir.path()))
+                ASSERT_EQ(::lchown(entry.path().c_str(), test::kNobodyUid, test::kNobodyGid), 0);
+        }
+        std::string header(16, '\0');
+        std::ifstream(history, std::ios::binary).read(header.data(), 16);
+
+        const auto runOverTheHistory = [&] {
+            auto store = std::make_shared<ActivityStore>(std::make_shared<HistoryContainer>(history));
+            if (!c.afterFirstItem) c.breakHistory(history);
+            RemovalRun run(home.configuration(std::make_shared<SessionDeletionLog>(store, Uuid::random())),
+                           {});
+
+            const std::vector<OperationResult> results =
+                run.handle({home.item("a"), home.item("b"), home.item("c")}, RemovalContext::cleanup, {},
+                           [&](const OperationResult& result) {
+                               if (c.afterFirstItem && result.candidate.path == home.tree.path("a"))
+                                   c.breakHistory(history);
+                           });
+
+            EXPECT_TRUE(run.historyFailed());
+            EXPECT_EQ(home.exists("a"), !c.afterFirstItem);
+            EXPECT_EQ(home.exists("b"), !c.afterFirstItem) << "only the item in flight goes unrecorded";
+            EXPECT_TRUE(home.exists("c"));
+            EXPECT_EQ(results.size(), c.afterFirstItem ? 2u : 0u);
+        };
+        if (c.asNobody) {
+            test::runAsNobody(runOverTheHistory);
+        } else {
+            runOverTheHistory();
+        }
+
+        if (c.afterFirstItem) {
+            // With its header back, the file shows what was really saved: a, and nothing after the fault.
+            std::fstream(history, std::ios::binary | std::ios::in | std::ios::out).write(header.data(), 16);
+            std::vector<std::string> recorded;
+            for (const ActivityRecordSnapshot& entry :
+                 ActivityStore(std::make_shared<HistoryContainer>(history)).fetchSnapshots(10))
+                recorded.push_back(entry.path);
+            EXPECT_THAT(recorded, ElementsAre(home.tree.path("a")));
         }
     }
 }

@@ -29,6 +29,7 @@ constexpr std::string_view kTrashIsShortcut = "the Trash was replaced by a short
 constexpr std::string_view kCouldNotTrash = "Couldn’t move it to the Trash: %@";
 constexpr std::string_view kChangedSinceScan =
     "another item now stands at this path; it changed after the scan and was left in place";
+constexpr std::string_view kRewrittenSinceScan = "this file was changed after the scan and was left in place";
 constexpr std::string_view kNoHistory = "history unavailable; nothing was deleted for safety";
 constexpr std::string_view kHistoryNotSaved =
     "couldn't record the removal in the history; nothing was deleted";
@@ -54,12 +55,16 @@ bool entryIsMissing(const std::string& path) {
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
 }
 
-// False only when the entry at `path` could be examined and is not the one the scanner saw. An entry that
-// cannot be examined is left to the removal, which reports why it failed.
-bool isStillTheScannedEntry(const std::string& path, const fs::EntryIdentity& scanned) {
+// Why the entry at `path` is not what the scanner saw, or none. An entry that cannot be examined is left to
+// the removal, which reports why it failed; a content stamp the scan did not take is not compared.
+std::optional<std::string_view> changeSinceScan(const std::string& path, const fs::EntryIdentity& scanned) {
     std::error_code error;
     const std::optional<fs::EntryInfo> info = fs::entryInfo(path, error);
-    return !info || info->entryIdentity() == scanned;
+    if (!info) return std::nullopt;
+    const fs::EntryIdentity now = info->entryIdentity();
+    if (!now.sameEntry(scanned)) return kChangedSinceScan;
+    if (scanned.content && now.content != scanned.content) return kRewrittenSinceScan;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -115,9 +120,13 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
     // 5. Existence of the entry itself.
     if (entryIsMissing(candidate.path)) return OperationOutcome::skippedMissing();
 
-    // 6. The entry is still the one that was scanned: a file put in its place since is not ours to touch.
-    if (candidate.identity && !isStillTheScannedEntry(candidate.path, *candidate.identity))
-        return OperationOutcome::refusedProtected(text(kChangedSinceScan));
+    // 6. The entry is still the one that was scanned: a file put in its place since, or the file rewritten
+    // in place since, is not what the user chose.
+    if (candidate.identity) {
+        if (const std::optional<std::string_view> change =
+                changeSinceScan(candidate.path, *candidate.identity))
+            return OperationOutcome::refusedProtected(text(*change));
+    }
 
     // 7. Removal.
     if (!permanent) {

@@ -75,7 +75,8 @@ public:
     // parents, system components and protected identifiers (not when emptying the Trash; the identifier
     // is `owner` when given, else the item's name), the entry itself missing (a dangling link is not), the
     // entry no longer the one the scan saw (refused when the candidate carries an identity and another
-    // device, inode or kind stands at the path now), then the move to the Trash (the same checks run
+    // device, inode or kind stands at the path now, or the regular file there has another size or
+    // modification time than the scan saw), then the move to the Trash (the same checks run
     // again on the place the item's folder really has once it is open for the move) or, for a permanent
     // item directly in the Trash, the saved pending entry and the deletion inside the Trash opened for the
     // placement. `owner` is the bundle identifier of the application being uninstalled, given only with
@@ -103,7 +104,8 @@ public:
     // the identifier is empty, protected or malformed, the bundle is no ".app" inside an allowed folder, or
     // the application is running. Otherwise moves each candidate in order to the Trash when it is in Trash
     // mode and belongsExactlyToApp, refusing it otherwise; each item is recorded before the next starts.
-    // Stops before the next item when `stop` is requested or an entry could not be saved.
+    // Writes the log's start record first and handles nothing when it is not saved. Stops before the next
+    // item when `stop` is requested or an entry could not be saved.
     RunResults uninstall(const UninstallPlan& plan, const ResultHandler& onResult = {},
                          std::stop_token stop = {});
 

@@ -34,6 +34,7 @@ const std::string kOnlyFromTrash = "emptying the Trash only accepts items from t
 
 class AcceptingLog final : public DeletionLogging {
 public:
+    bool recordStart() override { return true; }
     bool recordPendingPermanent(const std::string&) override { return true; }
     bool recordOutcome(const Candidate&, const OperationOutcome&) override { return true; }
 };

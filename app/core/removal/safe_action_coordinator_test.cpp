@@ -45,6 +45,7 @@ const std::string kFiles = ".local/share/Trash/files";
 // Records every call; can be told to fail the pending entry, or every outcome from the n-th on.
 class FakeDeletionLog final : public DeletionLogging {
 public:
+    bool recordStart() override { return true; }
     bool recordPendingPermanent(const std::string& path) override {
         pending.push_back(path);
         if (beforePendingAnswer) beforePendingAnswer(path);
@@ -359,6 +360,7 @@ TEST(SafeActionCoordinatorTest, EachItemEndsWithTheOutcomeOfTheFirstCheckThatDec
 TEST(SafeActionCoordinatorTest, AnItemReplacedSinceTheScanIsLeftInPlace) {
     const std::string changed =
         "another item now stands at this path; it changed after the scan and was left in place";
+    const std::string rewritten = "this file was changed after the scan and was left in place";
     struct Case {
         std::string name;
         std::function<void(const TestHome&)> scanned;   // what the scan saw
@@ -396,6 +398,26 @@ TEST(SafeActionCoordinatorTest, AnItemReplacedSinceTheScanIsLeftInPlace) {
              fs::create_symlink(home / "precious/thesis.txt", home / "cache/blob");
          },
          "cache/blob", RemovalMode::trash, RemovalContext::cleanup, OperationOutcome::refusedProtected(changed)},
+        {"the file rewritten in place with other content",
+         aFile("cache/blob"),
+         [](const TestHome& home) { writeFile(home / "cache/blob", "new and longer content"); },
+         "cache/blob", RemovalMode::trash, RemovalContext::cleanup, OperationOutcome::refusedProtected(rewritten)},
+        {"the file written again at the same size",
+         aFile("cache/blob"),
+         [](const TestHome& home) {
+             writeFile(home / "cache/blob", "y");
+             test::setTimes(home / "cache/blob", std::chrono::system_clock::now() + std::chrono::seconds(5));
+         },
+         "cache/blob", RemovalMode::trash, RemovalContext::cleanup, OperationOutcome::refusedProtected(rewritten)},
+        {"a folder whose content changed is still the folder that was scanned",
+         aFile("cache/folder/inside"),
+         [](const TestHome& home) { writeFile(home / "cache/folder/added", "new"); },
+         "cache/folder", RemovalMode::trash, RemovalContext::cleanup, OperationOutcome::trashed()},
+        {"a file rewritten in the Trash after the confirmation",
+         inTrash("old.txt"),
+         [](const TestHome& home) { writeFile(home.files("old.txt"), "written again"); },
+         kFiles + "/old.txt", RemovalMode::permanent, RemovalContext::emptyTrash,
+         OperationOutcome::refusedProtected(rewritten)},
         {"another item in the Trash under the same name",
          inTrash("old.txt"),
          [](const TestHome& home) {

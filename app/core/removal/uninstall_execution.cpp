@@ -130,6 +130,11 @@ SafeActionCoordinator::RunResults SafeActionCoordinator::uninstall(const Uninsta
 
     RunResults run;
     std::lock_guard lock(mutex_);
+    // A history that cannot take an entry now must not see one item go without its record first.
+    if (config_.log && !plan.candidates.empty() && !stop.stop_requested() && !config_.log->recordStart()) {
+        run.historyFailed = true;
+        return run;
+    }
     for (const Candidate& candidate : plan.candidates) {
         if (stop.stop_requested()) {
             break;

@@ -26,6 +26,10 @@ const std::string kNotOwned = "item does not belong exactly to the selected app"
 
 class RecordingLog final : public DeletionLogging {
 public:
+    bool recordStart() override {
+        ++starts;
+        return !failStart;
+    }
     bool recordPendingPermanent(const std::string& path) override {
         pending.push_back(path);
         return true;
@@ -35,6 +39,8 @@ public:
         return !(failFrom && outcomes.size() >= *failFrom);
     }
 
+    bool failStart = false;  // the start record is not saved
+    int starts = 0;
     std::optional<std::size_t> failFrom;  // 1-based: this entry and the later ones are not saved
     std::vector<std::string> pending;
     std::vector<std::pair<std::string, OperationOutcome>> outcomes;
@@ -270,15 +276,29 @@ TEST_F(UninstallExecutionTest, StopsBetweenItemsWhenAskedOrWhenHistoryCannotBeSa
 
     EXPECT_EQ(stopped.results.size(), 3u);
     EXPECT_EQ(log->outcomes.size(), 3u);
+    EXPECT_EQ(log->starts, 1);
     EXPECT_TRUE(exists(candidates[3].path));
     EXPECT_TRUE(exists(candidates[4].path));
 
+    // A history that takes nothing before the first item: nothing is touched.
     log->outcomes.clear();
+    log->failStart = true;
+    const SafeActionCoordinator::RunResults unusable =
+        coordinator().uninstall(plan({candidates[3], candidates[4]}));
+    EXPECT_TRUE(unusable.historyFailed);
+    EXPECT_THAT(unusable.results, IsEmpty());
+    EXPECT_THAT(log->outcomes, IsEmpty());
+    EXPECT_TRUE(exists(candidates[3].path));
+    EXPECT_TRUE(exists(candidates[4].path));
+
+    // A history that breaks on the first record: that item alone went, the next stays.
+    log->failStart = false;
     log->failFrom = 1;
     const SafeActionCoordinator::RunResults unsaved =
         coordinator().uninstall(plan({candidates[3], candidates[4]}));
     EXPECT_TRUE(unsaved.historyFailed);
     EXPECT_EQ(unsaved.results.size(), 1u);
+    EXPECT_FALSE(exists(candidates[3].path));
     EXPECT_TRUE(exists(candidates[4].path));
 }
 
@@ -286,6 +306,7 @@ TEST_F(UninstallExecutionTest, AnEmptyPlanGivesNothingAndWritesNothing) {
     EXPECT_THAT(coordinator().uninstall(plan({})).results, IsEmpty());
     EXPECT_THAT(coordinator().uninstall(plan({}, "")).results, IsEmpty());
     EXPECT_THAT(log->outcomes, IsEmpty());
+    EXPECT_EQ(log->starts, 0);
 }
 
 }  // namespace

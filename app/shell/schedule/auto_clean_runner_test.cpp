@@ -216,6 +216,25 @@ TEST_F(AutoCleanRunnerTest, AHistoryThatCannotBeWrittenStopsTheRunBeforeTheNextI
         << posted[0].body;
 }
 
+TEST_F(AutoCleanRunnerTest, AHistoryUnusableBeforeTheRunMovesNothing) {
+    const std::string item = oldFile("Library/Logs/a.log");
+    std::filesystem::remove(container->path());
+
+    const std::optional<AutoCleanOutcome> outcome = makeRunner()->run();
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->itemCount, 0);
+    EXPECT_TRUE(outcome->historyFailed);
+    EXPECT_TRUE(exists(item));
+    EXPECT_FALSE(exists(inTrash(item)));
+    const std::vector<UserNotification> posted = poster->posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_TRUE(
+        posted[0].body.ends_with("The history could not be written, so Novra stopped; the remaining "
+                                 "items were left in place."))
+        << posted[0].body;
+}
+
 TEST_F(AutoCleanRunnerTest, ARunTakesPlaceOnlyWithAHistoryAndTheHomeGrantAndOneAtATime) {
     struct Case {
         const char* name;

@@ -90,11 +90,11 @@ int runCleanScanCommand(const std::vector<std::string>& arguments) {
             digest.add(model.selection().contains(item.id) ? '+' : '-');
         }
     }
-    std::printf(
-        "{\"candidates\": %zu, \"groups\": %zu, \"bytes\": %" PRId64 ", \"selected\": %zu, \"protected\": %zu, "
-        "\"review\": \"%016" PRIx64 "\", \"secondsToReview\": %.6f}\n",
-        model.candidates().size(), groups.size(), bytes, model.selection().size(), protectedCount,
-        digest.value(), seconds.count());
+    std::printf("{\"candidates\": %zu, \"groups\": %zu, \"bytes\": %" PRId64
+                ", \"selected\": %zu, \"protected\": %zu, "
+                "\"review\": \"%016" PRIx64 "\", \"secondsToReview\": %.6f}\n",
+                model.candidates().size(), groups.size(), bytes, model.selection().size(), protectedCount,
+                digest.value(), seconds.count());
     return 0;
 }
 

@@ -305,6 +305,8 @@ TEST_F(CleanReviewViewTest, AHundredThousandRowsOpenAndScrollToTheEnd) {
     ASSERT_EQ(page.listModel()->rowCount(), 100'002);
     EXPECT_TRUE(page.listView()->uniformItemSizes());
     QListView* list = page.listView();
+    // The list lays its rows out on the next turn of the event loop, as before any scroll a user makes.
+    QCoreApplication::processEvents();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
     const QModelIndex last = page.listModel()->index(100'001);

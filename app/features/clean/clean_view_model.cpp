@@ -258,11 +258,11 @@ void CleanViewModel::takeScanBatch() {
     }
     if (events.empty()) return;
     candidates_.reserve(candidates_.size() + events.size());
-    for (const CleanScanner::Event& event : events) {
+    for (CleanScanner::Event& event : events) {
         if (event.isCandidate()) {
-            const Candidate& candidate = event.candidate();
+            Candidate& candidate = event.candidate();
             if (isSafeWithoutReview(candidate)) selection_.insert(candidate.id);
-            candidates_.push_back(candidate);
+            candidates_.push_back(std::move(candidate));
         } else if (std::find(inaccessibleRoots_.begin(), inaccessibleRoots_.end(),
                              event.inaccessibleRoot()) == inaccessibleRoots_.end()) {
             inaccessibleRoots_.push_back(event.inaccessibleRoot());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace novra {
 
@@ -104,7 +105,9 @@ std::optional<std::int64_t> benchFindingCount(const std::vector<std::string>& ar
     return count;
 }
 
-CleanReviewFixture::CleanReviewFixture(std::int64_t count)
+CleanReviewFixture::CleanReviewFixture(std::int64_t count) : CleanReviewFixture(streamingSources(count)) {}
+
+CleanReviewFixture::CleanReviewFixture(CleanSources sources)
     : maintenance(preferences, widgets, sounds, runs, nullptr, quietMaintenance()),
       model(CleanServices{.preferences = preferences,
                           .widgets = widgets,
@@ -112,7 +115,7 @@ CleanReviewFixture::CleanReviewFixture(std::int64_t count)
                           .removalRuns = runs,
                           .maintenance = maintenance,
                           .dashboard = nullptr},
-            streamingSources(count)) {}
+            std::move(sources)) {}
 
 bool CleanReviewFixture::scanToReview() {
     QEventLoop loop;

@@ -1,6 +1,7 @@
 #pragma once
-// What the two Clean review benchmarks share: the count argument, and the Clean screen's model fed by a
-// scanner stand-in that streams generated findings over 60 categories, with finders that find nothing.
+// What the Clean benchmarks share: the count argument, and the Clean screen's model, fed either by a
+// scanner stand-in that streams generated findings over 60 categories with finders that find nothing, or
+// by the live scanner and finders.
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +24,10 @@ std::optional<std::int64_t> benchFindingCount(const std::vector<std::string>& ar
 // Needs a Qt application object. The findings come from a producer thread, as the scanner's do.
 class CleanReviewFixture {
 public:
+    // The scanner stand-in streaming `count` findings.
     explicit CleanReviewFixture(std::int64_t count);
+    // The model over `sources` (empty members take the live ones).
+    explicit CleanReviewFixture(CleanSources sources);
 
     // Starts the scan and runs the event loop until the model leaves scanning; whether it reached the review.
     bool scanToReview();

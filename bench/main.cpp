@@ -1,7 +1,8 @@
 // novra-bench: runs one engine on a folder and prints one JSON object with its figures, for the scripts
 // beside it that compare the engines with other tools; `snapshot` times one sample of the machine;
 // `clean-review` times the Clean screen's model from a scan of many findings to its review;
-// `clean-review-view` times its review opening and scrolling the list of every path.
+// `clean-review-view` times its review opening and scrolling the list of every path; `clean-scan` times
+// that model's whole scan of a home folder, from pressing Clean Up to its review.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "bench/clean_review_command.h"
 #include "bench/clean_review_view_command.h"
+#include "bench/clean_scan_command.h"
 #include "bench/dupes_command.h"
 #include "bench/scan_command.h"
 #include "bench/snapshot_command.h"
@@ -49,6 +51,7 @@ constexpr Command kCommands[] = {
     {"snapshot", novra::runSnapshotCommand},
     {"clean-review", novra::runCleanReviewCommand},
     {"clean-review-view", novra::runCleanReviewViewCommand},
+    {"clean-scan", novra::runCleanScanCommand},
 };
 
 }  // namespace

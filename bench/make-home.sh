@@ -6,7 +6,9 @@
 # of files in hundreds of folders), and the rule folders that lie inside other rule folders (the browsers'
 # caches inside the caches folder) are filled like any other. Some files have a second hard link and some
 # folders hold symbolic links. Every entry of a rule folder was last changed 200 days ago, so that every
-# age filter of the catalog lets it through; every byte is written (no sparse files).
+# age filter of the catalog lets it through; every byte is written (no sparse files). Outside the rule
+# folders lie a few dozen installers (some in Downloads, most deep in the user's own folders, one hidden)
+# and a few data folders of applications that are not installed, for the Clean screen's other searches.
 #
 # usage: bench/make-home.sh DIR      (HOME_SCALE=0.5 halves the number of entries)
 set -euo pipefail
@@ -110,8 +112,26 @@ for n in range(int(3000 * scale)):
 for name in ("movie.download", "setup.part", "notes.txt"):
     file(os.path.join(root, "Downloads", name))
 
-# Every entry of a rule folder is old enough for every age filter.
+# Installers and archives: in Downloads, at any depth in the user's own folders, and one hidden.
+for name in ("Setup-2.3.dmg", "tool.pkg", "archive.zip", "Player.iso", "notes.zip.txt"):
+    file(os.path.join(root, "Downloads", name))
+for n in range(int(40 * scale)):
+    sub = os.path.join(root, "Documents", "projects", f"p{n:03d}", "build")
+    folder(sub)
+    file(os.path.join(sub, f"Release-{n}.{('dmg', 'pkg', 'iso', 'xip', 'zip')[n % 5]}"))
+    file(os.path.join(sub, "readme.txt"))
+folder(os.path.join(root, "Documents", ".hidden"))
+file(os.path.join(root, "Documents", ".hidden", "old.dmg"))
+
 old = time.time() - 200 * 86400
+# Data folders of applications that are not installed, old enough to be leftovers.
+for n in range(int(10 * scale)):
+    data = os.path.join(root, "Library", "Application Support", f"com.removed.app{n:02d}")
+    folder(data)
+    file(os.path.join(data, "state.db"))
+    os.utime(data, (old, old))
+
+# Every entry of a rule folder is old enough for every age filter.
 for relative in rule_folders:
     base = os.path.join(root, relative)
     for name in os.listdir(base):

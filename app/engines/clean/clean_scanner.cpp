@@ -104,7 +104,7 @@ ScanResult<std::vector<Candidate>> CleanScanner::scan(std::vector<CleanRule> rul
     std::vector<Candidate> candidates;
     // The stop reaches the producer, which ends the stream after what it found: nothing is dropped here.
     while (std::optional<Event> event = stream.receive()) {
-        if (event->isCandidate()) candidates.push_back(event->candidate());
+        if (event->isCandidate()) candidates.push_back(std::move(event->candidate()));
     }
     return control.finish(std::move(candidates));
 }

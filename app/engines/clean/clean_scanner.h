@@ -45,6 +45,7 @@ public:
         bool isCandidate() const { return std::holds_alternative<Candidate>(value_); }
         // The payload of the matching case; calling the other one is a programming error.
         const Candidate& candidate() const { return std::get<Candidate>(value_); }
+        Candidate& candidate() { return std::get<Candidate>(value_); }
         const std::string& inaccessibleRoot() const { return std::get<InaccessibleRoot>(value_).path; }
 
         friend bool operator==(const Event&, const Event&) = default;

@@ -307,6 +307,8 @@ TEST_F(CleanReviewViewTest, AHundredThousandRowsOpenAndScrollToTheEnd) {
     EXPECT_EQ(page.listCount()->text(), "100,000") << "the count groups its digits";
     EXPECT_TRUE(page.listView()->uniformItemSizes());
     QListView* list = page.listView();
+    // The list lays its rows out on the next turn of the event loop, as before any scroll a user makes.
+    QCoreApplication::processEvents();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
     const QModelIndex last = page.listModel()->index(100'001);

@@ -169,6 +169,10 @@ void CleanViewModel::startScan() {
     auto progress = std::make_shared<ScanProgress>();
     scanProgress_ = progress;
     scanBatchTimer_.start();
+    streamEnded_ = false;
+    foundLeftovers_.reset();
+    leftoversAdded_ = false;
+    foundInstallers_.reset();
     // The worker only hands the events over; the main thread takes them in batches, so the scanner never
     // waits for the interface and the interface never redraws once per finding.
     runCancellableDetached(
@@ -187,6 +191,31 @@ void CleanViewModel::startScan() {
             return true;
         },
         [this, scan](bool) { scanStreamEnded(scan); }, *sources_.readingPool);
+    // The leftover and installer searches run alongside the catalog scan; what they find is added after
+    // the catalog's findings, in that order, once those are all in (scanStepDone).
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop.get_token(), this,
+        [find = sources_.findLeftovers](std::stop_token token) { return find(token); },
+        [this, scan](ScanResult<std::vector<Candidate>> leftovers) {
+            if (!isCurrentScan(scan)) return;
+            foundLeftovers_ = std::move(leftovers);
+            scanStepDone();
+        },
+        *sources_.readingPool);
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop.get_token(), this,
+        [find = sources_.findInstallers](std::stop_token token) {
+            ScanResult<std::vector<InstallerFile>> found = find(token);
+            ScanResult<std::vector<Candidate>> items{.value = {}, .stopped = found.stopped};
+            for (const InstallerFile& file : found.value) items.value.push_back(installerCandidate(file));
+            return items;
+        },
+        [this, scan](ScanResult<std::vector<Candidate>> installers) {
+            if (!isCurrentScan(scan)) return;
+            foundInstallers_ = std::move(installers);
+            scanStepDone();
+        },
+        *sources_.readingPool);
 }
 
 void CleanViewModel::startQuickClean() {
@@ -203,6 +232,8 @@ void CleanViewModel::stopScan() {
 }
 
 void CleanViewModel::endStoppedScan() {
+    // A search still under way is of no use any more.
+    if (scanTask_) scanTask_->request_stop();
     scanBatchTimer_.stop();
     scanInbox_.reset();
     scanTask_.reset();
@@ -227,11 +258,11 @@ void CleanViewModel::takeScanBatch() {
     }
     if (events.empty()) return;
     candidates_.reserve(candidates_.size() + events.size());
-    for (const CleanScanner::Event& event : events) {
+    for (CleanScanner::Event& event : events) {
         if (event.isCandidate()) {
-            const Candidate& candidate = event.candidate();
+            Candidate& candidate = event.candidate();
             if (isSafeWithoutReview(candidate)) selection_.insert(candidate.id);
-            candidates_.push_back(candidate);
+            candidates_.push_back(std::move(candidate));
         } else if (std::find(inaccessibleRoots_.begin(), inaccessibleRoots_.end(),
                              event.inaccessibleRoot()) == inaccessibleRoots_.end()) {
             inaccessibleRoots_.push_back(event.inaccessibleRoot());
@@ -244,38 +275,22 @@ void CleanViewModel::scanStreamEnded(std::uint64_t scan) {
     if (!isCurrentScan(scan)) return;
     takeScanBatch();
     scanBatchTimer_.stop();
-    runCancellableDetached(
-        TaskPriority::userInitiated, scanTask_->get_token(), this,
-        [find = sources_.findLeftovers](std::stop_token token) { return find(token); },
-        [this, scan](ScanResult<std::vector<Candidate>> leftovers) {
-            leftoversFound(scan, std::move(leftovers));
-        },
-        *sources_.readingPool);
+    streamEnded_ = true;
+    scanStepDone();
 }
 
-void CleanViewModel::leftoversFound(std::uint64_t scan, ScanResult<std::vector<Candidate>> leftovers) {
-    if (!isCurrentScan(scan)) return;
-    appendUnselected(std::move(leftovers.value));
-    // A search that came back stopped leaves the scan incomplete: what was found is reviewed as such.
-    if (leftovers.stopped) return endStoppedScan();
-    runCancellableDetached(
-        TaskPriority::userInitiated, scanTask_->get_token(), this,
-        [find = sources_.findInstallers](std::stop_token token) {
-            ScanResult<std::vector<InstallerFile>> found = find(token);
-            ScanResult<std::vector<Candidate>> items{.value = {}, .stopped = found.stopped};
-            for (const InstallerFile& file : found.value) items.value.push_back(installerCandidate(file));
-            return items;
-        },
-        [this, scan](ScanResult<std::vector<Candidate>> installers) {
-            installersFound(scan, std::move(installers));
-        },
-        *sources_.readingPool);
-}
-
-void CleanViewModel::installersFound(std::uint64_t scan, ScanResult<std::vector<Candidate>> installers) {
-    if (!isCurrentScan(scan)) return;
-    appendUnselected(std::move(installers.value));
-    if (installers.stopped) return endStoppedScan();
+void CleanViewModel::scanStepDone() {
+    if (!streamEnded_ || !foundLeftovers_) return;
+    if (!leftoversAdded_) {
+        leftoversAdded_ = true;
+        appendUnselected(std::move(foundLeftovers_->value));
+        // A search that came back stopped leaves the scan incomplete: what was found is reviewed as such,
+        // without what a later search found.
+        if (foundLeftovers_->stopped) return endStoppedScan();
+    }
+    if (!foundInstallers_) return;
+    appendUnselected(std::move(foundInstallers_->value));
+    if (foundInstallers_->stopped) return endStoppedScan();
     finishScan();
 }
 

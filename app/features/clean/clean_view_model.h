@@ -149,7 +149,8 @@ public:
     void configure(std::shared_ptr<const HistoryContainer> container);
     // Starts a scan unless one is running: plays Tink, empties the findings, loads the catalog (a
     // failure returns to idle with its message and Basso), then streams the catalog's findings,
-    // preselecting the low-risk unprotected ones, and adds leftovers and installers unselected.
+    // preselecting the low-risk unprotected ones, while the leftover and installer searches run; their
+    // findings are added unselected once the catalog's are all in, leftovers first.
     void startScan();
     // Starts a scan in the quick-clean flow; a running scan goes on in that flow.
     void startQuickClean();
@@ -251,8 +252,9 @@ private:
     // Scan steps, each on the main thread.
     void takeScanBatch();
     void scanStreamEnded(std::uint64_t scan);
-    void leftoversFound(std::uint64_t scan, ScanResult<std::vector<Candidate>> leftovers);
-    void installersFound(std::uint64_t scan, ScanResult<std::vector<Candidate>> installers);
+    // Adds what the leftover and then the installer search found once the catalog's findings are all in,
+    // and ends the scan when everything is.
+    void scanStepDone();
     void finishScan();
     // Ends the scan as a stopped one: the review of what was found, or idle when nothing was.
     void endStoppedScan();
@@ -298,6 +300,12 @@ private:
     // Shared with the scan's worker, which keeps it alive until the scanner has returned.
     std::shared_ptr<ScanProgress> scanProgress_;
     QTimer scanBatchTimer_;
+    // The steps of the running scan that have ended: the catalog's stream, and the leftover and installer
+    // searches (whose findings wait here until the catalog's are in).
+    bool streamEnded_ = false;
+    std::optional<ScanResult<std::vector<Candidate>>> foundLeftovers_;
+    bool leftoversAdded_ = false;
+    std::optional<ScanResult<std::vector<Candidate>>> foundInstallers_;
     // The running Trash reading of the quick clean.
     std::stop_source trashRead_;
     // The running removal: its stop source and identity; none once cancelled.

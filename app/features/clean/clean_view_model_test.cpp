@@ -743,13 +743,13 @@ TEST_F(CleanViewModelTest, AFinderThatComesBackStoppedOpensAPartialReviewOfWhatW
         const char* name;
         bool leftoversStopped;
         bool installersStopped;
+        // A stopped leftover search leaves out what the installer search (run alongside) found.
         std::vector<std::string> listed;
-        int installerSearches;
     };
     const Case cases[] = {
-        {"whole", false, false, {"/h/cache", "/h/leftover", "/h/Downloads/setup.deb"}, 1},
-        {"leftovers stopped", true, false, {"/h/cache", "/h/leftover"}, 0},
-        {"installers stopped", false, true, {"/h/cache", "/h/leftover", "/h/Downloads/setup.deb"}, 1},
+        {"whole", false, false, {"/h/cache", "/h/leftover", "/h/Downloads/setup.deb"}},
+        {"leftovers stopped", true, false, {"/h/cache", "/h/leftover"}},
+        {"installers stopped", false, true, {"/h/cache", "/h/leftover", "/h/Downloads/setup.deb"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -778,11 +778,56 @@ TEST_F(CleanViewModelTest, AFinderThatComesBackStoppedOpensAPartialReviewOfWhatW
         EXPECT_EQ(clean->phase(), Phase::review);
         EXPECT_EQ(clean->isPartialScan(), c.leftoversStopped || c.installersStopped);
         EXPECT_EQ(paths(clean->candidates()), c.listed);
-        EXPECT_EQ(installerSearches, c.installerSearches);
+        EXPECT_EQ(installerSearches, 1);
         // Only a whole scan is announced as complete.
         const bool popped = std::count(sounds.played.begin(), sounds.played.end(), SystemSound::pop) > 0;
         EXPECT_EQ(popped, !clean->isPartialScan());
     }
+}
+
+TEST_F(CleanViewModelTest, TheOtherSearchesRunDuringTheCatalogScanAndTheirFindingsComeAfterIts) {
+    // The catalog scan goes on after both searches have ended; its last finding holds the leftover.
+    auto [sender, receiver] = Channel<CleanScanner::Event>::create();
+    auto stream =
+        std::make_shared<std::optional<Channel<CleanScanner::Event>::Receiver>>(std::move(receiver));
+    std::atomic<int> searchesDone = 0;
+    clean = makeClean(
+        {.scan =
+             [stream](std::vector<CleanRule>, ScanControl) {
+                 CleanScanStream held{nullptr, std::move(**stream)};
+                 stream->reset();
+                 return held;
+             },
+         .findLeftovers =
+             [&searchesDone](std::stop_token) {
+                 ++searchesDone;
+                 return ScanResult<std::vector<Candidate>>{
+                     {item("/h/Support/com.gone", "orphans.appdata", 20),
+                      item("/h/Support2/com.other", "orphans.appdata", 30)},
+                     false};
+             },
+         .findInstallers =
+             [&searchesDone](std::stop_token) {
+                 ++searchesDone;
+                 return ScanResult<std::vector<InstallerFile>>{
+                     {InstallerFile{
+                         .url = "/h/Downloads/setup.deb", .sizeInBytes = 40, .source = "Downloads"}},
+                     false};
+             }});
+    sender.send(CleanScanner::Event::candidate(item("/h/cache", "test.caches", 10)));
+    clean->startScan();
+    ASSERT_TRUE(test::processEventsUntil([&] { return searchesDone == 2 && !clean->candidates().empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clean->phase(), Phase::scanning) << "the review waits for the catalog scan";
+    EXPECT_THAT(paths(clean->candidates()), ElementsAre("/h/cache"));
+
+    sender.send(CleanScanner::Event::candidate(item("/h/Support", "test.caches", 50)));
+    sender.close();
+    ASSERT_TRUE(test::processEventsUntil([&] { return clean->phase() != Phase::scanning; }));
+    EXPECT_EQ(clean->phase(), Phase::review);
+    EXPECT_FALSE(clean->isPartialScan());
+    EXPECT_THAT(paths(clean->candidates()),
+                ElementsAre("/h/cache", "/h/Support", "/h/Support2/com.other", "/h/Downloads/setup.deb"));
 }
 
 TEST_F(CleanViewModelTest, ALeftoverWhoseApplicationCameBackStaysOnDisk) {

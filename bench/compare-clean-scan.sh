@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Runs the Clean screen's whole scan of a home folder (novra-bench clean-scan HOME: the catalog scan, the
+# leftover and installer searches and the review's grouping) and `du -s -x -B1 HOME` over the whole home,
+# warm, in RUNS rounds of one run of each, and prints each one's median wall and processor time and the
+# medians of the rounds' ratios of du to the scan (above 1: the scan reaches its review sooner than du
+# has summed the home).
+#
+# usage: bench/compare-clean-scan.sh HOME [RUNS]      (RUNS defaults to 7; NOVRA_BENCH names the novra-bench binary)
+#
+# NOVRA_BASELINE may name a second novra-bench (an older build): it runs in every round too, as "before",
+# and the table says whether both opened the same review (findings, bytes, selection and the review's
+# digest). The home comes from bench/make-home.sh.
+set -euo pipefail
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 HOME [RUNS]" >&2
+  exit 2
+fi
+home=$(realpath "$1")
+runs=${2:-7}
+here=$(cd "$(dirname "$0")" && pwd)
+bench=${NOVRA_BENCH:-$here/../build/bin/novra-bench}
+[ -x "$bench" ] || { echo "$0: $bench not found; build first or set NOVRA_BENCH" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "$0: python3 is needed" >&2; exit 1; }
+
+python3 - "$home" "$runs" "$bench" "${NOVRA_BASELINE:-}" <<'PYTHON'
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+home, runs, bench, baseline = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+tools = [("novra", [bench, "clean-scan", home])]
+if baseline:
+    tools.append(("before", [baseline, "clean-scan", home]))
+tools.append(("du", ["du", "-s", "-x", "-B1", "--", home]))
+
+
+def run(argv):
+    """Wall and processor (user + system) seconds of one run, and what it printed."""
+    with tempfile.TemporaryFile() as out:
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, stdout=out, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        elapsed = time.perf_counter() - start
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit(f"{argv[0]} failed with status {os.waitstatus_to_exitcode(status)}")
+        out.seek(0)
+        return elapsed, usage.ru_utime + usage.ru_stime, out.read().decode("utf-8", "replace")
+
+
+results = {name: {"wall": [], "cpu": [], "output": ""} for name, _ in tools}
+for name, argv in tools:
+    run(argv)  # warm the cache
+for _ in range(runs):
+    for name, argv in tools:
+        wall, cpu, output = run(argv)
+        results[name]["wall"].append(wall)
+        results[name]["cpu"].append(cpu)
+        results[name]["output"] = output
+
+
+def ratio(name, other, key):
+    return statistics.median(a / b for a, b in zip(results[name][key], results[other][key]))
+
+
+def found(name):
+    output = results[name]["output"]
+    if name == "du":
+        return f"{output.split()[0]} bytes"
+    review = json.loads(output)
+    return f"{review['candidates']} findings, {review['groups']} groups, {review['bytes']} bytes"
+
+
+median = statistics.median
+print(f"home {home}; {runs} warm rounds, medians")
+print(f"{'tool':8} {'wall s':>8} {'cpu s':>8}  found")
+for name in results:
+    r = results[name]
+    print(f"{name:8} {median(r['wall']):8.3f} {median(r['cpu']):8.3f}  {found(name)}")
+if baseline:
+    def review(name):
+        return json.loads(results[name]["output"]) | {"secondsToReview": 0}
+    print(f"before and novra opened the same review: {'yes' if review('novra') == review('before') else 'NO'}")
+for name in [n for n in ("before", "novra") if n in results]:
+    print(f"du vs {name}: wall {ratio('du', name, 'wall'):.2f}x, cpu {ratio('du', name, 'cpu'):.2f}x "
+          f"(> 1: {name} is faster)")
+PYTHON

@@ -195,7 +195,14 @@ void CleanViewModel::startScan() {
     // the catalog's findings, in that order, once those are all in (scanStepDone).
     runCancellableDetached(
         TaskPriority::userInitiated, stop.get_token(), this,
-        [find = sources_.findLeftovers](std::stop_token token) { return find(token); },
+        [find = sources_.findLeftovers](std::stop_token token) {
+            try {
+                return find(token);
+            } catch (const std::exception&) {
+                // A search that breaks off ends like the catalog scan does: the rest of the review stands.
+                return ScanResult<std::vector<Candidate>>{};
+            }
+        },
         [this, scan](ScanResult<std::vector<Candidate>> leftovers) {
             if (!isCurrentScan(scan)) return;
             foundLeftovers_ = std::move(leftovers);
@@ -205,7 +212,12 @@ void CleanViewModel::startScan() {
     runCancellableDetached(
         TaskPriority::userInitiated, stop.get_token(), this,
         [find = sources_.findInstallers](std::stop_token token) {
-            ScanResult<std::vector<InstallerFile>> found = find(token);
+            ScanResult<std::vector<InstallerFile>> found;
+            try {
+                found = find(token);
+            } catch (const std::exception&) {
+                // As above: what the other searches found stands.
+            }
             ScanResult<std::vector<Candidate>> items{.value = {}, .stopped = found.stopped};
             for (const InstallerFile& file : found.value) items.value.push_back(installerCandidate(file));
             return items;

@@ -15,6 +15,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/feedback/requests_review_after_success.h"
@@ -736,6 +737,43 @@ TEST_F(CleanViewModelTest, AScanStoppedEarlyOpensAPartialReview) {
 
     clean->startScan();
     EXPECT_FALSE(clean->isPartialScan()) << "a new scan starts whole";
+}
+
+TEST_F(CleanViewModelTest, ASearchThatBreaksOffStillLetsTheReviewOpenWithWhatTheOthersFound) {
+    struct Case {
+        const char* name;
+        bool leftoversThrow;
+        bool installersThrow;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"leftover search breaks off", true, false, {"/h/cache", "/h/Downloads/setup.deb"}},
+        {"installer search breaks off", false, true, {"/h/cache", "/h/leftover"}},
+        {"both break off", true, true, {"/h/cache"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clean = makeClean(
+            {.scan =
+                 [](std::vector<CleanRule>, ScanControl) {
+                     return finishedStream(
+                         {CleanScanner::Event::candidate(item("/h/cache", "test.caches", 10))});
+                 },
+             .findLeftovers =
+                 [&c](std::stop_token) {
+                     if (c.leftoversThrow) throw std::runtime_error("unreadable folder");
+                     return ScanResult<std::vector<Candidate>>{{item("/h/leftover", "test.caches", 20)}};
+                 },
+             .findInstallers =
+                 [&c](std::stop_token) {
+                     if (c.installersThrow) throw std::runtime_error("unreadable folder");
+                     return ScanResult<std::vector<InstallerFile>>{{InstallerFile{
+                         .url = "/h/Downloads/setup.deb", .sizeInBytes = 30, .source = "Downloads"}}};
+                 }});
+        scan();
+        EXPECT_EQ(clean->phase(), Phase::review);
+        EXPECT_EQ(paths(clean->candidates()), c.listed);
+    }
 }
 
 TEST_F(CleanViewModelTest, AFinderThatComesBackStoppedOpensAPartialReviewOfWhatWasFound) {

@@ -4,7 +4,8 @@
 # EXCLUDE), and, when tests are built, one test executable <target>_tests from every *_test.cpp among
 # them, registered with CTest. QT runs Qt's meta-object compiler and resource compiler on the target;
 # GUI also does, and its tests start from an entry point that creates the QApplication. The library and
-# its tests take the precompiled headers of their kind (NovraPrecompiledHeaders.cmake).
+# its tests take the precompiled headers of their kind (NovraPrecompiledHeaders.cmake) and compile in
+# batches (NovraUnity.cmake).
 function(novra_library target)
   cmake_parse_arguments(A "QT;GUI" "EXCLUDE;ONLY" "DIRS;LIBS" ${ARGN})
   set(sources)
@@ -36,6 +37,7 @@ function(novra_library target)
     set(sources ${placeholder})
   endif()
   add_library(${target} STATIC ${sources})
+  novra_unity_build(${target} ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${A_LIBS})
   if(A_QT OR A_GUI)
@@ -64,6 +66,7 @@ function(novra_library target)
       set_target_properties(${target}_tests PROPERTIES AUTOMOC ON AUTORCC ON)
     endif()
     target_link_libraries(${target}_tests PRIVATE ${target} novra_test_support ${entry})
+    novra_unity_build(${target}_tests ${tests})
     novra_precompiled_headers(${kind}_tests ${target}_tests)
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST)
   endif()

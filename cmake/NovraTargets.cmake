@@ -4,7 +4,7 @@
 # EXCLUDE), and, when tests are built, one test executable <target>_tests from every *_test.cpp among
 # them, registered with CTest. QT runs Qt's meta-object compiler and resource compiler on the target;
 # GUI also does, and its tests start from an entry point that creates the QApplication. The library and
-# its tests take the precompiled headers of their kind (NovraPrecompiledHeaders.cmake).
+# its tests compile in batches (NovraUnity.cmake).
 function(novra_library target)
   cmake_parse_arguments(A "QT;GUI" "EXCLUDE;ONLY" "DIRS;LIBS" ${ARGN})
   set(sources)
@@ -36,6 +36,7 @@ function(novra_library target)
     set(sources ${placeholder})
   endif()
   add_library(${target} STATIC ${sources})
+  novra_unity_build(${target} ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${A_LIBS})
   if(A_QT OR A_GUI)
@@ -45,14 +46,6 @@ function(novra_library target)
     set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
       ${CMAKE_BINARY_DIR}/CMakeFiles/${target}_autogen.dir/AutogenInfo.json)
   endif()
-  if(A_GUI)
-    set(kind widgets)
-  elseif(A_QT OR A_LIBS MATCHES "Qt6::")
-    set(kind qt_core)
-  else()
-    set(kind plain)
-  endif()
-  novra_precompiled_headers(${kind} ${target})
 
   if(NOVRA_BUILD_TESTS AND tests)
     add_executable(${target}_tests ${tests})
@@ -64,7 +57,7 @@ function(novra_library target)
       set_target_properties(${target}_tests PROPERTIES AUTOMOC ON AUTORCC ON)
     endif()
     target_link_libraries(${target}_tests PRIVATE ${target} novra_test_support ${entry})
-    novra_precompiled_headers(${kind}_tests ${target}_tests)
+    novra_unity_build(${target}_tests ${tests})
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()

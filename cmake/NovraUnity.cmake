@@ -1,0 +1,70 @@
+# Unity builds: each library and test executable of novra_library compiles its sources in batches, one
+# translation unit a batch, so the headers every source includes (the standard library, GoogleTest, Qt,
+# nlohmann/json) are parsed and their inline code generated once a batch instead of once a file.
+#
+# The sources of one batch share a translation unit, so two of them may not define the same name in an
+# anonymous namespace (or as a static function). The sources below do, with another source of their
+# target, and compile on their own. A build that fails with "redefinition of" a helper after a change
+# names the two sources: add the later one here (or give the helper a distinct name). -DNOVRA_UNITY=OFF
+# compiles every source on its own, which also checks that each includes what it uses.
+option(NOVRA_UNITY "Compile the sources of each library and test executable in batches" ON)
+set(NOVRA_UNITY_BATCH_SIZE 8)
+
+set(NOVRA_UNITY_SEPARATE
+  app/access/permissions/permission_inspector.cpp
+  app/access/permissions/permission_requester_test.cpp
+  app/access/sandbox/folder_grant.cpp
+  app/core/ai_catalog/ai_data_catalog_test.cpp
+  app/core/model/path_set_test.cpp
+  app/core/model/sort_candidates_by_path_test.cpp
+  app/core/photos/keeper_order_test.cpp
+  app/core/removal/removal_run_test.cpp
+  app/core/removal/safe_action_coordinator_race_test.cpp
+  app/core/removal/safe_action_coordinator_test.cpp
+  app/core/safety/path_policy_test.cpp
+  app/engines/ai_data/ai_tool_data_scanner_test.cpp
+  app/engines/analyzer/disk_scanner_test.cpp
+  app/engines/analyzer/large_file_finder.cpp
+  app/engines/analyzer/large_file_finder_test.cpp
+  app/engines/clean/clean_scanner_test.cpp
+  app/engines/duplicates/content_comparer_test.cpp
+  app/engines/duplicates/file_digester_test.cpp
+  app/features/clean/clean_execution.cpp
+  app/features/clean/clean_review_view.cpp
+  app/features/clean/clean_view_model.cpp
+  app/features/clean/clean_view_model_test.cpp
+  app/features/maintenance/admin/memory_purge_control.cpp
+  app/features/maintenance/repair/preference_repair_test.cpp
+  app/finders/homebrew/homebrew_inspector_test.cpp
+  app/finders/trash/trash_scanner_test.cpp
+  app/finders/uninstall/uninstall_candidate_finder_test.cpp
+  app/finders/uninstall/uninstall_leftover_locators.cpp
+  app/shell/schedule/clean_scheduler_test.cpp
+  app/ui/design/bulk_selection_button.cpp
+  app/ui/design/candidate_row.cpp
+  app/ui/design/gradient_button.cpp
+  helper/privileged_service_test.cpp
+  helper/tool_runner_test.cpp
+  platform/desktop/dbus_notification_poster_test.cpp
+  platform/plist/property_list_test.cpp
+  platform/plist/text_property_list.cpp
+  platform/preferences/json_preference_store.cpp
+  platform/trash/trash_eraser.cpp
+  platform/trash/trash_eraser_test.cpp
+  platform/trash/trash_mover.cpp
+  platform/trash/trash_tools_test.cpp)
+list(TRANSFORM NOVRA_UNITY_SEPARATE PREPEND ${CMAKE_SOURCE_DIR}/)
+
+# novra_unity_build(<target> <source>...): batches the sources of <target>. Source properties belong to
+# the directory that creates the target, so it is called there.
+function(novra_unity_build target)
+  if(NOT NOVRA_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NOVRA_UNITY_BATCH_SIZE})
+  foreach(source IN LISTS ARGN)
+    if(source IN_LIST NOVRA_UNITY_SEPARATE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()

@@ -21,6 +21,7 @@
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/features/clean/clean_execution.h"
@@ -792,7 +793,9 @@ TEST_F(CleanViewModelTest, AFinderThatComesBackStoppedOpensAPartialReviewOfWhatW
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sounds.played.clear();
-        int installerSearches = 0;
+        // The installer search runs alongside the others, on a worker, and may still be under way when a
+        // stopped leftover search has already opened the review.
+        std::atomic<int> installerSearches{0};
         clean = makeClean(
             {.scan =
                  [](std::vector<CleanRule>, ScanControl) {
@@ -805,18 +808,19 @@ TEST_F(CleanViewModelTest, AFinderThatComesBackStoppedOpensAPartialReviewOfWhatW
                                                                c.leftoversStopped};
                  },
              .findInstallers =
-                 [&c, &installerSearches](std::stop_token) {
+                 [stopped = c.installersStopped, &installerSearches](std::stop_token) {
                      ++installerSearches;
                      return ScanResult<std::vector<InstallerFile>>{
                          {InstallerFile{
                              .url = "/h/Downloads/setup.deb", .sizeInBytes = 30, .source = "Downloads"}},
-                         c.installersStopped};
+                         stopped};
                  }});
         scan();
         EXPECT_EQ(clean->phase(), Phase::review);
         EXPECT_EQ(clean->isPartialScan(), c.leftoversStopped || c.installersStopped);
         EXPECT_EQ(paths(clean->candidates()), c.listed);
-        EXPECT_EQ(installerSearches, 1);
+        ASSERT_TRUE(test::processEventsUntil([&] { return installerSearches.load() > 0; }));
+        EXPECT_EQ(installerSearches.load(), 1);
         // Only a whole scan is announced as complete.
         const bool popped = std::count(sounds.played.begin(), sounds.played.end(), SystemSound::pop) > 0;
         EXPECT_EQ(popped, !clean->isPartialScan());
@@ -992,7 +996,7 @@ TEST_F(CleanViewModelTest, AQuickCleanWritesExactlyOneHistorySession) {
     for (const ActivityRecordSnapshot& entry : entries)
         if (entry.outcome == "removedPermanently") freed += entry.sizeInBytes.value_or(0);
     EXPECT_EQ(model->toast().value_or("(none)").toStdString(),
-              "Trash emptied — " + formatByteCount(freed) + " freed.");
+              "Trash emptied — " + byteCountInSentence(freed) + " freed.");
     EXPECT_FALSE(model->isEmptyingTrash());
 }
 

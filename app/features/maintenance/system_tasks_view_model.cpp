@@ -14,6 +14,7 @@
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
 #include "app/core/removal/removal_run.h"
@@ -304,7 +305,7 @@ void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
     assign(trashProblems_, problems);
     widgets_.recordLastCleanup(freed, std::nullopt, now());
 
-    const std::string bytes = formatByteCount(freed);
+    const std::string bytes = byteCountInSentence(freed);
     if (historyFailed) {
         setToast(localizedText(kHistoryStoppedText));
     } else if (failures == 0) {

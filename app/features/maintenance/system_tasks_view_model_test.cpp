@@ -15,7 +15,7 @@
 
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/history/sqlite_connection.h"
-#include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/features/maintenance/trash_confirmation_texts.h"
 
@@ -42,7 +42,7 @@ protected:
         std::int64_t freed = 0;
         for (const auto& entry : entries)
             if (entry.outcome == "removedPermanently") freed += entry.sizeInBytes.value_or(0);
-        return "Trash emptied — " + formatByteCount(freed) + " freed.";
+        return "Trash emptied — " + byteCountInSentence(freed) + " freed.";
     }
     std::string toastText() const { return model->toast() ? model->toast()->toStdString() : "(none)"; }
 };

@@ -1,6 +1,7 @@
 #include "app/features/maintenance/trash_confirmation_texts.h"
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/formatted_list.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
@@ -37,7 +38,7 @@ TrashConfirmationTexts trashConfirmationTexts(const TrashConfirmationFacts& fact
                          localizedText(kOtherVolumes, {formattedList(facts.otherVolumeNames, language)});
     }
     texts.confirmLabel = localizedText(facts.trash.isApproximate ? kDeleteAtLeastForever : kDeleteForever,
-                                       {formatByteCount(facts.trash.totalBytes)});
+                                       {byteCountInSentence(facts.trash.totalBytes)});
     return texts;
 }
 

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/features/maintenance/trash_confirmation_texts.h"
@@ -55,24 +55,24 @@ TEST_F(TrashConfirmationViewTest, TheWordsFollowTheCountsTheVolumesAndTheLanguag
     };
     const Case cases[] = {
         {"one item", AppLanguage::en, facts(trashOf(1, 4000)), "Permanently delete 1 item from the Trash?",
-         "", "Delete " + formatByteCount(4000) + " forever"},
+         "", "Delete " + byteCountInSentence(4000) + " forever"},
         {"twelve items in Russian", AppLanguage::ru, facts(trashOf(12, 4000)),
          "Окончательно удалить 12 элементов из Корзины?", "",
-         "Удалить " + formatByteCount(4000) + " навсегда"},
+         "Удалить " + byteCountInSentence(4000) + " навсегда"},
         {"an approximate reading", AppLanguage::en, facts(trashOf(3, 4000, true)),
          "Permanently delete 3 items from the Trash?", "",
-         "Delete at least " + formatByteCount(4000) + " forever"},
+         "Delete at least " + byteCountInSentence(4000) + " forever"},
         {"two other volumes", AppLanguage::en, facts(trashOf(2, 0), {"Backup", "Photos"}),
          "Permanently delete 2 items from the Trash?",
          "\n\nOnly this computer's Trash is emptied. Items you deleted from Backup and Photos stay in the "
          "Trash of those disks — empty them in the file manager.",
-         "Delete " + formatByteCount(0) + " forever"},
+         "Delete " + byteCountInSentence(0) + " forever"},
         {"three other volumes in German", AppLanguage::de,
          facts(trashOf(2, 0), {"Archiv", "Backup", "Fotos"}),
          "2 Objekte endgültig aus dem Papierkorb löschen?",
          "\n\nNur der Papierkorb dieses Computers wird geleert. Objekte, die du von Archiv, Backup und Fotos "
          "gelöscht hast, bleiben im Papierkorb dieser Laufwerke – leere sie im Dateimanager.",
-         formatByteCount(0) + " endgültig löschen"},
+         byteCountInSentence(0) + " endgültig löschen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

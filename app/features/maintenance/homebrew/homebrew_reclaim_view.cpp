@@ -8,6 +8,7 @@
 
 #include "app/access/roots/granted_root_store.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
@@ -180,7 +181,7 @@ void HomebrewReclaimView::update() {
             pages()->setCurrentWidget(nothing_);
         } else {
             reclaimed_->messageLabel()->setText(
-                localizedText("%@ moved to the Trash.", {formatByteCount(model_->freedBytes())}));
+                localizedText("%@ moved to the Trash.", {byteCountInSentence(model_->freedBytes())}));
             pages()->setCurrentWidget(reclaimed_);
         }
     } else {
@@ -203,7 +204,7 @@ void HomebrewReclaimView::update() {
 
     const bool listing = phase == Phase::review || phase == Phase::executing;
     const std::int64_t count = static_cast<std::int64_t>(model_->selectedCandidates().size());
-    selected_->setText(localizedText("%@ selected", {formatByteCount(model_->selectedBytes())}));
+    selected_->setText(localizedText("%@ selected", {byteCountInSentence(model_->selectedBytes())}));
     selected_->setVisible(listing);
     move_->setText(QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)));
     move_->setVisible(phase == Phase::review);

@@ -89,7 +89,7 @@ TEST_F(HomebrewReclaimViewTest, ScansConfirmsAndMovesTheSelection) {
               int(CandidateListRowKind::groupHeader));
     EXPECT_EQ(QLocale().toUpper(view->listModel()->index(0).data().toString()), "DOWNLOADS IN CACHE");
     const std::int64_t selected = view->model().selectedBytes();
-    EXPECT_EQ(view->selectedLabel()->text().toStdString(), formatByteCount(selected) + " selected");
+    EXPECT_EQ(view->selectedLabel()->text().toStdString(), byteCountInSentence(selected) + " selected");
     EXPECT_EQ(view->moveButton()->text().toStdString(),
               "Move to Trash (2 items, " + byteCountInSentence(selected) + ")");
     // The review's own button, in its words: some are selected, so a click selects the rest.
@@ -108,7 +108,7 @@ TEST_F(HomebrewReclaimViewTest, ScansConfirmsAndMovesTheSelection) {
 
     EXPECT_EQ(view->mainArea()->currentWidget(), view->reclaimedState());
     EXPECT_EQ(view->reclaimedState()->messageLabel()->text().toStdString(),
-              formatByteCount(selected) + " moved to the Trash.");
+              byteCountInSentence(selected) + " moved to the Trash.");
     EXPECT_FALSE(std::filesystem::exists(home + "/Library/Caches/Homebrew/webget--1.10.tar.gz"));
     EXPECT_TRUE(std::filesystem::exists(home + "/brew/Cellar/webget/1.9"));
     EXPECT_EQ(records().size(), 2u);

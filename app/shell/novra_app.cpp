@@ -241,16 +241,7 @@ void NovraApp::openMainWindow() {
         centralLayout->setSpacing(0);
         // Stays above every branch for the whole session: onboarding shown again after a preference file
         // was set aside must not look like a fresh install.
-        auto* notice = new InlineNotice({.text = {.style = TextStyle::callout,
-                                                  .weight = QFont::Medium,
-                                                  .tint = PaletteColor::warning,
-                                                  .wrap = true},
-                                         .tint = PaletteColor::warning,
-                                         .symbol = QStringLiteral("exclamationmark.triangle.fill"),
-                                         .frame = NoticeLook::Frame::card,
-                                         .radius = 16,
-                                         .padding = 12},
-                                        central);
+        auto* notice = new InlineNotice(NoticeLook::warning(), central);
         notice->setObjectName("main.preferencesNotice");
         notice->setNotice(preferencesNotice(unusablePreferences_));
         startupNotice_ = notice;

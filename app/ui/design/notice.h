@@ -35,6 +35,20 @@ struct NoticeLook {
     qreal padding = 16;
     // Between the symbol and the texts.
     int spacing = 8;
+
+    // A warning the user should read before going on: the message in the warning colour after a warning
+    // triangle, on a glass card.
+    static NoticeLook warning() {
+        return {.text = {.style = TextStyle::callout,
+                         .weight = QFont::Medium,
+                         .tint = PaletteColor::warning,
+                         .wrap = true},
+                .tint = PaletteColor::warning,
+                .symbol = QStringLiteral("exclamationmark.triangle.fill"),
+                .frame = Frame::card,
+                .radius = 16,
+                .padding = 12};
+    }
 };
 
 class InlineNotice : public GlassCard {

@@ -21,6 +21,7 @@
 #include "app/core/language/localized.h"
 #include "app/core/removal/application_roots.h"
 #include "app/core/removal/kept_in_place.h"
+#include "app/core/removal/removal_test_fixture.h"
 #include "platform/trash/trash_folder.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
@@ -79,17 +80,7 @@ struct TestHome {
     }
 
     SafeActionCoordinator::Configuration configuration(std::shared_ptr<DeletionLogging> log) const {
-        return {
-            .policy = PathPolicy{{}, dir.path(), {}},
-            .trash =
-                std::make_shared<SystemTrashProvider>(TrashMover(trash, dir / "no-mountinfo", ::getuid())),
-            .log = std::move(log),
-            .allowedAppRoots = defaultAllowedAppRoots(dir.path()),
-            .runningBundleIDs = [] { return std::set<std::string>{}; },
-            .home = dir.path(),
-            .homeTrash = trash,
-            .localize = [](std::string_view english) { return std::string(english); },
-        };
+        return test::coordinatorConfigurationIn(dir.path(), trash, std::move(log));
     }
 
     Candidate item(const std::string& relative, RemovalMode mode = RemovalMode::trash) const {

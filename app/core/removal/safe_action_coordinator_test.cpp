@@ -14,6 +14,7 @@
 #include "app/core/history/activity_store.h"
 #include "app/core/history/history_container.h"
 #include "app/core/removal/application_roots.h"
+#include "app/core/removal/removal_test_fixture.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "platform/fs/entry_info.h"
 #include "platform/trash/trash_error.h"
@@ -96,17 +97,7 @@ public:
     }
 
     SafeActionCoordinator::Configuration configuration(std::shared_ptr<DeletionLogging> log) const {
-        return {
-            .policy = PathPolicy{{}, dir.path(), {}},
-            .trash =
-                std::make_shared<SystemTrashProvider>(TrashMover(trash, dir / "no-mountinfo", ::getuid())),
-            .log = std::move(log),
-            .allowedAppRoots = defaultAllowedAppRoots(dir.path()),
-            .runningBundleIDs = [] { return std::set<std::string>{}; },
-            .home = dir.path(),
-            .homeTrash = trash,
-            .localize = [](std::string_view english) { return std::string(english); },
-        };
+        return test::coordinatorConfigurationIn(dir.path(), trash, std::move(log));
     }
 
     test::TempDir dir;

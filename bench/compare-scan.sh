@@ -22,14 +22,13 @@ bench=${NOVRA_BENCH:-$here/../build/bin/novra-bench}
 [ -x "$bench" ] || { echo "$0: $bench not found; build first or set NOVRA_BENCH" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "$0: python3 is needed" >&2; exit 1; }
 
-python3 - "$home" "$runs" "$bench" "${NOVRA_BASELINE:-}" "$here/../resources/catalog.json" <<'EOF'
+PYTHONPATH="$here" PYTHONDONTWRITEBYTECODE=1 python3 - "$home" "$runs" "$bench" "${NOVRA_BASELINE:-}" "$here/../resources/catalog.json" <<'EOF'
 import json
 import os
 import statistics
-import subprocess
 import sys
-import tempfile
-import time
+
+from timed_rounds import ratio as timed_ratio, timed_rounds
 
 home, runs, bench, baseline, catalog = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
 with open(catalog, encoding="utf-8") as source:
@@ -43,32 +42,11 @@ if baseline:
 tools.append(("du", ["du", "-s", "-x", "-B1", "--", *folders]))
 
 
-def run(argv):
-    """Wall and processor (user + system) seconds of one run, and what it printed."""
-    with tempfile.TemporaryFile() as out:
-        start = time.perf_counter()
-        child = subprocess.Popen(argv, stdout=out, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(child.pid, 0)
-        elapsed = time.perf_counter() - start
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit(f"{argv[0]} failed with status {os.waitstatus_to_exitcode(status)}")
-        out.seek(0)
-        return elapsed, usage.ru_utime + usage.ru_stime, out.read().decode("utf-8", "replace")
-
-
-results = {name: {"wall": [], "cpu": [], "output": ""} for name, _ in tools}
-for name, argv in tools:
-    run(argv)  # warm the cache
-for _ in range(runs):
-    for name, argv in tools:
-        wall, cpu, output = run(argv)
-        results[name]["wall"].append(wall)
-        results[name]["cpu"].append(cpu)
-        results[name]["output"] = output
+results = timed_rounds(tools, runs)
 
 
 def ratio(name, other, key):
-    return statistics.median(a / b for a, b in zip(results[name][key], results[other][key]))
+    return timed_ratio(results, name, other, key)
 
 
 def figures(name):

@@ -5,7 +5,7 @@
 #include "app/features/maintenance/system_tasks_view_model.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/placeholder_page.h"
-#include "app/ui/design/localized_text.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 

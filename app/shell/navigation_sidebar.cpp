@@ -17,11 +17,11 @@
 #include "app/core/language/localization_manager.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/identifier_exposure.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/novra_mark.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/return_activation.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 

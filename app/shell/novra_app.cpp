@@ -34,13 +34,13 @@
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/identifier_exposure.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/novra_brand_mark.h"
 #include "app/ui/design/novra_mark.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/splash_overlay.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "app/ui/design/localized_text.h"
+#include "app/ui/text/localized_text.h"
 #include "platform/log/logger.h"
 
 namespace novra {

@@ -9,10 +9,10 @@
 #include "app/core/language/localization_manager.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 

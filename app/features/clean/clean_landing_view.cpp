@@ -9,8 +9,8 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/features/clean/storage_landscape.h"
 #include "app/ui/design/design_style.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 namespace {

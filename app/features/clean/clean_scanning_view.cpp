@@ -7,10 +7,10 @@
 #include "app/core/language/move_titles.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/design_style.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 

@@ -13,8 +13,8 @@
 #include "app/engines/clean/clean_scanner_for_current_run.h"
 #include "app/features/clean/clean_built_in_rules.h"
 #include "app/finders/orphans/orphan_finder.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/text/localized_text.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {

@@ -6,9 +6,9 @@
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/ui/design/design_style.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 

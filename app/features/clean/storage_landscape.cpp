@@ -16,10 +16,10 @@
 #include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/gradient_button.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/novra_mark.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 namespace {

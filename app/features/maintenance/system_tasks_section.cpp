@@ -22,11 +22,11 @@
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
 #include "platform/access/settings_opener.h"
 
 namespace novra {

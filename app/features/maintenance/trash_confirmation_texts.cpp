@@ -5,7 +5,7 @@
 #include "app/core/language/formatted_list.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/features/maintenance/system_tasks_view_model.h"
-#include "app/ui/design/localized_text.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 

@@ -8,9 +8,9 @@
 #include "app/shell/onboarding/onboarding_components.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 

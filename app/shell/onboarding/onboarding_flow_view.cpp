@@ -15,10 +15,10 @@
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 

@@ -6,10 +6,10 @@
 
 #include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/design_style.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/return_activation.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 namespace {

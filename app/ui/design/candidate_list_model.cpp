@@ -6,7 +6,7 @@
 
 #include "app/core/language/text_format.h"
 #include "app/ui/design/identifier_exposure.h"
-#include "app/ui/design/localized_text.h"
+#include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {

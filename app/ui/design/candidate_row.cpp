@@ -18,10 +18,10 @@
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/risk_pill.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 namespace {

@@ -23,7 +23,6 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/novra_brand_mark.h"
 #include "app/ui/design/novra_mark.h"
 #include "app/ui/design/palette.h"
@@ -31,6 +30,7 @@
 #include "app/ui/design/splash_overlay.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/screenshots.h"
 

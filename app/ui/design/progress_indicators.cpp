@@ -17,9 +17,9 @@
 
 #include "app/core/language/text_format.h"
 #include "app/ui/design/design_style.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/novra_mark.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 namespace {

@@ -5,8 +5,8 @@
 #include <QPainterPath>
 
 #include "app/ui/design/design_style.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 namespace {

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "app/ui/design/design_style.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 namespace {

@@ -3,8 +3,8 @@
 #include "app/access/feedback/feedback_sounds.h"
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/text/localized_text.h"
 
 namespace novra {
 namespace {

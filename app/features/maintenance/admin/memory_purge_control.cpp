@@ -12,10 +12,10 @@
 
 #include "app/core/language/text_format.h"
 #include "app/ui/design/design_style.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
 #include "shared/privileged/privileged_service_info.h"
 
 namespace novra {

@@ -14,9 +14,9 @@
 #include "app/features/maintenance/candidate_selection.h"
 #include "app/features/maintenance/selection_removal_run.h"
 #include "app/finders/homebrew/homebrew_inspector.h"
-#include "app/ui/design/localized_text.h"
 #include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "app/features/maintenance/admin/purge_memory_intent_command.h"
+#include "app/features/maintenance/admin/model/purge_memory_intent_command.h"
 #include "app/shell/command_line_answer.h"
 #include "app/shell/novra_app.h"
 #include "platform/process/descriptor_limit.h"

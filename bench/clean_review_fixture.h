@@ -10,8 +10,8 @@
 
 #include "app/access/widget_data/widget_reloader.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
-#include "app/features/clean/clean_view_model.h"
-#include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/features/clean/model/clean_view_model.h"
+#include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/ui/tasks/removal_runs.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"

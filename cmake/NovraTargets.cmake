@@ -2,9 +2,9 @@
 #
 # One static library per layer from every *.cpp below DIRS (those matching ONLY, when given, and not
 # EXCLUDE), and, when tests are built, one test executable <target>_tests from every *_test.cpp among
-# them, registered with CTest. QT runs Qt's meta-object compiler and resource compiler on the target;
-# GUI also does, and its tests start from an entry point that creates the QApplication. The library and
-# its tests compile in batches (NovraUnity.cmake).
+# them, registered with CTest. QT runs Qt's meta-object compiler and resource compiler on the target,
+# and its tests start from an entry point that creates the QCoreApplication; GUI does the same with a
+# QApplication. The library and its tests compile in batches (NovraUnity.cmake).
 function(novra_library target)
   cmake_parse_arguments(A "QT;GUI" "EXCLUDE;ONLY" "DIRS;LIBS" ${ARGN})
   set(sources)
@@ -52,6 +52,8 @@ function(novra_library target)
     set(entry novra_test_main)
     if(A_GUI)
       set(entry novra_test_main_gui)
+    elseif(A_QT)
+      set(entry novra_test_main_core)
     endif()
     if(A_QT OR A_GUI)
       set_target_properties(${target}_tests PROPERTIES AUTOMOC ON AUTORCC ON)

@@ -15,7 +15,7 @@
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/history/history_container.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/shell/package_manager_updater.h"
 #include "app/shell/schedule/auto_clean_runner.h"
 #include "app/shell/schedule/clean_scheduler.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "tests/support/qt_wait.h"
 
 namespace novra {

@@ -2,7 +2,7 @@
 
 #include <QHBoxLayout>
 
-#include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/placeholder_page.h"
 #include "app/ui/text/localized_text.h"

@@ -16,7 +16,7 @@
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/localized.h"
-#include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/ui/tasks/removal_runs.h"
 #include "platform/desktop/sound_player.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/core/model/operation_outcome.h"
-#include "app/features/clean/clean_run_summary.h"
+#include "app/features/clean/model/clean_run_summary.h"
 
 class QLabel;
 class QVariantAnimation;

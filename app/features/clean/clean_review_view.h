@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/features/clean/clean_path_review.h"
-#include "app/features/clean/clean_review_model.h"
+#include "app/features/clean/model/clean_path_review.h"
+#include "app/features/clean/model/clean_review_model.h"
 
 class QLabel;
 class QPushButton;

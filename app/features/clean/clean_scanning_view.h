@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "app/core/language/app_language.h"
-#include "app/features/clean/clean_review_model.h"
+#include "app/features/clean/model/clean_review_model.h"
 #include "app/ui/design/glass_card.h"
 
 class QLabel;

@@ -20,7 +20,7 @@
 #include "app/features/clean/clean_result_view.h"
 #include "app/features/clean/clean_review_view.h"
 #include "app/features/clean/hidden_protected_summary.h"
-#include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/design_style.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/access/feedback/requests_review_after_success.h"
-#include "app/features/clean/clean_view_model.h"
+#include "app/features/clean/model/clean_view_model.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 
 class QLabel;

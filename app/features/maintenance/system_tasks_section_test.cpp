@@ -18,7 +18,7 @@
 #include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
-#include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/maintenance/repair/preference_repair_sheet.h"
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/notice.h"

@@ -1,8 +1,8 @@
 #include "app/features/maintenance/trash_confirmation_view.h"
 
 #include "app/core/language/localization_manager.h"
-#include "app/features/maintenance/system_tasks_view_model.h"
-#include "app/features/maintenance/trash_confirmation_texts.h"
+#include "app/features/maintenance/model/system_tasks_view_model.h"
+#include "app/features/maintenance/model/trash_confirmation_texts.h"
 
 namespace novra {
 

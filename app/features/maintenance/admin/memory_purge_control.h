@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "app/features/maintenance/admin/admin_tasks_view_model.h"
+#include "app/features/maintenance/admin/model/admin_tasks_view_model.h"
 #include "platform/access/settings_opener.h"
 
 class QLabel;

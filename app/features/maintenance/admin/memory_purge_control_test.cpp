@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/localized.h"
-#include "app/features/maintenance/admin/admin_test_support.h"
+#include "app/features/maintenance/admin/model/admin_test_support.h"
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/notice.h"

@@ -12,7 +12,7 @@
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
-#include "app/features/maintenance/candidate_selection.h"
+#include "app/features/maintenance/model/candidate_selection.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"

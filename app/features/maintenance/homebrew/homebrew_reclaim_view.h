@@ -9,7 +9,7 @@
 
 #include "app/access/change_observers.h"
 #include "app/core/history/history_container.h"
-#include "app/features/maintenance/homebrew/homebrew_view_model.h"
+#include "app/features/maintenance/homebrew/model/homebrew_view_model.h"
 #include "app/ui/design/review_sheet.h"
 
 class QLabel;

@@ -1,0 +1,61 @@
+#include "app/features/clean/model/clean_built_in_rules.h"
+
+#include "app/core/language/localized.h"
+#include "platform/fs/entry_info.h"
+
+namespace novra {
+
+namespace {
+
+CleanRule builtInRule(const char* id, const char* title, const char* group, const char* reason) {
+    return CleanRule{.id = id,
+                     .title = localized(title),
+                     .group = group,
+                     .paths = {},
+                     .minAgeDays = std::nullopt,
+                     .namePatterns = std::nullopt,
+                     .rebuildable = false,
+                     .requiresAdmin = false,
+                     .risk = RiskLevel::moderate,
+                     .reason = localized(reason)};
+}
+
+}  // namespace
+
+const std::vector<CleanRule>& leftoverRules() {
+    static const std::vector<CleanRule> rules{
+        builtInRule("orphans.appdata", "Leftovers from removed apps", "orphans",
+                    "Data left behind by apps that are no longer installed."),
+        builtInRule("orphans.launchagent", "Orphaned launch services", "orphans",
+                    "Launch agents whose program no longer exists."),
+    };
+    return rules;
+}
+
+const CleanRule& installerRule() {
+    static const CleanRule rule = builtInRule(
+        "installers", "Installers and downloaded archives", "installers",
+        "Installer packages (.dmg, .pkg, .iso, .xip) anywhere in your Home folder, plus .zip archives in "
+        "Downloads. Check each one before removing — an archive can be the only copy of something.");
+    return rule;
+}
+
+bool isLeftoverCategory(const CleanCategoryID& category) {
+    return category == CleanCategoryID::orphansAppData() || category == CleanCategoryID::orphansLaunchAgent();
+}
+
+Candidate installerCandidate(const InstallerFile& file) {
+    return Candidate{.id = Uuid::random(),
+                     .path = file.url,
+                     .sizeInBytes = file.sizeInBytes,
+                     .category = CleanCategoryID::installers(),
+                     .reason = localized("Installer found in scan"),
+                     .risk = RiskLevel::moderate,
+                     .isRebuildable = false,
+                     .requiresAdmin = false,
+                     .removalMode = RemovalMode::trash,
+                     .protectionReason = std::nullopt,
+                     .identity = fs::entryIdentity(file.url)};
+}
+
+}  // namespace novra

@@ -1,0 +1,254 @@
+#include "app/features/clean/model/clean_review_model.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <utility>
+
+#include "app/access/widget_data/widget_fact_builders.h"
+#include "app/features/clean/model/clean_view_model.h"
+
+namespace novra {
+
+namespace {
+
+std::int64_t knownBytes(const std::vector<Candidate>& items) {
+    std::int64_t total = 0;
+    for (const Candidate& item : items) total += item.sizeInBytes.value_or(0);
+    return total;
+}
+
+}  // namespace
+
+CleanCategorySummary CleanCategorySummary::make(CleanCategoryID category, std::string title,
+                                                const std::vector<Candidate>& items,
+                                                const std::unordered_set<Uuid>& selection) {
+    CleanCategorySummary summary{.category = std::move(category), .title = std::move(title)};
+    for (const Candidate& item : items) {
+        const std::int64_t bytes = item.sizeInBytes.value_or(0);
+        ++summary.foundCount;
+        summary.foundBytes += bytes;
+        if (selection.contains(item.id)) {
+            ++summary.selectedCount;
+            summary.selectedBytes += bytes;
+        }
+    }
+    return summary;
+}
+
+std::vector<Candidate> CleanViewModel::unprotectedCandidates() const {
+    std::vector<Candidate> items;
+    std::copy_if(candidates_.begin(), candidates_.end(), std::back_inserter(items),
+                 [](const Candidate& candidate) { return !candidate.protectionReason; });
+    return items;
+}
+
+std::vector<Candidate> CleanViewModel::protectedCandidates() const {
+    std::vector<Candidate> items;
+    std::copy_if(candidates_.begin(), candidates_.end(), std::back_inserter(items),
+                 [](const Candidate& candidate) { return candidate.protectionReason.has_value(); });
+    return items;
+}
+
+std::int64_t CleanViewModel::protectedCount() const {
+    return std::count_if(candidates_.begin(), candidates_.end(),
+                         [](const Candidate& candidate) { return candidate.protectionReason.has_value(); });
+}
+
+std::vector<Candidate> CleanViewModel::visibleCandidates() const {
+    std::vector<Candidate> items;
+    std::copy_if(candidates_.begin(), candidates_.end(), std::back_inserter(items),
+                 [this](const Candidate& candidate) {
+                     return !candidate.protectionReason && selection_.contains(candidate.id);
+                 });
+    return items;
+}
+
+std::int64_t CleanViewModel::selectedBytes() const { return knownBytes(visibleCandidates()); }
+
+std::vector<Candidate> CleanViewModel::candidatesInScope(const CleanTrashScope& scope) const {
+    if (scope.kind == CleanTrashScope::Kind::category && scope.category.empty()) return {};
+    std::vector<Candidate> items;
+    for (const Candidate& candidate : candidates_) {
+        if (candidate.protectionReason || !selection_.contains(candidate.id)) continue;
+        // Items to be deleted for good never take part in a move.
+        if (candidate.removalMode != RemovalMode::trash) continue;
+        if (scope.kind == CleanTrashScope::Kind::category && candidate.category.rawValue != scope.category)
+            continue;
+        items.push_back(candidate);
+    }
+    return items;
+}
+
+std::int64_t CleanViewModel::pendingScopeBytes() const {
+    return pendingTrashScope_ ? knownBytes(candidatesInScope(*pendingTrashScope_)) : 0;
+}
+
+std::int64_t CleanViewModel::quickCleanItemCount() const {
+    const std::int64_t scoped =
+        pendingTrashScope_ ? static_cast<std::int64_t>(candidatesInScope(*pendingTrashScope_).size()) : 0;
+    return scoped + quickCleanTrashSummary_.itemCount;
+}
+
+std::vector<CleanCategoryGroup> CleanViewModel::categorySummaries() const {
+    constexpr std::size_t kNoRule = std::numeric_limits<std::size_t>::max();
+    std::vector<CleanCategoryGroup> groups;
+    std::unordered_map<std::string, std::size_t> groupOf;
+    for (const Candidate& candidate : candidates_) {
+        if (candidate.protectionReason) continue;
+        auto [slot, added] = groupOf.try_emplace(candidate.category.rawValue, kNoRule);
+        if (added) {
+            const auto rule = rulesByID_.find(candidate.category.rawValue);
+            if (rule == rulesByID_.end()) continue;
+            slot->second = groups.size();
+            groups.emplace_back(rule->second, std::vector<Candidate>{});
+        }
+        if (slot->second != kNoRule) groups[slot->second].second.push_back(candidate);
+    }
+
+    std::vector<std::pair<std::int64_t, std::size_t>> order;  // (known bytes, group index)
+    order.reserve(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        std::vector<Candidate>& items = groups[i].second;
+        std::stable_sort(items.begin(), items.end(), [](const Candidate& a, const Candidate& b) {
+            return a.sizeInBytes.value_or(0) > b.sizeInBytes.value_or(0);
+        });
+        order.emplace_back(knownBytes(items), i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    std::vector<CleanCategoryGroup> sorted;
+    sorted.reserve(groups.size());
+    for (const auto& [bytes, index] : order) sorted.push_back(std::move(groups[index]));
+    return sorted;
+}
+
+CleanReviewFigures CleanViewModel::reviewFigures(const CleanPathReview& page) const {
+    CleanReviewFigures figures;
+    const bool oneCategory = page.page() == CleanPathReview::Page::category;
+    for (const Candidate& candidate : candidates_) {
+        if (candidate.protectionReason) {
+            ++figures.protectedCount;
+            continue;
+        }
+        const std::int64_t bytes = candidate.sizeInBytes.value_or(0);
+        const bool inPage = !oneCategory || candidate.category.rawValue == page.categoryID();
+        const bool selected = selection_.contains(candidate.id);
+        // What candidatesInScope gives for the page's scope: a move never takes what is deleted for good.
+        const bool goesToTrash = selected && inPage && candidate.removalMode == RemovalMode::trash;
+        if (inPage) {
+            ++figures.foundCount;
+            figures.foundBytes += bytes;
+        }
+        // The header counts every selected item, or, for one category, what would go to the Trash.
+        if (oneCategory ? goesToTrash : selected) {
+            ++figures.headerCount;
+            figures.headerBytes += bytes;
+        }
+        if (goesToTrash) {
+            ++figures.barCount;
+            figures.barBytes += bytes;
+        }
+    }
+    return figures;
+}
+
+CleanScanFigures CleanViewModel::scanFigures() const {
+    CleanScanFigures figures;
+    figures.items = static_cast<std::int64_t>(candidates_.size());
+    figures.bytes = knownBytes(candidates_);
+    const ScanProgressSnapshot progress = scanProgress();
+    if (progress.totalItems > 0 && progress.stage != ScanStage::finished) {
+        figures.done = double(progress.items) / double(progress.totalItems);
+    }
+    return figures;
+}
+
+std::vector<CleanCategorySummary> CleanViewModel::categoryFigures() const {
+    std::vector<CleanCategorySummary> summaries;
+    for (const auto& [rule, items] : categorySummaries()) {
+        summaries.push_back(
+            CleanCategorySummary::make(items.front().category, rule.title, items, selection_));
+    }
+    return summaries;
+}
+
+bool CleanViewModel::hasUnprotectedCandidates() const {
+    return std::any_of(candidates_.begin(), candidates_.end(),
+                       [](const Candidate& candidate) { return !candidate.protectionReason; });
+}
+
+const std::string* CleanViewModel::reviewGroupTitle(const Candidate& candidate,
+                                                    const CleanPathReview& page) const {
+    if (candidate.protectionReason) return nullptr;
+    if (page.page() == CleanPathReview::Page::category && candidate.category.rawValue != page.categoryID())
+        return nullptr;
+    const auto rule = rulesByID_.find(candidate.category.rawValue);
+    return rule == rulesByID_.end() ? nullptr : &rule->second.title;
+}
+
+std::optional<CleanupPlan> CleanViewModel::buildPlan() const {
+    if (!pendingTrashScope_) return std::nullopt;
+    std::vector<Candidate> items = candidatesInScope(*pendingTrashScope_);
+    if (items.empty()) return std::nullopt;
+    std::unordered_set<Uuid> planned;
+    for (const Candidate& item : items) planned.insert(item.id);
+    std::vector<std::string> kept;
+    for (const Candidate& candidate : candidates_) {
+        if (!planned.contains(candidate.id)) kept.push_back(candidate.path);
+    }
+    return CleanupPlan{Uuid::random(), std::chrono::system_clock::now(), std::move(items), std::move(kept)};
+}
+
+std::int64_t CleanViewModel::freedBytes() const { return novra::freedBytes(results_); }
+
+std::optional<double> CleanViewModel::progress() const {
+    if (executionTotal_ < 1) return std::nullopt;
+    return static_cast<double>(executedCount_) / static_cast<double>(executionTotal_);
+}
+
+void CleanViewModel::setCategorySelection(bool select, const std::vector<Candidate>& items) {
+    bool changedAny = false;
+    for (const Candidate& item : items) {
+        if (item.protectionReason) continue;
+        changedAny |= select ? selection_.insert(item.id).second : selection_.erase(item.id) > 0;
+    }
+    if (changedAny) emit changed();
+}
+
+void CleanViewModel::toggleSelection(const std::vector<Candidate>& items) {
+    const bool fullySelected =
+        !items.empty() && std::all_of(items.begin(), items.end(),
+                                      [&](const Candidate& item) { return selection_.contains(item.id); });
+    setCategorySelection(!fullySelected, items);
+}
+
+void CleanViewModel::setItemSelected(const Uuid& id, bool selected) {
+    const bool changedAny = selected ? selection_.insert(id).second : selection_.erase(id) > 0;
+    if (changedAny) emit changed();
+}
+
+void CleanViewModel::requestMove(const CleanTrashScope& scope) {
+    if (candidatesInScope(scope).empty()) {
+        assign(pendingTrashScope_, std::optional<CleanTrashScope>());
+        setShowConfirmation(false);
+        return;
+    }
+    assign(pendingTrashScope_, std::optional(scope));
+    setShowConfirmation(true);
+}
+
+void CleanViewModel::cancelConfirmation() {
+    trashRead_.request_stop();
+    setShowQuickCleanConfirmation(false);
+    setShowConfirmation(false);
+    assign(isQuickCleanFlow_, false);
+    assign(quickCleanTrashCandidates_, {});
+    quickCleanTrashIdentities_.clear();
+    assign(pendingTrashScope_, std::optional<CleanTrashScope>());
+}
+
+void CleanViewModel::closeMoveConfirmation() { setShowConfirmation(false); }
+
+}  // namespace novra

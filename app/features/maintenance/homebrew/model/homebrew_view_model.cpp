@@ -1,0 +1,226 @@
+#include "app/features/maintenance/homebrew/model/homebrew_view_model.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include "app/access/dashboard/dashboard_view_model.h"
+#include "app/access/feedback/feedback_sounds.h"
+#include "app/access/roots/granted_root_store.h"
+#include "app/core/history/session_deletion_log.h"
+#include "app/core/home/real_home.h"
+#include "app/core/language/localized.h"
+#include "app/core/removal/removal_run.h"
+#include "app/features/maintenance/model/candidate_selection.h"
+#include "app/features/maintenance/model/selection_removal_run.h"
+#include "app/finders/homebrew/homebrew_inspector.h"
+#include "app/ui/tasks/removal_thread.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+
+namespace {
+
+constexpr const char* kCacheReason = "Homebrew download that will be fetched again if needed.";
+
+struct SectionKind {
+    CleanCategoryID category;
+    const char* title;
+};
+
+const SectionKind kSections[] = {
+    {CleanCategoryID::homebrewCache(), "Downloads in cache"},
+    {CleanCategoryID::homebrewOldVersions(), "Superseded versions"},
+    {CleanCategoryID::homebrewCaskVersions(), "Old app versions"},
+    {CleanCategoryID::homebrewUnused(), "Installed as dependency, now unused"},
+};
+
+bool isDirectory(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+bool freesSpace(const OperationResult& result) {
+    return result.outcome.kind == OperationOutcome::Kind::trashed ||
+           result.outcome.kind == OperationOutcome::Kind::removedPermanently;
+}
+
+}  // namespace
+
+std::string homebrewCacheFolder(const std::string& home) {
+    const std::string library = fs::appendingPathComponent(home, "Library/Caches/Homebrew");
+    if (isDirectory(library)) return library;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    // The XDG rules ignore a relative or empty value.
+    const std::string cache =
+        xdg && xdg[0] == '/' ? std::string(xdg) : fs::appendingPathComponent(home, ".cache");
+    return fs::appendingPathComponent(cache, "Homebrew");
+}
+
+HomebrewViewModel::HomebrewViewModel(HomebrewServices services, QObject* parent)
+    : QObject(parent), services_(services) {
+    if (!services_.readingPool) services_.readingPool = &DetachedWorkPool::shared();
+    if (!services_.inspect) services_.inspect = &HomebrewViewModel::inspect;
+}
+
+template <class T>
+void HomebrewViewModel::assign(T& field, T value) {
+    if (field == value) return;
+    field = std::move(value);
+    emit changed();
+}
+
+std::vector<Candidate> HomebrewViewModel::selectedCandidates() const {
+    return novra::selectedCandidates(candidates_, selection_);
+}
+
+std::int64_t HomebrewViewModel::selectedBytes() const {
+    return novra::selectedBytes(candidates_, selection_);
+}
+
+std::int64_t HomebrewViewModel::freedBytes() const {
+    std::int64_t total = 0;
+    for (const OperationResult& result : results_) {
+        if (freesSpace(result)) total += result.candidate.sizeInBytes.value_or(0);
+    }
+    return total;
+}
+
+std::set<Uuid> HomebrewViewModel::selectableIDs() const { return novra::selectableIDs(candidates_); }
+
+std::vector<HomebrewViewModel::Section> HomebrewViewModel::buildSections() const {
+    std::vector<Section> sections;
+    for (const SectionKind& kind : kSections) {
+        Section section{kind.category, localizedText(kind.title), {}};
+        for (const Candidate& candidate : candidates_) {
+            if (candidate.category == kind.category) section.items.push_back(candidate);
+        }
+        if (!section.items.empty()) sections.push_back(std::move(section));
+    }
+    return sections;
+}
+
+void HomebrewViewModel::configure(std::shared_ptr<const HistoryContainer> container) {
+    if (activityStore_ || !container) return;
+    activityStore_ = std::make_shared<ActivityStore>(std::move(container));
+    emit changed();
+}
+
+ScanResult<std::vector<Candidate>> HomebrewViewModel::inspect(const std::string& prefix,
+                                                              const std::string& cacheFolder,
+                                                              std::stop_token stop) {
+    const HomebrewInspector inspector(prefix);
+    if (!isDirectory(fs::appendingPathComponent(prefix, "Cellar"))) return {};
+    ScanResult<std::vector<Candidate>> found = inspector.downloadCache(
+        cacheFolder, CleanCategoryID::homebrewCache(), localized(kCacheReason), RiskLevel::low, stop);
+    for (auto more : {&HomebrewInspector::oldFormulaVersions, &HomebrewInspector::caskCandidates,
+                      &HomebrewInspector::orphanedDependencies}) {
+        ScanResult<std::vector<Candidate>> items = (inspector.*more)(stop);
+        found.stopped = found.stopped || items.stopped;
+        found.value.insert(found.value.end(), std::make_move_iterator(items.value.begin()),
+                           std::make_move_iterator(items.value.end()));
+    }
+    return found;
+}
+
+void HomebrewViewModel::startScan(const GrantedRootStore& roots) {
+    const GrantedRootStore::State state = roots.state(GrantedRoot::homebrew);
+    if (state != GrantedRootStore::State::notSandboxed && state != GrantedRootStore::State::granted) return;
+    // The cache folder is looked for on the scan's thread.
+    beginScan(roots.url(GrantedRoot::homebrew),
+              [home = realHomeDirectoryPath()] { return homebrewCacheFolder(home); });
+}
+
+void HomebrewViewModel::startScan(const std::string& prefix, const std::string& cacheFolder) {
+    beginScan(prefix, [cacheFolder] { return cacheFolder; });
+}
+
+void HomebrewViewModel::beginScan(const std::string& prefix, std::function<std::string()> cacheFolder) {
+    if (phase_ == Phase::scanning) return;
+    assign(phase_, Phase::scanning);
+    assign(candidates_, std::vector<Candidate>());
+    assign(scanStopped_, false);
+    assign(selection_, std::set<Uuid>());
+    if (!results_.empty()) {
+        results_.clear();
+        emit changed();
+    }
+    scanTask_.emplace();
+    const std::stop_token stop = scanTask_->get_token();
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop, this,
+        [inspect = services_.inspect, prefix, cacheFolder = std::move(cacheFolder)](std::stop_token token) {
+            return inspect(prefix, cacheFolder(), token);
+        },
+        [this, stop](ScanResult<std::vector<Candidate>> found) {
+            if (stop.stop_requested()) return;
+            applyScanResult(std::move(found));
+        },
+        *services_.readingPool);
+}
+
+void HomebrewViewModel::applyScanResult(ScanResult<std::vector<Candidate>> found) {
+    std::set<Uuid> preselected;
+    for (const Candidate& candidate : found.value) {
+        if (isSafeWithoutReview(candidate)) preselected.insert(candidate.id);
+    }
+    const bool any = !found.value.empty();
+    assign(candidates_, std::move(found.value));
+    assign(scanStopped_, found.stopped);
+    assign(selection_, std::move(preselected));
+    // A stopped scan that found nothing has nothing to say: it is not "nothing to reclaim".
+    assign(phase_, any ? Phase::review : found.stopped ? Phase::idle : Phase::done);
+}
+
+void HomebrewViewModel::cancel() {
+    if (scanTask_) {
+        scanTask_->request_stop();
+        scanTask_.reset();
+    }
+    if (phase_ == Phase::scanning) assign(phase_, Phase::idle);
+}
+
+void HomebrewViewModel::execute() {
+    setShowConfirmation(false);
+    const std::vector<Candidate> selected = selectedCandidates();
+    if (selected.empty() || phase_ == Phase::executing) return;
+    if (!activityStore_) {
+        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
+        playFeedbackSound(SystemSound::basso, services_.sounds, services_.preferences);
+        return;
+    }
+    assign(errorMessage_, std::optional<QString>());
+    assign(phase_, Phase::executing);
+    auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
+    startRemovalThread<SelectionRunResults>(
+        services_.removalRuns, std::stop_source(), this,
+        [selected, log](std::stop_token stop) { return moveSelectionToTrash(selected, log, stop); },
+        [this](SelectionRunResults run) {
+            if (services_.dashboard) services_.dashboard->removalRunEnded();
+            results_ = std::move(run.results);
+            if (run.historyFailed) {
+                assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+            }
+            phase_ = Phase::done;
+            emit changed();
+        });
+}
+
+void HomebrewViewModel::setSelected(const Uuid& id, bool selected) {
+    assign(selection_, withSelected(selection_, id, selected));
+}
+
+void HomebrewViewModel::setSelection(std::set<Uuid> selection) { assign(selection_, std::move(selection)); }
+
+void HomebrewViewModel::toggleSelectAll() {
+    assign(selection_, toggledSelectAll(selection_, selectableIDs()));
+}
+
+void HomebrewViewModel::setShowConfirmation(bool shown) {
+    if (shown && selectedCandidates().empty()) return;
+    assign(showConfirmation_, shown);
+}
+
+}  // namespace novra

@@ -1,0 +1,233 @@
+// The Homebrew model over a fixture prefix and download cache: the four sections, the preselection, a
+// run that moves only what was selected with its history, and the refusal without a history store.
+
+#include "app/features/maintenance/homebrew/model/homebrew_view_model.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <filesystem>
+
+#include "app/features/maintenance/model/maintenance_test_fixture.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Phase = HomebrewViewModel::Phase;
+
+std::string receipt(bool onRequest) {
+    return std::string(R"({"installed_on_request": )") + (onRequest ? "true" : "false") +
+           R"(, "runtime_dependencies": []})";
+}
+
+// A prefix with webget 1.9 and 1.10 (on request), libold 1.0 (a dependency nothing needs), the cask
+// viewer 119.0 and 120.0, and two downloads in the cache.
+class HomebrewViewModelTest : public test::MaintenanceFixture {
+protected:
+    void SetUp() override {
+        MaintenanceFixture::SetUp();
+        formula("webget", "1.9", true);
+        formula("webget", "1.10", true);
+        formula("libold", "1.0", false);
+        tree.file("brew/Caskroom/viewer/119.0/Viewer.app/Contents/MacOS/viewer", {.size = 8192});
+        tree.file("brew/Caskroom/viewer/120.0/Viewer.app/Contents/MacOS/viewer", {.size = 8192});
+        tree.file("Library/Caches/Homebrew/webget--1.10.tar.gz", {.size = 20000});
+        tree.file("Library/Caches/Homebrew/downloads/abc--libold.bottle.tar.gz", {.size = 30000});
+    }
+
+    void formula(const std::string& name, const std::string& version, bool onRequest) {
+        tree.file("brew/Cellar/" + name + "/" + version + "/bin/" + name, {.size = 4096});
+        tree.fileWithContent("brew/Cellar/" + name + "/" + version + "/INSTALL_RECEIPT.json",
+                             receipt(onRequest));
+    }
+
+    void scan() {
+        brew.startScan(prefix, cache);
+        ASSERT_TRUE(test::processEventsUntil([&] { return brew.phase() != Phase::scanning; }));
+    }
+    void run() {
+        brew.execute();
+        ASSERT_TRUE(test::processEventsUntil([&] { return brew.phase() != Phase::executing; }));
+    }
+
+    const Candidate& named(const std::string& name) const {
+        for (const Candidate& candidate : brew.candidates()) {
+            if (fs::lastPathComponent(candidate.path) == name) return candidate;
+        }
+        throw std::runtime_error("no candidate " + name);
+    }
+
+    std::string prefix = home + "/brew";
+    std::string cache = home + "/Library/Caches/Homebrew";
+    HomebrewViewModel brew{HomebrewServices{*preferences, sounds, runs, nullptr, &runDashboard}};
+};
+
+TEST_F(HomebrewViewModelTest, ListsFourSectionsAndPreselectsOnlyTheDownloads) {
+    scan();
+
+    ASSERT_EQ(brew.phase(), Phase::review);
+    const auto sections = brew.buildSections();
+    std::vector<std::pair<std::string, std::vector<std::string>>> shown;
+    for (const auto& section : sections) {
+        std::vector<std::string> names;
+        for (const Candidate& item : section.items) names.push_back(fs::lastPathComponent(item.path));
+        shown.emplace_back(section.title.toStdString(), names);
+    }
+    using Shown = std::pair<std::string, std::vector<std::string>>;
+    EXPECT_THAT(shown,
+                ElementsAre(Shown{"Downloads in cache", {"downloads", "webget--1.10.tar.gz"}},
+                            Shown{"Superseded versions", {"1.9"}}, Shown{"Old app versions", {"119.0"}},
+                            Shown{"Installed as dependency, now unused", {"libold"}}));
+    EXPECT_EQ(brew.selection(), (std::set<Uuid>{named("downloads").id, named("webget--1.10.tar.gz").id}));
+    EXPECT_EQ(named("downloads").reason, "Homebrew download that will be fetched again if needed.");
+    EXPECT_GE(brew.selectedBytes(), 50000);
+}
+
+TEST_F(HomebrewViewModelTest, MovesOnlyTheSelectionToTheTrashWithOneHistorySession) {
+    brew.configure(history);
+    scan();
+    brew.setSelection({named("webget--1.10.tar.gz").id, named("1.9").id});
+    const std::int64_t selected = brew.selectedBytes();
+    brew.setShowConfirmation(true);
+    ASSERT_TRUE(brew.showConfirmation());
+    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
+
+    run();
+    EXPECT_EQ(runEnds.count(), 1);
+
+    EXPECT_FALSE(brew.showConfirmation());
+    EXPECT_EQ(brew.phase(), Phase::done);
+    EXPECT_FALSE(std::filesystem::exists(cache + "/webget--1.10.tar.gz"));
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/Cellar/webget/1.9"));
+    EXPECT_TRUE(std::filesystem::exists(prefix + "/Cellar/webget/1.10"));
+    EXPECT_TRUE(std::filesystem::exists(prefix + "/Cellar/libold/1.0"));
+    EXPECT_TRUE(std::filesystem::exists(prefix + "/Caskroom/viewer/119.0"));
+    EXPECT_TRUE(std::filesystem::exists(cache + "/downloads"));
+    EXPECT_TRUE(std::filesystem::exists(trashPath + "/files/1.9"));
+    ASSERT_EQ(brew.results().size(), 2u);
+    EXPECT_EQ(brew.freedBytes(), selected);
+    const auto entries = records();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].outcome, "trashed");
+    EXPECT_EQ(entries[1].outcome, "trashed");
+    EXPECT_EQ(entries[0].sessionID, entries[1].sessionID);
+    EXPECT_THAT(sounds.played, IsEmpty());
+}
+
+TEST_F(HomebrewViewModelTest, RemovesNothingWithoutAHistoryStore) {
+    scan();
+    ASSERT_FALSE(brew.selection().empty());
+
+    brew.execute();
+
+    ASSERT_TRUE(brew.errorMessage().has_value());
+    EXPECT_EQ(brew.errorMessage()->toStdString(), "History unavailable; nothing was removed, for safety.");
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
+    EXPECT_EQ(brew.phase(), Phase::review);
+    EXPECT_TRUE(std::filesystem::exists(cache + "/webget--1.10.tar.gz"));
+    EXPECT_TRUE(std::filesystem::exists(cache + "/downloads"));
+    EXPECT_THAT(brew.results(), IsEmpty());
+}
+
+TEST_F(HomebrewViewModelTest, WithoutACellarTheScanEndsWithNothingAndTheCacheIsNotRead) {
+    std::filesystem::remove_all(prefix + "/Cellar");
+    scan();
+    EXPECT_EQ(brew.phase(), Phase::done);
+    EXPECT_THAT(brew.candidates(), IsEmpty());
+    EXPECT_THAT(brew.buildSections(), IsEmpty());
+}
+
+TEST_F(HomebrewViewModelTest, SelectAllTakesTheModerateSectionsTooAndNothingSelectedRunsNothing) {
+    brew.configure(history);
+    scan();
+    brew.toggleSelectAll();
+    EXPECT_EQ(brew.selection().size(), brew.candidates().size());
+    brew.toggleSelectAll();
+    EXPECT_THAT(brew.selection(), IsEmpty());
+
+    brew.setShowConfirmation(true);
+    brew.execute();
+
+    EXPECT_FALSE(brew.showConfirmation());
+    EXPECT_EQ(brew.phase(), Phase::review);
+    EXPECT_THAT(records(), IsEmpty());
+}
+
+TEST_F(HomebrewViewModelTest, TheCacheFolderIsTheLibraryOneElseTheXdgOne) {
+    struct Case {
+        const char* name;
+        bool libraryFolder;
+        std::optional<std::string> xdgCacheHome;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Library/Caches/Homebrew present", true, "/var/cache/elsewhere", home + "/Library/Caches/Homebrew"},
+        {"an absolute XDG cache folder", false, "/var/cache/elsewhere", "/var/cache/elsewhere/Homebrew"},
+        {"a relative XDG cache folder is ignored", false, "relative/cache", home + "/.cache/Homebrew"},
+        {"no XDG cache folder", false, std::nullopt, home + "/.cache/Homebrew"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.libraryFolder) std::filesystem::remove_all(home + "/Library/Caches/Homebrew");
+        test::ScopedEnvironment xdg("XDG_CACHE_HOME", c.xdgCacheHome);
+        EXPECT_EQ(homebrewCacheFolder(home), c.expected);
+    }
+}
+
+TEST_F(HomebrewViewModelTest, AScanThatComesBackStoppedListsWhatItFoundAsPartial) {
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_FALSE(HomebrewViewModel::inspect(prefix, cache).stopped);
+    EXPECT_TRUE(HomebrewViewModel::inspect(prefix, cache, stopped.get_token()).stopped);
+
+    struct Case {
+        const char* name;
+        bool stopped;
+        bool findsSomething;
+        Phase phase;
+    };
+    const Case cases[] = {
+        {"whole", false, true, Phase::review},
+        {"stopped after finding something", true, true, Phase::review},
+        {"stopped before finding anything", true, false, Phase::idle},
+        {"whole and empty", false, false, Phase::done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomebrewServices services{*preferences, sounds, runs};
+        services.inspect = [&c](const std::string& prefix, const std::string& cache, std::stop_token stop) {
+            ScanResult<std::vector<Candidate>> found = HomebrewViewModel::inspect(prefix, cache, stop);
+            if (!c.findsSomething) found.value.clear();
+            found.stopped = c.stopped;
+            return found;
+        };
+        HomebrewViewModel model(services);
+        model.startScan(prefix, cache);
+        ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() != Phase::scanning; }));
+        EXPECT_EQ(model.phase(), c.phase);
+        EXPECT_EQ(model.isPartialScan(), c.stopped);
+        EXPECT_EQ(model.candidates().size(), c.findsSomething ? 5u : 0u);
+    }
+}
+
+TEST_F(HomebrewViewModelTest, CancellingAScanReturnsToIdleAndDropsItsResult) {
+    auto pool = std::make_unique<DetachedWorkPool>(1);
+    HomebrewViewModel model(HomebrewServices{*preferences, sounds, runs, pool.get()});
+    model.startScan(prefix, cache);
+    model.cancel();
+    EXPECT_EQ(model.phase(), Phase::idle);
+
+    // The pool ends once the scan has handed its result over; that result is dropped.
+    pool.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_THAT(model.candidates(), IsEmpty());
+    EXPECT_EQ(model.phase(), Phase::idle);
+}
+
+}  // namespace
+}  // namespace novra

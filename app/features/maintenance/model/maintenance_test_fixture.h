@@ -1,0 +1,115 @@
+#pragma once
+// A fixture home for the maintenance model's tests: its Trash, its history file, the widget documents,
+// recorded sounds and a dashboard that reads nothing but hears the end of every removal run. The environment
+// points every reader of the home, the Trash and the preferences into a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/access/dashboard/dashboard_view_model.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/core/history/activity_store.h"
+#include "app/core/history/history_container.h"
+#include "app/core/language/localized.h"
+#include "app/features/maintenance/model/system_tasks_view_model.h"
+#include "app/ui/tasks/removal_runs.h"
+#include "platform/desktop/sound_player.h"
+#include "platform/preferences/preference_store.h"
+#include "tests/support/fixture_tree.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra::test {
+
+class MaintenanceFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+        setStandardPreferencesForTesting(preferences);
+        resetTrash();
+        history = std::make_shared<HistoryContainer>(dir / "history.sqlite3");
+        model = makeModel();
+    }
+
+    void TearDown() override {
+        model.reset();
+        setStandardPreferencesForTesting(nullptr);
+        setMainResourceDirectoryForTesting(std::nullopt);
+    }
+
+    std::unique_ptr<SystemTasksViewModel> makeModel(DetachedWorkPool* pool = nullptr) {
+        MaintenanceSources sources;
+        sources.otherVolumeTrashes = [this](std::stop_token) {
+            return ScanResult<TrashScanner::OtherVolumes>{{volumeNames}, volumesStopped};
+        };
+        sources.readingPool = pool;
+        return std::make_unique<SystemTasksViewModel>(*preferences, widgets, sounds, runs, &runDashboard,
+                                                      sources);
+    }
+
+    // An empty home Trash.
+    void resetTrash() {
+        std::filesystem::remove_all(trashPath);
+        std::filesystem::create_directories(trashPath + "/files");
+        std::filesystem::create_directories(trashPath + "/info");
+    }
+
+    // A file of `size` bytes in the Trash, with its .trashinfo.
+    std::string trashItem(const std::string& name, std::uint64_t size = 1000) {
+        tree.fileWithContent(".local/share/Trash/info/" + name + ".trashinfo",
+                             "[Trash Info]\nPath=/old/" + name + "\nDeletionDate=2024-01-02T03:04:05\n");
+        return tree.file(".local/share/Trash/files/" + name, {.size = size});
+    }
+
+    std::vector<std::string> trashNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(trashPath + "/files"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void prepareEmptyTrash() {
+        model->prepareEmptyTrash();
+        ASSERT_TRUE(processEventsUntil([&] { return !model->isPreparingTrash(); }));
+    }
+    // Waits for the running emptying to end.
+    void waitForRemoval() {
+        ASSERT_TRUE(processEventsUntil([&] { return !model->isEmptyingTrash(); }));
+    }
+
+    std::vector<ActivityRecordSnapshot> records() const {
+        return ActivityStore(history).fetchSnapshots(1000);
+    }
+
+    TempDir dir;
+    std::string home = dir / "home";
+    ScopedEnvironment homeVariable{"HOME", home};
+    ScopedEnvironment dataVariable{"XDG_DATA_HOME", home + "/.local/share"};
+    ScopedEnvironment configVariable{"XDG_CONFIG_HOME", dir / "config"};
+    ScopedEnvironment sandboxVariable{"APP_SANDBOX_CONTAINER_ID", std::nullopt};
+    ScopedEnvironment languageVariable{"LANGUAGE", "en"};
+    std::string trashPath = home + "/.local/share/Trash";
+    FixtureTree tree{home};
+
+    std::shared_ptr<MemoryPreferenceStore> preferences = std::make_shared<MemoryPreferenceStore>();
+    MemoryPreferenceStore group;
+    RecordingWidgetReloader reloader;
+    WidgetSnapshotStore widgets{group, reloader};
+    RecordingSoundPlayer sounds;
+    RemovalRuns runs;
+    DashboardViewModel runDashboard{DashboardSources{}};
+    std::vector<std::string> volumeNames;
+    bool volumesStopped = false;  // the reading of other volumes comes back stopped
+    std::shared_ptr<HistoryContainer> history;
+    std::unique_ptr<SystemTasksViewModel> model;
+};
+
+}  // namespace novra::test

@@ -1,0 +1,441 @@
+#include "app/features/maintenance/model/system_tasks_view_model.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <utility>
+
+#include "app/access/dashboard/dashboard_view_model.h"
+#include "app/access/feedback/feedback_sounds.h"
+#include "app/access/feedback/requests_review_after_success.h"
+#include "app/access/roots/granted_root.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/core/home/real_home.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
+#include "app/core/language/localized.h"
+#include "app/core/language/text_format.h"
+#include "app/core/removal/removal_run.h"
+#include "app/features/maintenance/model/candidate_selection.h"
+#include "app/features/maintenance/model/selection_removal_run.h"
+#include "app/features/maintenance/repair/model/preference_recheck.h"
+#include "app/finders/preferences/broken_preference_finder.h"
+#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_thread.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/fs/path_rules.h"
+#include "platform/trash/mount_table.h"
+#include "platform/trash/trash_folder.h"
+#include "platform/trash/volume_trash.h"
+
+namespace novra {
+
+namespace {
+
+constexpr const char* kUnreadableTrash =
+    "Unable to read the Trash. Check disk access in Settings ▸ Privacy & Security.";
+constexpr const char* kTrashNotVisible =
+    "Grant Full Disk Access so Novra can see the Trash, then reopen the app.";
+constexpr const char* kAlreadyEmpty = "The Trash is already empty.";
+constexpr const char* kAlreadyEmptying = "The Trash is already being emptied.";
+constexpr const char* kEmptied = "Trash emptied — %@ freed.";
+constexpr const char* kOneFailure = "%@ freed. Couldn’t delete “%@”: %@";
+constexpr const char* kSeveralFailures = "%1$@ freed. %2$d items couldn’t be deleted — see the details.";
+constexpr const char* kCleanupComplete = "Cleanup complete";
+constexpr const char* kScanComplete = "Scan complete";
+
+Date now() { return std::chrono::system_clock::now(); }
+
+bool isFailure(const OperationResult& result) {
+    return result.outcome.kind == OperationOutcome::Kind::refusedProtected ||
+           result.outcome.kind == OperationOutcome::Kind::failed;
+}
+
+}  // namespace
+
+SystemTasksViewModel::SystemTasksViewModel(PreferenceStore& preferences, WidgetSnapshotStore& widgets,
+                                           SoundPlayer& sounds, RemovalRuns& removalRuns,
+                                           DashboardViewModel* dashboard, MaintenanceSources sources,
+                                           QObject* parent)
+    : QObject(parent),
+      preferences_(preferences),
+      widgets_(widgets),
+      sounds_(sounds),
+      removalRuns_(removalRuns),
+      dashboard_(dashboard),
+      sources_(std::move(sources)),
+      tasks_(MaintenanceTask::all()) {
+    if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
+    if (!sources_.preferenceScan) {
+        sources_.preferenceScan = [](std::stop_token stop) {
+            return scanPreferenceFiles(processHomeDirectory(), stop);
+        };
+    }
+    if (!sources_.otherVolumeTrashes) {
+        sources_.otherVolumeTrashes = [uid = ::getuid()](std::stop_token stop) {
+            return TrashScanner::otherVolumes(readMountPoints(), defaultVolumeRoots(), uid, stop);
+        };
+    }
+}
+
+SystemTasksViewModel::~SystemTasksViewModel() {
+    trashRead_.request_stop();
+    repairScan_.request_stop();
+}
+
+template <class T>
+void SystemTasksViewModel::assign(T& field, T value) {
+    if (field == value) return;
+    field = std::move(value);
+    emit changed();
+}
+
+void SystemTasksViewModel::setTrash(const TrashScanner::Summary& summary) { assign(trash_, summary); }
+
+void SystemTasksViewModel::setToast(std::optional<QString> toast) {
+    if (toast_ == toast) return;
+    toast_ = std::move(toast);
+    emit toastChanged();
+    emit changed();
+}
+
+void SystemTasksViewModel::assignFlag(bool& field, bool value,
+                                      void (SystemTasksViewModel::*flagChanged)(bool)) {
+    if (field == value) return;
+    field = value;
+    emit(this->*flagChanged)(value);
+    emit changed();
+}
+
+void SystemTasksViewModel::setShowEmptyTrashConfirmation(bool shown) {
+    assignFlag(showEmptyTrashConfirmation_, shown, &SystemTasksViewModel::showEmptyTrashConfirmationChanged);
+}
+
+void SystemTasksViewModel::setQuickCleanRequested(bool requested) {
+    assignFlag(quickCleanRequested_, requested, &SystemTasksViewModel::quickCleanRequestedChanged);
+}
+
+bool SystemTasksViewModel::isHomebrewInstalled(const std::function<std::string()>& locatePrefix) const {
+    std::error_code error;
+    return std::filesystem::is_directory((locatePrefix ? locatePrefix() : homebrewPrefix()) + "/Cellar",
+                                         error);
+}
+
+SettingsDestination SystemTasksViewModel::trashAccessDestination() const {
+    return {SettingsDestination::Kind::folder, homeTrashFolder().path};
+}
+
+void SystemTasksViewModel::setConfirmedTrashCandidates(std::vector<Candidate> candidates,
+                                                       TrashIdentities identities) {
+    confirmedTrashIdentities_ = std::move(identities);
+    assign(confirmedTrashCandidates_, std::move(candidates));
+}
+
+void SystemTasksViewModel::dismissToast() { setToast(std::nullopt); }
+
+void SystemTasksViewModel::playBasso() { playFeedbackSound(SystemSound::basso, sounds_, preferences_); }
+
+// Readings --------------------------------------------------------------------------------------------
+
+void SystemTasksViewModel::configure(std::shared_ptr<const HistoryContainer> container) {
+    if (!store_ && container) {
+        store_ = std::make_shared<ActivityStore>(std::move(container));
+        emit changed();
+    }
+    refreshTrash();
+}
+
+void SystemTasksViewModel::cancelTrashRead() {
+    trashRead_.request_stop();
+    // A cancelled preparation ends at once; its reading, when it comes back, is dropped.
+    if (preparation_ != Preparation::none) assign(isPreparingTrash_, false);
+    preparation_ = Preparation::none;
+}
+
+std::stop_token SystemTasksViewModel::beginTrashRead(Preparation preparation) {
+    cancelTrashRead();
+    trashRead_ = std::stop_source();
+    preparation_ = preparation;
+    return trashRead_.get_token();
+}
+
+void SystemTasksViewModel::cancelBackgroundTasks() {
+    cancelTrashRead();
+    cancelRepairScan();
+}
+
+void SystemTasksViewModel::refreshTrash() {
+    // A confirmation being prepared reads the Trash itself; a run that ends meanwhile does not cancel it.
+    if (preparation_ != Preparation::none) return;
+    const std::stop_token stop = beginTrashRead(Preparation::none);
+    runCancellableDetached(
+        TaskPriority::utility, stop, this,
+        [home = realHomeDirectoryPath()](std::stop_token token) {
+            // A stopped reading still lists every item and flags a folder it measured in part as
+            // approximate, so its summary says itself how complete it is.
+            return TrashScanner::summary(
+                TrashScanner::trashCandidates(
+                    home, homeTrashFolder(), [] { return std::chrono::steady_clock::now(); }, token)
+                    .value);
+        },
+        [this, stop](TrashScanner::Summary summary) {
+            if (stop.stop_requested()) return;
+            setTrash(summary);
+            widgets_.recordTrashSize(summary, now());
+        },
+        *sources_.readingPool);
+}
+
+ScanResult<TrashScanner::OtherVolumes> SystemTasksViewModel::otherVolumeTrashNames(
+    std::stop_token stop) const {
+    return sources_.otherVolumeTrashes(stop);
+}
+
+void SystemTasksViewModel::finishPreparation(PreparationReading& reading) {
+    const bool readable = reading.trash.reading.isReadable;
+    const TrashScanner::Summary summary = TrashScanner::summary(reading.trash.reading);
+    setConfirmedTrashCandidates(reading.trash.reading.items, std::move(reading.trash.identities));
+    setTrash(summary);
+    widgets_.recordTrashSize(summary, now());
+    assign(otherVolumeTrashes_, std::move(reading.otherVolumes.value));
+    preparation_ = Preparation::none;
+    finishEmptyTrashReading(readable);
+    assign(isPreparingTrash_, false);
+}
+
+bool SystemTasksViewModel::refuseUnseenTrash(bool readable) {
+    if (readable && trash_.isTrustworthy) return false;
+    setToast(localizedText(readable ? kTrashNotVisible : kUnreadableTrash));
+    playBasso();
+    return true;
+}
+
+// Emptying the Trash ------------------------------------------------------------------------------------
+
+void SystemTasksViewModel::prepareEmptyTrash() {
+    const std::stop_token stop = beginTrashRead(Preparation::emptyTrash);
+    assign(isPreparingTrash_, true);
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop, this,
+        [home = realHomeDirectoryPath(), volumes = sources_.otherVolumeTrashes](std::stop_token token) {
+            PreparationReading reading;
+            reading.trash = readTrashWithIdentities(home, token);
+            reading.otherVolumes = volumes(token);
+            return reading;
+        },
+        [this, stop](PreparationReading reading) {
+            if (stop.stop_requested()) return;
+            // Without every volume's Trash looked into, the confirmation could not say what stays: a
+            // stopped reading ends the preparation like a cancelled one.
+            if (reading.otherVolumes.stopped) return cancelTrashRead();
+            finishPreparation(reading);
+        },
+        *sources_.readingPool);
+}
+
+void SystemTasksViewModel::finishEmptyTrashReading(bool readable) {
+    if (refuseUnseenTrash(readable)) return;
+    if (trash_.itemCount == 0) {
+        setToast(localizedText(kAlreadyEmpty));
+    } else {
+        setShowEmptyTrashConfirmation(true);
+    }
+}
+
+bool SystemTasksViewModel::refuseWithoutHistory() {
+    if (store_) return false;
+    setToast(localizedText(kNoHistoryText));
+    playBasso();
+    return true;
+}
+
+void SystemTasksViewModel::emptyTrash() {
+    setShowEmptyTrashConfirmation(false);
+    if (isEmptyingTrash_) {
+        setToast(localizedText(kAlreadyEmptying));
+        return;
+    }
+    if (refuseWithoutHistory()) return;
+    assign(isEmptyingTrash_, true);
+    assign(trashProblems_, QStringList());
+    startRemovalThread<TrashRunResults>(
+        removalRuns_, std::stop_source(), this,
+        [log = std::make_shared<SessionDeletionLog>(store_, Uuid::random()),
+         confirmed = pairWithIdentities(confirmedTrashCandidates_, confirmedTrashIdentities_)](
+            std::stop_token stop) { return emptyConfirmedTrash(log, confirmed, stop); },
+        [this](TrashRunResults results) {
+            assign(isEmptyingTrash_, false);
+            reportRunEnded();
+            // A run that broke off reports nothing: an empty result would read as "Trash emptied".
+            if (results.abandoned) return;
+            report(results.trashResults, results.trashResults, results.historyFailed);
+        },
+        TrashRunResults{.trashResults = {}, .historyFailed = false, .abandoned = true});
+}
+
+void SystemTasksViewModel::cancelEmptyTrash() { setShowEmptyTrashConfirmation(false); }
+
+void SystemTasksViewModel::reportTrashEmptied(const std::vector<OperationResult>& results,
+                                              bool historyFailed) {
+    report(results, results, historyFailed);
+}
+
+// Running and reporting -----------------------------------------------------------------------------------
+
+void SystemTasksViewModel::reportRunEnded() {
+    if (dashboard_) dashboard_->removalRunEnded();
+}
+
+void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
+                                  const std::vector<OperationResult>& freeing, bool historyFailed) {
+    const std::int64_t freed = freedBytes(freeing);
+    QStringList problems;
+    const OperationResult* firstFailure = nullptr;
+    std::int64_t failures = 0;
+    for (const OperationResult& result : results) {
+        if (!isFailure(result)) continue;
+        if (!firstFailure) firstFailure = &result;
+        ++failures;
+        problems.append(QString::fromStdString(fs::lastPathComponent(result.candidate.path) + " — " +
+                                               result.outcome.text));
+    }
+    assign(trashProblems_, problems);
+    widgets_.recordLastCleanup(freed, std::nullopt, now());
+
+    const std::string bytes = byteCountInSentence(freed);
+    if (historyFailed) {
+        setToast(localizedText(kHistoryStoppedText));
+    } else if (failures == 0) {
+        setToast(localizedText(kEmptied, {bytes}));
+        if (freed >= 1) RequestsReviewAfterSuccess::recordSuccess(preferences_, now());
+    } else if (failures == 1) {
+        setToast(localizedText(kOneFailure, {bytes, fs::lastPathComponent(firstFailure->candidate.path),
+                                             firstFailure->outcome.text}));
+    } else {
+        setToast(localizedText(kSeveralFailures, {bytes, failures}));
+    }
+    playOutcomeSound(results, sounds_, preferences_);
+    emit announcement(historyFailed ? localizedText(kHistoryStoppedText) : localizedText(kCleanupComplete));
+}
+
+// Preference repair ---------------------------------------------------------------------------------------
+
+void SystemTasksViewModel::setRepairPhase(RepairPhase phase) { assign(repairPhase_, phase); }
+
+void SystemTasksViewModel::setShowRepairSheet(bool shown) {
+    assignFlag(showRepairSheet_, shown, &SystemTasksViewModel::showRepairSheetChanged);
+}
+
+void SystemTasksViewModel::setShowRepairConfirmation(bool shown) {
+    if (shown && selectedRepairCandidates().empty()) return;
+    assignFlag(showRepairConfirmation_, shown, &SystemTasksViewModel::showRepairConfirmationChanged);
+}
+
+std::vector<Candidate> SystemTasksViewModel::selectedRepairCandidates() const {
+    return selectedCandidates(found_, selection_);
+}
+
+std::int64_t SystemTasksViewModel::selectedRepairBytes() const { return selectedBytes(found_, selection_); }
+
+std::int64_t SystemTasksViewModel::trashedRepairCount() const {
+    return std::count_if(repairResults_.begin(), repairResults_.end(), [](const OperationResult& result) {
+        return result.outcome.kind == OperationOutcome::Kind::trashed;
+    });
+}
+
+std::set<Uuid> SystemTasksViewModel::selectableRepairIDs() const { return selectableIDs(found_); }
+
+void SystemTasksViewModel::setRepairSelected(const Uuid& id, bool selected) {
+    assign(selection_, withSelected(selection_, id, selected));
+}
+
+void SystemTasksViewModel::toggleSelectAllRepair() {
+    assign(selection_, toggledSelectAll(selection_, selectableRepairIDs()));
+}
+
+void SystemTasksViewModel::cancelRepairScan() { repairScan_.request_stop(); }
+
+void SystemTasksViewModel::startRepairScan() {
+    cancelRepairScan();
+    repairScan_ = std::stop_source();
+    const std::stop_token stop = repairScan_.get_token();
+    playFeedbackSound(SystemSound::tink, sounds_, preferences_);
+    setRepairPhase(RepairPhase::scanning);
+    assign(found_, std::vector<Candidate>());
+    assign(repairScanStopped_, false);
+    assign(selection_, std::set<Uuid>());
+    if (!repairResults_.empty()) {
+        repairResults_.clear();
+        emit changed();
+    }
+    assign(errorMessage_, std::optional<QString>());
+    setShowRepairSheet(true);
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop, this, sources_.preferenceScan,
+        [this, stop](ScanResult<std::vector<Candidate>> found) {
+            if (stop.stop_requested()) return;
+            std::set<Uuid> all;
+            for (const Candidate& candidate : found.value) all.insert(candidate.id);
+            assign(found_, std::move(found.value));
+            assign(repairScanStopped_, found.stopped);
+            assign(selection_, std::move(all));
+            setRepairPhase(RepairPhase::review);
+            playFeedbackSound(SystemSound::pop, sounds_, preferences_);
+            // Only a scan that ran to its end is announced as complete.
+            emit announcement(localizedText(found.stopped ? kPartialListText : kScanComplete));
+        },
+        *sources_.readingPool);
+}
+
+void SystemTasksViewModel::executeRepair() {
+    setShowRepairConfirmation(false);
+    const std::vector<Candidate> selected = selectedRepairCandidates();
+    if (repairPhase_ == RepairPhase::executing || selected.empty()) return;
+    if (!store_) {
+        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
+        playBasso();
+        return;
+    }
+    setRepairPhase(RepairPhase::executing);
+    repairRun_ = std::stop_source();
+    const std::stop_token stop = repairRun_.get_token();
+    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
+    startRemovalThread<SelectionRunResults>(
+        removalRuns_, repairRun_, this,
+        [selected, log](std::stop_token token) {
+            return moveSelectionToTrash(selected, log, token, isStillBrokenPreference);
+        },
+        [this, stop, selected](SelectionRunResults run) {
+            // What moved before a stop is in the Trash all the same.
+            reportRunEnded();
+            if (stop.stop_requested()) return;
+            repairResults_ = std::move(run.results);
+            std::set<Uuid> handled;
+            for (const Candidate& candidate : selected) handled.insert(candidate.id);
+            std::vector<Candidate> remaining;
+            for (const Candidate& candidate : found_) {
+                if (!handled.contains(candidate.id)) remaining.push_back(candidate);
+            }
+            assign(found_, std::move(remaining));
+            assign(selection_, std::set<Uuid>());
+            if (run.historyFailed)
+                assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+            setRepairPhase(RepairPhase::done);
+            emit changed();
+            playOutcomeSound(repairResults_, sounds_, preferences_);
+            emit announcement(run.historyFailed ? localizedText(kHistoryStoppedText)
+                                                : localizedText(kCleanupComplete));
+        });
+}
+
+void SystemTasksViewModel::closeRepairSheet() {
+    cancelRepairScan();
+    repairRun_.request_stop();
+    setShowRepairSheet(false);
+    setRepairPhase(RepairPhase::idle);
+}
+
+}  // namespace novra

@@ -1,0 +1,285 @@
+// The maintenance model on a fixture home: preparing and emptying the Trash, the refusals, and the
+// readings that a newer one replaces.
+
+#include "app/features/maintenance/model/system_tasks_view_model.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <set>
+
+#include "app/access/feedback/requests_review_after_success.h"
+#include "app/core/history/sqlite_connection.h"
+#include "app/core/language/figure_in_sentence.h"
+#include "app/features/maintenance/model/maintenance_test_fixture.h"
+#include "app/features/maintenance/model/trash_confirmation_texts.h"
+
+namespace novra {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+class SystemTasksViewModelTest : public test::MaintenanceFixture {
+protected:
+    std::int64_t count(const std::vector<ActivityRecordSnapshot>& entries, const std::string& outcome) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [&](const ActivityRecordSnapshot& entry) { return entry.outcome == outcome; });
+    }
+    std::set<std::string> sessions(const std::vector<ActivityRecordSnapshot>& entries) {
+        std::set<std::string> ids;
+        for (const auto& entry : entries) ids.insert(entry.sessionID.toString());
+        return ids;
+    }
+    // The report of a run that freed what its removedPermanently entries measured.
+    std::string emptiedToast(const std::vector<ActivityRecordSnapshot>& entries) {
+        std::int64_t freed = 0;
+        for (const auto& entry : entries)
+            if (entry.outcome == "removedPermanently") freed += entry.sizeInBytes.value_or(0);
+        return "Trash emptied — " + byteCountInSentence(freed) + " freed.";
+    }
+    std::string toastText() const { return model->toast() ? model->toast()->toStdString() : "(none)"; }
+};
+
+TEST_F(SystemTasksViewModelTest, AFreshModelReportsAnEmptyReadableTrustworthyTrash) {
+    EXPECT_EQ(model->trash(), (TrashScanner::Summary{.itemCount = 0,
+                                                     .totalBytes = 0,
+                                                     .isTrustworthy = true,
+                                                     .isReadable = true,
+                                                     .isApproximate = false}));
+    EXPECT_EQ(model->tasks().size(), 2u);
+    EXPECT_EQ(model->store(), nullptr);
+}
+
+TEST_F(SystemTasksViewModelTest, PreparingSaysWhyNothingCanBeEmptiedOrOpensTheConfirmation) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::optional<std::string> toast;
+        std::vector<SystemSound> sounds;
+        std::optional<std::string> title;
+    };
+    const Case cases[] = {
+        {"an empty Trash", [] {}, "The Trash is already empty.", {}, std::nullopt},
+        {"an unreadable Trash",
+         [&] {
+             std::filesystem::remove_all(trashPath + "/files");
+             tree.fileWithContent(".local/share/Trash/files", "not a folder");
+         },
+         "Unable to read the Trash. Check disk access in Settings ▸ Privacy & Security.",
+         {SystemSound::basso},
+         std::nullopt},
+        {"three items",
+         [&] {
+             trashItem("a.bin");
+             trashItem("b.bin");
+             trashItem("c.bin");
+         },
+         std::nullopt,
+         {},
+         "Permanently delete 3 items from the Trash?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetTrash();
+        sounds.played.clear();
+        model = makeModel();
+        volumeNames = {"Backup"};
+        c.arrange();
+
+        prepareEmptyTrash();
+
+        EXPECT_EQ(model->toast() ? std::optional(model->toast()->toStdString()) : std::nullopt, c.toast);
+        EXPECT_EQ(sounds.played, c.sounds);
+        EXPECT_EQ(model->showEmptyTrashConfirmation(), c.title.has_value());
+        EXPECT_EQ(model->otherVolumeTrashes().volumeNames, std::vector<std::string>{"Backup"});
+        if (c.title) {
+            EXPECT_EQ(trashConfirmationTexts(TrashConfirmationFacts::of(*model), AppLanguage::en)
+                          .title.toStdString(),
+                      *c.title);
+            EXPECT_EQ(model->confirmedTrashCandidates().size(), 3u);
+        }
+    }
+}
+
+TEST_F(SystemTasksViewModelTest, AStoppedReadingOfOtherVolumesEndsThePreparationWithoutAConfirmation) {
+    trashItem("a.bin");
+    volumeNames = {"Backup"};
+    volumesStopped = true;
+    model = makeModel();
+
+    model->prepareEmptyTrash();
+    ASSERT_TRUE(model->isPreparingTrash());
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingTrash(); }));
+
+    // An incomplete list of volumes would make the confirmation say less than what stays behind.
+    EXPECT_FALSE(model->showEmptyTrashConfirmation());
+    EXPECT_THAT(model->otherVolumeTrashes().volumeNames, IsEmpty());
+    EXPECT_THAT(model->confirmedTrashCandidates(), IsEmpty());
+}
+
+// Three confirmed items a (3000 bytes), b (2000) and c (1000), handled in that order; what happens
+// between the confirmation and the emptying decides what goes.
+TEST_F(SystemTasksViewModelTest, EmptyingDeletesOnlyTheConfirmedItemsThatAreStillTheSameFiles) {
+    struct Case {
+        const char* name;
+        std::function<void()> afterConfirmation;
+        std::vector<std::string> survivors;
+        std::int64_t deleted;
+        bool historyStops;
+        std::vector<SystemSound> sounds;
+        std::vector<std::string> problems;
+    };
+    const Case cases[] = {
+        {"nothing changes", [] {}, {}, 3, false, {SystemSound::glass}, {}},
+        {"an item is added after the confirmation",
+         [&] { trashItem("late.bin"); },
+         {"late.bin"},
+         3,
+         false,
+         {SystemSound::glass},
+         {}},
+        {"an item is replaced by another of the same name",
+         [&] {
+             const std::string replacement = tree.fileWithContent("b.new", "someone else's file");
+             std::filesystem::rename(replacement, trashPath + "/files/b.bin");
+         },
+         {"b.bin"},
+         2,
+         false,
+         {SystemSound::glass},
+         {}},
+        {"the history fails on the second pending entry",
+         [&] {
+             SqliteConnection(history->path(), SQLITE_OPEN_READWRITE)
+                 .execute(
+                     "CREATE TRIGGER second_pending BEFORE INSERT ON activity_record "
+                     "WHEN NEW.outcome = 'pendingPermanent' AND (SELECT count(*) FROM activity_record) > 0 "
+                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+         },
+         {"b.bin", "c.bin"},
+         1,
+         true,
+         {SystemSound::basso},
+         {"b.bin — couldn't record the removal in the history; nothing was deleted"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetTrash();
+        sounds.played.clear();
+        preferences->remove(RequestsReviewAfterSuccess::kSuccessCountKey);
+        std::filesystem::remove(history->path());
+        history = std::make_shared<HistoryContainer>(dir / "history.sqlite3");
+        model = makeModel();
+        model->configure(history);
+        trashItem("a.bin", 3000);
+        trashItem("b.bin", 2000);
+        trashItem("c.bin", 1000);
+        prepareEmptyTrash();
+        ASSERT_TRUE(model->showEmptyTrashConfirmation());
+        c.afterConfirmation();
+        QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
+
+        model->emptyTrash();
+        EXPECT_FALSE(model->showEmptyTrashConfirmation());
+        waitForRemoval();
+        EXPECT_EQ(runEnds.count(), 1);
+
+        EXPECT_EQ(trashNames(), c.survivors);
+        const auto entries = records();
+        EXPECT_EQ(count(entries, "removedPermanently"), c.deleted);
+        EXPECT_EQ(count(entries, "pendingPermanent"), 0);
+        EXPECT_EQ(sessions(entries).size(), 1u);
+        EXPECT_EQ(toastText(), c.historyStops ? "The history could not be written, so Novra stopped; the "
+                                                "remaining items were left in place."
+                                              : emptiedToast(entries));
+        EXPECT_EQ(sounds.played, c.sounds);
+        std::vector<std::string> problems;
+        for (const QString& line : model->trashProblems()) problems.push_back(line.toStdString());
+        EXPECT_EQ(problems, c.problems);
+        EXPECT_EQ(preferences->integerValue(RequestsReviewAfterSuccess::kSuccessCountKey),
+                  c.historyStops ? std::nullopt : std::optional<std::int64_t>(1));
+        if (!c.historyStops) {
+            ASSERT_TRUE(widgets.facts().lastCleanup.has_value());
+        }
+    }
+}
+
+TEST_F(SystemTasksViewModelTest, WithoutAHistoryStoreNothingIsRemoved) {
+    const std::string item = trashItem("a.bin");
+    prepareEmptyTrash();
+    ASSERT_TRUE(model->showEmptyTrashConfirmation());
+    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
+
+    model->emptyTrash();
+
+    EXPECT_EQ(runEnds.count(), 0) << "no run took place";
+    EXPECT_EQ(toastText(), "History unavailable; nothing was removed, for safety.");
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
+    EXPECT_FALSE(model->isEmptyingTrash());
+    EXPECT_TRUE(std::filesystem::exists(item));
+}
+
+TEST_F(SystemTasksViewModelTest, ANewerReadingCancelsTheOlderWhichWritesNothing) {
+    // One worker, held until both readings are queued: the older one runs already cancelled, and its
+    // cut-short measurement of the folder would show as an approximate summary if it were written.
+    DetachedWorkPool pool(1);
+    std::promise<void> release;
+    pool.submit(TaskPriority::userInitiated, [gate = release.get_future().share()] { gate.wait(); });
+    model = makeModel(&pool);
+    tree.file(".local/share/Trash/files/folder/inside.bin", {.size = 4000});
+    std::vector<TrashScanner::Summary> written;
+    QObject::connect(model.get(), &SystemTasksViewModel::changed, [&] {
+        if (written.empty() || written.back() != model->trash()) written.push_back(model->trash());
+    });
+
+    model->refreshTrash();
+    model->refreshTrash();
+    release.set_value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return model->trash().itemCount == 1; }));
+
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_FALSE(written[0].isApproximate);
+    ASSERT_TRUE(widgets.facts().trash.has_value());
+    EXPECT_EQ(widgets.facts().trash->itemCount, 1);
+}
+
+TEST_F(SystemTasksViewModelTest, ARunEndingWhileAConfirmationIsPreparedDoesNotCancelIt) {
+    // One worker, held until the run's notification has come: the preparation's reading is still queued.
+    DetachedWorkPool pool(1);
+    std::promise<void> release;
+    pool.submit(TaskPriority::userInitiated, [gate = release.get_future().share()] { gate.wait(); });
+    model = makeModel(&pool);
+    trashItem("a.bin");
+
+    model->prepareEmptyTrash();
+    ASSERT_TRUE(model->isPreparingTrash());
+    model->refreshTrash();  // what the end of another run asks for
+    release.set_value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingTrash(); }));
+
+    EXPECT_TRUE(model->showEmptyTrashConfirmation());
+    EXPECT_EQ(model->trash().itemCount, 1);
+}
+
+TEST_F(SystemTasksViewModelTest, EqualWritesSignalNothingAndConfigureKeepsTheFirstStore) {
+    QSignalSpy requested(model.get(), &SystemTasksViewModel::quickCleanRequestedChanged);
+    model->setQuickCleanRequested(true);
+    model->setQuickCleanRequested(true);
+    model->setQuickCleanRequested(false);
+    EXPECT_EQ(requested.count(), 2);
+
+    model->configure(history);
+    const std::shared_ptr<ActivityStore> first = model->store();
+    model->configure(std::make_shared<HistoryContainer>(dir / "other.sqlite3"));
+    EXPECT_EQ(model->store(), first);
+}
+
+}  // namespace
+}  // namespace novra

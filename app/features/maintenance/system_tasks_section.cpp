@@ -74,34 +74,49 @@ QWidget* notReversibleMark(bool landing) {
 // Below this width a landing card puts its action under its texts, so the title keeps its room.
 constexpr int kNarrowLandingCard = 320;
 
-// Moves a landing card's action between the trailing edge (wide) and a row under the texts (narrow)
-// as the card's width crosses `kNarrowLandingCard`.
+// Lays a landing card out for its width. Wide: the icon tile, the texts and the action side by side.
+// Narrow (below `kNarrowLandingCard`): the texts take the whole width and the icon tile and the action
+// share a row under them, so long titles and captions keep whole words.
 class LandingCardReflow : public QObject {
 public:
-    LandingCardReflow(QWidget* frame, QGridLayout* grid, QWidget* action)
-        : QObject(frame), grid_(grid), action_(action) {
+    LandingCardReflow(QWidget* frame, QGridLayout* grid, QWidget* icon, QLayout* texts, QWidget* action)
+        : QObject(frame), grid_(grid), icon_(icon), texts_(texts), action_(action) {
         frame->installEventFilter(this);
+        place(false);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize) {
             const bool narrow = static_cast<QWidget*>(watched)->width() < kNarrowLandingCard;
-            if (narrow != narrow_) {
-                narrow_ = narrow;
-                grid_->removeWidget(action_);
-                if (narrow) {
-                    grid_->addWidget(action_, 1, 0, 1, 3, Qt::AlignLeading | Qt::AlignVCenter);
-                } else {
-                    grid_->addWidget(action_, 0, 2, Qt::AlignVCenter);
-                }
-            }
+            if (narrow != narrow_) place(narrow);
         }
         return false;
     }
 
 private:
+    void place(bool narrow) {
+        narrow_ = narrow;
+        grid_->removeWidget(icon_);
+        grid_->removeItem(texts_);
+        grid_->removeWidget(action_);
+        if (narrow) {
+            grid_->addLayout(texts_, 0, 0, 1, 2);
+            grid_->addWidget(icon_, 1, 0, Qt::AlignVCenter);
+            grid_->addWidget(action_, 1, 1, Qt::AlignLeading | Qt::AlignVCenter);
+            grid_->setColumnStretch(1, 1);
+            grid_->setColumnStretch(2, 0);
+        } else {
+            grid_->addWidget(icon_, 0, 0, Qt::AlignVCenter);
+            grid_->addLayout(texts_, 0, 1);
+            grid_->addWidget(action_, 0, 2, Qt::AlignVCenter);
+            grid_->setColumnStretch(1, 1);
+        }
+    }
+
     QGridLayout* grid_;
+    QWidget* icon_;
+    QLayout* texts_;
     QWidget* action_;
     bool narrow_ = false;
 };
@@ -119,8 +134,7 @@ std::pair<QWidget*, TextLabel*> landingCard(const QString& symbol, const QString
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
-    grid->addWidget(new SymbolTile(symbol, isTrash ? PaletteColor::danger : PaletteColor::accent), 0, 0,
-                    Qt::AlignVCenter);
+    auto* icon = new SymbolTile(symbol, isTrash ? PaletteColor::danger : PaletteColor::accent);
     auto* text = new QVBoxLayout;
     text->setSpacing(4);
     text->addWidget(new TextLabel(title, {.style = TextStyle::callout,
@@ -132,11 +146,8 @@ std::pair<QWidget*, TextLabel*> landingCard(const QString& symbol, const QString
     text->addWidget(line);
     if (isTrash) text->addWidget(notReversibleMark(true));
     text->addStretch();
-    grid->addLayout(text, 0, 1);
-    grid->setColumnStretch(1, 1);
-    grid->addWidget(action, 0, 2, Qt::AlignVCenter);
     frame->contentLayout()->addLayout(grid);
-    new LandingCardReflow(frame, grid, action);
+    new LandingCardReflow(frame, grid, icon, text, action);
     return {frame, line};
 }
 

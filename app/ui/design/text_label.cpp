@@ -100,7 +100,11 @@ QStringList TextLabel::clampedLines(int width) const {
             lines.append(QFontMetrics(font()).elidedText(rest.simplified(), Qt::ElideRight, width));
             break;
         }
-        lines.append(full_.mid(line.textStart(), line.textLength()).trimmed());
+        // A word longer than the whole width ends in an ellipsis rather than being cut off.
+        const QString text = full_.mid(line.textStart(), line.textLength()).trimmed();
+        lines.append(line.naturalTextWidth() > width
+                         ? QFontMetrics(font()).elidedText(text, Qt::ElideRight, width)
+                         : text);
     }
     layout.endLayout();
     return lines;

@@ -13,6 +13,7 @@
 #include "app/core/home/real_home.h"
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/language_bundle.h"
 #include "app/core/language/localized.h"
@@ -160,7 +161,7 @@ std::optional<UserNotification> AutoCleanRunner::completionNotice(const Outcome&
     const std::int64_t count = std::max<std::int64_t>(outcome.itemCount, 0);
     const std::string items = itemCountPhrase(count, nounLanguage);
     UserNotification notice{.title = localized(kNoticeTitle),
-                            .body = localized(kNoticeBody, {formatByteCount(outcome.bytesFreed), items}),
+                            .body = localized(kNoticeBody, {byteCountInSentence(outcome.bytesFreed), items}),
                             .playsDefaultSound = true};
     // A stopped history says more than the per-item problems, whose details may be missing from it.
     if (outcome.historyFailed) {

@@ -16,6 +16,7 @@
 #include "app/core/history/activity_store.h"
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localized.h"
 #include "app/shell/schedule/clean_scheduler.h"
 #include "platform/trash/trash_folder.h"
@@ -154,7 +155,7 @@ TEST_F(AutoCleanRunnerTest, ADueDailyScheduleCleansTheLowRiskItemsOnceAndTellsTh
         if (c.notifications == 1) {
             EXPECT_EQ(posted.back().title, "Automatic cleanup done");
             EXPECT_EQ(posted.back().body,
-                      formatByteCount(bytes) +
+                      byteCountInSentence(bytes) +
                           " freed · 2 items moved to the Trash. See Activity for the details.");
             EXPECT_TRUE(posted.back().playsDefaultSound);
         }
@@ -367,6 +368,11 @@ TEST_F(AutoCleanRunnerTest, TheNoticeSpeaksOneLanguageAndNamesWhatWentWrong) {
          AppLanguage::ru,
          {.itemCount = 21, .bytesFreed = 4000},
          "Освобождено: %s · В Корзину перемещено: 21 элемент. Подробности — в разделе «Активность»."},
+        // In a right-to-left sentence the size keeps its own order ("606 KB", not "KB 606").
+        {"Arabic interface",
+         AppLanguage::ar,
+         {.itemCount = 3, .bytesFreed = 606'000},
+         "تم تحرير %s · تم نقل 3 عناصر إلى سلة المهملات. راجع النشاط للاطلاع على التفاصيل."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,7 +383,7 @@ TEST_F(AutoCleanRunnerTest, TheNoticeSpeaksOneLanguageAndNamesWhatWentWrong) {
         ASSERT_EQ(notice.has_value(), c.expected.has_value());
         if (!notice) continue;
         std::string expected = *c.expected;
-        expected.replace(expected.find("%s"), 2, formatByteCount(c.outcome.bytesFreed));
+        expected.replace(expected.find("%s"), 2, "\u2068" + formatByteCount(c.outcome.bytesFreed) + "\u2069");
         EXPECT_EQ(notice->body, expected);
         EXPECT_EQ(notice->title, localized("Automatic cleanup done"));
     }

@@ -123,10 +123,12 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     errorNotice()->setContentsMargins(20, 0, 20, 8);
     column->addWidget(errorNotice());
 
-    column->addWidget(hairlineDivider(0.4));
+    footerDivider_ = hairlineDivider(0.4);
+    column->addWidget(footerDivider_);
 
     // Footer.
-    auto* footer = new QHBoxLayout;
+    footer_ = new QWidget;
+    auto* footer = new QHBoxLayout(footer_);
     footer->setContentsMargins(16, 16, 16, 16);
     selected_ = new TextLabel(QString(), {.style = TextStyle::callout, .tone = TextTone::dimmed});
     selected_->setFont(systemFont(textStyleFont(TextStyle::callout).pointSizeF()));
@@ -141,7 +143,7 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
     move_->setObjectName(QStringLiteral("homebrew.moveToTrash"));
     connect(move_, &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
     footer->addWidget(move_);
-    column->addLayout(footer);
+    column->addWidget(footer_);
 
     connect(model_, &HomebrewViewModel::changed, this, [this] {
         update();
@@ -198,9 +200,11 @@ void HomebrewReclaimView::update() {
                                 : model_->selection() == model_->selectableIDs()
                                     ? BulkSelectionState::all
                                     : BulkSelectionState::partial);
-    // The outcome's Done is its one way out; the footer's Close makes way for it.
+    // The outcome's Done is its one way out; the footer makes way for it.
     const bool outcome = pages()->currentWidget() == reclaimed_ || pages()->currentWidget() == nothing_;
     close_->setVisible(!outcome);
+    footer_->setVisible(!outcome);
+    footerDivider_->setVisible(!outcome);
 
     const bool listing = phase == Phase::review || phase == Phase::executing;
     const std::int64_t count = static_cast<std::int64_t>(model_->selectedCandidates().size());

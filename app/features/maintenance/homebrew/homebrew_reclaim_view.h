@@ -73,6 +73,8 @@ private:
     HeroState* nothing_;
     QPushButton* scan_;
     QPushButton* close_;
+    QWidget* footer_;
+    QWidget* footerDivider_;
     QLabel* selected_;
     GradientButtonStyle* move_;
 };

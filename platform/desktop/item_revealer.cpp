@@ -8,10 +8,9 @@
 namespace novra {
 
 QDBusMessage FileManagerRevealer::showItemsMessage(const std::string& path) {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                       QStringLiteral("/org/freedesktop/FileManager1"),
-                                       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     const QStringList uris{QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded)};
     message << uris << QString();
     return message;

@@ -53,7 +53,8 @@ void report(const std::string& url, const RootSize& size, const std::function<vo
 
 // A root on its own; none when it is not readable (reported as such).
 std::optional<RootSize> measureAlone(const std::string& url, const std::shared_ptr<DirectorySizeCache>& cache,
-                                     const std::string& homePath, const AnalyzeOverviewMeasurer::Measure& measure,
+                                     const std::string& homePath,
+                                     const AnalyzeOverviewMeasurer::Measure& measure,
                                      const AnalyzeOverviewMeasurer::Readable& readable,
                                      const AnalyzeOverviewMeasurer::ProgressByRoot& progress,
                                      const std::stop_token& stop, const std::function<void(Update)>& sink) {
@@ -72,7 +73,8 @@ std::optional<RootSize> measureAlone(const std::string& url, const std::shared_p
 
 }  // namespace
 
-std::vector<AnalyzeOverviewMeasurer::Job> AnalyzeOverviewMeasurer::jobs(const std::vector<std::string>& urls) {
+std::vector<AnalyzeOverviewMeasurer::Job> AnalyzeOverviewMeasurer::jobs(
+    const std::vector<std::string>& urls) {
     std::optional<std::pair<std::string, std::string>> pair;
     for (const std::string& outer : urls) {
         const std::string outerPath = fs::standardizePath(outer);
@@ -95,9 +97,9 @@ std::vector<AnalyzeOverviewMeasurer::Job> AnalyzeOverviewMeasurer::jobs(const st
 }
 
 void AnalyzeOverviewMeasurer::run(const Job& job, const std::shared_ptr<DirectorySizeCache>& cache,
-                                  const std::string& homePath, const Measure& measure, const Readable& readable,
-                                  const ProgressByRoot& progress, std::stop_token stop,
-                                  const std::function<void(Update)>& sink) {
+                                  const std::string& homePath, const Measure& measure,
+                                  const Readable& readable, const ProgressByRoot& progress,
+                                  std::stop_token stop, const std::function<void(Update)>& sink) {
     if (!job.inner) {
         measureAlone(job.url, cache, homePath, measure, readable, progress, stop, sink);
         return;
@@ -117,8 +119,9 @@ void AnalyzeOverviewMeasurer::run(const Job& job, const std::shared_ptr<Director
         if (counter) counter->offset.store(innerBytes);
         if (innerKnown) {
             const RootSize rest = walkRoot(job.url, *job.inner, homePath, measure, counter, stop);
-            outer = RootSize{rest.bytes ? std::optional<std::int64_t>(*rest.bytes + innerBytes) : std::nullopt,
-                             rest.skippedMediaLibrary};
+            outer =
+                RootSize{rest.bytes ? std::optional<std::int64_t>(*rest.bytes + innerBytes) : std::nullopt,
+                         rest.skippedMediaLibrary};
         } else {
             outer = walkRoot(job.url, std::nullopt, homePath, measure, counter, stop);
         }

@@ -37,7 +37,7 @@ public:
 
     // What one worker measures: a root on its own, or the nested pair (inner root first).
     struct Job {
-        std::string url;                  // the root, or the outer root of the pair
+        std::string url;                   // the root, or the outer root of the pair
         std::optional<std::string> inner;  // the pair's inner root
 
         friend bool operator==(const Job&, const Job&) = default;
@@ -66,9 +66,10 @@ public:
 
     // Measures one job and hands each final size (and a skipped-media-library mark first, when one was
     // met) to `sink`, on this thread. `progress` holds a counter for each of the job's roots.
-    static void run(const Job& job, const std::shared_ptr<DirectorySizeCache>& cache, const std::string& homePath,
-                    const Measure& measure, const Readable& readable, const ProgressByRoot& progress,
-                    std::stop_token stop, const std::function<void(Update)>& sink);
+    static void run(const Job& job, const std::shared_ptr<DirectorySizeCache>& cache,
+                    const std::string& homePath, const Measure& measure, const Readable& readable,
+                    const ProgressByRoot& progress, std::stop_token stop,
+                    const std::function<void(Update)>& sink);
 
     static Measure fastMeasure();
     static Readable accessReadable();

@@ -52,12 +52,13 @@ protected:
     Model& makeModel(std::optional<std::vector<Model::OverviewRoot>> roots = std::nullopt,
                      AnalyzeSources sources = {}) {
         if (sources.homePath.empty()) sources.homePath = home;
-        model = std::make_unique<Model>(AnalyzeServices{*preferences, sounds, runs, &dashboard}, std::move(roots),
-                                        std::move(sources));
+        model = std::make_unique<Model>(AnalyzeServices{*preferences, sounds, runs, &dashboard},
+                                        std::move(roots), std::move(sources));
         return *model;
     }
 
-    static Model::OverviewRoot root(const std::string& url, Kind kind = Kind::pending, std::int64_t bytes = 0) {
+    static Model::OverviewRoot root(const std::string& url, Kind kind = Kind::pending,
+                                    std::int64_t bytes = 0) {
         return {QString::fromStdString(url), url, std::nullopt, {kind, bytes}};
     }
 
@@ -80,7 +81,9 @@ protected:
     void waitForMove() {
         ASSERT_TRUE(processEventsUntil([&] { return !model->isExecuting(); }));
     }
-    std::vector<ActivityRecordSnapshot> records() const { return ActivityStore(history).fetchSnapshots(1000); }
+    std::vector<ActivityRecordSnapshot> records() const {
+        return ActivityStore(history).fetchSnapshots(1000);
+    }
     std::vector<std::string> trashNames() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(trashPath + "/files"))

@@ -73,8 +73,8 @@ AnalyzeSources withLiveSources(AnalyzeSources sources) {
         };
     }
     if (!sources.moveToTrash) {
-        sources.moveToTrash = [](const std::vector<Candidate>& candidates, std::shared_ptr<DeletionLogging> log,
-                                 std::stop_token stop) {
+        sources.moveToTrash = [](const std::vector<Candidate>& candidates,
+                                 std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
             return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
         };
     }
@@ -83,7 +83,8 @@ AnalyzeSources withLiveSources(AnalyzeSources sources) {
 }
 
 bool isGone(const OperationOutcome& outcome) {
-    return outcome.kind == OperationOutcome::Kind::trashed || outcome.kind == OperationOutcome::Kind::skippedMissing;
+    return outcome.kind == OperationOutcome::Kind::trashed ||
+           outcome.kind == OperationOutcome::Kind::skippedMissing;
 }
 
 void stopTask(std::optional<std::stop_source>& task) {
@@ -93,11 +94,15 @@ void stopTask(std::optional<std::stop_source>& task) {
 
 }  // namespace
 
-std::vector<AnalyzeViewModel::OverviewRoot> AnalyzeViewModel::defaultOverviewRoots(const std::string& homePath) {
+std::vector<AnalyzeViewModel::OverviewRoot> AnalyzeViewModel::defaultOverviewRoots(
+    const std::string& homePath) {
     const std::string home = fs::standardizePath(homePath);
     return {
         {localizedText("Home folder"), home, std::nullopt, {}},
-        {localizedText("User Library"), fs::appendingPathComponent(home, "Library"), QStringLiteral("~/Library"), {}},
+        {localizedText("User Library"),
+         fs::appendingPathComponent(home, "Library"),
+         QStringLiteral("~/Library"),
+         {}},
         {localizedText("Applications"), "/Applications", std::nullopt, {}},
         {localizedText("System Library"), "/Library", QStringLiteral("/Library"), {}},
     };
@@ -132,7 +137,8 @@ void AnalyzeViewModel::configure(std::shared_ptr<const HistoryContainer> contain
     emit changed();
 }
 
-// The overview -------------------------------------------------------------------------------------------------
+// The overview
+// -------------------------------------------------------------------------------------------------
 
 void AnalyzeViewModel::loadOverview(bool refresh) {
     assign(hasLoadedOverview_, true);
@@ -166,14 +172,16 @@ void AnalyzeViewModel::loadOverview(bool refresh) {
     for (const AnalyzeOverviewMeasurer::Job& job : jobs) {
         runCancellableDetached(
             TaskPriority::userInitiated, stop.get_token(), this,
-            [job, model, run, cache = sizeCache_, home = sources_.homePath, measure = sources_.measureDirectory,
-             readable = sources_.isReadable, progress = overviewProgress_](std::stop_token token) {
+            [job, model, run, cache = sizeCache_, home = sources_.homePath,
+             measure = sources_.measureDirectory, readable = sources_.isReadable,
+             progress = overviewProgress_](std::stop_token token) {
                 AnalyzeOverviewMeasurer::run(job, cache, home, measure, readable, progress, token,
                                              [model, run](AnalyzeOverviewMeasurer::Update update) {
-                                                 postToMainThread(model, [run, update](AnalyzeViewModel& self) {
-                                                     if (self.overviewID_ == run && self.overviewTask_)
-                                                         self.applyOverviewUpdate(update);
-                                                 });
+                                                 postToMainThread(
+                                                     model, [run, update](AnalyzeViewModel& self) {
+                                                         if (self.overviewID_ == run && self.overviewTask_)
+                                                             self.applyOverviewUpdate(update);
+                                                     });
                                              });
                 return true;
             },
@@ -250,7 +258,8 @@ double AnalyzeViewModel::rootFraction(const OverviewRoot& root) const {
         any = true;
         largest = std::max(largest, other.measurement.bytes);
     }
-    if (root.measurement.kind != DirectoryMeasurement::Kind::measured || root.measurement.bytes <= 0) return 0;
+    if (root.measurement.kind != DirectoryMeasurement::Kind::measured || root.measurement.bytes <= 0)
+        return 0;
     const double divisor = any && largest >= 2 ? static_cast<double>(largest) : 1.0;
     return std::min(1.0, static_cast<double>(root.measurement.bytes) / divisor);
 }
@@ -260,17 +269,20 @@ std::optional<std::int64_t> AnalyzeViewModel::overviewMeasuredBytes() const {
     for (const OverviewRoot& root : overviewRoots_) {
         if (root.measurement.kind != DirectoryMeasurement::Kind::measured) continue;
         const std::string path = fs::standardizePath(root.url);
-        const bool inside = std::any_of(overviewRoots_.begin(), overviewRoots_.end(), [&](const OverviewRoot& other) {
-            return other.url != root.url && other.measurement.kind == DirectoryMeasurement::Kind::measured &&
-                   path.starts_with(fs::standardizePath(other.url) + "/");
-        });
+        const bool inside =
+            std::any_of(overviewRoots_.begin(), overviewRoots_.end(), [&](const OverviewRoot& other) {
+                return other.url != root.url &&
+                       other.measurement.kind == DirectoryMeasurement::Kind::measured &&
+                       path.starts_with(fs::standardizePath(other.url) + "/");
+            });
         if (inside) continue;
         total = total.value_or(0) + root.measurement.bytes;
     }
     return total;
 }
 
-// Navigation ----------------------------------------------------------------------------------------------------
+// Navigation
+// ----------------------------------------------------------------------------------------------------
 
 void AnalyzeViewModel::openFolder(const std::string& url) {
     std::vector<std::string> stack = pathStack_;
@@ -289,7 +301,8 @@ void AnalyzeViewModel::openEntry(const AnalyzeEntry& entry) {
         openFolder(entry.url);
         return;
     }
-    setErrorMessage(localizedFilled(kDeniedEntryText, QString::fromStdString(fs::lastPathComponent(entry.url))));
+    setErrorMessage(
+        localizedFilled(kDeniedEntryText, QString::fromStdString(fs::lastPathComponent(entry.url))));
 }
 
 void AnalyzeViewModel::goBack() {
@@ -302,7 +315,8 @@ void AnalyzeViewModel::goBack() {
 
 void AnalyzeViewModel::truncatePath(std::size_t count) {
     if (count >= pathStack_.size()) return;
-    std::vector<std::string> stack(pathStack_.begin(), pathStack_.begin() + static_cast<std::ptrdiff_t>(count));
+    std::vector<std::string> stack(pathStack_.begin(),
+                                   pathStack_.begin() + static_cast<std::ptrdiff_t>(count));
     assign(pathStack_, std::move(stack));
     loadCurrentFolder();
 }
@@ -319,12 +333,14 @@ QString AnalyzeViewModel::folderTitle(const std::string& url) const {
     return QString::fromStdString(fs::lastPathComponent(url));
 }
 
-// The folder listing ----------------------------------------------------------------------------------------------
+// The folder listing
+// ----------------------------------------------------------------------------------------------
 
 void AnalyzeViewModel::setEntries(std::vector<AnalyzeEntry> list, bool keepArrivalOrder) {
     std::int64_t largest = 1;
     for (const AnalyzeEntry& entry : list) {
-        if (entry.allocatedBytes && *entry.allocatedBytes >= 2) largest = std::max(largest, *entry.allocatedBytes);
+        if (entry.allocatedBytes && *entry.allocatedBytes >= 2)
+            largest = std::max(largest, *entry.allocatedBytes);
     }
     assign(entries_, std::move(list));
     assign(maxEntryBytes_, largest);
@@ -344,7 +360,8 @@ std::vector<AnalyzeEntry> AnalyzeViewModel::sorted(std::vector<AnalyzeEntry> ent
     const LocalizedComparator comparator(LocalizedComparator::Kind::standard);
     std::vector<std::pair<std::string, AnalyzeEntry>> named;
     named.reserve(entries.size());
-    for (AnalyzeEntry& entry : entries) named.emplace_back(fs::lastPathComponent(entry.url), std::move(entry));
+    for (AnalyzeEntry& entry : entries)
+        named.emplace_back(fs::lastPathComponent(entry.url), std::move(entry));
     std::stable_sort(named.begin(), named.end(),
                      [&](const auto& a, const auto& b) { return comparator.compare(a.first, b.first) < 0; });
     entries.clear();
@@ -430,7 +447,8 @@ void AnalyzeViewModel::listingEnded(std::uint64_t listing, ListingEnd end) {
     resortEntries();
 }
 
-// Mode, order, threshold and the large-file search -------------------------------------------------------------------
+// Mode, order, threshold and the large-file search
+// -------------------------------------------------------------------
 
 void AnalyzeViewModel::setShowsLargeFiles(bool on) {
     if (on == showsLargeFiles_) return;
@@ -513,9 +531,12 @@ double AnalyzeViewModel::largeFileFraction(const LargeFile& file) const {
     return std::min(1.0, static_cast<double>(file.allocatedBytes) / divisor);
 }
 
-// Selection and the move -------------------------------------------------------------------------------------------
+// Selection and the move
+// -------------------------------------------------------------------------------------------
 
-void AnalyzeViewModel::setSelectedEntryIDs(std::unordered_set<Uuid> ids) { assign(selectedEntryIDs_, std::move(ids)); }
+void AnalyzeViewModel::setSelectedEntryIDs(std::unordered_set<Uuid> ids) {
+    assign(selectedEntryIDs_, std::move(ids));
+}
 
 void AnalyzeViewModel::setSelectedLargeFileIDs(std::unordered_set<Uuid> ids) {
     assign(selectedLargeFileIDs_, std::move(ids));
@@ -539,7 +560,8 @@ void AnalyzeViewModel::toggleSelectAll() {
 }
 
 std::int64_t AnalyzeViewModel::selectedCount() const {
-    return static_cast<std::int64_t>(showsLargeFiles_ ? selectedLargeFileIDs_.size() : selectedEntryIDs_.size());
+    return static_cast<std::int64_t>(showsLargeFiles_ ? selectedLargeFileIDs_.size()
+                                                      : selectedEntryIDs_.size());
 }
 
 std::optional<std::int64_t> AnalyzeViewModel::selectionTotals() const {

@@ -156,8 +156,9 @@ public:
     // Makes the history store over `container` the first time; later calls change nothing.
     void configure(std::shared_ptr<const HistoryContainer> container);
 
-    // The overview -------------------------------------------------------------------------------------------
-    // Measures every root again (`refresh`: after emptying the size cache), replacing a run under way.
+    // The overview
+    // ------------------------------------------------------------------------------------------- Measures
+    // every root again (`refresh`: after emptying the size cache), replacing a run under way.
     void loadOverview(bool refresh);
     // Stops the overview run, the listing and the search; roots not measured yet show "stopped".
     void stop();
@@ -181,7 +182,8 @@ public:
     // The title of the root with this folder's path, else the folder's name.
     QString folderTitle(const std::string& url) const;
 
-    // Mode, order, threshold ---------------------------------------------------------------------------------
+    // Mode, order, threshold
+    // ---------------------------------------------------------------------------------
     void setShowsLargeFiles(bool on);
     void setSortOrder(EntrySortOrder order);
     void setLargeFilesThreshold(LargeFilesThreshold threshold);

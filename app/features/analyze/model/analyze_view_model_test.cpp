@@ -34,9 +34,10 @@ std::vector<std::string> analyzeNames(const std::vector<AnalyzeEntry>& entries) 
 TEST_F(AnalyzeViewModelTest, ANewModelHasTheFourDefaultRootsAndStartsNothing) {
     Model& m = makeModel();
     ASSERT_EQ(m.overviewRoots().size(), 4u);
-    const std::vector<std::pair<QString, std::string>> expected = {
-        {"Home folder", home}, {"User Library", home + "/Library"}, {"Applications", "/Applications"},
-        {"System Library", "/Library"}};
+    const std::vector<std::pair<QString, std::string>> expected = {{"Home folder", home},
+                                                                   {"User Library", home + "/Library"},
+                                                                   {"Applications", "/Applications"},
+                                                                   {"System Library", "/Library"}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(m.overviewRoots()[i].title, expected[i].first);
         EXPECT_EQ(m.overviewRoots()[i].url, expected[i].second);
@@ -59,8 +60,8 @@ TEST_F(AnalyzeViewModelTest, ANewModelHasTheFourDefaultRootsAndStartsNothing) {
 }
 
 TEST_F(AnalyzeViewModelTest, EntriesSortBySizeWithUnknownLastAndByNameAsAFileBrowserDoes) {
-    const std::vector<AnalyzeEntry> bySize = {analyzeEntry("/f/a", std::nullopt), analyzeEntry("/f/b", 0), analyzeEntry("/f/c", 5),
-                                              analyzeEntry("/f/d", 5)};
+    const std::vector<AnalyzeEntry> bySize = {analyzeEntry("/f/a", std::nullopt), analyzeEntry("/f/b", 0),
+                                              analyzeEntry("/f/c", 5), analyzeEntry("/f/d", 5)};
     EXPECT_EQ(analyzeNames(Model::sorted(bySize, Model::EntrySortOrder::size)),
               (std::vector<std::string>{"c", "d", "b", "a"}));
     const std::vector<AnalyzeEntry> byName = {analyzeEntry("/f/Folder 10", 1), analyzeEntry("/f/folder 2", 1),
@@ -75,9 +76,10 @@ TEST_F(AnalyzeViewModelTest, TheOverviewTotalLeavesOutARootInsideAMeasuredRoot) 
         std::optional<std::int64_t> total;
         bool anyMeasured = true;
     };
-    const std::vector<Case> cases = {
-        {Kind::measured, 35 * kAnalyzeGB}, {Kind::measuring, 28 * kAnalyzeGB}, {Kind::unreadable, 28 * kAnalyzeGB},
-        {Kind::pending, std::nullopt, false}};
+    const std::vector<Case> cases = {{Kind::measured, 35 * kAnalyzeGB},
+                                     {Kind::measuring, 28 * kAnalyzeGB},
+                                     {Kind::unreadable, 28 * kAnalyzeGB},
+                                     {Kind::pending, std::nullopt, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.homeKind));
         const Kind other = c.anyMeasured ? Kind::measured : Kind::pending;
@@ -89,9 +91,9 @@ TEST_F(AnalyzeViewModelTest, TheOverviewTotalLeavesOutARootInsideAMeasuredRoot) 
 }
 
 TEST_F(AnalyzeViewModelTest, ARootsFractionIsItsShareOfTheLargestMeasuredRoot) {
-    Model& m = makeModel(std::vector<Model::OverviewRoot>{root("/a", Kind::measured, 400), root("/b", Kind::measured, 100),
-                                                          root("/c", Kind::measured, 0), root("/d", Kind::measuring, 900),
-                                                          root("/e")});
+    Model& m = makeModel(std::vector<Model::OverviewRoot>{
+        root("/a", Kind::measured, 400), root("/b", Kind::measured, 100), root("/c", Kind::measured, 0),
+        root("/d", Kind::measuring, 900), root("/e")});
     const std::vector<double> fractions = {1.0, 0.25, 0, 0, 0};
     for (std::size_t i = 0; i < fractions.size(); ++i)
         EXPECT_DOUBLE_EQ(m.rootFraction(m.overviewRoots()[i]), fractions[i]) << i;
@@ -110,9 +112,9 @@ TEST_F(AnalyzeViewModelTest, TheOverviewMeasuresEachRootOnceServesTheCacheAndRef
         ++walks;
         return fast(url, excluding, homePath, std::move(control));
     };
-    Model& m = makeModel(std::vector<Model::OverviewRoot>{root(home), root(home + "/Library"),
-                                                          root(dir / "missing")},
-                         sources);
+    Model& m = makeModel(
+        std::vector<Model::OverviewRoot>{root(home), root(home + "/Library"), root(dir / "missing")},
+        sources);
     m.loadOverview(false);
     EXPECT_TRUE(m.hasLoadedOverview());
     ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingOverview(); }));
@@ -189,11 +191,14 @@ TEST_F(AnalyzeViewModelTest, OpeningAnEntryNavigatesOnlyIntoAReadableFolderThatI
     };
     const std::vector<Case> cases = {
         {{Uuid::random(), home + "/notes.txt", false, 10, true}, 0, std::nullopt},
-        {{Uuid::random(), home + "/Pictures/Photos Library.photoslibrary", true, 10, true}, 0,
+        {{Uuid::random(), home + "/Pictures/Photos Library.photoslibrary", true, 10, true},
+         0,
          localizedText("Music, Photos and TV libraries are not measured — Novra never opens them.")},
-        {{Uuid::random(), home + "/Projects", true, std::nullopt, false}, 0,
-         localizedFilled("macOS denied access to \"%@\". Grant access in System Settings › Privacy & Security.",
-                         "Projects")},
+        {{Uuid::random(), home + "/Projects", true, std::nullopt, false},
+         0,
+         localizedFilled(
+             "macOS denied access to \"%@\". Grant access in System Settings › Privacy & Security.",
+             "Projects")},
         {{Uuid::random(), home + "/Projects", true, 10, true}, 1, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -307,18 +312,27 @@ struct AnalyzeMoveCase {
 
 TEST_F(AnalyzeViewModelTest, AMovesMessageSoundAndRowsFollowItsOutcomes) {
     const std::vector<AnalyzeMoveCase> cases = {
-        {"one refused", {{"a", OperationOutcome::refusedProtected("área protegida")}},
-         localizedFilled("Protected item, nothing was removed: %@", "área protegida"), SystemSound::funk,
+        {"one refused",
+         {{"a", OperationOutcome::refusedProtected("área protegida")}},
+         localizedFilled("Protected item, nothing was removed: %@", "área protegida"),
+         SystemSound::funk,
          {"a", "b", "c"}},
-        {"one failed", {{"a", OperationOutcome::failed("disk on fire")}}, QString("disk on fire"),
-         SystemSound::basso, {"a", "b", "c"}},
+        {"one failed",
+         {{"a", OperationOutcome::failed("disk on fire")}},
+         QString("disk on fire"),
+         SystemSound::basso,
+         {"a", "b", "c"}},
         {"three, one refused",
          {{"a", OperationOutcome::trashed()},
           {"b", OperationOutcome::refusedProtected("no")},
           {"c", OperationOutcome::trashed()}},
-         localizedText("Some items were refused or failed — the details are in Activity."), SystemSound::funk,
+         localizedText("Some items were refused or failed — the details are in Activity."),
+         SystemSound::funk,
          {"b"}},
-        {"one missing", {{"a", OperationOutcome::skippedMissing()}}, std::nullopt, SystemSound::glass,
+        {"one missing",
+         {{"a", OperationOutcome::skippedMissing()}},
+         std::nullopt,
+         SystemSound::glass,
          {"b", "c"}},
     };
     for (const AnalyzeMoveCase& c : cases) {
@@ -383,7 +397,9 @@ class AnalyzeFailingSecondRecord : public DeletionLogging {
 public:
     explicit AnalyzeFailingSecondRecord(std::shared_ptr<DeletionLogging> inner) : inner_(std::move(inner)) {}
     bool recordStart() override { return inner_->recordStart(); }
-    bool recordPendingPermanent(const std::string& path) override { return inner_->recordPendingPermanent(path); }
+    bool recordPendingPermanent(const std::string& path) override {
+        return inner_->recordPendingPermanent(path);
+    }
     bool recordOutcome(const Candidate& candidate, const OperationOutcome& outcome) override {
         return ++outcomes_ != 2 && inner_->recordOutcome(candidate, outcome);
     }
@@ -398,7 +414,8 @@ TEST_F(AnalyzeViewModelTest, AHistoryThatFailsOnTheSecondRecordStopsTheMoveThere
     AnalyzeSources sources;
     sources.moveToTrash = [](const std::vector<Candidate>& candidates, std::shared_ptr<DeletionLogging> log,
                              std::stop_token stop) {
-        return moveSelectionToTrash(candidates, std::make_shared<AnalyzeFailingSecondRecord>(std::move(log)), stop);
+        return moveSelectionToTrash(candidates, std::make_shared<AnalyzeFailingSecondRecord>(std::move(log)),
+                                    stop);
     };
     Model& m = makeModel(std::nullopt, sources);
     m.configure(history);
@@ -429,8 +446,9 @@ TEST_F(AnalyzeViewModelTest, AMoveForgetsTheCachedSizesOfTheItemItsContentsAndTh
     };
     Model& m = makeModel(std::nullopt, sources);
     m.configure(history);
-    const std::vector<std::string> all = {home + "/Downloads/a", home + "/Downloads/a/inner", home + "/Downloads",
-                                          home, home + "/Downloads-old", "/Applications-novra-test"};
+    const std::vector<std::string> all = {home + "/Downloads/a",   home + "/Downloads/a/inner",
+                                          home + "/Downloads",     home,
+                                          home + "/Downloads-old", "/Applications-novra-test"};
     for (const std::string& folder : all) m.sizeCache()->store({1, false}, folder);
     m.requestMoveToTrash(home + "/Downloads/a", 1);
     m.confirmMoveToTrash();

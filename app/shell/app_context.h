@@ -24,6 +24,7 @@
 #include "platform/access/folder_access_scope.h"
 #include "platform/desktop/dbus_notification_authorization.h"
 #include "platform/desktop/desktop_settings_opener.h"
+#include "platform/desktop/item_revealer.h"
 #include "platform/desktop/qt_folder_picker.h"
 #include "platform/desktop/sound_player_canberra.h"
 #include "platform/desktop/wake_notifier.h"
@@ -88,6 +89,8 @@ public:
     SuiteWidgetReloader widgetReloader{groupPreferences()};
     WidgetSnapshotStore widgets{groupPreferences(), widgetReloader};
     CanberraSoundPlayer sounds;
+    // Shows an item selected in the desktop's file manager.
+    FileManagerRevealer revealer;
     // The one maintenance model the Clean screen, the tray panel and the root view share; its
     // `quickCleanRequested` flag is how the "quickclean" link reaches the Clean screen.
     SystemTasksViewModel maintenance{defaults, widgets, sounds, removalRuns, &dashboard};

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "app/access/roots/granted_root.h"
+#include "app/features/analyze/analyze_view.h"
 #include "app/features/clean/clean_view.h"
 #include "app/features/maintenance/system_tasks_section.h"
 #include "app/shell/app_context.h"
@@ -11,6 +12,17 @@ namespace novra {
 
 SectionScreenFactory sectionScreens(AppContext& context) {
     return [&context](SidebarSection section, ContentView& view) -> QWidget* {
+        if (section == SidebarSection::analyze) {
+            return new AnalyzeView(AnalyzeViewContext{
+                .services = AnalyzeServices{.preferences = context.defaults,
+                                            .sounds = context.sounds,
+                                            .removalRuns = context.removalRuns,
+                                            .dashboard = &context.dashboard},
+                .loc = context.localization,
+                .history = context.history,
+                .revealer = context.revealer,
+            });
+        }
         if (section != SidebarSection::clean) return makeNotBuiltScreen(section, view);
         const QString version = QCoreApplication::applicationVersion();
         auto* clean = new CleanView(

@@ -53,4 +53,9 @@ void DirectorySizeCache::invalidate(const std::string& path) {
     });
 }
 
+void DirectorySizeCache::clear() {
+    std::lock_guard lock(mutex_);
+    storage_.clear();
+}
+
 }  // namespace novra

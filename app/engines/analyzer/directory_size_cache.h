@@ -47,6 +47,9 @@ public:
     // checked here.
     void invalidate(const std::string& path);
 
+    // Forgets every entry (a measurement the user asked to make afresh).
+    void clear();
+
     // The key of a folder: its path standardised, then with symbolic links resolved, so every way to the
     // same folder shares one entry. Asks the file system.
     static std::string key(const std::string& url);

@@ -117,5 +117,16 @@ TEST(DirectorySizeCacheTest, InvalidationForgetsTheItemItsContentsAndItsAncestor
     }
 }
 
+TEST(DirectorySizeCacheTest, ClearingForgetsEveryEntry) {
+    DirectorySizeCache cache;
+    cache.store({7, false}, kFolder);
+    cache.store({8, true}, "/elsewhere-novra-test");
+    cache.clear();
+    EXPECT_FALSE(cache.lookup(kFolder));
+    EXPECT_FALSE(cache.lookup("/elsewhere-novra-test"));
+    cache.store({9, false}, kFolder);
+    EXPECT_EQ(cache.lookup(kFolder), (DirectorySizeResult{9, false}));
+}
+
 }  // namespace
 }  // namespace novra

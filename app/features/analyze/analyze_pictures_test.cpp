@@ -1,0 +1,162 @@
+// The analyzer as a user meets it: the storage map, a folder's children, the largest files and the move
+// confirmation, at the smallest and the default window size, in English, German and Arabic, in the app's
+// light palette and under a dark palette the desktop sets on the application. Pictures go to the build
+// folder's screenshots/ for a person to look at; the checks catch controls cut off by the window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <tuple>
+
+#include "app/core/language/localization_manager.h"
+#include "app/core/language/localized.h"
+#include "app/features/analyze/analyze_rows.h"
+#include "app/features/analyze/analyze_view.h"
+#include "app/features/analyze/model/analyze_test_fixture.h"
+#include "app/features/analyze/overview_storage_landscape.h"
+#include "app/features/clean/clean_view_test_support.h"
+#include "app/ui/design/announcer.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/desktop/item_revealer.h"
+
+namespace novra {
+namespace {
+
+using test::processEventsUntil;
+
+QPalette analyzeDarkPalette() {
+    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
+    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
+    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
+    return palette;
+}
+
+using AnalyzeCombination = std::tuple<QSize, const char*, bool>;
+constexpr int kAnalyzeSidebarWidth = 228;
+
+class AnalyzePicturesTest : public test::AnalyzeFixture,
+                            public ::testing::WithParamInterface<AnalyzeCombination> {
+protected:
+    void SetUp() override {
+        AnalyzeFixture::SetUp();
+        following = Palette::followDesktop();
+    }
+    void TearDown() override {
+        stage.reset();
+        following.reset();
+        QApplication::setPalette(original);
+        applyLanguageBundle(AppLanguage::en);
+        AnalyzeFixture::TearDown();
+    }
+    std::string name(const char* screen) const {
+        const auto& [size, language, dark] = GetParam();
+        return std::string("analyze-") + screen + "-" + std::to_string(size.width()) + "x" +
+               std::to_string(size.height()) + "-" + language + (dark ? "-dark" : "");
+    }
+    void expectInside(QWidget* widget, const char* what) {
+        ASSERT_NE(widget, nullptr) << what;
+        if (!widget->isVisible()) return;
+        const QRect area(widget->mapTo(&stage->root(), QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(stage->root().rect().contains(area)) << what << " is cut by the window";
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+
+    const QPalette original = QApplication::palette();
+    std::unique_ptr<QObject> following;
+    MemoryPreferenceStore settings;
+    RecordingItemRevealer revealer;
+    RecordingAnnouncer announcer;
+    std::unique_ptr<test::Stage> stage;
+};
+
+TEST_P(AnalyzePicturesTest, ScreensShowWholeAndReadable) {
+    const auto& [windowSize, language, dark] = GetParam();
+    if (dark) QApplication::setPalette(analyzeDarkPalette());
+    settings.set(LocalizationManager::kOverrideKey, language);
+    LocalizationManager loc(settings);
+    tree.file("Library/Caches/browser.db", {.size = 300'000});
+    tree.file("Documents/Quarterly report 2024 (final).pdf", {.size = 120'000});
+    tree.file("Videos/Holiday.mov", {.size = 900'000});
+    tree.file("notes.txt", {.size = 8'000});
+    tree.folder("Projects");
+    std::filesystem::create_directories(dir / "sys");
+    test::FixtureTree other(dir / "sys");
+    other.file("Applications/Editor.app/Contents/editor", {.size = 500'000});
+    other.file("Library/Fonts/serif.ttf", {.size = 60'000});
+
+    AnalyzeSources sources;
+    sources.homePath = home;
+    sources.findLargeFiles = [this](const std::string& root, std::int64_t, std::size_t, std::stop_token) {
+        return ScanResult<std::vector<LargeFile>>{
+            {LargeFile{Uuid::random(), root + "/Videos/Holiday.mov", 4'200'000'000},
+             LargeFile{Uuid::random(), root + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 2'900'000'000},
+             LargeFile{Uuid::random(), root + "/Documents/backup.tar", 700'000'000}},
+            false};
+    };
+    std::vector<AnalyzeViewModel::OverviewRoot> roots = AnalyzeViewModel::defaultOverviewRoots(home);
+    roots[2].url = dir / "sys/Applications";
+    roots[3].url = dir / "sys/Library";
+    const bool rtl = std::string(language) == "ar";
+    auto* view = new AnalyzeView(AnalyzeViewContext{
+        .services = AnalyzeServices{*preferences, sounds, runs, &dashboard},
+        .loc = loc,
+        .history = history,
+        .revealer = revealer,
+        .roots = roots,
+        .sources = sources,
+        .announcer = &announcer,
+    });
+    const QSize requested = windowSize - QSize(kAnalyzeSidebarWidth, 0);
+    stage = std::make_unique<test::Stage>(view, requested, Appearance::light,
+                                          rtl ? Qt::RightToLeft : Qt::LeftToRight, 0);
+    stage->root().setPalette(QPalette());
+    EXPECT_EQ(Palette::appearanceOf(&stage->root()), dark ? Appearance::dark : Appearance::light);
+    ASSERT_TRUE(processEventsUntil([&] { return !view->model().isLoadingOverview(); }));
+    settle();
+    stage->save(name("overview"));
+    EXPECT_EQ(stage->root().size(), requested) << "the overview needs a larger window";
+    EXPECT_EQ(view->landscape()->usesHeroLayout(), requested.width() - 48 >= 820);
+    for (OverviewStorageRegion* region : view->landscape()->regions()) expectInside(region, "a region");
+
+    view->model().openFolder(home);
+    ASSERT_TRUE(processEventsUntil([&] { return !view->model().isLoadingDirectory(); }));
+    view->model().setSelectedEntryIDs(
+        {view->model().sortedEntries()[0].id, view->model().sortedEntries()[1].id});
+    settle();
+    stage->save(name("folder"));
+    EXPECT_EQ(stage->root().size(), requested) << "the folder needs a larger window";
+    expectInside(stage->root().findChild<QPushButton*>("analyze.moveSelected"), "the move button");
+
+    view->model().requestMoveSelected();
+    settle();
+    DestructiveConfirmationSheet* sheet = view->confirmation();
+    ASSERT_NE(sheet, nullptr);
+    test::saveScreenshot(*sheet, name("dialog"));
+    view->model().cancelTrashConfirmation();
+    settle();
+
+    view->model().setShowsLargeFiles(true);
+    ASSERT_TRUE(processEventsUntil([&] { return !view->model().isLoadingLargeFiles(); }));
+    settle();
+    stage->save(name("large-files"));
+    EXPECT_EQ(stage->root().size(), requested) << "the large files need a larger window";
+}
+
+std::string analyzeCombinationName(const ::testing::TestParamInfo<AnalyzeCombination>& info) {
+    const auto& [size, language, dark] = info.param;
+    std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" + language +
+                       (dark ? "_dark" : "");
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, AnalyzePicturesTest,
+                         ::testing::Combine(::testing::Values(QSize(900, 600), QSize(1440, 900)),
+                                            ::testing::Values("en", "de", "ar"), ::testing::Bool()),
+                         analyzeCombinationName);
+
+}  // namespace
+}  // namespace novra

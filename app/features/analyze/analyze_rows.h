@@ -1,0 +1,103 @@
+#pragma once
+// The analyzer's two lists as one painted list: the folder rows (a child of the current folder with its
+// size bar, size, chevron and trash button) or the large-file rows (name over full path). A model of
+// plain rows, a delegate that paints them, and a list view that turns clicks on a row's trash button,
+// double clicks and its context menu into the screen's actions. One widget for the whole list, so a
+// folder of a hundred thousand children opens without a stall.
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/core/model/uuid.h"
+
+namespace novra {
+
+struct AnalyzeRow {
+    Uuid id;
+    std::string url;
+    bool isDirectory = false;
+    std::optional<std::int64_t> bytes;
+    bool isReadable = true;
+    double fraction = 0;
+
+    friend bool operator==(const AnalyzeRow&, const AnalyzeRow&) = default;
+};
+
+class AnalyzeRowsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { RowRole = Qt::UserRole + 1 };
+
+    // `largeFiles`: rows of the large-file list (name over path, no identifier, no chevron).
+    explicit AnalyzeRowsModel(bool largeFiles, QObject* parent = nullptr);
+
+    // Shows `rows`; rows added at the end of the same list are inserted, anything else resets.
+    void setRows(std::vector<AnalyzeRow> rows);
+    void setExecuting(bool executing);
+    const std::vector<AnalyzeRow>& rows() const { return rows_; }
+    bool isLargeFiles() const { return largeFiles_; }
+    bool isExecuting() const { return executing_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // "name, folder, 2 MB" / "name, file, no access"; for a large file "name, 2 MB".
+    QString accessibleLabel(const AnalyzeRow& row) const;
+
+private:
+    bool largeFiles_;
+    bool executing_ = false;
+    std::vector<AnalyzeRow> rows_;
+};
+
+class AnalyzeRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Where the trash button of a row drawn in `rowRect` sits.
+    static QRect trashButtonRect(const QRect& rowRect, const QWidget* widget);
+};
+
+class AnalyzeRowsView : public QListView {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const AnalyzeRow&)> open;
+        std::function<void(const AnalyzeRow&)> reveal;
+        std::function<void(const AnalyzeRow&)> trash;
+        std::function<void(std::unordered_set<Uuid>)> selectionChanged;
+    };
+
+    AnalyzeRowsView(AnalyzeRowsModel* model, Actions actions, QWidget* parent = nullptr);
+
+    // Selects exactly these rows without reporting the change back.
+    void showSelection(const std::unordered_set<Uuid>& ids);
+    // The row under a point of the viewport, when there is one.
+    std::optional<AnalyzeRow> rowAt(const QPoint& point) const;
+    // The context menu's actions for a row, in order ("Open" only for a readable folder).
+    QList<QAction*> contextActions(const AnalyzeRow& row, QObject* parent);
+    AnalyzeRowsModel* rowsModel() const { return rowsModel_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+private:
+    AnalyzeRowsModel* rowsModel_;
+    Actions actions_;
+    bool applyingSelection_ = false;
+};
+
+}  // namespace novra

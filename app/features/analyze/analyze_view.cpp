@@ -1,0 +1,596 @@
+#include "app/features/analyze/analyze_view.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/core/language/built_in_strings.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
+#include "app/core/language/localization_manager.h"
+#include "app/core/language/move_titles.h"
+#include "app/features/analyze/analyze_rows.h"
+#include "app/features/analyze/overview_storage_landscape.h"
+#include "app/ui/design/announcer.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/hero_metric.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/desktop/item_revealer.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+
+namespace {
+
+using Threshold = AnalyzeViewModel::LargeFilesThreshold;
+using SortOrder = AnalyzeViewModel::EntrySortOrder;
+
+const char* thresholdLabel(Threshold threshold) {
+    switch (threshold) {
+        case Threshold::mb100:
+            return "100 MB";
+        case Threshold::mb500:
+            return "500 MB";
+        default:
+            return "1 GB";
+    }
+}
+
+// Asks for the room of the page it shows only, so a tall page elsewhere in the stack does not make the
+// screen taller than the window.
+class ShownPageStack : public QStackedWidget {
+public:
+    ShownPageStack() {
+        connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+    }
+    QSize sizeHint() const override { return currentWidget() ? currentWidget()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override {
+        return currentWidget() ? currentWidget()->minimumSizeHint() : QSize();
+    }
+};
+
+QString fileName(const std::string& url) { return QString::fromStdString(fs::lastPathComponent(url)); }
+
+QString phrase(std::int64_t count, AppLanguage language) {
+    return QString::fromStdString(itemCountPhrase(count, language));
+}
+
+// A card that fills the space it gets and keeps its content centred.
+QWidget* centred(QWidget* card) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(card);
+    row->addStretch(1);
+    layout->addLayout(row);
+    layout->addStretch(1);
+    // A card that does not fit is cut rather than making the screen taller than the window.
+    holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    return holder;
+}
+
+}  // namespace
+
+AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
+    : QWidget(parent),
+      context_(std::move(context)),
+      model_(std::make_unique<AnalyzeViewModel>(context_.services, context_.roots, context_.sources)),
+      confirmation_([this] { return makeConfirmation(); }) {
+    setObjectName(QStringLiteral("page.analyze"));
+    if (!context_.announcer) ownAnnouncer_ = std::make_unique<AccessibleAnnouncer>(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+
+    // Toolbar.
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    back_ =
+        borderedButton(localizedText("Back"), QStringLiteral("analyze.back"), QStringLiteral("chevron.left"));
+    back_->setToolTip(localizedText("Go back to the previous folder"));
+    stop_ = borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop, language())),
+                           QStringLiteral("analyze.stop"), QStringLiteral("stop.circle"));
+    stop_->setToolTip(localizedText("Stop the current measurement"));
+    refresh_ =
+        borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionRefresh, language())),
+                       QStringLiteral("analyze.refresh"), QStringLiteral("arrow.clockwise"));
+    refresh_->setToolTip(localizedText("Measure all roots again"));
+    sort_ = new QComboBox;
+    sort_->setObjectName(QStringLiteral("analyze.sort"));
+    sort_->setAccessibleName(localizedText("Sort By"));
+    sort_->addItem(localizedText("Size"));
+    sort_->addItem(localizedText("Name"));
+    sort_->setToolTip(localizedText("Sort by size or name"));
+    threshold_ = new QComboBox;
+    threshold_->setObjectName(QStringLiteral("analyze.threshold"));
+    threshold_->setAccessibleName(localizedText("Minimum size"));
+    threshold_->setToolTip(localizedText("Minimum size"));
+    for (Threshold t : {Threshold::mb100, Threshold::mb500, Threshold::gb1})
+        threshold_->addItem(localizedText(thresholdLabel(t)));
+    largeFilesToggle_ = borderedButton(localizedText("Large Files"), QStringLiteral("analyze.largeFiles"),
+                                       QStringLiteral("doc.text.magnifyingglass"));
+    largeFilesToggle_->setCheckable(true);
+    largeFilesToggle_->setToolTip(localizedText("List the largest files in the current root"));
+    selectAll_ = borderedButton(localizedText("Select All"), QStringLiteral("analyze.selectAll"),
+                                QStringLiteral("checkmark.circle"));
+    move_ = borderedButton(localizedText("Move to Trash"), QStringLiteral("analyze.moveSelected"),
+                           QStringLiteral("trash"));
+    move_->setToolTip(localizedText("Move the selected items to the Trash"));
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{back_, stop_, refresh_, sort_, threshold_, largeFilesToggle_})
+        toolbar->addWidget(control);
+    toolbar->addStretch(1);
+    layout->addLayout(toolbar);
+    // The selection's controls take a row of their own, so a long move title fits the smallest window.
+    selectionBar_ = new QWidget;
+    auto* selection = new QHBoxLayout(selectionBar_);
+    selection->setContentsMargins(0, 0, 0, 0);
+    selection->setSpacing(8);
+    selection->addStretch(1);
+    selection->addWidget(selectAll_);
+    selection->addWidget(move_);
+
+    connect(back_, &QPushButton::clicked, this, [this] { model_->goBack(); });
+    connect(stop_, &QPushButton::clicked, this, [this] { model_->stop(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { model_->loadOverview(true); });
+    connect(sort_, &QComboBox::activated, this,
+            [this](int index) { model_->setSortOrder(index == 1 ? SortOrder::name : SortOrder::size); });
+    connect(threshold_, &QComboBox::activated, this, [this](int index) {
+        model_->setLargeFilesThreshold(index == 0   ? Threshold::mb100
+                                       : index == 1 ? Threshold::mb500
+                                                    : Threshold::gb1);
+    });
+    connect(largeFilesToggle_, &QPushButton::clicked, this,
+            [this](bool on) { model_->setShowsLargeFiles(on); });
+    connect(selectAll_, &QPushButton::clicked, this, [this] { model_->toggleSelectAll(); });
+    connect(move_, &QPushButton::clicked, this, [this] { model_->requestMoveSelected(); });
+
+    // Header.
+    header_ = new ByteHeroMetric(std::nullopt, QString());
+    header_->setObjectName(QStringLiteral("analyze.header"));
+    header_->setContentsMargins(4, 0, 4, 0);
+    layout->addWidget(header_);
+    layout->addWidget(selectionBar_);
+
+    // Breadcrumb.
+    crumbCard_ = new GlassCard(14, 10);
+    crumbCard_->setObjectName(QStringLiteral("analyze.path"));
+    crumbCard_->setAccessibleName(localizedText("Current path"));
+    auto* crumbScroll = new QScrollArea;
+    crumbScroll->setFrameShape(QFrame::NoFrame);
+    crumbScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    crumbScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    crumbScroll->setWidgetResizable(true);
+    crumbScroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* crumbHolder = new QWidget;
+    crumbRow_ = new QHBoxLayout(crumbHolder);
+    crumbRow_->setContentsMargins(0, 2, 0, 2);
+    crumbRow_->setSpacing(4);
+    crumbScroll->setWidget(crumbHolder);
+    crumbScroll->setFixedHeight(34);
+    crumbCard_->contentLayout()->addWidget(crumbScroll);
+    layout->addWidget(crumbCard_);
+
+    // Error banner.
+    banner_ = new GlassCard(20, 16);
+    banner_->setObjectName(QStringLiteral("analyze.error"));
+    banner_->setEdgeTint(Tint(PaletteColor::warning), 0.55);
+    auto* bannerRow = new QHBoxLayout;
+    bannerRow->setSpacing(10);
+    auto* bannerIcon = new QLabel;
+    bannerIcon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), 20,
+                                       Palette::warning(this), devicePixelRatioF()));
+    bannerText_ = new TextLabel(QString(), TextLook{.style = TextStyle::callout,
+                                                    .weight = QFont::Medium,
+                                                    .tint = Tint(PaletteColor::warning),
+                                                    .wrap = true});
+    auto* close = borderedButton(localizedText("Close"), QStringLiteral("analyze.closeError"));
+    connect(close, &QPushButton::clicked, this, [this] { model_->dismissError(); });
+    bannerRow->addWidget(bannerIcon, 0, Qt::AlignTop);
+    bannerRow->addWidget(bannerText_, 1);
+    bannerRow->addWidget(close, 0, Qt::AlignTop);
+    banner_->contentLayout()->addLayout(bannerRow);
+    layout->addWidget(banner_);
+
+    // Content.
+    content_ = new ShownPageStack;
+    // The content takes the room the bars leave; it never makes the screen taller than the window.
+    content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    overviewPage_ = new QWidget;
+    overviewPage_->setObjectName(QStringLiteral("analyze.overview"));
+    auto* overview = new QVBoxLayout(overviewPage_);
+    overview->setContentsMargins(0, 0, 0, 0);
+    overview->setSpacing(10);
+    landscape_ = new OverviewStorageLandscape(
+        [this](const AnalyzeViewModel::OverviewRoot& root) { model_->openFolder(root.url); },
+        [this](const AnalyzeViewModel::OverviewRoot& root) { context_.revealer.reveal(root.url); });
+    overview->addWidget(landscape_, 1);
+    mediaNotice_ = new TextLabel(
+        localizedText("Music, Photos and TV libraries are not measured — Novra never opens them."),
+        TextLook{.style = TextStyle::footnote, .tone = TextTone::secondary, .wrap = true});
+    mediaNotice_->setObjectName(QStringLiteral("analyze.mediaNotice"));
+    overview->addWidget(mediaNotice_);
+    content_->addWidget(overviewPage_);
+
+    const auto listPage = [this](AnalyzeRowsModel*& rows, AnalyzeRowsView*& view, QPushButton*& selectAll,
+                                 bool large, const QString& name) {
+        rows = new AnalyzeRowsModel(large, this);
+        AnalyzeRowsView::Actions actions;
+        actions.open = [this](const AnalyzeRow& row) {
+            for (const AnalyzeEntry& entry : model_->entries())
+                if (entry.id == row.id) model_->openEntry(entry);
+        };
+        actions.reveal = [this](const AnalyzeRow& row) { context_.revealer.reveal(row.url); };
+        actions.trash = [this](const AnalyzeRow& row) { model_->requestMoveToTrash(row.url, row.bytes); };
+        actions.selectionChanged = [this, large](std::unordered_set<Uuid> ids) {
+            if (large)
+                model_->setSelectedLargeFileIDs(std::move(ids));
+            else
+                model_->setSelectedEntryIDs(std::move(ids));
+        };
+        view = new AnalyzeRowsView(rows, std::move(actions));
+        view->setObjectName(name + QStringLiteral("View"));
+        auto* card = new GlassCard(20, 6);
+        card->setObjectName(name);
+        auto* bar = new QHBoxLayout;
+        bar->addStretch(1);
+        selectAll = borderedButton(localizedText("Select All"));
+        connect(selectAll, &QPushButton::clicked, this, [this] { model_->toggleSelectAll(); });
+        bar->addWidget(selectAll);
+        card->contentLayout()->addLayout(bar);
+        card->contentLayout()->addWidget(view, 1);
+        return card;
+    };
+    entryPage_ = listPage(entryRows_, entryList_, entrySelectAll_, false, QStringLiteral("analyze.list"));
+    largeFilePage_ = listPage(largeFileRows_, largeFileList_, largeFileSelectAll_, true,
+                              QStringLiteral("analyze.largeFileList"));
+    content_->addWidget(entryPage_);
+    content_->addWidget(largeFilePage_);
+    folderLoading_ = makeLoadingCard(QStringLiteral("analyze.loading.folder"));
+    searchLoading_ = makeLoadingCard(QStringLiteral("analyze.loading.search"));
+    unreadableState_ = makeStateCard(
+        QStringLiteral("analyze.state.unreadable"), QStringLiteral("lock.shield"), true, "Folder not read",
+        "macOS did not allow this folder to be read. The size is unavailable — it is not zero.");
+    emptyState_ = makeStateCard(QStringLiteral("analyze.state.empty"), QStringLiteral("folder"), false,
+                                "Empty folder", "No items were found in this directory.");
+    noLargeFilesState_ = makeStateCard(
+        QStringLiteral("analyze.state.noLargeFiles"), QStringLiteral("doc"), false, "No large files",
+        "No files at or above this size were found. Large means size, not something to delete.");
+    for (QWidget* page : {folderLoading_, searchLoading_, unreadableState_, emptyState_, noLargeFilesState_})
+        content_->addWidget(page);
+    layout->addWidget(content_, 1);
+
+    // Progress of a move.
+    progressCard_ = new GlassCard(14, 10);
+    progressCard_->setObjectName(QStringLiteral("analyze.progress"));
+    auto* progressRow = new QHBoxLayout;
+    progressRow->setSpacing(10);
+    progressRow->addWidget(new NovraSpinner(22, 3));
+    progressText_ =
+        new TextLabel(QString(), TextLook{.style = TextStyle::callout, .tone = TextTone::secondary});
+    progressRow->addWidget(progressText_, 1);
+    progressCard_->contentLayout()->addLayout(progressRow);
+    layout->addWidget(progressCard_);
+
+    connect(model_.get(), &AnalyzeViewModel::changed, this, &AnalyzeView::scheduleRefresh);
+    connect(model_.get(), &AnalyzeViewModel::announcement, this, [this](const QString& text) {
+        (context_.announcer ? context_.announcer : ownAnnouncer_.get())->announce(text);
+    });
+    refresh();
+}
+
+AnalyzeView::~AnalyzeView() = default;
+
+AppLanguage AnalyzeView::language() const { return context_.loc.effectiveLanguage(); }
+
+void AnalyzeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    model_->configure(context_.history);
+    if (!model_->hasLoadedOverview()) model_->loadOverview(false);
+}
+
+QWidget* AnalyzeView::makeLoadingCard(const QString& objectName) {
+    auto* card = new GlassCard(20, 28);
+    card->setMaximumWidth(420 + 56);
+    auto* spinner = new NovraSpinner(56, 5);
+    auto* message = new TextLabel(
+        QString(), TextLook{.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
+    message->setObjectName(objectName + QStringLiteral(".message"));
+    message->setAlignment(Qt::AlignCenter);
+    auto* stop =
+        borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop, language())),
+                       objectName + QStringLiteral(".stop"));
+    connect(stop, &QPushButton::clicked, this, [this] { model_->stop(); });
+    card->contentLayout()->setSpacing(14);
+    card->contentLayout()->addWidget(spinner, 0, Qt::AlignHCenter);
+    card->contentLayout()->addWidget(message);
+    card->contentLayout()->addWidget(stop, 0, Qt::AlignHCenter);
+    QWidget* holder = centred(card);
+    holder->setObjectName(objectName);
+    return holder;
+}
+
+QWidget* AnalyzeView::makeStateCard(const QString& objectName, const QString& symbol, bool warning,
+                                    const char* title, const char* message) {
+    auto* card = new GlassCard(20, 28);
+    card->setMaximumWidth(380 + 56);
+    auto* icon = new QLabel;
+    icon->setPixmap(symbolPixmap(symbol, 30, warning ? Palette::warning(this) : Palette::secondaryText(this),
+                                 devicePixelRatioF()));
+    auto* heading =
+        new TextLabel(localizedText(title), TextLook{.style = TextStyle::title3, .weight = QFont::DemiBold});
+    heading->setAlignment(Qt::AlignCenter);
+    auto* text =
+        new TextLabel(localizedText(message),
+                      TextLook{.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
+    text->setAlignment(Qt::AlignCenter);
+    card->contentLayout()->setSpacing(10);
+    card->contentLayout()->addWidget(icon, 0, Qt::AlignHCenter);
+    card->contentLayout()->addWidget(heading);
+    card->contentLayout()->addWidget(text);
+    QWidget* holder = centred(card);
+    holder->setObjectName(objectName);
+    return holder;
+}
+
+void AnalyzeView::scheduleRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        refresh();
+    });
+}
+
+void AnalyzeView::refresh() {
+    // The page first: the bars shown around it must never be laid out around the previous page's size.
+    refreshContent();
+    refreshHeader();
+    refreshCrumbs();
+    refreshToolbar();
+    const AnalyzeViewModel& m = *model_;
+    banner_->setVisible(m.errorMessage().has_value());
+    bannerText_->setText(m.errorMessage().value_or(QString()));
+    progressCard_->setVisible(m.isExecuting());
+    const auto pending = static_cast<std::int64_t>(m.pendingTrashTargets().size());
+    progressText_->setText(localizedText("Moving %@ to the Trash…",
+                                         {phrase(pending > 0 ? pending : 1, language()).toStdString()}));
+    confirmation_.setShown(m.showTrashConfirmation());
+    if (confirmation_.sheet())
+        confirmation_.sheet()->setTexts(
+            confirmationTitle(), confirmationMessage(),
+            QString::fromStdString(moveToTrashTitle(pending, m.pendingTrashBytes().value_or(0),
+                                                    !m.pendingTrashBytes(), language())));
+}
+
+QString AnalyzeView::headerAccessibleValue(std::optional<std::int64_t> bytes, const QString& detail) {
+    return (bytes ? QString::fromStdString(formatByteCount(*bytes)) : localizedText("Unavailable")) +
+           QStringLiteral(", ") + detail;
+}
+
+QString AnalyzeView::headerDetail() const {
+    return header_->detailLabel() ? header_->detailLabel()->text() : QString();
+}
+
+void AnalyzeView::refreshHeader() {
+    const AnalyzeViewModel& m = *model_;
+    std::optional<std::int64_t> bytes;
+    QString caption;
+    QString detail;
+    if (m.showsLargeFiles()) {
+        if (!m.largeFiles().empty()) {
+            bytes = 0;
+            for (const LargeFile& file : m.largeFiles()) *bytes += file.allocatedBytes;
+        }
+        caption = localizedText("Large files");
+        if (m.isLoadingLargeFiles()) {
+            detail = localizedText("Searching for large files…");
+        } else {
+            detail = localizedText(
+                         "%@ of %@ or more in %@",
+                         {phrase(static_cast<std::int64_t>(m.largeFiles().size()), language()).toStdString(),
+                          localized(thresholdLabel(m.largeFilesThreshold())),
+                          m.folderTitle(m.currentFolderURL()).toStdString()}) +
+                     QStringLiteral(" · ") +
+                     localizedText("Large means file size, not a suggestion to delete.");
+        }
+    } else if (m.pathStack().empty()) {
+        bytes = m.overviewMeasuredBytes();
+        caption = localizedText("Measured space");
+        detail = localizedText(m.isLoadingOverview() ? "Measuring folder sizes…"
+                                                     : "Read-only — nothing is deleted from here");
+    } else {
+        for (const AnalyzeEntry& entry : m.entries())
+            if (entry.allocatedBytes) bytes = bytes.value_or(0) + *entry.allocatedBytes;
+        caption = m.folderTitle(m.pathStack().back());
+        detail = m.isLoadingDirectory()
+                     ? localizedText("Measuring the sizes in this folder…")
+                     : localizedText(
+                           "%@ at this level",
+                           {phrase(static_cast<std::int64_t>(m.entries().size()), language()).toStdString()});
+    }
+    header_->setBytes(bytes);
+    header_->setCaption(caption);
+    header_->setDetail(detail);
+    header_->setAccessibleName(caption);
+    header_->setAccessibleDescription(
+        (bytes ? QString::fromStdString(formatByteCount(*bytes)) : localizedText("Unavailable")) +
+        QStringLiteral(", ") + detail);
+}
+
+QStringList AnalyzeView::crumbs() const {
+    QStringList texts;
+    for (const QPushButton* button : crumbCard_->findChildren<QPushButton*>()) texts << button->text();
+    return texts;
+}
+
+void AnalyzeView::refreshCrumbs() {
+    const AnalyzeViewModel& m = *model_;
+    crumbCard_->setVisible(m.showsLargeFiles() || !m.pathStack().empty());
+    while (QLayoutItem* item = crumbRow_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto addCrumb = [this](const QString& text, const QString& symbol, bool current,
+                                 std::function<void()> action) {
+        auto* button = new AccentLinkButton(text, symbol);
+        QFont font = button->font();
+        font.setWeight(current ? QFont::DemiBold : QFont::Normal);
+        button->setFont(font);
+        if (current) {
+            QPalette palette = button->palette();
+            palette.setColor(QPalette::ButtonText, Palette::primaryText(this));
+            button->setPalette(palette);
+            button->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::primaryText(this).name()));
+        }
+        connect(button, &QPushButton::clicked, this, std::move(action));
+        crumbRow_->addWidget(button);
+        return button;
+    };
+    addCrumb(localizedText("Overview"), QStringLiteral("internaldrive"), m.pathStack().empty(),
+             [this] { model_->truncatePath(0); });
+    const std::size_t count = m.pathStack().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* separator = new QLabel;
+        separator->setPixmap(symbolPixmap(layoutDirection() == Qt::RightToLeft
+                                              ? QStringLiteral("chevron.left")
+                                              : QStringLiteral("chevron.right"),
+                                          10, Palette::secondaryText(this), devicePixelRatioF()));
+        crumbRow_->addWidget(separator);
+        QPushButton* crumb = addCrumb(m.folderTitle(m.pathStack()[i]), QString(), i + 1 == count,
+                                      [this, i] { model_->truncatePath(i + 1); });
+        crumb->setEnabled(i + 1 != count);
+    }
+    crumbRow_->addStretch(1);
+}
+
+void AnalyzeView::refreshToolbar() {
+    const AnalyzeViewModel& m = *model_;
+    const bool overview = !m.showsLargeFiles() && m.pathStack().empty();
+    back_->setEnabled(!m.pathStack().empty());
+    stop_->setVisible(overview && m.isLoadingOverview());
+    refresh_->setVisible(overview && !m.isLoadingOverview());
+    sort_->setEnabled(!m.pathStack().empty() && !m.showsLargeFiles());
+    sort_->setCurrentIndex(m.sortOrder() == SortOrder::name ? 1 : 0);
+    threshold_->setVisible(m.showsLargeFiles());
+    threshold_->setCurrentIndex(m.largeFilesThreshold() == Threshold::mb100   ? 0
+                                : m.largeFilesThreshold() == Threshold::mb500 ? 1
+                                                                              : 2);
+    largeFilesToggle_->setChecked(m.showsLargeFiles());
+    const bool listEmpty = m.showsLargeFiles() ? m.largeFiles().empty() : m.sortedEntries().empty();
+    const QString selectText = localizedText(m.allSelected() ? "Deselect All" : "Select All");
+    for (QPushButton* button : {selectAll_, entrySelectAll_, largeFileSelectAll_}) {
+        button->setText(selectText);
+        button->setEnabled(!m.isExecuting() && (button != selectAll_ || !listEmpty));
+    }
+    selectionBar_->setVisible(!overview);
+    move_->setEnabled(m.selectedCount() > 0 && !m.isExecuting());
+    const std::optional<std::int64_t> totals = m.selectionTotals();
+    move_->setText(
+        QString::fromStdString(moveToTrashTitle(m.selectedCount(), totals.value_or(0), !totals, language())));
+}
+
+void AnalyzeView::refreshContent() {
+    const AnalyzeViewModel& m = *model_;
+    // The rows.
+    std::vector<AnalyzeRow> entries;
+    entries.reserve(m.sortedEntries().size());
+    const double largest = static_cast<double>(m.maxEntryBytes());
+    for (const AnalyzeEntry& entry : m.sortedEntries()) {
+        const double fraction = entry.allocatedBytes && *entry.allocatedBytes >= 1
+                                    ? static_cast<double>(*entry.allocatedBytes) / largest
+                                    : 0;
+        entries.push_back(
+            {entry.id, entry.url, entry.isDirectory, entry.allocatedBytes, entry.isReadable, fraction});
+    }
+    entryRows_->setRows(std::move(entries));
+    entryRows_->setExecuting(m.isExecuting());
+    std::vector<AnalyzeRow> files;
+    for (const LargeFile& file : m.largeFiles())
+        files.push_back({file.id, file.url, false, file.allocatedBytes, true, m.largeFileFraction(file)});
+    largeFileRows_->setRows(std::move(files));
+    largeFileRows_->setExecuting(m.isExecuting());
+    entryList_->showSelection(m.selectedEntryIDs());
+    largeFileList_->showSelection(m.selectedLargeFileIDs());
+
+    QWidget* page = overviewPage_;
+    if (m.showsLargeFiles()) {
+        if (m.isLoadingLargeFiles())
+            page = searchLoading_;
+        else if (m.largeFiles().empty())
+            page = m.errorMessage() ? unreadableState_ : noLargeFilesState_;
+        else
+            page = largeFilePage_;
+    } else if (!m.pathStack().empty()) {
+        if (m.isLoadingDirectory() && m.entries().empty())
+            page = folderLoading_;
+        else if (m.entries().empty())
+            page = m.errorMessage() ? unreadableState_ : emptyState_;
+        else
+            page = entryPage_;
+    }
+    if (page == folderLoading_ || page == searchLoading_) {
+        auto* message = page->findChild<TextLabel*>(page->objectName() + QStringLiteral(".message"));
+        if (message)
+            message->setText(localizedText(page == folderLoading_ ? "Measuring the sizes in this folder…"
+                                                                  : "Searching for large files…"));
+    }
+    content_->setCurrentWidget(page);
+
+    QHash<QString, double> fractions;
+    for (const auto& root : m.overviewRoots())
+        fractions.insert(QString::fromStdString(root.url), m.rootFraction(root));
+    landscape_->setRoots(m.overviewRoots(), fractions);
+    mediaNotice_->setVisible(m.overviewSkippedMediaLibraries());
+}
+
+QString AnalyzeView::contentPage() const { return content_->currentWidget()->objectName(); }
+
+QString AnalyzeView::confirmationTitle() const {
+    const auto& targets = model_->pendingTrashTargets();
+    if (targets.size() < 2)
+        return localizedFilled("Move \"%@\" to the Trash?",
+                               targets.empty() ? QString() : fileName(targets.front().url));
+    return localizedFilled("Move %@ to the Trash?",
+                           phrase(static_cast<std::int64_t>(targets.size()), language()));
+}
+
+QString AnalyzeView::confirmationMessage() const {
+    const auto& targets = model_->pendingTrashTargets();
+    const QString body =
+        QString::fromStdString(builtInString(BuiltInStringKey::trashConfirmBody, language()));
+    if (targets.size() < 2) return body;
+    QStringList names;
+    for (std::size_t i = 0; i < targets.size() && i < 6; ++i) names << fileName(targets[i].url);
+    return names.join(QStringLiteral(", ")) + (targets.size() >= 7 ? QStringLiteral("…") : QString()) +
+           QLatin1Char('\n') + body;
+}
+
+DestructiveConfirmationSheet* AnalyzeView::makeConfirmation() {
+    const AnalyzeViewModel& m = *model_;
+    const auto count = static_cast<std::int64_t>(m.pendingTrashTargets().size());
+    const std::optional<std::int64_t> bytes = m.pendingTrashBytes();
+    auto* sheet = new DestructiveConfirmationSheet(
+        confirmationTitle(), confirmationMessage(),
+        QString::fromStdString(moveToTrashTitle(count, bytes.value_or(0), !bytes, language())),
+        QStringLiteral("analyze.confirmMove"), [this] { model_->confirmMoveToTrash(); },
+        [this] { model_->cancelTrashConfirmation(); }, this);
+    return sheet;
+}
+
+}  // namespace novra

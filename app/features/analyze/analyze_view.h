@@ -1,0 +1,130 @@
+#pragma once
+// The disk analyzer's screen: a header with the measured bytes, the path of the folder being browsed, a
+// toolbar (back, stop or refresh, sort, threshold, large files, select all, move), an error banner, the
+// content of the mode (the storage map, a folder's children, the largest files) and, during a move, its
+// progress. The only change it makes on disk is moving what the user picked to the Trash, after a
+// confirmation. Reads its model and forwards user actions; never touches the file system.
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "app/core/language/app_language.h"
+#include "app/features/analyze/model/analyze_view_model.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace novra {
+
+class AccessibleAnnouncer;
+class Announcer;
+class AnalyzeRowsModel;
+class AnalyzeRowsView;
+class ByteHeroMetric;
+class GlassCard;
+class ItemRevealer;
+class LocalizationManager;
+class OverviewStorageLandscape;
+class TextLabel;
+
+struct AnalyzeViewContext {
+    AnalyzeServices services;
+    LocalizationManager& loc;
+    std::shared_ptr<HistoryContainer> history;
+    ItemRevealer& revealer;
+    // Overview roots (none: the defaults of the real home) and readings of the model; tests set them.
+    std::optional<std::vector<AnalyzeViewModel::OverviewRoot>> roots = std::nullopt;
+    AnalyzeSources sources = {};
+    // Where announcements go; null: the screen's own accessible announcer.
+    Announcer* announcer = nullptr;
+};
+
+class AnalyzeView : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnalyzeView(AnalyzeViewContext context, QWidget* parent = nullptr);
+    ~AnalyzeView() override;
+
+    AnalyzeViewModel& model() const { return *model_; }
+    ByteHeroMetric* header() const { return header_; }
+    OverviewStorageLandscape* landscape() const { return landscape_; }
+    AnalyzeRowsView* entryList() const { return entryList_; }
+    AnalyzeRowsView* largeFileList() const { return largeFileList_; }
+    DestructiveConfirmationSheet* confirmation() const { return confirmation_.sheet(); }
+    // The visible content page's object name ("analyze.overview", "analyze.list", "analyze.state.empty"…).
+    QString contentPage() const;
+    // The texts of the header detail and the crumbs, as shown.
+    QString headerDetail() const;
+    // What a screen reader says for the header's figure: the bytes, or "Unavailable", then the detail.
+    static QString headerAccessibleValue(std::optional<std::int64_t> bytes, const QString& detail);
+    QStringList crumbs() const;
+
+    // The confirmation's title and message for the pending targets.
+    QString confirmationTitle() const;
+    QString confirmationMessage() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    AppLanguage language() const;
+    void scheduleRefresh();
+    void refresh();
+    void refreshHeader();
+    void refreshCrumbs();
+    void refreshToolbar();
+    void refreshContent();
+    DestructiveConfirmationSheet* makeConfirmation();
+    QWidget* makeLoadingCard(const QString& objectName);
+    QWidget* makeStateCard(const QString& objectName, const QString& symbol, bool warning, const char* title,
+                           const char* message);
+
+    AnalyzeViewContext context_;
+    std::unique_ptr<AnalyzeViewModel> model_;
+    std::unique_ptr<AccessibleAnnouncer> ownAnnouncer_;
+    bool refreshQueued_ = false;
+
+    ByteHeroMetric* header_;
+    GlassCard* crumbCard_;
+    QHBoxLayout* crumbRow_;
+    GlassCard* banner_;
+    TextLabel* bannerText_;
+    QStackedWidget* content_;
+    OverviewStorageLandscape* landscape_;
+    TextLabel* mediaNotice_;
+    QWidget* overviewPage_;
+    AnalyzeRowsModel* entryRows_;
+    AnalyzeRowsModel* largeFileRows_;
+    AnalyzeRowsView* entryList_;
+    AnalyzeRowsView* largeFileList_;
+    QWidget* entryPage_;
+    QWidget* largeFilePage_;
+    QPushButton* entrySelectAll_;
+    QPushButton* largeFileSelectAll_;
+    QWidget* folderLoading_;
+    QWidget* searchLoading_;
+    QWidget* unreadableState_;
+    QWidget* emptyState_;
+    QWidget* noLargeFilesState_;
+    GlassCard* progressCard_;
+    TextLabel* progressText_;
+
+    QPushButton* back_;
+    QPushButton* stop_;
+    QPushButton* refresh_;
+    QComboBox* sort_;
+    QComboBox* threshold_;
+    QPushButton* largeFilesToggle_;
+    QWidget* selectionBar_;
+    QPushButton* selectAll_;
+    QPushButton* move_;
+
+    ConfirmationPresenter confirmation_;
+};
+
+}  // namespace novra

@@ -1,0 +1,220 @@
+#include "app/features/analyze/analyze_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "app/core/language/localization_manager.h"
+#include "app/features/analyze/analyze_rows.h"
+#include "app/features/analyze/model/analyze_test_fixture.h"
+#include "app/features/analyze/overview_storage_landscape.h"
+#include "app/features/clean/clean_view_test_support.h"
+#include "app/ui/design/announcer.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_metric.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/desktop/item_revealer.h"
+
+namespace novra {
+namespace {
+
+using test::processEventsUntil;
+
+class AnalyzeViewTest : public test::AnalyzeFixture {
+protected:
+    void TearDown() override {
+        stage.reset();
+        applyLanguageBundle(AppLanguage::en);
+        AnalyzeFixture::TearDown();
+    }
+
+    AnalyzeView& show(std::optional<std::vector<AnalyzeViewModel::OverviewRoot>> roots,
+                      QSize size = {1200, 800}, AnalyzeSources sources = {},
+                      Qt::LayoutDirection direction = Qt::LeftToRight) {
+        stage.reset();
+        if (sources.homePath.empty()) sources.homePath = home;
+        auto* view = new AnalyzeView(AnalyzeViewContext{
+            .services = AnalyzeServices{*preferences, sounds, runs, &dashboard},
+            .loc = loc,
+            .history = history,
+            .revealer = revealer,
+            .roots = std::move(roots),
+            .sources = std::move(sources),
+            .announcer = &announcer,
+        });
+        stage = std::make_unique<test::Stage>(view, size, Appearance::light, direction, 0);
+        return *view;
+    }
+    template <class T = QWidget>
+    T* control(const char* name) {
+        return stage->root().findChild<T*>(QString::fromLatin1(name));
+    }
+    void refresh(AnalyzeView& view) {
+        QApplication::processEvents();
+        QApplication::processEvents();
+        (void)view;
+    }
+
+    MemoryPreferenceStore settings;
+    LocalizationManager loc{settings};
+    RecordingItemRevealer revealer;
+    RecordingAnnouncer announcer;
+    std::unique_ptr<test::Stage> stage;
+};
+
+TEST_F(AnalyzeViewTest, TheOverviewMeasuresOnceOnShowingAndHasNoListControls) {
+    tree.file("Documents/a", {.size = 8192});
+    AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{root(home), root(dir / "missing")});
+    EXPECT_TRUE(view.model().hasLoadedOverview());
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingOverview(); }));
+    refresh(view);
+    EXPECT_EQ(view.contentPage(), "analyze.overview");
+    EXPECT_FALSE(control<QPushButton>("analyze.back")->isEnabled());
+    EXPECT_FALSE(control<QComboBox>("analyze.sort")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("analyze.moveSelected")->isVisible());
+    EXPECT_FALSE(control<QPushButton>("analyze.selectAll")->isVisible());
+    EXPECT_FALSE(control("analyze.path")->isVisible());
+    EXPECT_TRUE(control<QPushButton>("analyze.refresh")->isVisible());
+    EXPECT_FALSE(control<QPushButton>("analyze.stop")->isVisible());
+    EXPECT_EQ(view.header()->captionLabel()->text(), "Measured space");
+    EXPECT_EQ(view.headerDetail(), "Read-only — nothing is deleted from here");
+    ASSERT_EQ(view.landscape()->regions().size(), 2u);
+    EXPECT_EQ(view.landscape()->regions()[1]->sizeText(), localizedText("no access"));
+    // Both Libraries would carry one identifier; here the home folder's region carries its name.
+    EXPECT_NE(control(("analyze.region." + std::filesystem::path(home).filename().string()).c_str()),
+              nullptr);
+    // Showing the screen again does not measure again.
+    stage->root().hide();
+    stage->root().show();
+    EXPECT_FALSE(view.model().isLoadingOverview());
+}
+
+TEST_F(AnalyzeViewTest, TwoSelectedRowsAreConfirmedIntoTheTrashWithOneRecordEachUnderOneSession) {
+    tree.file("Downloads/keep.iso", {.size = 4096});
+    tree.file("Downloads/old.dmg", {.size = 16384});
+    tree.file("Downloads/video.mov", {.size = 8192});
+    AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{root(home)});
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingOverview(); }));
+    refresh(view);
+    auto* region = view.landscape()->regions().front();
+    QTest::mouseClick(region, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+    refresh(view);
+    EXPECT_EQ(view.crumbs().size(), 2);
+    view.model().openEntry(
+        *std::find_if(view.model().entries().begin(), view.model().entries().end(),
+                      [](const AnalyzeEntry& e) { return e.url.ends_with("/Downloads"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+    refresh(view);
+    EXPECT_EQ(view.contentPage(), "analyze.list");
+    EXPECT_EQ(view.headerDetail(), localizedText("%@ at this level", {"3 items"}));
+
+    // Selecting two rows in the list, as a user would.
+    AnalyzeRowsView* list = view.entryList();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
+    list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select);
+    EXPECT_EQ(view.model().selectedCount(), 2);
+    refresh(view);
+    auto* move = control<QPushButton>("analyze.moveSelected");
+    ASSERT_TRUE(move->isEnabled());
+    EXPECT_TRUE(move->text().startsWith("Move to Trash (2 items, ")) << move->text().toStdString();
+    QTest::mouseClick(move, Qt::LeftButton);
+    refresh(view);
+    DestructiveConfirmationSheet* sheet = view.confirmation();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->titleLabel()->text(), "Move 2 items to the Trash?");
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isExecuting() && !runs.isBusy(); }));
+    refresh(view);
+
+    EXPECT_EQ(trashNames(), (std::vector<std::string>{"old.dmg", "video.mov"}));
+    const auto history = records();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].sessionID, history[1].sessionID);
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(announcer.announcements, QStringList{"Cleanup complete"});
+}
+
+TEST_F(AnalyzeViewTest, TheConfirmationNamesOneItemOrListsSixNames) {
+    AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{});
+    const QString body = "Items go to the Trash and can be restored. Nothing is deleted permanently.";
+    view.model().requestMoveToTrash("/tmp/x/report.pdf", 10);
+    EXPECT_EQ(view.confirmationTitle(), "Move \"report.pdf\" to the Trash?");
+    EXPECT_EQ(view.confirmationMessage(), localizedText(body.toUtf8().constData()));
+    struct Case {
+        int count;
+    };
+    for (const Case& c : {Case{6}, Case{7}}) {
+        view.model().cancelTrashConfirmation();
+        tree.folder("many");
+        std::filesystem::remove_all(home + "/many");
+        for (int i = 0; i < c.count; ++i) tree.file("many/f" + std::to_string(i), {.size = 4096});
+        view.model().openFolder(home + "/many");
+        ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+        view.model().setSortOrder(AnalyzeViewModel::EntrySortOrder::name);
+        view.model().toggleSelectAll();
+        view.model().requestMoveSelected();
+        QStringList lines = view.confirmationMessage().split('\n');
+        ASSERT_EQ(lines.size(), 2);
+        QStringList shown = lines[0].remove(QStringLiteral("…")).split(QStringLiteral(", "));
+        EXPECT_EQ(shown.size(), 6) << c.count;
+        EXPECT_EQ(view.confirmationMessage().contains(QStringLiteral("…")), c.count >= 7);
+        EXPECT_EQ(view.confirmationTitle(),
+                  localizedFilled("Move %@ to the Trash?", QString("%1 items").arg(c.count)));
+    }
+}
+
+TEST_F(AnalyzeViewTest, AnArabicMoveTitleKeepsItsSizeInOneIsolatedRun) {
+    settings.set(LocalizationManager::kOverrideKey, "ar");
+    LocalizationManager arabic(settings);
+    tree.file("f/a", {.size = 2'000'000});
+    tree.file("f/b", {.size = 4096});
+    auto* view = new AnalyzeView(AnalyzeViewContext{
+        .services = AnalyzeServices{*preferences, sounds, runs, &dashboard},
+        .loc = arabic,
+        .history = history,
+        .revealer = revealer,
+        .roots = std::vector<AnalyzeViewModel::OverviewRoot>{},
+        .sources = AnalyzeSources{.homePath = home},
+        .announcer = &announcer,
+    });
+    stage = std::make_unique<test::Stage>(view, QSize(1000, 700), Appearance::light, Qt::RightToLeft, 0);
+    view->model().openFolder(home + "/f");
+    ASSERT_TRUE(processEventsUntil([&] { return !view->model().isLoadingDirectory(); }));
+    view->model().toggleSelectAll();
+    refresh(*view);
+    const QString title = control<QPushButton>("analyze.moveSelected")->text();
+    const int open = title.indexOf(QChar(0x2068));
+    const int close = title.indexOf(QChar(0x2069));
+    ASSERT_GE(open, 0) << title.toStdString();
+    ASSERT_GT(close, open);
+    EXPECT_TRUE(title.mid(open + 1, close - open - 1).contains(QRegularExpression("[0-9٠-٩]")));
+}
+
+TEST_F(AnalyzeViewTest, RowsAndRegionsRevealTheirItemInTheFileManager) {
+    tree.file("f/a", {.size = 4096});
+    AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{root(home + "/f")});
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingOverview(); }));
+    view.model().openFolder(home + "/f");
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+    refresh(view);
+    const AnalyzeRow row = view.entryList()->rowsModel()->rows().front();
+    QList<QAction*> actions = view.entryList()->contextActions(row, &view);
+    ASSERT_EQ(actions.size(), 2);  // a file: no "Open"
+    EXPECT_EQ(actions[0]->text(), localizedText("Reveal in Finder"));
+    actions[0]->trigger();
+    actions[1]->trigger();
+    EXPECT_EQ(revealer.revealed, std::vector<std::string>{home + "/f/a"});
+    EXPECT_TRUE(view.model().showTrashConfirmation());
+    EXPECT_EQ(view.model().pendingTrashTargets().front().url, home + "/f/a");
+}
+
+}  // namespace
+}  // namespace novra

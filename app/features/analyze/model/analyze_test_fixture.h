@@ -1,0 +1,113 @@
+#pragma once
+// A fixture home for the analyzer's tests: its Trash, its history file, recorded sounds, and a model whose
+// overview roots, measurements and large-file search the test may replace. The environment points every
+// reader of the home, the Trash and the preferences into a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/access/dashboard/dashboard_view_model.h"
+#include "app/core/history/activity_store.h"
+#include "app/core/history/history_container.h"
+#include "app/core/language/localized.h"
+#include "app/features/analyze/model/analyze_view_model.h"
+#include "app/ui/tasks/removal_runs.h"
+#include "platform/desktop/sound_player.h"
+#include "platform/preferences/preference_store.h"
+#include "tests/support/fixture_tree.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra::test {
+
+class AnalyzeFixture : public ::testing::Test {
+protected:
+    using Model = AnalyzeViewModel;
+    using Kind = AnalyzeViewModel::DirectoryMeasurement::Kind;
+
+    void SetUp() override {
+        setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+        setStandardPreferencesForTesting(preferences);
+        std::filesystem::create_directories(trashPath + "/files");
+        std::filesystem::create_directories(trashPath + "/info");
+        history = std::make_shared<HistoryContainer>(dir / "history.sqlite3");
+    }
+
+    void TearDown() override {
+        model.reset();
+        setStandardPreferencesForTesting(nullptr);
+        setMainResourceDirectoryForTesting(std::nullopt);
+    }
+
+    // A model over `roots` (none: the default roots of the fixture home) and `sources`, whose home is the
+    // fixture home.
+    Model& makeModel(std::optional<std::vector<Model::OverviewRoot>> roots = std::nullopt,
+                     AnalyzeSources sources = {}) {
+        if (sources.homePath.empty()) sources.homePath = home;
+        model = std::make_unique<Model>(AnalyzeServices{*preferences, sounds, runs, &dashboard},
+                                        std::move(roots), std::move(sources));
+        return *model;
+    }
+
+    static Model::OverviewRoot root(const std::string& url, Kind kind = Kind::pending,
+                                    std::int64_t bytes = 0) {
+        return {QString::fromStdString(url), url, std::nullopt, {kind, bytes}};
+    }
+
+    // Opens `folder` and waits until its listing is over.
+    void list(const std::string& folder) {
+        model->openFolder(folder);
+        ASSERT_TRUE(processEventsUntil([&] { return !model->isLoadingDirectory(); }));
+    }
+    const AnalyzeEntry& entryNamed(const std::string& name) const {
+        for (const AnalyzeEntry& entry : model->entries())
+            if (std::filesystem::path(entry.url).filename() == name) return entry;
+        throw std::runtime_error("no entry " + name);
+    }
+    std::vector<std::string> sortedNames() const {
+        std::vector<std::string> names;
+        for (const AnalyzeEntry& entry : model->sortedEntries())
+            names.push_back(std::filesystem::path(entry.url).filename().string());
+        return names;
+    }
+    void waitForMove() {
+        ASSERT_TRUE(processEventsUntil([&] { return !model->isExecuting(); }));
+    }
+    std::vector<ActivityRecordSnapshot> records() const {
+        return ActivityStore(history).fetchSnapshots(1000);
+    }
+    std::vector<std::string> trashNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(trashPath + "/files"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+    std::string home = dir / "home";
+    ScopedEnvironment homeVariable{"HOME", home};
+    ScopedEnvironment dataVariable{"XDG_DATA_HOME", home + "/.local/share"};
+    ScopedEnvironment configVariable{"XDG_CONFIG_HOME", dir / "config"};
+    ScopedEnvironment sandboxVariable{"APP_SANDBOX_CONTAINER_ID", std::nullopt};
+    ScopedEnvironment languageVariable{"LANGUAGE", "en"};
+    std::string trashPath = home + "/.local/share/Trash";
+    FixtureTree tree{home};
+
+    std::shared_ptr<MemoryPreferenceStore> preferences = std::make_shared<MemoryPreferenceStore>();
+    RecordingSoundPlayer sounds;
+    RemovalRuns runs;
+    DashboardViewModel dashboard{DashboardSources{}};
+    std::shared_ptr<HistoryContainer> history;
+    std::unique_ptr<Model> model;
+};
+
+}  // namespace novra::test

@@ -1,0 +1,719 @@
+#include "app/features/analyze/model/analyze_view_model.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+#include "app/access/dashboard/dashboard_view_model.h"
+#include "app/access/feedback/feedback_sounds.h"
+#include "app/core/home/real_home.h"
+#include "app/core/removal/removal_run.h"
+#include "app/core/safety/path_policy.h"
+#include "app/core/text/localized_compare.h"
+#include "app/engines/scan_errors.h"
+#include "app/ui/tasks/post_to_main_thread.h"
+#include "app/ui/tasks/removal_thread.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/fs/path_rules.h"
+#include "platform/preferences/preference_store.h"
+
+namespace novra {
+
+namespace {
+
+constexpr const char* kMediaLibraryText =
+    "Music, Photos and TV libraries are not measured — Novra never opens them.";
+constexpr const char* kDeniedEntryText =
+    "macOS denied access to \"%@\". Grant access in System Settings › Privacy & Security.";
+constexpr const char* kDeniedFolderText =
+    "macOS denied read access to this folder. Grant access in System Settings › Privacy & Security.";
+constexpr const char* kMissingFolderText = "This folder no longer exists.";
+constexpr const char* kUnreadableFolderText = "This folder could not be read.";
+constexpr const char* kManualReason = "Manually selected in the disk analyzer";
+constexpr const char* kProtectedItemText = "Protected item, nothing was removed: %@";
+constexpr const char* kSomeRefusedText = "Some items were refused or failed — the details are in Activity.";
+constexpr const char* kScanComplete = "Scan complete";
+constexpr const char* kCleanupComplete = "Cleanup complete";
+
+enum class ReadFailure { none, denied, missing, other };
+
+QString readFailureText(ReadFailure failure) {
+    switch (failure) {
+        case ReadFailure::denied:
+            return localizedText(kDeniedFolderText);
+        case ReadFailure::missing:
+            return localizedText(kMissingFolderText);
+        default:
+            return localizedText(kUnreadableFolderText);
+    }
+}
+
+ReadFailure failureOfErrno(int code) {
+    if (code == EACCES || code == EPERM) return ReadFailure::denied;
+    if (code == ENOENT || code == ENOTDIR) return ReadFailure::missing;
+    return ReadFailure::other;
+}
+
+AnalyzeSources withLiveSources(AnalyzeSources sources) {
+    if (sources.homePath.empty()) sources.homePath = realHomeDirectoryPath();
+    if (!sources.measureDirectory) sources.measureDirectory = AnalyzeOverviewMeasurer::fastMeasure();
+    if (!sources.isReadable) sources.isReadable = AnalyzeOverviewMeasurer::accessReadable();
+    if (!sources.measureListedFolder) sources.measureListedFolder = fastDirectoryMeasurer();
+    if (!sources.findLargeFiles) {
+        sources.findLargeFiles = [home = sources.homePath](const std::string& root, std::int64_t minimum,
+                                                           std::size_t limit, std::stop_token stop) {
+            return LargeFileFinder(LargeFileFinder::Boundaries::system(home))
+                .find(root, minimum, limit, std::move(stop));
+        };
+    }
+    if (!sources.moveToTrash) {
+        sources.moveToTrash = [](const std::vector<Candidate>& candidates,
+                                 std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
+            return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+        };
+    }
+    if (!sources.readingPool) sources.readingPool = &DetachedWorkPool::shared();
+    return sources;
+}
+
+bool isGone(const OperationOutcome& outcome) {
+    return outcome.kind == OperationOutcome::Kind::trashed ||
+           outcome.kind == OperationOutcome::Kind::skippedMissing;
+}
+
+void stopTask(std::optional<std::stop_source>& task) {
+    if (task) task->request_stop();
+    task.reset();
+}
+
+}  // namespace
+
+std::vector<AnalyzeViewModel::OverviewRoot> AnalyzeViewModel::defaultOverviewRoots(
+    const std::string& homePath) {
+    const std::string home = fs::standardizePath(homePath);
+    return {
+        {localizedText("Home folder"), home, std::nullopt, {}},
+        {localizedText("User Library"),
+         fs::appendingPathComponent(home, "Library"),
+         QStringLiteral("~/Library"),
+         {}},
+        {localizedText("Applications"), "/Applications", std::nullopt, {}},
+        {localizedText("System Library"), "/Library", QStringLiteral("/Library"), {}},
+    };
+}
+
+AnalyzeViewModel::AnalyzeViewModel(AnalyzeServices services, std::optional<std::vector<OverviewRoot>> roots,
+                                   AnalyzeSources sources, QObject* parent)
+    : QObject(parent),
+      services_(services),
+      sources_(withLiveSources(std::move(sources))),
+      overviewRoots_(roots ? std::move(*roots) : defaultOverviewRoots(sources_.homePath)),
+      scanner_(sources_.measureListedFolder) {
+    overviewTimer_.setInterval(kBatchIntervalMs);
+    connect(&overviewTimer_, &QTimer::timeout, this, &AnalyzeViewModel::sampleOverviewProgress);
+    listingTimer_.setInterval(kBatchIntervalMs);
+    connect(&listingTimer_, &QTimer::timeout, this, &AnalyzeViewModel::takeListingBatch);
+}
+
+AnalyzeViewModel::~AnalyzeViewModel() {
+    stopTask(overviewTask_);
+    stopTask(directoryTask_);
+    stopTask(largeFilesTask_);
+}
+
+void AnalyzeViewModel::playSound(SystemSound sound) {
+    playFeedbackSound(sound, services_.sounds, services_.preferences);
+}
+
+void AnalyzeViewModel::configure(std::shared_ptr<const HistoryContainer> container) {
+    if (activityStore_ || !container) return;
+    activityStore_ = std::make_shared<ActivityStore>(std::move(container));
+    emit changed();
+}
+
+// The overview
+// -------------------------------------------------------------------------------------------------
+
+void AnalyzeViewModel::loadOverview(bool refresh) {
+    assign(hasLoadedOverview_, true);
+    stopTask(overviewTask_);
+    std::vector<OverviewRoot> roots = overviewRoots_;
+    for (OverviewRoot& root : roots) root.measurement = {};
+    assign(overviewRoots_, std::move(roots));
+    setErrorMessage(std::nullopt);
+    assign(isLoadingOverview_, true);
+    assign(overviewSkippedMediaLibraries_, false);
+    // Refresh forgets every cached size, also those the listings stored, before anything is measured.
+    if (refresh) sizeCache_->clear();
+
+    std::stop_source stop;
+    overviewTask_ = stop;
+    const std::uint64_t run = ++overviewID_;
+    std::vector<std::string> urls;
+    for (const OverviewRoot& root : overviewRoots_) urls.push_back(root.url);
+    overviewProgress_.clear();
+    for (const std::string& url : urls)
+        overviewProgress_.emplace(url, std::make_shared<AnalyzeOverviewMeasurer::RootProgress>());
+    const std::vector<AnalyzeOverviewMeasurer::Job> jobs = AnalyzeOverviewMeasurer::jobs(urls);
+    overviewJobsLeft_ = jobs.size();
+    if (jobs.empty()) {
+        overviewTask_.reset();
+        assign(isLoadingOverview_, false);
+        return;
+    }
+    overviewTimer_.start();
+    QPointer<AnalyzeViewModel> model(this);
+    for (const AnalyzeOverviewMeasurer::Job& job : jobs) {
+        runCancellableDetached(
+            TaskPriority::userInitiated, stop.get_token(), this,
+            [job, model, run, cache = sizeCache_, home = sources_.homePath,
+             measure = sources_.measureDirectory, readable = sources_.isReadable,
+             progress = overviewProgress_](std::stop_token token) {
+                AnalyzeOverviewMeasurer::run(job, cache, home, measure, readable, progress, token,
+                                             [model, run](AnalyzeOverviewMeasurer::Update update) {
+                                                 postToMainThread(
+                                                     model, [run, update](AnalyzeViewModel& self) {
+                                                         if (self.overviewID_ == run && self.overviewTask_)
+                                                             self.applyOverviewUpdate(update);
+                                                     });
+                                             });
+                return true;
+            },
+            [this, run](bool) { overviewJobEnded(run); }, *sources_.readingPool);
+    }
+}
+
+void AnalyzeViewModel::overviewJobEnded(std::uint64_t run) {
+    if (run != overviewID_ || !overviewTask_) return;
+    if (overviewJobsLeft_ > 0) --overviewJobsLeft_;
+    if (overviewJobsLeft_ > 0) return;
+    overviewTask_.reset();
+    overviewTimer_.stop();
+    assign(isLoadingOverview_, false);
+}
+
+void AnalyzeViewModel::sampleOverviewProgress() {
+    if (!overviewTask_) return;
+    for (const auto& [url, progress] : overviewProgress_) {
+        if (!progress->walking.load()) continue;
+        applyOverviewUpdate({AnalyzeOverviewMeasurer::Update::Kind::partial, url, progress->runningTotal()});
+    }
+}
+
+void AnalyzeViewModel::applyOverviewUpdate(const AnalyzeOverviewMeasurer::Update& update) {
+    using Kind = AnalyzeOverviewMeasurer::Update::Kind;
+    using State = DirectoryMeasurement::Kind;
+    if (update.kind == Kind::skippedMediaLibraries) {
+        assign(overviewSkippedMediaLibraries_, true);
+        return;
+    }
+    auto root = std::find_if(overviewRoots_.begin(), overviewRoots_.end(),
+                             [&](const OverviewRoot& candidate) { return candidate.url == update.url; });
+    if (root == overviewRoots_.end()) return;
+    DirectoryMeasurement next = root->measurement;
+    if (update.kind == Kind::partial) {
+        if (next.kind != State::pending && next.kind != State::measuring) return;
+        next = {State::measuring, update.bytes.value_or(0)};
+    } else {
+        next = update.bytes ? DirectoryMeasurement{State::measured, *update.bytes}
+                            : DirectoryMeasurement{State::unreadable, 0};
+    }
+    if (next == root->measurement) return;
+    root->measurement = next;
+    emit changed();
+}
+
+void AnalyzeViewModel::stop() {
+    stopTask(overviewTask_);
+    stopTask(directoryTask_);
+    stopTask(largeFilesTask_);
+    overviewTimer_.stop();
+    listingTimer_.stop();
+    if (isLoadingOverview_) {
+        assign(hasLoadedOverview_, false);
+        std::vector<OverviewRoot> roots = overviewRoots_;
+        for (OverviewRoot& root : roots) {
+            const auto kind = root.measurement.kind;
+            if (kind == DirectoryMeasurement::Kind::pending || kind == DirectoryMeasurement::Kind::measuring)
+                root.measurement = {DirectoryMeasurement::Kind::stopped, 0};
+        }
+        assign(overviewRoots_, std::move(roots));
+        assign(isLoadingOverview_, false);
+    }
+    assign(isLoadingDirectory_, false);
+    assign(isLoadingLargeFiles_, false);
+}
+
+double AnalyzeViewModel::rootFraction(const OverviewRoot& root) const {
+    std::int64_t largest = 0;
+    bool any = false;
+    for (const OverviewRoot& other : overviewRoots_) {
+        if (other.measurement.kind != DirectoryMeasurement::Kind::measured) continue;
+        any = true;
+        largest = std::max(largest, other.measurement.bytes);
+    }
+    if (root.measurement.kind != DirectoryMeasurement::Kind::measured || root.measurement.bytes <= 0)
+        return 0;
+    const double divisor = any && largest >= 2 ? static_cast<double>(largest) : 1.0;
+    return std::min(1.0, static_cast<double>(root.measurement.bytes) / divisor);
+}
+
+std::optional<std::int64_t> AnalyzeViewModel::overviewMeasuredBytes() const {
+    std::optional<std::int64_t> total;
+    for (const OverviewRoot& root : overviewRoots_) {
+        if (root.measurement.kind != DirectoryMeasurement::Kind::measured) continue;
+        const std::string path = fs::standardizePath(root.url);
+        const bool inside =
+            std::any_of(overviewRoots_.begin(), overviewRoots_.end(), [&](const OverviewRoot& other) {
+                return other.url != root.url &&
+                       other.measurement.kind == DirectoryMeasurement::Kind::measured &&
+                       path.starts_with(fs::standardizePath(other.url) + "/");
+            });
+        if (inside) continue;
+        total = total.value_or(0) + root.measurement.bytes;
+    }
+    return total;
+}
+
+// Navigation
+// ----------------------------------------------------------------------------------------------------
+
+void AnalyzeViewModel::openFolder(const std::string& url) {
+    std::vector<std::string> stack = pathStack_;
+    stack.push_back(url);
+    assign(pathStack_, std::move(stack));
+    loadCurrentFolder();
+}
+
+void AnalyzeViewModel::openEntry(const AnalyzeEntry& entry) {
+    if (!entry.isDirectory) return;
+    if (isMediaLibraryPath(fs::standardizePath(entry.url), sources_.homePath)) {
+        setErrorMessage(localizedText(kMediaLibraryText));
+        return;
+    }
+    if (entry.isReadable) {
+        openFolder(entry.url);
+        return;
+    }
+    setErrorMessage(
+        localizedFilled(kDeniedEntryText, QString::fromStdString(fs::lastPathComponent(entry.url))));
+}
+
+void AnalyzeViewModel::goBack() {
+    if (pathStack_.empty()) return;
+    std::vector<std::string> stack = pathStack_;
+    stack.pop_back();
+    assign(pathStack_, std::move(stack));
+    loadCurrentFolder();
+}
+
+void AnalyzeViewModel::truncatePath(std::size_t count) {
+    if (count >= pathStack_.size()) return;
+    std::vector<std::string> stack(pathStack_.begin(),
+                                   pathStack_.begin() + static_cast<std::ptrdiff_t>(count));
+    assign(pathStack_, std::move(stack));
+    loadCurrentFolder();
+}
+
+std::string AnalyzeViewModel::currentFolderURL() const {
+    return pathStack_.empty() ? fs::standardizePath(sources_.homePath) : pathStack_.back();
+}
+
+QString AnalyzeViewModel::folderTitle(const std::string& url) const {
+    const std::string path = fs::standardizePath(url);
+    for (const OverviewRoot& root : overviewRoots_) {
+        if (fs::standardizePath(root.url) == path) return root.title;
+    }
+    return QString::fromStdString(fs::lastPathComponent(url));
+}
+
+// The folder listing
+// ----------------------------------------------------------------------------------------------
+
+void AnalyzeViewModel::setEntries(std::vector<AnalyzeEntry> list, bool keepArrivalOrder) {
+    std::int64_t largest = 1;
+    for (const AnalyzeEntry& entry : list) {
+        if (entry.allocatedBytes && *entry.allocatedBytes >= 2)
+            largest = std::max(largest, *entry.allocatedBytes);
+    }
+    assign(entries_, std::move(list));
+    assign(maxEntryBytes_, largest);
+    if (keepArrivalOrder)
+        assign(sortedEntries_, entries_);
+    else
+        resortEntries();
+}
+
+std::vector<AnalyzeEntry> AnalyzeViewModel::sorted(std::vector<AnalyzeEntry> entries, EntrySortOrder order) {
+    if (order == EntrySortOrder::size) {
+        std::stable_sort(entries.begin(), entries.end(), [](const AnalyzeEntry& a, const AnalyzeEntry& b) {
+            return a.allocatedBytes.value_or(-1) > b.allocatedBytes.value_or(-1);
+        });
+        return entries;
+    }
+    const LocalizedComparator comparator(LocalizedComparator::Kind::standard);
+    std::vector<std::pair<std::string, AnalyzeEntry>> named;
+    named.reserve(entries.size());
+    for (AnalyzeEntry& entry : entries)
+        named.emplace_back(fs::lastPathComponent(entry.url), std::move(entry));
+    std::stable_sort(named.begin(), named.end(),
+                     [&](const auto& a, const auto& b) { return comparator.compare(a.first, b.first) < 0; });
+    entries.clear();
+    for (auto& [name, entry] : named) entries.push_back(std::move(entry));
+    return entries;
+}
+
+void AnalyzeViewModel::resortEntries() { assign(sortedEntries_, sorted(entries_, sortOrder_)); }
+
+void AnalyzeViewModel::loadCurrentFolder() {
+    stopTask(directoryTask_);
+    listingTimer_.stop();
+    setEntries({}, false);
+    assign(selectedEntryIDs_, {});
+    assign(selectedLargeFileIDs_, {});
+    setErrorMessage(std::nullopt);
+    assign(isLoadingDirectory_, false);
+    if (!pathStack_.empty()) startFolderListing();
+    if (showsLargeFiles_) loadLargeFiles();
+}
+
+void AnalyzeViewModel::startFolderListing() {
+    if (pathStack_.empty()) return;
+    const std::string folder = pathStack_.back();
+    assign(isLoadingDirectory_, true);
+    std::stop_source stop;
+    directoryTask_ = stop;
+    const std::uint64_t listing = ++listingID_;
+    auto inbox = std::make_shared<ListingInbox>();
+    listingInbox_ = inbox;
+    listingBuffer_.clear();
+    listingTimer_.start();
+    // The worker only hands the children over; the main thread takes them in every kBatchIntervalMs.
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop.get_token(), this,
+        [scanner = scanner_, folder, cache = sizeCache_, home = sources_.homePath,
+         inbox](std::stop_token token) {
+            ListingEnd end;
+            try {
+                DiskScanner::Stream stream = scanner.scan(folder, cache, home, ScanControl(token));
+                while (std::optional<ScanEntry> entry = stream.next()) {
+                    std::lock_guard lock(inbox->mutex);
+                    inbox->entries.push_back(std::move(*entry));
+                }
+            } catch (const std::system_error& error) {
+                end.failure = static_cast<int>(failureOfErrno(error.code().value()));
+            } catch (const std::exception&) {
+                end.failure = static_cast<int>(ReadFailure::other);
+            }
+            return end;
+        },
+        [this, listing](ListingEnd end) { listingEnded(listing, std::move(end)); }, *sources_.readingPool);
+}
+
+void AnalyzeViewModel::takeListingBatch() {
+    if (!directoryTask_ || !listingInbox_) return;
+    std::vector<ScanEntry> arrived;
+    {
+        std::lock_guard lock(listingInbox_->mutex);
+        arrived.swap(listingInbox_->entries);
+    }
+    if (arrived.empty()) return;
+    for (ScanEntry& entry : arrived) {
+        listingBuffer_.push_back(
+            {entry.id, std::move(entry.url), entry.isDirectory, entry.allocatedBytes, entry.isReadable});
+    }
+    setEntries(listingBuffer_, true);
+}
+
+void AnalyzeViewModel::listingEnded(std::uint64_t listing, ListingEnd end) {
+    if (!isCurrentListing(listing) || directoryTask_->stop_requested()) return;
+    takeListingBatch();
+    listingTimer_.stop();
+    directoryTask_.reset();
+    listingInbox_.reset();
+    if (end.failure != static_cast<int>(ReadFailure::none)) {
+        setEntries({}, false);
+        assign(isLoadingDirectory_, false);
+        setErrorMessage(readFailureText(static_cast<ReadFailure>(end.failure)));
+        return;
+    }
+    assign(isLoadingDirectory_, false);
+    resortEntries();
+}
+
+// Mode, order, threshold and the large-file search
+// -------------------------------------------------------------------
+
+void AnalyzeViewModel::setShowsLargeFiles(bool on) {
+    if (on == showsLargeFiles_) return;
+    assign(showsLargeFiles_, on);
+    assign(selectedEntryIDs_, {});
+    assign(selectedLargeFileIDs_, {});
+    if (on) {
+        loadLargeFiles();
+        return;
+    }
+    stopTask(largeFilesTask_);
+    assign(largeFiles_, {});
+    assign(isLoadingLargeFiles_, false);
+}
+
+void AnalyzeViewModel::setSortOrder(EntrySortOrder order) {
+    if (order == sortOrder_) return;
+    assign(sortOrder_, order);
+    resortEntries();
+}
+
+void AnalyzeViewModel::setLargeFilesThreshold(LargeFilesThreshold threshold) {
+    if (threshold == largeFilesThreshold_) return;
+    assign(largeFilesThreshold_, threshold);
+    if (showsLargeFiles_) loadLargeFiles();
+}
+
+void AnalyzeViewModel::loadLargeFiles() {
+    stopTask(largeFilesTask_);
+    assign(largeFiles_, {});
+    assign(selectedLargeFileIDs_, {});
+    setErrorMessage(std::nullopt);
+    assign(isLoadingLargeFiles_, true);
+    const std::string root = currentFolderURL();
+    const auto minimum = static_cast<std::int64_t>(largeFilesThreshold_);
+    std::stop_source stop;
+    largeFilesTask_ = stop;
+    const std::uint64_t search = ++searchID_;
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop.get_token(), this,
+        [find = sources_.findLargeFiles, root, minimum](std::stop_token token) {
+            LargeFileSearchEnd end;
+            try {
+                ScanResult<std::vector<LargeFile>> found = find(root, minimum, kLargeFileLimit, token);
+                end.files = std::move(found.value);
+                end.stopped = found.stopped;
+            } catch (const FileReadError& error) {
+                end.failure = static_cast<int>(error.code() == FileReadError::Code::noPermission
+                                                   ? ReadFailure::denied
+                                                   : ReadFailure::missing);
+            } catch (const std::exception&) {
+                end.failure = static_cast<int>(ReadFailure::other);
+            }
+            return end;
+        },
+        [this, search](LargeFileSearchEnd end) { largeFileSearchEnded(search, std::move(end)); },
+        *sources_.readingPool);
+}
+
+void AnalyzeViewModel::largeFileSearchEnded(std::uint64_t search, LargeFileSearchEnd end) {
+    if (search != searchID_ || !largeFilesTask_ || largeFilesTask_->stop_requested()) return;
+    largeFilesTask_.reset();
+    if (end.failure != static_cast<int>(ReadFailure::none)) {
+        assign(largeFiles_, {});
+        assign(isLoadingLargeFiles_, false);
+        setErrorMessage(readFailureText(static_cast<ReadFailure>(end.failure)));
+        return;
+    }
+    assign(largeFiles_, std::move(end.files));
+    assign(isLoadingLargeFiles_, false);
+    playSound(SystemSound::pop);
+    emit announcement(localizedText(kScanComplete));
+}
+
+double AnalyzeViewModel::largeFileFraction(const LargeFile& file) const {
+    if (file.allocatedBytes < 1) return 0;
+    std::int64_t largest = 0;
+    for (const LargeFile& other : largeFiles_) largest = std::max(largest, other.allocatedBytes);
+    const double divisor = largest >= 2 ? static_cast<double>(largest) : 1.0;
+    return std::min(1.0, static_cast<double>(file.allocatedBytes) / divisor);
+}
+
+// Selection and the move
+// -------------------------------------------------------------------------------------------
+
+void AnalyzeViewModel::setSelectedEntryIDs(std::unordered_set<Uuid> ids) {
+    assign(selectedEntryIDs_, std::move(ids));
+}
+
+void AnalyzeViewModel::setSelectedLargeFileIDs(std::unordered_set<Uuid> ids) {
+    assign(selectedLargeFileIDs_, std::move(ids));
+}
+
+bool AnalyzeViewModel::allSelected() const {
+    const std::size_t rows = showsLargeFiles_ ? largeFiles_.size() : sortedEntries_.size();
+    const std::int64_t count = selectedCount();
+    return count > 0 && static_cast<std::size_t>(count) == rows;
+}
+
+void AnalyzeViewModel::toggleSelectAll() {
+    std::unordered_set<Uuid> all;
+    if (showsLargeFiles_) {
+        for (const LargeFile& file : largeFiles_) all.insert(file.id);
+        setSelectedLargeFileIDs(selectedLargeFileIDs_ == all ? std::unordered_set<Uuid>() : all);
+    } else {
+        for (const AnalyzeEntry& entry : sortedEntries_) all.insert(entry.id);
+        setSelectedEntryIDs(selectedEntryIDs_ == all ? std::unordered_set<Uuid>() : all);
+    }
+}
+
+std::int64_t AnalyzeViewModel::selectedCount() const {
+    return static_cast<std::int64_t>(showsLargeFiles_ ? selectedLargeFileIDs_.size()
+                                                      : selectedEntryIDs_.size());
+}
+
+std::optional<std::int64_t> AnalyzeViewModel::selectionTotals() const {
+    std::int64_t total = 0;
+    if (showsLargeFiles_) {
+        for (const LargeFile& file : largeFiles_)
+            if (selectedLargeFileIDs_.contains(file.id)) total += file.allocatedBytes;
+        return total;
+    }
+    for (const AnalyzeEntry& entry : entries_) {
+        if (!selectedEntryIDs_.contains(entry.id)) continue;
+        if (!entry.allocatedBytes) return std::nullopt;
+        total += *entry.allocatedBytes;
+    }
+    return total;
+}
+
+void AnalyzeViewModel::requestMoveSelected() {
+    if (isExecuting_) return;
+    std::vector<TrashTarget> targets;
+    if (showsLargeFiles_) {
+        for (const LargeFile& file : largeFiles_)
+            if (selectedLargeFileIDs_.contains(file.id)) targets.push_back({file.url, file.allocatedBytes});
+    } else {
+        for (const AnalyzeEntry& entry : entries_)
+            if (selectedEntryIDs_.contains(entry.id)) targets.push_back({entry.url, entry.allocatedBytes});
+    }
+    if (targets.empty()) return;
+    assign(pendingTrashTargets_, std::move(targets));
+    assign(showTrashConfirmation_, true);
+}
+
+void AnalyzeViewModel::requestMoveToTrash(const std::string& url, std::optional<std::int64_t> sizeInBytes) {
+    if (isExecuting_) return;
+    assign(pendingTrashTargets_, std::vector<TrashTarget>{{url, sizeInBytes}});
+    assign(showTrashConfirmation_, true);
+}
+
+std::optional<std::int64_t> AnalyzeViewModel::pendingTrashBytes() const {
+    if (pendingTrashTargets_.empty()) return std::nullopt;
+    std::int64_t total = 0;
+    for (const TrashTarget& target : pendingTrashTargets_) {
+        if (!target.sizeInBytes) return std::nullopt;
+        total += *target.sizeInBytes;
+    }
+    return total;
+}
+
+void AnalyzeViewModel::cancelTrashConfirmation() {
+    assign(pendingTrashTargets_, {});
+    assign(showTrashConfirmation_, false);
+}
+
+void AnalyzeViewModel::setShowTrashConfirmation(bool shown) { assign(showTrashConfirmation_, shown); }
+
+void AnalyzeViewModel::dismissError() { setErrorMessage(std::nullopt); }
+
+void AnalyzeViewModel::confirmMoveToTrash() {
+    assign(showTrashConfirmation_, false);
+    if (pendingTrashTargets_.empty() || isExecuting_) return;
+    if (!activityStore_) {
+        setErrorMessage(localizedText(kNoHistoryText));
+        playSound(SystemSound::basso);
+        assign(pendingTrashTargets_, {});
+        return;
+    }
+    assign(isExecuting_, true);
+    std::vector<Candidate> candidates;
+    const std::string reason = localized(kManualReason);
+    for (const TrashTarget& target : pendingTrashTargets_) {
+        candidates.push_back(Candidate{.id = Uuid::random(),
+                                       .path = target.url,
+                                       .sizeInBytes = target.sizeInBytes,
+                                       .category = CleanCategoryID::analyzeManual(),
+                                       .reason = reason,
+                                       .risk = RiskLevel::moderate,
+                                       .isRebuildable = false,
+                                       .requiresAdmin = false,
+                                       .removalMode = RemovalMode::trash,
+                                       .protectionReason = std::nullopt,
+                                       .identity = std::nullopt});
+    }
+    auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
+    // The coordinator is built on the run's thread (it reads the file system); the size cache forgets the
+    // gone items there too, so it is pruned even when this model is gone by the end.
+    startRemovalThread<MoveReport>(
+        services_.removalRuns, std::stop_source(), this,
+        [candidates = std::move(candidates), log = std::move(log), move = sources_.moveToTrash,
+         cache = sizeCache_](std::stop_token token) {
+            MoveReport report;
+            report.started = true;
+            report.run = move(candidates, log, token);
+            for (const OperationResult& result : report.run.results) {
+                if (isGone(result.outcome)) cache->invalidate(DirectorySizeCache::key(result.candidate.path));
+            }
+            report.cancelled = token.stop_requested();
+            return report;
+        },
+        [this](MoveReport report) { moveEnded(std::move(report)); });
+}
+
+void AnalyzeViewModel::moveEnded(MoveReport report) {
+    if (services_.dashboard) services_.dashboard->removalRunEnded();
+    assign(isExecuting_, false);
+    assign(pendingTrashTargets_, {});
+    if (!report.started) {
+        playSound(SystemSound::basso);
+        return;
+    }
+    if (report.cancelled) return;
+
+    const std::vector<OperationResult>& results = report.run.results;
+    std::unordered_set<std::string> gone;
+    std::optional<QString> firstProblem;
+    for (const OperationResult& result : results) {
+        if (isGone(result.outcome)) {
+            gone.insert(result.candidate.path);
+        } else if (!firstProblem && result.outcome.kind == OperationOutcome::Kind::refusedProtected) {
+            firstProblem = localizedFilled(kProtectedItemText, QString::fromStdString(result.outcome.text));
+        } else if (!firstProblem && result.outcome.kind == OperationOutcome::Kind::failed) {
+            firstProblem = QString::fromStdString(result.outcome.text);
+        }
+    }
+    if (!gone.empty()) {
+        std::vector<AnalyzeEntry> kept;
+        for (const AnalyzeEntry& entry : entries_)
+            if (!gone.contains(entry.url)) kept.push_back(entry);
+        setEntries(std::move(kept), false);
+        std::vector<LargeFile> files;
+        for (const LargeFile& file : largeFiles_)
+            if (!gone.contains(file.url)) files.push_back(file);
+        assign(largeFiles_, std::move(files));
+        if (isLoadingDirectory_) {
+            stopTask(directoryTask_);
+            startFolderListing();
+        }
+        if (isLoadingLargeFiles_) loadLargeFiles();
+        assign(hasLoadedOverview_, false);
+    }
+    assign(selectedEntryIDs_, {});
+    assign(selectedLargeFileIDs_, {});
+
+    // A history entry that could not be saved stopped the run: what was moved stays moved.
+    if (report.run.historyFailed) {
+        setErrorMessage(localizedText(kHistoryStoppedText));
+        playSound(SystemSound::basso);
+        emit announcement(localizedText(kHistoryStoppedText));
+        return;
+    }
+    if (firstProblem) setErrorMessage(results.size() < 2 ? *firstProblem : localizedText(kSomeRefusedText));
+    playOutcomeSound(results, services_.sounds, services_.preferences);
+    emit announcement(localizedText(kCleanupComplete));
+}
+
+}  // namespace novra

@@ -1,0 +1,309 @@
+#pragma once
+// The state and flow of the disk analyzer: measures the overview roots, lists one folder at a time with
+// each child's size, finds the largest files under the current folder, and moves what the user picks to
+// the Trash in one history session. It only reads the disk, but for that move.
+//
+// Lives on the main thread (Qt Core only). Measurements, listings and searches run as detached work; the
+// move runs on a thread of its own registered with RemovalRuns. Listed children reach the model in
+// batches about every 100 ms and running totals are sampled every 100 ms, so a large folder costs the main
+// thread a few signals, not one per child.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/core/history/activity_store.h"
+#include "app/core/history/history_container.h"
+#include "app/core/language/app_language.h"
+#include "app/core/model/operation_outcome.h"
+#include "app/engines/analyzer/directory_size_cache.h"
+#include "app/engines/analyzer/disk_scanner.h"
+#include "app/engines/analyzer/large_file_finder.h"
+#include "app/features/analyze/model/analyze_overview_measurer.h"
+#include "app/features/maintenance/selection_removal_run.h"
+#include "app/ui/tasks/detached_work_pool.h"
+#include "platform/desktop/sound_player.h"
+
+namespace novra {
+
+class DashboardViewModel;
+class PreferenceStore;
+class RemovalRuns;
+
+// One child of the folder being browsed, as the scanner delivered it.
+struct AnalyzeEntry {
+    Uuid id;
+    std::string url;
+    bool isDirectory = false;
+    std::optional<std::int64_t> allocatedBytes;  // absent when it could not be measured
+    bool isReadable = false;
+
+    friend bool operator==(const AnalyzeEntry&, const AnalyzeEntry&) = default;
+};
+
+// Where the model's readings and its move come from; an empty member takes the live one.
+struct AnalyzeSources {
+    // The real home folder (media libraries are recognised against it; the large-file search's root at
+    // the overview). Empty: realHomeDirectoryPath().
+    std::string homePath;
+    AnalyzeOverviewMeasurer::Measure measureDirectory{};
+    AnalyzeOverviewMeasurer::Readable isReadable{};
+    // Measures one subfolder for the folder listing.
+    DirectoryMeasurer measureListedFolder{};
+    // The largest files below `root`; throws FileReadError like LargeFileFinder::find.
+    std::function<ScanResult<std::vector<LargeFile>>(const std::string& root, std::int64_t minimumBytes,
+                                                     std::size_t limit, std::stop_token stop)>
+        findLargeFiles{};
+    // The move of the confirmed candidates (moveSelectionToTrash); runs on the removal thread.
+    std::function<SelectionRunResults(const std::vector<Candidate>& candidates,
+                                      std::shared_ptr<DeletionLogging> log, std::stop_token stop)>
+        moveToTrash{};
+    DetachedWorkPool* readingPool = nullptr;
+};
+
+// What the model shares with the rest of the application; every reference must outlive the model.
+struct AnalyzeServices {
+    PreferenceStore& preferences;  // the standard suite (the sound switch, the protected exceptions)
+    SoundPlayer& sounds;
+    RemovalRuns& removalRuns;
+    DashboardViewModel* dashboard = nullptr;  // told when a move ended; may be null
+};
+
+class AnalyzeViewModel : public QObject {
+    Q_OBJECT
+
+public:
+    enum class LargeFilesThreshold : std::int64_t {
+        mb100 = 104857600,
+        mb500 = 524288000,
+        gb1 = 1073741824,
+    };
+    enum class EntrySortOrder { size, name };
+
+    struct DirectoryMeasurement {
+        enum class Kind { pending, measuring, measured, unreadable, stopped };
+        Kind kind = Kind::pending;
+        std::int64_t bytes = 0;  // measuring: found so far; measured: the total
+
+        friend bool operator==(const DirectoryMeasurement&, const DirectoryMeasurement&) = default;
+    };
+
+    struct OverviewRoot {
+        QString title;
+        std::string url;
+        std::optional<QString> displayPath;
+        DirectoryMeasurement measurement;
+
+        friend bool operator==(const OverviewRoot&, const OverviewRoot&) = default;
+    };
+
+    struct TrashTarget {
+        std::string url;
+        std::optional<std::int64_t> sizeInBytes;
+
+        friend bool operator==(const TrashTarget&, const TrashTarget&) = default;
+    };
+
+    // How often listed children are taken in, and running totals sampled.
+    static constexpr int kBatchIntervalMs = 100;
+    static constexpr std::size_t kLargeFileLimit = 20;
+
+    // The home folder, its "Library" (shown "~/Library"), "/Applications" and "/Library", all pending.
+    static std::vector<OverviewRoot> defaultOverviewRoots(const std::string& homePath);
+
+    // `roots` none: the default roots of the real home folder.
+    explicit AnalyzeViewModel(AnalyzeServices services, std::optional<std::vector<OverviewRoot>> roots = {},
+                              AnalyzeSources sources = {}, QObject* parent = nullptr);
+    // Stops the readings under way; a move goes on and publishes nothing.
+    ~AnalyzeViewModel() override;
+
+    // Fields --------------------------------------------------------------------------------------------
+    const std::vector<OverviewRoot>& overviewRoots() const { return overviewRoots_; }
+    const std::vector<std::string>& pathStack() const { return pathStack_; }
+    // The current folder's children in arrival order, and in display order.
+    const std::vector<AnalyzeEntry>& entries() const { return entries_; }
+    const std::vector<AnalyzeEntry>& sortedEntries() const { return sortedEntries_; }
+    const std::vector<LargeFile>& largeFiles() const { return largeFiles_; }
+    EntrySortOrder sortOrder() const { return sortOrder_; }
+    bool showsLargeFiles() const { return showsLargeFiles_; }
+    LargeFilesThreshold largeFilesThreshold() const { return largeFilesThreshold_; }
+    const std::unordered_set<Uuid>& selectedEntryIDs() const { return selectedEntryIDs_; }
+    const std::unordered_set<Uuid>& selectedLargeFileIDs() const { return selectedLargeFileIDs_; }
+    bool isLoadingOverview() const { return isLoadingOverview_; }
+    bool isLoadingDirectory() const { return isLoadingDirectory_; }
+    bool isLoadingLargeFiles() const { return isLoadingLargeFiles_; }
+    bool isExecuting() const { return isExecuting_; }
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    bool overviewSkippedMediaLibraries() const { return overviewSkippedMediaLibraries_; }
+    bool showTrashConfirmation() const { return showTrashConfirmation_; }
+    const std::vector<TrashTarget>& pendingTrashTargets() const { return pendingTrashTargets_; }
+    bool hasLoadedOverview() const { return hasLoadedOverview_; }
+    const std::shared_ptr<ActivityStore>& activityStore() const { return activityStore_; }
+    const std::shared_ptr<DirectorySizeCache>& sizeCache() const { return sizeCache_; }
+    std::int64_t maxEntryBytes() const { return maxEntryBytes_; }
+    const std::string& homePath() const { return sources_.homePath; }
+
+    // Set-up ----------------------------------------------------------------------------------------------
+    // Makes the history store over `container` the first time; later calls change nothing.
+    void configure(std::shared_ptr<const HistoryContainer> container);
+
+    // The overview
+    // ------------------------------------------------------------------------------------------- Measures
+    // every root again (`refresh`: after emptying the size cache), replacing a run under way.
+    void loadOverview(bool refresh);
+    // Stops the overview run, the listing and the search; roots not measured yet show "stopped".
+    void stop();
+    // The root's share of the largest measured root, 0 to 1.
+    double rootFraction(const OverviewRoot& root) const;
+    // The sum of the measured roots, a root inside another measured root left out; none when none is.
+    std::optional<std::int64_t> overviewMeasuredBytes() const;
+
+    // Navigation ------------------------------------------------------------------------------------------
+    void openFolder(const std::string& url);
+    // Opens a readable folder; a media library or an unreadable folder sets a message instead.
+    void openEntry(const AnalyzeEntry& entry);
+    void goBack();
+    // Keeps the first `count` folders of the stack (0: back to the overview) and lists again; nothing
+    // when that would not shorten it.
+    void truncatePath(std::size_t count);
+    // Resets the listing and lists the folder on top of the stack; restarts a shown search.
+    void loadCurrentFolder();
+    // The last folder of the stack, else the home folder.
+    std::string currentFolderURL() const;
+    // The title of the root with this folder's path, else the folder's name.
+    QString folderTitle(const std::string& url) const;
+
+    // Mode, order, threshold
+    // ---------------------------------------------------------------------------------
+    void setShowsLargeFiles(bool on);
+    void setSortOrder(EntrySortOrder order);
+    void setLargeFilesThreshold(LargeFilesThreshold threshold);
+    void resortEntries();
+    // `entries` in display order: by size, largest first, an unknown size after every known one; or by
+    // name as a file browser compares them. Stable: equal keys keep their order.
+    static std::vector<AnalyzeEntry> sorted(std::vector<AnalyzeEntry> entries, EntrySortOrder order);
+    void loadLargeFiles();
+    double largeFileFraction(const LargeFile& file) const;
+
+    // Selection and the move --------------------------------------------------------------------------------
+    void setSelectedEntryIDs(std::unordered_set<Uuid> ids);
+    void setSelectedLargeFileIDs(std::unordered_set<Uuid> ids);
+    // Selects every row of the list in use, or none when all are selected already.
+    void toggleSelectAll();
+    // Every row of the list in use is selected (and there is at least one).
+    bool allSelected() const;
+    std::int64_t selectedCount() const;
+    // Bytes of the selection; none in folder mode when a selected entry's size is unknown.
+    std::optional<std::int64_t> selectionTotals() const;
+    void requestMoveSelected();
+    void requestMoveToTrash(const std::string& url, std::optional<std::int64_t> sizeInBytes);
+    // Sum of the pending targets' sizes; none when empty or a size is unknown.
+    std::optional<std::int64_t> pendingTrashBytes() const;
+    // The dialog's Cancel: forgets the targets and closes it.
+    void cancelTrashConfirmation();
+    // A dismissal of the dialog without a button: closes it.
+    void setShowTrashConfirmation(bool shown);
+    void confirmMoveToTrash();
+    void dismissError();
+
+signals:
+    // Some field changed (an equal write signals nothing).
+    void changed();
+    // A text for assistive technologies, already localized.
+    void announcement(const QString& text);
+
+private:
+    struct ListingInbox {
+        std::mutex mutex;
+        std::vector<ScanEntry> entries;
+    };
+    // Why a listing or a search failed, as a number the main thread turns into its text (0: it did not).
+    struct ListingEnd {
+        int failure = 0;
+    };
+    struct LargeFileSearchEnd {
+        std::vector<LargeFile> files;
+        int failure = 0;
+        bool stopped = false;
+    };
+    struct MoveReport {
+        SelectionRunResults run;
+        bool started = false;
+        bool cancelled = false;
+    };
+
+    template <class T>
+    void assign(T& field, T value) {
+        if (field == value) return;
+        field = std::move(value);
+        emit changed();
+    }
+    void setErrorMessage(std::optional<QString> message) { assign(errorMessage_, std::move(message)); }
+    void setEntries(std::vector<AnalyzeEntry> list, bool keepArrivalOrder);
+    void startFolderListing();
+    void takeListingBatch();
+    void listingEnded(std::uint64_t listing, ListingEnd end);
+    void largeFileSearchEnded(std::uint64_t search, LargeFileSearchEnd end);
+    void applyOverviewUpdate(const AnalyzeOverviewMeasurer::Update& update);
+    void sampleOverviewProgress();
+    void overviewJobEnded(std::uint64_t run);
+    void moveEnded(MoveReport report);
+    void playSound(SystemSound sound);
+    bool isCurrentListing(std::uint64_t listing) const { return listing == listingID_ && directoryTask_; }
+
+    AnalyzeServices services_;
+    AnalyzeSources sources_;
+
+    std::vector<OverviewRoot> overviewRoots_;
+    std::vector<std::string> pathStack_;
+    std::vector<AnalyzeEntry> entries_;
+    std::vector<AnalyzeEntry> sortedEntries_;
+    std::vector<LargeFile> largeFiles_;
+    EntrySortOrder sortOrder_ = EntrySortOrder::size;
+    bool showsLargeFiles_ = false;
+    LargeFilesThreshold largeFilesThreshold_ = LargeFilesThreshold::mb100;
+    std::unordered_set<Uuid> selectedEntryIDs_;
+    std::unordered_set<Uuid> selectedLargeFileIDs_;
+    bool isLoadingOverview_ = false;
+    bool isLoadingDirectory_ = false;
+    bool isLoadingLargeFiles_ = false;
+    bool isExecuting_ = false;
+    std::optional<QString> errorMessage_;
+    bool overviewSkippedMediaLibraries_ = false;
+    bool showTrashConfirmation_ = false;
+    std::vector<TrashTarget> pendingTrashTargets_;
+    bool hasLoadedOverview_ = false;
+    std::int64_t maxEntryBytes_ = 1;
+
+    // One stop source per activity; none when it is not running.
+    std::optional<std::stop_source> overviewTask_;
+    std::optional<std::stop_source> directoryTask_;
+    std::optional<std::stop_source> largeFilesTask_;
+
+    std::shared_ptr<ActivityStore> activityStore_;
+    DiskScanner scanner_;
+    std::shared_ptr<DirectorySizeCache> sizeCache_ = std::make_shared<DirectorySizeCache>();
+
+    std::uint64_t overviewID_ = 0;
+    std::size_t overviewJobsLeft_ = 0;
+    AnalyzeOverviewMeasurer::ProgressByRoot overviewProgress_;
+    QTimer overviewTimer_;
+
+    std::uint64_t listingID_ = 0;
+    std::shared_ptr<ListingInbox> listingInbox_;
+    std::vector<AnalyzeEntry> listingBuffer_;
+    QTimer listingTimer_;
+
+    std::uint64_t searchID_ = 0;
+};
+
+}  // namespace novra

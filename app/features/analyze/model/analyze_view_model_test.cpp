@@ -1,0 +1,485 @@
+#include "app/features/analyze/model/analyze_view_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "app/core/removal/removal_run.h"
+#include "app/engines/scan_errors.h"
+#include "app/features/analyze/model/analyze_test_fixture.h"
+#include "app/ui/text/localized_text.h"
+
+namespace novra {
+namespace {
+
+using test::processEventsUntil;
+constexpr std::int64_t kAnalyzeGB = 1000LL * 1000 * 1000;
+
+class AnalyzeViewModelTest : public test::AnalyzeFixture {};
+
+AnalyzeEntry analyzeEntry(const std::string& url, std::optional<std::int64_t> bytes) {
+    return {Uuid::random(), url, true, bytes, true};
+}
+
+std::vector<std::string> analyzeNames(const std::vector<AnalyzeEntry>& entries) {
+    std::vector<std::string> result;
+    for (const AnalyzeEntry& e : entries) result.push_back(std::filesystem::path(e.url).filename().string());
+    return result;
+}
+
+TEST_F(AnalyzeViewModelTest, ANewModelHasTheFourDefaultRootsAndStartsNothing) {
+    Model& m = makeModel();
+    ASSERT_EQ(m.overviewRoots().size(), 4u);
+    const std::vector<std::pair<QString, std::string>> expected = {{"Home folder", home},
+                                                                   {"User Library", home + "/Library"},
+                                                                   {"Applications", "/Applications"},
+                                                                   {"System Library", "/Library"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(m.overviewRoots()[i].title, expected[i].first);
+        EXPECT_EQ(m.overviewRoots()[i].url, expected[i].second);
+        EXPECT_EQ(m.overviewRoots()[i].measurement.kind, Kind::pending);
+    }
+    EXPECT_EQ(m.overviewRoots()[1].displayPath, QString("~/Library"));
+    EXPECT_EQ(m.overviewRoots()[3].displayPath, QString("/Library"));
+    EXPECT_FALSE(m.overviewRoots()[0].displayPath);
+    EXPECT_TRUE(m.pathStack().empty());
+    EXPECT_EQ(m.sortOrder(), Model::EntrySortOrder::size);
+    EXPECT_EQ(m.largeFilesThreshold(), Model::LargeFilesThreshold::mb100);
+    EXPECT_EQ(m.maxEntryBytes(), 1);
+    EXPECT_FALSE(m.isLoadingOverview());
+    m.configure(history);
+    const auto store = m.activityStore();
+    m.configure(history);
+    EXPECT_EQ(m.activityStore(), store);
+    EXPECT_EQ(m.folderTitle(home), "Home folder");
+    EXPECT_EQ(m.folderTitle(home + "/Projects/"), "Projects");
+}
+
+TEST_F(AnalyzeViewModelTest, EntriesSortBySizeWithUnknownLastAndByNameAsAFileBrowserDoes) {
+    const std::vector<AnalyzeEntry> bySize = {analyzeEntry("/f/a", std::nullopt), analyzeEntry("/f/b", 0),
+                                              analyzeEntry("/f/c", 5), analyzeEntry("/f/d", 5)};
+    EXPECT_EQ(analyzeNames(Model::sorted(bySize, Model::EntrySortOrder::size)),
+              (std::vector<std::string>{"c", "d", "b", "a"}));
+    const std::vector<AnalyzeEntry> byName = {analyzeEntry("/f/Folder 10", 1), analyzeEntry("/f/folder 2", 1),
+                                              analyzeEntry("/f/Folder 9", 1), analyzeEntry("/f/alpha", 1)};
+    EXPECT_EQ(analyzeNames(Model::sorted(byName, Model::EntrySortOrder::name)),
+              (std::vector<std::string>{"alpha", "folder 2", "Folder 9", "Folder 10"}));
+}
+
+TEST_F(AnalyzeViewModelTest, TheOverviewTotalLeavesOutARootInsideAMeasuredRoot) {
+    struct Case {
+        Kind homeKind;
+        std::optional<std::int64_t> total;
+        bool anyMeasured = true;
+    };
+    const std::vector<Case> cases = {{Kind::measured, 35 * kAnalyzeGB},
+                                     {Kind::measuring, 28 * kAnalyzeGB},
+                                     {Kind::unreadable, 28 * kAnalyzeGB},
+                                     {Kind::pending, std::nullopt, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.homeKind));
+        const Kind other = c.anyMeasured ? Kind::measured : Kind::pending;
+        Model& m = makeModel(std::vector<Model::OverviewRoot>{
+            root(home, c.homeKind, 10 * kAnalyzeGB), root(home + "/Library", other, 3 * kAnalyzeGB),
+            root("/Applications", other, 20 * kAnalyzeGB), root("/Library", other, 5 * kAnalyzeGB)});
+        EXPECT_EQ(m.overviewMeasuredBytes(), c.total);
+    }
+}
+
+TEST_F(AnalyzeViewModelTest, ARootsFractionIsItsShareOfTheLargestMeasuredRoot) {
+    Model& m = makeModel(std::vector<Model::OverviewRoot>{
+        root("/a", Kind::measured, 400), root("/b", Kind::measured, 100), root("/c", Kind::measured, 0),
+        root("/d", Kind::measuring, 900), root("/e")});
+    const std::vector<double> fractions = {1.0, 0.25, 0, 0, 0};
+    for (std::size_t i = 0; i < fractions.size(); ++i)
+        EXPECT_DOUBLE_EQ(m.rootFraction(m.overviewRoots()[i]), fractions[i]) << i;
+    Model& tiny = makeModel(std::vector<Model::OverviewRoot>{root("/a", Kind::measured, 1)});
+    EXPECT_DOUBLE_EQ(tiny.rootFraction(tiny.overviewRoots()[0]), 1.0);
+}
+
+TEST_F(AnalyzeViewModelTest, TheOverviewMeasuresEachRootOnceServesTheCacheAndRefreshMeasuresAgain) {
+    tree.file("Library/prefs", {.size = 8192});
+    tree.file("Documents/report", {.size = 16384});
+    std::atomic<int> walks{0};
+    AnalyzeSources sources;
+    const auto fast = AnalyzeOverviewMeasurer::fastMeasure();
+    sources.measureDirectory = [&](const std::string& url, const std::optional<std::string>& excluding,
+                                   std::string_view homePath, ScanControl control) {
+        ++walks;
+        return fast(url, excluding, homePath, std::move(control));
+    };
+    Model& m = makeModel(
+        std::vector<Model::OverviewRoot>{root(home), root(home + "/Library"), root(dir / "missing")},
+        sources);
+    m.loadOverview(false);
+    EXPECT_TRUE(m.hasLoadedOverview());
+    ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingOverview(); }));
+    const auto& roots = m.overviewRoots();
+    ASSERT_EQ(roots[1].measurement.kind, Kind::measured);
+    EXPECT_GE(roots[1].measurement.bytes, 8192);
+    ASSERT_EQ(roots[0].measurement.kind, Kind::measured);
+    EXPECT_GE(roots[0].measurement.bytes, roots[1].measurement.bytes + 16384);
+    EXPECT_EQ(roots[2].measurement.kind, Kind::unreadable);  // a missing root shows "no access"
+    EXPECT_EQ(walks.load(), 2);
+    const auto first = roots;
+
+    m.loadOverview(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingOverview(); }));
+    EXPECT_EQ(m.overviewRoots(), first);
+    EXPECT_EQ(walks.load(), 2);
+
+    m.loadOverview(true);
+    ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingOverview(); }));
+    EXPECT_EQ(walks.load(), 4);
+}
+
+TEST_F(AnalyzeViewModelTest, StopMarksTheRootsNotMeasuredYetAndForgetsThatTheOverviewWasLoaded) {
+    AnalyzeSources sources;
+    sources.measureDirectory = [](const std::string& url, const std::optional<std::string>&, std::string_view,
+                                  ScanControl control) {
+        if (url == "/quick") return ScanResult<DirectorySizeResult>{{100, false}, false};
+        while (!control.stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return ScanResult<DirectorySizeResult>{{}, true};
+    };
+    sources.isReadable = [](const std::string&) { return true; };
+    Model& m = makeModel(std::vector<Model::OverviewRoot>{root("/quick"), root("/slow")}, sources);
+    m.loadOverview(false);
+    ASSERT_TRUE(processEventsUntil([&] { return m.overviewRoots()[0].measurement.kind == Kind::measured; }));
+    m.stop();
+    EXPECT_EQ(m.overviewRoots()[0].measurement, (Model::DirectoryMeasurement{Kind::measured, 100}));
+    EXPECT_EQ(m.overviewRoots()[1].measurement.kind, Kind::stopped);
+    EXPECT_FALSE(m.isLoadingOverview());
+    EXPECT_FALSE(m.hasLoadedOverview());
+    // The stopped walk's late "not measured" is not applied.
+    for (int turn = 0; turn < 10; ++turn) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(m.overviewRoots()[1].measurement.kind, Kind::stopped);
+}
+
+TEST_F(AnalyzeViewModelTest, AListingShowsTheChildrenSortedOnceItEnds) {
+    tree.file("f/big/one", {.size = 64 * 1024});
+    tree.file("f/small", {.size = 4096});
+    tree.folder("f/empty");
+    Model& m = makeModel();
+    list(home + "/f");
+    EXPECT_EQ(sortedNames(), (std::vector<std::string>{"big", "small", "empty"}));
+    EXPECT_EQ(m.maxEntryBytes(), *entryNamed("big").allocatedBytes);
+    m.setSortOrder(Model::EntrySortOrder::name);
+    EXPECT_EQ(sortedNames(), (std::vector<std::string>{"big", "empty", "small"}));
+    EXPECT_FALSE(m.errorMessage());
+}
+
+TEST_F(AnalyzeViewModelTest, AFolderThatCannotBeListedEndsEmptyWithItsMessage) {
+    Model& m = makeModel();
+    list(dir / "gone");
+    EXPECT_TRUE(m.entries().empty());
+    EXPECT_EQ(m.errorMessage(), localizedText("This folder no longer exists."));
+}
+
+TEST_F(AnalyzeViewModelTest, OpeningAnEntryNavigatesOnlyIntoAReadableFolderThatIsNoMediaLibrary) {
+    tree.folder("Projects");
+    struct Case {
+        AnalyzeEntry entry;
+        std::size_t depth;
+        std::optional<QString> message;
+    };
+    const std::vector<Case> cases = {
+        {{Uuid::random(), home + "/notes.txt", false, 10, true}, 0, std::nullopt},
+        {{Uuid::random(), home + "/Pictures/Photos Library.photoslibrary", true, 10, true},
+         0,
+         localizedText("Music, Photos and TV libraries are not measured — Novra never opens them.")},
+        {{Uuid::random(), home + "/Projects", true, std::nullopt, false},
+         0,
+         localizedFilled(
+             "macOS denied access to \"%@\". Grant access in System Settings › Privacy & Security.",
+             "Projects")},
+        {{Uuid::random(), home + "/Projects", true, 10, true}, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.url);
+        Model& m = makeModel();
+        m.openEntry(c.entry);
+        EXPECT_EQ(m.pathStack().size(), c.depth);
+        EXPECT_EQ(m.errorMessage(), c.message);
+    }
+    EXPECT_TRUE(cases[2].message->contains("Projects"));
+}
+
+TEST_F(AnalyzeViewModelTest, TheLargeFileModeSearchesTheCurrentFolderAndClearsBothSelections) {
+    std::vector<std::pair<std::string, std::int64_t>> searches;
+    AnalyzeSources sources;
+    sources.findLargeFiles = [&](const std::string& root, std::int64_t minimum, std::size_t limit,
+                                 std::stop_token) {
+        searches.emplace_back(root, minimum);
+        EXPECT_EQ(limit, 20u);
+        return ScanResult<std::vector<LargeFile>>{{LargeFile{Uuid::random(), root + "/movie", 300}}, false};
+    };
+    tree.folder("Videos");
+    Model& m = makeModel(std::nullopt, sources);
+    m.setLargeFilesThreshold(Model::LargeFilesThreshold::mb500);  // folder mode: no search
+    EXPECT_TRUE(searches.empty());
+    m.setShowsLargeFiles(true);
+    ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingLargeFiles(); }));
+    ASSERT_EQ(m.largeFiles().size(), 1u);
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::pop});
+    m.setSelectedLargeFileIDs({m.largeFiles()[0].id});
+    m.setShowsLargeFiles(true);  // the same mode: the selection stays
+    EXPECT_EQ(m.selectedCount(), 1);
+    m.setLargeFilesThreshold(Model::LargeFilesThreshold::gb1);
+    ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingLargeFiles(); }));
+    m.openFolder(home + "/Videos");
+    ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingLargeFiles() && !m.isLoadingDirectory(); }));
+    EXPECT_EQ(searches, (std::vector<std::pair<std::string, std::int64_t>>{
+                            {home, 524288000}, {home, 1073741824}, {home + "/Videos", 1073741824}}));
+    m.setShowsLargeFiles(false);
+    EXPECT_TRUE(m.largeFiles().empty());
+    EXPECT_EQ(m.pathStack().size(), 1u);
+}
+
+TEST_F(AnalyzeViewModelTest, ASearchThatFailsShowsItsMessageWithoutSound) {
+    struct Case {
+        FileReadError::Code code;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {FileReadError::Code::noPermission,
+         "macOS denied read access to this folder. Grant access in System Settings › Privacy & Security."},
+        {FileReadError::Code::noSuchFile, "This folder no longer exists."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        AnalyzeSources sources;
+        sources.findLargeFiles = [&](const std::string& root, std::int64_t, std::size_t,
+                                     std::stop_token) -> ScanResult<std::vector<LargeFile>> {
+            throw FileReadError(c.code, root);
+        };
+        sounds.played.clear();
+        Model& m = makeModel(std::nullopt, sources);
+        m.setShowsLargeFiles(true);
+        ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingLargeFiles(); }));
+        EXPECT_EQ(m.errorMessage(), localizedText(c.text));
+        EXPECT_TRUE(sounds.played.empty());
+    }
+}
+
+TEST_F(AnalyzeViewModelTest, SelectionTotalsAndMoveRequestsFollowTheListingOrder) {
+    tree.file("f/b", {.size = 8192});
+    tree.file("f/a", {.size = 4096});
+    Model& m = makeModel();
+    list(home + "/f");
+    EXPECT_EQ(m.selectionTotals(), 0);
+    m.setSelectedEntryIDs({entryNamed("a").id, entryNamed("b").id, Uuid::random()});
+    EXPECT_EQ(m.selectedCount(), 3);
+    EXPECT_EQ(m.selectionTotals(), *entryNamed("a").allocatedBytes + *entryNamed("b").allocatedBytes);
+    m.requestMoveSelected();
+    ASSERT_TRUE(m.showTrashConfirmation());
+    std::vector<std::string> urls;
+    for (const auto& target : m.pendingTrashTargets()) urls.push_back(target.url);
+    std::vector<std::string> listed;
+    for (const AnalyzeEntry& e : m.entries()) listed.push_back(e.url);
+    EXPECT_EQ(urls, listed);  // the listing's order, not the display's
+    m.cancelTrashConfirmation();
+    EXPECT_TRUE(m.pendingTrashTargets().empty());
+    EXPECT_FALSE(m.pendingTrashBytes());
+
+    m.requestMoveToTrash(home + "/x", std::nullopt);
+    EXPECT_FALSE(m.pendingTrashBytes());
+    EXPECT_EQ(m.selectedCount(), 3);  // one row's request leaves the selection alone
+    m.setSelectedEntryIDs({Uuid::random()});
+    m.cancelTrashConfirmation();
+    m.requestMoveSelected();  // no selected id matches a row
+    EXPECT_FALSE(m.showTrashConfirmation());
+    m.toggleSelectAll();
+    EXPECT_TRUE(m.allSelected());
+    m.toggleSelectAll();
+    EXPECT_EQ(m.selectedCount(), 0);
+}
+
+// Moves -----------------------------------------------------------------------------------------------------
+
+struct AnalyzeMoveCase {
+    const char* name;
+    std::map<std::string, OperationOutcome> outcomes;  // by the name of the selected file
+    std::optional<QString> message;
+    SystemSound sound;
+    std::vector<std::string> rowsLeft;
+};
+
+TEST_F(AnalyzeViewModelTest, AMovesMessageSoundAndRowsFollowItsOutcomes) {
+    const std::vector<AnalyzeMoveCase> cases = {
+        {"one refused",
+         {{"a", OperationOutcome::refusedProtected("área protegida")}},
+         localizedFilled("Protected item, nothing was removed: %@", "área protegida"),
+         SystemSound::funk,
+         {"a", "b", "c"}},
+        {"one failed",
+         {{"a", OperationOutcome::failed("disk on fire")}},
+         QString("disk on fire"),
+         SystemSound::basso,
+         {"a", "b", "c"}},
+        {"three, one refused",
+         {{"a", OperationOutcome::trashed()},
+          {"b", OperationOutcome::refusedProtected("no")},
+          {"c", OperationOutcome::trashed()}},
+         localizedText("Some items were refused or failed — the details are in Activity."),
+         SystemSound::funk,
+         {"b"}},
+        {"one missing",
+         {{"a", OperationOutcome::skippedMissing()}},
+         std::nullopt,
+         SystemSound::glass,
+         {"b", "c"}},
+    };
+    for (const AnalyzeMoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home + "/f");
+        for (const char* name : {"a", "b", "c"}) tree.file(std::string("f/") + name, {.size = 4096});
+        AnalyzeSources sources;
+        sources.moveToTrash = [&](const std::vector<Candidate>& candidates, std::shared_ptr<DeletionLogging>,
+                                  std::stop_token) {
+            SelectionRunResults run;
+            for (const Candidate& candidate : candidates) {
+                EXPECT_EQ(candidate.category, CleanCategoryID::analyzeManual());
+                EXPECT_EQ(candidate.risk, RiskLevel::moderate);
+                EXPECT_EQ(candidate.reason, "Manually selected in the disk analyzer");
+                const std::string name = std::filesystem::path(candidate.path).filename().string();
+                run.results.push_back({candidate, c.outcomes.at(name), {}});
+            }
+            return run;
+        };
+        sounds.played.clear();
+        Model& m = makeModel(std::nullopt, sources);
+        m.configure(history);
+        QSignalSpy announcements(&m, &AnalyzeViewModel::announcement);
+        QSignalSpy runEnds(&dashboard, &DashboardViewModel::removalRunFinished);
+        list(home + "/f");
+        m.setSortOrder(Model::EntrySortOrder::name);
+        std::unordered_set<Uuid> picked;
+        for (const auto& [name, outcome] : c.outcomes) picked.insert(entryNamed(name).id);
+        m.setSelectedEntryIDs(picked);
+        m.requestMoveSelected();
+        m.confirmMoveToTrash();
+        EXPECT_FALSE(m.showTrashConfirmation());
+        EXPECT_TRUE(m.isExecuting());
+        waitForMove();
+        EXPECT_EQ(m.errorMessage(), c.message);
+        EXPECT_EQ(sounds.played, std::vector<SystemSound>{c.sound});
+        EXPECT_EQ(sortedNames(), c.rowsLeft);
+        EXPECT_EQ(m.selectedCount(), 0);
+        EXPECT_TRUE(m.pendingTrashTargets().empty());
+        ASSERT_EQ(announcements.size(), 1);
+        EXPECT_EQ(announcements[0][0].toString(), "Cleanup complete");
+        EXPECT_EQ(runEnds.size(), 1);
+    }
+}
+
+TEST_F(AnalyzeViewModelTest, WithoutAHistoryStoreNothingIsMoved) {
+    tree.file("f/a", {.size = 4096});
+    Model& m = makeModel();
+    list(home + "/f");
+    m.requestMoveToTrash(entryNamed("a").url, entryNamed("a").allocatedBytes);
+    m.confirmMoveToTrash();
+    EXPECT_FALSE(m.isExecuting());
+    EXPECT_FALSE(m.showTrashConfirmation());
+    EXPECT_TRUE(m.pendingTrashTargets().empty());
+    EXPECT_EQ(m.errorMessage(), localizedText(kNoHistoryText));
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
+    EXPECT_TRUE(std::filesystem::exists(home + "/f/a"));
+}
+
+// Delegates to the session's log but cannot save the second outcome.
+class AnalyzeFailingSecondRecord : public DeletionLogging {
+public:
+    explicit AnalyzeFailingSecondRecord(std::shared_ptr<DeletionLogging> inner) : inner_(std::move(inner)) {}
+    bool recordStart() override { return inner_->recordStart(); }
+    bool recordPendingPermanent(const std::string& path) override {
+        return inner_->recordPendingPermanent(path);
+    }
+    bool recordOutcome(const Candidate& candidate, const OperationOutcome& outcome) override {
+        return ++outcomes_ != 2 && inner_->recordOutcome(candidate, outcome);
+    }
+
+private:
+    std::shared_ptr<DeletionLogging> inner_;
+    int outcomes_ = 0;
+};
+
+TEST_F(AnalyzeViewModelTest, AHistoryThatFailsOnTheSecondRecordStopsTheMoveThere) {
+    for (const char* name : {"a", "b", "c"}) tree.file(std::string("f/") + name, {.size = 4096});
+    AnalyzeSources sources;
+    sources.moveToTrash = [](const std::vector<Candidate>& candidates, std::shared_ptr<DeletionLogging> log,
+                             std::stop_token stop) {
+        return moveSelectionToTrash(candidates, std::make_shared<AnalyzeFailingSecondRecord>(std::move(log)),
+                                    stop);
+    };
+    Model& m = makeModel(std::nullopt, sources);
+    m.configure(history);
+    list(home + "/f");
+    m.toggleSelectAll();
+    m.requestMoveSelected();
+    const std::string third = m.pendingTrashTargets()[2].url;
+    m.confirmMoveToTrash();
+    waitForMove();
+    EXPECT_EQ(m.errorMessage(), localizedText(kHistoryStoppedText));
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
+    EXPECT_EQ(trashNames().size(), 2u);  // what was moved stays moved
+    EXPECT_TRUE(std::filesystem::exists(third));
+    EXPECT_EQ(m.entries().size(), 1u);
+    EXPECT_EQ(records().size(), 1u);
+}
+
+TEST_F(AnalyzeViewModelTest, AMoveForgetsTheCachedSizesOfTheItemItsContentsAndTheFoldersAboveIt) {
+    tree.folder("Downloads/a/inner");
+    tree.folder("Downloads-old");
+    AnalyzeSources sources;
+    sources.moveToTrash = [](const std::vector<Candidate>& candidates, std::shared_ptr<DeletionLogging>,
+                             std::stop_token) {
+        SelectionRunResults run;
+        for (const Candidate& candidate : candidates)
+            run.results.push_back({candidate, OperationOutcome::trashed(), {}});
+        return run;
+    };
+    Model& m = makeModel(std::nullopt, sources);
+    m.configure(history);
+    const std::vector<std::string> all = {home + "/Downloads/a",   home + "/Downloads/a/inner",
+                                          home + "/Downloads",     home,
+                                          home + "/Downloads-old", "/Applications-novra-test"};
+    for (const std::string& folder : all) m.sizeCache()->store({1, false}, folder);
+    m.requestMoveToTrash(home + "/Downloads/a", 1);
+    m.confirmMoveToTrash();
+    waitForMove();
+    std::vector<std::string> kept;
+    for (const std::string& folder : all)
+        if (m.sizeCache()->lookup(folder)) kept.push_back(folder);
+    EXPECT_EQ(kept, (std::vector<std::string>{home + "/Downloads-old", "/Applications-novra-test"}));
+    EXPECT_FALSE(m.hasLoadedOverview());
+}
+
+TEST_F(AnalyzeViewModelTest, TwoSelectedRowsGoToTheTrashWithOneRecordEachInOneSession) {
+    tree.file("f/keep", {.size = 4096});
+    tree.file("f/one", {.size = 4096});
+    tree.file("f/two", {.size = 8192});
+    Model& m = makeModel();
+    m.configure(history);
+    list(home + "/f");
+    m.setSelectedEntryIDs({entryNamed("one").id, entryNamed("two").id});
+    m.requestMoveSelected();
+    m.confirmMoveToTrash();
+    waitForMove();
+    EXPECT_EQ(trashNames(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(sortedNames(), std::vector<std::string>{"keep"});
+    const auto history = records();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].sessionID, history[1].sessionID);
+    for (const auto& record : history) EXPECT_EQ(record.outcome, "trashed");
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::glass});
+    EXPECT_FALSE(m.errorMessage());
+}
+
+}  // namespace
+}  // namespace novra

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "app/access/roots/granted_root.h"
+#include "app/features/apps/applications_view.h"
 #include "app/features/clean/clean_view.h"
 #include "app/features/maintenance/system_tasks_section.h"
 #include "app/shell/app_context.h"
@@ -11,6 +12,17 @@ namespace novra {
 
 SectionScreenFactory sectionScreens(AppContext& context) {
     return [&context](SidebarSection section, ContentView& view) -> QWidget* {
+        if (section == SidebarSection::applications)
+            return new ApplicationsView(ApplicationsViewContext{
+                .services = ApplicationsServices{.preferences = context.defaults,
+                                                 .sounds = context.sounds,
+                                                 .removalRuns = context.removalRuns,
+                                                 .dashboard = &context.dashboard},
+                .loc = context.localization,
+                .access = context.applicationsAccess,
+                .history = context.history,
+                .openUrl = [&view](const QString& url) { view.openUrl(url); },
+            });
         if (section != SidebarSection::clean) return makeNotBuiltScreen(section, view);
         const QString version = QCoreApplication::applicationVersion();
         auto* clean = new CleanView(

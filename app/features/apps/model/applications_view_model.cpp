@@ -22,7 +22,8 @@ namespace novra {
 
 namespace {
 
-constexpr const char* kNoIdentityText = "This app doesn't have a verifiable identity for safe uninstallation.";
+constexpr const char* kNoIdentityText =
+    "This app doesn't have a verifiable identity for safe uninstallation.";
 constexpr const char* kQuitFirstText = "Quit this app and reopen the preview before moving it to the Trash.";
 constexpr const char* kStillRunningText =
     "%@ is still running, so nothing was removed. Quit it yourself and try again.";
@@ -32,20 +33,22 @@ bool runsBundle(const std::vector<std::string>& running, const std::string& bund
 }
 
 ApplicationsSources withLiveApplicationsSources(ApplicationsSources sources, PreferenceStore& preferences) {
-    if (!sources.list) sources.list = [](const std::vector<std::string>& roots, std::stop_token) {
-        return listInstalledApplications(roots);
-    };
+    if (!sources.list)
+        sources.list = [](const std::vector<std::string>& roots, std::stop_token) {
+            return listInstalledApplications(roots);
+        };
     if (!sources.find) {
-        sources.find = [](const InstalledApplication& application, const std::vector<InstalledApplication>& installed,
-                          const std::string& home, std::stop_token stop) {
+        sources.find = [](const InstalledApplication& application,
+                          const std::vector<InstalledApplication>& installed, const std::string& home,
+                          std::stop_token stop) {
             UninstallFindings findings;
-            findings.candidates =
-                UninstallCandidateFinder::candidates(application, installed, home, "/", {}, {},
-                                                     [] { return std::chrono::steady_clock::now(); }, ScanControl(stop))
-                    .value;
+            findings.candidates = UninstallCandidateFinder::candidates(
+                                      application, installed, home, "/", {}, {},
+                                      [] { return std::chrono::steady_clock::now(); }, ScanControl(stop))
+                                      .value;
             if (application.bundleID) {
-                findings.systemExtensionIDs =
-                    UninstallCandidateFinder::systemExtensionIDs(application.url, *application.bundleID, stop);
+                findings.systemExtensionIDs = UninstallCandidateFinder::systemExtensionIDs(
+                    application.url, *application.bundleID, stop);
             }
             return findings;
         };
@@ -53,8 +56,10 @@ ApplicationsSources withLiveApplicationsSources(ApplicationsSources sources, Pre
     if (!sources.runningBundleIDs) sources.runningBundleIDs = [] { return runningApplicationBundleIDs(); };
     if (!sources.uninstall) {
         sources.uninstall = [preferences = &preferences](const UninstallPlan& plan,
-                                                         std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
-            return SafeActionCoordinator::forCurrentRun(std::move(log), *preferences)->uninstall(plan, {}, stop);
+                                                         std::shared_ptr<DeletionLogging> log,
+                                                         std::stop_token stop) {
+            return SafeActionCoordinator::forCurrentRun(std::move(log), *preferences)
+                ->uninstall(plan, {}, stop);
         };
     }
     if (!sources.realHome) sources.realHome = [] { return realHomeDirectoryPath(); };
@@ -126,7 +131,9 @@ void ApplicationsViewModel::scanApplications(std::optional<std::string> applicat
     QPointer<ApplicationsViewModel> model(this);
     runCancellableDetached(
         TaskPriority::userInitiated, stop.get_token(), this,
-        [list = sources_.list, roots = std::move(roots)](std::stop_token token) { return list(roots, token); },
+        [list = sources_.list, roots = std::move(roots)](std::stop_token token) {
+            return list(roots, token);
+        },
         [model, scan](std::vector<InstalledApplication> applications) {
             if (!model || model->scanID_ != scan || !model->isScanning_) return;
             ApplicationsViewModel& self = *model;
@@ -164,7 +171,8 @@ void ApplicationsViewModel::preparePreview(const InstalledApplication& applicati
         TaskPriority::userInitiated, std::stop_token(), this,
         [find = sources_.find, running = sources_.runningBundleIDs, application, installed = applications_,
          home = realHome()](std::stop_token token) {
-            UninstallPreview preview{.app = application, .candidates = {}, .isRunning = false, .systemExtensionIDs = {}};
+            UninstallPreview preview{
+                .app = application, .candidates = {}, .isRunning = false, .systemExtensionIDs = {}};
             UninstallFindings findings = find(application, installed, home, token);
             preview.candidates = std::move(findings.candidates);
             preview.systemExtensionIDs = std::move(findings.systemExtensionIDs);

@@ -45,19 +45,20 @@ struct UninstallFindings {
 // function runs on a worker thread.
 struct ApplicationsSources {
     // The applications directly in `roots`, sorted by name.
-    std::function<std::vector<InstalledApplication>(const std::vector<std::string>& roots, std::stop_token stop)>
+    std::function<std::vector<InstalledApplication>(const std::vector<std::string>& roots,
+                                                    std::stop_token stop)>
         list{};
     // The bundle and leftovers of `application` below `home` (given the inventory `installed`), and the
     // system extensions it embeds.
     std::function<UninstallFindings(const InstalledApplication& application,
-                                    const std::vector<InstalledApplication>& installed, const std::string& home,
-                                    std::stop_token stop)>
+                                    const std::vector<InstalledApplication>& installed,
+                                    const std::string& home, std::stop_token stop)>
         find{};
     // The bundle identifiers of the applications running now.
     std::function<std::vector<std::string>()> runningBundleIDs{};
     // One uninstall through the coordinator of this moment, writing its history through `log`.
-    std::function<SafeActionCoordinator::RunResults(const UninstallPlan& plan,
-                                                    std::shared_ptr<DeletionLogging> log, std::stop_token stop)>
+    std::function<SafeActionCoordinator::RunResults(
+        const UninstallPlan& plan, std::shared_ptr<DeletionLogging> log, std::stop_token stop)>
         uninstall{};
     // The real home folder.
     std::function<std::string()> realHome{};

@@ -93,10 +93,11 @@ protected:
 
     // The model over `sources`; unset sources are the live ones, the real home being the fixture home.
     ApplicationsViewModel& make(ApplicationsSources sources = {}) {
-        apps = std::make_unique<ApplicationsViewModel>(
-            ApplicationsServices{.preferences = *preferences, .sounds = sounds, .removalRuns = runs,
-                                 .dashboard = &runDashboard},
-            std::move(sources));
+        apps = std::make_unique<ApplicationsViewModel>(ApplicationsServices{.preferences = *preferences,
+                                                                            .sounds = sounds,
+                                                                            .removalRuns = runs,
+                                                                            .dashboard = &runDashboard},
+                                                       std::move(sources));
         return *apps;
     }
 
@@ -152,9 +153,11 @@ TEST_F(ApplicationsViewModelTest, ListsTheGivenFolderAndTheHomeApplicationsOneEn
     const std::string system = dir / "system-apps";
     std::filesystem::create_directories(system);
     test::FixtureTree systemTree(system);
-    test::makeAppBundle(systemTree, "Viewer.app", {.identifier = "com.example.viewer", .displayName = "Viewer"});
+    test::makeAppBundle(systemTree, "Viewer.app",
+                        {.identifier = "com.example.viewer", .displayName = "Viewer"});
     test::makeAppBundle(systemTree, "Tool.app", {.identifier = "com.example.tool", .displayName = "Tool"});
-    test::makeAppBundle(tree, "Applications/Tool.app", {.identifier = "com.example.tool", .displayName = "Tool"});
+    test::makeAppBundle(tree, "Applications/Tool.app",
+                        {.identifier = "com.example.tool", .displayName = "Tool"});
     ApplicationsViewModel& model = make();
 
     listAndWait(model, system);
@@ -221,7 +224,8 @@ TEST_F(ApplicationsViewModelTest, SearchMatchesNameOrIdentifierIgnoringCaseAndNe
     for (const Case& c : cases) {
         model.setSearchText(c.search);
         std::vector<std::string> names;
-        for (const InstalledApplication& application : model.filteredApplications()) names.push_back(application.name);
+        for (const InstalledApplication& application : model.filteredApplications())
+            names.push_back(application.name);
         EXPECT_EQ(names, c.names) << c.search.toStdString();
     }
     EXPECT_EQ(model.protectedCount(), 1);
@@ -233,8 +237,8 @@ TEST_F(ApplicationsViewModelTest, AnApplicationWithoutAUsableIdentityGetsNoPrevi
     ApplicationsViewModel& model = make(scripted({tool}, {appsCandidate(tool.url, 10)}));
     previewAndWait(model, tool);
 
-    for (const InstalledApplication& refused :
-         {listedApp("Guard", "com.example.guard", true), listedApp("NoID", std::nullopt), listedApp("Empty", "")}) {
+    for (const InstalledApplication& refused : {listedApp("Guard", "com.example.guard", true),
+                                                listedApp("NoID", std::nullopt), listedApp("Empty", "")}) {
         model.preparePreview(refused);
         EXPECT_EQ(plainText(model.errorMessage()),
                   "This app doesn't have a verifiable identity for safe uninstallation.")
@@ -305,8 +309,9 @@ TEST_F(ApplicationsViewModelTest, OnlyTheNewestPreviewIsKept) {
     auto slowA = newHold();
     std::atomic<bool> aReturned = false;
     ApplicationsSources s = scripted({a, b});
-    s.find = [slowA, &aReturned](const InstalledApplication& application, const std::vector<InstalledApplication>&,
-                                 const std::string&, std::stop_token) {
+    s.find = [slowA, &aReturned](const InstalledApplication& application,
+                                 const std::vector<InstalledApplication>&, const std::string&,
+                                 std::stop_token) {
         if (application.name == "Alpha") {
             slowA->wait();
             aReturned = true;
@@ -394,8 +399,9 @@ TEST_F(ApplicationsViewModelTest, AnApplicationStartedAfterItsPreviewStopsTheCon
 
     confirmAndWait(model);
 
-    EXPECT_EQ(model.quitPhase(),
-              QuitPhase::failed("Tool is still running, so nothing was removed. Quit it yourself and try again."));
+    EXPECT_EQ(
+        model.quitPhase(),
+        QuitPhase::failed("Tool is still running, so nothing was removed. Quit it yourself and try again."));
     EXPECT_EQ(uninstalls.load(), 0);
     EXPECT_THAT(records(), IsEmpty());
     EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
@@ -407,7 +413,8 @@ TEST_F(ApplicationsViewModelTest, WhileARunIsUnderWayItCannotBeConfirmedAgain) {
     auto hold = newHold();
     std::atomic<int> uninstalls = 0;
     ApplicationsSources s = scripted({tool}, {appsCandidate(tool.url, 10)});
-    s.uninstall = [hold, &uninstalls](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>, std::stop_token) {
+    s.uninstall = [hold, &uninstalls](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>,
+                                      std::stop_token) {
         ++uninstalls;
         hold->wait();
         return SafeActionCoordinator::RunResults{
@@ -448,20 +455,41 @@ TEST_F(ApplicationsViewModelTest, OnlyARunThatTrashedTheBundleAndRefusedNothingS
     const std::string threeMB = formatByteCount(3'000'000);
     const std::string fiveMB = formatByteCount(5'000'000);
     const Case cases[] = {
-        {"everything trashed", {appsResult(bundle, O::trashed()), appsResult(cache, O::trashed())}, false,
-         "Tool moved to the Trash — " + fiveMB + " freed.", std::nullopt},
-        {"a leftover already gone", {appsResult(bundle, O::trashed()), appsResult(cache, O::skippedMissing())}, false,
-         "Tool moved to the Trash — " + threeMB + " freed.", std::nullopt},
-        {"sizes unknown", {appsResult(unknownBundle, O::trashed())}, false,
-         "Tool moved to the Trash — " + formatByteCount(0) + " freed.", std::nullopt},
-        {"the bundle already gone", {appsResult(bundle, O::skippedMissing()), appsResult(cache, O::trashed())}, false,
-         std::nullopt, std::nullopt},
-        {"a leftover refused", {appsResult(bundle, O::trashed()), appsResult(cache, O::refusedProtected("no"))}, false,
-         std::nullopt, std::nullopt},
-        {"a leftover failed", {appsResult(bundle, O::trashed()), appsResult(cache, O::failed("busy"))}, false,
-         std::nullopt, std::nullopt},
+        {"everything trashed",
+         {appsResult(bundle, O::trashed()), appsResult(cache, O::trashed())},
+         false,
+         "Tool moved to the Trash — " + fiveMB + " freed.",
+         std::nullopt},
+        {"a leftover already gone",
+         {appsResult(bundle, O::trashed()), appsResult(cache, O::skippedMissing())},
+         false,
+         "Tool moved to the Trash — " + threeMB + " freed.",
+         std::nullopt},
+        {"sizes unknown",
+         {appsResult(unknownBundle, O::trashed())},
+         false,
+         "Tool moved to the Trash — " + formatByteCount(0) + " freed.",
+         std::nullopt},
+        {"the bundle already gone",
+         {appsResult(bundle, O::skippedMissing()), appsResult(cache, O::trashed())},
+         false,
+         std::nullopt,
+         std::nullopt},
+        {"a leftover refused",
+         {appsResult(bundle, O::trashed()), appsResult(cache, O::refusedProtected("no"))},
+         false,
+         std::nullopt,
+         std::nullopt},
+        {"a leftover failed",
+         {appsResult(bundle, O::trashed()), appsResult(cache, O::failed("busy"))},
+         false,
+         std::nullopt,
+         std::nullopt},
         {"nothing handled", {}, false, std::nullopt, std::nullopt},
-        {"the history stopped the run", {appsResult(bundle, O::trashed())}, true, std::nullopt,
+        {"the history stopped the run",
+         {appsResult(bundle, O::trashed())},
+         true,
+         std::nullopt,
          "The history could not be written, so Novra stopped; the remaining items were left in place."},
     };
     for (const Case& c : cases) {
@@ -485,7 +513,8 @@ TEST_F(ApplicationsViewModelTest, OnlyARunThatTrashedTheBundleAndRefusedNothingS
         EXPECT_EQ(model.results().size(), succeeded ? 0u : c.results.size()) << c.name;
         ASSERT_FALSE(sounds.played.empty()) << c.name;
         EXPECT_EQ(sounds.played.front(), succeeded ? SystemSound::glass : SystemSound::basso) << c.name;
-        EXPECT_EQ(preferences->integerValue(RequestsReviewAfterSuccess::kSuccessCountKey).value_or(0), succeeded ? 1 : 0)
+        EXPECT_EQ(preferences->integerValue(RequestsReviewAfterSuccess::kSuccessCountKey).value_or(0),
+                  succeeded ? 1 : 0)
             << c.name;
         // A success lists again (Tink, then Pop).
         EXPECT_EQ(sounds.played.size(), succeeded ? 3u : 1u) << c.name;
@@ -496,8 +525,9 @@ class ApplicationsFixtureHomeTest : public ApplicationsViewModelTest {
 protected:
     void SetUp() override {
         ApplicationsViewModelTest::SetUp();
-        bundle = test::makeAppBundle(tree, "Applications/Tool.app",
-                                      {.identifier = "com.example.tool", .displayName = "Tool", .shortVersion = "1.0"});
+        bundle = test::makeAppBundle(
+            tree, "Applications/Tool.app",
+            {.identifier = "com.example.tool", .displayName = "Tool", .shortVersion = "1.0"});
         tree.file("Applications/Tool.app/Contents/Resources/data", {.size = 40'000});
         cache = tree.file("Library/Caches/com.example.tool/cache.db", {.size = 8000});
         preferencesFile = tree.file("Library/Preferences/com.example.tool.plist", {.size = 300});
@@ -524,7 +554,8 @@ TEST_F(ApplicationsFixtureHomeTest, UninstallsTheBundleAndItsLeftoversInOneHisto
     previewAndWait(model, tool);
     std::set<std::string> previewed;
     for (const Candidate& candidate : model.preview()->candidatesToRemove()) previewed.insert(candidate.path);
-    EXPECT_EQ(previewed, (std::set<std::string>{bundle, home + "/Library/Caches/com.example.tool", preferencesFile}));
+    EXPECT_EQ(previewed,
+              (std::set<std::string>{bundle, home + "/Library/Caches/com.example.tool", preferencesFile}));
 
     confirmAndWait(model);
 
@@ -532,7 +563,8 @@ TEST_F(ApplicationsFixtureHomeTest, UninstallsTheBundleAndItsLeftoversInOneHisto
     EXPECT_FALSE(model.preview().has_value());
     EXPECT_FALSE(std::filesystem::exists(bundle));
     EXPECT_FALSE(std::filesystem::exists(preferencesFile));
-    EXPECT_THAT(trashNames(), ::testing::UnorderedElementsAre("Tool.app", "com.example.tool", "com.example.tool.plist"));
+    EXPECT_THAT(trashNames(),
+                ::testing::UnorderedElementsAre("Tool.app", "com.example.tool", "com.example.tool.plist"));
     std::set<std::string> recorded;
     std::set<Uuid> sessions;
     for (const ActivityRecordSnapshot& record : records()) {

@@ -40,8 +40,9 @@ QString previewSubtitle(const UninstallPreview& preview, AppLanguage language) {
 }
 
 QString previewSummary(const UninstallPreview& preview, AppLanguage language) {
-    return QString::fromStdString(itemsAndBytesLine(
-        static_cast<std::int64_t>(preview.candidatesToRemove().size()), preview.totalBytesToRemove(), language));
+    return QString::fromStdString(
+        itemsAndBytesLine(static_cast<std::int64_t>(preview.candidatesToRemove().size()),
+                          preview.totalBytesToRemove(), language));
 }
 
 QString confirmationTitle(const UninstallPreview& preview, AppLanguage language) {
@@ -50,7 +51,8 @@ QString confirmationTitle(const UninstallPreview& preview, AppLanguage language)
 }
 
 QString confirmationMessage(const UninstallPreview& preview) {
-    if (preview.isRunning) return localizedText("Quit this app and reopen the preview before moving it to the Trash.");
+    if (preview.isRunning)
+        return localizedText("Quit this app and reopen the preview before moving it to the Trash.");
     return localizedText(
         "The app and the leftovers shown in the preview go to the Trash. Nothing is deleted permanently.");
 }
@@ -79,8 +81,8 @@ QString outcomeText(const OperationOutcome& outcome) {
     return {};
 }
 
-UninstallResultsHeading resultsHeading(const std::vector<OperationResult>& results, const std::string& bundlePath,
-                                       const std::string& applicationName) {
+UninstallResultsHeading resultsHeading(const std::vector<OperationResult>& results,
+                                       const std::string& bundlePath, const std::string& applicationName) {
     UninstallResultsHeading heading;
     for (const OperationResult& result : results) {
         const auto kind = result.outcome.kind;
@@ -90,7 +92,8 @@ UninstallResultsHeading resultsHeading(const std::vector<OperationResult>& resul
     const auto total = static_cast<std::int64_t>(results.size());
     const auto removed = total - static_cast<std::int64_t>(heading.leftovers.size());
     if (!heading.leftovers.empty()) {
-        heading.text = localizedText("%1$d of %2$d items removed. The rest is listed below.", {removed, total});
+        heading.text =
+            localizedText("%1$d of %2$d items removed. The rest is listed below.", {removed, total});
         heading.tone = UninstallResultsHeading::Tone::warning;
     } else if (!bundleWasTrashed(results, bundlePath)) {
         heading.text = localizedText("%@ itself was not moved to the Trash.", {applicationName});

@@ -50,8 +50,8 @@ struct UninstallResultsHeading {
 // "2 of 3 items removed. The rest is listed below." while something was left; "<name> itself was not
 // moved to the Trash." when every listed item went but the bundle (at `bundlePath`) was not among them;
 // "Done — everything went to the Trash." otherwise.
-UninstallResultsHeading resultsHeading(const std::vector<OperationResult>& results, const std::string& bundlePath,
-                                       const std::string& applicationName);
+UninstallResultsHeading resultsHeading(const std::vector<OperationResult>& results,
+                                       const std::string& bundlePath, const std::string& applicationName);
 
 // Whether the application's bundle went to the Trash: some result for `bundlePath` (compared
 // standardised) was trashed.

@@ -102,8 +102,10 @@ TEST_F(AppsTextsTest, InventorySummaryNamesProtectedAppsAndMatches) {
     }
 }
 
-OperationResult handled(const std::string& path, OperationOutcome outcome, std::optional<std::int64_t> size = 100) {
-    return OperationResult{.candidate = appsTextCandidate(path, size), .outcome = std::move(outcome), .finishedAt = {}};
+OperationResult handled(const std::string& path, OperationOutcome outcome,
+                        std::optional<std::int64_t> size = 100) {
+    return OperationResult{
+        .candidate = appsTextCandidate(path, size), .outcome = std::move(outcome), .finishedAt = {}};
 }
 
 TEST_F(AppsTextsTest, ResultsHeadingSaysWhatWasLeftAndWhetherTheBundleWent) {
@@ -125,7 +127,8 @@ TEST_F(AppsTextsTest, ResultsHeadingSaysWhatWasLeftAndWhetherTheBundleWent) {
          1,
          false},
         {"refused as a whole",
-         {handled(bundle, OperationOutcome::refusedProtected("x")), handled("/c", OperationOutcome::refusedProtected("x"))},
+         {handled(bundle, OperationOutcome::refusedProtected("x")),
+          handled("/c", OperationOutcome::refusedProtected("x"))},
          "0 of 2 items removed. The rest is listed below.",
          UninstallResultsHeading::Tone::warning,
          2,
@@ -148,7 +151,12 @@ TEST_F(AppsTextsTest, ResultsHeadingSaysWhatWasLeftAndWhetherTheBundleWent) {
          UninstallResultsHeading::Tone::success,
          0,
          true},
-        {"nothing handled", {}, "Tool itself was not moved to the Trash.", UninstallResultsHeading::Tone::warning, 0, false},
+        {"nothing handled",
+         {},
+         "Tool itself was not moved to the Trash.",
+         UninstallResultsHeading::Tone::warning,
+         0,
+         false},
     };
     for (const Case& c : cases) {
         const UninstallResultsHeading heading = resultsHeading(c.results, bundle, "Tool");
@@ -160,16 +168,20 @@ TEST_F(AppsTextsTest, ResultsHeadingSaysWhatWasLeftAndWhetherTheBundleWent) {
 }
 
 TEST_F(AppsTextsTest, OutcomeLinesAndTheFreedAmount) {
-    EXPECT_EQ(outcomeText(OperationOutcome::refusedProtected("Item protegido")).toStdString(), "Refused: Item protegido");
-    EXPECT_EQ(outcomeText(OperationOutcome::failed("Permission denied")).toStdString(), "Failed: Permission denied");
-    EXPECT_EQ(outcomeText(OperationOutcome::skippedMissing()).toStdString(), "No longer existed when removal ran.");
+    EXPECT_EQ(outcomeText(OperationOutcome::refusedProtected("Item protegido")).toStdString(),
+              "Refused: Item protegido");
+    EXPECT_EQ(outcomeText(OperationOutcome::failed("Permission denied")).toStdString(),
+              "Failed: Permission denied");
+    EXPECT_EQ(outcomeText(OperationOutcome::skippedMissing()).toStdString(),
+              "No longer existed when removal ran.");
     EXPECT_TRUE(outcomeText(OperationOutcome::trashed()).isEmpty());
 
     const std::vector<OperationResult> results{handled("/a", OperationOutcome::trashed(), 300),
                                                handled("/b", OperationOutcome::trashed(), std::nullopt),
                                                handled("/c", OperationOutcome::skippedMissing(), 5000)};
     EXPECT_EQ(trashedBytes(results), 300);
-    EXPECT_EQ(plain(uninstallSuccessMessage("Tool", 0)), "Tool moved to the Trash — " + formatByteCount(0) + " freed.");
+    EXPECT_EQ(plain(uninstallSuccessMessage("Tool", 0)),
+              "Tool moved to the Trash — " + formatByteCount(0) + " freed.");
 }
 
 }  // namespace

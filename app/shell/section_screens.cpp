@@ -22,6 +22,10 @@ SectionScreenFactory sectionScreens(AppContext& context) {
                 .access = context.applicationsAccess,
                 .history = context.history,
                 .openUrl = [&view](const QString& url) { view.openUrl(url); },
+                .version =
+                    QCoreApplication::applicationVersion().isEmpty()
+                        ? std::nullopt
+                        : std::optional<std::string>(QCoreApplication::applicationVersion().toStdString()),
             });
         if (section != SidebarSection::clean) return makeNotBuiltScreen(section, view);
         const QString version = QCoreApplication::applicationVersion();

@@ -16,7 +16,7 @@ namespace novra {
 
 namespace {
 
-constexpr int kAppRowHeight = 76;   // a 38-point icon on a card padded by 12, rows 3 apart
+constexpr int kAppRowHeight = 76;  // a 38-point icon on a card padded by 12, rows 3 apart
 constexpr int kAppIconSize = 38;
 constexpr int kCandidateRowHeight = 64;
 
@@ -108,7 +108,8 @@ QSize AppsRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     return QSize(option.rect.width(), kind_ == Kind::application ? kAppRowHeight : kCandidateRowHeight);
 }
 
-void AppsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void AppsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (kind_ == Kind::application) {
@@ -166,7 +167,8 @@ void AppsRowDelegate::paintApplication(QPainter& painter, const QStyleOptionView
     // The texts between icon and trailing column: name, identifier, path.
     const int textStart = kAppIconSize + 14;
     const int textEnd = trailingWidth + 12;
-    QRect texts = inner.adjusted(rightToLeft ? textEnd : textStart, 0, rightToLeft ? -textStart : -textEnd, 0);
+    QRect texts =
+        inner.adjusted(rightToLeft ? textEnd : textStart, 0, rightToLeft ? -textStart : -textEnd, 0);
     const QFont nameFont = textStyleFont(TextStyle::body, QFont::DemiBold);
     const QFont idFont = textStyleFont(TextStyle::caption);
     const QFont pathFont = textStyleFont(TextStyle::caption2);
@@ -177,19 +179,20 @@ void AppsRowDelegate::paintApplication(QPainter& painter, const QStyleOptionView
     const Qt::Alignment lead = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     painter.setFont(nameFont);
     painter.setPen(primaryTextColor(widget));
-    painter.drawText(QRect(texts.left(), y, texts.width(), nameHeight), lead,
-                     QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideRight, texts.width()));
+    painter.drawText(
+        QRect(texts.left(), y, texts.width(), nameHeight), lead,
+        QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideRight, texts.width()));
     y += nameHeight + 1;
     painter.setPen(Palette::secondaryText(widget));
     painter.setFont(idFont);
     painter.drawText(QRect(texts.left(), y, texts.width(), idHeight), lead,
-                     embeddedLeftToRight(QFontMetrics(idFont).elidedText(index.data(AppsRowRole::bundleID).toString(),
-                                                                 Qt::ElideMiddle, texts.width())));
+                     embeddedLeftToRight(QFontMetrics(idFont).elidedText(
+                         index.data(AppsRowRole::bundleID).toString(), Qt::ElideMiddle, texts.width())));
     y += idHeight + 1;
     painter.setFont(pathFont);
     painter.drawText(QRect(texts.left(), y, texts.width(), pathHeight), lead,
-                     embeddedLeftToRight(QFontMetrics(pathFont).elidedText(index.data(AppsRowRole::path).toString(),
-                                                                   Qt::ElideMiddle, texts.width())));
+                     embeddedLeftToRight(QFontMetrics(pathFont).elidedText(
+                         index.data(AppsRowRole::path).toString(), Qt::ElideMiddle, texts.width())));
 }
 
 void AppsRowDelegate::paintCandidate(QPainter& painter, const QStyleOptionViewItem& option,
@@ -214,20 +217,22 @@ void AppsRowDelegate::paintCandidate(QPainter& painter, const QStyleOptionViewIt
     const int nameHeight = QFontMetrics(nameFont).height();
     painter.setFont(nameFont);
     painter.setPen(primaryTextColor(widget));
-    painter.drawText(QRect(texts.left(), y, texts.width(), nameHeight), lead,
-                     QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideMiddle, texts.width()));
+    painter.drawText(
+        QRect(texts.left(), y, texts.width(), nameHeight), lead,
+        QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideMiddle, texts.width()));
     y += nameHeight + 2;
     const int reasonHeight = QFontMetrics(reasonFont).height();
     painter.setFont(reasonFont);
     painter.setPen(Palette::secondaryText(widget));
-    painter.drawText(QRect(texts.left(), y, texts.width(), reasonHeight), lead,
-                     QFontMetrics(reasonFont)
-                         .elidedText(index.data(AppsRowRole::reason).toString(), Qt::ElideRight, texts.width()));
+    painter.drawText(
+        QRect(texts.left(), y, texts.width(), reasonHeight), lead,
+        QFontMetrics(reasonFont)
+            .elidedText(index.data(AppsRowRole::reason).toString(), Qt::ElideRight, texts.width()));
     y += reasonHeight + 2;
     painter.setFont(pathFont);
-    painter.drawText(QRect(texts.left(), y, texts.width(), QFontMetrics(pathFont).height()),
-                     lead, embeddedLeftToRight(QFontMetrics(pathFont).elidedText(index.data(AppsRowRole::path).toString(),
-                                                                   Qt::ElideMiddle, texts.width())));
+    painter.drawText(QRect(texts.left(), y, texts.width(), QFontMetrics(pathFont).height()), lead,
+                     embeddedLeftToRight(QFontMetrics(pathFont).elidedText(
+                         index.data(AppsRowRole::path).toString(), Qt::ElideMiddle, texts.width())));
 }
 
 }  // namespace novra

@@ -15,10 +15,10 @@ namespace novra {
 namespace AppsRowRole {
 enum : int {
     bundleID = Qt::UserRole + 1,  // QString, empty when none
-    path,                          // QString
-    version,                       // QString, empty when unknown
-    reason,                        // QString (candidates)
-    sizeText,                      // QString: the byte count, or "—" when unknown (candidates)
+    path,                         // QString
+    version,                      // QString, empty when unknown
+    reason,                       // QString (candidates)
+    sizeText,                     // QString: the byte count, or "—" when unknown (candidates)
 };
 }  // namespace AppsRowRole
 
@@ -58,12 +58,15 @@ public:
     enum class Kind { application, candidate };
     explicit AppsRowDelegate(Kind kind, QObject* parent = nullptr);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    void paintApplication(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    void paintCandidate(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintApplication(QPainter& painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const;
+    void paintCandidate(QPainter& painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const;
 
     Kind kind_;
 };

@@ -53,7 +53,9 @@ protected:
                std::to_string(size.height()) + "-" + language + (dark ? "-dark" : "");
     }
 
-    static QRect rectIn(QWidget* widget, QWidget* root) { return {widget->mapTo(root, QPoint(0, 0)), widget->size()}; }
+    static QRect rectIn(QWidget* widget, QWidget* root) {
+        return {widget->mapTo(root, QPoint(0, 0)), widget->size()};
+    }
 
     void expectWhole(QWidget* widget, QWidget* root, const char* what) {
         ASSERT_NE(widget, nullptr) << what;
@@ -159,8 +161,8 @@ TEST_P(ApplicationsPicturesTest, ScreensShowWholeAndReadable) {
 
 std::string appsCombinationName(const ::testing::TestParamInfo<AppsCombination>& info) {
     const QSize size = std::get<0>(info.param);
-    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" + std::get<1>(info.param) +
-           (std::get<2>(info.param) ? "_dark" : "_light");
+    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
+           std::get<1>(info.param) + (std::get<2>(info.param) ? "_dark" : "_light");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, ApplicationsPicturesTest,

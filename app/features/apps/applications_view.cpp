@@ -33,11 +33,11 @@ namespace {
 
 enum AppsEmptyKind { kNoMatches = 0, kNoApps = 1, kOnlyProtected = 2 };
 
-bool needsGrant(const SandboxApplicationsAccess& access) {
+bool appsNeedGrant(const SandboxApplicationsAccess& access) {
     return access.state() == FolderGrantState::needsGrant || access.state() == FolderGrantState::expired;
 }
 
-QString builtIn(const LocalizationManager& loc, BuiltInStringKey key) {
+QString appsBuiltIn(const LocalizationManager& loc, BuiltInStringKey key) {
     return QString::fromStdString(builtInString(key, loc.effectiveLanguage()));
 }
 
@@ -46,7 +46,8 @@ QString builtIn(const LocalizationManager& loc, BuiltInStringKey key) {
 ApplicationsView::ApplicationsView(ApplicationsViewContext context, QWidget* parent)
     : QWidget(parent),
       context_(std::move(context)),
-      model_(std::make_unique<ApplicationsViewModel>(context_.services, context_.sources)) {
+      model_(std::make_unique<ApplicationsViewModel>(context_.services, context_.sources)),
+      reviewPrompt_(context_.services.preferences, context_.version) {
     setObjectName(QStringLiteral("page.apps"));
     setLayoutDirection(context_.loc.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     auto* column = new QVBoxLayout(this);
@@ -64,10 +65,11 @@ ApplicationsView::ApplicationsView(ApplicationsViewContext context, QWidget* par
     search_->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
     search_->setMinimumWidth(240);
     search_->setMaximumWidth(320);
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { model_->setSearchText(text); });
+    connect(search_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { model_->setSearchText(text); });
     toolbar->addWidget(search_);
-    refresh_ = borderedButton(builtIn(context_.loc, BuiltInStringKey::actionRefresh), QStringLiteral("apps.refresh"),
-                              QStringLiteral("arrow.clockwise"));
+    refresh_ = borderedButton(appsBuiltIn(context_.loc, BuiltInStringKey::actionRefresh),
+                              QStringLiteral("apps.refresh"), QStringLiteral("arrow.clockwise"));
     connect(refresh_, &QPushButton::clicked, this, [this] { listApps(); });
     toolbar->addWidget(refresh_);
     column->addLayout(toolbar);
@@ -128,8 +130,9 @@ QWidget* ApplicationsView::buildInventory() {
     leftovers_->setObjectName(QStringLiteral("apps.leftovers"));
     leftovers_->contentLayout()->setSpacing(12);
     leftovers_->contentLayout()->addWidget(new TextLabel(
-        localizedText("Installed apps are removed from this list, after a preview. Files left behind by apps you "
-                      "already removed stay in Clean, as their own category. This switch does not delete anything."),
+        localizedText(
+            "Installed apps are removed from this list, after a preview. Files left behind by apps you "
+            "already removed stay in Clean, as their own category. This switch does not delete anything."),
         {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true}));
     auto* openClean = borderedButton(localizedText("Open Clean"), QStringLiteral("apps.openClean"),
                                      QStringLiteral("arrow.up.forward.app"));
@@ -143,19 +146,21 @@ QWidget* ApplicationsView::buildInventory() {
     success_->setObjectName(QStringLiteral("apps.success"));
     auto* successRow = new QHBoxLayout;
     successRow->setSpacing(10);
-    successRow->addWidget(new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 20, PaletteColor::success), 0,
-                          Qt::AlignTop);
+    successRow->addWidget(new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 20, PaletteColor::success),
+                          0, Qt::AlignTop);
     auto* successTexts = new QVBoxLayout;
     successTexts->setSpacing(2);
-    successText_ = new TextLabel(QString(), {.style = TextStyle::callout, .weight = QFont::Medium, .wrap = true});
+    successText_ =
+        new TextLabel(QString(), {.style = TextStyle::callout, .weight = QFont::Medium, .wrap = true});
     successText_->setObjectName(QStringLiteral("apps.successText"));
     successTexts->addWidget(successText_);
     auto* undo = new QHBoxLayout;
     undo->setSpacing(4);
     undo->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"), 11, PaletteColor::neutral));
-    undo->addWidget(new TextLabel(localizedText("It's in the Trash — you can put it back until you empty it."),
-                                  {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
-                    1);
+    undo->addWidget(
+        new TextLabel(localizedText("It's in the Trash — you can put it back until you empty it."),
+                      {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
+        1);
     successTexts->addLayout(undo);
     successRow->addLayout(successTexts, 1);
     successRow->addSpacing(8);
@@ -182,10 +187,12 @@ QWidget* ApplicationsView::buildInventory() {
     auto* scanTexts = new QVBoxLayout;
     scanTexts->setSpacing(2);
     scanTexts->addWidget(new CardLabel(localizedText("Scanning"), QStringLiteral("magnifyingglass")));
-    scanTexts->addWidget(new TextLabel(localizedText("Reading installed apps…"), {.style = TextStyle::callout}));
+    scanTexts->addWidget(
+        new TextLabel(localizedText("Reading installed apps…"), {.style = TextStyle::callout}));
     scanRow->addLayout(scanTexts, 1);
     scanRow->addSpacing(8);
-    auto* stop = borderedButton(builtIn(context_.loc, BuiltInStringKey::actionStop), QStringLiteral("apps.stop"));
+    auto* stop =
+        borderedButton(appsBuiltIn(context_.loc, BuiltInStringKey::actionStop), QStringLiteral("apps.stop"));
     connect(stop, &QPushButton::clicked, this, [this] { model_->stopScan(); });
     scanRow->addWidget(stop, 0, Qt::AlignVCenter);
     scanning_->contentLayout()->addLayout(scanRow);
@@ -231,10 +238,9 @@ QWidget* ApplicationsView::buildInventory() {
     holder->addLayout(emptyHolder_, 1);
     column->addWidget(listHolder_, 1);
 
-    caption_ = new TextLabel(
-        localizedText(
-            "Select an app to review its bundle and the leftovers linked by bundle identifier before any removal."),
-        {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true});
+    caption_ = new TextLabel(localizedText("Select an app to review its bundle and the leftovers linked by "
+                                           "bundle identifier before any removal."),
+                             {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true});
     caption_->setContentsMargins(4, 0, 4, 0);
     column->addWidget(caption_);
     column->addStretch(0);
@@ -248,12 +254,12 @@ void ApplicationsView::showEvent(QShowEvent* event) {
 }
 
 void ApplicationsView::scanIfAllowed() {
-    if (needsGrant(context_.access) || model_->hasScanned() || model_->isScanning()) return;
+    if (appsNeedGrant(context_.access) || model_->hasScanned() || model_->isScanning()) return;
     model_->scanApplications(context_.access.applicationsURL());
 }
 
 void ApplicationsView::listApps() {
-    if (needsGrant(context_.access) && !context_.access.requestGrant()) return;
+    if (appsNeedGrant(context_.access) && !context_.access.requestGrant()) return;
     model_->scanApplications(context_.access.applicationsURL());
 }
 
@@ -268,20 +274,25 @@ UninstallPreviewSheet* ApplicationsView::previewSheet() const { return sheet_.da
 
 bool ApplicationsView::showsGate() const { return pages_->currentWidget() == gatePage_; }
 
-HeroState* ApplicationsView::emptyState() const { return empty_ && empty_->isVisibleTo(inventory_) ? empty_ : nullptr; }
+HeroState* ApplicationsView::emptyState() const {
+    return empty_ && empty_->isVisibleTo(inventory_) ? empty_ : nullptr;
+}
 
 QString ApplicationsView::accessMessage() const {
     if (context_.access.deniedWrongFolder())
-        return localizedText("That isn’t the folder Novra asked for. Please select the folder shown in the panel.");
+        return localizedText(
+            "That isn’t the folder Novra asked for. Please select the folder shown in the panel.");
     if (context_.access.state() == FolderGrantState::needsGrant)
         return localizedText(
-            "Novra needs permission to see /Applications before it can list what's installed. Nothing is removed by "
+            "Novra needs permission to see /Applications before it can list what's installed. Nothing is "
+            "removed by "
             "granting this.");
     if (context_.access.state() == FolderGrantState::expired)
         return localizedText(
             "Access to /Applications is no longer valid — grant it again to keep listing installed apps.");
     return localizedText(
-        "See the apps in /Applications and in your Applications folder. This step is read-only: nothing will be "
+        "See the apps in /Applications and in your Applications folder. This step is read-only: nothing will "
+        "be "
         "removed.");
 }
 
@@ -310,12 +321,17 @@ void ApplicationsView::refresh() {
     const bool installed = focus_ == Focus::installed;
     const std::vector<InstalledApplication> filtered = model.filteredApplications();
     header_->setValue(QString::number(model.applications().size()), std::nullopt);
-    const QString summary =
-        inventorySummary(model.protectedCount(), !model.searchText().isEmpty(), std::int64_t(filtered.size()));
+    const QString summary = inventorySummary(model.protectedCount(), !model.searchText().isEmpty(),
+                                             std::int64_t(filtered.size()));
     header_->setDetail(summary);
     header_->setAccessibleName(localizedText("Installed apps"));
-    header_->setAccessibleDescription(QString::number(model.applications().size()) + QStringLiteral(", ") + summary);
+    header_->setAccessibleDescription(QString::number(model.applications().size()) + QStringLiteral(", ") +
+                                      summary);
     leftovers_->setVisible(!installed);
+    if (model.successMessage() != shownSuccess_) {
+        shownSuccess_ = model.successMessage();
+        reviewPrompt_.valueChanged(shownSuccess_.has_value());
+    }
     success_->setVisible(model.successMessage().has_value());
     successText_->setText(model.successMessage().value_or(QString()));
     error_->setNotice(model.errorMessage());
@@ -335,20 +351,22 @@ void ApplicationsView::refresh() {
 }
 
 void ApplicationsView::refreshGate() {
-    const bool grant = needsGrant(context_.access);
+    const bool grant = appsNeedGrant(context_.access);
     const QString message = accessMessage();
     const QString label = grant ? localizedText("Continue") : localizedText("List Apps");
-    if (gate_ && gate_->messageLabel()->text() == message && gate_->property("label").toString() == label) return;
+    if (gate_ && gate_->messageLabel()->text() == message && gate_->property("label").toString() == label)
+        return;
     delete gate_;
-    gate_ = new HeroState(QStringLiteral("square.grid.2x2"), PaletteColor::accent, true, localizedText("App Inventory"),
-                          message);
+    gate_ = new HeroState(QStringLiteral("square.grid.2x2"), PaletteColor::accent, true,
+                          localizedText("App Inventory"), message);
     gate_->setObjectName(QStringLiteral("apps.gate"));
     // The card centres itself in what it gets; its wrapped message must not set the window's height.
     gate_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     gate_->setProperty("label", label);
     auto* button = new GradientButtonStyle(label);
     button->setObjectName(QStringLiteral("apps.listApps"));
-    button->setIcon(symbolIcon(grant ? QStringLiteral("folder.badge.plus") : QStringLiteral("magnifyingglass")));
+    button->setIcon(
+        symbolIcon(grant ? QStringLiteral("folder.badge.plus") : QStringLiteral("magnifyingglass")));
     connect(button, &QPushButton::clicked, this, [this] { listApps(); });
     gate_->addAction(button);
     gatePage_->layout()->addWidget(gate_);
@@ -357,7 +375,9 @@ void ApplicationsView::refreshGate() {
 
 void ApplicationsView::refreshEmptyState() {
     const ApplicationsViewModel& model = *model_;
-    const int kind = !model.searchText().isEmpty() ? kNoMatches : model.protectedCount() == 0 ? kNoApps : kOnlyProtected;
+    const int kind = !model.searchText().isEmpty() ? kNoMatches
+                     : model.protectedCount() == 0 ? kNoApps
+                                                   : kOnlyProtected;
     const QString key = QString::number(kind) + model.searchText();
     if (empty_ && empty_->property("key").toString() == key) {
         empty_->show();
@@ -369,13 +389,17 @@ void ApplicationsView::refreshEmptyState() {
                                localizedFilled("No Results for “%@”", model.searchText()),
                                localizedText("Check the spelling or try a new search."));
     } else {
-        empty_ = kind == kNoApps
-                     ? new HeroState(
-                           QStringLiteral("square.grid.2x2"), PaletteColor::accent, true, localizedText("No apps found"),
-                           localizedText("No .app bundles were found in /Applications or in your Applications folder."))
-                     : new HeroState(QStringLiteral("lock.shield"), PaletteColor::accent, true,
-                                     localizedText("Nothing to uninstall"),
-                                     localizedText("All the apps found are protected by macOS and can't be uninstalled."));
+        empty_ =
+            kind == kNoApps
+                ? new HeroState(
+                      QStringLiteral("square.grid.2x2"), PaletteColor::accent, true,
+                      localizedText("No apps found"),
+                      localizedText(
+                          "No .app bundles were found in /Applications or in your Applications folder."))
+                : new HeroState(
+                      QStringLiteral("lock.shield"), PaletteColor::accent, true,
+                      localizedText("Nothing to uninstall"),
+                      localizedText("All the apps found are protected by macOS and can't be uninstalled."));
         auto* again = new GradientButtonStyle(localizedText("List Again"));
         again->setObjectName(QStringLiteral("apps.listAgain"));
         again->setIcon(symbolIcon(QStringLiteral("arrow.clockwise")));

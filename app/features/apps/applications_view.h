@@ -10,7 +10,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/history/history_container.h"
 #include "app/features/apps/model/applications_view_model.h"
 
@@ -43,6 +46,8 @@ struct ApplicationsViewContext {
     std::function<void(const QString& url)> openUrl;
     // Empty members take the live listing, finder and remover.
     ApplicationsSources sources = {};
+    // The application's short version, for the review prompt.
+    std::optional<std::string> version = std::nullopt;
 };
 
 class ApplicationsView : public QWidget {
@@ -74,6 +79,8 @@ public:
     // The empty state shown now, or null.
     HeroState* emptyState() const;
     UninstallPreviewSheet* previewSheet() const;
+    // Hears each new success message, so a review may be asked for after successful uninstalls.
+    const RequestsReviewAfterSuccess& reviewPrompt() const { return reviewPrompt_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -116,6 +123,8 @@ private:
     TextLabel* caption_;
     QPointer<UninstallPreviewSheet> sheet_;
     std::size_t accessToken_ = 0;
+    RequestsReviewAfterSuccess reviewPrompt_;
+    std::optional<QString> shownSuccess_;
 };
 
 }  // namespace novra

@@ -34,8 +34,9 @@ protected:
         settings.set(LocalizationManager::kOverrideKey, "en");
         loc = std::make_unique<LocalizationManager>(settings);
         std::filesystem::create_directories(systemApps);
-        toolBundle = makeAppBundle(tree, "Applications/Tool.app",
-                                   {.identifier = "com.example.tool", .displayName = "Tool", .shortVersion = "2.4"});
+        toolBundle =
+            makeAppBundle(tree, "Applications/Tool.app",
+                          {.identifier = "com.example.tool", .displayName = "Tool", .shortVersion = "2.4"});
         tree.file("Applications/Tool.app/Contents/Resources/tool.dat", {.size = 60'000});
         tree.file("Library/Caches/com.example.tool/cache.db", {.size = 24'000});
         toolPreferences = tree.file("Library/Preferences/com.example.tool.plist", {.size = 400});
@@ -56,7 +57,8 @@ protected:
 
     // The Apps screen on the fixture home; `sandboxed` starts it without a grant of the Applications folder.
     ApplicationsView& show(QSize size = QSize(1000, 720), bool sandboxed = false,
-                           Qt::LayoutDirection direction = Qt::LeftToRight, ApplicationsSources sources = {}) {
+                           Qt::LayoutDirection direction = Qt::LeftToRight,
+                           ApplicationsSources sources = {}) {
         stage.reset();
         access = std::make_unique<SandboxApplicationsAccess>(
             FolderGrantServices{*preferences, picker, scope, sandboxed}, systemApps);
@@ -90,7 +92,8 @@ protected:
     }
 
     void waitForListing() {
-        ASSERT_TRUE(processEventsUntil([&] { return view().model().hasScanned() && !view().model().isScanning(); }));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return view().model().hasScanned() && !view().model().isScanning(); }));
         QApplication::processEvents();
     }
 
@@ -102,7 +105,8 @@ protected:
         EXPECT_LT(row, int(shown.size())) << name << " is not listed";
         QListView* list = view().list();
         list->scrollTo(list->model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
         EXPECT_TRUE(processEventsUntil([&] {
             return view().previewSheet() && view().previewSheet()->isVisible() &&
                    view().previewSheet()->preview().app.name == name;

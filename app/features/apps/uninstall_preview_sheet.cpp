@@ -1,13 +1,13 @@
 #include "app/features/apps/uninstall_preview_sheet.h"
 
 #include <QHBoxLayout>
-#include <algorithm>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
@@ -33,7 +33,7 @@ namespace {
 constexpr int kSheetIconSize = 56;
 
 // The application's icon clipped to its rounded square.
-QPixmap roundedIcon(const QIcon& icon, int size, qreal devicePixelRatio) {
+QPixmap appsRoundedIcon(const QIcon& icon, int size, qreal devicePixelRatio) {
     QPixmap pixmap(QSize(size, size) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
@@ -47,7 +47,7 @@ QPixmap roundedIcon(const QIcon& icon, int size, qreal devicePixelRatio) {
 }
 
 // A card of the sheet: radius 20, padding 16, its content in one row.
-GlassCard* sheetCard(QHBoxLayout*& row, bool warningEdge) {
+GlassCard* appsSheetCard(QHBoxLayout*& row, bool warningEdge) {
     auto* card = new GlassCard(20, 16);
     if (warningEdge) card->setEdgeTint(PaletteColor::warning, 0.55);
     row = new QHBoxLayout;
@@ -57,19 +57,17 @@ GlassCard* sheetCard(QHBoxLayout*& row, bool warningEdge) {
 }
 
 bool sameAppsResults(const std::vector<OperationResult>& a, const std::vector<OperationResult>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const OperationResult& x, const OperationResult& y) {
-        return x.candidate.id == y.candidate.id && x.outcome == y.outcome;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const OperationResult& x, const OperationResult& y) {
+                          return x.candidate.id == y.candidate.id && x.outcome == y.outcome;
+                      });
 }
 
 }  // namespace
 
 UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const LocalizationManager& loc,
                                              QWidget* parent)
-    : QDialog(parent),
-      model_(model),
-      loc_(loc),
-      confirmation_([this] { return makeConfirmation(); }) {
+    : QDialog(parent), model_(model), loc_(loc), confirmation_([this] { return makeConfirmation(); }) {
     setObjectName(QStringLiteral("apps.preview"));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(kMinimumSize);
@@ -103,16 +101,16 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
     column->addLayout(header);
 
     QHBoxLayout* row = nullptr;
-    running_ = sheetCard(row, true);
+    running_ = appsSheetCard(row, true);
     running_->setObjectName(QStringLiteral("apps.preview.running"));
-    runningSymbol_ = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 20, PaletteColor::warning);
+    runningSymbol_ =
+        new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 20, PaletteColor::warning);
     row->addWidget(runningSymbol_, 0, Qt::AlignTop);
     auto* runningTexts = new QVBoxLayout;
     runningTexts->setSpacing(3);
-    runningTitle_ = new TextLabel(QString(), {.style = TextStyle::callout,
-                                             .weight = QFont::Medium,
-                                             .tint = PaletteColor::warning,
-                                             .wrap = true});
+    runningTitle_ = new TextLabel(
+        QString(),
+        {.style = TextStyle::callout, .weight = QFont::Medium, .tint = PaletteColor::warning, .wrap = true});
     runningNote_ = new TextLabel(localizedText("Nothing is removed while the app is still running."),
                                  {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true});
     runningTexts->addWidget(runningTitle_);
@@ -120,25 +118,27 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
     row->addLayout(runningTexts, 1);
     column->addWidget(running_);
 
-    quitCard_ = sheetCard(row, false);
+    quitCard_ = appsSheetCard(row, false);
     quitCard_->setObjectName(QStringLiteral("apps.preview.quit"));
     quitSpinner_ = new NovraSpinner(16, 2);
     quitSymbol_ = new SymbolLabel(QStringLiteral("xmark.octagon.fill"), 16, PaletteColor::danger);
-    quitText_ = new TextLabel(QString(), {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
+    quitText_ =
+        new TextLabel(QString(), {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
     row->addWidget(quitSpinner_, 0, Qt::AlignVCenter);
     row->addWidget(quitSymbol_, 0, Qt::AlignVCenter);
     row->addWidget(quitText_, 1);
     column->addWidget(quitCard_);
 
-    extensions_ = sheetCard(row, true);
+    extensions_ = appsSheetCard(row, true);
     extensions_->setObjectName(QStringLiteral("apps.preview.extensions"));
-    row->addWidget(new SymbolLabel(QStringLiteral("puzzlepiece.extension.fill"), 20, PaletteColor::warning), 0,
-                   Qt::AlignTop);
+    row->addWidget(new SymbolLabel(QStringLiteral("puzzlepiece.extension.fill"), 20, PaletteColor::warning),
+                   0, Qt::AlignTop);
     extensionLines_ = new QVBoxLayout;
     extensionLines_->setSpacing(5);
     extensionLines_->addWidget(new TextLabel(
-        localizedText("This app installs system extensions. They are NOT removed along with it — disable them in "
-                      "Settings ▸ General ▸ Login Items & Extensions."),
+        localizedText(
+            "This app installs system extensions. They are NOT removed along with it — disable them in "
+            "Settings ▸ General ▸ Login Items & Extensions."),
         {.style = TextStyle::callout, .weight = QFont::Medium, .tint = PaletteColor::warning, .wrap = true}));
     row->addLayout(extensionLines_, 1);
     column->addWidget(extensions_);
@@ -167,7 +167,8 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
     auto* heading = new QHBoxLayout;
     heading->setSpacing(6);
     resultsSymbol_ = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 16, PaletteColor::success);
-    resultsHeading_ = new TextLabel(QString(), {.style = TextStyle::callout, .weight = QFont::Medium, .wrap = true});
+    resultsHeading_ =
+        new TextLabel(QString(), {.style = TextStyle::callout, .weight = QFont::Medium, .wrap = true});
     heading->addWidget(resultsSymbol_, 0, Qt::AlignTop);
     heading->addWidget(resultsHeading_, 1);
     results_->contentLayout()->addLayout(heading);
@@ -184,7 +185,7 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
     column->addWidget(error_);
 
     // The bottom bar: the run's spinner, what would go, and the move button.
-    auto* bar = sheetCard(row, false);
+    auto* bar = appsSheetCard(row, false);
     row->setSpacing(12);
     runSpinner_ = new NovraSpinner(28, 3);
     row->addWidget(runSpinner_, 0, Qt::AlignVCenter);
@@ -215,8 +216,7 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
 
 void UninstallPreviewSheet::refresh() {
     const auto& preview = model_.preview();
-    if (preview && preview_ != *preview)
-        showPreview(*preview);
+    if (preview && preview_ != *preview) showPreview(*preview);
     showRunState();
     showQuitPhase();
     showResults();
@@ -229,13 +229,14 @@ void UninstallPreviewSheet::showPreview(const UninstallPreview& preview) {
     const AppLanguage language = loc_.effectiveLanguage();
     const QString name = QString::fromStdString(preview.app.name);
     setWindowTitle(name);
-    icon_->setPixmap(roundedIcon(applicationIcon(preview.app.url), kSheetIconSize, devicePixelRatioF()));
+    icon_->setPixmap(appsRoundedIcon(applicationIcon(preview.app.url), kSheetIconSize, devicePixelRatioF()));
     header_->setBytes(preview.totalBytesToRemove());
     header_->setCaption(name);
     header_->setDetail(previewSubtitle(preview, language));
     header_->setAccessibleName(name);
     header_->setAccessibleDescription(localizedText(
-        "%@, %@", {formatByteCount(preview.totalBytesToRemove()), previewSubtitle(preview, language).toStdString()}));
+        "%@, %@",
+        {formatByteCount(preview.totalBytesToRemove()), previewSubtitle(preview, language).toStdString()}));
 
     running_->setVisible(preview.isRunning);
     extensions_->setVisible(!preview.systemExtensionIDs.empty());
@@ -265,11 +266,11 @@ void UninstallPreviewSheet::showPreview(const UninstallPreview& preview) {
 
 void UninstallPreviewSheet::showRunState() {
     const std::optional<QString> blocked = model_.moveBlockedReason();
-    runningSymbol_->setSymbol(blocked ? QStringLiteral("exclamationmark.triangle.fill")
-                                      : QStringLiteral("power.circle.fill"),
-                              PaletteColor::warning);
-    runningTitle_->setText(
-        blocked.value_or(localizedText("Quit this app and reopen the preview before moving it to the Trash.")));
+    runningSymbol_->setSymbol(
+        blocked ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("power.circle.fill"),
+        PaletteColor::warning);
+    runningTitle_->setText(blocked.value_or(
+        localizedText("Quit this app and reopen the preview before moving it to the Trash.")));
     runningNote_->setVisible(!blocked);
     runSpinner_->setVisible(model_.isExecuting());
     move_->setEnabled(!preview_.candidatesToRemove().empty() && !model_.isExecuting() && !blocked);
@@ -308,12 +309,13 @@ void UninstallPreviewSheet::showResults() {
         delete item;
     }
     if (results.empty()) return;
-    const UninstallResultsHeading heading = novra::resultsHeading(results, preview_.app.url, preview_.app.name);
+    const UninstallResultsHeading heading =
+        novra::resultsHeading(results, preview_.app.url, preview_.app.name);
     const bool warning = heading.tone == UninstallResultsHeading::Tone::warning;
     const PaletteColor tint = warning ? PaletteColor::warning : PaletteColor::success;
-    resultsSymbol_->setSymbol(warning ? QStringLiteral("exclamationmark.triangle.fill")
-                                      : QStringLiteral("checkmark.circle.fill"),
-                              tint);
+    resultsSymbol_->setSymbol(
+        warning ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"),
+        tint);
     resultsHeading_->setText(heading.text);
     resultsHeading_->setTint(tint);
     for (const OperationResult& result : heading.leftovers) {
@@ -323,8 +325,9 @@ void UninstallPreviewSheet::showResults() {
         lines->setSpacing(1);
         lines->addWidget(new TextLabel(QString::fromStdString(fs::lastPathComponent(result.candidate.path)),
                                        {.style = TextStyle::caption, .weight = QFont::Medium}));
-        lines->addWidget(new TextLabel(outcomeText(result.outcome),
-                                       {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}));
+        lines->addWidget(
+            new TextLabel(outcomeText(result.outcome),
+                          {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}));
         auto* path = new TextLabel(QChar(0x200E) + QString::fromStdString(result.candidate.path),
                                    {.style = TextStyle::caption2, .tone = TextTone::tertiary});
         path->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -336,9 +339,9 @@ void UninstallPreviewSheet::showResults() {
 DestructiveConfirmationSheet* UninstallPreviewSheet::makeConfirmation() {
     const AppLanguage language = loc_.effectiveLanguage();
     auto* sheet = new DestructiveConfirmationSheet(
-        confirmationTitle(preview_, language), confirmationMessage(preview_), moveButtonTitle(preview_, language),
-        QStringLiteral("apps.confirmMove"), [this] { model_.confirmMove(); },
-        [this] { model_.cancelConfirmation(); }, this);
+        confirmationTitle(preview_, language), confirmationMessage(preview_),
+        moveButtonTitle(preview_, language), QStringLiteral("apps.confirmMove"),
+        [this] { model_.confirmMove(); }, [this] { model_.cancelConfirmation(); }, this);
     sheet->setObjectName(QStringLiteral("apps.confirmation"));
     sheet->setWindowTitle(localizedText("Move to Trash"));
     return sheet;

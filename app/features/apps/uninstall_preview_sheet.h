@@ -42,7 +42,8 @@ public:
     static constexpr QSize kMaximumSize{820, 720};
 
     // `model` and `loc` must outlive the sheet; the model must hold a preview.
-    UninstallPreviewSheet(ApplicationsViewModel& model, const LocalizationManager& loc, QWidget* parent = nullptr);
+    UninstallPreviewSheet(ApplicationsViewModel& model, const LocalizationManager& loc,
+                          QWidget* parent = nullptr);
 
     // Follows the model: a new preview, the run's state, its results, the quit card and the error line.
     void refresh();

@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -579,8 +581,12 @@ TEST_F(ApplicationsFixtureHomeTest, UninstallsTheBundleAndItsLeftoversInOneHisto
 }
 
 TEST_F(ApplicationsFixtureHomeTest, AProgramRunningFromTheBundleBlocksTheMove) {
-    const std::string executable = bundle + "/Contents/MacOS/tool";
-    std::filesystem::create_directories(bundle + "/Contents/MacOS");
+    // An identifier of this process alone: tests running beside this one never see it run.
+    const std::string identifier = "com.example.sleeper.p" + std::to_string(::getpid());
+    const std::string sleeper = test::makeAppBundle(tree, "Applications/Sleeper.app",
+                                                    {.identifier = identifier, .displayName = "Sleeper"});
+    const std::string executable = sleeper + "/Contents/MacOS/sleeper";
+    std::filesystem::create_directories(sleeper + "/Contents/MacOS");
     std::filesystem::copy_file("/bin/sleep", executable);
     std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
     char* argv[] = {const_cast<char*>(executable.c_str()), const_cast<char*>("30"), nullptr};
@@ -589,7 +595,12 @@ TEST_F(ApplicationsFixtureHomeTest, AProgramRunningFromTheBundleBlocksTheMove) {
     ApplicationsViewModel& model = make();
     model.configure(history);
 
-    previewAndWait(model, listedTool(model));
+    listAndWait(model);
+    const auto listed =
+        std::find_if(model.applications().begin(), model.applications().end(),
+                     [](const InstalledApplication& application) { return application.name == "Sleeper"; });
+    ASSERT_NE(listed, model.applications().end());
+    previewAndWait(model, *listed);
     model.requestMove();
 
     EXPECT_TRUE(model.preview()->isRunning);
@@ -605,7 +616,7 @@ TEST_F(ApplicationsFixtureHomeTest, AProgramRunningFromTheBundleBlocksTheMove) {
     previewAndWait(model, model.preview()->app);
     model.requestMove();
     EXPECT_TRUE(model.showConfirmation());
-    EXPECT_TRUE(std::filesystem::exists(bundle));
+    EXPECT_TRUE(std::filesystem::exists(sleeper));
 }
 
 }  // namespace

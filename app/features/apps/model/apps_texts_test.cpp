@@ -49,7 +49,7 @@ UninstallPreview toolPreview(std::vector<Candidate> candidates, bool running,
                             .systemExtensionIDs = {}};
 }
 
-std::string plain(const QString& text) { return withoutIsolationMarks(text.toStdString()); }
+std::string appsPlain(const QString& text) { return withoutIsolationMarks(text.toStdString()); }
 
 TEST_F(AppsTextsTest, MoveButtonTitleCountsOnlyWhatWouldBeRemoved) {
     const std::string twoMB = formatByteCount(2'000'000);
@@ -70,17 +70,17 @@ TEST_F(AppsTextsTest, MoveButtonTitleCountsOnlyWhatWouldBeRemoved) {
         {"running with nothing", toolPreview(onlyProtected, true), "Quit and Move to Trash"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(plain(moveButtonTitle(c.preview, AppLanguage::en)), c.title) << c.name;
+        EXPECT_EQ(appsPlain(moveButtonTitle(c.preview, AppLanguage::en)), c.title) << c.name;
     }
 }
 
 TEST_F(AppsTextsTest, SubtitleJoinsTheCountTheIdentifierAndTheVersionThatExist) {
     const std::vector<Candidate> one{appsTextCandidate("/a/Tool.app", 10)};
-    EXPECT_EQ(plain(previewSubtitle(toolPreview(one, false), AppLanguage::en)),
+    EXPECT_EQ(appsPlain(previewSubtitle(toolPreview(one, false), AppLanguage::en)),
               "1 item will be moved to the Trash · com.example.tool · Version 2.1");
     UninstallPreview bare = toolPreview({}, false, std::nullopt);
     bare.app.bundleID.reset();
-    EXPECT_EQ(plain(previewSubtitle(bare, AppLanguage::en)), "0 items will be moved to the Trash");
+    EXPECT_EQ(appsPlain(previewSubtitle(bare, AppLanguage::en)), "0 items will be moved to the Trash");
 }
 
 TEST_F(AppsTextsTest, InventorySummaryNamesProtectedAppsAndMatches) {
@@ -102,8 +102,8 @@ TEST_F(AppsTextsTest, InventorySummaryNamesProtectedAppsAndMatches) {
     }
 }
 
-OperationResult handled(const std::string& path, OperationOutcome outcome,
-                        std::optional<std::int64_t> size = 100) {
+OperationResult appsHandled(const std::string& path, OperationOutcome outcome,
+                            std::optional<std::int64_t> size = 100) {
     return OperationResult{
         .candidate = appsTextCandidate(path, size), .outcome = std::move(outcome), .finishedAt = {}};
 }
@@ -120,33 +120,35 @@ TEST_F(AppsTextsTest, ResultsHeadingSaysWhatWasLeftAndWhetherTheBundleWent) {
     };
     const Case cases[] = {
         {"one refused",
-         {handled(bundle, OperationOutcome::trashed()), handled("/c", OperationOutcome::trashed()),
-          handled("/p", OperationOutcome::refusedProtected("Protegido"))},
+         {appsHandled(bundle, OperationOutcome::trashed()), appsHandled("/c", OperationOutcome::trashed()),
+          appsHandled("/p", OperationOutcome::refusedProtected("Protegido"))},
          "2 of 3 items removed. The rest is listed below.",
          UninstallResultsHeading::Tone::warning,
          1,
          false},
         {"refused as a whole",
-         {handled(bundle, OperationOutcome::refusedProtected("x")),
-          handled("/c", OperationOutcome::refusedProtected("x"))},
+         {appsHandled(bundle, OperationOutcome::refusedProtected("x")),
+          appsHandled("/c", OperationOutcome::refusedProtected("x"))},
          "0 of 2 items removed. The rest is listed below.",
          UninstallResultsHeading::Tone::warning,
          2,
          false},
         {"a leftover gone before the run",
-         {handled(bundle, OperationOutcome::trashed()), handled("/c", OperationOutcome::skippedMissing())},
+         {appsHandled(bundle, OperationOutcome::trashed()),
+          appsHandled("/c", OperationOutcome::skippedMissing())},
          "1 of 2 items removed. The rest is listed below.",
          UninstallResultsHeading::Tone::warning,
          1,
          true},
         {"everything listed went but not the bundle",
-         {handled("/c", OperationOutcome::trashed()), handled("/d", OperationOutcome::trashed())},
+         {appsHandled("/c", OperationOutcome::trashed()), appsHandled("/d", OperationOutcome::trashed())},
          "Tool itself was not moved to the Trash.",
          UninstallResultsHeading::Tone::warning,
          0,
          false},
         {"everything went",
-         {handled(bundle + "/", OperationOutcome::trashed()), handled("/c", OperationOutcome::trashed())},
+         {appsHandled(bundle + "/", OperationOutcome::trashed()),
+          appsHandled("/c", OperationOutcome::trashed())},
          "Done — everything went to the Trash.",
          UninstallResultsHeading::Tone::success,
          0,
@@ -176,11 +178,11 @@ TEST_F(AppsTextsTest, OutcomeLinesAndTheFreedAmount) {
               "No longer existed when removal ran.");
     EXPECT_TRUE(outcomeText(OperationOutcome::trashed()).isEmpty());
 
-    const std::vector<OperationResult> results{handled("/a", OperationOutcome::trashed(), 300),
-                                               handled("/b", OperationOutcome::trashed(), std::nullopt),
-                                               handled("/c", OperationOutcome::skippedMissing(), 5000)};
+    const std::vector<OperationResult> results{appsHandled("/a", OperationOutcome::trashed(), 300),
+                                               appsHandled("/b", OperationOutcome::trashed(), std::nullopt),
+                                               appsHandled("/c", OperationOutcome::skippedMissing(), 5000)};
     EXPECT_EQ(trashedBytes(results), 300);
-    EXPECT_EQ(plain(uninstallSuccessMessage("Tool", 0)),
+    EXPECT_EQ(appsPlain(uninstallSuccessMessage("Tool", 0)),
               "Tool moved to the Trash — " + formatByteCount(0) + " freed.");
 }
 

@@ -57,7 +57,8 @@ int runAppsListCommand(const std::vector<std::string>& arguments) {
     ApplicationsSources sources;
     sources.realHome = [home] { return home; };
     ApplicationsViewModel model(
-        ApplicationsServices{.preferences = preferences, .sounds = sounds, .removalRuns = runs, .dashboard = nullptr},
+        ApplicationsServices{
+            .preferences = preferences, .sounds = sounds, .removalRuns = runs, .dashboard = nullptr},
         sources);
 
     const auto start = std::chrono::steady_clock::now();
@@ -76,8 +77,9 @@ int runAppsListCommand(const std::vector<std::string>& arguments) {
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - keystroke;
         slowest = std::max(slowest, seconds.count());
     }
-    std::printf("{\"apps\": %zu, \"secondsToList\": %.6f, \"slowestKeystrokeSeconds\": %.6f, \"matches\": %zu}\n",
-                model.applications().size(), listing.count(), slowest, matches);
+    std::printf(
+        "{\"apps\": %zu, \"secondsToList\": %.6f, \"slowestKeystrokeSeconds\": %.6f, \"matches\": %zu}\n",
+        model.applications().size(), listing.count(), slowest, matches);
     std::error_code error;
     std::filesystem::remove_all(home, error);
     return model.hasScanned() ? 0 : 1;

@@ -39,7 +39,8 @@ TEST(ApplicationIconsTest, TakesThePictureTheBundleNamesElseTheThemesIcon) {
     EXPECT_NE(fallback.pixmap(24, 24).toImage().pixelColor(12, 12), QColor(Qt::red));
     // The picture is read once: later changes on disk do not reach the cached icon.
     std::filesystem::remove(dir / "Painted.app/Contents/Resources/painted.png");
-    EXPECT_EQ(applicationIcon(dir / "Painted.app").pixmap(24, 24).toImage().pixelColor(12, 12), QColor(Qt::red));
+    EXPECT_EQ(applicationIcon(dir / "Painted.app").pixmap(24, 24).toImage().pixelColor(12, 12),
+              QColor(Qt::red));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QSignalSpy>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -550,6 +551,7 @@ protected:
 };
 
 TEST_F(ApplicationsFixtureHomeTest, UninstallsTheBundleAndItsLeftoversInOneHistorySession) {
+    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
     ApplicationsViewModel& model = make();
     model.configure(history);
     const InstalledApplication tool = listedTool(model);
@@ -576,6 +578,7 @@ TEST_F(ApplicationsFixtureHomeTest, UninstallsTheBundleAndItsLeftoversInOneHisto
     }
     EXPECT_EQ(recorded, previewed);
     EXPECT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(runEnds.count(), 1);
     ASSERT_TRUE(test::processEventsUntil([&] { return !model.isScanning(); }));
     EXPECT_THAT(model.applications(), IsEmpty());
 }

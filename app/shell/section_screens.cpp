@@ -4,6 +4,7 @@
 
 #include "app/access/roots/granted_root.h"
 #include "app/features/analyze/analyze_view.h"
+#include "app/features/apps/applications_view.h"
 #include "app/features/clean/clean_view.h"
 #include "app/features/maintenance/system_tasks_section.h"
 #include "app/shell/app_context.h"
@@ -23,6 +24,21 @@ SectionScreenFactory sectionScreens(AppContext& context) {
                 .revealer = context.revealer,
             });
         }
+        if (section == SidebarSection::applications)
+            return new ApplicationsView(ApplicationsViewContext{
+                .services = ApplicationsServices{.preferences = context.defaults,
+                                                 .sounds = context.sounds,
+                                                 .removalRuns = context.removalRuns,
+                                                 .dashboard = &context.dashboard},
+                .loc = context.localization,
+                .access = context.applicationsAccess,
+                .history = context.history,
+                .openUrl = [&view](const QString& url) { view.openUrl(url); },
+                .version =
+                    QCoreApplication::applicationVersion().isEmpty()
+                        ? std::nullopt
+                        : std::optional<std::string>(QCoreApplication::applicationVersion().toStdString()),
+            });
         if (section != SidebarSection::clean) return makeNotBuiltScreen(section, view);
         const QString version = QCoreApplication::applicationVersion();
         auto* clean = new CleanView(

@@ -361,7 +361,7 @@ std::optional<std::int64_t> HomebrewInspector::allocatedSize(const std::string& 
         return static_cast<std::int64_t>(info->allocatedSize);
     }
     bool rootUnreadable = false;
-    fs::DirectoryEnumerator walk(path, {.skipHidden = false, .skipPackageContents = true},
+    fs::DirectoryEnumerator walk(path, {.skipHidden = false, .skipPackageContents = false},
                                  [&](const std::string& failed, std::error_code) {
                                      if (failed == path) rootUnreadable = true;
                                  });

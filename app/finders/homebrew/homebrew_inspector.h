@@ -83,8 +83,9 @@ public:
     // The names no formula installed on request needs, directly or through others, in byte order; empty
     // when some formula's receipt could not be read.
     static std::vector<std::string> unusedFormulaNames(const std::vector<InstalledFormula>& formulae);
-    // The allocated bytes of a file, or of the files below a folder (hidden ones included, packages not
-    // entered, links not followed). Nothing when unreadable, or when `stop` is requested during the walk.
+    // The allocated bytes of a file, or of the files below a folder (hidden ones included, packages such
+    // as a cask's application bundle entered, links not followed). Nothing when unreadable, or when `stop` is
+    // requested during the walk.
     static std::optional<std::int64_t> allocatedSize(const std::string& path, std::stop_token stop = {});
     // True when version `a` is older than `b`: parts split at ".", "_", "-" and "+", compared in turn,
     // numbers by value; two versions whose first differing parts are equal numbers ("07", "7") are unordered.

@@ -178,14 +178,31 @@ TEST_F(HomebrewInspectorTest, OffersEveryVersionButTheNewestOfEachFormula) {
     EXPECT_NE(candidates.front().id, webget.id);
 }
 
-TEST_F(HomebrewInspectorTest, OffersOldCaskVersionsWithoutEnteringTheAppBundles) {
+TEST_F(HomebrewInspectorTest, OffersOldCaskVersionsMeasuredWithTheirAppBundles) {
     const std::vector<Candidate> candidates = inspector.caskCandidates().value;
 
     ASSERT_THAT(pathsOf(candidates), ElementsAre(dir / "prefix/Caskroom/viewer/119.0"));
     EXPECT_EQ(candidates[0].reason, "Old version of the viewer app — version 120.0 is installed.");
     EXPECT_EQ(candidates[0].category, CleanCategoryID::homebrewCaskVersions());
-    // Viewer.app is a package: it is not entered, so the version folder holds no counted file.
-    EXPECT_EQ(candidates[0].sizeInBytes, 0);
+    // The version's size is what its application bundle holds.
+    EXPECT_EQ(candidates[0].sizeInBytes,
+              allocated(dir / "prefix/Caskroom/viewer/119.0/Viewer.app/Contents/MacOS/viewer"));
+}
+
+TEST(HomebrewAllocatedSizeTest, EntersACasksAppBundleButFollowsNoLink) {
+    test::TempDir dir;
+    test::FixtureTree tree(dir.path());
+    const std::string binary =
+        tree.file("Caskroom/tool/1.0/Tool.app/Contents/MacOS/tool", {.size = 1'000'000});
+    // A link to a large file outside the version folder adds only itself.
+    const std::string outside = tree.file("elsewhere/big", {.size = 4'000'000});
+    tree.symlink("Caskroom/tool/1.0/Tool.app/Contents/Resources/big", outside);
+
+    const std::optional<std::int64_t> size = HomebrewInspector::allocatedSize(dir / "Caskroom/tool/1.0");
+
+    ASSERT_TRUE(size.has_value());
+    EXPECT_GE(*size, allocated(binary));
+    EXPECT_LT(*size, allocated(binary) + 100'000);
 }
 
 TEST_F(HomebrewInspectorTest, OffersFormulaeNothingWantedNeedsCyclesIncluded) {

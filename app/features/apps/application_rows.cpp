@@ -1,0 +1,238 @@
+#include "app/features/apps/application_rows.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/core/language/byte_count_format.h"
+#include "app/features/apps/application_icons.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/identifier_exposure.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+
+namespace {
+
+constexpr int kAppRowHeight = 76;  // a 38-point icon on a card padded by 12, rows 3 apart
+constexpr int kAppIconSize = 38;
+constexpr int kCandidateRowHeight = 64;
+
+// Paths and identifiers read left to right, also in a right-to-left layout: an embedding keeps the
+// leading "/" where it belongs.
+QString embeddedLeftToRight(const QString& text) { return QChar(0x202A) + text + QChar(0x202C); }
+
+QColor withOpacity(QColor color, qreal opacity) {
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
+}
+
+}  // namespace
+
+void ApplicationListModel::setApplications(std::vector<InstalledApplication> applications) {
+    if (applications == applications_) return;
+    beginResetModel();
+    applications_ = std::move(applications);
+    endResetModel();
+}
+
+int ApplicationListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(applications_.size());
+}
+
+QVariant ApplicationListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const InstalledApplication& application = applications_[static_cast<std::size_t>(index.row())];
+    const QString name = QString::fromStdString(application.name);
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return name;
+        case Qt::AccessibleDescriptionRole:
+            if (identifiersExposed()) return QStringLiteral("apps.row.") + name;
+            return QString::fromStdString(application.bundleID.value_or(""));
+        case Qt::DecorationRole:
+            return applicationIcon(application.url);
+        case Qt::ToolTipRole:
+        case AppsRowRole::path:
+            return QString::fromStdString(application.url);
+        case AppsRowRole::bundleID:
+            return QString::fromStdString(application.bundleID.value_or(""));
+        case AppsRowRole::version:
+            return QString::fromStdString(application.version.value_or(""));
+        default:
+            return {};
+    }
+}
+
+void PreviewCandidateModel::setCandidates(std::vector<Candidate> candidates) {
+    if (candidates == candidates_) return;
+    beginResetModel();
+    candidates_ = std::move(candidates);
+    endResetModel();
+}
+
+int PreviewCandidateModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(candidates_.size());
+}
+
+QVariant PreviewCandidateModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Candidate& candidate = candidates_[static_cast<std::size_t>(index.row())];
+    const QString name = QString::fromStdString(fs::lastPathComponent(candidate.path));
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return name;
+        case Qt::AccessibleDescriptionRole:
+            if (identifiersExposed()) return QStringLiteral("apps.preview.item.") + name;
+            return QString::fromStdString(candidate.reason);
+        case Qt::ToolTipRole:
+        case AppsRowRole::path:
+            return QString::fromStdString(candidate.path);
+        case AppsRowRole::reason:
+            return QString::fromStdString(candidate.reason);
+        case AppsRowRole::sizeText:
+            return candidate.sizeInBytes ? QString::fromStdString(formatByteCount(*candidate.sizeInBytes))
+                                         : QStringLiteral("—");
+        default:
+            return {};
+    }
+}
+
+AppsRowDelegate::AppsRowDelegate(Kind kind, QObject* parent) : QStyledItemDelegate(parent), kind_(kind) {}
+
+QSize AppsRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return QSize(option.rect.width(), kind_ == Kind::application ? kAppRowHeight : kCandidateRowHeight);
+}
+
+void AppsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (kind_ == Kind::application) {
+        paintApplication(*painter, option, index);
+    } else {
+        paintCandidate(*painter, option, index);
+    }
+    painter->restore();
+}
+
+void AppsRowDelegate::paintApplication(QPainter& painter, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const {
+    const QWidget* widget = option.widget;
+    const bool enabled = option.state.testFlag(QStyle::State_Enabled);
+    const bool hovered = enabled && option.state.testFlag(QStyle::State_MouseOver);
+    const bool current = option.state.testFlag(QStyle::State_HasFocus);
+    const bool rightToLeft = option.direction == Qt::RightToLeft;
+    painter.setOpacity(enabled ? 1.0 : 0.55);
+
+    // The row's card: the glass fill, a hairline, and the accent edge while hovered or focused.
+    const QRectF card = QRectF(option.rect).adjusted(0.5, 3.5, -0.5, -3.5);
+    painter.setPen(QPen(hovered || current ? Palette::accent(widget) : Palette::hairline(widget), 1));
+    painter.setBrush(withOpacity(Palette::surface(widget), 0.72));
+    painter.drawRoundedRect(card, 14, 14);
+
+    const QRect inner = option.rect.adjusted(12, 3 + 12, -12, -(3 + 12));
+    const QRect iconRect = QStyle::alignedRect(option.direction, Qt::AlignLeft | Qt::AlignVCenter,
+                                               QSize(kAppIconSize, kAppIconSize), inner);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(iconRect), 0.22 * kAppIconSize, 0.22 * kAppIconSize);
+    painter.save();
+    painter.setClipPath(clip);
+    index.data(Qt::DecorationRole).value<QIcon>().paint(&painter, iconRect);
+    painter.restore();
+
+    // The trailing column: the version over "See Preview".
+    const QFont small = textStyleFont(TextStyle::caption);
+    const QFont tiny = textStyleFont(TextStyle::caption2, QFont::Medium);
+    const QString version = index.data(AppsRowRole::version).toString();
+    const QString see = localizedText("See Preview");
+    const int trailingWidth =
+        std::max(QFontMetrics(small).horizontalAdvance(version), QFontMetrics(tiny).horizontalAdvance(see));
+    const QRect trailing = QStyle::alignedRect(option.direction, Qt::AlignRight | Qt::AlignVCenter,
+                                               QSize(trailingWidth, inner.height()), inner);
+    painter.setPen(Palette::secondaryText(widget));
+    if (!version.isEmpty()) {
+        painter.setFont(small);
+        painter.drawText(trailing.adjusted(0, 0, 0, -inner.height() / 2),
+                         (rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom, version);
+    }
+    painter.setFont(tiny);
+    painter.drawText(trailing.adjusted(0, inner.height() / 2 + 2, 0, 0),
+                     (rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop, see);
+
+    // The texts between icon and trailing column: name, identifier, path.
+    const int textStart = kAppIconSize + 14;
+    const int textEnd = trailingWidth + 12;
+    QRect texts =
+        inner.adjusted(rightToLeft ? textEnd : textStart, 0, rightToLeft ? -textStart : -textEnd, 0);
+    const QFont nameFont = textStyleFont(TextStyle::body, QFont::DemiBold);
+    const QFont idFont = textStyleFont(TextStyle::caption);
+    const QFont pathFont = textStyleFont(TextStyle::caption2);
+    const int nameHeight = QFontMetrics(nameFont).height();
+    const int idHeight = QFontMetrics(idFont).height();
+    const int pathHeight = QFontMetrics(pathFont).height();
+    int y = texts.top() + std::max(0, (texts.height() - nameHeight - idHeight - pathHeight) / 2) - 4;
+    const Qt::Alignment lead = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    painter.setFont(nameFont);
+    painter.setPen(primaryTextColor(widget));
+    painter.drawText(
+        QRect(texts.left(), y, texts.width(), nameHeight), lead,
+        QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideRight, texts.width()));
+    y += nameHeight + 1;
+    painter.setPen(Palette::secondaryText(widget));
+    painter.setFont(idFont);
+    painter.drawText(QRect(texts.left(), y, texts.width(), idHeight), lead,
+                     embeddedLeftToRight(QFontMetrics(idFont).elidedText(
+                         index.data(AppsRowRole::bundleID).toString(), Qt::ElideMiddle, texts.width())));
+    y += idHeight + 1;
+    painter.setFont(pathFont);
+    painter.drawText(QRect(texts.left(), y, texts.width(), pathHeight), lead,
+                     embeddedLeftToRight(QFontMetrics(pathFont).elidedText(
+                         index.data(AppsRowRole::path).toString(), Qt::ElideMiddle, texts.width())));
+}
+
+void AppsRowDelegate::paintCandidate(QPainter& painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    const QWidget* widget = option.widget;
+    const bool rightToLeft = option.direction == Qt::RightToLeft;
+    const QRect inner = option.rect.adjusted(14, 8, -14, -8);
+    const QFont sizeFont = textStyleFont(TextStyle::caption);
+    const QString size = index.data(AppsRowRole::sizeText).toString();
+    const int sizeWidth = QFontMetrics(sizeFont).horizontalAdvance(size) + 12;
+    const QRect texts = inner.adjusted(rightToLeft ? sizeWidth : 0, 0, rightToLeft ? 0 : -sizeWidth, 0);
+    const Qt::Alignment lead = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+
+    painter.setFont(sizeFont);
+    painter.setPen(Palette::secondaryText(widget));
+    painter.drawText(inner, (rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop, size);
+
+    const QFont nameFont = textStyleFont(TextStyle::body, QFont::Medium);
+    const QFont reasonFont = textStyleFont(TextStyle::caption);
+    const QFont pathFont = textStyleFont(TextStyle::caption2);
+    int y = texts.top();
+    const int nameHeight = QFontMetrics(nameFont).height();
+    painter.setFont(nameFont);
+    painter.setPen(primaryTextColor(widget));
+    painter.drawText(
+        QRect(texts.left(), y, texts.width(), nameHeight), lead,
+        QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideMiddle, texts.width()));
+    y += nameHeight + 2;
+    const int reasonHeight = QFontMetrics(reasonFont).height();
+    painter.setFont(reasonFont);
+    painter.setPen(Palette::secondaryText(widget));
+    painter.drawText(
+        QRect(texts.left(), y, texts.width(), reasonHeight), lead,
+        QFontMetrics(reasonFont)
+            .elidedText(index.data(AppsRowRole::reason).toString(), Qt::ElideRight, texts.width()));
+    y += reasonHeight + 2;
+    painter.setFont(pathFont);
+    painter.drawText(QRect(texts.left(), y, texts.width(), QFontMetrics(pathFont).height()), lead,
+                     embeddedLeftToRight(QFontMetrics(pathFont).elidedText(
+                         index.data(AppsRowRole::path).toString(), Qt::ElideMiddle, texts.width())));
+}
+
+}  // namespace novra

@@ -1,0 +1,174 @@
+// The Apps screen as a user meets it: the access gate, the inventory, and the preview sheet of a running
+// app, of one with a system extension and after a run that left items behind, at the smallest and the
+// default window size, in English, German and Arabic, in the app's light palette and under a dark palette
+// the desktop sets. Pictures go to the build folder's screenshots/ for a person to look at; the checks
+// catch cut or covered controls.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <mutex>
+
+#include "app/features/apps/applications_view_test_fixture.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_metric.h"
+#include "app/ui/design/hero_state.h"
+
+namespace novra {
+namespace {
+
+using test::processEventsUntil;
+
+QPalette darkAppsDesktopPalette() {
+    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
+    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
+    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
+    palette.setColor(QPalette::PlaceholderText, QColor(0x1B, 0x1E, 0x20));
+    return palette;
+}
+
+using AppsCombination = std::tuple<QSize, const char*, bool>;
+
+// The sidebar takes this much of the window; the screen gets the rest.
+constexpr int kAppsSidebarWidth = 228;
+
+class ApplicationsPicturesTest : public test::ApplicationsViewFixture,
+                                 public ::testing::WithParamInterface<AppsCombination> {
+protected:
+    void SetUp() override {
+        ApplicationsViewFixture::SetUp();
+        following = Palette::followDesktop();
+    }
+    void TearDown() override {
+        following.reset();
+        QApplication::setPalette(original);
+        applyLanguageBundle(AppLanguage::en);
+        ApplicationsViewFixture::TearDown();
+    }
+
+    std::string name(const char* screen) const {
+        const auto& [size, language, dark] = GetParam();
+        return std::string("apps-") + screen + "-" + std::to_string(size.width()) + "x" +
+               std::to_string(size.height()) + "-" + language + (dark ? "-dark" : "");
+    }
+
+    static QRect rectIn(QWidget* widget, QWidget* root) {
+        return {widget->mapTo(root, QPoint(0, 0)), widget->size()};
+    }
+
+    void expectWhole(QWidget* widget, QWidget* root, const char* what) {
+        ASSERT_NE(widget, nullptr) << what;
+        EXPECT_TRUE(widget->isVisible()) << what;
+        EXPECT_TRUE(root->rect().contains(rectIn(widget, root))) << what << " is cut";
+    }
+
+    void expectWholeButton(GradientButtonStyle* button, QWidget* root, const char* what) {
+        expectWhole(button, root, what);
+        if (button) {
+            EXPECT_FALSE(button->isElided()) << what << ": " << button->shownText().toStdString();
+        }
+    }
+
+    const QPalette original = QApplication::palette();
+    std::unique_ptr<QObject> following;
+};
+
+TEST_P(ApplicationsPicturesTest, ScreensShowWholeAndReadable) {
+    const auto& [windowSize, language, dark] = GetParam();
+    if (dark) QApplication::setPalette(darkAppsDesktopPalette());
+    settings.set(LocalizationManager::kOverrideKey, language);
+    loc = std::make_unique<LocalizationManager>(settings);
+    const bool rtl = std::string(language) == "ar";
+    const QSize requested = windowSize - QSize(kAppsSidebarWidth, 0);
+
+    // Tool runs at first; later it does not, and its run leaves two leftovers behind.
+    struct Running {
+        std::mutex mutex;
+        bool tool = true;
+    };
+    auto running = std::make_shared<Running>();
+    ApplicationsSources sources;
+    sources.runningBundleIDs = [running] {
+        std::lock_guard lock(running->mutex);
+        return running->tool ? std::vector<std::string>{"com.example.tool"} : std::vector<std::string>{};
+    };
+    sources.uninstall = [](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>, std::stop_token) {
+        SafeActionCoordinator::RunResults run;
+        for (const Candidate& candidate : plan.candidates) {
+            const bool bundle = candidate.path == plan.appBundleURL;
+            run.results.push_back(
+                {candidate,
+                 bundle ? OperationOutcome::trashed()
+                        : OperationOutcome::refusedProtected("O item está numa área protegida do sistema."),
+                 {}});
+        }
+        return run;
+    };
+
+    // The gate, sandboxed without a grant.
+    ApplicationsView& gated = show(requested, true, rtl ? Qt::RightToLeft : Qt::LeftToRight, sources);
+    stage->root().setPalette(QPalette());
+    QWidget* root = &stage->root();
+    EXPECT_EQ(Palette::appearanceOf(root), dark ? Appearance::dark : Appearance::light);
+    ASSERT_TRUE(gated.showsGate());
+    stage->save(name("gate"));
+    expectWholeButton(control<GradientButtonStyle>("apps.listApps"), root, "the gate's button");
+
+    // The inventory.
+    ApplicationsView& apps = show(requested, false, rtl ? Qt::RightToLeft : Qt::LeftToRight, sources);
+    stage->root().setPalette(QPalette());
+    root = &stage->root();
+    waitForListing();
+    stage->save(name("list"));
+    EXPECT_EQ(root->size(), requested) << "the list needs a larger window";
+    expectWhole(apps.list(), root, "the list");
+    expectWhole(apps.header(), root, "the header");
+
+    // The sheet of a running app.
+    UninstallPreviewSheet* sheet = &openPreview("Tool");
+    test::saveScreenshot(*sheet, name("sheet-running"));
+    EXPECT_GE(sheet->height(), UninstallPreviewSheet::kMinimumSize.height());
+    expectWholeButton(sheet->moveButton(), sheet, "the move button of a running app");
+    expectWhole(sheet->runningBanner(), sheet, "the running banner");
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return apps.previewSheet() == nullptr; }));
+
+    // The sheet of an app with a system extension.
+    sheet = &openPreview("Driver");
+    test::saveScreenshot(*sheet, name("sheet-extensions"));
+    expectWhole(sheet->extensionsNotice(), sheet, "the extensions notice");
+    expectWholeButton(sheet->moveButton(), sheet, "the move button");
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return apps.previewSheet() == nullptr; }));
+
+    // The sheet after a run that left items behind.
+    {
+        std::lock_guard lock(running->mutex);
+        running->tool = false;
+    }
+    sheet = &openPreview("Tool");
+    QTest::mouseClick(sheet->moveButton(), Qt::LeftButton);
+    ASSERT_NE(sheet->confirmation(), nullptr);
+    test::saveScreenshot(*sheet->confirmation(), name("confirmation"));
+    EXPECT_FALSE(sheet->confirmation()->confirmButton()->isElided());
+    QTest::mouseClick(sheet->confirmation()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return sheet->resultsCard()->isVisible() && !runs.isBusy(); }));
+    QApplication::processEvents();
+    test::saveScreenshot(*sheet, name("sheet-results"));
+    expectWhole(sheet->resultsCard(), sheet, "the results card");
+}
+
+std::string appsCombinationName(const ::testing::TestParamInfo<AppsCombination>& info) {
+    const QSize size = std::get<0>(info.param);
+    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
+           std::get<1>(info.param) + (std::get<2>(info.param) ? "_dark" : "_light");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, ApplicationsPicturesTest,
+                         ::testing::Combine(::testing::Values(QSize(900, 600), QSize(1440, 900)),
+                                            ::testing::Values("en", "de", "ar"), ::testing::Bool()),
+                         appsCombinationName);
+
+}  // namespace
+}  // namespace novra

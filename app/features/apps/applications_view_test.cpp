@@ -1,0 +1,279 @@
+// The Apps screen offscreen on a fixture home: the access gate, the inventory with its search, focus and
+// empty states, and the uninstall from the preview sheet through the confirmation to the Trash and the
+// history.
+
+#include "app/features/apps/applications_view.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <algorithm>
+#include <set>
+
+#include "app/access/feedback/requests_review_after_success.h"
+#include "app/core/language/figure_in_sentence.h"
+#include "app/features/apps/applications_view_test_fixture.h"
+#include "app/features/clean/hidden_protected_summary.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_metric.h"
+#include "app/ui/design/hero_state.h"
+#include "app/ui/design/notice.h"
+#include "app/ui/design/text_label.h"
+
+extern char** environ;
+
+namespace novra {
+namespace {
+
+using test::processEventsUntil;
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+std::string appsShown(const QString& text) { return withoutIsolationMarks(text.toStdString()); }
+
+class ApplicationsViewTest : public test::ApplicationsViewFixture {};
+
+std::vector<std::string> appsListedNames(ApplicationsView& view) {
+    std::vector<std::string> names;
+    for (const InstalledApplication& application : view.listModel()->applications())
+        names.push_back(application.name);
+    return names;
+}
+
+TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHistory) {
+    // A review is due once one more success is counted.
+    preferences->set(RequestsReviewAfterSuccess::kFirstUseAtKey, 1.0);
+    preferences->set(RequestsReviewAfterSuccess::kSuccessCountKey, std::int64_t(2));
+    ApplicationsView& apps = show();
+    waitForListing();
+    EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool"));
+    EXPECT_EQ(apps.header()->value().toStdString(), "3");
+    EXPECT_EQ(apps.header()->detailLabel()->text().toStdString(), "1 protected");
+    EXPECT_EQ(apps.listModel()->data(apps.listModel()->index(1, 0), Qt::AccessibleTextRole).toString(),
+              "Tool");
+
+    UninstallPreviewSheet& sheet = openPreview("Tool");
+    EXPECT_EQ(sheet.candidateList()->model()->rowCount(), 3);
+    EXPECT_THAT(appsShown(sheet.summaryLabel()->text()), ::testing::StartsWith("3 items · "));
+    EXPECT_THAT(appsShown(sheet.moveButton()->text()), ::testing::StartsWith("Move to Trash (3 items, "));
+    EXPECT_FALSE(sheet.runningBanner()->isVisible());
+    EXPECT_FALSE(sheet.extensionsNotice()->isVisible());
+    ASSERT_TRUE(sheet.moveButton()->isEnabled());
+
+    QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
+    DestructiveConfirmationSheet* confirmation = sheet.confirmation();
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->titleLabel()->text().toStdString(), "Move 3 items to the Trash?");
+    QTest::mouseClick(confirmation->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !apps.model().isExecuting() && !runs.isBusy(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return apps.successBanner()->isVisible(); }));
+
+    EXPECT_EQ(apps.previewSheet(), nullptr);
+    const std::string banner = appsShown(apps.successText()->text());
+    EXPECT_THAT(banner, ::testing::StartsWith("Tool moved to the Trash — "));
+    EXPECT_THAT(banner, ::testing::EndsWith(" freed."));
+    EXPECT_THAT(trashNames(), UnorderedElementsAre("Tool.app", "com.example.tool", "com.example.tool.plist"));
+    EXPECT_FALSE(std::filesystem::exists(toolBundle));
+    std::multiset<std::string> recorded;
+    std::set<Uuid> sessions;
+    for (const ActivityRecordSnapshot& record : records()) {
+        if (record.outcome != "trashed") continue;
+        recorded.insert(record.path);
+        sessions.insert(record.sessionID);
+    }
+    EXPECT_EQ(recorded, (std::multiset<std::string>{toolBundle, home + "/Library/Caches/com.example.tool",
+                                                    toolPreferences}));
+    EXPECT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(apps.reviewPrompt().requestCount(), 1);
+    // The list is read again without Tool.
+    EXPECT_TRUE(
+        processEventsUntil([&] { return appsListedNames(apps) == std::vector<std::string>{"Driver"}; }));
+
+    QTest::mouseClick(control<QPushButton>("apps.dismissSuccess"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !apps.successBanner()->isVisible(); }));
+}
+
+TEST_F(ApplicationsViewTest, AProgramStartedFromTheBundleBlocksTheMoveInTheSheet) {
+    // An identifier of this process alone: tests running beside this one never see it run.
+    const std::string identifier = "com.example.sleeper.p" + std::to_string(::getpid());
+    const std::string sleeper =
+        makeAppBundle(tree, "Applications/Sleeper.app", {.identifier = identifier, .displayName = "Sleeper"});
+    const std::string executable = sleeper + "/Contents/MacOS/sleeper";
+    std::filesystem::create_directories(sleeper + "/Contents/MacOS");
+    std::filesystem::copy_file("/bin/sleep", executable);
+    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+    char* argv[] = {const_cast<char*>(executable.c_str()), const_cast<char*>("30"), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, environ), 0);
+    show();
+    waitForListing();
+
+    UninstallPreviewSheet& sheet = openPreview("Sleeper");
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    EXPECT_TRUE(sheet.runningBanner()->isVisible());
+    EXPECT_EQ(sheet.runningTitle()->text().toStdString(),
+              "Quit this app and reopen the preview before moving it to the Trash.");
+    EXPECT_FALSE(sheet.moveButton()->isEnabled());
+    EXPECT_THAT(appsShown(sheet.moveButton()->text()),
+                ::testing::StartsWith("Quit and Move to Trash (1 item, "));
+    QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
+    EXPECT_EQ(sheet.confirmation(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(sleeper));
+}
+
+TEST_F(ApplicationsViewTest, ASheetNamesTheSystemExtensionsAnAppLeavesBehind) {
+    show();
+    waitForListing();
+
+    UninstallPreviewSheet& sheet = openPreview("Driver");
+
+    ASSERT_TRUE(sheet.extensionsNotice()->isVisible());
+    std::vector<std::string> lines;
+    for (TextLabel* label : sheet.extensionsNotice()->findChildren<TextLabel*>())
+        lines.push_back(appsShown(label->text()));
+    EXPECT_THAT(lines, ::testing::Contains("\u200Ecom.example.driver.filter"));
+    QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return view().previewSheet() == nullptr; }));
+    EXPECT_FALSE(view().model().preview().has_value());
+}
+
+TEST_F(ApplicationsViewTest, WithoutAHistoryTheSheetSaysNothingWasRemoved) {
+    history.reset();
+    show();
+    waitForListing();
+    UninstallPreviewSheet& sheet = openPreview("Tool");
+
+    QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
+    ASSERT_NE(sheet.confirmation(), nullptr);
+    QTest::mouseClick(sheet.confirmation()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return sheet.errorLine()->isVisible(); }));
+
+    EXPECT_EQ(sheet.errorLine()->text().toStdString(),
+              "History unavailable; nothing was removed, for safety.");
+    EXPECT_TRUE(std::filesystem::exists(toolBundle));
+    EXPECT_THAT(trashNames(), ::testing::IsEmpty());
+}
+
+TEST_F(ApplicationsViewTest, APartialRunListsWhatWasLeftInTheSheet) {
+    ApplicationsSources sources;
+    sources.uninstall = [](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>, std::stop_token) {
+        SafeActionCoordinator::RunResults run;
+        for (const Candidate& candidate : plan.candidates) {
+            const bool bundle = candidate.path == plan.appBundleURL;
+            run.results.push_back(
+                {candidate,
+                 bundle ? OperationOutcome::trashed() : OperationOutcome::refusedProtected("Item protegido"),
+                 {}});
+        }
+        return run;
+    };
+    show(QSize(1000, 720), false, Qt::LeftToRight, sources);
+    waitForListing();
+    UninstallPreviewSheet& sheet = openPreview("Tool");
+    QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet.confirmation()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return sheet.resultsCard()->isVisible(); }));
+
+    EXPECT_EQ(sheet.resultsHeading()->text().toStdString(),
+              "1 of 3 items removed. The rest is listed below.");
+    std::vector<std::string> texts;
+    for (TextLabel* label : sheet.resultsCard()->findChildren<TextLabel*>())
+        texts.push_back(appsShown(label->text()));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Refused: Item protegido"), 2);
+    EXPECT_FALSE(view().successBanner()->isVisible());
+}
+
+TEST_F(ApplicationsViewTest, AnAppWithoutAUsableIdentityIsRefusedInABannerOnTheScreen) {
+    makeAppBundle(tree, "Applications/Blank.app", {.identifier = "", .displayName = "Blank"});
+    ApplicationsView& apps = show();
+    waitForListing();
+    ASSERT_THAT(appsListedNames(apps), ::testing::Contains("Blank"));
+
+    QListView* list = apps.list();
+    const auto& listed = apps.listModel()->applications();
+    const int row = int(std::find_if(listed.begin(), listed.end(),
+                                     [](const InstalledApplication& a) { return a.name == "Blank"; }) -
+                        listed.begin());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(row, 0)).center());
+    ASSERT_TRUE(processEventsUntil([&] { return apps.errorBanner()->isVisible(); }));
+
+    EXPECT_EQ(apps.errorBanner()->text().toStdString(),
+              "This app doesn't have a verifiable identity for safe uninstallation.");
+    EXPECT_EQ(apps.previewSheet(), nullptr);
+}
+
+TEST_F(ApplicationsViewTest, TheGateAsksForTheApplicationsFolderWhenSandboxed) {
+    ApplicationsView& apps = show(QSize(1000, 720), /*sandboxed=*/true);
+    QApplication::processEvents();
+    ASSERT_TRUE(apps.showsGate());
+    EXPECT_FALSE(apps.model().isScanning());
+    EXPECT_EQ(
+        apps.gate()->messageLabel()->text().toStdString(),
+        "Novra needs permission to see /Applications before it can list what's installed. Nothing is removed "
+        "by granting this.");
+    auto* button = control<GradientButtonStyle>("apps.listApps");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text().toStdString(), "Continue");
+
+    picker.add(home);  // the wrong folder
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return apps.gate()->messageLabel()->text().toStdString() ==
+               "That isn’t the folder Novra asked for. Please select the folder shown in the panel.";
+    }));
+    EXPECT_FALSE(apps.model().isScanning());
+
+    picker.add(systemApps);
+    QTest::mouseClick(control<GradientButtonStyle>("apps.listApps"), Qt::LeftButton);
+    waitForListing();
+    EXPECT_FALSE(apps.showsGate());
+    EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool"));
+}
+
+TEST_F(ApplicationsViewTest, SearchFocusAndEmptyStates) {
+    ApplicationsView& apps = show();
+    waitForListing();
+
+    apps.searchField()->setText("EXAMPLE.DRI");
+    QApplication::processEvents();
+    EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver"));
+    EXPECT_EQ(apps.header()->detailLabel()->text().toStdString(), "1 protected · 1 match the search");
+
+    apps.searchField()->setText("nothing like it");
+    QApplication::processEvents();
+    ASSERT_NE(apps.emptyState(), nullptr);
+    EXPECT_EQ(apps.emptyState()->titleLabel()->text().toStdString(), "No Results for “nothing like it”");
+    EXPECT_FALSE(apps.list()->isVisible());
+
+    apps.searchField()->clear();
+    QTest::mouseClick(control<QPushButton>("apps.focus.leftovers"), Qt::LeftButton);
+    EXPECT_TRUE(apps.leftoversPanel()->isVisible());
+    EXPECT_FALSE(apps.list()->isVisible());
+    QTest::mouseClick(control<QPushButton>("apps.openClean"), Qt::LeftButton);
+    EXPECT_THAT(openedUrls, ElementsAre("novra://clean"));
+    EXPECT_THAT(trashNames(), ::testing::IsEmpty());
+
+    // Only the protected app left: nothing to uninstall, and the header still counts it.
+    QTest::mouseClick(control<QPushButton>("apps.focus.installed"), Qt::LeftButton);
+    std::filesystem::remove_all(toolBundle);
+    std::filesystem::remove_all(home + "/Applications/Driver.app");
+    QTest::mouseClick(apps.refreshButton(), Qt::LeftButton);
+    waitForListing();
+    ASSERT_NE(apps.emptyState(), nullptr);
+    EXPECT_EQ(apps.emptyState()->titleLabel()->text().toStdString(), "Nothing to uninstall");
+    EXPECT_EQ(apps.header()->value().toStdString(), "1");
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,296 @@
+#include "app/features/apps/model/applications_view_model.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "app/access/dashboard/dashboard_view_model.h"
+#include "app/access/feedback/feedback_sounds.h"
+#include "app/access/feedback/requests_review_after_success.h"
+#include "app/core/apps/running_application_ids.h"
+#include "app/core/home/real_home.h"
+#include "app/core/removal/removal_run.h"
+#include "app/features/apps/model/apps_texts.h"
+#include "app/finders/uninstall/uninstall_candidate_finder.h"
+#include "app/ui/tasks/removal_thread.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+
+namespace {
+
+constexpr const char* kNoIdentityText =
+    "This app doesn't have a verifiable identity for safe uninstallation.";
+constexpr const char* kQuitFirstText = "Quit this app and reopen the preview before moving it to the Trash.";
+constexpr const char* kStillRunningText =
+    "%@ is still running, so nothing was removed. Quit it yourself and try again.";
+
+bool runsBundle(const std::vector<std::string>& running, const std::string& bundleID) {
+    return std::find(running.begin(), running.end(), bundleID) != running.end();
+}
+
+ApplicationsSources withLiveApplicationsSources(ApplicationsSources sources, PreferenceStore& preferences) {
+    if (!sources.list)
+        sources.list = [](const std::vector<std::string>& roots, std::stop_token) {
+            return listInstalledApplications(roots);
+        };
+    if (!sources.find) {
+        sources.find = [](const InstalledApplication& application,
+                          const std::vector<InstalledApplication>& installed, const std::string& home,
+                          std::stop_token stop) {
+            UninstallFindings findings;
+            findings.candidates = UninstallCandidateFinder::candidates(
+                                      application, installed, home, "/", {}, {},
+                                      [] { return std::chrono::steady_clock::now(); }, ScanControl(stop))
+                                      .value;
+            if (application.bundleID) {
+                findings.systemExtensionIDs = UninstallCandidateFinder::systemExtensionIDs(
+                    application.url, *application.bundleID, stop);
+            }
+            return findings;
+        };
+    }
+    if (!sources.runningBundleIDs) sources.runningBundleIDs = [] { return runningApplicationBundleIDs(); };
+    if (!sources.uninstall) {
+        sources.uninstall = [preferences = &preferences](const UninstallPlan& plan,
+                                                         std::shared_ptr<DeletionLogging> log,
+                                                         std::stop_token stop) {
+            return SafeActionCoordinator::forCurrentRun(std::move(log), *preferences)
+                ->uninstall(plan, {}, stop);
+        };
+    }
+    if (!sources.realHome) sources.realHome = [] { return realHomeDirectoryPath(); };
+    return sources;
+}
+
+}  // namespace
+
+ApplicationsViewModel::ApplicationsViewModel(ApplicationsServices services, ApplicationsSources sources,
+                                             QObject* parent)
+    : QObject(parent),
+      services_(services),
+      sources_(withLiveApplicationsSources(std::move(sources), services.preferences)) {}
+
+ApplicationsViewModel::~ApplicationsViewModel() {
+    if (scanTask_) scanTask_->request_stop();
+}
+
+std::vector<InstalledApplication> ApplicationsViewModel::removableApplications() const {
+    std::vector<InstalledApplication> removable;
+    for (const InstalledApplication& application : applications_) {
+        if (!application.isProtected) removable.push_back(application);
+    }
+    return removable;
+}
+
+std::vector<InstalledApplication> ApplicationsViewModel::filteredApplications() const {
+    const std::string query = foldedForSearch(searchText_.toStdString());
+    std::vector<InstalledApplication> matching;
+    for (std::size_t i = 0; i < applications_.size(); ++i) {
+        if (!applications_[i].isProtected && search_.matches(i, query)) matching.push_back(applications_[i]);
+    }
+    return matching;
+}
+
+std::int64_t ApplicationsViewModel::protectedCount() const {
+    return std::count_if(applications_.begin(), applications_.end(),
+                         [](const InstalledApplication& application) { return application.isProtected; });
+}
+
+std::optional<QString> ApplicationsViewModel::moveBlockedReason() const {
+    if (preview_ && preview_->isRunning) return localizedText(kQuitFirstText);
+    return std::nullopt;
+}
+
+void ApplicationsViewModel::configure(std::shared_ptr<const HistoryContainer> container) {
+    if (activityStore_ || !container) return;
+    activityStore_ = std::make_shared<ActivityStore>(std::move(container));
+    emit changed();
+}
+
+void ApplicationsViewModel::playSound(SystemSound sound) {
+    playFeedbackSound(sound, services_.sounds, services_.preferences);
+}
+
+std::string ApplicationsViewModel::realHome() const { return sources_.realHome(); }
+
+void ApplicationsViewModel::scanApplications(std::optional<std::string> applicationsFolder) {
+    if (isScanning_) return;
+    assign(isScanning_, true);
+    assign(errorMessage_, std::optional<QString>());
+    playSound(SystemSound::tink);
+
+    std::vector<std::string> roots{applicationsFolder.value_or("/Applications"),
+                                   fs::appendingPathComponent(realHome(), "Applications")};
+    std::stop_source stop;
+    scanTask_ = stop;
+    const std::uint64_t scan = ++scanID_;
+    QPointer<ApplicationsViewModel> model(this);
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop.get_token(), this,
+        [list = sources_.list, roots = std::move(roots)](std::stop_token token) {
+            return list(roots, token);
+        },
+        [model, scan](std::vector<InstalledApplication> applications) {
+            if (!model || model->scanID_ != scan || !model->isScanning_) return;
+            ApplicationsViewModel& self = *model;
+            self.search_ = ApplicationSearch(applications);
+            self.assign(self.applications_, std::move(applications));
+            self.assign(self.isScanning_, false);
+            self.assign(self.hasScanned_, true);
+            self.playSound(SystemSound::pop);
+        },
+        sources_.readingPool ? *sources_.readingPool : DetachedWorkPool::shared());
+}
+
+void ApplicationsViewModel::stopScan() {
+    if (scanTask_) scanTask_->request_stop();
+    scanTask_.reset();
+    // A listing that still arrives belongs to no running scan and is dropped.
+    ++scanID_;
+    assign(isScanning_, false);
+}
+
+void ApplicationsViewModel::setSearchText(const QString& text) { assign(searchText_, text); }
+
+void ApplicationsViewModel::preparePreview(const InstalledApplication& application) {
+    if (application.isProtected || !application.bundleID || application.bundleID->empty()) {
+        assign(errorMessage_, std::optional<QString>(localizedText(kNoIdentityText)));
+        return;
+    }
+    assign(isPreparingPreview_, true);
+    assign(errorMessage_, std::optional<QString>());
+    assign(successMessage_, std::optional<QString>());
+
+    const std::uint64_t preparation = ++previewID_;
+    QPointer<ApplicationsViewModel> model(this);
+    runCancellableDetached(
+        TaskPriority::userInitiated, std::stop_token(), this,
+        [find = sources_.find, running = sources_.runningBundleIDs, application, installed = applications_,
+         home = realHome()](std::stop_token token) {
+            UninstallPreview preview{
+                .app = application, .candidates = {}, .isRunning = false, .systemExtensionIDs = {}};
+            UninstallFindings findings = find(application, installed, home, token);
+            preview.candidates = std::move(findings.candidates);
+            preview.systemExtensionIDs = std::move(findings.systemExtensionIDs);
+            // Read after the search, so the flag is as fresh as the leftovers.
+            preview.isRunning = runsBundle(running(), *application.bundleID);
+            return preview;
+        },
+        [model, preparation](UninstallPreview preview) {
+            // Only the newest preparation may fill the sheet: an older one that finishes later is dropped.
+            if (!model || model->previewID_ != preparation) return;
+            ApplicationsViewModel& self = *model;
+            self.preview_ = std::move(preview);
+            self.isPreparingPreview_ = false;
+            emit self.changed();
+        },
+        sources_.readingPool ? *sources_.readingPool : DetachedWorkPool::shared());
+}
+
+void ApplicationsViewModel::closePreview() {
+    preview_.reset();
+    results_.clear();
+    confirmingIdentity_.reset();
+    showConfirmation_ = false;
+    emit changed();
+}
+
+void ApplicationsViewModel::dismissPreview() {
+    if (!preview_) return;
+    preview_.reset();
+    emit changed();
+}
+
+void ApplicationsViewModel::requestMove() {
+    if (!preview_ || isExecuting_ || preview_->candidatesToRemove().empty() || moveBlockedReason()) return;
+    confirmingIdentity_ = preview_->identity();
+    assign(showConfirmation_, true);
+}
+
+void ApplicationsViewModel::cancelConfirmation() {
+    confirmingIdentity_.reset();
+    assign(showConfirmation_, false);
+}
+
+void ApplicationsViewModel::confirmMove() {
+    assign(showConfirmation_, false);
+    const std::optional<std::string> confirmed = std::exchange(confirmingIdentity_, std::nullopt);
+    // The confirmation acts only on the preview it was opened for.
+    const bool ready = preview_ && confirmed && preview_->identity() == *confirmed &&
+                       !preview_->candidatesToRemove().empty() && !isExecuting_ && activityStore_ &&
+                       preview_->app.bundleID && !preview_->app.bundleID->empty();
+    if (!ready) {
+        if (!activityStore_) {
+            assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
+            playSound(SystemSound::basso);
+        }
+        return;
+    }
+    assign(isExecuting_, true);
+    assign(quitPhase_, QuitPhase::idle());
+
+    const UninstallPreview preview = *preview_;
+    UninstallPlan plan{.id = Uuid::random(),
+                       .createdAt = std::chrono::system_clock::now(),
+                       .appBundleID = *preview.app.bundleID,
+                       .appBundleURL = preview.app.url,
+                       .candidates = preview.candidatesToRemove()};
+    auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
+    startRemovalThread<RunOutcome>(
+        services_.removalRuns, std::stop_source(), this,
+        [plan = std::move(plan), log = std::move(log), running = sources_.runningBundleIDs,
+         uninstall = sources_.uninstall](std::stop_token token) {
+            RunOutcome outcome;
+            // Checked now, not taken from the preview: nothing is opened or recorded for a running one.
+            if (runsBundle(running(), plan.appBundleID)) {
+                outcome.wasRunning = true;
+                return outcome;
+            }
+            outcome.run = uninstall(plan, log, token);
+            return outcome;
+        },
+        [this, preview](RunOutcome outcome) { runEnded(preview, std::move(outcome)); });
+}
+
+void ApplicationsViewModel::runEnded(const UninstallPreview& preview, RunOutcome outcome) {
+    if (outcome.wasRunning) {
+        assign(quitPhase_, QuitPhase::failed(localizedText(kStillRunningText, {preview.app.name})));
+        assign(isExecuting_, false);
+        playSound(SystemSound::basso);
+        return;
+    }
+    if (services_.dashboard) services_.dashboard->removalRunEnded();
+
+    results_ = std::move(outcome.run.results);
+    isExecuting_ = false;
+    emit changed();
+
+    if (outcome.run.historyFailed) {
+        assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+        playSound(SystemSound::basso);
+        return;
+    }
+    if (!isCompleteUninstall(results_, preview.app.url)) {
+        playSound(SystemSound::basso);
+        return;
+    }
+    assign(successMessage_,
+           std::optional<QString>(uninstallSuccessMessage(preview.app.name, trashedBytes(results_))));
+    if (preview_ && preview_->identity() == preview.identity()) {
+        closePreview();
+    } else {
+        results_.clear();
+        emit changed();
+    }
+    playSound(SystemSound::glass);
+    RequestsReviewAfterSuccess::recordSuccess(services_.preferences, std::chrono::system_clock::now());
+    scanApplications(std::nullopt);
+}
+
+void ApplicationsViewModel::dismissSuccessMessage() { assign(successMessage_, std::optional<QString>()); }
+
+}  // namespace novra

@@ -1,0 +1,626 @@
+// The Apps screen's model: listing and search, the preview and its gates, and the uninstall run with its
+// success rule, on scripted sources and on a fixture home with a real bundle.
+
+#include "app/features/apps/model/applications_view_model.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QSignalSpy>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "app/access/feedback/requests_review_after_success.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
+#include "app/features/maintenance/maintenance_test_fixture.h"
+#include "tests/support/app_bundle_fixture.h"
+
+extern char** environ;
+
+namespace novra {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Holds scripted work back until released; releasing twice, or never waiting, is harmless.
+struct AppsHold {
+    std::mutex mutex;
+    std::condition_variable_any opened;
+    bool open = false;
+
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    // Returns once released, or when `stop` is requested.
+    void wait(std::stop_token stop = {}) {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, stop, [&] { return open; });
+    }
+};
+
+InstalledApplication listedApp(const std::string& name, std::optional<std::string> bundleID,
+                               bool isProtected = false, const std::string& folder = "/Applications") {
+    return InstalledApplication{.url = folder + "/" + name + ".app",
+                                .name = name,
+                                .bundleID = std::move(bundleID),
+                                .version = "1.0",
+                                .isProtected = isProtected};
+}
+
+Candidate appsCandidate(const std::string& path, std::optional<std::int64_t> size,
+                        std::optional<std::string> protection = std::nullopt) {
+    return Candidate{.id = Uuid::random(),
+                     .path = path,
+                     .sizeInBytes = size,
+                     .category = CleanCategoryID{"applications.uninstall"},
+                     .reason = "Selected app bundle",
+                     .risk = RiskLevel::low,
+                     .isRebuildable = false,
+                     .requiresAdmin = false,
+                     .removalMode = RemovalMode::trash,
+                     .protectionReason = std::move(protection),
+                     .identity = std::nullopt};
+}
+
+OperationResult appsResult(const Candidate& candidate, OperationOutcome outcome) {
+    return OperationResult{.candidate = candidate, .outcome = std::move(outcome), .finishedAt = {}};
+}
+
+std::string plainText(const std::optional<QString>& text) {
+    return text ? withoutIsolationMarks(text->toStdString()) : std::string("<none>");
+}
+
+class ApplicationsViewModelTest : public test::MaintenanceFixture {
+protected:
+    void TearDown() override {
+        for (auto& hold : holds) hold->release();
+        apps.reset();
+        MaintenanceFixture::TearDown();
+    }
+
+    std::shared_ptr<AppsHold> newHold() { return holds.emplace_back(std::make_shared<AppsHold>()); }
+
+    // The model over `sources`; unset sources are the live ones, the real home being the fixture home.
+    ApplicationsViewModel& make(ApplicationsSources sources = {}) {
+        apps = std::make_unique<ApplicationsViewModel>(ApplicationsServices{.preferences = *preferences,
+                                                                            .sounds = sounds,
+                                                                            .removalRuns = runs,
+                                                                            .dashboard = &runDashboard},
+                                                       std::move(sources));
+        return *apps;
+    }
+
+    // Sources that list `listed`, find `found` for any application and report `running` as running.
+    ApplicationsSources scripted(std::vector<InstalledApplication> listed, std::vector<Candidate> found = {},
+                                 std::vector<std::string> extensions = {}) {
+        ApplicationsSources s;
+        s.list = [listed](const std::vector<std::string>&, std::stop_token) { return listed; };
+        s.find = [found, extensions](const InstalledApplication&, const std::vector<InstalledApplication>&,
+                                     const std::string&, std::stop_token) {
+            return UninstallFindings{found, extensions};
+        };
+        s.runningBundleIDs = [running = running] {
+            std::lock_guard lock(running->mutex);
+            return running->ids;
+        };
+        return s;
+    }
+
+    void listAndWait(ApplicationsViewModel& model, std::optional<std::string> folder = std::nullopt) {
+        model.scanApplications(std::move(folder));
+        ASSERT_TRUE(test::processEventsUntil([&] { return !model.isScanning(); }));
+    }
+
+    void previewAndWait(ApplicationsViewModel& model, const InstalledApplication& application) {
+        model.preparePreview(application);
+        ASSERT_TRUE(test::processEventsUntil([&] { return !model.isPreparingPreview(); }));
+        ASSERT_TRUE(model.preview().has_value());
+    }
+
+    void confirmAndWait(ApplicationsViewModel& model) {
+        model.requestMove();
+        ASSERT_TRUE(model.showConfirmation());
+        model.confirmMove();
+        ASSERT_TRUE(test::processEventsUntil([&] { return !model.isExecuting(); }));
+    }
+
+    void setRunning(std::vector<std::string> ids) {
+        std::lock_guard lock(running->mutex);
+        running->ids = std::move(ids);
+    }
+
+    struct Running {
+        std::mutex mutex;
+        std::vector<std::string> ids;
+    };
+    std::shared_ptr<Running> running = std::make_shared<Running>();
+    std::vector<std::shared_ptr<AppsHold>> holds;
+    std::unique_ptr<ApplicationsViewModel> apps;
+};
+
+TEST_F(ApplicationsViewModelTest, ListsTheGivenFolderAndTheHomeApplicationsOneEntryPerBundle) {
+    const std::string system = dir / "system-apps";
+    std::filesystem::create_directories(system);
+    test::FixtureTree systemTree(system);
+    test::makeAppBundle(systemTree, "Viewer.app",
+                        {.identifier = "com.example.viewer", .displayName = "Viewer"});
+    test::makeAppBundle(systemTree, "Tool.app", {.identifier = "com.example.tool", .displayName = "Tool"});
+    test::makeAppBundle(tree, "Applications/Tool.app",
+                        {.identifier = "com.example.tool", .displayName = "Tool"});
+    ApplicationsViewModel& model = make();
+
+    listAndWait(model, system);
+
+    std::vector<std::string> urls;
+    for (const InstalledApplication& application : model.applications()) urls.push_back(application.url);
+    EXPECT_THAT(urls, ::testing::UnorderedElementsAre(system + "/Viewer.app", system + "/Tool.app",
+                                                      home + "/Applications/Tool.app"));
+    EXPECT_TRUE(model.hasScanned());
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::tink, SystemSound::pop));
+}
+
+TEST_F(ApplicationsViewModelTest, AListingIsNeverRestartedAndAStoppedOneIsDropped) {
+    auto hold = newHold();
+    std::atomic<int> listings = 0;
+    std::atomic<bool> returned = false;
+    ApplicationsSources s;
+    s.list = [hold, &listings, &returned](const std::vector<std::string>&, std::stop_token stop) {
+        ++listings;
+        hold->wait(stop);
+        returned = true;
+        return std::vector<InstalledApplication>{listedApp("Late", "com.example.late")};
+    };
+    ApplicationsViewModel& model = make(s);
+
+    model.scanApplications();
+    model.scanApplications();
+    EXPECT_TRUE(model.isScanning());
+    model.stopScan();
+
+    EXPECT_FALSE(model.isScanning());
+    ASSERT_TRUE(test::processEventsUntil([&] { return returned.load(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listings.load(), 1);
+    EXPECT_THAT(model.applications(), IsEmpty());
+    EXPECT_FALSE(model.hasScanned());
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::tink));
+}
+
+TEST_F(ApplicationsViewModelTest, SearchMatchesNameOrIdentifierIgnoringCaseAndNeverShowsProtectedApps) {
+    ApplicationsViewModel& model = make(scripted({
+        listedApp("Alpha", "com.example.alpha"),
+        listedApp("beta", "org.other.beta"),
+        listedApp("Straße Maps", "com.example.maps"),
+        listedApp("Nameless", std::nullopt),
+        listedApp("Alpha Guard", "com.example.guard", /*isProtected=*/true),
+    }));
+    listAndWait(model);
+
+    struct Case {
+        QString search;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"", {"Alpha", "beta", "Straße Maps", "Nameless"}},
+        {"ALPHA", {"Alpha"}},
+        {"other.BE", {"beta"}},
+        {"com.example", {"Alpha", "Straße Maps"}},
+        {"STRASSE", {"Straße Maps"}},
+        {"less", {"Nameless"}},
+        {" ", {"Straße Maps"}},
+        {"guard", {}},
+    };
+    for (const Case& c : cases) {
+        model.setSearchText(c.search);
+        std::vector<std::string> names;
+        for (const InstalledApplication& application : model.filteredApplications())
+            names.push_back(application.name);
+        EXPECT_EQ(names, c.names) << c.search.toStdString();
+    }
+    EXPECT_EQ(model.protectedCount(), 1);
+    EXPECT_EQ(model.removableApplications().size(), 4u);
+}
+
+TEST_F(ApplicationsViewModelTest, AnApplicationWithoutAUsableIdentityGetsNoPreview) {
+    const InstalledApplication tool = listedApp("Tool", "com.example.tool");
+    ApplicationsViewModel& model = make(scripted({tool}, {appsCandidate(tool.url, 10)}));
+    previewAndWait(model, tool);
+
+    for (const InstalledApplication& refused : {listedApp("Guard", "com.example.guard", true),
+                                                listedApp("NoID", std::nullopt), listedApp("Empty", "")}) {
+        model.preparePreview(refused);
+        EXPECT_EQ(plainText(model.errorMessage()),
+                  "This app doesn't have a verifiable identity for safe uninstallation.")
+            << refused.name;
+        EXPECT_FALSE(model.isPreparingPreview());
+        EXPECT_EQ(model.preview()->app, tool) << refused.name;
+    }
+}
+
+TEST_F(ApplicationsViewModelTest, APreviewHoldsTheFindingsAndWhetherExactlyThisIdentifierRuns) {
+    const InstalledApplication tool = listedApp("Tool", "com.example.tool");
+    const std::vector<Candidate> found{appsCandidate(tool.url, 1000), appsCandidate("/cache", std::nullopt),
+                                       appsCandidate("/shared", 500, "Shared with Other")};
+    ApplicationsViewModel& model = make(scripted({tool}, found, {"com.example.tool.filter"}));
+
+    struct Case {
+        std::vector<std::string> running;
+        bool isRunning;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"COM.EXAMPLE.TOOL", "com.example.tool.helper", "com.example.too"}, false},
+        {{"org.other", "com.example.tool"}, true},
+    };
+    for (const Case& c : cases) {
+        setRunning(c.running);
+        previewAndWait(model, tool);
+        const UninstallPreview& preview = *model.preview();
+        EXPECT_EQ(preview.isRunning, c.isRunning);
+        EXPECT_EQ(model.moveBlockedReason().has_value(), c.isRunning);
+        EXPECT_EQ(preview.candidates, found);
+        EXPECT_EQ(preview.candidatesToRemove().size(), 2u);
+        EXPECT_EQ(preview.totalBytesToRemove(), 1000);
+        EXPECT_EQ(preview.protectedCandidateCount(), 1);
+        EXPECT_THAT(preview.systemExtensionIDs, ElementsAre("com.example.tool.filter"));
+    }
+}
+
+TEST_F(ApplicationsViewModelTest, TheConfirmationOpensOnlyForAMovablePreview) {
+    const InstalledApplication tool = listedApp("Tool", "com.example.tool");
+    struct Case {
+        const char* name;
+        std::vector<Candidate> found;
+        bool running;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"bundle and leftovers", {appsCandidate(tool.url, 10), appsCandidate("/c", 5)}, false, true},
+        {"running when previewed", {appsCandidate(tool.url, 10)}, true, false},
+        {"every candidate protected", {appsCandidate("/c", 5, "Shared")}, false, false},
+        {"nothing found", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        setRunning(c.running ? std::vector<std::string>{"com.example.tool"} : std::vector<std::string>{});
+        ApplicationsViewModel& model = make(scripted({tool}, c.found));
+        model.requestMove();
+        EXPECT_FALSE(model.showConfirmation()) << c.name << " without a preview";
+        previewAndWait(model, tool);
+        model.requestMove();
+        EXPECT_EQ(model.showConfirmation(), c.opens) << c.name;
+    }
+}
+
+// Preparations overlap: the one asked for last fills the sheet, whatever finishes last.
+TEST_F(ApplicationsViewModelTest, OnlyTheNewestPreviewIsKept) {
+    const InstalledApplication a = listedApp("Alpha", "com.example.alpha");
+    const InstalledApplication b = listedApp("Beta", "com.example.beta");
+    auto slowA = newHold();
+    std::atomic<bool> aReturned = false;
+    ApplicationsSources s = scripted({a, b});
+    s.find = [slowA, &aReturned](const InstalledApplication& application,
+                                 const std::vector<InstalledApplication>&, const std::string&,
+                                 std::stop_token) {
+        if (application.name == "Alpha") {
+            slowA->wait();
+            aReturned = true;
+        }
+        return UninstallFindings{{appsCandidate(application.url, 10)}, {}};
+    };
+    ApplicationsViewModel& model = make(s);
+
+    model.preparePreview(a);
+    model.preparePreview(b);
+    ASSERT_TRUE(test::processEventsUntil([&] { return model.preview().has_value(); }));
+    EXPECT_EQ(model.preview()->app.name, "Beta");
+    EXPECT_FALSE(model.isPreparingPreview());
+
+    slowA->release();
+    ASSERT_TRUE(test::processEventsUntil([&] { return aReturned.load(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.preview()->app.name, "Beta");
+}
+
+TEST_F(ApplicationsViewModelTest, AConfirmationNeverActsOnAnotherApplicationsPreview) {
+    const InstalledApplication a = listedApp("Alpha", "com.example.alpha");
+    const InstalledApplication b = listedApp("Beta", "com.example.beta");
+    std::atomic<int> uninstalls = 0;
+    ApplicationsSources s = scripted({a, b});
+    s.find = [](const InstalledApplication& application, const std::vector<InstalledApplication>&,
+                const std::string&, std::stop_token) {
+        return UninstallFindings{{appsCandidate(application.url, 10)}, {}};
+    };
+    s.uninstall = [&uninstalls](const UninstallPlan&, std::shared_ptr<DeletionLogging>, std::stop_token) {
+        ++uninstalls;
+        return SafeActionCoordinator::RunResults{};
+    };
+    ApplicationsViewModel& model = make(s);
+    model.configure(history);
+    previewAndWait(model, b);
+    model.requestMove();
+    ASSERT_TRUE(model.showConfirmation());
+
+    // A's preview lands while B's confirmation is open.
+    previewAndWait(model, a);
+    model.confirmMove();
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(model.isExecuting());
+    EXPECT_FALSE(model.showConfirmation());
+    EXPECT_EQ(uninstalls.load(), 0);
+    EXPECT_EQ(model.preview()->app.name, "Alpha");
+}
+
+TEST_F(ApplicationsViewModelTest, WithoutAHistoryStoreNothingRuns) {
+    const InstalledApplication tool = listedApp("Tool", "com.example.tool");
+    std::atomic<int> uninstalls = 0;
+    ApplicationsSources s = scripted({tool}, {appsCandidate(tool.url, 10)});
+    s.uninstall = [&uninstalls](const UninstallPlan&, std::shared_ptr<DeletionLogging>, std::stop_token) {
+        ++uninstalls;
+        return SafeActionCoordinator::RunResults{};
+    };
+    ApplicationsViewModel& model = make(s);
+    previewAndWait(model, tool);
+    model.requestMove();
+    model.confirmMove();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(plainText(model.errorMessage()), "History unavailable; nothing was removed, for safety.");
+    EXPECT_FALSE(model.isExecuting());
+    EXPECT_FALSE(model.showConfirmation());
+    EXPECT_EQ(uninstalls.load(), 0);
+    EXPECT_TRUE(model.preview().has_value());
+}
+
+TEST_F(ApplicationsViewModelTest, AnApplicationStartedAfterItsPreviewStopsTheConfirmation) {
+    const InstalledApplication tool = listedApp("Tool", "com.example.tool");
+    std::atomic<int> uninstalls = 0;
+    ApplicationsSources s = scripted({tool}, {appsCandidate(tool.url, 10)});
+    s.uninstall = [&uninstalls](const UninstallPlan&, std::shared_ptr<DeletionLogging>, std::stop_token) {
+        ++uninstalls;
+        return SafeActionCoordinator::RunResults{};
+    };
+    ApplicationsViewModel& model = make(s);
+    model.configure(history);
+    previewAndWait(model, tool);
+    setRunning({"com.example.tool"});
+    sounds.played.clear();
+
+    confirmAndWait(model);
+
+    EXPECT_EQ(
+        model.quitPhase(),
+        QuitPhase::failed("Tool is still running, so nothing was removed. Quit it yourself and try again."));
+    EXPECT_EQ(uninstalls.load(), 0);
+    EXPECT_THAT(records(), IsEmpty());
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
+    EXPECT_TRUE(model.preview().has_value());
+}
+
+TEST_F(ApplicationsViewModelTest, WhileARunIsUnderWayItCannotBeConfirmedAgain) {
+    const InstalledApplication tool = listedApp("Tool", "com.example.tool");
+    auto hold = newHold();
+    std::atomic<int> uninstalls = 0;
+    ApplicationsSources s = scripted({tool}, {appsCandidate(tool.url, 10)});
+    s.uninstall = [hold, &uninstalls](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>,
+                                      std::stop_token) {
+        ++uninstalls;
+        hold->wait();
+        return SafeActionCoordinator::RunResults{
+            {appsResult(plan.candidates[0], OperationOutcome::refusedProtected("no"))}, false};
+    };
+    ApplicationsViewModel& model = make(s);
+    model.configure(history);
+    previewAndWait(model, tool);
+    model.requestMove();
+    model.confirmMove();
+    ASSERT_TRUE(model.isExecuting());
+
+    model.requestMove();
+    EXPECT_FALSE(model.showConfirmation());
+    model.confirmMove();
+    hold->release();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model.isExecuting(); }));
+
+    EXPECT_EQ(uninstalls.load(), 1);
+    EXPECT_EQ(model.results().size(), 1u);
+}
+
+// What a run's results make of the screen: a success closes the preview with the freed amount; anything
+// else keeps the preview with the results.
+TEST_F(ApplicationsViewModelTest, OnlyARunThatTrashedTheBundleAndRefusedNothingSucceeds) {
+    const InstalledApplication tool = listedApp("Tool", "com.example.tool", false, home + "/Applications");
+    const Candidate bundle = appsCandidate(tool.url, 3'000'000);
+    const Candidate cache = appsCandidate(home + "/Library/Caches/com.example.tool", 2'000'000);
+    const Candidate unknownBundle = appsCandidate(tool.url, std::nullopt);
+    using O = OperationOutcome;
+    struct Case {
+        const char* name;
+        std::vector<OperationResult> results;
+        bool historyFailed;
+        std::optional<std::string> success;  // the message, freed amount included
+        std::optional<std::string> error;
+    };
+    const std::string threeMB = formatByteCount(3'000'000);
+    const std::string fiveMB = formatByteCount(5'000'000);
+    const Case cases[] = {
+        {"everything trashed",
+         {appsResult(bundle, O::trashed()), appsResult(cache, O::trashed())},
+         false,
+         "Tool moved to the Trash — " + fiveMB + " freed.",
+         std::nullopt},
+        {"a leftover already gone",
+         {appsResult(bundle, O::trashed()), appsResult(cache, O::skippedMissing())},
+         false,
+         "Tool moved to the Trash — " + threeMB + " freed.",
+         std::nullopt},
+        {"sizes unknown",
+         {appsResult(unknownBundle, O::trashed())},
+         false,
+         "Tool moved to the Trash — " + formatByteCount(0) + " freed.",
+         std::nullopt},
+        {"the bundle already gone",
+         {appsResult(bundle, O::skippedMissing()), appsResult(cache, O::trashed())},
+         false,
+         std::nullopt,
+         std::nullopt},
+        {"a leftover refused",
+         {appsResult(bundle, O::trashed()), appsResult(cache, O::refusedProtected("no"))},
+         false,
+         std::nullopt,
+         std::nullopt},
+        {"a leftover failed",
+         {appsResult(bundle, O::trashed()), appsResult(cache, O::failed("busy"))},
+         false,
+         std::nullopt,
+         std::nullopt},
+        {"nothing handled", {}, false, std::nullopt, std::nullopt},
+        {"the history stopped the run",
+         {appsResult(bundle, O::trashed())},
+         true,
+         std::nullopt,
+         "The history could not be written, so Novra stopped; the remaining items were left in place."},
+    };
+    for (const Case& c : cases) {
+        ApplicationsSources s = scripted({tool}, {bundle, cache});
+        s.uninstall = [c](const UninstallPlan&, std::shared_ptr<DeletionLogging>, std::stop_token) {
+            return SafeActionCoordinator::RunResults{c.results, c.historyFailed};
+        };
+        preferences->remove(RequestsReviewAfterSuccess::kSuccessCountKey);
+        ApplicationsViewModel& model = make(s);
+        model.configure(history);
+        previewAndWait(model, tool);
+        sounds.played.clear();
+
+        confirmAndWait(model);
+        ASSERT_TRUE(test::processEventsUntil([&] { return !model.isScanning(); }));
+
+        const bool succeeded = c.success.has_value();
+        EXPECT_EQ(plainText(model.successMessage()), c.success.value_or("<none>")) << c.name;
+        EXPECT_EQ(plainText(model.errorMessage()), c.error.value_or("<none>")) << c.name;
+        EXPECT_EQ(model.preview().has_value(), !succeeded) << c.name;
+        EXPECT_EQ(model.results().size(), succeeded ? 0u : c.results.size()) << c.name;
+        ASSERT_FALSE(sounds.played.empty()) << c.name;
+        EXPECT_EQ(sounds.played.front(), succeeded ? SystemSound::glass : SystemSound::basso) << c.name;
+        EXPECT_EQ(preferences->integerValue(RequestsReviewAfterSuccess::kSuccessCountKey).value_or(0),
+                  succeeded ? 1 : 0)
+            << c.name;
+        // A success lists again (Tink, then Pop).
+        EXPECT_EQ(sounds.played.size(), succeeded ? 3u : 1u) << c.name;
+    }
+}
+
+class ApplicationsFixtureHomeTest : public ApplicationsViewModelTest {
+protected:
+    void SetUp() override {
+        ApplicationsViewModelTest::SetUp();
+        bundle = test::makeAppBundle(
+            tree, "Applications/Tool.app",
+            {.identifier = "com.example.tool", .displayName = "Tool", .shortVersion = "1.0"});
+        tree.file("Applications/Tool.app/Contents/Resources/data", {.size = 40'000});
+        cache = tree.file("Library/Caches/com.example.tool/cache.db", {.size = 8000});
+        preferencesFile = tree.file("Library/Preferences/com.example.tool.plist", {.size = 300});
+    }
+
+    InstalledApplication listedTool(ApplicationsViewModel& model) {
+        listAndWait(model);
+        for (const InstalledApplication& application : model.applications()) {
+            if (application.name == "Tool") return application;
+        }
+        ADD_FAILURE() << "Tool is not listed";
+        return {};
+    }
+
+    std::string bundle;
+    std::string cache;
+    std::string preferencesFile;
+};
+
+TEST_F(ApplicationsFixtureHomeTest, UninstallsTheBundleAndItsLeftoversInOneHistorySession) {
+    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
+    ApplicationsViewModel& model = make();
+    model.configure(history);
+    const InstalledApplication tool = listedTool(model);
+    previewAndWait(model, tool);
+    std::set<std::string> previewed;
+    for (const Candidate& candidate : model.preview()->candidatesToRemove()) previewed.insert(candidate.path);
+    EXPECT_EQ(previewed,
+              (std::set<std::string>{bundle, home + "/Library/Caches/com.example.tool", preferencesFile}));
+
+    confirmAndWait(model);
+
+    EXPECT_THAT(plainText(model.successMessage()), ::testing::StartsWith("Tool moved to the Trash — "));
+    EXPECT_FALSE(model.preview().has_value());
+    EXPECT_FALSE(std::filesystem::exists(bundle));
+    EXPECT_FALSE(std::filesystem::exists(preferencesFile));
+    EXPECT_THAT(trashNames(),
+                ::testing::UnorderedElementsAre("Tool.app", "com.example.tool", "com.example.tool.plist"));
+    std::set<std::string> recorded;
+    std::set<Uuid> sessions;
+    for (const ActivityRecordSnapshot& record : records()) {
+        if (record.outcome != "trashed") continue;
+        recorded.insert(record.path);
+        sessions.insert(record.sessionID);
+    }
+    EXPECT_EQ(recorded, previewed);
+    EXPECT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(runEnds.count(), 1);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model.isScanning(); }));
+    EXPECT_THAT(model.applications(), IsEmpty());
+}
+
+TEST_F(ApplicationsFixtureHomeTest, AProgramRunningFromTheBundleBlocksTheMove) {
+    // An identifier of this process alone: tests running beside this one never see it run.
+    const std::string identifier = "com.example.sleeper.p" + std::to_string(::getpid());
+    const std::string sleeper = test::makeAppBundle(tree, "Applications/Sleeper.app",
+                                                    {.identifier = identifier, .displayName = "Sleeper"});
+    const std::string executable = sleeper + "/Contents/MacOS/sleeper";
+    std::filesystem::create_directories(sleeper + "/Contents/MacOS");
+    std::filesystem::copy_file("/bin/sleep", executable);
+    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+    char* argv[] = {const_cast<char*>(executable.c_str()), const_cast<char*>("30"), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, environ), 0);
+    ApplicationsViewModel& model = make();
+    model.configure(history);
+
+    listAndWait(model);
+    const auto listed =
+        std::find_if(model.applications().begin(), model.applications().end(),
+                     [](const InstalledApplication& application) { return application.name == "Sleeper"; });
+    ASSERT_NE(listed, model.applications().end());
+    previewAndWait(model, *listed);
+    model.requestMove();
+
+    EXPECT_TRUE(model.preview()->isRunning);
+    EXPECT_EQ(plainText(model.moveBlockedReason()),
+              "Quit this app and reopen the preview before moving it to the Trash.");
+    EXPECT_FALSE(model.showConfirmation());
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    // Quitting does not lift the block until the preview is prepared again.
+    model.requestMove();
+    EXPECT_FALSE(model.showConfirmation());
+    previewAndWait(model, model.preview()->app);
+    model.requestMove();
+    EXPECT_TRUE(model.showConfirmation());
+    EXPECT_TRUE(std::filesystem::exists(sleeper));
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,70 @@
+#pragma once
+// The words of the Apps screen and its uninstall preview that depend on the model's values: titles,
+// summaries, the outcome of each item and the heading of a run's results. Pure: they read only their
+// arguments and the interface-language lookup.
+
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/core/language/app_language.h"
+#include "app/core/model/operation_outcome.h"
+#include "app/features/apps/model/uninstall_preview.h"
+
+namespace novra {
+
+// The move button's and the confirmation's move action's title: for a running application "Quit and Move
+// to Trash", followed by the items and size in parentheses when there is something to remove; otherwise
+// moveToTrashTitle of what the preview would remove.
+QString moveButtonTitle(const UninstallPreview& preview, AppLanguage language);
+
+// The header's detail: "3 items will be moved to the Trash", the bundle identifier and "Version 2.1",
+// those present, joined with " · ".
+QString previewSubtitle(const UninstallPreview& preview, AppLanguage language);
+
+// The bottom bar's summary: "3 items · 2 MB".
+QString previewSummary(const UninstallPreview& preview, AppLanguage language);
+
+// "Move 3 items to the Trash?" and the confirmation's message.
+QString confirmationTitle(const UninstallPreview& preview, AppLanguage language);
+QString confirmationMessage(const UninstallPreview& preview);
+
+// The inventory header's detail line: the protected count and the matches of a search, joined with
+// " · ", or the read-only reminder when there is neither.
+QString inventorySummary(std::int64_t protectedCount, bool searching, std::int64_t matchCount);
+
+// A result's outcome line: "Refused: …", "Failed: …", "No longer existed when removal ran."; empty for
+// an item that went.
+QString outcomeText(const OperationOutcome& outcome);
+
+// The heading of the results of a run that was not a complete success, and the results listed under it.
+struct UninstallResultsHeading {
+    enum class Tone { success, warning };
+    QString text;
+    Tone tone = Tone::success;
+    // Refused, failed and missing items, in order.
+    std::vector<OperationResult> leftovers;
+};
+
+// "2 of 3 items removed. The rest is listed below." while something was left; "<name> itself was not
+// moved to the Trash." when every listed item went but the bundle (at `bundlePath`) was not among them;
+// "Done — everything went to the Trash." otherwise.
+UninstallResultsHeading resultsHeading(const std::vector<OperationResult>& results,
+                                       const std::string& bundlePath, const std::string& applicationName);
+
+// Whether the application's bundle went to the Trash: some result for `bundlePath` (compared
+// standardised) was trashed.
+bool bundleWasTrashed(const std::vector<OperationResult>& results, const std::string& bundlePath);
+
+// A run is a complete uninstall when it handled something, the bundle went to the Trash, and nothing was
+// refused or failed (items that no longer existed do not count against it).
+bool isCompleteUninstall(const std::vector<OperationResult>& results, const std::string& bundlePath);
+
+// The known sizes of the trashed items.
+std::int64_t trashedBytes(const std::vector<OperationResult>& results);
+
+// "Tool moved to the Trash — 3 MB freed."
+QString uninstallSuccessMessage(const std::string& applicationName, std::int64_t freedBytes);
+
+}  // namespace novra

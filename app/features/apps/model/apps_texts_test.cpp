@@ -1,0 +1,190 @@
+// The Apps screen's words that depend on the model's values: the move button, the preview's subtitle,
+// the inventory summary and the heading of an uninstall's results.
+
+#include "app/features/apps/model/apps_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
+#include "app/core/language/localized.h"
+
+namespace novra {
+namespace {
+
+class AppsTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+        applyLanguageBundle(AppLanguage::en);
+    }
+    void TearDown() override { setMainResourceDirectoryForTesting(std::nullopt); }
+};
+
+Candidate appsTextCandidate(const std::string& path, std::optional<std::int64_t> size,
+                            std::optional<std::string> protection = std::nullopt) {
+    return Candidate{.id = Uuid::random(),
+                     .path = path,
+                     .sizeInBytes = size,
+                     .category = CleanCategoryID{"applications.uninstall"},
+                     .reason = "Selected app bundle",
+                     .risk = RiskLevel::low,
+                     .isRebuildable = false,
+                     .requiresAdmin = false,
+                     .removalMode = RemovalMode::trash,
+                     .protectionReason = std::move(protection),
+                     .identity = std::nullopt};
+}
+
+UninstallPreview toolPreview(std::vector<Candidate> candidates, bool running,
+                             std::optional<std::string> version = "2.1") {
+    return UninstallPreview{.app = {.url = "/home/u/Applications/Tool.app",
+                                    .name = "Tool",
+                                    .bundleID = "com.example.tool",
+                                    .version = std::move(version)},
+                            .candidates = std::move(candidates),
+                            .isRunning = running,
+                            .systemExtensionIDs = {}};
+}
+
+std::string appsPlain(const QString& text) { return withoutIsolationMarks(text.toStdString()); }
+
+TEST_F(AppsTextsTest, MoveButtonTitleCountsOnlyWhatWouldBeRemoved) {
+    const std::string twoMB = formatByteCount(2'000'000);
+    const std::vector<Candidate> some{appsTextCandidate("/a/Tool.app", 1'500'000),
+                                      appsTextCandidate("/a/cache", 500'000),
+                                      appsTextCandidate("/a/unknown", std::nullopt),
+                                      appsTextCandidate("/a/shared", 9'000'000, "Shared with Other")};
+    const std::vector<Candidate> onlyProtected{appsTextCandidate("/a/shared", 9'000'000, "Shared")};
+    struct Case {
+        const char* name;
+        UninstallPreview preview;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"idle with items", toolPreview(some, false), "Move to Trash (3 items, " + twoMB + ")"},
+        {"idle with nothing", toolPreview(onlyProtected, false), "Move to Trash"},
+        {"running with items", toolPreview(some, true), "Quit and Move to Trash (3 items, " + twoMB + ")"},
+        {"running with nothing", toolPreview(onlyProtected, true), "Quit and Move to Trash"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(appsPlain(moveButtonTitle(c.preview, AppLanguage::en)), c.title) << c.name;
+    }
+}
+
+TEST_F(AppsTextsTest, SubtitleJoinsTheCountTheIdentifierAndTheVersionThatExist) {
+    const std::vector<Candidate> one{appsTextCandidate("/a/Tool.app", 10)};
+    EXPECT_EQ(appsPlain(previewSubtitle(toolPreview(one, false), AppLanguage::en)),
+              "1 item will be moved to the Trash · com.example.tool · Version 2.1");
+    UninstallPreview bare = toolPreview({}, false, std::nullopt);
+    bare.app.bundleID.reset();
+    EXPECT_EQ(appsPlain(previewSubtitle(bare, AppLanguage::en)), "0 items will be moved to the Trash");
+}
+
+TEST_F(AppsTextsTest, InventorySummaryNamesProtectedAppsAndMatches) {
+    struct Case {
+        std::int64_t protectedCount;
+        bool searching;
+        std::int64_t matches;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {0, false, 5, "Read-only listing — removal always goes through a preview."},
+        {2, false, 5, "2 protected"},
+        {2, true, 1, "2 protected · 1 match the search"},
+        {0, true, 0, "0 match the search"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(inventorySummary(c.protectedCount, c.searching, c.matches).toStdString(), c.summary)
+            << c.protectedCount << " " << c.searching;
+    }
+}
+
+OperationResult appsHandled(const std::string& path, OperationOutcome outcome,
+                            std::optional<std::int64_t> size = 100) {
+    return OperationResult{
+        .candidate = appsTextCandidate(path, size), .outcome = std::move(outcome), .finishedAt = {}};
+}
+
+TEST_F(AppsTextsTest, ResultsHeadingSaysWhatWasLeftAndWhetherTheBundleWent) {
+    const std::string bundle = "/home/u/Applications/Tool.app";
+    struct Case {
+        const char* name;
+        std::vector<OperationResult> results;
+        std::string heading;
+        UninstallResultsHeading::Tone tone;
+        std::size_t rows;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"one refused",
+         {appsHandled(bundle, OperationOutcome::trashed()), appsHandled("/c", OperationOutcome::trashed()),
+          appsHandled("/p", OperationOutcome::refusedProtected("Protegido"))},
+         "2 of 3 items removed. The rest is listed below.",
+         UninstallResultsHeading::Tone::warning,
+         1,
+         false},
+        {"refused as a whole",
+         {appsHandled(bundle, OperationOutcome::refusedProtected("x")),
+          appsHandled("/c", OperationOutcome::refusedProtected("x"))},
+         "0 of 2 items removed. The rest is listed below.",
+         UninstallResultsHeading::Tone::warning,
+         2,
+         false},
+        {"a leftover gone before the run",
+         {appsHandled(bundle, OperationOutcome::trashed()),
+          appsHandled("/c", OperationOutcome::skippedMissing())},
+         "1 of 2 items removed. The rest is listed below.",
+         UninstallResultsHeading::Tone::warning,
+         1,
+         true},
+        {"everything listed went but not the bundle",
+         {appsHandled("/c", OperationOutcome::trashed()), appsHandled("/d", OperationOutcome::trashed())},
+         "Tool itself was not moved to the Trash.",
+         UninstallResultsHeading::Tone::warning,
+         0,
+         false},
+        {"everything went",
+         {appsHandled(bundle + "/", OperationOutcome::trashed()),
+          appsHandled("/c", OperationOutcome::trashed())},
+         "Done — everything went to the Trash.",
+         UninstallResultsHeading::Tone::success,
+         0,
+         true},
+        {"nothing handled",
+         {},
+         "Tool itself was not moved to the Trash.",
+         UninstallResultsHeading::Tone::warning,
+         0,
+         false},
+    };
+    for (const Case& c : cases) {
+        const UninstallResultsHeading heading = resultsHeading(c.results, bundle, "Tool");
+        EXPECT_EQ(heading.text.toStdString(), c.heading) << c.name;
+        EXPECT_EQ(heading.tone, c.tone) << c.name;
+        EXPECT_EQ(heading.leftovers.size(), c.rows) << c.name;
+        EXPECT_EQ(isCompleteUninstall(c.results, bundle), c.complete) << c.name;
+    }
+}
+
+TEST_F(AppsTextsTest, OutcomeLinesAndTheFreedAmount) {
+    EXPECT_EQ(outcomeText(OperationOutcome::refusedProtected("Item protegido")).toStdString(),
+              "Refused: Item protegido");
+    EXPECT_EQ(outcomeText(OperationOutcome::failed("Permission denied")).toStdString(),
+              "Failed: Permission denied");
+    EXPECT_EQ(outcomeText(OperationOutcome::skippedMissing()).toStdString(),
+              "No longer existed when removal ran.");
+    EXPECT_TRUE(outcomeText(OperationOutcome::trashed()).isEmpty());
+
+    const std::vector<OperationResult> results{appsHandled("/a", OperationOutcome::trashed(), 300),
+                                               appsHandled("/b", OperationOutcome::trashed(), std::nullopt),
+                                               appsHandled("/c", OperationOutcome::skippedMissing(), 5000)};
+    EXPECT_EQ(trashedBytes(results), 300);
+    EXPECT_EQ(appsPlain(uninstallSuccessMessage("Tool", 0)),
+              "Tool moved to the Trash — " + formatByteCount(0) + " freed.");
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,352 @@
+#include "app/features/apps/uninstall_preview_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/localization_manager.h"
+#include "app/features/apps/application_icons.h"
+#include "app/features/apps/application_rows.h"
+#include "app/features/apps/model/applications_view_model.h"
+#include "app/features/apps/model/apps_texts.h"
+#include "app/features/clean/hidden_protected_summary.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_metric.h"
+#include "app/ui/design/notice.h"
+#include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+
+namespace {
+
+constexpr int kSheetIconSize = 56;
+
+// The application's icon clipped to its rounded square.
+QPixmap appsRoundedIcon(const QIcon& icon, int size, qreal devicePixelRatio) {
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, size, size), 0.22 * size, 0.22 * size);
+    painter.setClipPath(clip);
+    icon.paint(&painter, QRect(0, 0, size, size));
+    return pixmap;
+}
+
+// A card of the sheet: radius 20, padding 16, its content in one row.
+GlassCard* appsSheetCard(QHBoxLayout*& row, bool warningEdge) {
+    auto* card = new GlassCard(20, 16);
+    if (warningEdge) card->setEdgeTint(PaletteColor::warning, 0.55);
+    row = new QHBoxLayout;
+    row->setSpacing(10);
+    card->contentLayout()->addLayout(row);
+    return card;
+}
+
+bool sameAppsResults(const std::vector<OperationResult>& a, const std::vector<OperationResult>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const OperationResult& x, const OperationResult& y) {
+                          return x.candidate.id == y.candidate.id && x.outcome == y.outcome;
+                      });
+}
+
+}  // namespace
+
+UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const LocalizationManager& loc,
+                                             QWidget* parent)
+    : QDialog(parent), model_(model), loc_(loc), confirmation_([this] { return makeConfirmation(); }) {
+    setObjectName(QStringLiteral("apps.preview"));
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(kMinimumSize);
+    setMaximumSize(kMaximumSize);
+    resize(kIdealSize);
+    setLayoutDirection(loc.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    setAutoFillBackground(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 24);
+    column->setSpacing(12);
+
+    // The toolbar: Close at the leading edge, where a sheet's cancellation sits.
+    auto* toolbar = new QHBoxLayout;
+    close_ = borderedButton(localizedText("Close"), QStringLiteral("apps.preview.close"));
+    connect(close_, &QPushButton::clicked, this, [this] { model_.closePreview(); });
+    toolbar->addWidget(close_);
+    toolbar->addStretch(1);
+    column->addLayout(toolbar);
+
+    // The header: the icon beside what would go to the Trash.
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(4, 0, 4, 0);
+    header->setSpacing(16);
+    icon_ = new QLabel;
+    icon_->setFixedSize(kSheetIconSize, kSheetIconSize);
+    header->addWidget(icon_, 0, Qt::AlignVCenter);
+    header_ = new ByteHeroMetric(0, QString());
+    header_->setObjectName(QStringLiteral("apps.preview.header"));
+    header->addWidget(header_, 1);
+    column->addLayout(header);
+
+    QHBoxLayout* row = nullptr;
+    running_ = appsSheetCard(row, true);
+    running_->setObjectName(QStringLiteral("apps.preview.running"));
+    runningSymbol_ =
+        new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 20, PaletteColor::warning);
+    row->addWidget(runningSymbol_, 0, Qt::AlignTop);
+    auto* runningTexts = new QVBoxLayout;
+    runningTexts->setSpacing(3);
+    runningTitle_ = new TextLabel(
+        QString(),
+        {.style = TextStyle::callout, .weight = QFont::Medium, .tint = PaletteColor::warning, .wrap = true});
+    runningNote_ = new TextLabel(localizedText("Nothing is removed while the app is still running."),
+                                 {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true});
+    runningTexts->addWidget(runningTitle_);
+    runningTexts->addWidget(runningNote_);
+    row->addLayout(runningTexts, 1);
+    column->addWidget(running_);
+
+    quitCard_ = appsSheetCard(row, false);
+    quitCard_->setObjectName(QStringLiteral("apps.preview.quit"));
+    quitSpinner_ = new NovraSpinner(16, 2);
+    quitSymbol_ = new SymbolLabel(QStringLiteral("xmark.octagon.fill"), 16, PaletteColor::danger);
+    quitText_ =
+        new TextLabel(QString(), {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
+    row->addWidget(quitSpinner_, 0, Qt::AlignVCenter);
+    row->addWidget(quitSymbol_, 0, Qt::AlignVCenter);
+    row->addWidget(quitText_, 1);
+    column->addWidget(quitCard_);
+
+    extensions_ = appsSheetCard(row, true);
+    extensions_->setObjectName(QStringLiteral("apps.preview.extensions"));
+    row->addWidget(new SymbolLabel(QStringLiteral("puzzlepiece.extension.fill"), 20, PaletteColor::warning),
+                   0, Qt::AlignTop);
+    extensionLines_ = new QVBoxLayout;
+    extensionLines_->setSpacing(5);
+    extensionLines_->addWidget(new TextLabel(
+        localizedText(
+            "This app installs system extensions. They are NOT removed along with it — disable them in "
+            "Settings ▸ General ▸ Login Items & Extensions."),
+        {.style = TextStyle::callout, .weight = QFont::Medium, .tint = PaletteColor::warning, .wrap = true}));
+    row->addLayout(extensionLines_, 1);
+    column->addWidget(extensions_);
+
+    candidates_ = new PreviewCandidateModel(this);
+    list_ = new QListView;
+    list_->setObjectName(QStringLiteral("apps.preview.list"));
+    list_->setModel(candidates_);
+    list_->setItemDelegate(new AppsRowDelegate(AppsRowDelegate::Kind::candidate, list_));
+    list_->setUniformItemSizes(true);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setAutoFillBackground(false);
+    list_->setAccessibleName(localizedText("Preview Uninstall"));
+    column->addWidget(glassCard(list_, 20, 0), 1);
+
+    protectedSummary_ = new HiddenProtectedSummary(loc, 0);
+    protectedSummary_->setObjectName(QStringLiteral("apps.preview.protected"));
+    column->addWidget(protectedSummary_, 0, Qt::AlignHCenter);
+
+    results_ = new GlassCard(20, 16);
+    results_->setObjectName(QStringLiteral("apps.preview.results"));
+    results_->contentLayout()->setSpacing(6);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(6);
+    resultsSymbol_ = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 16, PaletteColor::success);
+    resultsHeading_ =
+        new TextLabel(QString(), {.style = TextStyle::callout, .weight = QFont::Medium, .wrap = true});
+    heading->addWidget(resultsSymbol_, 0, Qt::AlignTop);
+    heading->addWidget(resultsHeading_, 1);
+    results_->contentLayout()->addLayout(heading);
+    resultRows_ = new QVBoxLayout;
+    resultRows_->setSpacing(6);
+    results_->contentLayout()->addLayout(resultRows_);
+    column->addWidget(results_);
+
+    NoticeLook errorLook = NoticeLook::warning();
+    errorLook.radius = 20;
+    errorLook.padding = 16;
+    error_ = new InlineNotice(errorLook);
+    error_->setObjectName(QStringLiteral("apps.preview.error"));
+    column->addWidget(error_);
+
+    // The bottom bar: the run's spinner, what would go, and the move button.
+    auto* bar = appsSheetCard(row, false);
+    row->setSpacing(12);
+    runSpinner_ = new NovraSpinner(28, 3);
+    row->addWidget(runSpinner_, 0, Qt::AlignVCenter);
+    auto* barTexts = new QVBoxLayout;
+    barTexts->setSpacing(2);
+    summary_ = new TextLabel(QString(), {.style = TextStyle::body, .weight = QFont::Medium, .wrap = true});
+    summary_->setObjectName(QStringLiteral("apps.preview.summary"));
+    barTexts->addWidget(summary_);
+    auto* note = new QHBoxLayout;
+    note->setSpacing(4);
+    note->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"), 11, PaletteColor::neutral));
+    note->addWidget(new TextLabel(localizedText("Goes to the Trash — you can put it back"),
+                                  {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
+                    1);
+    barTexts->addLayout(note);
+    row->addLayout(barTexts, 1);
+    row->addSpacing(8);
+    move_ = new GradientButtonStyle(QString());
+    move_->setObjectName(QStringLiteral("apps.preview.moveToTrash"));
+    move_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(move_, &QPushButton::clicked, this, [this] { model_.requestMove(); });
+    row->addWidget(move_, 0, Qt::AlignVCenter);
+    column->addWidget(bar);
+
+    connect(&model_, &ApplicationsViewModel::changed, this, &UninstallPreviewSheet::refresh);
+    refresh();
+}
+
+void UninstallPreviewSheet::refresh() {
+    const auto& preview = model_.preview();
+    if (preview && preview_ != *preview) showPreview(*preview);
+    showRunState();
+    showQuitPhase();
+    showResults();
+    error_->setNotice(model_.errorMessage());
+    confirmation_.setShown(model_.showConfirmation());
+}
+
+void UninstallPreviewSheet::showPreview(const UninstallPreview& preview) {
+    preview_ = preview;
+    const AppLanguage language = loc_.effectiveLanguage();
+    const QString name = QString::fromStdString(preview.app.name);
+    setWindowTitle(name);
+    icon_->setPixmap(appsRoundedIcon(applicationIcon(preview.app.url), kSheetIconSize, devicePixelRatioF()));
+    header_->setBytes(preview.totalBytesToRemove());
+    header_->setCaption(name);
+    header_->setDetail(previewSubtitle(preview, language));
+    header_->setAccessibleName(name);
+    header_->setAccessibleDescription(localizedText(
+        "%@, %@",
+        {formatByteCount(preview.totalBytesToRemove()), previewSubtitle(preview, language).toStdString()}));
+
+    running_->setVisible(preview.isRunning);
+    extensions_->setVisible(!preview.systemExtensionIDs.empty());
+    while (extensionLines_->count() > 1) {
+        QLayoutItem* item = extensionLines_->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
+    for (const std::string& identifier : preview.systemExtensionIDs) {
+        auto* line = new TextLabel(QChar(0x200E) + QString::fromStdString(identifier),
+                                   {.style = TextStyle::caption2, .tone = TextTone::secondary});
+        QFont mono = line->font();
+        mono.setStyleHint(QFont::Monospace);
+        mono.setFamily(QStringLiteral("monospace"));
+        line->setFont(mono);
+        extensionLines_->addWidget(line);
+    }
+    candidates_->setCandidates(preview.candidatesToRemove());
+    const std::int64_t hidden = preview.protectedCandidateCount();
+    protectedSummary_->setCount(hidden);
+    protectedSummary_->setVisible(hidden >= 1);
+    summary_->setText(previewSummary(preview, language));
+    move_->setText(moveButtonTitle(preview, language));
+    // The button keeps its whole title; the summary beside it wraps first.
+    move_->setFixedWidth(std::min(move_->sizeHint().width(), kMaximumSize.width() - 160));
+}
+
+void UninstallPreviewSheet::showRunState() {
+    const std::optional<QString> blocked = model_.moveBlockedReason();
+    runningSymbol_->setSymbol(
+        blocked ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("power.circle.fill"),
+        PaletteColor::warning);
+    runningTitle_->setText(blocked.value_or(
+        localizedText("Quit this app and reopen the preview before moving it to the Trash.")));
+    runningNote_->setVisible(!blocked);
+    runSpinner_->setVisible(model_.isExecuting());
+    move_->setEnabled(!preview_.candidatesToRemove().empty() && !model_.isExecuting() && !blocked);
+}
+
+void UninstallPreviewSheet::showQuitPhase() {
+    const QuitPhase& phase = model_.quitPhase();
+    quitCard_->setVisible(phase.kind != QuitPhase::Kind::idle);
+    const bool failed = phase.kind == QuitPhase::Kind::failed;
+    quitSpinner_->setVisible(!failed);
+    quitSymbol_->setVisible(failed);
+    switch (phase.kind) {
+        case QuitPhase::Kind::idle:
+            break;
+        case QuitPhase::Kind::asking:
+            quitText_->setText(localizedText("Asking the app to quit…"));
+            break;
+        case QuitPhase::Kind::forcing:
+            quitText_->setText(localizedText("It didn’t respond — forcing it to quit…"));
+            break;
+        case QuitPhase::Kind::failed:
+            quitText_->setText(phase.message);
+            break;
+    }
+    quitText_->setTint(failed ? std::optional<Tint>(PaletteColor::danger) : std::nullopt);
+    if (!failed) quitText_->setTone(TextTone::secondary);
+}
+
+void UninstallPreviewSheet::showResults() {
+    const std::vector<OperationResult>& results = model_.results();
+    results_->setVisible(!results.empty());
+    if (shownResults_ && sameAppsResults(*shownResults_, results)) return;
+    shownResults_ = results;
+    while (QLayoutItem* item = resultRows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (results.empty()) return;
+    const UninstallResultsHeading heading =
+        novra::resultsHeading(results, preview_.app.url, preview_.app.name);
+    const bool warning = heading.tone == UninstallResultsHeading::Tone::warning;
+    const PaletteColor tint = warning ? PaletteColor::warning : PaletteColor::success;
+    resultsSymbol_->setSymbol(
+        warning ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"),
+        tint);
+    resultsHeading_->setText(heading.text);
+    resultsHeading_->setTint(tint);
+    for (const OperationResult& result : heading.leftovers) {
+        auto* item = new QWidget;
+        auto* lines = new QVBoxLayout(item);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(1);
+        lines->addWidget(new TextLabel(QString::fromStdString(fs::lastPathComponent(result.candidate.path)),
+                                       {.style = TextStyle::caption, .weight = QFont::Medium}));
+        lines->addWidget(
+            new TextLabel(outcomeText(result.outcome),
+                          {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}));
+        auto* path = new TextLabel(QChar(0x200E) + QString::fromStdString(result.candidate.path),
+                                   {.style = TextStyle::caption2, .tone = TextTone::tertiary});
+        path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        lines->addWidget(path);
+        resultRows_->addWidget(item);
+    }
+}
+
+DestructiveConfirmationSheet* UninstallPreviewSheet::makeConfirmation() {
+    const AppLanguage language = loc_.effectiveLanguage();
+    auto* sheet = new DestructiveConfirmationSheet(
+        confirmationTitle(preview_, language), confirmationMessage(preview_),
+        moveButtonTitle(preview_, language), QStringLiteral("apps.confirmMove"),
+        [this] { model_.confirmMove(); }, [this] { model_.cancelConfirmation(); }, this);
+    sheet->setObjectName(QStringLiteral("apps.confirmation"));
+    sheet->setWindowTitle(localizedText("Move to Trash"));
+    return sheet;
+}
+
+void UninstallPreviewSheet::reject() { model_.dismissPreview(); }
+
+}  // namespace novra

@@ -1,0 +1,183 @@
+#!/usr/bin/python3
+"""Drives the Apps screen of the real novra through the accessibility bus on a fixture home: selects
+"nav.applications", clicks the row "apps.row.Tool" where it shows, presses "apps.preview.moveToTrash" in
+the preview sheet and confirms with "apps.confirmMove", then checks from outside that the bundle and its
+leftovers are in the home's Trash (restorable by trash-list's reckoning), that the other application
+stayed, and that the history holds one record for each moved item under one session.
+
+Usage: apps_accessibility.py NOVRA_BINARY
+Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
+
+import os
+import sqlite3
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from novra_session import (  # noqa: E402
+    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
+
+PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
+
+INFO_PLIST = """<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>CFBundleIdentifier</key><string>{identifier}</string>
+<key>CFBundleName</key><string>{name}</string>
+<key>CFBundleShortVersionString</key><string>1.0</string>
+</dict></plist>
+"""
+
+
+def write_file(path, content):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as stream:
+        stream.write(content)
+
+
+def app_bundle(folder, name, identifier):
+    bundle = os.path.join(folder, name + ".app")
+    write_file(os.path.join(bundle, "Contents", "Info.plist"),
+               INFO_PLIST.format(identifier=identifier, name=name).encode())
+    write_file(os.path.join(bundle, "Contents", "Resources", "data.bin"), b"x" * 50_000)
+    return bundle
+
+
+def fixture_home(home):
+    """Tool with a cache folder and a preference file, and an Other app that stays."""
+    applications = os.path.join(home, "Applications")
+    items = {
+        "moved": [app_bundle(applications, "Tool", "com.example.tool"),
+                  os.path.join(home, "Library", "Caches", "com.example.tool"),
+                  os.path.join(home, "Library", "Preferences", "com.example.tool.plist")],
+        "kept": app_bundle(applications, "Other", "com.example.other"),
+    }
+    write_file(os.path.join(items["moved"][1], "cache.db"), b"c" * 20_000)
+    write_file(items["moved"][2], b"p" * 300)
+    return items
+
+
+def trash_listed(session):
+    run = subprocess.run(["trash-list"], capture_output=True, env=dict(session.env), timeout=30)
+    if run.returncode != 0:
+        raise SessionError("trash-list failed: " + run.stderr.decode(errors="replace"))
+    # "YYYY-MM-DD hh:mm:ss <original path>"
+    return {line[20:] for line in run.stdout.decode().splitlines() if len(line) > 20}
+
+
+def history_records(session):
+    path = os.path.join(session.env["XDG_DATA_HOME"], "novra", "history.sqlite3")
+    if not os.path.exists(path):
+        return []
+    with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as connection:
+        return connection.execute(
+            "SELECT path, outcome, sessionID FROM activity_record WHERE outcome = 'trashed'").fetchall()
+
+
+class Driver(AccessibilityDriver):
+    """The shared driver, plus selecting a sidebar row and clicking a painted list row."""
+
+    def select_row(self, frame, identifier):
+        row = self.find(frame, identifier)
+        if row is None:
+            raise SessionError(f"no row with the identifier {identifier}")
+        if not self.has(frame, self.pyatspi.STATE_ACTIVE):
+            raise SessionError("the main window is not active")
+        table = row.parent.queryTable()
+        if not table.addRowSelection(table.getRowAtIndex(row.getIndexInParent())):
+            raise SessionError(f"the row {identifier} could not be selected")
+        return row
+
+    def click(self, session, control, identifier):
+        """Clicks the middle of a control that shows, as a person with a mouse does."""
+        if not self.has(control, self.pyatspi.STATE_SHOWING):
+            raise SessionError(f"{identifier} is not showing")
+        x, y, width, height = control.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        if width <= 0 or height <= 0:
+            raise SessionError(f"{identifier} has no area on screen")
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
+                        "click", "1"], env=dict(session.env), check=True, timeout=30)
+
+    def in_active_window(self, application, identifier):
+        for index in range(application.childCount):
+            window = application.getChildAtIndex(index)
+            if window is None or not self.has(window, self.pyatspi.STATE_ACTIVE):
+                continue
+            control = self.find(window, identifier)
+            if control is not None and self.has(control, self.pyatspi.STATE_SHOWING) \
+                    and self.has(control, self.pyatspi.STATE_SENSITIVE):
+                return control
+        return None
+
+
+def main():
+    novra, status = preflight(__doc__, ("dbus-daemon", "trash-list", "xdotool"))
+    if status is not None:
+        return status
+
+    with NovraSession(novra, PREFERENCES) as session:
+        items = fixture_home(session.env["HOME"])
+        pyatspi = load_pyatspi(session)
+        if pyatspi is None:
+            return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
+        driver = Driver(pyatspi)
+
+        first = session.start_novra("UITestMode")
+        try:
+            application, frame = active_main_frame(driver, pyatspi)
+            driver.select_row(frame, "nav.applications")
+            wait_until(lambda: driver.find(frame, "page.apps"), 30, what="the Apps page")
+
+            def tool_row():
+                row = driver.find(frame, "apps.row.Tool")
+                return row if row is not None and driver.has(row, pyatspi.STATE_SHOWING) else None
+            row = wait_until(tool_row, 60, what="the row apps.row.Tool")
+            driver.click(session, row, "apps.row.Tool")
+
+            move = wait_until(lambda: driver.in_active_window(application, "apps.preview.moveToTrash"), 60,
+                              what="an enabled apps.preview.moveToTrash in the active sheet")
+            driver.press(move, "apps.preview.moveToTrash")
+            confirm = wait_until(lambda: driver.in_active_window(application, "apps.confirmMove"), 30,
+                                 what="apps.confirmMove in an active window")
+            driver.press(confirm, "apps.confirmMove")
+
+            def banner():
+                label = driver.find(frame, "apps.successText")
+                if label is None or not driver.has(label, pyatspi.STATE_SHOWING):
+                    return None
+                label.clearCache()
+                return label.name if label.name.startswith("Tool moved to the Trash") else None
+            wait_until(banner, 120, what="the banner 'Tool moved to the Trash — … freed.'")
+            records = wait_until(lambda: len(history_records(session)) >= 3 and history_records(session), 30,
+                                 what="three history records")
+        except SessionError as error:
+            return fail(str(error), session)
+
+        try:
+            listed = trash_listed(session)
+        except SessionError as error:
+            return fail(str(error), session)
+        if listed != set(items["moved"]):
+            return fail(f"trash-list shows {sorted(listed)}, not {sorted(items['moved'])}", session)
+        for path in items["moved"]:
+            if os.path.exists(path):
+                return fail(f"{path} is still in place", session)
+        if not os.path.exists(items["kept"]):
+            return fail(f"{items['kept']} was removed", session)
+        if sorted(path for path, _, _ in records) != sorted(items["moved"]):
+            return fail(f"the history holds {records}", session)
+        if len({session_id for _, _, session_id in records}) != 1:
+            return fail(f"the records are not of one session: {records}", session)
+
+        first.terminate()
+        try:
+            status = first.wait(timeout=30)
+        except Exception:
+            return fail("novra did not end on SIGTERM", session)
+        if status != 0:
+            return fail(f"novra ended on SIGTERM with status {status}", session)
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,77 @@
+#pragma once
+// The Monitor section: live CPU, memory and (with a reading) GPU cards with their recent history, the
+// Free Inactive Memory control, and the open applications with a Quit button each, the quit and force-quit
+// confirmations and one feedback line. It owns its two models and lets them sample only while it is shown.
+// Identifiers: "monitor.card.cpu|memory|gpu", "monitor.quit.<name>", "monitor.forceQuit",
+// "monitor.confirmQuit", "monitor.confirmForceQuit".
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/features/monitoring/model/menu_bar_view_model.h"
+#include "app/features/monitoring/model/monitor_view_model.h"
+
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace novra {
+
+class ConfirmationPresenter;
+class DestructiveConfirmationSheet;
+class ReadingCard;
+class TextLabel;
+
+class DirectMonitorView : public QWidget {
+    Q_OBJECT
+public:
+    // The view takes both models as its children. `makePurgeControl` builds the Free Inactive Memory
+    // control (none: the card is left out).
+    DirectMonitorView(MenuBarViewModel* metrics, MonitorViewModel* monitor,
+                      std::function<QWidget*()> makePurgeControl, QWidget* parent = nullptr);
+    ~DirectMonitorView() override;
+
+    MenuBarViewModel& metrics() { return *metrics_; }
+    MonitorViewModel& monitor() { return *monitor_; }
+    const std::optional<OpenAppInfo>& quitCandidate() const { return quitCandidate_; }
+    const std::optional<OpenAppInfo>& forceCandidate() const { return forceCandidate_; }
+    // The reading cards in row order (two, or three with a GPU reading).
+    std::vector<ReadingCard*> cards() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    void refreshReadings();
+    void refreshFeedback();
+    void refreshApplications();
+    QWidget* makeRow(const OpenAppInfo& app);
+    void setQuitCandidate(std::optional<OpenAppInfo> app);
+    void setForceCandidate(std::optional<OpenAppInfo> app);
+    DestructiveConfirmationSheet* makeQuitConfirmation(bool force);
+
+    MenuBarViewModel* metrics_;
+    MonitorViewModel* monitor_;
+    QHBoxLayout* cardRow_;
+    ReadingCard* cpuCard_;
+    ReadingCard* memoryCard_;
+    ReadingCard* gpuCard_ = nullptr;
+    QWidget* feedbackRow_;
+    TextLabel* feedbackText_;
+    QPushButton* forceQuitButton_;
+    QVBoxLayout* rows_;
+    std::optional<std::vector<OpenAppInfo>> shownApplications_;
+    std::optional<OpenAppInfo> quitCandidate_;
+    std::optional<OpenAppInfo> forceCandidate_;
+    std::unique_ptr<ConfirmationPresenter> quitPresenter_;
+    std::unique_ptr<ConfirmationPresenter> forcePresenter_;
+    bool refreshQueued_ = false;
+};
+
+}  // namespace novra

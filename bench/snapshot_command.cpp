@@ -128,6 +128,7 @@ int runSnapshotCommand(const std::vector<std::string>& arguments) {
     collector.topProcesses(5);  // the baselines
     std::vector<double> snapshotMs, topMs, appsMs, sampleMs;
     std::size_t applications = 0;
+    OpenApplicationLister lister;
     for (int i = 0; i < kSamples; ++i) {
         const auto start = std::chrono::steady_clock::now();
         collector.snapshot();
@@ -136,7 +137,7 @@ int runSnapshotCommand(const std::vector<std::string>& arguments) {
         collector.topProcesses(5);
         const double top = millisecondsSince(topStart);
         const auto appsStart = std::chrono::steady_clock::now();
-        applications = listOpenApplications(root + "/proc", ::getuid()).size();
+        applications = lister.list(root + "/proc", ::getuid()).size();
         const double apps = millisecondsSince(appsStart);
         snapshotMs.push_back(snapshot);
         topMs.push_back(top);

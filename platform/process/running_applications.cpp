@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <fstream>
 
 #include "platform/text/ascii_lowercase.h"
@@ -48,6 +49,13 @@ std::optional<uid_t> realUserOf(const std::string& statusPath) {
 std::optional<std::string> readLink(const std::string& path) {
     char target[PATH_MAX];
     ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return std::nullopt;
+    return std::string(target, static_cast<std::size_t>(length));
+}
+
+std::optional<std::string> readLinkAt(int folder, const char* relative) {
+    char target[PATH_MAX];
+    ssize_t length = ::readlinkat(folder, relative, target, sizeof target);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return std::nullopt;
     return std::string(target, static_cast<std::size_t>(length));
 }
@@ -131,12 +139,16 @@ std::vector<RunningBundleProcess> runningApplicationProcesses(const std::string&
     if (!proc) return processes;
     while (dirent* entry = ::readdir(proc)) {
         if (!isProcessId(entry->d_name)) continue;
-        std::string processFolder = procRoot + "/" + entry->d_name;
-        if (realUserOf(processFolder + "/status") != uid) continue;
-        auto executable = readLink(processFolder + "/exe");
+        // The executable first, relative to the open folder: most processes run from no bundle, and
+        // their status is then never read.
+        char exeLink[64];
+        std::snprintf(exeLink, sizeof exeLink, "%s/exe", entry->d_name);
+        auto executable = readLinkAt(::dirfd(proc), exeLink);
         if (!executable) continue;
         auto bundle = bundlePathOfExecutable(*executable);
         if (!bundle) continue;
+        const std::string processFolder = procRoot + "/" + entry->d_name;
+        if (realUserOf(processFolder + "/status") != uid) continue;
         const auto stat = statFieldsOf(processFolder + "/stat");
         if (!stat || stat->state == 'Z' || stat->state == 'X') continue;
         long pid = 0;

@@ -33,7 +33,7 @@ MonitorReadings MonitorReadings::of(std::shared_ptr<SystemMetricsCollector> coll
     return MonitorReadings{
         .snapshot = [collector] { return collector->snapshot(); },
         .topProcesses = [collector](std::size_t limit) { return collector->topProcesses(limit); },
-        .openApplications = [] { return listOpenApplications(); },
+        .openApplications = [lister = std::make_shared<OpenApplicationLister>()] { return lister->list(); },
     };
 }
 

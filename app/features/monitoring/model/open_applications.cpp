@@ -1,5 +1,6 @@
 #include "app/features/monitoring/model/open_applications.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,7 +50,10 @@ RunningBundleDescription describeRunningBundle(const std::string& bundlePath) {
     return description;
 }
 
-std::vector<OpenAppInfo> listOpenApplications(const std::string& procRoot, uid_t uid) {
+namespace {
+
+template <class Describe>
+std::vector<OpenAppInfo> listWith(const std::string& procRoot, uid_t uid, Describe&& describe) {
     // The oldest process of each bundle; equal start times go to the lower pid (the list is in pid order).
     std::map<std::string, RunningBundleProcess> oldest;
     for (RunningBundleProcess& process : runningApplicationProcesses(procRoot, uid)) {
@@ -58,7 +62,7 @@ std::vector<OpenAppInfo> listOpenApplications(const std::string& procRoot, uid_t
     }
     std::vector<OpenAppInfo> applications;
     for (const auto& [bundlePath, process] : oldest) {
-        RunningBundleDescription description = describeRunningBundle(bundlePath);
+        RunningBundleDescription description = describe(bundlePath);
         if (!description.isRegular || description.name.empty()) continue;
         applications.push_back(
             {process.pid, std::move(description.bundleID), std::move(description.name), false});
@@ -71,7 +75,38 @@ std::vector<OpenAppInfo> listOpenApplications(const std::string& procRoot, uid_t
     return applications;
 }
 
+}  // namespace
+
+std::vector<OpenAppInfo> listOpenApplications(const std::string& procRoot, uid_t uid) {
+    return listWith(procRoot, uid, describeRunningBundle);
+}
+
 std::vector<OpenAppInfo> listOpenApplications() { return listOpenApplications("/proc", ::getuid()); }
+
+std::vector<OpenAppInfo> OpenApplicationLister::list(const std::string& procRoot, uid_t uid) {
+    std::lock_guard lock(mutex_);
+    std::vector<OpenAppInfo> applications =
+        listWith(procRoot, uid, [this](const std::string& bundlePath) { return describe(bundlePath); });
+    // Bundles no longer running are forgotten, so the cache stays as small as the list.
+    if (cache_.size() > 4 * applications.size() + 16) cache_.clear();
+    return applications;
+}
+
+std::vector<OpenAppInfo> OpenApplicationLister::list() { return list("/proc", ::getuid()); }
+
+RunningBundleDescription OpenApplicationLister::describe(const std::string& bundlePath) {
+    struct stat info {};
+    Stamp stamp;
+    if (::stat((bundlePath + "/Contents/Info.plist").c_str(), &info) == 0) {
+        stamp = Stamp{static_cast<std::uint64_t>(info.st_ino), static_cast<std::int64_t>(info.st_size),
+                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    }
+    auto found = cache_.find(bundlePath);
+    if (found != cache_.end() && found->second.first == stamp) return found->second.second;
+    RunningBundleDescription description = describeRunningBundle(bundlePath);
+    cache_[bundlePath] = {stamp, description};
+    return description;
+}
 
 std::optional<std::string> ownBundleIdentifier() {
     char target[PATH_MAX];

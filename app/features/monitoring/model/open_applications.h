@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +38,26 @@ RunningBundleDescription describeRunningBundle(const std::string& bundlePath);
 // bundle whose name is empty is left out. Reads the process table and the bundles: not on the main thread.
 std::vector<OpenAppInfo> listOpenApplications(const std::string& procRoot, uid_t uid);
 std::vector<OpenAppInfo> listOpenApplications();
+
+// The same listing for a loop that asks every second: a bundle's information list is read again only when
+// its file changed (another inode, size or modification time). Safe from any thread.
+class OpenApplicationLister {
+public:
+    std::vector<OpenAppInfo> list(const std::string& procRoot, uid_t uid);
+    std::vector<OpenAppInfo> list();
+
+private:
+    struct Stamp {
+        std::uint64_t inode = 0;
+        std::int64_t size = -1;
+        std::int64_t modifiedNanoseconds = 0;
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    RunningBundleDescription describe(const std::string& bundlePath);
+
+    std::mutex mutex_;
+    std::map<std::string, std::pair<Stamp, RunningBundleDescription>> cache_;
+};
 
 // The identifier of the bundle this program runs from; none when it runs from no bundle (the usual case).
 std::optional<std::string> ownBundleIdentifier();

@@ -54,6 +54,27 @@ TEST(OpenApplicationsTest, ListsEachRegularBundleOnceUnderItsOldestProcessSorted
     EXPECT_TRUE(listOpenApplications(procFolder.path(), 1001).empty());
 }
 
+TEST(OpenApplicationsTest, TheListerReadsAChangedInformationListAgain) {
+    test::TempDir apps, procFolder;
+    test::FixtureTree tree(apps.path()), proc(procFolder.path());
+    const std::string editor = test::makeRunningBundle(
+        tree, "Editor", "org.example.Editor", "<key>CFBundleDisplayName</key><string>Editor</string>\n");
+    addProcess(proc, 300, editor, 5);
+    OpenApplicationLister lister;
+    const std::vector<OpenAppInfo> before{{300, "org.example.Editor", "Editor", false}};
+    EXPECT_EQ(lister.list(procFolder.path(), 1000), before);
+    EXPECT_EQ(lister.list(procFolder.path(), 1000), before);
+
+    std::filesystem::remove_all(apps.path() + "/Editor.app/Contents/Info.plist");
+    tree.fileWithContent("Editor.app/Contents/Info.plist",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+                         "<key>CFBundleIdentifier</key><string>org.example.Editor</string>\n"
+                         "<key>CFBundleDisplayName</key><string>Editor Pro</string>\n</dict></plist>\n");
+    const std::vector<OpenAppInfo> after{{300, "org.example.Editor", "Editor Pro", false}};
+    EXPECT_EQ(lister.list(procFolder.path(), 1000), after);
+    EXPECT_EQ(listOpenApplications(procFolder.path(), 1000), after);
+}
+
 TEST(OpenApplicationsTest, ABundleWithoutInformationIsNamedAfterItsFile) {
     test::TempDir apps;
     test::FixtureTree tree(apps.path());

@@ -1,10 +1,12 @@
 #include "app/features/monitoring/direct_monitor_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/features/monitoring/reading_card.h"
 #include "app/ui/design/backgrounds.h"
@@ -39,7 +41,8 @@ DirectMonitorView::DirectMonitorView(MenuBarViewModel* metrics, MonitorViewModel
     pageScroll->setObjectName(QStringLiteral("monitor.page"));
     pageScroll->setWidgetResizable(true);
     pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    makeQuietScrollArea(pageScroll);
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     pageScroll->setWidget(page);
@@ -82,6 +85,8 @@ DirectMonitorView::DirectMonitorView(MenuBarViewModel* metrics, MonitorViewModel
     feedbackLayout->setSpacing(8);
     feedbackText_ = new TextLabel(
         {}, TextLook{.style = TextStyle::callout, .tint = Tint(PaletteColor::warning), .wrap = true});
+    // A wrapped line beside a button is given one line's height by the layout; it asks for its lines here.
+    feedbackText_->installEventFilter(this);
     feedbackText_->setObjectName(QStringLiteral("monitor.feedback"));
     feedbackLayout->addWidget(feedbackText_, 1);
     forceQuitButton_ = borderedButton(localizedText("Force Quit…"), QStringLiteral("monitor.forceQuit"));
@@ -129,6 +134,17 @@ std::vector<ReadingCard*> DirectMonitorView::cards() const {
     std::vector<ReadingCard*> cards{cpuCard_, memoryCard_};
     if (gpuCard_) cards.push_back(gpuCard_);
     return cards;
+}
+
+bool DirectMonitorView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == feedbackText_ && event->type() == QEvent::Resize) {
+        const int needed = feedbackText_->heightForWidth(feedbackText_->width());
+        if (needed > 0 && needed != feedbackText_->minimumHeight()) {
+            feedbackText_->setMinimumHeight(needed);
+            feedbackRow_->setMinimumHeight(std::max(needed, forceQuitButton_->sizeHint().height()));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DirectMonitorView::showEvent(QShowEvent* event) {
@@ -185,7 +201,12 @@ void DirectMonitorView::refreshFeedback() {
     const auto& feedback = monitor_->quitFeedback();
     feedbackRow_->setVisible(feedback.has_value());
     if (!feedback) return;
-    if (feedbackText_->text() != feedback->message) feedbackText_->setText(feedback->message);
+    if (feedbackText_->text() != feedback->message) {
+        feedbackText_->setText(feedback->message);
+        const int needed = feedbackText_->heightForWidth(std::max(feedbackText_->width(), 1));
+        feedbackText_->setMinimumHeight(needed);
+        feedbackRow_->setMinimumHeight(std::max(needed, forceQuitButton_->sizeHint().height()));
+    }
     forceQuitButton_->setVisible(feedback->canForceQuit);
 }
 

@@ -339,6 +339,10 @@ TEST_P(MonitorPicturesTest, TheScreenShowsWhole) {
     auto* quit = control<QAbstractButton>("monitor.quit.Editor");
     ASSERT_NE(quit, nullptr);
     EXPECT_GE(quit->width(), quit->sizeHint().width());
+    auto* feedback = control<QLabel>("monitor.feedback");
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_GE(feedback->height(), feedback->heightForWidth(feedback->width())) << "the message is cut";
+    EXPECT_GE(feedback->parentWidget()->height(), feedback->y() + feedback->height()) << "the message is cut";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MonitorPicturesTest,

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/features/monitoring/quit_confirmations.h"
 #include "app/features/monitoring/reading_card.h"
 #include "app/ui/design/backgrounds.h"
-#include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
@@ -91,12 +91,8 @@ DirectMonitorView::DirectMonitorView(MenuBarViewModel* metrics, MonitorViewModel
     feedbackLayout->addWidget(feedbackText_, 1);
     forceQuitButton_ = borderedButton(localizedText("Force Quit…"), QStringLiteral("monitor.forceQuit"));
     feedbackLayout->addWidget(forceQuitButton_);
-    connect(forceQuitButton_, &QPushButton::clicked, this, [this] {
-        const auto& feedback = monitor_->quitFeedback();
-        if (!feedback || !feedback->canForceQuit) return;
-        setForceCandidate(
-            OpenAppInfo{feedback->pid, feedback->bundleID, feedback->appName.toStdString(), false});
-    });
+    connect(forceQuitButton_, &QPushButton::clicked, this,
+            [this] { confirmations_->askToForceQuitFromFeedback(); });
     feedbackRow_->hide();
     panelLayout->addWidget(feedbackRow_);
 
@@ -116,18 +112,21 @@ DirectMonitorView::DirectMonitorView(MenuBarViewModel* metrics, MonitorViewModel
     panelLayout->addWidget(scroll, 1);
     layout->addWidget(panel, 1);
 
-    quitPresenter_ = std::make_unique<ConfirmationPresenter>([this] { return makeQuitConfirmation(false); });
-    forcePresenter_ = std::make_unique<ConfirmationPresenter>([this] { return makeQuitConfirmation(true); });
+    confirmations_ = std::make_unique<QuitConfirmations>(*monitor_, this, QStringLiteral("monitor"));
 
     connect(metrics_, &MenuBarViewModel::changed, this, &DirectMonitorView::scheduleRefresh);
     connect(monitor_, &MonitorViewModel::changed, this, &DirectMonitorView::scheduleRefresh);
     refresh();
 }
 
-DirectMonitorView::~DirectMonitorView() {
-    // Sheets still open read the candidates; they go first.
-    quitPresenter_.reset();
-    forcePresenter_.reset();
+DirectMonitorView::~DirectMonitorView() = default;
+
+const std::optional<OpenAppInfo>& DirectMonitorView::quitCandidate() const {
+    return confirmations_->quitCandidate();
+}
+
+const std::optional<OpenAppInfo>& DirectMonitorView::forceCandidate() const {
+    return confirmations_->forceCandidate();
 }
 
 std::vector<ReadingCard*> DirectMonitorView::cards() const {
@@ -237,56 +236,10 @@ QWidget* DirectMonitorView::makeRow(const OpenAppInfo& app) {
             borderedButton(localizedText("Quit"), QStringLiteral("monitor.quit.") + nameOf(app),
                            QStringLiteral("xmark.circle"));
         quit->setAccessibleName(localizedFilled("Quit %@", nameOf(app)));
-        connect(quit, &QPushButton::clicked, this, [this, app] { setQuitCandidate(app); });
+        connect(quit, &QPushButton::clicked, this, [this, app] { confirmations_->askToQuit(app); });
         layout->addWidget(quit);
     }
     return row;
-}
-
-void DirectMonitorView::setQuitCandidate(std::optional<OpenAppInfo> app) {
-    const bool shown = app.has_value();
-    quitCandidate_ = std::move(app);
-    quitPresenter_->setShown(shown);
-}
-
-void DirectMonitorView::setForceCandidate(std::optional<OpenAppInfo> app) {
-    const bool shown = app.has_value();
-    forceCandidate_ = std::move(app);
-    forcePresenter_->setShown(shown);
-}
-
-DestructiveConfirmationSheet* DirectMonitorView::makeQuitConfirmation(bool force) {
-    const std::optional<OpenAppInfo>& candidate = force ? forceCandidate_ : quitCandidate_;
-    const QString name = candidate ? nameOf(*candidate) : QString();
-    auto confirm = [this, force] {
-        std::optional<OpenAppInfo> app = force ? forceCandidate_ : quitCandidate_;
-        // The candidate is cleared first, also when the quit then fails.
-        if (force) {
-            setForceCandidate(std::nullopt);
-        } else {
-            setQuitCandidate(std::nullopt);
-        }
-        if (app) monitor_->quit(*app, force);
-    };
-    auto cancel = [this, force] {
-        if (force) {
-            setForceCandidate(std::nullopt);
-        } else {
-            setQuitCandidate(std::nullopt);
-        }
-    };
-    auto* sheet = force ? new DestructiveConfirmationSheet(
-                              localizedFilled("Force quit %@?", name),
-                              localizedText("Unsaved work may be lost."), localizedText("Force Quit"),
-                              QStringLiteral("monitor.confirmForceQuit"), confirm, cancel, this)
-                        : new DestructiveConfirmationSheet(
-                              localizedFilled("Quit %@?", name),
-                              localizedText("The app can ask you to save your work."), localizedText("Quit"),
-                              QStringLiteral("monitor.confirmQuit"), confirm, cancel, this);
-    sheet->setObjectName(force ? QStringLiteral("monitor.forceQuitConfirmation")
-                               : QStringLiteral("monitor.quitConfirmation"));
-    sheet->setWindowTitle(force ? localizedText("Force Quit") : localizedText("Quit"));
-    return sheet;
 }
 
 }  // namespace novra

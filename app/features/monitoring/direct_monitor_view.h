@@ -20,8 +20,7 @@ class QVBoxLayout;
 
 namespace novra {
 
-class ConfirmationPresenter;
-class DestructiveConfirmationSheet;
+class QuitConfirmations;
 class ReadingCard;
 class TextLabel;
 
@@ -36,8 +35,8 @@ public:
 
     MenuBarViewModel& metrics() { return *metrics_; }
     MonitorViewModel& monitor() { return *monitor_; }
-    const std::optional<OpenAppInfo>& quitCandidate() const { return quitCandidate_; }
-    const std::optional<OpenAppInfo>& forceCandidate() const { return forceCandidate_; }
+    const std::optional<OpenAppInfo>& quitCandidate() const;
+    const std::optional<OpenAppInfo>& forceCandidate() const;
     // The reading cards in row order (two, or three with a GPU reading).
     std::vector<ReadingCard*> cards() const;
 
@@ -53,9 +52,6 @@ private:
     void refreshFeedback();
     void refreshApplications();
     QWidget* makeRow(const OpenAppInfo& app);
-    void setQuitCandidate(std::optional<OpenAppInfo> app);
-    void setForceCandidate(std::optional<OpenAppInfo> app);
-    DestructiveConfirmationSheet* makeQuitConfirmation(bool force);
 
     MenuBarViewModel* metrics_;
     MonitorViewModel* monitor_;
@@ -68,10 +64,7 @@ private:
     QPushButton* forceQuitButton_;
     QVBoxLayout* rows_;
     std::optional<std::vector<OpenAppInfo>> shownApplications_;
-    std::optional<OpenAppInfo> quitCandidate_;
-    std::optional<OpenAppInfo> forceCandidate_;
-    std::unique_ptr<ConfirmationPresenter> quitPresenter_;
-    std::unique_ptr<ConfirmationPresenter> forcePresenter_;
+    std::unique_ptr<QuitConfirmations> confirmations_;
     bool refreshQueued_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "bench/snapshot_command.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "app/access/metrics/system_metrics_collector.h"
+#include "app/features/monitoring/model/open_applications.h"
 #include "platform/sysinfo/process_cpu_time.h"
 
 namespace novra {
@@ -19,6 +21,8 @@ namespace {
 constexpr int kProcesses = 500;
 constexpr int kProcessors = 8;
 constexpr int kSamples = 200;
+// One process in this many runs from an application bundle, as an open application does.
+constexpr int kProcessesPerApplication = 10;
 
 bool writeFile(const std::filesystem::path& path, const std::string& content) {
     std::error_code error;
@@ -62,7 +66,23 @@ bool writeMachine(const std::filesystem::path& root) {
                            std::to_string(pid * 7) + " " + std::to_string(pid * 3) +
                            " 0 0 20 0 1 0 4242 10485760 300 18446744073709551615 1 1 0 0 0 0 0 4096 0 0 0 "
                            "0 17 2 0 0 0 0 0\n") &&
-             writeFile(root / "proc" / id / "comm", "worker-" + id + "\n");
+             writeFile(root / "proc" / id / "comm", "worker-" + id + "\n") &&
+             writeFile(root / "proc" / id / "status",
+                       "Name:\tworker-" + id + "\nUid:\t" + std::to_string(::getuid()) + "\t0\t0\t0\n");
+        std::filesystem::path executable = "/usr/bin/worker";
+        if (ok && pid % kProcessesPerApplication == 0) {
+            const std::filesystem::path bundle = root / "Applications" / ("App " + id + ".app");
+            executable = bundle / "Contents/MacOS/app";
+            ok = writeFile(bundle / "Contents/Info.plist",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                           "<key>CFBundleIdentifier</key><string>org.example.app" +
+                               id + "</string><key>CFBundleName</key><string>App " + id +
+                               "</string></dict></plist>\n") &&
+                 writeFile(executable, "");
+        }
+        std::error_code error;
+        std::filesystem::create_symlink(executable, root / "proc" / id / "exe", error);
+        ok = ok && !error;
     }
     return ok;
 }
@@ -106,7 +126,9 @@ int runSnapshotCommand(const std::vector<std::string>& arguments) {
     SystemMetricsCollector collector(DiskMetricsService{root}, SystemMetricsSources{.root = root});
     collector.snapshot();
     collector.topProcesses(5);  // the baselines
-    std::vector<double> snapshotMs, topMs, sampleMs;
+    std::vector<double> snapshotMs, topMs, appsMs, sampleMs;
+    std::size_t applications = 0;
+    OpenApplicationLister lister;
     for (int i = 0; i < kSamples; ++i) {
         const auto start = std::chrono::steady_clock::now();
         collector.snapshot();
@@ -114,16 +136,21 @@ int runSnapshotCommand(const std::vector<std::string>& arguments) {
         const auto topStart = std::chrono::steady_clock::now();
         collector.topProcesses(5);
         const double top = millisecondsSince(topStart);
+        const auto appsStart = std::chrono::steady_clock::now();
+        applications = lister.list(root + "/proc", ::getuid()).size();
+        const double apps = millisecondsSince(appsStart);
         snapshotMs.push_back(snapshot);
         topMs.push_back(top);
-        sampleMs.push_back(snapshot + top);
+        appsMs.push_back(apps);
+        sampleMs.push_back(snapshot + top + apps);
     }
     const std::size_t processes = ProcessDirectory(root).processIds().size();
     if (generated) std::filesystem::remove_all(*generated);
     std::printf(
-        "{\"processes\": %zu, \"samples\": %d, \"snapshotMs\": %.4f, \"topProcessesMs\": %.4f, "
-        "\"sampleMs\": %.4f}\n",
-        processes, kSamples, median(snapshotMs), median(topMs), median(sampleMs));
+        "{\"processes\": %zu, \"openApplications\": %zu, \"samples\": %d, \"snapshotMs\": %.4f, "
+        "\"topProcessesMs\": %.4f, \"openApplicationsMs\": %.4f, \"sampleMs\": %.4f}\n",
+        processes, applications, kSamples, median(snapshotMs), median(topMs), median(appsMs),
+        median(sampleMs));
     return 0;
 }
 

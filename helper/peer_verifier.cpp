@@ -1,17 +1,14 @@
 #include "helper/peer_verifier.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-// This C library's header lacks the C linkage block.
-extern "C" {
-#include <sys/pidfd.h>
-}
 
 #include <cerrno>
 #include <fstream>
 #include <string_view>
+
+#include "platform/process/process_handle.h"
 
 #ifndef SO_PEERPIDFD
 #define SO_PEERPIDFD 77
@@ -27,13 +24,7 @@ UniqueFd peerPidfd(int fd, pid_t pid) {
     socklen_t length = sizeof pidfd;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &length) == 0 && pidfd >= 0)
         return UniqueFd(pidfd);
-    return UniqueFd(::pidfd_open(pid, 0));
-}
-
-// Whether the process behind `pidfd` has not ended (an ended one makes its pidfd readable).
-bool isRunning(int pidfd) {
-    pollfd entry{pidfd, POLLIN, 0};
-    return ::poll(&entry, 1, 0) == 0;
+    return openPidfd(pid);
 }
 
 std::optional<std::string> readLink(const std::string& path) {
@@ -96,7 +87,7 @@ bool PeerVerifier::passes(pid_t pid, int pidfd) const {
     if (tracerPid(pid) != 0L) return false;
 
     // Read last: the /proc entries read above belonged to the pinned process only if it is still running.
-    return isRunning(pidfd);
+    return !processHasEnded(pidfd);
 }
 
 }  // namespace novra

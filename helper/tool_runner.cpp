@@ -8,16 +8,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-// This C library's header lacks the C linkage block.
-extern "C" {
-#include <sys/pidfd.h>
-}
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 
+#include "platform/process/process_handle.h"
 #include "shared/privileged/privileged_messages.h"
 
 namespace novra {
@@ -122,7 +119,7 @@ MaintenanceResult ToolRunner::run(const ToolCommand& command, std::optional<std:
         return {false, privileged_messages::cannotRun(std::strerror(error))};
     }
     // The child is ours and not reaped yet, so its pid cannot name another process here.
-    UniqueFd pidfd(::pidfd_open(pid, 0));
+    UniqueFd pidfd = openPidfd(pid);
     if (!pidfd.valid()) {
         // Without a descriptor there is no deadline to wait with: end the tool rather than wait forever.
         ::kill(pid, SIGKILL);
@@ -131,7 +128,7 @@ MaintenanceResult ToolRunner::run(const ToolCommand& command, std::optional<std:
     }
 
     if (!waitForExit(pidfd.get(), -1, limits_.deadline)) {
-        ::pidfd_send_signal(pidfd.get(), SIGTERM, nullptr, 0);
+        sendSignal(pidfd.get(), SIGTERM);
         stopLater(pid, std::move(pidfd));
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits_.deadline).count();
         return {false, privileged_messages::timedOut(seconds)};
@@ -158,8 +155,7 @@ void ToolRunner::stopLater(pid_t pid, UniqueFd pidfd) {
         stopping_.reserve(stopping_.size() + 1);
         stopping->thread = startThread(startThread_, [self, pid, fd, shutdownFd, grace] {
             const UniqueFd pidfd(fd);
-            if (!waitForExit(pidfd.get(), shutdownFd, grace))
-                ::pidfd_send_signal(pidfd.get(), SIGKILL, nullptr, 0);
+            if (!waitForExit(pidfd.get(), shutdownFd, grace)) sendSignal(pidfd.get(), SIGKILL);
             reap(pid);
             self->finished = true;
         });
@@ -167,7 +163,7 @@ void ToolRunner::stopLater(pid_t pid, UniqueFd pidfd) {
         stopping_.push_back(std::move(stopping));
     } catch (const std::exception&) {
         // No thread (or no memory) to wait out the grace with: end the tool now rather than leave it.
-        ::pidfd_send_signal(pidfd.get(), SIGKILL, nullptr, 0);
+        sendSignal(pidfd.get(), SIGKILL);
         reap(pid);
     }
 }

@@ -15,6 +15,7 @@
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/history/history_container.h"
 #include "app/core/language/localization_manager.h"
+#include "app/features/maintenance/admin/model/admin_tasks_view_model.h"
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/shell/package_manager_updater.h"
 #include "app/shell/schedule/auto_clean_runner.h"
@@ -91,6 +92,10 @@ public:
     CanberraSoundPlayer sounds;
     // Shows an item selected in the desktop's file manager.
     FileManagerRevealer revealer;
+    // The one client of the privileged helper, shared by every control that runs an administrative task.
+    std::shared_ptr<const PrivilegedServiceClient> privilegedClient =
+        std::make_shared<const PrivilegedServiceClient>();
+    AdminServices adminServices() { return AdminServices{privilegedClient, sounds, defaults}; }
     // The one maintenance model the Clean screen, the tray panel and the root view share; its
     // `quickCleanRequested` flag is how the "quickclean" link reaches the Clean screen.
     SystemTasksViewModel maintenance{defaults, widgets, sounds, removalRuns, &dashboard};

@@ -6,10 +6,30 @@
 #include "app/features/analyze/analyze_view.h"
 #include "app/features/apps/applications_view.h"
 #include "app/features/clean/clean_view.h"
+#include "app/features/maintenance/admin/memory_purge_control.h"
 #include "app/features/maintenance/system_tasks_section.h"
+#include "app/features/monitoring/direct_monitor_view.h"
 #include "app/shell/app_context.h"
 
 namespace novra {
+
+namespace {
+
+// The Monitor screen with its two models, each over a collector of its own.
+QWidget* makeMonitorScreen(AppContext& context) {
+    auto* metrics = new MenuBarViewModel(
+        PanelReadings::ofMachine(),
+        PanelServices{context.widgets, context.defaults, &context.dashboard, SystemSamplingClock::shared()});
+    auto* monitor = new MonitorViewModel(
+        MonitorReadings::of(std::make_shared<SystemMetricsCollector>(DiskMetricsService{"/"})),
+        ProcessTerminator(ownBundleIdentifier(), std::make_shared<const SystemProcessTable>()),
+        SystemSamplingClock::shared());
+    return new DirectMonitorView(metrics, monitor, [&context] {
+        return new MemoryPurgeControl(context.adminServices(), context.settingsOpener());
+    });
+}
+
+}  // namespace
 
 SectionScreenFactory sectionScreens(AppContext& context) {
     return [&context](SidebarSection section, ContentView& view) -> QWidget* {
@@ -39,6 +59,7 @@ SectionScreenFactory sectionScreens(AppContext& context) {
                         ? std::nullopt
                         : std::optional<std::string>(QCoreApplication::applicationVersion().toStdString()),
             });
+        if (section == SidebarSection::monitor) return makeMonitorScreen(context);
         if (section != SidebarSection::clean) return makeNotBuiltScreen(section, view);
         const QString version = QCoreApplication::applicationVersion();
         auto* clean = new CleanView(

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <fstream>
 
 #include "platform/text/ascii_lowercase.h"
@@ -51,6 +53,51 @@ std::optional<std::string> readLink(const std::string& path) {
     return std::string(target, static_cast<std::size_t>(length));
 }
 
+std::optional<std::string> readLinkAt(int folder, const char* relative) {
+    char target[PATH_MAX];
+    ssize_t length = ::readlinkat(folder, relative, target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return std::nullopt;
+    return std::string(target, static_cast<std::size_t>(length));
+}
+
+// The state letter and the start time (field 22) of "<folder>/stat"; none when it cannot be read.
+struct ProcessStatFields {
+    char state = 0;
+    std::uint64_t startTicks = 0;
+};
+
+std::optional<ProcessStatFields> statFieldsOf(const std::string& statPath) {
+    std::ifstream stat(statPath);
+    std::string line;
+    if (!std::getline(stat, line)) return std::nullopt;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    // Fields from the third on, after the name that may hold blanks and parentheses.
+    std::string_view rest = std::string_view(line).substr(close + 1);
+    ProcessStatFields fields;
+    int field = 2;
+    while (!rest.empty()) {
+        const std::size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) break;
+        rest.remove_prefix(start);
+        const std::size_t end = std::min(rest.find(' '), rest.size());
+        const std::string_view value = rest.substr(0, end);
+        ++field;
+        if (field == 3) fields.state = value.empty() ? char{0} : value.front();
+        if (field == 22) {
+            std::uint64_t ticks = 0;
+            for (char c : value) {
+                if (c < '0' || c > '9') return std::nullopt;
+                ticks = ticks * 10 + static_cast<std::uint64_t>(c - '0');
+            }
+            fields.startTicks = ticks;
+            return fields;
+        }
+        rest.remove_prefix(end);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> bundlePathOfExecutable(std::string_view executablePath) {
@@ -84,6 +131,38 @@ std::set<std::string> runningApplicationBundlePaths(const std::string& procRoot,
     }
     ::closedir(proc);
     return bundles;
+}
+
+std::vector<RunningBundleProcess> runningApplicationProcesses(const std::string& procRoot, uid_t uid) {
+    std::vector<RunningBundleProcess> processes;
+    DIR* proc = ::opendir(procRoot.c_str());
+    if (!proc) return processes;
+    while (dirent* entry = ::readdir(proc)) {
+        if (!isProcessId(entry->d_name)) continue;
+        // The executable first, relative to the open folder: most processes run from no bundle, and
+        // their status is then never read.
+        char exeLink[64];
+        std::snprintf(exeLink, sizeof exeLink, "%s/exe", entry->d_name);
+        auto executable = readLinkAt(::dirfd(proc), exeLink);
+        if (!executable) continue;
+        auto bundle = bundlePathOfExecutable(*executable);
+        if (!bundle) continue;
+        const std::string processFolder = procRoot + "/" + entry->d_name;
+        if (realUserOf(processFolder + "/status") != uid) continue;
+        const auto stat = statFieldsOf(processFolder + "/stat");
+        if (!stat || stat->state == 'Z' || stat->state == 'X') continue;
+        long pid = 0;
+        try {
+            pid = std::stol(entry->d_name);
+        } catch (...) {
+            continue;
+        }
+        processes.push_back({static_cast<pid_t>(pid), std::move(*bundle), stat->startTicks});
+    }
+    ::closedir(proc);
+    std::sort(processes.begin(), processes.end(),
+              [](const RunningBundleProcess& a, const RunningBundleProcess& b) { return a.pid < b.pid; });
+    return processes;
 }
 
 std::set<std::string> runningApplicationBundlePaths() {

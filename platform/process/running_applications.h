@@ -4,10 +4,12 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace novra {
 
@@ -17,6 +19,20 @@ namespace novra {
 std::set<std::string> runningApplicationBundlePaths(const std::string& procRoot, uid_t uid);
 // The same for this process's user in /proc.
 std::set<std::string> runningApplicationBundlePaths();
+
+// One process of user `uid` that runs from a bundle.
+struct RunningBundleProcess {
+    pid_t pid = 0;
+    std::string bundlePath;
+    // Clock ticks after boot at which the process started ("<procRoot>/<pid>/stat" field 22): the lowest is
+    // the oldest process of its bundle.
+    std::uint64_t startTicks = 0;
+
+    friend bool operator==(const RunningBundleProcess&, const RunningBundleProcess&) = default;
+};
+
+// Every such process, in pid order; processes that are zombies, end or cannot be read are skipped.
+std::vector<RunningBundleProcess> runningApplicationProcesses(const std::string& procRoot, uid_t uid);
 
 // The bundle an executable path belongs to: "/A/X.app" for "/A/X.app/Contents/MacOS/x" (the extension
 // compared without regard to case; " (deleted)" after a replaced executable is ignored). None otherwise.

@@ -70,6 +70,34 @@ TEST(RunningApplicationsTest, ListsTheBundlesOfTheUsersProcesses) {
     EXPECT_TRUE(runningApplicationBundlePaths(proc / "missing", 1000).empty());
 }
 
+TEST(RunningApplicationsTest, ListsEachBundleProcessWithItsStartTime) {
+    test::TempDir proc;
+    auto addProcess = [&](const std::string& pid, const char* uid, const char* exe, const std::string& stat) {
+        fs::create_directories(proc / pid);
+        std::ofstream(proc / (pid + "/status")) << "Name:\tx\nUid:\t" << uid << "\t0\t0\t0\n";
+        fs::create_symlink(exe, proc / (pid + "/exe"));
+        if (!stat.empty()) std::ofstream(proc / (pid + "/stat")) << stat;
+    };
+    // Fields 3 (state) and 22 (start time); the name may hold blanks and parentheses.
+    auto statLine = [](const std::string& pid, const char* name, char state, const char* start) {
+        std::string line = pid + " (" + name + ") " + state;
+        for (int field = 4; field < 22; ++field) line += " 0";
+        return line + " " + start + " 4096 12\n";
+    };
+    addProcess("210", "1000", "/A/Mail.app/Contents/MacOS/Mail", statLine("210", "Mail", 'S', "900"));
+    addProcess("205", "1000", "/A/Mail.app/Contents/MacOS/Mail",
+               statLine("205", "Mail (helper) x", 'R', "450"));
+    addProcess("211", "1000", "/A/Gone.app/Contents/MacOS/g", statLine("211", "g", 'Z', "10"));
+    addProcess("212", "1000", "/A/Garbled.app/Contents/MacOS/g", "212 (g) S 1 2\n");
+    addProcess("213", "1000", "/A/NoStat.app/Contents/MacOS/g", "");
+    addProcess("214", "1000", "/usr/bin/bash", statLine("214", "bash", 'S', "5"));
+    addProcess("215", "1001", "/A/Other.app/Contents/MacOS/o", statLine("215", "o", 'S', "5"));
+
+    EXPECT_EQ(runningApplicationProcesses(proc.path(), 1000),
+              (std::vector<RunningBundleProcess>{{205, "/A/Mail.app", 450}, {210, "/A/Mail.app", 900}}));
+    EXPECT_TRUE(runningApplicationProcesses(proc / "missing", 1000).empty());
+}
+
 TEST(RunningApplicationsTest, FindsARealProcessStartedFromABundle) {
     test::TempDir dir;
     std::string bundle = dir / "Sleeper.app";

@@ -43,8 +43,9 @@
 //                      |                                     | same text as proc/<pid>/comm
 // uptime for shares    | ProcessInfo.systemUptime            | CLOCK_MONOTONIC (stops while asleep, as the
 //                      |                                     | CPU times do)
-// GPU busy percent     | IOKit accelerator statistics        | sys/class/drm/*/device/gpu_busy_percent, the
-//                      |                                     | highest when several GPUs report
+// GPU busy percent     | IOKit accelerator statistics        | sys/class/drm/card<N>/device/gpu_busy_percent
+//                      | ("Device Utilization %")            | of the first card in numeric order with a value
+//                      |                                     | from 0 to 100; connectors are skipped
 // free memory pages    | host_statistics64, free page count  | proc/meminfo MemFree, in pages of the system's
 //                      |                                     | page size
 // load averages        | getloadavg                          | proc/loadavg, the first three figures

@@ -29,7 +29,7 @@
 #include "app/engines/analyzer/disk_scanner.h"
 #include "app/engines/analyzer/large_file_finder.h"
 #include "app/features/analyze/model/analyze_overview_measurer.h"
-#include "app/features/maintenance/selection_removal_run.h"
+#include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/tasks/detached_work_pool.h"
 #include "platform/desktop/sound_player.h"
 

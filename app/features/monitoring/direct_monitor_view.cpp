@@ -1,0 +1,245 @@
+#include "app/features/monitoring/direct_monitor_view.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/features/monitoring/quit_confirmations.h"
+#include "app/features/monitoring/reading_card.h"
+#include "app/ui/design/backgrounds.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
+
+namespace novra {
+
+namespace {
+
+// About three rows of applications stay in view; a lower window scrolls the page instead.
+constexpr int kMinimumListHeight = 150;
+
+QString nameOf(const OpenAppInfo& app) { return QString::fromStdString(app.localizedName); }
+
+}  // namespace
+
+DirectMonitorView::DirectMonitorView(MenuBarViewModel* metrics, MonitorViewModel* monitor,
+                                     std::function<QWidget*()> makePurgeControl, QWidget* parent)
+    : QWidget(parent), metrics_(metrics), monitor_(monitor) {
+    setObjectName(QStringLiteral("monitor.screen"));
+    metrics_->setParent(this);
+    monitor_->setParent(this);
+
+    // A window too low for the readings, the memory card and a few applications scrolls the page.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* pageScroll = new QScrollArea;
+    pageScroll->setObjectName(QStringLiteral("monitor.page"));
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->viewport()->setAutoFillBackground(false);
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    pageScroll->setWidget(page);
+    outer->addWidget(pageScroll);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(14);
+    auto* title =
+        new TextLabel(localizedText("Monitor"), TextLook{.style = TextStyle::title, .weight = QFont::Bold});
+    title->setObjectName(QStringLiteral("monitor.title"));
+    layout->addWidget(title);
+    layout->addWidget(
+        new TextLabel(localizedText("Live readings from your Mac"),
+                      TextLook{.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true}));
+
+    cardRow_ = new QHBoxLayout;
+    cardRow_->setSpacing(12);
+    cpuCard_ = new ReadingCard("CPU", QStringLiteral("cpu"), PaletteColor::accent,
+                               QStringLiteral("monitor.card.cpu"));
+    memoryCard_ = new ReadingCard("Memory", QStringLiteral("memorychip"), PaletteColor::warning,
+                                  QStringLiteral("monitor.card.memory"));
+    cardRow_->addWidget(cpuCard_);
+    cardRow_->addWidget(memoryCard_);
+    layout->addLayout(cardRow_);
+
+    if (makePurgeControl) {
+        if (QWidget* control = makePurgeControl()) layout->addWidget(glassCard(control, 20, 16));
+    }
+
+    auto* panel = new GlassCard(20, 16);
+    panel->setObjectName(QStringLiteral("monitor.openApps"));
+    QVBoxLayout* panelLayout = panel->contentLayout();
+    panelLayout->setSpacing(10);
+    panelLayout->addWidget(new TextLabel(localizedText("Open apps"), TextLook{.style = TextStyle::headline}));
+
+    feedbackRow_ = new QWidget;
+    auto* feedbackLayout = new QHBoxLayout(feedbackRow_);
+    feedbackLayout->setContentsMargins(0, 0, 0, 0);
+    feedbackLayout->setSpacing(8);
+    feedbackText_ = new TextLabel(
+        {}, TextLook{.style = TextStyle::callout, .tint = Tint(PaletteColor::warning), .wrap = true});
+    // A wrapped line beside a button is given one line's height by the layout; it asks for its lines here.
+    feedbackText_->installEventFilter(this);
+    feedbackText_->setObjectName(QStringLiteral("monitor.feedback"));
+    feedbackLayout->addWidget(feedbackText_, 1);
+    forceQuitButton_ = borderedButton(localizedText("Force Quit…"), QStringLiteral("monitor.forceQuit"));
+    feedbackLayout->addWidget(forceQuitButton_);
+    connect(forceQuitButton_, &QPushButton::clicked, this,
+            [this] { confirmations_->askToForceQuitFromFeedback(); });
+    feedbackRow_->hide();
+    panelLayout->addWidget(feedbackRow_);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("monitor.appList"));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeQuietScrollArea(scroll);
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    rows_ = new QVBoxLayout(list);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(4);
+    rows_->addStretch(1);
+    scroll->setWidget(list);
+    scroll->setMinimumHeight(kMinimumListHeight);
+    panelLayout->addWidget(scroll, 1);
+    layout->addWidget(panel, 1);
+
+    confirmations_ = std::make_unique<QuitConfirmations>(*monitor_, this, QStringLiteral("monitor"));
+
+    connect(metrics_, &MenuBarViewModel::changed, this, &DirectMonitorView::scheduleRefresh);
+    connect(monitor_, &MonitorViewModel::changed, this, &DirectMonitorView::scheduleRefresh);
+    refresh();
+}
+
+DirectMonitorView::~DirectMonitorView() = default;
+
+const std::optional<OpenAppInfo>& DirectMonitorView::quitCandidate() const {
+    return confirmations_->quitCandidate();
+}
+
+const std::optional<OpenAppInfo>& DirectMonitorView::forceCandidate() const {
+    return confirmations_->forceCandidate();
+}
+
+std::vector<ReadingCard*> DirectMonitorView::cards() const {
+    std::vector<ReadingCard*> cards{cpuCard_, memoryCard_};
+    if (gpuCard_) cards.push_back(gpuCard_);
+    return cards;
+}
+
+bool DirectMonitorView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == feedbackText_ && event->type() == QEvent::Resize) {
+        const int needed = feedbackText_->heightForWidth(feedbackText_->width());
+        if (needed > 0 && needed != feedbackText_->minimumHeight()) {
+            feedbackText_->setMinimumHeight(needed);
+            feedbackRow_->setMinimumHeight(std::max(needed, forceQuitButton_->sizeHint().height()));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DirectMonitorView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    metrics_->start();
+    monitor_->start();
+}
+
+void DirectMonitorView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    metrics_->stop();
+    monitor_->stop();
+}
+
+void DirectMonitorView::scheduleRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        refresh();
+    });
+}
+
+void DirectMonitorView::refresh() {
+    refreshReadings();
+    refreshFeedback();
+    refreshApplications();
+}
+
+void DirectMonitorView::refreshReadings() {
+    std::vector<std::pair<double, double>> cpu, ram, gpu;
+    for (const MetricSample& sample : metrics_->samples()) {
+        const auto step = static_cast<double>(sample.id);
+        cpu.emplace_back(step, sample.cpu);
+        ram.emplace_back(step, sample.ram);
+        if (sample.gpu) gpu.emplace_back(step, *sample.gpu);
+    }
+    cpuCard_->setReading(metrics_->currentCPU(), std::move(cpu));
+    memoryCard_->setReading(metrics_->currentRAM(), std::move(ram));
+    if (metrics_->currentGPU()) {
+        if (!gpuCard_) {
+            gpuCard_ = new ReadingCard("GPU", QStringLiteral("cpu"), PaletteColor::teal,
+                                       QStringLiteral("monitor.card.gpu"));
+            cardRow_->addWidget(gpuCard_);
+        }
+        gpuCard_->setReading(metrics_->currentGPU(), std::move(gpu));
+    } else if (gpuCard_) {
+        delete gpuCard_;
+        gpuCard_ = nullptr;
+    }
+}
+
+void DirectMonitorView::refreshFeedback() {
+    const auto& feedback = monitor_->quitFeedback();
+    feedbackRow_->setVisible(feedback.has_value());
+    if (!feedback) return;
+    if (feedbackText_->text() != feedback->message) {
+        feedbackText_->setText(feedback->message);
+        const int needed = feedbackText_->heightForWidth(std::max(feedbackText_->width(), 1));
+        feedbackText_->setMinimumHeight(needed);
+        feedbackRow_->setMinimumHeight(std::max(needed, forceQuitButton_->sizeHint().height()));
+    }
+    forceQuitButton_->setVisible(feedback->canForceQuit);
+}
+
+void DirectMonitorView::refreshApplications() {
+    const std::vector<OpenAppInfo>& apps = monitor_->openApplications();
+    if (shownApplications_ == apps) return;
+    shownApplications_ = apps;
+    while (rows_->count() > 1) {
+        QLayoutItem* item = rows_->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    int index = 0;
+    for (const OpenAppInfo& app : apps) rows_->insertWidget(index++, makeRow(app));
+}
+
+QWidget* DirectMonitorView::makeRow(const OpenAppInfo& app) {
+    auto* row = new InsetPanel;
+    row->setObjectName(QStringLiteral("monitor.app.") + nameOf(app));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(12);
+    auto* name = new TextLabel(nameOf(app), TextLook{.style = TextStyle::body, .weight = QFont::Medium});
+    name->setTextInteractionFlags(Qt::NoTextInteraction);
+    layout->addWidget(name, 1);
+    if (!monitor_->quitBlockReason(app, true)) {
+        QPushButton* quit =
+            borderedButton(localizedText("Quit"), QStringLiteral("monitor.quit.") + nameOf(app),
+                           QStringLiteral("xmark.circle"));
+        quit->setAccessibleName(localizedFilled("Quit %@", nameOf(app)));
+        connect(quit, &QPushButton::clicked, this, [this, app] { confirmations_->askToQuit(app); });
+        layout->addWidget(quit);
+    }
+    return row;
+}
+
+}  // namespace novra

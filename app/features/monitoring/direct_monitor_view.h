@@ -1,0 +1,71 @@
+#pragma once
+// The Monitor section: live CPU, memory and (with a reading) GPU cards with their recent history, the
+// Free Inactive Memory control, and the open applications with a Quit button each, the quit and force-quit
+// confirmations and one feedback line. It owns its two models and lets them sample only while it is shown.
+// Identifiers: "monitor.card.cpu|memory|gpu", "monitor.quit.<name>", "monitor.forceQuit",
+// "monitor.confirmQuit", "monitor.confirmForceQuit".
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/features/monitoring/model/menu_bar_view_model.h"
+#include "app/features/monitoring/model/monitor_view_model.h"
+
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace novra {
+
+class QuitConfirmations;
+class ReadingCard;
+class TextLabel;
+
+class DirectMonitorView : public QWidget {
+    Q_OBJECT
+public:
+    // The view takes both models as its children. `makePurgeControl` builds the Free Inactive Memory
+    // control (none: the card is left out).
+    DirectMonitorView(MenuBarViewModel* metrics, MonitorViewModel* monitor,
+                      std::function<QWidget*()> makePurgeControl, QWidget* parent = nullptr);
+    ~DirectMonitorView() override;
+
+    MenuBarViewModel& metrics() { return *metrics_; }
+    MonitorViewModel& monitor() { return *monitor_; }
+    const std::optional<OpenAppInfo>& quitCandidate() const;
+    const std::optional<OpenAppInfo>& forceCandidate() const;
+    // The reading cards in row order (two, or three with a GPU reading).
+    std::vector<ReadingCard*> cards() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    void refreshReadings();
+    void refreshFeedback();
+    void refreshApplications();
+    QWidget* makeRow(const OpenAppInfo& app);
+
+    MenuBarViewModel* metrics_;
+    MonitorViewModel* monitor_;
+    QHBoxLayout* cardRow_;
+    ReadingCard* cpuCard_;
+    ReadingCard* memoryCard_;
+    ReadingCard* gpuCard_ = nullptr;
+    QWidget* feedbackRow_;
+    TextLabel* feedbackText_;
+    QPushButton* forceQuitButton_;
+    QVBoxLayout* rows_;
+    std::optional<std::vector<OpenAppInfo>> shownApplications_;
+    std::unique_ptr<QuitConfirmations> confirmations_;
+    bool refreshQueued_ = false;
+};
+
+}  // namespace novra

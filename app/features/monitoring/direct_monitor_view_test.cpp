@@ -1,0 +1,355 @@
+// The Monitor screen over scripted readings and a fake process table: its cards, its rows and the quit
+// and force-quit flow, one run against a real child process, and its pictures.
+
+#include "app/features/monitoring/direct_monitor_view.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+#include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/core/language/localized.h"
+#include "app/features/clean/clean_view_test_support.h"
+#include "app/features/maintenance/admin/memory_purge_control.h"
+#include "app/features/maintenance/admin/model/admin_test_support.h"
+#include "app/features/monitoring/model/monitoring_test_support.h"
+#include "app/features/monitoring/reading_card.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/access/settings_opener.h"
+#include "shared/widget_data/widget_document_keys.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::processEventsUntil;
+
+// What the readings answer; shared with the reading functions, which may still run when a test ends.
+struct ScreenScript {
+    std::mutex mutex;
+    std::atomic<int> snapshots{0};
+    std::optional<double> gpu;
+    std::vector<OpenAppInfo> apps{{20, "org.example.Editor", "Editor", false},
+                                  {21, "com.apple.finder", "Files", false},
+                                  {22, "com.veltrano.Novra", "Novra", false}};
+
+    void setGPU(std::optional<double> value) {
+        std::lock_guard lock(mutex);
+        gpu = value;
+    }
+    void setApps(std::vector<OpenAppInfo> value) {
+        std::lock_guard lock(mutex);
+        apps = std::move(value);
+    }
+};
+
+class MonitorScreenTest : public ::testing::Test {
+protected:
+    MonitorScreenTest() : tree(root.path()), table(std::make_shared<test::FakeProcessTable>()) {
+        editor = test::makeRunningBundle(tree, "Editor", "org.example.Editor");
+        table->setOwnPid(10);
+    }
+    ~MonitorScreenTest() override {
+        stage.reset();
+        applyLanguageBundle(AppLanguage::en);
+    }
+
+    PanelReadings panelReadings() {
+        return PanelReadings{
+            .snapshot =
+                [script = script] {
+                    const int n = ++script->snapshots;
+                    SystemMetricsSnapshot snapshot;
+                    // 24.5 % first, then a load that moves between 10 and 70 %.
+                    snapshot.cpu = CPUMetrics{n == 2 ? 24.5 : 10.0 + (n * 37) % 60, {}};
+                    snapshot.memory = MemoryMetrics{.totalBytes = 1000, .usedBytes = 495};
+                    return snapshot;
+                },
+            .gpuPercent =
+                [script = script] {
+                    std::lock_guard lock(script->mutex);
+                    return script->gpu;
+                },
+            .battery = [] { return std::nullopt; },
+            .disk = [] { return DiskSnapshot{.totalBytes = 500, .freeBytes = 200}; },
+        };
+    }
+    MonitorReadings monitorReadings() {
+        return MonitorReadings{
+            .snapshot = [] { return SystemMetricsSnapshot{}; },
+            .topProcesses = [](std::size_t) { return std::nullopt; },
+            .openApplications =
+                [script = script] {
+                    std::lock_guard lock(script->mutex);
+                    return script->apps;
+                },
+        };
+    }
+
+    DirectMonitorView& show(std::shared_ptr<const ProcessTable> processes, bool withPurgeControl = false,
+                            QSize size = {900, 600}, Appearance appearance = Appearance::light,
+                            Qt::LayoutDirection direction = Qt::LeftToRight) {
+        auto* metrics =
+            new MenuBarViewModel(panelReadings(), PanelServices{widgets, preferences, nullptr, clock});
+        auto* monitor = new MonitorViewModel(
+            monitorReadings(), ProcessTerminator("com.veltrano.Novra", std::move(processes)), clock);
+        std::function<QWidget*()> purge;
+        if (withPurgeControl) purge = [this] { return new MemoryPurgeControl(admin.services(), settings); };
+        stage = std::make_unique<test::Stage>(new DirectMonitorView(metrics, monitor, purge), size,
+                                              appearance, direction, 0);
+        settle();
+        return view();
+    }
+    DirectMonitorView& view() { return *static_cast<DirectMonitorView*>(stage->content()); }
+
+    // Until both loops wait for their next step and the screen has redrawn.
+    void settle() {
+        ASSERT_TRUE(processEventsUntil([&] { return clock.pendingCount() >= 2; }));
+        QApplication::processEvents();
+    }
+    void step() {
+        clock.advance(MenuBarViewModel::kInterval);
+        settle();
+    }
+    template <class T = QWidget>
+    T* control(const QString& name) {
+        return stage->root().findChild<T*>(name);
+    }
+    DestructiveConfirmationSheet* openSheet(const char* name) {
+        return stage->root().findChild<DestructiveConfirmationSheet*>(name);
+    }
+
+    test::TempDir root;
+    test::FixtureTree tree;
+    std::string editor;
+    std::shared_ptr<test::FakeProcessTable> table;
+    std::shared_ptr<ScreenScript> script = std::make_shared<ScreenScript>();
+    MemoryPreferenceStore suite;
+    MemoryPreferenceStore preferences;
+    RecordingWidgetReloader reloader;
+    WidgetSnapshotStore widgets{suite, reloader};
+    ManualSamplingClock clock;
+    test::AdminFixture admin;
+    RecordingSettingsOpener settings;
+    std::unique_ptr<test::Stage> stage;
+};
+
+TEST_F(MonitorScreenTest, TheGPUCardJoinsTheRowOnceThereIsAReading) {
+    DirectMonitorView& screen = show(table);
+    ASSERT_EQ(screen.cards().size(), 2u);
+    EXPECT_EQ(screen.cards()[0]->objectName(), "monitor.card.cpu");
+    EXPECT_EQ(screen.cards()[1]->objectName(), "monitor.card.memory");
+    // 24.5 % and 49.5 % round to whole numbers.
+    EXPECT_EQ(screen.cards()[0]->valueText(), localizedText("%lld%%", {std::int64_t{25}}));
+    EXPECT_EQ(screen.cards()[1]->valueText(), localizedText("%lld%%", {std::int64_t{50}}));
+    script->setGPU(37.0);
+    step();
+    ASSERT_EQ(screen.cards().size(), 3u);
+    EXPECT_EQ(screen.cards()[2]->objectName(), "monitor.card.gpu");
+    EXPECT_EQ(screen.cards()[2]->chart()->points().size(), 1u);
+    EXPECT_EQ(screen.cards()[0]->chart()->points().size(), 2u);
+}
+
+TEST_F(MonitorScreenTest, ReadingsStopWhileTheScreenIsHidden) {
+    DirectMonitorView& screen = show(table);
+    EXPECT_TRUE(screen.metrics().isRunning());
+    EXPECT_TRUE(screen.monitor().isRunning());
+    const auto written = suite.dataValue(kWidgetSnapshotKey);
+    ASSERT_TRUE(written.has_value());
+    stage->root().hide();
+    EXPECT_FALSE(screen.metrics().isRunning());
+    EXPECT_FALSE(screen.monitor().isRunning());
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    clock.advance(10s);
+    QApplication::processEvents();
+    EXPECT_EQ(suite.dataValue(kWidgetSnapshotKey), written);
+    stage->root().show();
+    settle();
+    EXPECT_TRUE(screen.metrics().isRunning());
+    EXPECT_NE(suite.dataValue(kWidgetSnapshotKey), written);
+}
+
+TEST_F(MonitorScreenTest, OnlyApplicationsThatMayBeQuitHaveAQuitButton) {
+    show(table);
+    EXPECT_NE(control("monitor.app.Editor"), nullptr);
+    EXPECT_NE(control("monitor.app.Files"), nullptr);
+    auto* quit = control<QAbstractButton>("monitor.quit.Editor");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->accessibleName(), localizedFilled("Quit %@", "Editor"));
+    EXPECT_EQ(control("monitor.quit.Files"), nullptr);
+    EXPECT_EQ(control("monitor.quit.Novra"), nullptr);
+}
+
+TEST_F(MonitorScreenTest, CancellingEitherConfirmationChangesNothing) {
+    table->add(20, {editor, false, SignalOutcome::refused});
+    DirectMonitorView& screen = show(table);
+    QTest::mouseClick(control<QAbstractButton>("monitor.quit.Editor"), Qt::LeftButton);
+    ASSERT_NE(openSheet("monitor.quitConfirmation"), nullptr);
+    EXPECT_EQ(screen.quitCandidate(), script->apps[0]);
+    QTest::mouseClick(openSheet("monitor.quitConfirmation")->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(screen.quitCandidate(), std::nullopt);
+    EXPECT_TRUE(table->sentSignals().empty());
+    EXPECT_EQ(screen.monitor().quitFeedback(), std::nullopt);
+
+    // A refused quit offers the force quit; cancelling that leaves the message as it was.
+    QTest::mouseClick(control<QAbstractButton>("monitor.quit.Editor"), Qt::LeftButton);
+    QTest::mouseClick(control<QAbstractButton>("monitor.confirmQuit"), Qt::LeftButton);
+    EXPECT_EQ(screen.quitCandidate(), std::nullopt);
+    QApplication::processEvents();
+    ASSERT_TRUE(screen.monitor().quitFeedback().has_value());
+    auto* forceQuit = control<QAbstractButton>("monitor.forceQuit");
+    ASSERT_NE(forceQuit, nullptr);
+    EXPECT_TRUE(forceQuit->isVisible());
+    QTest::mouseClick(forceQuit, Qt::LeftButton);
+    ASSERT_NE(openSheet("monitor.forceQuitConfirmation"), nullptr);
+    EXPECT_EQ(screen.forceCandidate()->pid, 20);
+    const auto feedback = screen.monitor().quitFeedback();
+    QTest::mouseClick(openSheet("monitor.forceQuitConfirmation")->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(screen.forceCandidate(), std::nullopt);
+    EXPECT_EQ(screen.monitor().quitFeedback(), feedback);
+    EXPECT_TRUE(table->sentSignals().empty());
+}
+
+// A child that ignores SIGTERM, started from Sleeper.app/Contents/MacOS/ in a temporary folder.
+pid_t startSleeperIgnoringTerm(const std::string& executable) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGTERM, SIG_IGN);  // kept across exec
+        ::execl(executable.c_str(), executable.c_str(), "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
+TEST_F(MonitorScreenTest, AnApplicationThatKeepsRunningAfterQuitCanBeForceQuit) {
+    test::makeRunningBundle(tree, "Sleeper", "org.example.Sleeper");
+    const std::string executable = root.path() + "/Sleeper.app/Contents/MacOS/Sleeper";
+    std::filesystem::copy_file("/bin/sleep", executable, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+    const pid_t child = startSleeperIgnoringTerm(executable);
+    ASSERT_GT(child, 0);
+    // Until the child runs the bundle's executable.
+    ASSERT_TRUE(processEventsUntil([&] {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == executable;
+    }));
+    script->setApps({{child, "org.example.Sleeper", "Sleeper", false}});
+
+    DirectMonitorView& screen = show(std::make_shared<const SystemProcessTable>());
+    QTest::mouseClick(control<QAbstractButton>("monitor.quit.Sleeper"), Qt::LeftButton);
+    QTest::mouseClick(control<QAbstractButton>("monitor.confirmQuit"), Qt::LeftButton);
+    EXPECT_EQ(screen.monitor().quitFeedback(), std::nullopt);
+    clock.advance(MonitorViewModel::kFollowUpDelay);
+    QApplication::processEvents();
+    ASSERT_TRUE(screen.monitor().quitFeedback().has_value());
+    auto* feedback = control<QLabel>("monitor.feedback");
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_TRUE(feedback->isVisible());
+    EXPECT_EQ(feedback->text(), localizedText("The app is still running. You can wait or force quit it."));
+    EXPECT_EQ(feedback->text().toStdString(), "The app is still running. You can wait or force quit it.");
+
+    QTest::mouseClick(control<QAbstractButton>("monitor.forceQuit"), Qt::LeftButton);
+    ASSERT_NE(openSheet("monitor.forceQuitConfirmation"), nullptr);
+    EXPECT_EQ(openSheet("monitor.forceQuitConfirmation")->titleLabel()->text(),
+              localizedFilled("Force quit %@?", "Sleeper"));
+    QTest::mouseClick(control<QAbstractButton>("monitor.confirmForceQuit"), Qt::LeftButton);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_EQ(screen.monitor().quitFeedback(), std::nullopt);
+    settle();
+}
+
+// The window's size, the interface language, and whether the desktop's palette is dark.
+using Combination = std::tuple<QSize, AppLanguage, bool>;
+
+QPalette darkDesktopPalette() {
+    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
+    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
+    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
+    palette.setColor(QPalette::PlaceholderText, QColor(0x1B, 0x1E, 0x20));
+    return palette;
+}
+
+class MonitorPicturesTest : public MonitorScreenTest, public ::testing::WithParamInterface<Combination> {
+protected:
+    void TearDown() override {
+        stage.reset();
+        following.reset();
+        QApplication::setPalette(original);
+    }
+    const QPalette original = QApplication::palette();
+    std::unique_ptr<QObject> following = Palette::followDesktop();
+};
+
+// The sidebar takes this much of the window; the screen gets the rest.
+constexpr int kSidebarWidth = 228;
+
+TEST_P(MonitorPicturesTest, TheScreenShowsWhole) {
+    const auto& [windowSize, language, dark] = GetParam();
+    if (dark) QApplication::setPalette(darkDesktopPalette());
+    applyLanguageBundle(language);
+    const std::vector<OpenAppInfo> apps{{20, "org.example.Editor", "Editor", false},
+                                        {21, "com.apple.finder", "Files", false},
+                                        {23, "org.example.Mail", "Mail", false},
+                                        {24, "org.example.Notes", "Notes", false}};
+    script->setApps(apps);
+    table->add(23,
+               {test::makeRunningBundle(tree, "Mail", "org.example.Mail"), false, SignalOutcome::refused});
+    script->setGPU(37.0);
+    const bool rtl = language == AppLanguage::ar;
+    const QSize size = windowSize - QSize(kSidebarWidth, 0);
+    DirectMonitorView& screen =
+        show(table, true, size, Appearance::light, rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    stage->root().setPalette(QPalette());
+    for (int index = 0; index < 12; ++index) step();
+    screen.monitor().quit(apps[2], false);  // refused: the message with its force-quit button
+    QApplication::processEvents();
+    const std::string name = std::string("monitor-") + std::to_string(windowSize.width()) + "x" +
+                             std::to_string(windowSize.height()) + "-" + std::string(rawValue(language)) +
+                             (dark ? "-dark" : "");
+    stage->save(name);
+    EXPECT_EQ(stage->root().size(), size) << "the screen needs a larger window";
+    QWidget* root = &stage->root();
+    for (ReadingCard* card : screen.cards()) {
+        const QRect area(card->mapTo(root, QPoint(0, 0)), card->size());
+        EXPECT_TRUE(root->rect().contains(area)) << card->objectName().toStdString() << " is cut";
+        EXPECT_GE(card->chart()->height(), ReadingChart::kHeight);
+    }
+    auto* forceQuit = control<QAbstractButton>("monitor.forceQuit");
+    ASSERT_NE(forceQuit, nullptr);
+    ASSERT_TRUE(forceQuit->isVisible());
+    const QRect button(forceQuit->mapTo(root, QPoint(0, 0)), forceQuit->size());
+    EXPECT_TRUE(root->rect().contains(button)) << "the force-quit button is cut";
+    EXPECT_GE(forceQuit->width(), forceQuit->sizeHint().width());
+    auto* quit = control<QAbstractButton>("monitor.quit.Editor");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_GE(quit->width(), quit->sizeHint().width());
+    auto* feedback = control<QLabel>("monitor.feedback");
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_GE(feedback->height(), feedback->heightForWidth(feedback->width())) << "the message is cut";
+    EXPECT_GE(feedback->parentWidget()->height(), feedback->y() + feedback->height()) << "the message is cut";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MonitorPicturesTest,
+                         ::testing::Combine(::testing::Values(QSize(900, 600), QSize(1440, 900)),
+                                            ::testing::Values(AppLanguage::en, AppLanguage::de,
+                                                              AppLanguage::ar),
+                                            ::testing::Bool()));
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,78 @@
+#pragma once
+// Fakes and fixtures of the monitoring tests: application bundles on disk and a process table whose
+// processes run from them.
+
+#include <signal.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process/process_table.h"
+#include "tests/support/fixture_tree.h"
+
+namespace novra::test {
+
+// "<name>.app" below the tree with an information list of the given identifier and flags; returns the
+// path of its executable.
+inline std::string makeRunningBundle(const FixtureTree& tree, const std::string& name,
+                                     const std::optional<std::string>& identifier,
+                                     const std::string& extraKeys = "") {
+    std::string info = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n";
+    if (identifier) info += "<key>CFBundleIdentifier</key><string>" + *identifier + "</string>\n";
+    info += extraKeys + "</dict></plist>\n";
+    tree.fileWithContent(name + ".app/Contents/Info.plist", info);
+    return tree.fileWithContent(name + ".app/Contents/MacOS/" + name, "");
+}
+
+// Processes by pid; each records the signals it was sent.
+class FakeProcessTable : public ProcessTable {
+public:
+    struct Process {
+        std::string executablePath;
+        bool ended = false;  // a zombie or a process that ended after it was pinned
+        SignalOutcome answer = SignalOutcome::sent;
+    };
+
+    pid_t ownPid() const override { return ownPid_; }
+    std::unique_ptr<PinnedProcess> pin(pid_t pid) const override {
+        auto found = processes_.find(pid);
+        if (found == processes_.end()) return nullptr;
+        return std::make_unique<Pinned>(const_cast<FakeProcessTable&>(*this), pid);
+    }
+
+    void add(pid_t pid, Process process) { processes_[pid] = std::move(process); }
+    void remove(pid_t pid) { processes_.erase(pid); }
+    void setOwnPid(pid_t pid) { ownPid_ = pid; }
+    // Every signal sent, as (pid, signal).
+    const std::vector<std::pair<pid_t, int>>& sentSignals() const { return signals_; }
+
+private:
+    class Pinned : public PinnedProcess {
+    public:
+        Pinned(FakeProcessTable& table, pid_t pid) : table_(table), pid_(pid) {}
+        std::optional<PinnedProcessFacts> facts() const override {
+            auto found = table_.processes_.find(pid_);
+            if (found == table_.processes_.end() || found->second.ended) return std::nullopt;
+            return PinnedProcessFacts{found->second.executablePath};
+        }
+        SignalOutcome send(int signal) override {
+            auto found = table_.processes_.find(pid_);
+            if (found == table_.processes_.end() || found->second.ended) return SignalOutcome::gone;
+            if (found->second.answer == SignalOutcome::sent) table_.signals_.emplace_back(pid_, signal);
+            return found->second.answer;
+        }
+
+    private:
+        FakeProcessTable& table_;
+        pid_t pid_;
+    };
+
+    pid_t ownPid_ = 1;
+    std::map<pid_t, Process> processes_;
+    std::vector<std::pair<pid_t, int>> signals_;
+};
+
+}  // namespace novra::test

@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""Drives the real novra's Monitor section through the accessibility bus: while it is shown the live widget
+snapshot in the group preferences is rewritten about every 1.5 s; an application started from
+Sleeper.app that ignores SIGTERM is quit through "monitor.quit.Sleeper" and "monitor.confirmQuit", after
+about 4 s the screen says it is still running and offers "monitor.forceQuit", whose confirmation
+("monitor.confirmForceQuit") ends it; once another section is shown the snapshot is no longer rewritten.
+
+Usage: monitor_accessibility.py NOVRA_BINARY
+Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
+
+import base64
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from novra_session import (  # noqa: E402
+    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
+
+PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
+STILL_RUNNING = "The app is still running. You can wait or force quit it."
+INFO_LIST = """<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>CFBundleIdentifier</key><string>org.example.Sleeper</string>
+<key>CFBundleName</key><string>Sleeper</string>
+</dict></plist>
+"""
+
+
+class Driver(AccessibilityDriver):
+    def select_row(self, frame, identifier):
+        row = self.find(frame, identifier)
+        if row is None:
+            raise SessionError(f"no row with the identifier {identifier}")
+        table = row.parent.queryTable()
+        if not table.addRowSelection(table.getRowAtIndex(row.getIndexInParent())):
+            raise SessionError(f"the row {identifier} could not be selected")
+
+    def showing(self, root, identifier):
+        control = self.find(root, identifier)
+        if control is not None and self.has(control, self.pyatspi.STATE_SHOWING):
+            return control
+        return None
+
+    def in_active_window(self, application, identifier):
+        """A control of a window of its own (a confirmation), once that window is the active one."""
+        for index in range(application.childCount):
+            window = application.getChildAtIndex(index)
+            if window is None or not self.has(window, self.pyatspi.STATE_ACTIVE):
+                continue
+            control = self.showing(window, identifier)
+            if control is not None:
+                return control
+        return None
+
+
+def start_sleeper(folder):
+    """Sleeper.app with a copy of sleep as its executable, started so that SIGTERM is ignored."""
+    bundle = os.path.join(folder, "Applications", "Sleeper.app")
+    os.makedirs(os.path.join(bundle, "Contents", "MacOS"))
+    with open(os.path.join(bundle, "Contents", "Info.plist"), "w") as stream:
+        stream.write(INFO_LIST)
+    executable = os.path.join(bundle, "Contents", "MacOS", "Sleeper")
+    shutil.copy("/bin/sleep", executable)
+    return subprocess.Popen([executable, "600"], preexec_fn=lambda: signal.signal(signal.SIGTERM, signal.SIG_IGN))
+
+
+def snapshot_updated_at(session):
+    """The updatedAt of the live widget snapshot in the group preferences; None before the first one."""
+    path = os.path.join(session.env["XDG_CONFIG_HOME"], "novra", "group.veltrano.Novra.json")
+    try:
+        with open(path) as stream:
+            stored = json.load(stream).get("com.novra.widgetSnapshot")
+        return json.loads(base64.b64decode(stored["$data"]))["updatedAt"]
+    except (OSError, ValueError, KeyError, TypeError):
+        return None
+
+
+def watch_updates(session, seconds):
+    """The distinct updatedAt values seen over `seconds`."""
+    seen = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = snapshot_updated_at(session)
+        if value is not None and (not seen or seen[-1] != value):
+            seen.append(value)
+        time.sleep(0.1)
+    return seen
+
+
+def main():
+    novra, status = preflight(__doc__, ("dbus-daemon",))
+    if status is not None:
+        return status
+
+    with NovraSession(novra) as session:
+        with open(os.path.join(session.env["XDG_CONFIG_HOME"], "novra", "standard.json"), "w") as stream:
+            json.dump(PREFERENCES, stream)
+        pyatspi = load_pyatspi(session)
+        if pyatspi is None:
+            return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
+        driver = Driver(pyatspi)
+        sleeper = start_sleeper(session.folder)
+        try:
+            session.start_novra("UITestMode")
+            application, frame = active_main_frame(driver, pyatspi)
+            driver.select_row(frame, "nav.monitor")
+            wait_until(lambda: driver.showing(frame, "monitor.card.cpu"), 30, what="the CPU card")
+
+            # While shown: one rewrite about every 1.5 s.
+            wait_until(lambda: snapshot_updated_at(session), 20, what="the first widget snapshot")
+            seen = watch_updates(session, 6.5)
+            steps = [later - earlier for earlier, later in zip(seen, seen[1:])]
+            if len(steps) < 3 or not all(1.2 <= step <= 2.5 for step in steps):
+                return fail(f"the snapshot was rewritten at {seen}", session)
+
+            quit_button = wait_until(lambda: driver.showing(frame, "monitor.quit.Sleeper"), 30,
+                                     what="monitor.quit.Sleeper")
+            driver.press(quit_button, "monitor.quit.Sleeper")
+            confirm = wait_until(lambda: driver.in_active_window(application, "monitor.confirmQuit"), 30,
+                                 what="monitor.confirmQuit in an active window")
+            driver.press(confirm, "monitor.confirmQuit")
+
+            force = wait_until(lambda: driver.showing(frame, "monitor.forceQuit"), 20, what="monitor.forceQuit")
+            feedback = driver.find(frame, "monitor.feedback")
+            if feedback is None or feedback.name != STILL_RUNNING:
+                return fail(f"the feedback reads {feedback and feedback.name!r}", session)
+            if sleeper.poll() is not None:
+                return fail("the sleeper ended on SIGTERM, which it ignores", session)
+            driver.press(force, "monitor.forceQuit")
+            confirm = wait_until(lambda: driver.in_active_window(application, "monitor.confirmForceQuit"), 30,
+                                 what="monitor.confirmForceQuit in an active window")
+            driver.press(confirm, "monitor.confirmForceQuit")
+            wait_until(lambda: sleeper.poll() is not None, 20, what="the sleeper to end")
+            if sleeper.returncode != -signal.SIGKILL:
+                return fail(f"the sleeper ended with {sleeper.returncode}, not by SIGKILL", session)
+
+            # Another section: the readings stop.
+            driver.select_row(frame, "nav.clean")
+            wait_until(lambda: driver.title(frame) == "Clean", 20, what="the title 'Clean'")
+            time.sleep(1.0)
+            last = watch_updates(session, 4.0)
+            if len(last) > 1:
+                return fail(f"the snapshot was still rewritten after leaving Monitor: {last}", session)
+        except SessionError as error:
+            return fail(str(error), session)
+        finally:
+            if sleeper.poll() is None:
+                sleeper.kill()
+                sleeper.wait()
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

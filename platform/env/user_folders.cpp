@@ -9,7 +9,8 @@ namespace {
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -22,29 +23,42 @@ std::string withoutTrailingSlashes(std::string path) {
 
 std::string_view userFolderKey(UserFolder folder) {
     switch (folder) {
-    case UserFolder::desktop: return "XDG_DESKTOP_DIR";
-    case UserFolder::documents: return "XDG_DOCUMENTS_DIR";
-    case UserFolder::downloads: return "XDG_DOWNLOAD_DIR";
-    case UserFolder::pictures: return "XDG_PICTURES_DIR";
-    case UserFolder::videos: return "XDG_VIDEOS_DIR";
-    case UserFolder::music: return "XDG_MUSIC_DIR";
+        case UserFolder::desktop:
+            return "XDG_DESKTOP_DIR";
+        case UserFolder::documents:
+            return "XDG_DOCUMENTS_DIR";
+        case UserFolder::downloads:
+            return "XDG_DOWNLOAD_DIR";
+        case UserFolder::pictures:
+            return "XDG_PICTURES_DIR";
+        case UserFolder::videos:
+            return "XDG_VIDEOS_DIR";
+        case UserFolder::music:
+            return "XDG_MUSIC_DIR";
     }
     return "";
 }
 
 std::string_view userFolderEnglishName(UserFolder folder) {
     switch (folder) {
-    case UserFolder::desktop: return "Desktop";
-    case UserFolder::documents: return "Documents";
-    case UserFolder::downloads: return "Downloads";
-    case UserFolder::pictures: return "Pictures";
-    case UserFolder::videos: return "Videos";
-    case UserFolder::music: return "Music";
+        case UserFolder::desktop:
+            return "Desktop";
+        case UserFolder::documents:
+            return "Documents";
+        case UserFolder::downloads:
+            return "Downloads";
+        case UserFolder::pictures:
+            return "Pictures";
+        case UserFolder::videos:
+            return "Videos";
+        case UserFolder::music:
+            return "Music";
     }
     return "";
 }
 
-std::optional<std::string> userFolderFromDirsFile(std::string_view text, UserFolder folder, const std::string& home) {
+std::optional<std::string> userFolderFromDirsFile(std::string_view text, UserFolder folder,
+                                                  const std::string& home) {
     const std::string_view key = userFolderKey(folder);
     std::optional<std::string> found;
     while (!text.empty()) {
@@ -79,7 +93,8 @@ std::optional<std::string> userFolderFromDirsFile(std::string_view text, UserFol
     return found;
 }
 
-std::optional<std::string> userFolderPath(UserFolder folder, const std::string& home, std::string configHome) {
+std::optional<std::string> userFolderPath(UserFolder folder, const std::string& home,
+                                          std::string configHome) {
     if (home.empty()) return std::nullopt;
     if (configHome.empty()) configHome = home + "/.config";
     std::ifstream file(configHome + "/user-dirs.dirs");

@@ -11,9 +11,9 @@ namespace novra {
 
 enum class UserFolder { desktop, documents, downloads, pictures, videos, music };
 
-inline constexpr std::array<UserFolder, 6> kAllUserFolders{UserFolder::desktop,  UserFolder::documents,
+inline constexpr std::array<UserFolder, 6> kAllUserFolders{UserFolder::desktop,   UserFolder::documents,
                                                            UserFolder::downloads, UserFolder::pictures,
-                                                           UserFolder::videos,   UserFolder::music};
+                                                           UserFolder::videos,    UserFolder::music};
 
 // The key of `folder` in "user-dirs.dirs" ("XDG_DOWNLOAD_DIR") and its English name ("Downloads").
 std::string_view userFolderKey(UserFolder folder);
@@ -22,10 +22,12 @@ std::string_view userFolderEnglishName(UserFolder folder);
 // The value of `folder` in the text of a "user-dirs.dirs" file: "$HOME/…" or an absolute path, with `home`
 // put in for "$HOME". None when the key is missing, malformed, or names the home folder itself (which
 // turns the folder off).
-std::optional<std::string> userFolderFromDirsFile(std::string_view text, UserFolder folder, const std::string& home);
+std::optional<std::string> userFolderFromDirsFile(std::string_view text, UserFolder folder,
+                                                  const std::string& home);
 
 // The path of `folder` for the user whose home is `home`: from "<configHome>/user-dirs.dirs" when it names
 // the folder, else home/<English name>. `configHome` empty means home/.config. The folder may not exist.
-std::optional<std::string> userFolderPath(UserFolder folder, const std::string& home, std::string configHome = {});
+std::optional<std::string> userFolderPath(UserFolder folder, const std::string& home,
+                                          std::string configHome = {});
 
 }  // namespace novra

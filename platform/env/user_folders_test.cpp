@@ -38,7 +38,8 @@ TEST(UserFolders, FallsBackToTheEnglishNamesWithoutTheFileOrTheKey) {
     test::TempDir dir;
     const std::string home = dir / "home";
     EXPECT_EQ(userFolderPath(UserFolder::videos, home), home + "/Videos");
-    test::FixtureTree(dir.path()).fileWithContent("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    test::FixtureTree(dir.path())
+        .fileWithContent("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
     EXPECT_EQ(userFolderPath(UserFolder::desktop, home, dir / "config"), home + "/Bureau");
     EXPECT_EQ(userFolderPath(UserFolder::documents, home, dir / "config"), home + "/Documents");
 }

@@ -46,10 +46,14 @@ bool isBetter(const DuplicateFile& candidate, const DuplicateFile& current, Dupl
 
 std::string_view rawValue(DuplicateContentFilter filter) {
     switch (filter) {
-    case DuplicateContentFilter::all: return "all";
-    case DuplicateContentFilter::images: return "images";
-    case DuplicateContentFilter::documents: return "documents";
-    case DuplicateContentFilter::other: return "other";
+        case DuplicateContentFilter::all:
+            return "all";
+        case DuplicateContentFilter::images:
+            return "images";
+        case DuplicateContentFilter::documents:
+            return "documents";
+        case DuplicateContentFilter::other:
+            return "other";
     }
     return "all";
 }
@@ -63,10 +67,14 @@ std::optional<DuplicateContentFilter> duplicateContentFilterFromRaw(std::string_
 
 const char* title(DuplicateContentFilter filter) {
     switch (filter) {
-    case DuplicateContentFilter::all: return "All files";
-    case DuplicateContentFilter::images: return "Images";
-    case DuplicateContentFilter::documents: return "Document files";
-    case DuplicateContentFilter::other: return "Other files";
+        case DuplicateContentFilter::all:
+            return "All files";
+        case DuplicateContentFilter::images:
+            return "Images";
+        case DuplicateContentFilter::documents:
+            return "Document files";
+        case DuplicateContentFilter::other:
+            return "Other files";
     }
     return "All files";
 }
@@ -78,8 +86,9 @@ const std::unordered_set<std::string>& imageExtensions() {
 }
 
 const std::unordered_set<std::string>& documentExtensions() {
-    static const std::unordered_set<std::string> extensions{
-        "pdf", "doc", "docx", "txt", "rtf", "pages", "md", "rtfd", "key", "numbers", "ppt", "pptx", "xls", "xlsx", "csv"};
+    static const std::unordered_set<std::string> extensions{"pdf",   "doc",  "docx", "txt",  "rtf",
+                                                            "pages", "md",   "rtfd", "key",  "numbers",
+                                                            "ppt",   "pptx", "xls",  "xlsx", "csv"};
     return extensions;
 }
 
@@ -93,22 +102,29 @@ bool groupHasOnlyExtensions(const DuplicateGroup& group, const std::unordered_se
 
 bool matches(DuplicateContentFilter filter, const DuplicateGroup& group) {
     switch (filter) {
-    case DuplicateContentFilter::all: return true;
-    case DuplicateContentFilter::images: return groupHasOnlyExtensions(group, imageExtensions());
-    case DuplicateContentFilter::documents: return groupHasOnlyExtensions(group, documentExtensions());
-    case DuplicateContentFilter::other:
-        return !groupHasOnlyExtensions(group, imageExtensions()) &&
-               !groupHasOnlyExtensions(group, documentExtensions());
+        case DuplicateContentFilter::all:
+            return true;
+        case DuplicateContentFilter::images:
+            return groupHasOnlyExtensions(group, imageExtensions());
+        case DuplicateContentFilter::documents:
+            return groupHasOnlyExtensions(group, documentExtensions());
+        case DuplicateContentFilter::other:
+            return !groupHasOnlyExtensions(group, imageExtensions()) &&
+                   !groupHasOnlyExtensions(group, documentExtensions());
     }
     return true;
 }
 
 std::string_view rawValue(DuplicateKeepStrategy strategy) {
     switch (strategy) {
-    case DuplicateKeepStrategy::newest: return "newest";
-    case DuplicateKeepStrategy::oldest: return "oldest";
-    case DuplicateKeepStrategy::shortestPath: return "shortestPath";
-    case DuplicateKeepStrategy::manual: return "manual";
+        case DuplicateKeepStrategy::newest:
+            return "newest";
+        case DuplicateKeepStrategy::oldest:
+            return "oldest";
+        case DuplicateKeepStrategy::shortestPath:
+            return "shortestPath";
+        case DuplicateKeepStrategy::manual:
+            return "manual";
     }
     return "oldest";
 }
@@ -122,10 +138,14 @@ std::optional<DuplicateKeepStrategy> duplicateKeepStrategyFromRaw(std::string_vi
 
 const char* title(DuplicateKeepStrategy strategy) {
     switch (strategy) {
-    case DuplicateKeepStrategy::newest: return "Newest";
-    case DuplicateKeepStrategy::oldest: return "Oldest";
-    case DuplicateKeepStrategy::shortestPath: return "Shortest path";
-    case DuplicateKeepStrategy::manual: return "Choose manually";
+        case DuplicateKeepStrategy::newest:
+            return "Newest";
+        case DuplicateKeepStrategy::oldest:
+            return "Oldest";
+        case DuplicateKeepStrategy::shortestPath:
+            return "Shortest path";
+        case DuplicateKeepStrategy::manual:
+            return "Choose manually";
     }
     return "Oldest";
 }
@@ -152,7 +172,8 @@ std::size_t pathLengthInCharacters(std::string_view path) {
     if (!characters) return static_cast<std::size_t>(text.countChar32());
     characters->setText(text);
     std::size_t count = 0;
-    for (std::int32_t at = characters->next(); at != icu::BreakIterator::DONE; at = characters->next()) ++count;
+    for (std::int32_t at = characters->next(); at != icu::BreakIterator::DONE; at = characters->next())
+        ++count;
     return count;
 }
 

@@ -46,27 +46,39 @@ TEST(DuplicateKeepStrategy, PicksTheKeeperByDatesThenPathLengthThenPathOrder) {
         {"dated",
          {keepFile("/a/long/path/one.txt", day(1)), keepFile("/a/two.txt", day(3)),
           keepFile("/a/mid/three.txt", day(2))},
-         1, 0, 1},
+         1,
+         0,
+         1},
         {"a modification date beats no date; a creation date wins over a later modification date",
          {keepFile("/a/x.txt"), keepFile("/a/bbbbbbbbbbb.txt", std::nullopt, day(2)),
           keepFile("/a/cc.txt", day(1), day(9))},
-         1, 2, 0},
-        {"undated",
-         {keepFile("/a/bbbb.txt"), keepFile("/a/b.txt"), keepFile("/a/bb.txt")}, 1, 1, 1},
+         1,
+         2,
+         0},
+        {"undated", {keepFile("/a/bbbb.txt"), keepFile("/a/b.txt"), keepFile("/a/bb.txt")}, 1, 1, 1},
         {"equal dates: the shorter path, then the path sorting first, then the earlier file",
          {keepFile("/a/zz/x.txt", day(4)), keepFile("/a/y.txt", day(4)), keepFile("/a/x.txt", day(4)),
           keepFile("/a/x.txt", day(4))},
-         2, 2, 2},
+         2,
+         2,
+         2},
         {"equal lengths: /a/b/xy.jpg sorts before /a/bb/x.jpg",
-         {keepFile("/a/bb/x.jpg"), keepFile("/a/b/xy.jpg")}, 1, 1, 1},
+         {keepFile("/a/bb/x.jpg"), keepFile("/a/b/xy.jpg")},
+         1,
+         1,
+         1},
         {"composed and decomposed é count as one character and as equal paths",
-         {keepFile("/d/caf\xC3\xAA.txt"), keepFile(kDecomposed), keepFile(kComposed)}, 1, 1, 1},
+         {keepFile("/d/caf\xC3\xAA.txt"), keepFile(kDecomposed), keepFile(kComposed)},
+         1,
+         1,
+         1},
     };
     for (const KeeperCase& c : cases) {
         SCOPED_TRACE(c.label);
         const DuplicateGroup group = keepGroup(c.files);
         const std::size_t expected[3]{c.newest, c.oldest, c.shortest};
-        const DuplicateKeepStrategy strategies[3]{DuplicateKeepStrategy::newest, DuplicateKeepStrategy::oldest,
+        const DuplicateKeepStrategy strategies[3]{DuplicateKeepStrategy::newest,
+                                                  DuplicateKeepStrategy::oldest,
                                                   DuplicateKeepStrategy::shortestPath};
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(std::string(rawValue(strategies[i])));
@@ -90,16 +102,18 @@ TEST(DuplicateKeepStrategy, CountsPathLengthInUserPerceivedCharacters) {
 }
 
 TEST(DuplicateKeepStrategy, CopiesToRemoveAreEveryFileButTheKeeperInGroupOrder) {
-    const DuplicateGroup group = keepGroup({keepFile("/a/one.txt", day(1)), keepFile("/a/two.txt", day(2)),
-                                            keepFile("/a/three.txt", day(3))});
-    const std::vector<DuplicateFile> copies = copiesToRemove(group, DuplicateKeepStrategy::newest, std::nullopt);
+    const DuplicateGroup group = keepGroup(
+        {keepFile("/a/one.txt", day(1)), keepFile("/a/two.txt", day(2)), keepFile("/a/three.txt", day(3))});
+    const std::vector<DuplicateFile> copies =
+        copiesToRemove(group, DuplicateKeepStrategy::newest, std::nullopt);
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(copies[0].id, group.files[0].id);
     EXPECT_EQ(copies[1].id, group.files[1].id);
 
     EXPECT_TRUE(copiesToRemove(group, DuplicateKeepStrategy::manual, std::nullopt).empty());
     EXPECT_TRUE(copiesToRemove(group, DuplicateKeepStrategy::manual, Uuid::random()).empty());
-    EXPECT_TRUE(copiesToRemove(keepGroup({keepFile("/a/x")}), DuplicateKeepStrategy::oldest, std::nullopt).empty());
+    EXPECT_TRUE(
+        copiesToRemove(keepGroup({keepFile("/a/x")}), DuplicateKeepStrategy::oldest, std::nullopt).empty());
     EXPECT_EQ(keeper(keepGroup({}), DuplicateKeepStrategy::oldest, std::nullopt), nullptr);
 }
 

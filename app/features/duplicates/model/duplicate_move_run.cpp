@@ -41,7 +41,8 @@ DuplicateMoveReport runDuplicateMove(const std::vector<DuplicateMoveEntry>& plan
             report.changedSinceScan += planned;
             continue;
         }
-        const std::vector<DuplicateFile> verified = verifiedCopies(entry.keeper, entry.copies, entry.group, stop);
+        const std::vector<DuplicateFile> verified =
+            verifiedCopies(entry.keeper, entry.copies, entry.group, stop);
         if (stop.stop_requested()) break;
         report.changedSinceScan += planned - static_cast<std::int64_t>(verified.size());
         if (verified.empty()) continue;

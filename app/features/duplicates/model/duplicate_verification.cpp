@@ -19,7 +19,8 @@ bool fileMatchesGroup(const std::string& path, const DuplicateGroup& group, std:
     std::error_code error;
     const std::optional<fs::EntryInfo> info = fs::entryInfo(path, error);
     if (!info || !info->isRegularFile()) return false;
-    if (group.sizeInBytes < 0 || info->logicalSize != static_cast<std::uint64_t>(group.sizeInBytes)) return false;
+    if (group.sizeInBytes < 0 || info->logicalSize != static_cast<std::uint64_t>(group.sizeInBytes))
+        return false;
     FileDigester digester(DuplicateFinder::hashChunkSize);
     const std::optional<Sha256Digest> digest =
         digester.full(path, ListedFile{info->identity, info->logicalSize}, stop, {});
@@ -27,7 +28,8 @@ bool fileMatchesGroup(const std::string& path, const DuplicateGroup& group, std:
     return hexString(*digest) == group.hexHash;
 }
 
-std::vector<DuplicateFile> verifiedCopies(const DuplicateFile& keeper, const std::vector<DuplicateFile>& copies,
+std::vector<DuplicateFile> verifiedCopies(const DuplicateFile& keeper,
+                                          const std::vector<DuplicateFile>& copies,
                                           const DuplicateGroup& group, std::stop_token stop) {
     if (!fileMatchesGroup(keeper.url, group, stop)) return {};
     std::vector<DuplicateFile> verified;

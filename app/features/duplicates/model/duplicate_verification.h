@@ -31,7 +31,8 @@ bool fileMatchesGroup(const std::string& path, const DuplicateGroup& group, std:
 // The copies that may still move, in order, each proved one at a time: none when the keeper no longer holds
 // the group's content (nothing of the group may move then) or when a stop is requested; the keeper itself
 // is never among them.
-std::vector<DuplicateFile> verifiedCopies(const DuplicateFile& keeper, const std::vector<DuplicateFile>& copies,
+std::vector<DuplicateFile> verifiedCopies(const DuplicateFile& keeper,
+                                          const std::vector<DuplicateFile>& copies,
                                           const DuplicateGroup& group, std::stop_token stop);
 
 }  // namespace novra

@@ -76,7 +76,8 @@ TEST_F(DuplicateVerification, KeepsOnlyTheCopiesThatStillHoldTheContent) {
              test::setTimes(path, std::chrono::system_clock::now() - std::chrono::hours(100));
          },
          true},
-        {"gone", [](const std::string& path, const std::string&) { ASSERT_EQ(unlink(path.c_str()), 0); }, false},
+        {"gone", [](const std::string& path, const std::string&) { ASSERT_EQ(unlink(path.c_str()), 0); },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -108,7 +109,8 @@ TEST_F(DuplicateVerification, FingerprintIsSizeAndModificationDateOfTheFileItsel
     ASSERT_TRUE(before);
     EXPECT_EQ(before->size, group_.sizeInBytes);
 
-    const Date earlier = std::chrono::system_clock::now() - std::chrono::hours(5) + std::chrono::nanoseconds(123);
+    const Date earlier =
+        std::chrono::system_clock::now() - std::chrono::hours(5) + std::chrono::nanoseconds(123);
     test::setTimes(keeper().url, earlier);
     const std::optional<DuplicateFileFingerprint> touched = duplicateFileFingerprint(keeper().url);
     ASSERT_TRUE(touched);

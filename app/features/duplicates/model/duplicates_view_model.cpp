@@ -28,8 +28,8 @@ constexpr const char* kDuplicatesCleanupComplete = "Cleanup complete";
 Date duplicatesNow() { return std::chrono::system_clock::now(); }
 
 DuplicateRootSearch finderSearch(const PreferenceStore& preferences) {
-    auto finder = std::make_shared<DuplicateFinder>(
-        DuplicateScanFilter{fs::standardizePath(realHomeDirectoryPath()), PathPolicy::forCurrentRun(preferences)});
+    auto finder = std::make_shared<DuplicateFinder>(DuplicateScanFilter{
+        fs::standardizePath(realHomeDirectoryPath()), PathPolicy::forCurrentRun(preferences)});
     return [finder](const std::vector<std::string>& roots, ScanControl control) {
         return finder->findDuplicates(roots, control);
     };
@@ -60,7 +60,8 @@ struct DuplicatesViewModel::ScanState {
     ScanProgress progress;
 };
 
-DuplicatesViewModel::DuplicatesViewModel(DuplicatesServices services, DuplicatesSources sources, QObject* parent)
+DuplicatesViewModel::DuplicatesViewModel(DuplicatesServices services, DuplicatesSources sources,
+                                         QObject* parent)
     : QObject(parent), services_(services), sources_(std::move(sources)) {
     progressTimer_.setInterval(kProgressIntervalMs);
     connect(&progressTimer_, &QTimer::timeout, this, &DuplicatesViewModel::sampleProgress);
@@ -88,7 +89,8 @@ void DuplicatesViewModel::playSound(SystemSound sound) {
     playFeedbackSound(sound, services_.sounds, services_.preferences);
 }
 
-// The scan ---------------------------------------------------------------------------------------------------
+// The scan
+// ---------------------------------------------------------------------------------------------------
 
 void DuplicatesViewModel::scan(std::vector<std::string> roots) {
     // A move in hand finishes first: its commit would otherwise land in the new scan's review.
@@ -116,7 +118,8 @@ void DuplicatesViewModel::scan(std::vector<std::string> roots) {
     scanState_ = state;
     progressTimer_.start();
 
-    DuplicateRootSearch search = sources_.makeSearch ? sources_.makeSearch() : finderSearch(services_.preferences);
+    DuplicateRootSearch search =
+        sources_.makeSearch ? sources_.makeSearch() : finderSearch(services_.preferences);
     runCancellableDetached(
         TaskPriority::userInitiated, stop.get_token(), this,
         [search = std::move(search), roots = std::move(roots),
@@ -131,7 +134,9 @@ void DuplicatesViewModel::scan(std::vector<std::string> roots) {
             if (found.stopped || token.stop_requested()) return std::nullopt;
             return eachFileOnce(std::move(found.value));
         },
-        [this, scanID](std::optional<DuplicateFinder::Result> merged) { scanEnded(scanID, std::move(merged)); },
+        [this, scanID](std::optional<DuplicateFinder::Result> merged) {
+            scanEnded(scanID, std::move(merged));
+        },
         sources_.readingPool ? *sources_.readingPool : DetachedWorkPool::shared());
 }
 
@@ -146,7 +151,8 @@ void DuplicatesViewModel::sampleProgress() {
         sampled.comparing = true;
         sampled.fraction =
             snapshot.totalBytes > 0
-                ? std::clamp(static_cast<double>(snapshot.bytes) / static_cast<double>(snapshot.totalBytes), 0.0, 1.0)
+                ? std::clamp(static_cast<double>(snapshot.bytes) / static_cast<double>(snapshot.totalBytes),
+                             0.0, 1.0)
                 : 0.0;
     } else {
         sampled.filesFound = snapshot.items;
@@ -168,8 +174,9 @@ void DuplicatesViewModel::scanEnded(std::uint64_t scan, std::optional<DuplicateF
     scanState_.reset();
     progressTimer_.stop();
 
-    std::stable_sort(merged->groups.begin(), merged->groups.end(),
-                     [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.wastedBytes() > b.wastedBytes(); });
+    std::stable_sort(
+        merged->groups.begin(), merged->groups.end(),
+        [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.wastedBytes() > b.wastedBytes(); });
     for (const DuplicateGroup& group : merged->groups) includedGroups_.insert(group.id);
     assign(skippedCloudFiles_, merged->skippedCloud);
     setGroups(std::move(merged->groups));
@@ -179,7 +186,8 @@ void DuplicatesViewModel::scanEnded(std::uint64_t scan, std::optional<DuplicateF
     emit announcement(localizedText(kDuplicatesScanComplete));
 }
 
-// The review -------------------------------------------------------------------------------------------------
+// The review
+// -------------------------------------------------------------------------------------------------
 
 void DuplicatesViewModel::setGroups(std::vector<DuplicateGroup> groups) {
     groups_ = std::move(groups);
@@ -270,7 +278,8 @@ void DuplicatesViewModel::keepThisCopy(const Uuid& group, const Uuid& file) {
 }
 
 void DuplicatesViewModel::setGroupIncluded(const Uuid& group, bool included) {
-    const bool changedNow = included ? includedGroups_.insert(group).second : includedGroups_.erase(group) > 0;
+    const bool changedNow =
+        included ? includedGroups_.insert(group).second : includedGroups_.erase(group) > 0;
     if (changedNow) replan();
 }
 
@@ -302,7 +311,8 @@ void DuplicatesViewModel::setShowConfirmation(bool shown) {
     emit changed();
 }
 
-// The move ---------------------------------------------------------------------------------------------------
+// The move
+// ---------------------------------------------------------------------------------------------------
 
 void DuplicatesViewModel::executeMove() {
     setShowConfirmation(false);
@@ -360,7 +370,8 @@ void DuplicatesViewModel::moveEnded(std::uint64_t move, DuplicateMoveReport repo
     }
     assign(changedSinceScan_, report.changedSinceScan);
     assign(notMovedByRemover_, notMoved);
-    if (report.historyFailed) assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+    if (report.historyFailed)
+        assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
     setGroups(std::move(remaining));
     setPhase(Phase::done);
 

@@ -68,11 +68,13 @@ protected:
 
     void scanAndWait(std::vector<std::string> roots) {
         duplicates->scan(std::move(roots));
-        ASSERT_TRUE(test::processEventsUntil([&] { return duplicates->phase() != DuplicatesViewModel::Phase::scanning; }));
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return duplicates->phase() != DuplicatesViewModel::Phase::scanning; }));
     }
     void moveAndWait() {
         duplicates->executeMove();
-        ASSERT_TRUE(test::processEventsUntil([&] { return duplicates->phase() == DuplicatesViewModel::Phase::done; }));
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return duplicates->phase() == DuplicatesViewModel::Phase::done; }));
     }
 
     std::vector<std::string> groupPaths(std::size_t index) const {
@@ -215,9 +217,9 @@ TEST_F(DuplicatesViewModelTest, WithoutAHistoryNothingMoves) {
 
 TEST_F(DuplicatesViewModelTest, ARefusedAndAnEditedCopyAreCountedEachOnItsOwnLine) {
     // Under "Oldest" with no dates the shortest path stays: home/k.txt.
-    const DuplicateGroup group = realGroup({"k.txt", "Documents/moved.txt", "Documents/edited.txt",
-                                            "Protected/refused.txt"},
-                                           "identical content");
+    const DuplicateGroup group =
+        realGroup({"k.txt", "Documents/moved.txt", "Documents/edited.txt", "Protected/refused.txt"},
+                  "identical content");
     scripted["/r"].groups = {group};
     preferences->set(UserWhitelistStore::preferenceKey, PreferenceValue::stringList({home + "/Protected"}));
     scanAndWait({"/r"});

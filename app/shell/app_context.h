@@ -24,6 +24,7 @@
 #include "platform/access/folder_access_scope.h"
 #include "platform/desktop/dbus_notification_authorization.h"
 #include "platform/desktop/desktop_settings_opener.h"
+#include "platform/desktop/file_manager_reveal.h"
 #include "platform/desktop/qt_folder_picker.h"
 #include "platform/desktop/sound_player_canberra.h"
 #include "platform/desktop/wake_notifier.h"
@@ -80,6 +81,9 @@ private:
 public:
     // Opens the desktop's settings where a screen sends the user (the task cards, the permissions).
     SettingsOpener& settingsOpener() { return settingsOpener_; }
+    // The folder picker of the folder grants (the test's own when one was given).
+    FolderPicker& folderPicker() { return grantServices_.picker; }
+    FileManagerRevealer fileRevealer;
     // What a permission's set-up button runs (onboarding and the permissions pane).
     PermissionRequester permissionRequester{notificationAuthorization_, settingsOpener_};
 

@@ -4,6 +4,7 @@
 
 #include "app/access/roots/granted_root.h"
 #include "app/features/clean/clean_view.h"
+#include "app/features/duplicates/duplicates_view.h"
 #include "app/features/maintenance/system_tasks_section.h"
 #include "app/shell/app_context.h"
 
@@ -11,6 +12,24 @@ namespace novra {
 
 SectionScreenFactory sectionScreens(AppContext& context) {
     return [&context](SidebarSection section, ContentView& view) -> QWidget* {
+        if (section == SidebarSection::duplicates) {
+            return new DuplicatesView(DuplicatesViewContext{
+                .services = DuplicatesServices{.preferences = context.defaults,
+                                               .widgets = context.widgets,
+                                               .sounds = context.sounds,
+                                               .removalRuns = context.removalRuns,
+                                               .dashboard = &context.dashboard},
+                .loc = context.localization,
+                .history = context.history,
+                .picker = context.folderPicker(),
+                .revealer = context.fileRevealer,
+                .home = [&context]() -> std::optional<std::string> {
+                    const FolderGrantState state = context.homeAccess.state();
+                    if (state == FolderGrantState::needsGrant || state == FolderGrantState::expired)
+                        return std::nullopt;
+                    return context.homeAccess.homeURL();
+                }});
+        }
         if (section != SidebarSection::clean) return makeNotBuiltScreen(section, view);
         const QString version = QCoreApplication::applicationVersion();
         auto* clean = new CleanView(

@@ -4,6 +4,8 @@
 // `clean-review-view` times its review opening and scrolling the list of every path; `clean-scan` times
 // that model's whole scan of a home folder, from pressing Clean Up to its review; `apps-list` times the
 // Apps screen's listing of many bundles and its search per keystroke.
+// that model's whole scan of a home folder, from pressing Clean Up to its review; `duplicates-review` times
+// the Duplicates screen from a finished search to its review and a change of the keep strategy.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -17,6 +19,7 @@
 #include "bench/clean_review_view_command.h"
 #include "bench/clean_scan_command.h"
 #include "bench/dupes_command.h"
+#include "bench/duplicates_review_command.h"
 #include "bench/scan_command.h"
 #include "bench/snapshot_command.h"
 
@@ -55,6 +58,7 @@ constexpr Command kCommands[] = {
     {"clean-review-view", novra::runCleanReviewViewCommand},
     {"clean-scan", novra::runCleanScanCommand},
     {"apps-list", novra::runAppsListCommand},
+    {"duplicates-review", novra::runDuplicatesReviewCommand},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/features/analyze/analyze_view.h"
 #include "app/features/apps/applications_view.h"
 #include "app/features/clean/clean_view.h"
+#include "app/features/duplicates/duplicates_view.h"
 #include "app/features/maintenance/admin/memory_purge_control.h"
 #include "app/features/maintenance/system_tasks_section.h"
 #include "app/features/monitoring/direct_monitor_view.h"
@@ -60,6 +61,24 @@ SectionScreenFactory sectionScreens(AppContext& context) {
                         : std::optional<std::string>(QCoreApplication::applicationVersion().toStdString()),
             });
         if (section == SidebarSection::monitor) return makeMonitorScreen(context);
+        if (section == SidebarSection::duplicates) {
+            return new DuplicatesView(DuplicatesViewContext{
+                .services = DuplicatesServices{.preferences = context.defaults,
+                                               .widgets = context.widgets,
+                                               .sounds = context.sounds,
+                                               .removalRuns = context.removalRuns,
+                                               .dashboard = &context.dashboard},
+                .loc = context.localization,
+                .history = context.history,
+                .picker = context.folderPicker(),
+                .revealer = context.revealer,
+                .home = [&context]() -> std::optional<std::string> {
+                    const FolderGrantState state = context.homeAccess.state();
+                    if (state == FolderGrantState::needsGrant || state == FolderGrantState::expired)
+                        return std::nullopt;
+                    return context.homeAccess.homeURL();
+                }});
+        }
         if (section != SidebarSection::clean) return makeNotBuiltScreen(section, view);
         const QString version = QCoreApplication::applicationVersion();
         auto* clean = new CleanView(

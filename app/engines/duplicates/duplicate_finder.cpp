@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -81,14 +83,41 @@ void DuplicateFinder::throwIfStopped() const {
 
 ScanResult<DuplicateFinder::Result> DuplicateFinder::findDuplicates(const std::string& root,
                                                                     ScanControl control) {
+    return scanRoots({root}, std::move(control));
+}
+
+ScanResult<DuplicateFinder::Result> DuplicateFinder::findDuplicates(const std::vector<std::string>& roots,
+                                                                    ScanControl control) {
+    return scanRoots(outermostRoots(roots), std::move(control));
+}
+
+std::vector<std::string> DuplicateFinder::outermostRoots(const std::vector<std::string>& roots) {
+    std::vector<std::string> kept;
+    std::vector<std::string> standardized;
+    for (const std::string& root : roots) standardized.push_back(fs::standardizePath(root));
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        bool inner = false;
+        for (std::size_t j = 0; j < roots.size() && !inner; ++j) {
+            if (i == j) continue;
+            // Inside another root, or the same folder given again later.
+            inner = standardized[i] == standardized[j] ? j < i
+                                                       : fs::isDescendant(standardized[i], standardized[j]);
+        }
+        if (!inner) kept.push_back(roots[i]);
+    }
+    return kept;
+}
+
+ScanResult<DuplicateFinder::Result> DuplicateFinder::scanRoots(const std::vector<std::string>& roots,
+                                                               ScanControl control) {
     std::lock_guard scan(scanMutex_);
     control_ = std::move(control);
     const ScanControl& progress = control_;
     try {
         throwIfStopped();
         progress.setStage(ScanStage::collecting);
-        checkRoot(root);
-        Collected collected = collectFiles(root, maxConcurrentWalks);
+        if (roots.size() == 1) checkRoot(roots.front());
+        Collected collected = collectFiles(roots, maxConcurrentWalks);
 
         progress.setStage(ScanStage::comparing);
         ComparisonPlan plan = planComparisons(collected.entries);
@@ -354,59 +383,77 @@ std::vector<DuplicateGroup> DuplicateFinder::assembleGroups(const ConfirmedGroup
     return groups;
 }
 
-DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::string& root, std::size_t width) {
-    // The root may be reached through a link; everything below it is read without following any.
-    const UniqueFd descriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const int fd = descriptor.get();
-    if (fd < 0) throw FileReadError(FileReadError::Code::noPermission, root);
-    std::vector<fs::DirectoryEntry> listed;
-    std::error_code error;
-    const bool complete = fs::readDirectoryAt(
-        fd, true,
-        [&](std::string_view name, const fs::EntryInfo& info) {
-            listed.push_back({std::string(name), info});
-        },
-        {}, error);
-    if (!complete) throw FileReadError(FileReadError::Code::noPermission, root);
-    std::sort(listed.begin(), listed.end(), [](const fs::DirectoryEntry& a, const fs::DirectoryEntry& b) {
-        return pathPrecedes(a.name, b.name);
-    });
-
+DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::vector<std::string>& roots,
+                                                         std::size_t width) {
     const std::string libraryPath =
         fs::standardizePath(fs::appendingPathComponent(filter_.homePath, "Library"));
     std::vector<Folder> subfolders;
     Collected collected;
-    collected.folders.push_back({root, fs::standardizePath(root)});
-    for (const fs::DirectoryEntry& entry : listed) {
-        throwIfStopped();
-        if (entry.info.isSymlink()) continue;
-        std::string url = fs::appendingPathComponent(root, entry.name);
-        if (entry.info.isDirectory()) {
-            std::string standardized = fs::standardizePath(url);
-            if (standardized == libraryPath || isMediaLibraryPath(standardized, filter_.homePath) ||
-                filter_.policy.validateStandardized(standardized) || fs::hasPackageExtension(entry.name))
-                continue;
-            subfolders.push_back({std::move(url), std::move(standardized)});
+    std::optional<FileReadError> firstError;
+    std::vector<std::pair<std::string, std::vector<fs::DirectoryEntry>>> listings;
+    for (const std::string& root : roots) {
+        // The root may be reached through a link; everything below it is read without following any.
+        const UniqueFd descriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const int openError = descriptor.get() < 0 ? errno : 0;
+        std::vector<fs::DirectoryEntry> listed;
+        std::error_code error;
+        const bool complete =
+            descriptor.get() >= 0 && fs::readDirectoryAt(
+                                         descriptor.get(), true,
+                                         [&](std::string_view name, const fs::EntryInfo& info) {
+                                             listed.push_back({std::string(name), info});
+                                         },
+                                         {}, error);
+        if (!complete) {
+            const bool missing = openError == ENOENT || openError == ENOTDIR;
+            if (!firstError)
+                firstError.emplace(
+                    missing ? FileReadError::Code::noSuchFile : FileReadError::Code::noPermission, root);
+            if (roots.size() == 1) throw FileReadError(FileReadError::Code::noPermission, root);
             continue;
         }
-        const auto nameOffset = static_cast<std::uint32_t>(url.size() - entry.name.size());
-        FileEntry file{url,
-                       entry.info.logicalSize,
-                       entry.info.creationDate,
-                       entry.info.modificationDate,
-                       entry.info.identity,
-                       0,
-                       nameOffset};
-        switch (testFile(file, entry.info, collected.folders)) {
-            case FileVerdict::keep:
-                file.url = collected.paths.add(file.url);
-                collected.entries.push_back(file);
-                break;
-            case FileVerdict::cloud:
-                ++collected.skippedCloud;
-                break;
-            case FileVerdict::skip:
-                break;
+        std::sort(listed.begin(), listed.end(), [](const fs::DirectoryEntry& a, const fs::DirectoryEntry& b) {
+            return pathPrecedes(a.name, b.name);
+        });
+        collected.folders.push_back({root, fs::standardizePath(root)});
+        listings.emplace_back(root, std::move(listed));
+    }
+    if (listings.empty() && firstError) throw *firstError;
+    rootFolders_ = static_cast<std::uint32_t>(collected.folders.size());
+
+    for (std::uint32_t r = 0; r < listings.size(); ++r) {
+        const std::string& root = listings[r].first;
+        for (const fs::DirectoryEntry& entry : listings[r].second) {
+            throwIfStopped();
+            if (entry.info.isSymlink()) continue;
+            std::string url = fs::appendingPathComponent(root, entry.name);
+            if (entry.info.isDirectory()) {
+                std::string standardized = fs::standardizePath(url);
+                if (standardized == libraryPath || isMediaLibraryPath(standardized, filter_.homePath) ||
+                    filter_.policy.validateStandardized(standardized) || fs::hasPackageExtension(entry.name))
+                    continue;
+                subfolders.push_back({std::move(url), std::move(standardized)});
+                continue;
+            }
+            const auto nameOffset = static_cast<std::uint32_t>(url.size() - entry.name.size());
+            FileEntry file{url,
+                           entry.info.logicalSize,
+                           entry.info.creationDate,
+                           entry.info.modificationDate,
+                           entry.info.identity,
+                           r,
+                           nameOffset};
+            switch (testFile(file, entry.info, collected.folders)) {
+                case FileVerdict::keep:
+                    file.url = collected.paths.add(file.url);
+                    collected.entries.push_back(file);
+                    break;
+                case FileVerdict::cloud:
+                    ++collected.skippedCloud;
+                    break;
+                case FileVerdict::skip:
+                    break;
+            }
         }
     }
     control_.addItems(static_cast<std::int64_t>(collected.entries.size()));
@@ -600,7 +647,7 @@ DuplicateFinder::FileVerdict DuplicateFinder::testFile(const FileEntry& entry, c
 
 bool DuplicateFinder::refused(const FileEntry& entry, const std::vector<Folder>& folders) const {
     std::string standardized;
-    if (entry.folder == 0) {
+    if (entry.folder < rootFolders_) {
         // A name directly in the root is standardised whole, as the root itself may not keep its form with
         // a name appended (a "/private" prefix is dropped only before something that exists without it).
         standardized = fs::standardizePath(entry.url);

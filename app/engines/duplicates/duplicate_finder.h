@@ -59,6 +59,11 @@ public:
     // sizes), then comparing (bytes of totalBytes: the estimated reading work done, names of one
     // hard-linked file and files never read, or ruled out by their first page, counting as done).
     ScanResult<Result> findDuplicates(const std::string& root, ScanControl control = {});
+    // Scans the folders `roots` as one, so that files with identical content are grouped across them. A
+    // folder given twice, or inside another of them, is scanned once, as part of the outer one. Folders
+    // that are missing, no folders or cannot be read are left out; when none can be read this throws as
+    // the scan of one folder does for the first of them. Progress as for one folder.
+    ScanResult<Result> findDuplicates(const std::vector<std::string>& roots, ScanControl control = {});
 
 private:
     // A folder that holds collected files, as walked and standardised.
@@ -135,7 +140,13 @@ private:
 
     // Throws FileReadError when `root` is no readable folder.
     static void checkRoot(const std::string& root);
-    Collected collectFiles(const std::string& root, std::size_t width);
+    // The roots worth scanning: each once, none inside another; the first of them alone may throw.
+    static std::vector<std::string> outermostRoots(const std::vector<std::string>& roots);
+    ScanResult<Result> scanRoots(const std::vector<std::string>& roots, ScanControl control);
+    // The files below `roots` (folders 0 … roots − 1 of the result, in order). A root that cannot be
+    // listed throws when it is the only one and is left out otherwise; when every root is left out, the
+    // first one's error is thrown.
+    Collected collectFiles(const std::vector<std::string>& roots, std::size_t width);
     // The entries of `lists` whose size another entry shares and that are neither media-library content nor
     // refused by the policy, ordered as `Collected::entries` (sizes that keep a single file are left out).
     std::vector<FileEntry> keepSharedSizes(const std::vector<std::vector<FileEntry>*>& lists,
@@ -174,8 +185,9 @@ private:
     void throwIfStopped() const;
 
     const DuplicateScanFilter filter_;
-    std::mutex scanMutex_;  // one scan at a time
-    ScanControl control_;   // the running scan's, set under scanMutex_
+    std::mutex scanMutex_;           // one scan at a time
+    ScanControl control_;            // the running scan's, set under scanMutex_
+    std::uint32_t rootFolders_ = 1;  // the running scan's roots are its first folders
 };
 
 }  // namespace novra

@@ -42,6 +42,38 @@ std::vector<std::vector<std::string>> shapeOf(const DuplicateFinder::Result& res
 
 using Shape = std::vector<std::vector<std::string>>;
 
+TEST(DuplicateFinderTest, SeveralFoldersAreScannedAsOneEachFileOnce) {
+    test::TempDir dir;
+    const std::string root = dir.path();
+    const std::string report = bytes(5 * 1024, 11), photo = bytes(7 * 1024, 12);
+    // One copy in each of three folders, and a pair inside one folder that is also given on its own.
+    writeFile(root + "/Documents/report.pdf", report);
+    writeFile(root + "/Downloads/report (1).pdf", report);
+    writeFile(root + "/Desktop/report.pdf", report);
+    writeFile(root + "/Pictures/a.jpg", photo);
+    writeFile(root + "/Pictures/trip/a.jpg", photo);
+
+    DuplicateFinder finder = makeFinder();
+    const DuplicateFinder::Result result =
+        finder
+            .findDuplicates({root + "/Pictures/trip", root + "/Documents", root + "/Missing",
+                             root + "/Downloads", root + "/Desktop", root + "/Pictures",
+                             root + "/Documents/"})
+            .value;
+    EXPECT_EQ(shapeOf(result, root),
+              (Shape{{"Desktop/report.pdf", "Documents/report.pdf", "Downloads/report (1).pdf"},
+                     {"Pictures/a.jpg", "Pictures/trip/a.jpg"}}));
+
+    // No folder that can be read: the first one's error.
+    try {
+        finder.findDuplicates(std::vector<std::string>{root + "/Missing", root + "/Documents/report.pdf"});
+        ADD_FAILURE() << "no error";
+    } catch (const FileReadError& error) {
+        EXPECT_EQ(error.code(), FileReadError::Code::noSuchFile);
+        EXPECT_EQ(error.path(), root + "/Missing");
+    }
+}
+
 TEST(DuplicateFinderTest, GroupsCopiesLargestWasteFirstWithTheirContentDigest) {
     test::TempDir dir;
     const std::string root = dir.path();

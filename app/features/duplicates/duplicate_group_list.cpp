@@ -1,0 +1,534 @@
+#include "app/features/duplicates/duplicate_group_list.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <QAbstractButton>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTextOption>
+#include <QVBoxLayout>
+#include <chrono>
+#include <memory>
+
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
+#include "app/ui/design/bulk_selection_button.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/desktop/item_revealer.h"
+
+namespace novra {
+
+namespace {
+
+constexpr int kRowInset = 8;
+constexpr int kRevealSize = 26;
+
+bool isGroupRow(const QModelIndex& index) {
+    return index.data(DuplicateListRole::kind).toInt() == int(DuplicateListRowKind::group);
+}
+
+// `rect` placed inside `row` as if the row ran left to right, mirrored when it runs right to left.
+QRect placed(const QStyleOptionViewItem& option, const QRect& rect) {
+    return QStyle::visualRect(option.direction, option.rect, rect);
+}
+
+// The date a file row shows: abbreviated month, day, year, hour and minute in the locale of the interface.
+QString fileDateText(Date date) {
+    thread_local std::unique_ptr<icu::DateFormat> format;
+    thread_local QString formatLocale;
+    const QString localeName = QLocale().name();
+    if (!format || formatLocale != localeName) {
+        format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium,
+                                                             icu::DateFormat::kShort,
+                                                             icu::Locale(localeName.toStdString().c_str())));
+        formatLocale = localeName;
+    }
+    if (!format) return {};
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(milliseconds), text);
+    std::string utf8;
+    text.toUTF8String(utf8);
+    return QString::fromStdString(utf8);
+}
+
+QString byteText(std::int64_t bytes) { return QString::fromStdString(formatByteCount(bytes)); }
+
+// The direction a name, a size or a date reads in: that of its first strong character.
+Qt::LayoutDirection ownDirection(const QString& text) {
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+// One line of text against the left or right edge of `rect`, read in `direction`.
+void drawTextLine(QPainter* painter, const QRect& rect, const QString& text, bool againstRight,
+                  Qt::LayoutDirection direction) {
+    QTextOption option(Qt::AlignVCenter | Qt::AlignAbsolute |
+                       (againstRight ? Qt::AlignRight : Qt::AlignLeft));
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    painter->drawText(QRectF(rect), text, option);
+}
+
+}  // namespace
+
+// The delegate
+// -----------------------------------------------------------------------------------------------
+
+DuplicateGroupDelegate::DuplicateGroupDelegate(DuplicateGroupListModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
+
+QSize DuplicateGroupDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (isGroupRow(index)) return QSize(option.rect.width(), kGroupRowHeight);
+    // Status, path and date on three lines; the keeper's larger, inside its padded background.
+    const int caption = QFontMetrics(textStyleFont(TextStyle::caption)).height();
+    if (model_.markAt(index) == DuplicateRowMark::keeper) {
+        const int body = QFontMetrics(textStyleFont(TextStyle::body, QFont::DemiBold)).height();
+        return QSize(option.rect.width(), 2 * body + caption + 2 + 2 * 8 + 2 * 4);
+    }
+    return QSize(option.rect.width(), 3 * caption + 2 + 2 * 4 + 2 * 2);
+}
+
+QRect DuplicateGroupDelegate::checkRect(const QStyleOptionViewItem& option) {
+    const int side = 18;
+    return placed(option,
+                  QRect(option.rect.left() + kRowInset, option.rect.center().y() - side / 2 + 1, side, side));
+}
+
+QString DuplicateGroupDelegate::strategyText(const QModelIndex& index) const {
+    const std::optional<std::size_t> group = model_.groupAt(index);
+    if (!group) return {};
+    const DuplicateKeepStrategy strategy =
+        model_.viewModel().strategy(model_.viewModel().groups()[*group].id);
+    return localizedText("Keep") + QStringLiteral(": ") + localizedText(title(strategy));
+}
+
+QRect DuplicateGroupDelegate::strategyRect(const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const {
+    const QFontMetrics metrics(textStyleFont(TextStyle::callout));
+    const int width = metrics.horizontalAdvance(strategyText(index)) + 34;
+    const int height = metrics.height() + 10;
+    return placed(option, QRect(option.rect.right() - kRowInset - width,
+                                option.rect.center().y() - height / 2 + 1, width, height));
+}
+
+QRect DuplicateGroupDelegate::revealRect(const QStyleOptionViewItem& option) {
+    return placed(option, QRect(option.rect.right() - kRowInset - kRevealSize,
+                                option.rect.center().y() - kRevealSize / 2, kRevealSize, kRevealSize));
+}
+
+void DuplicateGroupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (isGroupRow(index))
+        paintGroup(painter, option, index);
+    else
+        paintFile(painter, option, index);
+    if (option.state & QStyle::State_HasFocus) {
+        QColor focus = Palette::accent(option.widget);
+        focus.setAlphaF(0.6f);
+        painter->setPen(QPen(focus, 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5), 8, 8);
+    }
+    painter->restore();
+}
+
+void DuplicateGroupDelegate::paintGroup(QPainter* painter, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+    const std::optional<std::size_t> groupNumber = model_.groupAt(index);
+    if (!groupNumber) return;
+    const DuplicateGroup& group = model_.viewModel().groups()[*groupNumber];
+    const QWidget* widget = option.widget;
+    const bool rtl = option.direction == Qt::RightToLeft;
+
+    QStyleOptionButton check;
+    check.rect = checkRect(option);
+    check.state = QStyle::State_Enabled |
+                  (model_.viewModel().isIncluded(group.id) ? QStyle::State_On : QStyle::State_Off);
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+
+    // The strategy, as a small bordered button with a chevron.
+    const QRect pill = strategyRect(option, index);
+    painter->setPen(QPen(Palette::hairline(widget), 1));
+    painter->setBrush(Palette::surface(widget));
+    painter->drawRoundedRect(QRectF(pill).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    painter->setFont(textStyleFont(TextStyle::callout));
+    painter->setPen(Palette::primaryText(widget));
+    const QRect pillText = pill.adjusted(rtl ? 22 : 10, 0, rtl ? -10 : -22, 0);
+    drawTextLine(painter, pillText, strategyText(index), rtl, option.direction);
+    // A small downward chevron says the strategy opens a choice.
+    const qreal chevronX = rtl ? pill.left() + 13 : pill.right() - 13;
+    const qreal chevronY = pill.center().y() + 1;
+    QPainterPath chevron;
+    chevron.moveTo(chevronX - 4, chevronY - 2);
+    chevron.lineTo(chevronX, chevronY + 2);
+    chevron.lineTo(chevronX + 4, chevronY - 2);
+    painter->setPen(QPen(Palette::secondaryText(widget), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(chevron);
+
+    // The first file's name, then "%@ copies · %@ reclaimable".
+    const int textStart = option.rect.left() + kRowInset + 18 + 10;
+    const int textEnd = (rtl ? option.rect.right() - (pill.right() - option.rect.left()) : pill.left()) - 8;
+    const QRect textArea = placed(
+        option, QRect(textStart, option.rect.top(), std::max(0, textEnd - textStart), option.rect.height()));
+    const QString counts = localizedText(
+        "%@ copies · %@ reclaimable", {isolatedFigure(std::to_string(group.files.size())),
+                                       byteCountInSentence(static_cast<std::int64_t>(group.wastedBytes()))});
+    const QFont captionFont = textStyleFont(TextStyle::caption);
+    const QFont nameFont = textStyleFont(TextStyle::body, QFont::DemiBold);
+    // The counts take what the name leaves, and at least half of the room when the name is long.
+    const int fullName = QFontMetrics(nameFont).horizontalAdvance(index.data(Qt::DisplayRole).toString());
+    const int countsWidth = std::min(QFontMetrics(captionFont).horizontalAdvance(counts),
+                                     std::max(textArea.width() / 2, textArea.width() - fullName - 10));
+    const int nameWidth = std::max(0, textArea.width() - countsWidth - 10);
+    const QString name =
+        QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, nameWidth);
+    const int shownNameWidth = QFontMetrics(nameFont).horizontalAdvance(name);
+    painter->setFont(nameFont);
+    painter->setPen(Palette::primaryText(widget));
+    const QRect nameRect =
+        placed(option, QRect(textStart, option.rect.top(), nameWidth, option.rect.height()));
+    drawTextLine(painter, nameRect, name, rtl, ownDirection(name));
+    painter->setFont(captionFont);
+    painter->setPen(Palette::secondaryText(widget));
+    const QRect countsRect = placed(
+        option, QRect(textStart + shownNameWidth + 10, option.rect.top(), countsWidth, option.rect.height()));
+    drawTextLine(painter, countsRect,
+                 QFontMetrics(captionFont).elidedText(counts, Qt::ElideRight, countsWidth), rtl,
+                 option.direction);
+
+    // A hairline under each group but the first's header sets the groups apart.
+    if (index.row() > 0) {
+        painter->setPen(QPen(Palette::hairline(widget), 1));
+        painter->drawLine(option.rect.topLeft() + QPoint(kRowInset, 0),
+                          option.rect.topRight() - QPoint(kRowInset, 0));
+    }
+}
+
+void DuplicateGroupDelegate::paintFile(QPainter* painter, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const {
+    const DuplicateFile* file = model_.fileAt(index);
+    if (!file) return;
+    const QWidget* widget = option.widget;
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const DuplicateRowMark mark = model_.markAt(index);
+    const bool keeper = mark == DuplicateRowMark::keeper;
+    const QColor success = Palette::success(widget);
+    const QColor secondary = Palette::secondaryText(widget);
+
+    const QRect row = option.rect.adjusted(kRowInset, 2, -kRowInset, -2);
+    if (keeper) {
+        QColor fill = success;
+        fill.setAlphaF(0.12f);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(QRectF(row), 8, 8);
+    }
+    const QRect content = keeper ? row.adjusted(8, 8, -8, -8) : row.adjusted(0, 2, 0, -2);
+
+    // The mark.
+    const int symbolWidth = keeper ? 24 : 18;
+    const QString symbol = keeper                              ? QStringLiteral("checkmark.circle.fill")
+                           : mark == DuplicateRowMark::toTrash ? QStringLiteral("trash")
+                                                               : QStringLiteral("circle");
+    const int symbolSize = keeper ? 20 : 15;
+    const QRect symbolRect =
+        placed(option, QRect(content.left() + (symbolWidth - symbolSize) / 2,
+                             content.center().y() - symbolSize / 2, symbolSize, symbolSize));
+    painter->drawPixmap(symbolRect, symbolPixmap(symbol, symbolSize, keeper ? success : secondary,
+                                                 painter->device()->devicePixelRatioF()));
+
+    // The reveal button and the size at the trailing edge.
+    const QRect reveal = revealRect(option);
+    const bool hovered = (option.state & QStyle::State_MouseOver) != 0;
+    if (hovered) {
+        QColor hover = Palette::hairline(widget);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(hover);
+        painter->drawRoundedRect(QRectF(reveal), 6, 6);
+    }
+    painter->drawPixmap(reveal.adjusted(5, 5, -5, -5),
+                        symbolPixmap(QStringLiteral("magnifyingglass"), kRevealSize - 10, secondary,
+                                     painter->device()->devicePixelRatioF()));
+    // Placed as if the row ran left to right, then mirrored with the rest.
+    const int revealLeft = option.rect.right() - kRowInset - kRevealSize;
+    const QRect sizeLogical(revealLeft - 8 - kSizeWidth, content.top(), kSizeWidth, content.height());
+    const QRect sizeRect = placed(option, sizeLogical);
+    painter->setFont(keeper ? textStyleFont(TextStyle::body, QFont::DemiBold)
+                            : textStyleFont(TextStyle::callout));
+    painter->setPen(keeper ? Palette::primaryText(widget) : secondary);
+    const QString size = byteText(file->sizeInBytes);
+    drawTextLine(painter, sizeRect, size, !rtl, ownDirection(size));
+
+    // Status, path and date in a column between the mark and the size.
+    const int columnStart = content.left() + symbolWidth + 10;
+    const int columnEnd = sizeLogical.left() - 10;
+    const QRect column = placed(
+        option, QRect(columnStart, content.top(), std::max(0, columnEnd - columnStart), content.height()));
+    const QString status = keeper                              ? localizedText("This copy stays")
+                           : mark == DuplicateRowMark::toTrash ? localizedText("To Trash")
+                                                               : QStringLiteral("—");
+    const QFont statusFont = keeper ? textStyleFont(TextStyle::body, QFont::DemiBold)
+                                    : textStyleFont(TextStyle::caption, QFont::Medium);
+    const QFont pathFont = keeper ? textStyleFont(TextStyle::body) : textStyleFont(TextStyle::caption);
+    const QFont dateFont = textStyleFont(TextStyle::caption);
+    const int statusHeight = QFontMetrics(statusFont).height();
+    const int pathHeight = QFontMetrics(pathFont).height();
+    const std::optional<Date> date = file->createdAt ? file->createdAt : file->modifiedAt;
+    const int dateHeight = date ? QFontMetrics(dateFont).height() : 0;
+    int y = column.top() + std::max(0, (column.height() - statusHeight - pathHeight - dateHeight - 2) / 2);
+
+    painter->setFont(statusFont);
+    painter->setPen(keeper ? success : secondary);
+    drawTextLine(painter, QRect(column.left(), y, column.width(), statusHeight), status, rtl,
+                 option.direction);
+    y += statusHeight + 1;
+    painter->setFont(pathFont);
+    painter->setPen(keeper ? Palette::primaryText(widget) : secondary);
+    // A path reads left to right in every layout.
+    const QString path =
+        QFontMetrics(pathFont).elidedText(QString::fromStdString(file->url), Qt::ElideMiddle, column.width());
+    drawTextLine(painter, QRect(column.left(), y, column.width(), pathHeight), path, rtl, Qt::LeftToRight);
+    y += pathHeight + 1;
+    if (date) {
+        painter->setFont(dateFont);
+        painter->setPen(secondary);
+        const QString dateText = fileDateText(*date);
+        drawTextLine(painter, QRect(column.left(), y, column.width(), dateHeight), dateText, rtl,
+                     ownDirection(dateText));
+    }
+}
+
+bool DuplicateGroupDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                         const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const QPoint at = mouse->position().toPoint();
+    if (isGroupRow(index)) {
+        if (strategyRect(option, index).contains(at)) {
+            const QRect pill = strategyRect(option, index);
+            const QWidget* widget = option.widget;
+            const QPoint below =
+                widget ? widget->mapToGlobal(pill.bottomLeft()) : mouse->globalPosition().toPoint();
+            emit strategyMenuRequested(index, below);
+            return true;
+        }
+        if (checkRect(option).adjusted(-4, -4, 4, 4).contains(at)) {
+            const bool included = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            model->setData(index, included ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            return true;
+        }
+        return false;
+    }
+    if (revealRect(option).contains(at)) {
+        emit revealRequested(index.data(DuplicateListRole::path).toString());
+        return true;
+    }
+    model_.keepFile(index);
+    return true;
+}
+
+// The list
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The tree of groups: file rows answer Return and Space by keeping their copy, group rows by switching
+// their inclusion; the context menu of a file row offers its two actions.
+class DuplicateTree : public QTreeView {
+public:
+    DuplicateTree(DuplicateGroupListModel& model, std::function<void(const QString&)> reveal)
+        : model_(model), reveal_(std::move(reveal)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                                  event->key() == Qt::Key_Space)) {
+            if (isGroupRow(current)) {
+                const bool included = current.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                model_.setData(current, included ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            } else {
+                model_.keepFile(current);
+            }
+            return;
+        }
+        QTreeView::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        const QModelIndex index = indexAt(event->pos());
+        if (!index.isValid() || isGroupRow(index)) return;
+        QMenu menu(this);
+        menu.addAction(localizedText("Keep this copy"), [this, index] { model_.keepFile(index); });
+        const QString path = index.data(DuplicateListRole::path).toString();
+        menu.addAction(localizedText("Show in Finder"), [this, path] { reveal_(path); });
+        menu.exec(event->globalPos());
+    }
+
+private:
+    DuplicateGroupListModel& model_;
+    std::function<void(const QString&)> reveal_;
+};
+
+}  // namespace
+
+DuplicateGroupList::DuplicateGroupList(DuplicatesViewModel& model, ItemRevealer& revealer, QWidget* parent)
+    : QWidget(parent), model_(model), revealer_(revealer) {
+    setObjectName(QStringLiteral("duplicates.groupList"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    // The filter row: the four filters as one segmented choice, then "Select all".
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setSpacing(12);
+    auto* segments = new QWidget;
+    segments->setObjectName(QStringLiteral("duplicates.filter"));
+    segments->setAccessibleName(localizedText("Show"));
+    auto* segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(0);
+    filters_ = new QButtonGroup(this);
+    filters_->setExclusive(true);
+    int position = 0;
+    for (DuplicateContentFilter filter : kAllDuplicateContentFilters) {
+        auto* button = new QPushButton(localizedText(title(filter)));
+        button->setObjectName(QStringLiteral("duplicates.filter.") +
+                              QString::fromUtf8(rawValue(filter).data(), int(rawValue(filter).size())));
+        button->setCheckable(true);
+        button->setChecked(filter == model_.listFilter());
+        segmentRow->addWidget(button);
+        filters_->addButton(button, position++);
+    }
+    connect(filters_, &QButtonGroup::idClicked, this,
+            [this](int id) { model_.setListFilter(kAllDuplicateContentFilters[std::size_t(id)]); });
+    filterRow->addWidget(segments);
+    selectAll_ = new BulkSelectionButton(BulkSelectionButton::Scope::all);
+    selectAll_->setObjectName(QStringLiteral("duplicates.selectAll"));
+    connect(selectAll_, &QAbstractButton::clicked, this,
+            [this] { model_.setAllVisibleGroupsIncluded(!model_.allVisibleGroupsIncluded()); });
+    filterRow->addWidget(selectAll_);
+    filterRow->addStretch(1);
+    layout->addLayout(filterRow);
+
+    listModel_ = new DuplicateGroupListModel(model_, this);
+    auto* tree =
+        new DuplicateTree(*listModel_, [this](const QString& path) { revealer_.reveal(path.toStdString()); });
+    tree_ = tree;
+    tree_->setObjectName(QStringLiteral("duplicates.groups"));
+    tree_->setAccessibleName(localizedText("Groups of identical files"));
+    tree_->setModel(listModel_);
+    tree_->setHeaderHidden(true);
+    tree_->setRootIsDecorated(false);
+    tree_->setIndentation(0);
+    tree_->setItemsExpandable(false);
+    tree_->setExpandsOnDoubleClick(false);
+    tree_->setSelectionMode(QAbstractItemView::NoSelection);
+    tree_->setMouseTracking(true);
+    tree_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree_->setMinimumHeight(24);
+    delegate_ = new DuplicateGroupDelegate(*listModel_, tree_);
+    tree_->setItemDelegate(delegate_);
+    connect(delegate_, &DuplicateGroupDelegate::revealRequested, this,
+            [this](const QString& path) { revealer_.reveal(path.toStdString()); });
+    connect(delegate_, &DuplicateGroupDelegate::strategyMenuRequested, this,
+            [this](const QModelIndex& group, const QPoint& at) {
+                QMenu* menu = strategyMenu(group);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(at);
+            });
+    listCard_ = glassListBackground(tree_);
+    layout->addWidget(listCard_, 1);
+
+    emptyPanel_ = new QWidget;
+    auto* emptyLayout = new QVBoxLayout(emptyPanel_);
+    auto* empty = new TextLabel(
+        localizedText("Nothing in this filter."),
+        {.style = TextStyle::callout, .tone = TextTone::secondary, .alignment = Qt::AlignCenter});
+    empty->setObjectName(QStringLiteral("duplicates.emptyFilter"));
+    emptyLayout->addWidget(empty, 1);
+    GlassCard* emptyCard = glassCard(emptyPanel_, 20, 6);
+    emptyCard->setObjectName(QStringLiteral("duplicates.emptyFilterCard"));
+    layout->addWidget(emptyCard, 1);
+
+    auto* selectAllShortcut =
+        new QShortcut(QKeySequence::SelectAll, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(selectAllShortcut, &QShortcut::activated, selectAll_, [this] {
+        if (selectAll_->isEnabled()) selectAll_->click();
+    });
+
+    connect(listModel_, &QAbstractItemModel::modelReset, tree_, &QTreeView::expandAll);
+    connect(&model_, &DuplicatesViewModel::reviewChanged, tree_->viewport(),
+            [this] { tree_->viewport()->update(); });
+    tree_->expandAll();
+    refresh();
+}
+
+QMenu* DuplicateGroupList::strategyMenu(const QModelIndex& group) {
+    const std::optional<std::size_t> number = listModel_->groupAt(group);
+    auto* menu = new QMenu(this);
+    if (!number) return menu;
+    const DuplicateGroup& shown = model_.groups()[*number];
+    menu->setObjectName(QStringLiteral("duplicates.groupStrategy.") + QString::fromStdString(shown.hexHash));
+    menu->setTitle(localizedText("Keep"));
+    auto* choices = new QActionGroup(menu);
+    const Uuid id = shown.id;
+    const DuplicateKeepStrategy current = model_.strategy(id);
+    for (DuplicateKeepStrategy strategy : kAllDuplicateKeepStrategies) {
+        QAction* action = menu->addAction(localizedText(title(strategy)));
+        action->setObjectName(QString::fromUtf8(rawValue(strategy).data(), int(rawValue(strategy).size())));
+        action->setCheckable(true);
+        action->setChecked(strategy == current);
+        choices->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, id, strategy] { model_.setGroupStrategy(id, strategy); });
+    }
+    return menu;
+}
+
+void DuplicateGroupList::refresh() {
+    const bool anyVisible = !model_.visibleGroups().empty();
+    listCard_->setVisible(anyVisible);
+    emptyPanel_->parentWidget()->setVisible(!anyVisible);
+    const int checked = [this] {
+        int position = 0;
+        for (DuplicateContentFilter filter : kAllDuplicateContentFilters) {
+            if (filter == model_.listFilter()) return position;
+            ++position;
+        }
+        return 0;
+    }();
+    if (QAbstractButton* button = filters_->button(checked); button && !button->isChecked())
+        button->setChecked(true);
+    selectAll_->setState(model_.allVisibleGroupsIncluded() ? BulkSelectionState::all
+                                                           : BulkSelectionState::none);
+    selectAll_->setEnabled(anyVisible);
+}
+
+}  // namespace novra

@@ -1,0 +1,82 @@
+#pragma once
+// The duplicates review's middle row: the content filter, "Select all" for the visible groups, and the
+// groups as one painted tree. A group row says whether the group takes part and which strategy picks its
+// keeper (a click on the strategy opens the four choices); its file rows mark the keeper, the copies bound
+// for the Trash and those that stay. A click on a file keeps that copy.
+
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QWidget>
+
+#include "app/features/duplicates/duplicate_group_list_model.h"
+
+class QButtonGroup;
+class QLabel;
+class QMenu;
+
+namespace novra {
+
+class BulkSelectionButton;
+class ItemRevealer;
+class GlassCard;
+
+class DuplicateGroupDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int kGroupRowHeight = 46;
+    static constexpr int kSizeWidth = 90;
+
+    explicit DuplicateGroupDelegate(DuplicateGroupListModel& model, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+    // Where the parts of a row are drawn, mirrored in a right-to-left layout.
+    static QRect checkRect(const QStyleOptionViewItem& option);
+    QRect strategyRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    static QRect revealRect(const QStyleOptionViewItem& option);
+    // The strategy's text on a group row: "Keep: Oldest".
+    QString strategyText(const QModelIndex& index) const;
+
+signals:
+    void strategyMenuRequested(const QModelIndex& group, const QPoint& globalPosition);
+    void revealRequested(const QString& path);
+
+private:
+    void paintGroup(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintFile(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    DuplicateGroupListModel& model_;
+};
+
+class DuplicateGroupList : public QWidget {
+    Q_OBJECT
+
+public:
+    DuplicateGroupList(DuplicatesViewModel& model, ItemRevealer& revealer, QWidget* parent = nullptr);
+
+    QTreeView* tree() const { return tree_; }
+    DuplicateGroupListModel* listModel() const { return listModel_; }
+    DuplicateGroupDelegate* delegate() const { return delegate_; }
+    BulkSelectionButton* selectAllButton() const { return selectAll_; }
+    // The strategy choices of a group (its objectName "duplicates.groupStrategy.<hexHash>"); not shown.
+    QMenu* strategyMenu(const QModelIndex& group);
+    void refresh();
+
+private:
+    DuplicatesViewModel& model_;
+    ItemRevealer& revealer_;
+    DuplicateGroupListModel* listModel_;
+    DuplicateGroupDelegate* delegate_;
+    QTreeView* tree_;
+    GlassCard* listCard_;
+    QWidget* emptyPanel_;
+    QButtonGroup* filters_;
+    BulkSelectionButton* selectAll_;
+};
+
+}  // namespace novra

@@ -1,0 +1,215 @@
+// The Duplicates screen as a user meets it: the idle hero, the scanning card, the review with its groups,
+// the move confirmation and the hero of a scan that found nothing, at the smallest and the default window
+// size, in English, German and Arabic, in the app's light palette and under a dark palette the desktop
+// sets on the application. Pictures go to the build folder's screenshots/ for a person to look at; the
+// checks catch what is cut, covered or not drawn.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+#include <QTreeView>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+#include "app/core/language/localized.h"
+#include "app/features/duplicates/duplicate_group_list.h"
+#include "app/features/duplicates/duplicates_view_test_fixture.h"
+#include "app/ui/design/gradient_button.h"
+
+namespace novra::duplicates_pictures_test {
+namespace {
+
+using Phase = DuplicatesViewModel::Phase;
+using Face = DuplicatesView::Face;
+using test::processEventsUntil;
+
+QPalette darkDesktopPalette() {
+    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
+    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
+    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
+    palette.setColor(QPalette::PlaceholderText, QColor(0x1B, 0x1E, 0x20));
+    return palette;
+}
+
+using Combination = std::tuple<QSize, const char*, bool>;
+constexpr int kSidebarWidth = 228;
+
+// Holds a scripted search back until it is released.
+struct SearchGate {
+    std::mutex mutex;
+    std::condition_variable_any opened;
+    bool open = false;
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    void wait(std::stop_token stop) {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, stop, [&] { return open; });
+    }
+};
+
+// Groups a home folder might hold, with dates and sizes, for the review.
+DuplicateFinder::Result sampleGroups(const std::string& home) {
+    const Date day = Date(std::chrono::hours(24 * 19700));
+    struct Spec {
+        std::vector<std::string> paths;
+        std::int64_t size;
+    };
+    const std::vector<Spec> specs{
+        {{"/Pictures/Trip to the coast/IMG_2041.jpg", "/Downloads/IMG_2041.jpg",
+          "/Desktop/IMG_2041 copy.jpg"},
+         4'200'000},
+        {{"/Documents/Tax return 2025 — final version signed.pdf", "/Downloads/Tax return 2025.pdf"},
+         2'800'000},
+        {{"/Videos/birthday.mp4", "/Downloads/birthday.mp4"}, 96'000'000},
+        {{"/Music/Album/01 Opening.flac", "/Downloads/01 Opening.flac"}, 31'000'000},
+        {{"/Documents/notes.txt", "/Desktop/notes.md"}, 12'000},
+    };
+    DuplicateFinder::Result result;
+    int n = 0;
+    for (const Spec& spec : specs) {
+        DuplicateGroup group;
+        group.hexHash = std::string(63, 'a') + char('0' + n);
+        group.sizeInBytes = spec.size;
+        int k = 0;
+        for (const std::string& path : spec.paths) {
+            DuplicateFile file;
+            file.url = home + path;
+            file.sizeInBytes = spec.size;
+            file.createdAt = day + std::chrono::hours(24 * (n + 3 * k++)) + std::chrono::minutes(37);
+            group.files.push_back(file);
+        }
+        result.groups.push_back(group);
+        ++n;
+    }
+    return result;
+}
+
+class DuplicatesPicturesTest : public test::DuplicatesViewFixture,
+                               public ::testing::WithParamInterface<Combination> {
+protected:
+    void SetUp() override {
+        DuplicatesViewFixture::SetUp();
+        following = Palette::followDesktop();
+        // The first search is held in its collecting stage until released and then finds the sample
+        // groups; later searches find nothing.
+        search = [this, gate = gate](const std::vector<std::string>&, ScanControl control) {
+            ScanResult<DuplicateFinder::Result> found;
+            if (searches++ > 0) return found;
+            control.setStage(ScanStage::collecting);
+            control.addItems(1234);
+            gate->wait(control.stopToken());
+            found.value = sampleGroups(home);
+            return found;
+        };
+    }
+    void TearDown() override {
+        gate->release();
+        stage.reset();
+        following.reset();
+        QApplication::setPalette(original);
+        applyLanguageBundle(AppLanguage::en);
+        DuplicatesViewFixture::TearDown();
+    }
+
+    std::string name(const char* face) const {
+        const auto& [size, language, dark] = GetParam();
+        return std::string("duplicates-") + face + "-" + std::to_string(size.width()) + "x" +
+               std::to_string(size.height()) + "-" + language + (dark ? "-dark" : "");
+    }
+    QRect rectIn(QWidget* widget, QWidget* root) {
+        return {widget->mapTo(root, QPoint(0, 0)), widget->size()};
+    }
+    void expectWhole(QWidget* widget, QWidget* root, const char* what) {
+        ASSERT_NE(widget, nullptr) << what;
+        EXPECT_TRUE(widget->isVisible()) << what;
+        EXPECT_TRUE(root->rect().contains(rectIn(widget, root))) << what << " is cut by the window";
+    }
+
+    std::shared_ptr<SearchGate> gate = std::make_shared<SearchGate>();
+    std::atomic<int> searches{0};
+    const QPalette original = QApplication::palette();
+    std::unique_ptr<QObject> following;
+};
+
+TEST_P(DuplicatesPicturesTest, FacesShowWholeAndReadable) {
+    const auto& [windowSize, language, dark] = GetParam();
+    if (dark) QApplication::setPalette(darkDesktopPalette());
+    settings.set(LocalizationManager::kOverrideKey, language);
+    loc = std::make_unique<LocalizationManager>(settings);
+    for (const char* folder : {"Desktop", "Documents", "Downloads", "Pictures"}) tree.folder(folder);
+    const bool rtl = std::string(language) == "ar";
+    const QSize requested = windowSize - QSize(kSidebarWidth, 0);
+    DuplicatesView& screen = show(requested, Appearance::light, rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    stage->root().setPalette(QPalette());
+    QWidget* root = &stage->root();
+    settle();
+
+    stage->save(name("idle"));
+    EXPECT_EQ(root->size(), requested) << "the idle hero needs a larger window";
+    expectWhole(control("duplicates.scanButton"), root, "Find Duplicates");
+
+    QTest::mouseClick(control<QAbstractButton>("duplicates.scanButton"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().progress().filesFound == 1234; }));
+    settle();
+    stage->save(name("scanning"));
+    expectWhole(control("duplicates.stop"), root, "Stop");
+    expectWhole(control("duplicates.scanStatus"), root, "the file count");
+
+    gate->release();
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == Phase::review; }));
+    settle();
+    ASSERT_EQ(screen.face(), Face::review);
+    stage->save(name("review"));
+    EXPECT_EQ(root->size(), requested) << "the review needs a larger window";
+    auto* move = control<GradientButtonStyle>("duplicates.moveToTrash");
+    expectWhole(move, root, "the move button");
+    EXPECT_FALSE(move->isElided()) << move->shownText().toStdString();
+    expectWhole(control("duplicates.otherFolder"), root, "Other Folder…");
+    expectWhole(control("duplicates.defaultStrategy"), root, "the Keep picker");
+    QLabel* summary = control<QLabel>("duplicates.selectionSummary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(test::hasInk(root->grab().toImage(), rectIn(summary, root))) << "summary not drawn";
+    EXPECT_GE(screen.groupList()->tree()->height(), DuplicateGroupDelegate::kGroupRowHeight)
+        << "the list has no room for a row";
+
+    QTest::mouseClick(move, Qt::LeftButton);
+    DestructiveConfirmationSheet* sheet = screen.moveConfirmation();
+    ASSERT_NE(sheet, nullptr);
+    QApplication::processEvents();
+    test::saveScreenshot(*sheet, name("confirmation"));
+    EXPECT_FALSE(sheet->confirmButton()->isElided()) << sheet->confirmButton()->shownText().toStdString();
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(screen.model().showConfirmation());
+
+    picker.add(home + "/Documents");
+    QTest::mouseClick(control<QAbstractButton>("duplicates.otherFolder"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == Phase::review; }));
+    settle();
+    ASSERT_EQ(screen.face(), Face::noDuplicates);
+    stage->save(name("none"));
+    expectWhole(control("duplicates.chooseFolder"), root, "Choose Folder…");
+}
+
+std::string combinationName(const ::testing::TestParamInfo<Combination>& info) {
+    const QSize size = std::get<0>(info.param);
+    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
+           std::get<1>(info.param) + (std::get<2>(info.param) ? "_dark" : "_light");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, DuplicatesPicturesTest,
+                         ::testing::Combine(::testing::Values(QSize(900, 600), QSize(1440, 900)),
+                                            ::testing::Values("en", "de", "ar"), ::testing::Bool()),
+                         combinationName);
+
+}  // namespace
+}  // namespace novra::duplicates_pictures_test

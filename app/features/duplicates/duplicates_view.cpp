@@ -1,0 +1,497 @@
+#include "app/features/duplicates/duplicates_view.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "app/core/language/built_in_strings.h"
+#include "app/core/language/figure_in_sentence.h"
+#include "app/core/language/formatted_list.h"
+#include "app/core/language/item_count_phrase.h"
+#include "app/core/language/localization_manager.h"
+#include "app/core/language/move_titles.h"
+#include "app/features/duplicates/duplicate_group_list.h"
+#include "app/ui/design/announcer.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_metric.h"
+#include "app/ui/design/hero_state.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/access/folder_picker.h"
+#include "platform/env/user_folders.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+
+namespace {
+
+using DuplicatesPhase = DuplicatesViewModel::Phase;
+
+constexpr int kFaceFadeMs = 380;
+constexpr const char* kChooseFolderMessage =
+    "Choose a folder to scan for duplicate files. The scan is read-only — nothing is removed without your "
+    "review.";
+
+QString builtIn(BuiltInStringKey key, const LocalizationManager& loc) {
+    return QString::fromStdString(builtInString(key, loc.effectiveLanguage()));
+}
+
+// A face centred in the screen with the usual margins.
+QWidget* centred(QWidget* content, const char* name) {
+    auto* holder = new QWidget;
+    holder->setObjectName(QString::fromLatin1(name));
+    auto* margins = new QVBoxLayout(holder);
+    margins->setContentsMargins(24, 24, 24, 24);
+    margins->addWidget(content, 1);
+    return holder;
+}
+
+// Puts a row's trailing part under its leading part while the row is too narrow for both side by side,
+// and back beside it once it is wide enough.
+class DuplicatesRowReflow : public QObject {
+public:
+    DuplicatesRowReflow(QWidget* watched, QBoxLayout* row, QWidget* trailing, int leadingWidth, int margins)
+        : QObject(watched), row_(row), trailing_(trailing), leadingWidth_(leadingWidth), margins_(margins) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            const int room = static_cast<QWidget*>(watched)->width() - margins_;
+            const bool stacked = room < leadingWidth_ + 20 + trailing_->sizeHint().width();
+            const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+            if (row_->direction() != direction) {
+                row_->setDirection(direction);
+                row_->setAlignment(trailing_,
+                                   stacked ? Qt::AlignLeading : Qt::AlignBottom | Qt::AlignTrailing);
+            }
+        }
+        return false;
+    }
+
+private:
+    QBoxLayout* row_;
+    QWidget* trailing_;
+    int leadingWidth_;
+    int margins_;
+};
+
+}  // namespace
+
+DuplicatesView::DuplicatesView(DuplicatesViewContext context, QWidget* parent)
+    : QWidget(parent),
+      context_(std::move(context)),
+      model_(std::make_unique<DuplicatesViewModel>(context_.services, context_.sources)),
+      layout_(new QVBoxLayout(this)),
+      moveConfirmation_([this] { return makeMoveConfirmation(); }),
+      announcer_(std::make_unique<AccessibleAnnouncer>(this)) {
+    setObjectName(QStringLiteral("page.duplicates"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    connect(model_.get(), &DuplicatesViewModel::changed, this, &DuplicatesView::scheduleRefresh);
+    connect(model_.get(), &DuplicatesViewModel::phaseChanged, this, [this] { modelChanged(); });
+    connect(model_.get(), &DuplicatesViewModel::groupsChanged, this, [this] { modelChanged(); });
+    connect(model_.get(), &DuplicatesViewModel::showConfirmationChanged, this,
+            [this](bool shown) { moveConfirmation_.setShown(shown); });
+    connect(model_.get(), &DuplicatesViewModel::announcement, this,
+            [this](const QString& text) { announcer_->announce(text); });
+    showFace(Face::idle);
+}
+
+DuplicatesView::~DuplicatesView() {
+    // The face reads the model: it goes first.
+    delete faceWidget_;
+}
+
+void DuplicatesView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) model_->attach(context_.history);
+}
+
+void DuplicatesView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // No confirmation outlives the screen.
+    if (!event->spontaneous()) model_->setShowConfirmation(false);
+}
+
+// Default folders ------------------------------------------------------------------------------------------
+
+std::vector<std::string> DuplicatesView::defaultRoots(const std::string& home,
+                                                      const std::string& configHome) {
+    std::vector<std::string> roots;
+    for (UserFolder folder : kAllUserFolders) {
+        const std::optional<std::string> path = userFolderPath(folder, home, configHome);
+        std::error_code error;
+        if (path && std::filesystem::exists(*path, error)) roots.push_back(*path);
+    }
+    return roots;
+}
+
+std::vector<std::string> DuplicatesView::defaultRoots() const {
+    const std::optional<std::string> home = context_.home ? context_.home() : std::nullopt;
+    if (!home || home->empty()) return {};
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    return defaultRoots(*home, config && *config == '/' ? std::string(config) : std::string());
+}
+
+QString DuplicatesView::defaultRootsText(const std::vector<std::string>& roots) const {
+    std::vector<std::string> names;
+    for (const std::string& root : roots) names.push_back(fs::lastPathComponent(root));
+    return QString::fromStdString(formattedList(names, context_.loc.effectiveLanguage()));
+}
+
+void DuplicatesView::scanDefaultRoots() { model_->scan(defaultRoots()); }
+
+void DuplicatesView::chooseFolder() {
+    const std::optional<std::string> home = context_.home ? context_.home() : std::nullopt;
+    const std::optional<std::string> chosen = context_.picker.chooseFolder(
+        FolderPickRequest{home.value_or(std::string()), localizedText(kChooseFolderMessage).toStdString()});
+    if (chosen && !chosen->empty()) model_->scan({*chosen});
+}
+
+QString DuplicatesView::summaryDetail() const {
+    const AppLanguage language = context_.loc.effectiveLanguage();
+    QString text =
+        localizedText("Groups of identical files: %@",
+                      {isolatedFigure(groupedCount(std::int64_t(model_->visibleGroups().size()), language))});
+    if (model_->skippedCloudFiles() >= 1) {
+        text += QStringLiteral(" · ") +
+                localizedText("%@ iCloud-only files skipped",
+                              {isolatedFigure(groupedCount(model_->skippedCloudFiles(), language))});
+    }
+    return text;
+}
+
+// Faces ----------------------------------------------------------------------------------------------------
+
+DuplicatesView::Face DuplicatesView::faceFor() const {
+    switch (model_->phase()) {
+        case DuplicatesPhase::idle:
+            return Face::idle;
+        case DuplicatesPhase::scanning:
+            return Face::scanning;
+        case DuplicatesPhase::review:
+        case DuplicatesPhase::executing:
+        case DuplicatesPhase::done:
+            return model_->groups().empty() ? Face::noDuplicates : Face::review;
+    }
+    return Face::idle;
+}
+
+void DuplicatesView::modelChanged() {
+    const Face wanted = faceFor();
+    if (wanted != face_ || !faceWidget_) showFace(wanted);
+    scheduleRefresh();
+}
+
+void DuplicatesView::scheduleRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        if (faceFor() != face_) showFace(faceFor());
+        if (face_ == Face::scanning) refreshScanning();
+        if (face_ == Face::review) refreshReview();
+    });
+}
+
+void DuplicatesView::showFace(Face face) {
+    QWidget* next = nullptr;
+    scanSpinner_ = nullptr;
+    scanBar_ = nullptr;
+    scanText_ = nullptr;
+    groupList_ = nullptr;
+    switch (face) {
+        case Face::idle:
+            next = buildIdle();
+            break;
+        case Face::scanning:
+            next = buildScanning();
+            break;
+        case Face::review:
+            next = buildReview();
+            break;
+        case Face::noDuplicates:
+            next = buildNoDuplicates();
+            break;
+    }
+    if (faceWidget_) {
+        layout_->removeWidget(faceWidget_);
+        faceWidget_->hide();
+        faceWidget_->deleteLater();
+    }
+    face_ = face;
+    faceWidget_ = next;
+    layout_->addWidget(next, 1);
+    next->show();
+    if (isVisible()) fadeIn(next, kFaceFadeMs);
+    if (face == Face::scanning) refreshScanning();
+    if (face == Face::review) refreshReview();
+}
+
+QWidget* DuplicatesView::buildIdle() {
+    const std::vector<std::string> roots = defaultRoots();
+    const QString message =
+        roots.empty()
+            ? localizedText(
+                  "Choose a folder. Novra finds files with identical content; you pick which copy stays "
+                  "and the others go to the Trash.")
+            : localizedText(
+                  "Novra will look in %@. Only files with identical content are grouped; you pick which "
+                  "copy stays.",
+                  {defaultRootsText(roots).toStdString()});
+    auto* hero = new HeroState(QStringLiteral("doc.on.doc"), PaletteColor::accent, true,
+                               localizedText("Duplicate Files"), message);
+    hero->setObjectName(QStringLiteral("duplicates.idle"));
+    if (roots.empty()) {
+        auto* choose = new GradientButtonStyle(builtIn(BuiltInStringKey::actionChooseFolder, context_.loc));
+        choose->setObjectName(QStringLiteral("duplicates.chooseFolder"));
+        connect(choose, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
+        hero->addAction(choose);
+    } else {
+        auto* scan = new GradientButtonStyle(localizedText("Find Duplicates"));
+        scan->setObjectName(QStringLiteral("duplicates.scanButton"));
+        connect(scan, &QPushButton::clicked, this, &DuplicatesView::scanDefaultRoots);
+        hero->addAction(scan);
+        auto* other = new QPushButton(localizedText("Choose another folder…"));
+        other->setObjectName(QStringLiteral("duplicates.chooseFolder"));
+        makePlainButton(other, QStringLiteral("4px 8px"));
+        other->setFont(textStyleFont(TextStyle::caption));
+        QPalette palette = other->palette();
+        palette.setColor(QPalette::ButtonText, Palette::secondaryText(this));
+        other->setPalette(palette);
+        connect(other, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
+        hero->addAction(other);
+    }
+    return centred(hero, "duplicates.idlePage");
+}
+
+QWidget* DuplicatesView::buildScanning() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(14);
+    column->setContentsMargins(0, 0, 0, 0);
+    scanSpinner_ = new NovraSpinner(56, 5);
+    scanSpinner_->setObjectName(QStringLiteral("duplicates.scanSpinner"));
+    column->addWidget(scanSpinner_, 0, Qt::AlignHCenter);
+    scanBar_ = new NovraProgressBar(0.0);
+    scanBar_->setObjectName(QStringLiteral("duplicates.scanProgress"));
+    column->addWidget(scanBar_);
+    scanText_ = new TextLabel(QString(), {.style = TextStyle::callout,
+                                          .tone = TextTone::secondary,
+                                          .wrap = true,
+                                          .alignment = Qt::AlignHCenter});
+    scanText_->setObjectName(QStringLiteral("duplicates.scanStatus"));
+    column->addWidget(scanText_);
+    auto* stop = borderedButton(builtIn(BuiltInStringKey::actionStop, context_.loc),
+                                QStringLiteral("duplicates.stop"));
+    connect(stop, &QPushButton::clicked, model_.get(), &DuplicatesViewModel::cancelScan);
+    column->addWidget(stop, 0, Qt::AlignHCenter);
+    GlassCard* card = glassCard(content, 20, 28);
+    card->setObjectName(QStringLiteral("duplicates.scanCard"));
+    card->setMinimumWidth(360);
+    card->setMaximumWidth(420);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("duplicates.scanningPage"));
+    auto* margins = new QVBoxLayout(holder);
+    margins->setContentsMargins(24, 24, 24, 24);
+    margins->addStretch(1);
+    margins->addWidget(card, 0, Qt::AlignHCenter);
+    margins->addStretch(1);
+    return holder;
+}
+
+void DuplicatesView::refreshScanning() {
+    if (!scanText_) return;
+    const DuplicateScanProgress progress = model_->progress();
+    scanSpinner_->setVisible(!progress.comparing);
+    scanBar_->setVisible(progress.comparing);
+    if (progress.comparing) {
+        scanBar_->setValue(progress.fraction);
+        scanText_->setText(localizedText("Comparing file contents…"));
+    } else {
+        scanText_->setText(localizedText(
+            "%lld files found so far",
+            {isolatedFigure(groupedCount(progress.filesFound, context_.loc.effectiveLanguage()))}));
+    }
+}
+
+QWidget* DuplicatesView::buildReview() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("duplicates.review"));
+    auto* column = new QVBoxLayout(page);
+    // Margins and gaps that leave the list room in the smallest window (900×600).
+    column->setContentsMargins(24, 14, 24, 14);
+    column->setSpacing(8);
+
+    // The summary row; its controls go under the figure in a narrow window.
+    auto* summary = new QBoxLayout(QBoxLayout::LeftToRight);
+    summary->setContentsMargins(4, 0, 4, 0);
+    summary->setSpacing(8);
+    reclaimable_ = new ByteHeroMetric(0, localizedText("Reclaimable by removing copies"), QString());
+    reclaimable_->setObjectName(QStringLiteral("duplicates.reclaimable"));
+    summary->addWidget(reclaimable_, 1, Qt::AlignBottom);
+    auto* controls = new QWidget;
+    auto* controlRow = new QHBoxLayout(controls);
+    controlRow->setContentsMargins(0, 0, 0, 0);
+    controlRow->setSpacing(8);
+    allGroups_ = borderedButton(QString(), QStringLiteral("duplicates.selectAllGroups"));
+    connect(allGroups_, &QPushButton::clicked, model_.get(), &DuplicatesViewModel::toggleAllGroups);
+    controlRow->addWidget(allGroups_);
+    controlRow->addSpacing(4);
+    auto* keepLabel = new TextLabel(localizedText("Keep"), {.style = TextStyle::body});
+    controlRow->addWidget(keepLabel);
+    defaultStrategy_ = new QComboBox;
+    defaultStrategy_->setObjectName(QStringLiteral("duplicates.defaultStrategy"));
+    defaultStrategy_->setToolTip(localizedText("Which copy stays in every group you haven’t changed"));
+    defaultStrategy_->setAccessibleName(localizedText("Keep"));
+    for (DuplicateKeepStrategy strategy : kAllDuplicateKeepStrategies)
+        defaultStrategy_->addItem(localizedText(title(strategy)), int(strategy));
+    defaultStrategy_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    keepLabel->setBuddy(defaultStrategy_);
+    connect(defaultStrategy_, &QComboBox::activated, this, [this](int position) {
+        model_->setDefaultStrategy(kAllDuplicateKeepStrategies[std::size_t(position)]);
+    });
+    controlRow->addWidget(defaultStrategy_);
+    summary->addWidget(controls, 0, Qt::AlignBottom | Qt::AlignTrailing);
+    column->addLayout(summary);
+    new DuplicatesRowReflow(page, summary, controls, 330, 2 * 24 + 8);
+
+    groupList_ = new DuplicateGroupList(*model_, context_.revealer);
+    column->addWidget(groupList_, 1);
+
+    // The bottom bar.
+    auto* bar = new GlassCard(20, 16);
+    bar->setObjectName(QStringLiteral("duplicates.selectionBar"));
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
+    row->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    selectionSummary_ = new TickingLabel(220, {.style = TextStyle::body, .weight = QFont::Medium});
+    selectionSummary_->setObjectName(QStringLiteral("duplicates.selectionSummary"));
+    texts->addWidget(selectionSummary_);
+    auto* reassurance = new QHBoxLayout;
+    reassurance->setSpacing(4);
+    reassurance->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"),
+                                           QFontMetrics(textStyleFont(TextStyle::caption2)).ascent()));
+    reassurance->addWidget(
+        new TextLabel(localizedText("Goes to the Trash — you can put it back"),
+                      {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
+        1);
+    texts->addLayout(reassurance);
+    changedLine_ =
+        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::warning, .wrap = true});
+    changedLine_->setObjectName(QStringLiteral("duplicates.changedSinceScan"));
+    texts->addWidget(changedLine_);
+    notMovedLine_ =
+        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::warning, .wrap = true});
+    notMovedLine_->setObjectName(QStringLiteral("duplicates.notMoved"));
+    texts->addWidget(notMovedLine_);
+    errorLine_ =
+        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::danger, .wrap = true});
+    errorLine_->setObjectName(QStringLiteral("duplicates.error"));
+    texts->addWidget(errorLine_);
+    row->addLayout(texts, 1);
+    // The buttons go under the texts in a narrow window.
+    auto* actions = new QWidget;
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(12);
+    moveSpinner_ = new NovraSpinner(18, 2);
+    moveSpinner_->setObjectName(QStringLiteral("duplicates.moveSpinner"));
+    actionRow->addWidget(moveSpinner_, 0, Qt::AlignVCenter);
+    otherFolder_ = borderedButton(localizedText("Other Folder…"), QStringLiteral("duplicates.otherFolder"),
+                                  QStringLiteral("folder"));
+    connect(otherFolder_, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
+    actionRow->addWidget(otherFolder_, 0, Qt::AlignVCenter);
+    move_ = new GradientButtonStyle(QString());
+    move_->setObjectName(QStringLiteral("duplicates.moveToTrash"));
+    move_->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
+    connect(move_, &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
+    actionRow->addWidget(move_, 0, Qt::AlignVCenter);
+    row->addWidget(actions, 0, Qt::AlignVCenter | Qt::AlignTrailing);
+    bar->contentLayout()->addLayout(row);
+    new DuplicatesRowReflow(bar, row, actions, 200, 2 * 16);
+    column->addWidget(bar);
+    return page;
+}
+
+void DuplicatesView::refreshReview() {
+    if (!groupList_) return;
+    const AppLanguage language = context_.loc.effectiveLanguage();
+    const bool executing = model_->phase() == DuplicatesPhase::executing;
+    reclaimable_->setBytes(static_cast<std::int64_t>(model_->reclaimableBytes()));
+    reclaimable_->setDetail(summaryDetail());
+    allGroups_->setText(model_->allGroupsIncluded() ? localizedText("Deselect All Groups")
+                                                    : localizedText("Select All Groups"));
+    const int current = int(model_->defaultStrategy());
+    if (defaultStrategy_->currentIndex() != current) defaultStrategy_->setCurrentIndex(current);
+    groupList_->refresh();
+
+    selectionSummary_->setTickingText(QString::fromStdString(
+        itemsAndBytesLine(model_->plannedCopyCount(), model_->plannedBytes(), language)));
+    changedLine_->setVisible(model_->changedSinceScan() >= 1);
+    changedLine_->setText(
+        localizedText(DuplicatesViewModel::kChangedText,
+                      {isolatedFigure(groupedCount(model_->changedSinceScan(), language))}));
+    notMovedLine_->setVisible(model_->notMovedByRemover() >= 1);
+    notMovedLine_->setText(
+        localizedText(DuplicatesViewModel::kNotMovedText,
+                      {isolatedFigure(groupedCount(model_->notMovedByRemover(), language))}));
+    errorLine_->setVisible(model_->errorMessage().has_value());
+    errorLine_->setText(model_->errorMessage().value_or(QString()));
+    moveSpinner_->setVisible(executing);
+    // A new scan waits for the move in hand to end.
+    otherFolder_->setEnabled(!executing);
+    move_->setText(QString::fromStdString(
+        moveToTrashTitle(model_->plannedCopyCount(), model_->plannedBytes(), false, language)));
+    move_->setEnabled(model_->plannedCopyCount() > 0 && !executing);
+}
+
+QWidget* DuplicatesView::buildNoDuplicates() {
+    auto* hero = new HeroState(QStringLiteral("checkmark.seal"), PaletteColor::success, false,
+                               localizedText("No duplicates found"),
+                               localizedText("No files with identical content in the scanned folders."));
+    hero->setObjectName(QStringLiteral("duplicates.noDuplicates"));
+    auto* choose = borderedButton(builtIn(BuiltInStringKey::actionChooseFolder, context_.loc),
+                                  QStringLiteral("duplicates.chooseFolder"));
+    connect(choose, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
+    hero->addAction(choose);
+    return centred(hero, "duplicates.noDuplicatesPage");
+}
+
+DestructiveConfirmationSheet* DuplicatesView::makeMoveConfirmation() {
+    const AppLanguage language = context_.loc.effectiveLanguage();
+    const std::int64_t count = model_->plannedCopyCount();
+    auto* sheet = new DestructiveConfirmationSheet(
+        localizedText("Move %@ to the Trash?", {itemCountPhrase(count, language)}),
+        localizedText(
+            "One copy of each group stays where it is. Every copy is checked again before it moves."),
+        QString::fromStdString(moveToTrashTitle(count, model_->plannedBytes(), false, language)),
+        QStringLiteral("duplicates.confirmMove"), [this] { model_->executeMove(); },
+        [this] { model_->setShowConfirmation(false); }, this);
+    sheet->setObjectName(QStringLiteral("duplicates.moveConfirmation"));
+    sheet->setWindowTitle(localizedText("Move to Trash"));
+    return sheet;
+}
+
+}  // namespace novra

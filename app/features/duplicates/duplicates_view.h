@@ -1,0 +1,118 @@
+#pragma once
+// The Duplicates screen: four faces over one DuplicatesViewModel. The idle hero offers the user's usual
+// folders (or a folder to choose), the scanning card shows the finder's progress, the review shows what
+// can be reclaimed, the groups and the move bar, and a hero says when nothing was found. A confirmation
+// guards the move.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/features/duplicates/model/duplicates_view_model.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace novra {
+
+class AccessibleAnnouncer;
+class ByteHeroMetric;
+class DuplicateGroupList;
+class ItemRevealer;
+class FolderPicker;
+class GradientButtonStyle;
+class HeroState;
+class LocalizationManager;
+class NovraProgressBar;
+class NovraSpinner;
+class TextLabel;
+class TickingLabel;
+
+struct DuplicatesViewContext {
+    DuplicatesServices services;
+    const LocalizationManager& loc;
+    std::shared_ptr<const HistoryContainer> history;
+    FolderPicker& picker;
+    ItemRevealer& revealer;
+    // The home folder whose usual folders the idle hero offers; none while access to it is not granted.
+    std::function<std::optional<std::string>()> home;
+    DuplicatesSources sources = {};
+};
+
+class DuplicatesView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Face { idle, scanning, review, noDuplicates };
+
+    explicit DuplicatesView(DuplicatesViewContext context, QWidget* parent = nullptr);
+    ~DuplicatesView() override;
+
+    DuplicatesViewModel& model() { return *model_; }
+    Face face() const { return face_; }
+    QWidget* faceWidget() const { return faceWidget_; }
+    DuplicateGroupList* groupList() const { return groupList_; }
+    DestructiveConfirmationSheet* moveConfirmation() const { return moveConfirmation_.sheet(); }
+
+    // The usual folders under `home` that exist: Desktop, Documents, Downloads, Pictures, videos and Music,
+    // as the desktop names them (`configHome` holds its "user-dirs.dirs").
+    static std::vector<std::string> defaultRoots(const std::string& home, const std::string& configHome);
+    std::vector<std::string> defaultRoots() const;
+    // Their names as one list phrase of the interface language.
+    QString defaultRootsText(const std::vector<std::string>& roots) const;
+    void scanDefaultRoots();
+    void chooseFolder();
+    QString summaryDetail() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    Face faceFor() const;
+    void modelChanged();
+    void showFace(Face face);
+    QWidget* buildIdle();
+    QWidget* buildScanning();
+    QWidget* buildReview();
+    QWidget* buildNoDuplicates();
+    void refreshScanning();
+    void refreshReview();
+    void scheduleRefresh();
+    DestructiveConfirmationSheet* makeMoveConfirmation();
+
+    DuplicatesViewContext context_;
+    std::unique_ptr<DuplicatesViewModel> model_;
+    QVBoxLayout* layout_;
+    Face face_ = Face::idle;
+    QWidget* faceWidget_ = nullptr;
+    bool refreshQueued_ = false;
+
+    // Scanning card.
+    NovraSpinner* scanSpinner_ = nullptr;
+    NovraProgressBar* scanBar_ = nullptr;
+    TextLabel* scanText_ = nullptr;
+    // Review layout.
+    ByteHeroMetric* reclaimable_ = nullptr;
+    QPushButton* allGroups_ = nullptr;
+    QComboBox* defaultStrategy_ = nullptr;
+    DuplicateGroupList* groupList_ = nullptr;
+    TickingLabel* selectionSummary_ = nullptr;
+    TextLabel* changedLine_ = nullptr;
+    TextLabel* notMovedLine_ = nullptr;
+    TextLabel* errorLine_ = nullptr;
+    NovraSpinner* moveSpinner_ = nullptr;
+    QPushButton* otherFolder_ = nullptr;
+    GradientButtonStyle* move_ = nullptr;
+
+    ConfirmationPresenter moveConfirmation_;
+    std::unique_ptr<AccessibleAnnouncer> announcer_;
+};
+
+}  // namespace novra

@@ -1,0 +1,208 @@
+#include "app/features/duplicates/duplicates_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QTest>
+#include <QTreeView>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "app/engines/duplicates/duplicates_test_helpers.h"
+#include "app/features/duplicates/duplicate_group_list.h"
+#include "app/features/duplicates/duplicates_view_test_fixture.h"
+#include "app/ui/design/bulk_selection_button.h"
+#include "app/ui/design/hero_state.h"
+
+namespace novra::duplicates_view_test {
+namespace {
+
+using Face = DuplicatesView::Face;
+using Phase = DuplicatesViewModel::Phase;
+using test::processEventsUntil;
+
+class DuplicatesViewTest : public test::DuplicatesViewFixture {
+protected:
+    // Clicks the middle of `index`'s row, or `at` within it.
+    void clickRow(const QModelIndex& index, std::optional<QPoint> at = std::nullopt) {
+        QTreeView* tree = view().groupList()->tree();
+        const QRect row = tree->visualRect(index);
+        ASSERT_TRUE(row.isValid());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at.value_or(row.center()));
+        settle();
+    }
+    QString pathAt(const QModelIndex& group, int row) {
+        return view().groupList()->listModel()->index(row, 0, group).data(DuplicateListRole::path).toString();
+    }
+};
+
+TEST_F(DuplicatesViewTest, FindsCopiesAcrossTheUsualFoldersAndMovesAllButTheOldest) {
+    const std::string content = "the same quarterly report";
+    std::vector<std::string> made;
+    for (const char* folder : {"Documents", "Downloads", "Desktop"}) {
+        made.push_back(tree.fileWithContent(std::string(folder) + "/report.txt", content));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    tree.fileWithContent("Music/song.txt", "a different song");
+
+    DuplicatesView& screen = show();
+    settle();
+    EXPECT_EQ(screen.face(), Face::idle);
+    EXPECT_EQ(screen.defaultRoots(), (std::vector<std::string>{home + "/Desktop", home + "/Documents",
+                                                               home + "/Downloads", home + "/Music"}));
+    auto* hero = screen.faceWidget()->findChild<HeroState*>();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(
+        hero->messageLabel()->text().toStdString(),
+        "Novra will look in Desktop, Documents, Downloads, and Music. Only files with identical content are "
+        "grouped; you pick which copy stays.");
+
+    QTest::mouseClick(control<QAbstractButton>("duplicates.scanButton"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == Phase::review; }));
+    settle();
+    ASSERT_EQ(screen.face(), Face::review);
+    ASSERT_EQ(screen.model().groups().size(), 1u);
+    EXPECT_EQ(control<QComboBox>("duplicates.defaultStrategy")->currentText(), "Oldest");
+    // The oldest copy is listed first, marked as the one that stays.
+    DuplicateGroupListModel* rows = screen.groupList()->listModel();
+    const QModelIndex group = rows->index(0, 0);
+    EXPECT_EQ(pathAt(group, 0).toStdString(), made[0]);
+    EXPECT_EQ(rows->markAt(rows->index(0, 0, group)), DuplicateRowMark::keeper);
+    EXPECT_EQ(rows->markAt(rows->index(1, 0, group)), DuplicateRowMark::toTrash);
+    EXPECT_EQ(control<QLabel>("duplicates.selectionSummary")->text().toStdString().substr(0, 7), "2 items");
+
+    QTest::mouseClick(control<QAbstractButton>("duplicates.moveToTrash"), Qt::LeftButton);
+    DestructiveConfirmationSheet* sheet = screen.moveConfirmation();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->titleLabel()->text().toStdString(), "Move 2 items to the Trash?");
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == Phase::done && !runs.isBusy(); }));
+    settle();
+
+    EXPECT_TRUE(std::filesystem::exists(made[0]));
+    EXPECT_FALSE(std::filesystem::exists(made[1]));
+    EXPECT_FALSE(std::filesystem::exists(made[2]));
+    EXPECT_EQ(trashNames().size(), 2u);
+    const std::vector<ActivityRecordSnapshot> entries = records();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].sessionID, entries[1].sessionID);
+    EXPECT_EQ(std::set<std::string>({entries[0].path, entries[1].path}),
+              std::set<std::string>({made[1], made[2]}));
+    for (const ActivityRecordSnapshot& entry : entries) EXPECT_EQ(entry.outcome, "trashed");
+    // Nothing is left to consolidate.
+    EXPECT_EQ(screen.face(), Face::noDuplicates);
+}
+
+TEST_F(DuplicatesViewTest, WithoutTheHomeFoldersOnlyAChosenFolderIsOffered) {
+    offeredHome = std::nullopt;
+    tree.fileWithContent("Documents/a.txt", "x");
+    DuplicatesView& screen = show();
+    settle();
+    EXPECT_EQ(control("duplicates.scanButton"), nullptr);
+    EXPECT_TRUE(
+        screen.faceWidget()->findChild<HeroState*>()->messageLabel()->text().startsWith("Choose a folder."));
+
+    // A cancelled panel changes nothing; a chosen folder is scanned.
+    picker.add(std::nullopt);
+    QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
+    EXPECT_EQ(screen.model().phase(), Phase::idle);
+    tree.fileWithContent("picked/one.txt", "copy");
+    tree.fileWithContent("picked/two.txt", "copy");
+    picker.add(home + "/picked");
+    QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == Phase::review; }));
+    EXPECT_EQ(screen.model().scannedRoots(), std::vector<std::string>{home + "/picked"});
+}
+
+TEST_F(DuplicatesViewTest, TheGroupListKeepsAClickedCopyFiltersAndPinsStrategies) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.JPEG"}) {
+        tree.fileWithContent(std::string("p/") + name, "a picture, stored three times");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const char* name : {"x.txt", "y.md"})
+        tree.fileWithContent(std::string("p/") + name, "a document text");
+    picker.add(home + "/p");
+    offeredHome = std::nullopt;
+    DuplicatesView& screen = show();
+    settle();
+    QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == Phase::review; }));
+    settle();
+    DuplicateGroupList* list = screen.groupList();
+    DuplicateGroupListModel* rows = list->listModel();
+    ASSERT_EQ(rows->rowCount(), 2);
+    QModelIndex pictures = rows->index(0, 0);
+    ASSERT_EQ(rows->rowCount(pictures), 3);
+
+    // A click on the second row keeps that copy; the former keeper goes to the Trash.
+    const QString former = pathAt(pictures, 0);
+    const QString clicked = pathAt(pictures, 1);
+    clickRow(rows->index(1, 0, pictures));
+    const Uuid picturesID = screen.model().groups()[0].id;
+    EXPECT_EQ(screen.model().strategy(picturesID), DuplicateKeepStrategy::manual);
+    EXPECT_EQ(pathAt(pictures, 0), clicked);
+    EXPECT_EQ(rows->markAt(rows->index(0, 0, pictures)), DuplicateRowMark::keeper);
+    EXPECT_EQ(pathAt(pictures, 1), former);
+    EXPECT_EQ(rows->markAt(rows->index(1, 0, pictures)), DuplicateRowMark::toTrash);
+
+    // The magnifier shows the file; the row's copy stays as it was.
+    const QRect row = list->tree()->visualRect(rows->index(2, 0, pictures));
+    QStyleOptionViewItem option;
+    option.rect = row;
+    option.direction = Qt::LeftToRight;
+    clickRow(rows->index(2, 0, pictures), DuplicateGroupDelegate::revealRect(option).center());
+    EXPECT_EQ(revealer.revealed, std::vector<std::string>{pathAt(pictures, 2).toStdString()});
+    EXPECT_EQ(pathAt(pictures, 0), clicked);
+
+    // A group's own strategy, chosen from its menu, no longer follows the default.
+    QMenu* menu = list->strategyMenu(pictures);
+    EXPECT_EQ(menu->objectName().toStdString(),
+              "duplicates.groupStrategy." + screen.model().groups()[0].hexHash);
+    menu->findChild<QAction*>(QStringLiteral("newest"))->trigger();
+    delete menu;
+    EXPECT_EQ(screen.model().strategy(picturesID), DuplicateKeepStrategy::newest);
+    auto* defaultStrategy = control<QComboBox>("duplicates.defaultStrategy");
+    defaultStrategy->setCurrentIndex(2);
+    emit defaultStrategy->activated(2);
+    EXPECT_EQ(screen.model().strategy(picturesID), DuplicateKeepStrategy::newest);
+    EXPECT_EQ(screen.model().strategy(screen.model().groups()[1].id), DuplicateKeepStrategy::shortestPath);
+
+    // Unchecking a group's box leaves its copies in place.
+    clickRow(pictures, DuplicateGroupDelegate::checkRect([&] {
+                           QStyleOptionViewItem header;
+                           header.rect = list->tree()->visualRect(pictures);
+                           header.direction = Qt::LeftToRight;
+                           return header;
+                       }())
+                           .center());
+    EXPECT_FALSE(screen.model().isIncluded(picturesID));
+    EXPECT_EQ(rows->markAt(rows->index(1, 0, pictures)), DuplicateRowMark::stays);
+    EXPECT_EQ(screen.model().plannedCopyCount(), 1);
+
+    // Under "Images" the select-all button and its shortcut work on the image group alone.
+    QTest::mouseClick(control<QAbstractButton>("duplicates.filter.images"), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(list->selectAllButton()->title().toStdString(), "Select all");
+    list->tree()->setFocus();
+    QTest::keyClick(list->tree(), Qt::Key_A, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(screen.model().isIncluded(picturesID));
+    EXPECT_EQ(list->selectAllButton()->title().toStdString(), "Deselect all");
+    QTest::mouseClick(list->selectAllButton(), Qt::LeftButton);
+    EXPECT_FALSE(screen.model().isIncluded(picturesID));
+    EXPECT_TRUE(screen.model().isIncluded(screen.model().groups()[1].id));
+
+    // A filter with nothing in it says so.
+    QTest::mouseClick(control<QAbstractButton>("duplicates.filter.other"), Qt::LeftButton);
+    settle();
+    EXPECT_NE(control("duplicates.emptyFilter"), nullptr);
+    EXPECT_FALSE(list->selectAllButton()->isEnabled());
+}
+
+}  // namespace
+}  // namespace novra::duplicates_view_test

@@ -1,0 +1,66 @@
+#include "app/features/duplicates/model/duplicate_move_run.h"
+
+#include <optional>
+#include <utility>
+
+#include "app/core/removal/removal_run.h"
+#include "app/features/duplicates/model/duplicate_verification.h"
+#include "platform/fs/entry_info.h"
+
+namespace novra {
+
+namespace {
+
+Candidate duplicateCopyCandidate(const DuplicateFile& copy, const std::string& reason) {
+    return Candidate{.id = Uuid::random(),
+                     .path = copy.url,
+                     .sizeInBytes = copy.sizeInBytes,
+                     .category = CleanCategoryID::duplicates(),
+                     .reason = reason,
+                     .risk = RiskLevel::moderate,
+                     .isRebuildable = false,
+                     .requiresAdmin = false,
+                     .removalMode = RemovalMode::trash,
+                     .protectionReason = std::nullopt,
+                     // The file just proved: another entry put in its place is left alone.
+                     .identity = fs::entryIdentity(copy.url)};
+}
+
+}  // namespace
+
+DuplicateMoveReport runDuplicateMove(const std::vector<DuplicateMoveEntry>& plan,
+                                     std::shared_ptr<DeletionLogging> log, const std::string& reason,
+                                     const PreferenceStore& preferences, std::stop_token stop) {
+    DuplicateMoveReport report;
+    RemovalRun run = RemovalRun::forCurrentRun(std::move(log), stop, {}, preferences);
+    for (const DuplicateMoveEntry& entry : plan) {
+        if (!run.mayGoOn()) break;
+        const std::int64_t planned = static_cast<std::int64_t>(entry.copies.size());
+        const std::optional<DuplicateFileFingerprint> before = duplicateFileFingerprint(entry.keeper.url);
+        if (!before) {
+            report.changedSinceScan += planned;
+            continue;
+        }
+        const std::vector<DuplicateFile> verified =
+            verifiedCopies(entry.keeper, entry.copies, entry.group, stop);
+        if (stop.stop_requested()) break;
+        report.changedSinceScan += planned - static_cast<std::int64_t>(verified.size());
+        if (verified.empty()) continue;
+        // The keeper must not have changed while its copies were proved.
+        if (duplicateFileFingerprint(entry.keeper.url) != before) {
+            report.changedSinceScan += static_cast<std::int64_t>(verified.size());
+            continue;
+        }
+        std::vector<Candidate> candidates;
+        candidates.reserve(verified.size());
+        for (const DuplicateFile& copy : verified) candidates.push_back(duplicateCopyCandidate(copy, reason));
+        std::vector<OperationResult> results = run.handle(candidates, RemovalContext::userSelection);
+        report.results.insert(report.results.end(), std::make_move_iterator(results.begin()),
+                              std::make_move_iterator(results.end()));
+    }
+    report.historyFailed = run.historyFailed();
+    report.stopped = stop.stop_requested();
+    return report;
+}
+
+}  // namespace novra

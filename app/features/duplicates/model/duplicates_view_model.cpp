@@ -1,0 +1,389 @@
+#include "app/features/duplicates/model/duplicates_view_model.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "app/access/dashboard/dashboard_view_model.h"
+#include "app/access/feedback/feedback_sounds.h"
+#include "app/access/widget_data/widget_fact_builders.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/core/home/real_home.h"
+#include "app/core/language/localized.h"
+#include "app/core/removal/removal_run.h"
+#include "app/core/safety/path_policy.h"
+#include "app/ui/tasks/removal_thread.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+
+namespace {
+
+constexpr const char* kDuplicatesScanComplete = "Scan complete";
+constexpr const char* kDuplicatesCleanupComplete = "Cleanup complete";
+
+Date duplicatesNow() { return std::chrono::system_clock::now(); }
+
+DuplicateRootSearch finderSearch(const PreferenceStore& preferences) {
+    auto finder = std::make_shared<DuplicateFinder>(DuplicateScanFilter{
+        fs::standardizePath(realHomeDirectoryPath()), PathPolicy::forCurrentRun(preferences)});
+    return [finder](const std::vector<std::string>& roots, ScanControl control) {
+        return finder->findDuplicates(roots, control);
+    };
+}
+
+// `found` with each file listed once, by its standardised path: the first group to list a file keeps it,
+// and a group left with one file is dropped.
+DuplicateFinder::Result eachFileOnce(DuplicateFinder::Result found) {
+    DuplicateFinder::Result merged;
+    merged.skippedCloud = found.skippedCloud;
+    std::unordered_set<std::string> seen;
+    for (DuplicateGroup& group : found.groups) {
+        std::vector<DuplicateFile> kept;
+        kept.reserve(group.files.size());
+        for (DuplicateFile& file : group.files) {
+            if (seen.insert(fs::standardizePath(file.url)).second) kept.push_back(std::move(file));
+        }
+        if (kept.size() < 2) continue;
+        group.files = std::move(kept);
+        merged.groups.push_back(std::move(group));
+    }
+    return merged;
+}
+
+}  // namespace
+
+struct DuplicatesViewModel::ScanState {
+    ScanProgress progress;
+};
+
+DuplicatesViewModel::DuplicatesViewModel(DuplicatesServices services, DuplicatesSources sources,
+                                         QObject* parent)
+    : QObject(parent), services_(services), sources_(std::move(sources)) {
+    progressTimer_.setInterval(kProgressIntervalMs);
+    connect(&progressTimer_, &QTimer::timeout, this, &DuplicatesViewModel::sampleProgress);
+}
+
+DuplicatesViewModel::~DuplicatesViewModel() {
+    // A scan is dropped with its screen; a move runs to its end and keeps its history.
+    if (scanTask_) scanTask_->request_stop();
+}
+
+void DuplicatesViewModel::attach(std::shared_ptr<const HistoryContainer> container) {
+    if (store_ || !container) return;
+    store_ = std::make_shared<ActivityStore>(std::move(container));
+    emit changed();
+}
+
+void DuplicatesViewModel::setPhase(Phase phase) {
+    if (phase_ == phase) return;
+    phase_ = phase;
+    emit phaseChanged(phase);
+    emit changed();
+}
+
+void DuplicatesViewModel::playSound(SystemSound sound) {
+    playFeedbackSound(sound, services_.sounds, services_.preferences);
+}
+
+// The scan
+// ---------------------------------------------------------------------------------------------------
+
+void DuplicatesViewModel::scan(std::vector<std::string> roots) {
+    // A move in hand finishes first: its commit would otherwise land in the new scan's review.
+    if (roots.empty() || phase_ == Phase::executing) return;
+    if (scanTask_) scanTask_->request_stop();
+    playSound(SystemSound::tink);
+    setPhase(Phase::scanning);
+    assign(progress_, DuplicateScanProgress{});
+
+    strategyByGroup_.clear();
+    manualKeeper_.clear();
+    includedGroups_.clear();
+    listFilter_ = DuplicateContentFilter::all;
+    assign(errorMessage_, std::optional<QString>());
+    assign(skippedCloudFiles_, std::int64_t{0});
+    assign(changedSinceScan_, std::int64_t{0});
+    assign(notMovedByRemover_, std::int64_t{0});
+    setGroups({});
+    scannedRoots_ = roots;
+
+    std::stop_source stop;
+    scanTask_ = stop;
+    const std::uint64_t scanID = ++scanID_;
+    auto state = std::make_shared<ScanState>();
+    scanState_ = state;
+    progressTimer_.start();
+
+    DuplicateRootSearch search =
+        sources_.makeSearch ? sources_.makeSearch() : finderSearch(services_.preferences);
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop.get_token(), this,
+        [search = std::move(search), roots = std::move(roots),
+         state](std::stop_token token) -> std::optional<DuplicateFinder::Result> {
+            ScanResult<DuplicateFinder::Result> found;
+            try {
+                found = search(roots, ScanControl(token, &state->progress));
+            } catch (const std::exception&) {
+                // No folder could be searched: a review with nothing in it.
+                return DuplicateFinder::Result{};
+            }
+            if (found.stopped || token.stop_requested()) return std::nullopt;
+            return eachFileOnce(std::move(found.value));
+        },
+        [this, scanID](std::optional<DuplicateFinder::Result> merged) {
+            scanEnded(scanID, std::move(merged));
+        },
+        sources_.readingPool ? *sources_.readingPool : DetachedWorkPool::shared());
+}
+
+void DuplicatesViewModel::sampleProgress() {
+    if (phase_ != Phase::scanning || !scanState_) {
+        progressTimer_.stop();
+        return;
+    }
+    const ScanProgressSnapshot snapshot = scanState_->progress.snapshot();
+    DuplicateScanProgress sampled;
+    if (snapshot.stage == ScanStage::comparing || snapshot.stage == ScanStage::finished) {
+        sampled.comparing = true;
+        sampled.fraction =
+            snapshot.totalBytes > 0
+                ? std::clamp(static_cast<double>(snapshot.bytes) / static_cast<double>(snapshot.totalBytes),
+                             0.0, 1.0)
+                : 0.0;
+    } else {
+        sampled.filesFound = snapshot.items;
+    }
+    assign(progress_, sampled);
+}
+
+void DuplicatesViewModel::cancelScan() {
+    if (scanTask_) scanTask_->request_stop();
+    scanTask_.reset();
+    scanState_.reset();
+    progressTimer_.stop();
+    setPhase(Phase::idle);
+}
+
+void DuplicatesViewModel::scanEnded(std::uint64_t scan, std::optional<DuplicateFinder::Result> merged) {
+    if (scan != scanID_ || phase_ != Phase::scanning || !merged) return;
+    scanTask_.reset();
+    scanState_.reset();
+    progressTimer_.stop();
+
+    std::stable_sort(
+        merged->groups.begin(), merged->groups.end(),
+        [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.wastedBytes() > b.wastedBytes(); });
+    for (const DuplicateGroup& group : merged->groups) includedGroups_.insert(group.id);
+    assign(skippedCloudFiles_, merged->skippedCloud);
+    setGroups(std::move(merged->groups));
+    setPhase(Phase::review);
+    services_.widgets.recordDuplicateGroups(groups_, duplicatesNow());
+    playSound(SystemSound::pop);
+    emit announcement(localizedText(kDuplicatesScanComplete));
+}
+
+// The review
+// -------------------------------------------------------------------------------------------------
+
+void DuplicatesViewModel::setGroups(std::vector<DuplicateGroup> groups) {
+    groups_ = std::move(groups);
+    emit groupsChanged();
+    replan();
+}
+
+void DuplicatesViewModel::replan() {
+    visible_.clear();
+    keepers_.assign(groups_.size(), -1);
+    plan_.clear();
+    plannedCount_ = 0;
+    plannedBytes_ = 0;
+    for (std::size_t i = 0; i < groups_.size(); ++i) {
+        const DuplicateGroup& group = groups_[i];
+        if (!matches(listFilter_, group)) continue;
+        visible_.push_back(i);
+        const DuplicateFile* kept = novra::keeper(group, strategy(group.id), manualKeeper(group.id));
+        if (!kept) continue;
+        const auto keeperIndex = kept - group.files.data();
+        keepers_[i] = keeperIndex;
+        if (group.files.size() < 2 || !includedGroups_.contains(group.id)) continue;
+        plan_.push_back({i, static_cast<std::size_t>(keeperIndex)});
+        const auto copies = static_cast<std::int64_t>(group.files.size() - 1);
+        plannedCount_ += copies;
+        plannedBytes_ += copies * group.sizeInBytes;
+    }
+    emit reviewChanged();
+    emit changed();
+}
+
+DuplicateKeepStrategy DuplicatesViewModel::strategy(const Uuid& group) const {
+    const auto found = strategyByGroup_.find(group);
+    return found == strategyByGroup_.end() ? defaultStrategy_ : found->second;
+}
+
+std::optional<Uuid> DuplicatesViewModel::manualKeeper(const Uuid& group) const {
+    const auto found = manualKeeper_.find(group);
+    return found == manualKeeper_.end() ? std::nullopt : std::optional<Uuid>(found->second);
+}
+
+const DuplicateFile* DuplicatesViewModel::keeper(std::size_t index) const {
+    if (index >= keepers_.size() || keepers_[index] < 0) return nullptr;
+    return &groups_[index].files[static_cast<std::size_t>(keepers_[index])];
+}
+
+std::uint64_t DuplicatesViewModel::reclaimableBytes() const {
+    std::uint64_t total = 0;
+    for (std::size_t index : visible_) total += groups_[index].wastedBytes();
+    return total;
+}
+
+bool DuplicatesViewModel::allVisibleGroupsIncluded() const {
+    if (visible_.empty()) return false;
+    return std::all_of(visible_.begin(), visible_.end(),
+                       [this](std::size_t index) { return includedGroups_.contains(groups_[index].id); });
+}
+
+bool DuplicatesViewModel::allGroupsIncluded() const {
+    if (includedGroups_.size() != groups_.size()) return false;
+    return std::all_of(groups_.begin(), groups_.end(),
+                       [this](const DuplicateGroup& group) { return includedGroups_.contains(group.id); });
+}
+
+void DuplicatesViewModel::setDefaultStrategy(DuplicateKeepStrategy strategy) {
+    if (defaultStrategy_ == strategy) return;
+    defaultStrategy_ = strategy;
+    replan();
+}
+
+void DuplicatesViewModel::setListFilter(DuplicateContentFilter filter) {
+    if (listFilter_ == filter) return;
+    listFilter_ = filter;
+    replan();
+}
+
+void DuplicatesViewModel::setGroupStrategy(const Uuid& group, DuplicateKeepStrategy strategy) {
+    const auto found = strategyByGroup_.find(group);
+    if (found != strategyByGroup_.end() && found->second == strategy) return;
+    strategyByGroup_[group] = strategy;
+    replan();
+}
+
+void DuplicatesViewModel::keepThisCopy(const Uuid& group, const Uuid& file) {
+    strategyByGroup_[group] = DuplicateKeepStrategy::manual;
+    manualKeeper_.insert_or_assign(group, file);
+    replan();
+}
+
+void DuplicatesViewModel::setGroupIncluded(const Uuid& group, bool included) {
+    const bool changedNow =
+        included ? includedGroups_.insert(group).second : includedGroups_.erase(group) > 0;
+    if (changedNow) replan();
+}
+
+void DuplicatesViewModel::setAllVisibleGroupsIncluded(bool included) {
+    if (visible_.empty()) return;
+    for (std::size_t index : visible_) {
+        if (included)
+            includedGroups_.insert(groups_[index].id);
+        else
+            includedGroups_.erase(groups_[index].id);
+    }
+    replan();
+}
+
+void DuplicatesViewModel::toggleAllGroups() {
+    if (allGroupsIncluded()) {
+        includedGroups_.clear();
+    } else {
+        includedGroups_.clear();
+        for (const DuplicateGroup& group : groups_) includedGroups_.insert(group.id);
+    }
+    replan();
+}
+
+void DuplicatesViewModel::setShowConfirmation(bool shown) {
+    if (showConfirmation_ == shown) return;
+    showConfirmation_ = shown;
+    emit showConfirmationChanged(shown);
+    emit changed();
+}
+
+// The move
+// ---------------------------------------------------------------------------------------------------
+
+void DuplicatesViewModel::executeMove() {
+    setShowConfirmation(false);
+    if (phase_ != Phase::review && phase_ != Phase::done) return;
+    if (!store_) {
+        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
+        playSound(SystemSound::basso);
+        return;
+    }
+    if (plan_.empty()) return;
+
+    std::vector<DuplicateMoveEntry> entries;
+    entries.reserve(plan_.size());
+    for (const PlannedGroup& planned : plan_) {
+        const DuplicateGroup& group = groups_[planned.group];
+        DuplicateMoveEntry entry{group, group.files[planned.keeper], {}};
+        for (std::size_t i = 0; i < group.files.size(); ++i) {
+            if (i != planned.keeper) entry.copies.push_back(group.files[i]);
+        }
+        entries.push_back(std::move(entry));
+    }
+    assign(errorMessage_, std::optional<QString>());
+    setPhase(Phase::executing);
+
+    const std::uint64_t move = ++moveID_;
+    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
+    DuplicateMoveReport failed;
+    failed.failedToStart = true;
+    startRemovalThread<DuplicateMoveReport>(
+        services_.removalRuns, std::stop_source(), this,
+        [entries = std::move(entries), log = std::move(log), reason = localized(kMoveReason),
+         preferences = &services_.preferences](std::stop_token token) {
+            return runDuplicateMove(entries, log, reason, *preferences, token);
+        },
+        [this, move](DuplicateMoveReport report) { moveEnded(move, std::move(report)); }, std::move(failed));
+}
+
+void DuplicatesViewModel::moveEnded(std::uint64_t move, DuplicateMoveReport report) {
+    if (services_.dashboard) services_.dashboard->removalRunEnded();
+    if (move != moveID_) return;
+
+    std::unordered_set<std::string> trashed;
+    std::int64_t notMoved = 0;
+    for (const OperationResult& result : report.results) {
+        if (result.outcome.kind == OperationOutcome::Kind::trashed)
+            trashed.insert(result.candidate.path);
+        else
+            ++notMoved;
+    }
+    std::vector<DuplicateGroup> remaining;
+    remaining.reserve(groups_.size());
+    for (DuplicateGroup& group : groups_) {
+        std::erase_if(group.files, [&](const DuplicateFile& file) { return trashed.contains(file.url); });
+        if (group.files.size() >= 2) remaining.push_back(std::move(group));
+    }
+    assign(changedSinceScan_, report.changedSinceScan);
+    assign(notMovedByRemover_, notMoved);
+    if (report.historyFailed)
+        assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+    setGroups(std::move(remaining));
+    setPhase(Phase::done);
+
+    const Date date = duplicatesNow();
+    services_.widgets.recordLastCleanup(freedBytes(report.results), WidgetFacts::Category::duplicates, date);
+    services_.widgets.recordDuplicateGroups(groups_, date);
+    if (report.failedToStart) {
+        playSound(SystemSound::basso);
+        return;
+    }
+    playOutcomeSound(report.results, services_.sounds, services_.preferences);
+    emit announcement(localizedText(report.historyFailed ? kHistoryStoppedText : kDuplicatesCleanupComplete));
+}
+
+}  // namespace novra

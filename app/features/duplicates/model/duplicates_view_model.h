@@ -1,0 +1,200 @@
+#pragma once
+// The duplicate-file screen's model: scans the folders it is given for files with identical content (one
+// finder, the folders in turn, each file listed once), keeps the review (a keep strategy for all groups and
+// per group, the copy picked per group, which groups take part, the content filter), derives the plan from
+// it each time it changes, and moves the planned copies to the Trash after proving each again, with one
+// history session per move. Lives on the main thread; needs Qt Core only.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/core/history/activity_store.h"
+#include "app/core/history/history_container.h"
+#include "app/engines/duplicates/duplicate_finder.h"
+#include "app/engines/scan_control.h"
+#include "app/features/duplicates/model/duplicate_keep_strategy.h"
+#include "app/features/duplicates/model/duplicate_move_run.h"
+#include "platform/desktop/sound_player.h"
+
+namespace novra {
+
+class DashboardViewModel;
+class DetachedWorkPool;
+class PreferenceStore;
+class RemovalRuns;
+class WidgetSnapshotStore;
+
+struct DuplicatesServices {
+    PreferenceStore& preferences;  // the standard suite
+    WidgetSnapshotStore& widgets;
+    SoundPlayer& sounds;
+    RemovalRuns& removalRuns;
+    DashboardViewModel* dashboard = nullptr;
+};
+
+// What searches the folders of one scan. Called on a worker thread.
+using DuplicateRootSearch = std::function<ScanResult<DuplicateFinder::Result>(
+    const std::vector<std::string>& roots, ScanControl control)>;
+
+struct DuplicatesSources {
+    // Makes the search of a scan; by default one DuplicateFinder over the real home folder's path policy of
+    // this moment, which scans the folders as one.
+    std::function<DuplicateRootSearch()> makeSearch{};
+    DetachedWorkPool* readingPool = nullptr;
+};
+
+// The finder's progress as the scanning card shows it.
+struct DuplicateScanProgress {
+    bool comparing = false;
+    std::int64_t filesFound = 0;  // while collecting
+    double fraction = 0;          // while comparing, 0 to 1
+
+    friend bool operator==(const DuplicateScanProgress&, const DuplicateScanProgress&) = default;
+};
+
+class DuplicatesViewModel : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Phase { idle, scanning, review, executing, done };
+
+    static constexpr int kProgressIntervalMs = 250;
+    static constexpr const char* kMoveReason = "Exact duplicate — one copy is kept";
+    static constexpr const char* kNotMovedText =
+        "%@ copies were refused or could not be moved — the details are in Activity.";
+    static constexpr const char* kChangedText = "%@ copies changed since the scan and were left in place.";
+
+    // One group of the plan: indices into groups() and the group's keeper.
+    struct PlannedGroup {
+        std::size_t group = 0;
+        std::size_t keeper = 0;
+    };
+
+    explicit DuplicatesViewModel(DuplicatesServices services, DuplicatesSources sources = {},
+                                 QObject* parent = nullptr);
+    ~DuplicatesViewModel() override;
+
+    // Makes the model's history store once; later calls change nothing.
+    void attach(std::shared_ptr<const HistoryContainer> container);
+    bool hasStore() const { return store_ != nullptr; }
+
+    // Starts a scan of `roots` (nothing for none, nor while a move runs).
+    void scan(std::vector<std::string> roots);
+    void cancelScan();
+    // The confirmation's action: moves the plan of this moment.
+    void executeMove();
+
+    Phase phase() const { return phase_; }
+    const std::vector<DuplicateGroup>& groups() const { return groups_; }
+    DuplicateScanProgress progress() const { return progress_; }
+    const std::vector<std::string>& scannedRoots() const { return scannedRoots_; }
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    std::int64_t skippedCloudFiles() const { return skippedCloudFiles_; }
+    // Planned copies of the last move left in place because their content, or their keeper's, changed.
+    std::int64_t changedSinceScan() const { return changedSinceScan_; }
+    // Planned copies of the last move the remover refused, found missing or could not move.
+    std::int64_t notMovedByRemover() const { return notMovedByRemover_; }
+    bool showConfirmation() const { return showConfirmation_; }
+
+    DuplicateKeepStrategy defaultStrategy() const { return defaultStrategy_; }
+    DuplicateContentFilter listFilter() const { return listFilter_; }
+    DuplicateKeepStrategy strategy(const Uuid& group) const;
+    std::optional<Uuid> manualKeeper(const Uuid& group) const;
+    bool isIncluded(const Uuid& group) const { return includedGroups_.contains(group); }
+    const std::unordered_set<Uuid>& includedGroups() const { return includedGroups_; }
+
+    // Indices into groups() of those the filter shows, in order.
+    const std::vector<std::size_t>& visibleGroups() const { return visible_; }
+    // The keeper of groups()[index] under its strategy, or null.
+    const DuplicateFile* keeper(std::size_t index) const;
+    std::uint64_t reclaimableBytes() const;
+    const std::vector<PlannedGroup>& plannedRemovals() const { return plan_; }
+    std::int64_t plannedCopyCount() const { return plannedCount_; }
+    std::int64_t plannedBytes() const { return plannedBytes_; }
+    bool allVisibleGroupsIncluded() const;
+    bool allGroupsIncluded() const;
+
+    void setDefaultStrategy(DuplicateKeepStrategy strategy);
+    void setListFilter(DuplicateContentFilter filter);
+    // Pins `strategy` for the group, also when it equals the default.
+    void setGroupStrategy(const Uuid& group, DuplicateKeepStrategy strategy);
+    // Makes `file` the group's keeper: the group's strategy becomes manual.
+    void keepThisCopy(const Uuid& group, const Uuid& file);
+    void setGroupIncluded(const Uuid& group, bool included);
+    void setAllVisibleGroupsIncluded(bool included);
+    // Includes every group, hidden ones too; or, when every group already is, none.
+    void toggleAllGroups();
+    void setShowConfirmation(bool shown);
+
+signals:
+    void changed();
+    void phaseChanged(DuplicatesViewModel::Phase phase);
+    // The groups were replaced (a scan or a move): a list resets.
+    void groupsChanged();
+    // Strategies, picks, inclusion or the filter changed: marks and the plan follow.
+    void reviewChanged();
+    void showConfirmationChanged(bool shown);
+    void announcement(const QString& text);
+
+private:
+    struct ScanState;
+
+    template <class T>
+    void assign(T& field, T value) {
+        if (field == value) return;
+        field = std::move(value);
+        emit changed();
+    }
+    void setPhase(Phase phase);
+    void playSound(SystemSound sound);
+    void sampleProgress();
+    void scanEnded(std::uint64_t scan, std::optional<DuplicateFinder::Result> merged);
+    void moveEnded(std::uint64_t move, DuplicateMoveReport report);
+    void setGroups(std::vector<DuplicateGroup> groups);
+    // Recomputes the visible groups, keepers and the plan after a change of the review.
+    void replan();
+
+    DuplicatesServices services_;
+    DuplicatesSources sources_;
+    std::shared_ptr<ActivityStore> store_;
+
+    Phase phase_ = Phase::idle;
+    std::vector<DuplicateGroup> groups_;
+    DuplicateScanProgress progress_;
+    std::vector<std::string> scannedRoots_;
+    std::optional<QString> errorMessage_;
+    std::int64_t skippedCloudFiles_ = 0;
+    std::int64_t changedSinceScan_ = 0;
+    std::int64_t notMovedByRemover_ = 0;
+    bool showConfirmation_ = false;
+    DuplicateKeepStrategy defaultStrategy_ = DuplicateKeepStrategy::oldest;
+    std::unordered_map<Uuid, DuplicateKeepStrategy> strategyByGroup_;
+    std::unordered_map<Uuid, Uuid> manualKeeper_;
+    std::unordered_set<Uuid> includedGroups_;
+    DuplicateContentFilter listFilter_ = DuplicateContentFilter::all;
+
+    // Derived, recomputed by replan().
+    std::vector<std::size_t> visible_;
+    std::vector<std::ptrdiff_t> keepers_;  // per group, -1 for none
+    std::vector<PlannedGroup> plan_;
+    std::int64_t plannedCount_ = 0;
+    std::int64_t plannedBytes_ = 0;
+
+    std::optional<std::stop_source> scanTask_;
+    std::shared_ptr<ScanState> scanState_;
+    std::uint64_t scanID_ = 0;
+    QTimer progressTimer_;
+    std::uint64_t moveID_ = 0;
+};
+
+}  // namespace novra

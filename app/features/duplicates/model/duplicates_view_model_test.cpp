@@ -1,0 +1,298 @@
+#include "app/features/duplicates/model/duplicates_view_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "app/core/removal/removal_run.h"
+#include "app/core/safety/user_whitelist_store.h"
+#include "app/engines/duplicates/duplicates_test_helpers.h"
+#include "app/features/maintenance/model/maintenance_test_fixture.h"
+
+namespace novra::duplicates_model_test {
+namespace {
+
+DuplicateFile scriptedFile(const std::string& path, std::int64_t size) {
+    DuplicateFile file;
+    file.url = path;
+    file.sizeInBytes = size;
+    return file;
+}
+
+DuplicateGroup scriptedGroup(const std::vector<std::string>& paths, std::int64_t size, char hash = 'a') {
+    DuplicateGroup group;
+    group.hexHash = std::string(64, hash);
+    group.sizeInBytes = size;
+    for (const std::string& path : paths) group.files.push_back(scriptedFile(path, size));
+    return group;
+}
+
+class DuplicatesViewModelTest : public test::MaintenanceFixture {
+protected:
+    void SetUp() override {
+        MaintenanceFixture::SetUp();
+        duplicates = std::make_unique<DuplicatesViewModel>(
+            DuplicatesServices{*preferences, widgets, sounds, runs, &runDashboard}, sources());
+    }
+    void TearDown() override {
+        duplicates.reset();
+        MaintenanceFixture::TearDown();
+    }
+
+    // A search that lists what `scripted` holds for each root, one root after another (so a file below two
+    // roots is listed twice), and records the roots it was asked for.
+    DuplicatesSources sources() {
+        DuplicatesSources s;
+        s.makeSearch = [this]() -> DuplicateRootSearch {
+            return [this](const std::vector<std::string>& roots, ScanControl control) {
+                searched = roots;
+                control.setStage(ScanStage::collecting);
+                control.addItems(3);
+                ScanResult<DuplicateFinder::Result> listed;
+                for (const std::string& root : roots) {
+                    const auto found = scripted.find(root);
+                    if (found == scripted.end()) continue;
+                    listed.value.groups.insert(listed.value.groups.end(), found->second.groups.begin(),
+                                               found->second.groups.end());
+                    listed.value.skippedCloud += found->second.skippedCloud;
+                }
+                return listed;
+            };
+        };
+        return s;
+    }
+
+    void scanAndWait(std::vector<std::string> roots) {
+        duplicates->scan(std::move(roots));
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return duplicates->phase() != DuplicatesViewModel::Phase::scanning; }));
+    }
+    void moveAndWait() {
+        duplicates->executeMove();
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return duplicates->phase() == DuplicatesViewModel::Phase::done; }));
+    }
+
+    std::vector<std::string> groupPaths(std::size_t index) const {
+        std::vector<std::string> paths;
+        for (const DuplicateFile& file : duplicates->groups()[index].files) paths.push_back(file.url);
+        return paths;
+    }
+
+    // A real group of `count` equal files under the home folder, named in order.
+    DuplicateGroup realGroup(const std::vector<std::string>& relatives, const std::string& content) {
+        DuplicateGroup group;
+        for (const std::string& relative : relatives) {
+            const std::string path = tree.fileWithContent(relative, content);
+            group.files.push_back(scriptedFile(path, static_cast<std::int64_t>(content.size())));
+        }
+        group.sizeInBytes = static_cast<std::int64_t>(content.size());
+        group.hexHash = duplicates_test::sha256sumOf(group.files[0].url);
+        return group;
+    }
+
+    std::map<std::string, DuplicateFinder::Result> scripted;
+    std::vector<std::string> searched;
+    std::unique_ptr<DuplicatesViewModel> duplicates;
+};
+
+TEST_F(DuplicatesViewModelTest, AFileListedTwiceIsListedOnceAndTheFirstGroupOwnsIt) {
+    scripted["/r"].groups = {scriptedGroup({"/r/a.txt", "/r/sub/b.txt"}, 10, 'a'),
+                             scriptedGroup({"/r/sub/c.txt", "/r/sub/d.txt", "/r/e.txt"}, 10, 'b')};
+    scripted["/r/sub"].groups = {scriptedGroup({"/r/sub/b.txt", "/r/sub//x.txt"}, 10, 'a'),
+                                 scriptedGroup({"/r/sub/c.txt", "/r/./sub/d.txt"}, 10, 'b')};
+    scripted["/r/sub"].skippedCloud = 2;
+    scanAndWait({"/r", "/nowhere", "/r/sub"});
+
+    EXPECT_EQ(searched, (std::vector<std::string>{"/r", "/nowhere", "/r/sub"}));
+    ASSERT_EQ(duplicates->phase(), DuplicatesViewModel::Phase::review);
+    ASSERT_EQ(duplicates->groups().size(), 2u);
+    // The second root's groups, left with one file of their own or none, are dropped.
+    EXPECT_EQ(groupPaths(0), (std::vector<std::string>{"/r/sub/c.txt", "/r/sub/d.txt", "/r/e.txt"}));
+    EXPECT_EQ(groupPaths(1), (std::vector<std::string>{"/r/a.txt", "/r/sub/b.txt"}));
+    EXPECT_EQ(duplicates->skippedCloudFiles(), 2);
+    EXPECT_EQ(duplicates->includedGroups().size(), 2u);
+    EXPECT_EQ(sounds.played, (std::vector<SystemSound>{SystemSound::tink, SystemSound::pop}));
+}
+
+TEST_F(DuplicatesViewModelTest, SortsByWasteKeepingTheFoundOrderOfEqualWaste) {
+    scripted["/r"].groups = {scriptedGroup({"/r/p1", "/r/p2"}, 15, 'p'),
+                             scriptedGroup({"/r/t1", "/r/t2", "/r/t3"}, 10, 't'),
+                             scriptedGroup({"/r/q1", "/r/q2"}, 15, 'q')};
+    scanAndWait({"/r"});
+    ASSERT_EQ(duplicates->groups().size(), 3u);
+    EXPECT_EQ(duplicates->groups()[0].hexHash[0], 't');
+    EXPECT_EQ(duplicates->groups()[1].hexHash[0], 'p');
+    EXPECT_EQ(duplicates->groups()[2].hexHash[0], 'q');
+    EXPECT_EQ(duplicates->reclaimableBytes(), 50u);
+    EXPECT_EQ(duplicates->plannedCopyCount(), 4);
+}
+
+TEST_F(DuplicatesViewModelTest, ThePlanFollowsTheFilterInclusionAndManualPicks) {
+    scripted["/r"].groups = {scriptedGroup({"/r/a.jpg", "/r/b.png"}, 100, 'i'),
+                             scriptedGroup({"/r/a.pdf", "/r/b.pdf", "/r/c.pdf"}, 10, 'd')};
+    scanAndWait({"/r"});
+    const Uuid images = duplicates->groups()[0].id;
+    const Uuid documents = duplicates->groups()[1].id;
+    EXPECT_EQ(duplicates->plannedBytes(), 120);
+
+    duplicates->setListFilter(DuplicateContentFilter::images);
+    EXPECT_EQ(duplicates->visibleGroups(), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(duplicates->plannedBytes(), 100);
+    EXPECT_EQ(duplicates->reclaimableBytes(), 100u);
+
+    // Selecting all the visible groups leaves the hidden one as it was.
+    duplicates->setAllVisibleGroupsIncluded(false);
+    EXPECT_FALSE(duplicates->isIncluded(images));
+    EXPECT_TRUE(duplicates->isIncluded(documents));
+    EXPECT_EQ(duplicates->plannedCopyCount(), 0);
+    EXPECT_EQ(duplicates->reclaimableBytes(), 100u);
+    duplicates->setAllVisibleGroupsIncluded(true);
+    EXPECT_TRUE(duplicates->allVisibleGroupsIncluded());
+
+    duplicates->setListFilter(DuplicateContentFilter::all);
+    duplicates->setGroupStrategy(images, DuplicateKeepStrategy::manual);
+    EXPECT_EQ(duplicates->keeper(0), nullptr);
+    EXPECT_EQ(duplicates->plannedBytes(), 20);
+    duplicates->keepThisCopy(images, duplicates->groups()[0].files[1].id);
+    EXPECT_EQ(duplicates->keeper(0), &duplicates->groups()[0].files[1]);
+    duplicates->setGroupStrategy(images, DuplicateKeepStrategy::newest);
+    duplicates->setGroupStrategy(images, DuplicateKeepStrategy::manual);
+    EXPECT_EQ(duplicates->keeper(0), &duplicates->groups()[0].files[1]);
+    EXPECT_EQ(duplicates->plannedBytes(), 120);
+
+    // Every group set to manual without a pick: confirming does nothing.
+    duplicates->setDefaultStrategy(DuplicateKeepStrategy::manual);
+    duplicates->setGroupStrategy(images, DuplicateKeepStrategy::manual);
+    duplicates->keepThisCopy(documents, Uuid::random());
+    duplicates->attach(history);
+    duplicates->setGroupIncluded(images, false);
+    EXPECT_EQ(duplicates->plannedCopyCount(), 0);
+    duplicates->executeMove();
+    EXPECT_EQ(duplicates->phase(), DuplicatesViewModel::Phase::review);
+    EXPECT_TRUE(records().empty());
+
+    // A new scan clears the review but keeps the default strategy.
+    scanAndWait({"/r"});
+    EXPECT_EQ(duplicates->defaultStrategy(), DuplicateKeepStrategy::manual);
+    EXPECT_EQ(duplicates->listFilter(), DuplicateContentFilter::all);
+    EXPECT_TRUE(duplicates->allGroupsIncluded());
+    EXPECT_EQ(duplicates->strategy(duplicates->groups()[0].id), DuplicateKeepStrategy::manual);
+    EXPECT_EQ(duplicates->manualKeeper(duplicates->groups()[0].id), std::nullopt);
+}
+
+TEST_F(DuplicatesViewModelTest, NoRootsChangeNothingAndAStoppedScanReturnsToIdle) {
+    duplicates->scan({});
+    EXPECT_EQ(duplicates->phase(), DuplicatesViewModel::Phase::idle);
+    EXPECT_TRUE(sounds.played.empty());
+
+    scripted["/r"].groups = {scriptedGroup({"/r/a", "/r/b"}, 10)};
+    duplicates->scan({"/r"});
+    EXPECT_EQ(duplicates->progress(), DuplicateScanProgress{});
+    duplicates->cancelScan();
+    EXPECT_EQ(duplicates->phase(), DuplicatesViewModel::Phase::idle);
+    // The search's answer and a few progress samples come and go.
+    QDeadlineTimer settle(4 * DuplicatesViewModel::kProgressIntervalMs);
+    while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(duplicates->phase(), DuplicatesViewModel::Phase::idle);
+    EXPECT_TRUE(duplicates->groups().empty());
+    EXPECT_EQ(duplicates->progress(), DuplicateScanProgress{});
+}
+
+TEST_F(DuplicatesViewModelTest, WithoutAHistoryNothingMoves) {
+    const DuplicateGroup group = realGroup({"Documents/a.txt", "Desktop/a.txt"}, "same words");
+    scripted["/r"].groups = {group};
+    scanAndWait({"/r"});
+    duplicates->executeMove();
+    EXPECT_EQ(duplicates->phase(), DuplicatesViewModel::Phase::review);
+    ASSERT_TRUE(duplicates->errorMessage());
+    EXPECT_EQ(duplicates->errorMessage()->toStdString(), kNoHistoryText);
+    EXPECT_EQ(sounds.played.back(), SystemSound::basso);
+    EXPECT_TRUE(std::filesystem::exists(group.files[1].url));
+}
+
+TEST_F(DuplicatesViewModelTest, ARefusedAndAnEditedCopyAreCountedEachOnItsOwnLine) {
+    // Under "Oldest" with no dates the shortest path stays: home/k.txt.
+    const DuplicateGroup group =
+        realGroup({"k.txt", "Documents/moved.txt", "Documents/edited.txt", "Protected/refused.txt"},
+                  "identical content");
+    scripted["/r"].groups = {group};
+    preferences->set(UserWhitelistStore::preferenceKey, PreferenceValue::stringList({home + "/Protected"}));
+    scanAndWait({"/r"});
+    duplicates->attach(history);
+    test::writeFile(group.files[2].url, "IDENTICAL CONTENT");
+    moveAndWait();
+
+    EXPECT_EQ(duplicates->changedSinceScan(), 1);
+    EXPECT_EQ(duplicates->notMovedByRemover(), 1);
+    EXPECT_FALSE(std::filesystem::exists(group.files[1].url));
+    EXPECT_TRUE(std::filesystem::exists(group.files[0].url));
+    EXPECT_TRUE(std::filesystem::exists(group.files[2].url));
+    EXPECT_TRUE(std::filesystem::exists(group.files[3].url));
+    EXPECT_EQ(trashNames(), (std::vector<std::string>{"moved.txt"}));
+
+    // The moved copy and the refusal are in the history; the edited copy, never handed over, is not.
+    std::map<std::string, std::string> outcomes;
+    for (const ActivityRecordSnapshot& record : records()) outcomes[record.path] = record.outcome;
+    EXPECT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[group.files[1].url], "trashed");
+    EXPECT_TRUE(outcomes.contains(group.files[3].url));
+    EXPECT_NE(outcomes[group.files[3].url], "trashed");
+
+    // What stayed is still a group of three, still included.
+    ASSERT_EQ(duplicates->groups().size(), 1u);
+    EXPECT_EQ(duplicates->groups()[0].files.size(), 3u);
+    EXPECT_TRUE(duplicates->isIncluded(group.id));
+    EXPECT_EQ(sounds.played.back(), SystemSound::funk);
+    EXPECT_EQ(widgets.facts().lastCleanup ? widgets.facts().lastCleanup->freedBytes : -1,
+              static_cast<std::int64_t>(group.sizeInBytes));
+}
+
+TEST_F(DuplicatesViewModelTest, AGroupWhoseKeeperWasEditedStaysWhole) {
+    const DuplicateGroup group = realGroup({"k.txt", "Documents/copy.txt"}, "keeper content");
+    scripted["/r"].groups = {group};
+    scanAndWait({"/r"});
+    duplicates->attach(history);
+    test::writeFile(group.files[0].url, "other content!");
+    moveAndWait();
+    EXPECT_EQ(duplicates->changedSinceScan(), 1);
+    EXPECT_EQ(duplicates->notMovedByRemover(), 0);
+    EXPECT_TRUE(std::filesystem::exists(group.files[1].url));
+    EXPECT_TRUE(records().empty());
+    EXPECT_EQ(duplicates->groups().size(), 1u);
+}
+
+// A history that saves its start record and then no entry.
+class FailingLog final : public DeletionLogging {
+public:
+    bool recordStart() override { return true; }
+    bool recordPendingPermanent(const std::string&) override { return false; }
+    bool recordOutcome(const Candidate&, const OperationOutcome&) override {
+        ++outcomes;
+        return false;
+    }
+    int outcomes = 0;
+};
+
+TEST_F(DuplicatesViewModelTest, AHistoryEntryThatCannotBeSavedStopsTheMoveBeforeTheNextCopy) {
+    const DuplicateGroup first = realGroup({"a.txt", "Documents/a1.txt", "Documents/a2.txt"}, "first");
+    const DuplicateGroup second = realGroup({"b.txt", "Documents/b1.txt"}, "second group");
+    const std::vector<DuplicateMoveEntry> plan{
+        {first, first.files[0], {first.files[1], first.files[2]}},
+        {second, second.files[0], {second.files[1]}},
+    };
+    auto log = std::make_shared<FailingLog>();
+    const DuplicateMoveReport report = runDuplicateMove(plan, log, "reason", *preferences, {});
+    EXPECT_TRUE(report.historyFailed);
+    ASSERT_EQ(report.results.size(), 1u);
+    EXPECT_EQ(log->outcomes, 1);
+    EXPECT_TRUE(std::filesystem::exists(first.files[2].url));
+    EXPECT_TRUE(std::filesystem::exists(second.files[1].url));
+}
+
+}  // namespace
+}  // namespace novra::duplicates_model_test

@@ -1,0 +1,16 @@
+#pragma once
+// `novra-bench duplicates-review [COUNT]`: how long the Duplicates screen takes from a finished search of
+// COUNT files (100,000 by default, in groups of two and three: 40,000 groups for 100,000 files) to its
+// review with the list of groups, and to plan the move again after a change of the keep strategy.
+
+#include <string>
+#include <vector>
+
+namespace novra {
+
+// Prints {"files": N, "groups": G, "secondsToReview": S, "secondsToReplan": R, "secondsToRepaint": P};
+// the targets are S under 1 s and R under 0.1 s. Returns 0, 1 when the review did not open, 2 on a usage
+// error.
+int runDuplicatesReviewCommand(const std::vector<std::string>& arguments);
+
+}  // namespace novra

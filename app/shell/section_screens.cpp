@@ -5,12 +5,24 @@
 #include "app/access/roots/granted_root.h"
 #include "app/features/clean/clean_view.h"
 #include "app/features/maintenance/system_tasks_section.h"
+#include "app/features/photos/photos_view.h"
 #include "app/shell/app_context.h"
 
 namespace novra {
 
 SectionScreenFactory sectionScreens(AppContext& context) {
     return [&context](SidebarSection section, ContentView& view) -> QWidget* {
+        if (section == SidebarSection::photos) {
+            return new PhotosView(
+                PhotosViewContext{.services = PhotosServices{.preferences = context.defaults,
+                                                             .widgets = context.widgets,
+                                                             .sounds = context.sounds,
+                                                             .removalRuns = context.removalRuns,
+                                                             .dashboard = &context.dashboard},
+                                  .loc = context.localization,
+                                  .history = context.history,
+                                  .settingsOpener = context.settingsOpener()});
+        }
         if (section != SidebarSection::clean) return makeNotBuiltScreen(section, view);
         const QString version = QCoreApplication::applicationVersion();
         auto* clean = new CleanView(

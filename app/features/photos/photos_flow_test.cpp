@@ -85,8 +85,7 @@ TEST_F(PhotosFlowTest, WithoutAHistoryStoreNothingIsDeleted) {
 
     photos->deleteSelected();
     EXPECT_EQ(photos->phase(), Phase::review);
-    EXPECT_EQ(photos->lastError(),
-              localizedText("History unavailable; nothing was removed, for safety."));
+    EXPECT_EQ(photos->lastError(), localizedText("History unavailable; nothing was removed, for safety."));
     EXPECT_EQ(sounds.played.back(), SystemSound::basso);
     EXPECT_TRUE(exists(copy));
     EXPECT_TRUE(exists(small));

@@ -41,8 +41,8 @@ protected:
     void makeLibrary() {
         keeper = save("keeper.png", drawScene(1, 800, 600));
         copy = save("copy.png", drawScene(1, 800, 600));
-        small = save("small.png", drawScene(1, 800, 600).scaled(400, 300, Qt::KeepAspectRatio,
-                                                                 Qt::SmoothTransformation));
+        small = save("small.png",
+                     drawScene(1, 800, 600).scaled(400, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         soft = save("soft.png", blurred(drawScene(6, 800, 600), 8));
         other = save("other.jpg", drawLandscape(7, 800, 600), 85);
     }

@@ -19,8 +19,8 @@ Candidate photoCandidate(const std::string& path) {
     return Candidate{
         .id = Uuid::random(),
         .path = path,
-        .sizeInBytes = info ? std::optional<std::int64_t>(static_cast<std::int64_t>(info->logicalSize))
-                            : std::nullopt,
+        .sizeInBytes =
+            info ? std::optional<std::int64_t>(static_cast<std::int64_t>(info->logicalSize)) : std::nullopt,
         .category = CleanCategoryID::photos(),
         .reason = localized(kPhotoReason),
         .risk = RiskLevel::moderate,
@@ -45,9 +45,9 @@ PhotoRemovalReport removePhotosThroughRemover(const std::vector<std::string>& id
     PhotoRemovalReport report;
     RemovalRun run = RemovalRun::forCurrentRun(std::move(log), stop, {}, preferences);
     PhotoFileMover mover = [&](const std::string& path) -> std::optional<std::string> {
-        if (!run.mayGoOn())
-            return localized(run.historyFailed() ? kHistoryStoppedText : kStoppedBeforePhoto);
-        std::vector<OperationResult> handled = run.handle({photoCandidate(path)}, RemovalContext::userSelection);
+        if (!run.mayGoOn()) return localized(run.historyFailed() ? kHistoryStoppedText : kStoppedBeforePhoto);
+        std::vector<OperationResult> handled =
+            run.handle({photoCandidate(path)}, RemovalContext::userSelection);
         if (handled.empty())
             return localized(run.historyFailed() ? kHistoryStoppedText : kStoppedBeforePhoto);
         OperationResult& result = handled.front();

@@ -38,7 +38,8 @@ protected:
             return std::unique_ptr<PhotoLibrary>(
                 std::make_unique<FolderPhotoLibrary>(*preferences, root, std::move(mover)));
         };
-        auto log = std::make_shared<SessionDeletionLog>(std::make_shared<ActivityStore>(history), Uuid::random());
+        auto log =
+            std::make_shared<SessionDeletionLog>(std::make_shared<ActivityStore>(history), Uuid::random());
         return removePhotosThroughRemover(ids, makeLibrary, log, {}, *preferences);
     }
 
@@ -88,9 +89,10 @@ TEST_F(PhotoRemovalTest, EachPhotoEndsAsTheRemoverDecidedWithItsOwnRecord) {
         {"a history failing on the second record leaves the rest in place",
          [&] {
              SqliteConnection(history->path(), SQLITE_OPEN_READWRITE)
-                 .execute("CREATE TRIGGER second_record BEFORE INSERT ON activity_record "
-                          "WHEN (SELECT count(*) FROM activity_record) > 0 "
-                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+                 .execute(
+                     "CREATE TRIGGER second_record BEFORE INSERT ON activity_record "
+                     "WHEN (SELECT count(*) FROM activity_record) > 0 "
+                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
          },
          {"a.jpg", "b.jpg"},
          {{"a.jpg", "trashed", 3000}},

@@ -9,8 +9,9 @@ namespace novra {
 namespace {
 
 bool keeperIsMember(const PhotoGroup& group) {
-    return group.keeperID && std::any_of(group.members.begin(), group.members.end(),
-                                         [&](const PhotoSample& member) { return member.id == *group.keeperID; });
+    return group.keeperID &&
+           std::any_of(group.members.begin(), group.members.end(),
+                       [&](const PhotoSample& member) { return member.id == *group.keeperID; });
 }
 
 }  // namespace

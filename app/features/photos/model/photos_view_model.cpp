@@ -102,7 +102,9 @@ void PhotosViewModel::analyze() {
             PhotoLibraryAnalyzer analyzer(library, 512.0, 256, 48);
             return analyzer.analyze(ScanControl(std::move(token), progress.get()));
         },
-        [this, analysis](ScanResult<PhotoAnalysisResult> result) { analysisEnded(analysis, std::move(result)); },
+        [this, analysis](ScanResult<PhotoAnalysisResult> result) {
+            analysisEnded(analysis, std::move(result));
+        },
         readingPool_ ? *readingPool_ : DetachedWorkPool::shared());
 }
 
@@ -110,8 +112,9 @@ void PhotosViewModel::sampleProgress() {
     if (!scanProgress_) return;
     const ScanProgressSnapshot snapshot = scanProgress_->snapshot();
     if (snapshot.totalItems == 0 && snapshot.items == 0) return;
-    assign(progress_, std::optional<PhotoAnalysisProgress>(PhotoAnalysisProgress{
-                          static_cast<std::int64_t>(snapshot.items), static_cast<std::int64_t>(snapshot.totalItems)}));
+    assign(progress_,
+           std::optional<PhotoAnalysisProgress>(PhotoAnalysisProgress{
+               static_cast<std::int64_t>(snapshot.items), static_cast<std::int64_t>(snapshot.totalItems)}));
 }
 
 void PhotosViewModel::analysisEnded(std::uint64_t analysis, ScanResult<PhotoAnalysisResult> result) {
@@ -205,9 +208,13 @@ bool PhotosViewModel::visibleSetSelected() const {
     return true;
 }
 
-std::int64_t PhotosViewModel::photoCount(PhotoGroupKind kind) const { return novra::photoCount(groups_, kind); }
+std::int64_t PhotosViewModel::photoCount(PhotoGroupKind kind) const {
+    return novra::photoCount(groups_, kind);
+}
 
-std::vector<PhotoSample> PhotosViewModel::selectedPhotos() const { return photosToDelete(selection_, groups_); }
+std::vector<PhotoSample> PhotosViewModel::selectedPhotos() const {
+    return photosToDelete(selection_, groups_);
+}
 
 std::vector<const PhotoGroup*> PhotosViewModel::visibleGroups() const {
     std::vector<const PhotoGroup*> visible;
@@ -216,7 +223,8 @@ std::vector<const PhotoGroup*> PhotosViewModel::visibleGroups() const {
     return visible;
 }
 
-// Deletion ---------------------------------------------------------------------------------------------------
+// Deletion
+// ---------------------------------------------------------------------------------------------------
 
 void PhotosViewModel::deleteSelected() {
     const PhotoKeeperSelection guarded = selectPhotoKeepers(selection_, groups_);

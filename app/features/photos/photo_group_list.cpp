@@ -43,7 +43,8 @@ public:
         return {option.rect.width(), view_.rowHeight(view_.groupModel().group(index.row()))};
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         view_.paintRow(*painter, option.rect, view_.groupModel().group(index.row()), index.row());
     }
 
@@ -88,9 +89,11 @@ QVariant PhotoGroupListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-// The view ---------------------------------------------------------------------------------------------------
+// The view
+// ---------------------------------------------------------------------------------------------------
 
-PhotoGroupListView::PhotoGroupListView(PhotosViewModel& model, PhotoThumbnailCache& thumbnails, QWidget* parent)
+PhotoGroupListView::PhotoGroupListView(PhotosViewModel& model, PhotoThumbnailCache& thumbnails,
+                                       QWidget* parent)
     : QListView(parent), model_(model), thumbnails_(thumbnails), groups_(this) {
     setModel(&groups_);
     setItemDelegate(new PhotoGroupDelegate(*this));
@@ -111,7 +114,8 @@ void PhotoGroupListView::refresh() {
     std::vector<PhotoGroup> visible;
     for (const PhotoGroup* group : model_.visibleGroups()) visible.push_back(*group);
     bool same = static_cast<int>(visible.size()) == groups_.rowCount();
-    for (std::size_t i = 0; same && i < visible.size(); ++i) same = visible[i] == groups_.group(static_cast<int>(i));
+    for (std::size_t i = 0; same && i < visible.size(); ++i)
+        same = visible[i] == groups_.group(static_cast<int>(i));
     if (same) {
         viewport()->update();  // the selection may have changed
         return;
@@ -143,8 +147,9 @@ int PhotoGroupListView::sizeLineHeight() const {
 
 int PhotoGroupListView::rowHeight(const PhotoGroup& group) const {
     const int plain = kTileSide + kLineSpacing + sizeLineHeight();
-    const bool hasKeeper = group.keeperID && std::any_of(group.members.begin(), group.members.end(),
-                                                         [&](const PhotoSample& m) { return m.id == *group.keeperID; });
+    const bool hasKeeper =
+        group.keeperID && std::any_of(group.members.begin(), group.members.end(),
+                                      [&](const PhotoSample& m) { return m.id == *group.keeperID; });
     const int keeper = hasKeeper ? kKeeperPadding + kKeeperSide + kLineSpacing + keeperLabelHeight() +
                                        kLineSpacing + sizeLineHeight() + kKeeperPadding
                                  : 0;
@@ -156,8 +161,12 @@ QRect PhotoGroupListView::tileBox(const PhotoGroup& group, int tile) const {
     int x = kRowPadding;
     for (int i = 0; i < static_cast<int>(members.size()); ++i) {
         const bool keeper = group.keeperID && members[i].id == *group.keeperID;
-        const int width = keeper ? kKeeperSide + 2 * kKeeperPadding : kTileSide;
-        const int height = keeper ? rowHeight(group) - 2 * kRowPadding : kTileSide + kLineSpacing + sizeLineHeight();
+        // A column as wide as its widest line: the size line may be wider than a small thumbnail.
+        const int lineWidth =
+            QFontMetrics(textStyleFont(TextStyle::caption2)).horizontalAdvance(sizeLine(members[i])) + 2;
+        const int width = keeper ? kKeeperSide + 2 * kKeeperPadding : std::max(kTileSide, lineWidth);
+        const int height =
+            keeper ? rowHeight(group) - 2 * kRowPadding : kTileSide + kLineSpacing + sizeLineHeight();
         if (i == tile) return {x, kRowPadding, width, height};
         x += width + kTileSpacing;
     }
@@ -201,7 +210,8 @@ std::optional<std::pair<int, int>> PhotoGroupListView::tileAt(const QPoint& poin
     const int count = static_cast<int>(groups_.group(index.row()).members.size());
     const QRect card = visualRect(index);
     for (int tile = 0; tile < count; ++tile) {
-        if (tileRect(index.row(), tile).intersected(card).contains(point)) return std::pair{index.row(), tile};
+        if (tileRect(index.row(), tile).intersected(card).contains(point))
+            return std::pair{index.row(), tile};
     }
     return std::nullopt;
 }
@@ -229,7 +239,8 @@ void PhotoGroupListView::wheelEvent(QWheelEvent* event) {
     QListView::wheelEvent(event);
 }
 
-void PhotoGroupListView::paintRow(QPainter& painter, const QRect& rect, const PhotoGroup& group, int row) const {
+void PhotoGroupListView::paintRow(QPainter& painter, const QRect& rect, const PhotoGroup& group,
+                                  int row) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     paintGlassPanel(painter, QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 20, this);
@@ -266,7 +277,8 @@ void PhotoGroupListView::paintRow(QPainter& painter, const QRect& rect, const Ph
             background.addRoundedRect(QRectF(box), 12, 12);
             painter.fillPath(background, wash);
         }
-        const QRect thumb(box.left() + inset, box.top() + inset, side, side);
+        const QRect thumb(isRightToLeft() ? box.right() - inset - side + 1 : box.left() + inset,
+                          box.top() + inset, side, side);
         QPainterPath thumbShape;
         thumbShape.addRoundedRect(QRectF(thumb), radius, radius);
         painter.fillPath(thumbShape, placeholder);
@@ -285,8 +297,8 @@ void PhotoGroupListView::paintRow(QPainter& painter, const QRect& rect, const Ph
         }
         // The mark over the trailing top corner.
         const int markSide = 20;
-        const QRect mark(isRightToLeft() ? thumb.left() + 6 : thumb.right() - 6 - markSide + 1, thumb.top() + 6,
-                         markSide, markSide);
+        const QRect mark(isRightToLeft() ? thumb.left() + 6 : thumb.right() - 6 - markSide + 1,
+                         thumb.top() + 6, markSide, markSide);
         QColor shadow(0, 0, 0);
         shadow.setAlphaF(0.33f);
         painter.setPen(Qt::NoPen);
@@ -297,7 +309,8 @@ void PhotoGroupListView::paintRow(QPainter& painter, const QRect& rect, const Ph
             painter.drawEllipse(QRectF(mark));
             painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             const QPointF c = QRectF(mark).center();
-            painter.drawPolyline(QPolygonF({c + QPointF(-4.5, 0), c + QPointF(-1.5, 3.5), c + QPointF(4.5, -3.5)}));
+            painter.drawPolyline(
+                QPolygonF({c + QPointF(-4.5, 0), c + QPointF(-1.5, 3.5), c + QPointF(4.5, -3.5)}));
         } else {
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(Qt::white, 2));
@@ -306,21 +319,22 @@ void PhotoGroupListView::paintRow(QPainter& painter, const QRect& rect, const Ph
 
         int y = thumb.bottom() + 1 + kLineSpacing;
         const int textLeft = box.left() + inset;
-        const int textWidth = side;
+        const int textWidth = box.width() - 2 * inset;
         if (keeper) {
             const int height = keeperLabelHeight();
             const QRect line(textLeft, y, textWidth, height);
             const QIcon star = tintedSymbolIcon(QStringLiteral("star.fill"), success);
             const int starSide = height - 4;
-            const QRect starRect(isRightToLeft() ? line.right() - starSide + 1 : line.left(), line.top() + 2, starSide,
-                                 starSide);
+            const QRect starRect(isRightToLeft() ? line.right() - starSide + 1 : line.left(), line.top() + 2,
+                                 starSide, starSide);
             star.paint(&painter, starRect);
             painter.setFont(keeperFont);
             painter.setPen(success);
-            const QRect textRect = line.adjusted(isRightToLeft() ? 0 : starSide + 4, 0, isRightToLeft() ? -(starSide + 4) : 0, 0);
+            const QRect textRect = line.adjusted(isRightToLeft() ? 0 : starSide + 4, 0,
+                                                 isRightToLeft() ? -(starSide + 4) : 0, 0);
             painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading,
-                             QFontMetrics(keeperFont).elidedText(localizedText(kKeeperLabel), Qt::ElideRight,
-                                                                 textRect.width()));
+                             QFontMetrics(keeperFont)
+                                 .elidedText(localizedText(kKeeperLabel), Qt::ElideRight, textRect.width()));
             y += height + kLineSpacing;
         }
         painter.setFont(sizeFont);

@@ -20,8 +20,7 @@ PhotoThumbnailCache::~PhotoThumbnailCache() { stop_.request_stop(); }
 
 QImage PhotoThumbnailCache::croppedToFill(const QImage& image, int side) {
     if (image.isNull() || side < 1) return {};
-    const QImage scaled =
-        image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage scaled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     return scaled.copy((scaled.width() - side) / 2, (scaled.height() - side) / 2, side, side);
 }
 

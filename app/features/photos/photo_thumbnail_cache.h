@@ -29,8 +29,9 @@ public:
     static constexpr std::size_t kCapacity = 256;
 
     // Decodes from the photo library in `libraryRoot`; `preferences` holds the user's permission.
-    PhotoThumbnailCache(PreferenceStore& preferences, std::string libraryRoot, std::size_t capacity = kCapacity,
-                        DetachedWorkPool* pool = nullptr, QObject* parent = nullptr);
+    PhotoThumbnailCache(PreferenceStore& preferences, std::string libraryRoot,
+                        std::size_t capacity = kCapacity, DetachedWorkPool* pool = nullptr,
+                        QObject* parent = nullptr);
     ~PhotoThumbnailCache() override;
 
     // The thumbnail of `id` when it is in the cache (it becomes the most recently used); otherwise a null

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/built_in_strings.h"
-#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
 #include "app/features/photos/model/photo_selection.h"
@@ -52,12 +52,15 @@ QString kindTitle(PhotoGroupKind kind) {
 QString kindDescription(PhotoGroupKind kind) {
     switch (kind) {
         case PhotoGroupKind::duplicates:
-            return localizedText("The same picture more than once. Extra copies are preselected; the best one is kept.");
+            return localizedText(
+                "The same picture more than once. Extra copies are preselected; the best one is kept.");
         case PhotoGroupKind::similar:
             return localizedText(
-                "Burst shots and near-identical photos. Nothing is preselected — pick the ones you don't need.");
+                "Burst shots and near-identical photos. Nothing is preselected — pick the ones you don't "
+                "need.");
         case PhotoGroupKind::blurry:
-            return localizedText("Photos that look out of focus. Nothing is preselected — review them first.");
+            return localizedText(
+                "Photos that look out of focus. Nothing is preselected — review them first.");
     }
     return {};
 }
@@ -95,9 +98,9 @@ PhotosView::PhotosView(PhotosViewContext context, QWidget* parent)
         sources.askAccess = [this] {
             return QMessageBox::question(
                        this, localizedText("Allow access to your photos?"),
-                       localizedText("Novra reads the pictures in your Pictures folder to find duplicates and "
-                                     "blurry shots, and moves the ones you choose to the Trash.")) ==
-                   QMessageBox::Yes;
+                       localizedText(
+                           "Novra reads the pictures in your Pictures folder to find duplicates and "
+                           "blurry shots, and moves the ones you choose to the Trash.")) == QMessageBox::Yes;
         };
     }
     model_ = std::make_unique<PhotosViewModel>(context_.services, std::move(sources));
@@ -186,14 +189,15 @@ void PhotosView::rebuildPage(Page page) {
 
 QWidget* PhotosView::makeHero(Page page) {
     const auto analyzeButton = [this](bool bordered) {
-        QPushButton* button = borderedButton(localizedText("Analyze Again"), QStringLiteral("photos.analyzeAgain"));
+        QPushButton* button =
+            borderedButton(localizedText("Analyze Again"), QStringLiteral("photos.analyzeAgain"));
         (void)bordered;
         connect(button, &QPushButton::clicked, model_.get(), &PhotosViewModel::analyze);
         return button;
     };
     const auto privacyButton = [this] {
-        QPushButton* button =
-            borderedButton(localizedText("Open Privacy Settings"), QStringLiteral("photos.openPrivacySettings"));
+        QPushButton* button = borderedButton(localizedText("Open Privacy Settings"),
+                                             QStringLiteral("photos.openPrivacySettings"));
         connect(button, &QPushButton::clicked, this, &PhotosView::openPrivacySettings);
         return button;
     };
@@ -202,12 +206,13 @@ QWidget* PhotosView::makeHero(Page page) {
     HeroState* hero = nullptr;
     switch (page) {
         case Page::intro: {
-            hero = new HeroState(QStringLiteral("photo.on.rectangle.angled"), PaletteColor::accent, true,
-                                 localizedText("Duplicate and Blurry Photos"),
-                                 localizedText("Novra looks at your Photos library on this Mac to find duplicates, "
-                                               "near-duplicates, and blurry shots. Analysis happens entirely on your "
-                                               "Mac — nothing is uploaded. You review everything before anything is "
-                                               "deleted."));
+            hero = new HeroState(
+                QStringLiteral("photo.on.rectangle.angled"), PaletteColor::accent, true,
+                localizedText("Duplicate and Blurry Photos"),
+                localizedText("Novra looks at your Photos library on this Mac to find duplicates, "
+                              "near-duplicates, and blurry shots. Analysis happens entirely on your "
+                              "Mac — nothing is uploaded. You review everything before anything is "
+                              "deleted."));
             auto* analyze = new GradientButtonStyle(localizedText("Analyze Photos"));
             analyze->setObjectName(QStringLiteral("photos.analyzeButton"));
             connect(analyze, &QPushButton::clicked, model_.get(), &PhotosViewModel::analyze);
@@ -215,27 +220,30 @@ QWidget* PhotosView::makeHero(Page page) {
             break;
         }
         case Page::denied:
-            hero = new HeroState(QStringLiteral("lock.shield"), PaletteColor::accent, false,
-                                 localizedText("No Access to Photos"),
-                                 localizedText("Novra can't see your Photos library. To find duplicates and blurry "
-                                               "photos, allow access in System Settings › Privacy & Security › "
-                                               "Photos. Nothing else in Novra needs this permission."));
+            hero = new HeroState(
+                QStringLiteral("lock.shield"), PaletteColor::accent, false,
+                localizedText("No Access to Photos"),
+                localizedText("Novra can't see your Photos library. To find duplicates and blurry "
+                              "photos, allow access in System Settings › Privacy & Security › "
+                              "Photos. Nothing else in Novra needs this permission."));
             hero->addAction(privacyButton());
             break;
         case Page::noneShared:
-            hero = new HeroState(QStringLiteral("lock.shield"), PaletteColor::warning, false,
-                                 localizedText("No photos were shared"),
-                                 localizedText("Photos access is limited and no photos were shared with Novra. This "
-                                               "is not an empty library."));
+            hero = new HeroState(
+                QStringLiteral("lock.shield"), PaletteColor::warning, false,
+                localizedText("No photos were shared"),
+                localizedText("Photos access is limited and no photos were shared with Novra. This "
+                              "is not an empty library."));
             hero->addAction(privacyButton());
             hero->addAction(analyzeButton(true));
             break;
         case Page::nothingShared:
-            hero = new HeroState(QStringLiteral("lock.shield"), PaletteColor::warning, false,
-                                 localizedText("Nothing in the shared photos"),
-                                 localizedText("No duplicates or blurry photos among the photos macOS shared. Access "
-                                               "is limited, so this is not the whole library.") +
-                                     QLatin1Char(' ') + analyzed);
+            hero = new HeroState(
+                QStringLiteral("lock.shield"), PaletteColor::warning, false,
+                localizedText("Nothing in the shared photos"),
+                localizedText("No duplicates or blurry photos among the photos macOS shared. Access "
+                              "is limited, so this is not the whole library.") +
+                    QLatin1Char(' ') + analyzed);
             hero->addAction(analyzeButton(false));
             break;
         default:
@@ -251,6 +259,7 @@ QWidget* PhotosView::makeHero(Page page) {
 QWidget* PhotosView::makeProgress() {
     auto* card = new GlassCard(20, 28);
     card->setObjectName(QStringLiteral("photos.progress"));
+    card->setMinimumWidth(320);
     card->setMaximumWidth(420);
     QVBoxLayout* column = card->contentLayout();
     column->setSpacing(14);
@@ -281,8 +290,9 @@ void PhotosView::updateProgress() {
     spinner_->setVisible(!counted);
     if (counted) {
         progressBar_->setValue(static_cast<double>(progress->done) / static_cast<double>(progress->total));
-        progressText_->setText(localizedText("Analyzed %lld of %lld photos", {static_cast<long long>(progress->done),
-                                                                               static_cast<long long>(progress->total)}));
+        progressText_->setText(
+            localizedText("Analyzed %lld of %lld photos",
+                          {static_cast<long long>(progress->done), static_cast<long long>(progress->total)}));
     } else {
         progressText_->setText(localizedText("Reading your Photos library…"));
     }
@@ -324,18 +334,21 @@ QWidget* PhotosView::makeReview() {
     auto* visibleRow = new QHBoxLayout;
     visibleRow->addStretch(1);
     selectVisible_ = borderedButton({}, QStringLiteral("photos.selectAllVisible"));
-    selectVisible_->setToolTip(localizedText("Selects visible photos while keeping one in each duplicate group."));
+    selectVisible_->setToolTip(
+        localizedText("Selects visible photos while keeping one in each duplicate group."));
     connect(selectVisible_, &QPushButton::clicked, model_.get(), &PhotosViewModel::toggleVisibleSelection);
     visibleRow->addWidget(selectVisible_);
     column->addLayout(visibleRow);
 
-    description_ = new TextLabel({}, {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true});
+    description_ =
+        new TextLabel({}, {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true});
     description_->setObjectName(QStringLiteral("photos.filterDescription"));
     column->addWidget(description_);
     if (model_->libraryAccess() == PhotoLibraryAccess::Status::limited) {
-        auto* limited = new TextLabel(localizedText("Photos access is limited. Only the photos macOS shared are in "
-                                                    "this review, not the whole library."),
-                                      {.style = TextStyle::caption, .tint = PaletteColor::warning, .wrap = true});
+        auto* limited =
+            new TextLabel(localizedText("Photos access is limited. Only the photos macOS shared are in "
+                                        "this review, not the whole library."),
+                          {.style = TextStyle::caption, .tint = PaletteColor::warning, .wrap = true});
         limited->setObjectName(QStringLiteral("photos.limitedNote"));
         column->addWidget(limited);
     }
@@ -343,8 +356,9 @@ QWidget* PhotosView::makeReview() {
     groupList_ = new PhotoGroupListView(*model_, *thumbnails_);
     groupList_->setObjectName(QStringLiteral("photos.groups"));
     column->addWidget(groupList_, 1);
-    emptyFilter_ = new TextLabel(localizedText("Nothing in this filter."),
-                                 {.style = TextStyle::callout, .tone = TextTone::secondary, .alignment = Qt::AlignCenter});
+    emptyFilter_ = new TextLabel(
+        localizedText("Nothing in this filter."),
+        {.style = TextStyle::callout, .tone = TextTone::secondary, .alignment = Qt::AlignCenter});
     emptyFilter_->setObjectName(QStringLiteral("photos.emptyFilter"));
     column->addWidget(emptyFilter_, 1);
 
@@ -358,8 +372,9 @@ QWidget* PhotosView::makeReview() {
     summary_ = new TextLabel({}, {.style = TextStyle::body, .weight = QFont::Medium});
     summary_->setObjectName(QStringLiteral("photos.selectionSummary"));
     texts->addWidget(summary_);
-    auto* whereTo = new TextLabel(localizedText("Goes to Recently Deleted in Photos — you can recover it for 30 days"),
-                                  {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true});
+    auto* whereTo =
+        new TextLabel(localizedText("Goes to Recently Deleted in Photos — you can recover it for 30 days"),
+                      {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true});
     texts->addWidget(whereTo);
     error_ = new TextLabel({}, {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true});
     error_->setObjectName(QStringLiteral("photos.error"));
@@ -377,6 +392,8 @@ QWidget* PhotosView::makeReview() {
     auto* remove = new GradientButtonStyle({});
     remove->setObjectName(QStringLiteral("photos.delete"));
     remove->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
+    // Gives way, cut with an ellipsis, before the window must grow.
+    remove->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(remove, &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
     delete_ = remove;
     barRow->addWidget(remove);
@@ -393,8 +410,9 @@ QString PhotosView::summaryLine(const std::vector<PhotoSample>& photos, const Lo
 QString PhotosView::deleteTitle(const std::vector<PhotoSample>& photos, const LocalizationManager& loc) {
     if (photos.empty()) return localizedText("Delete Photos");
     return localizedText("Delete Photos") + QStringLiteral(" (") +
-           QString::fromStdString(itemsAndSizeText(static_cast<std::int64_t>(photos.size()), estimatedBytes(photos),
-                                                   false, loc.effectiveLanguage(), true)) +
+           QString::fromStdString(itemsAndSizeText(static_cast<std::int64_t>(photos.size()),
+                                                   estimatedBytes(photos), false, loc.effectiveLanguage(),
+                                                   true)) +
            QStringLiteral(")");
 }
 
@@ -405,14 +423,16 @@ void PhotosView::updateReview() {
         const QSignalBlocker quiet(filter_);
         for (std::size_t i = 0; i < kAllPhotoGroupKinds.size(); ++i) {
             const PhotoGroupKind each = kAllPhotoGroupKinds[i];
-            filter_->setTabText(static_cast<int>(i), kindTitle(each) + QStringLiteral(" (%1)").arg(model_->photoCount(each)));
+            filter_->setTabText(static_cast<int>(i),
+                                kindTitle(each) + QStringLiteral(" (%1)").arg(model_->photoCount(each)));
             if (each == kind) filter_->setCurrentIndex(static_cast<int>(i));
         }
     }
     const bool all = model_->allVisibleSelected();
     selectAll_->setText(localizedText(all ? "Deselect all" : "Select all"));
     selectAll_->setEnabled(!selectablePhotoIDs(model_->groups(), kind).empty());
-    selectVisible_->setText(localizedText(model_->visibleSetSelected() ? "Deselect All Visible" : "Select All Visible"));
+    selectVisible_->setText(
+        localizedText(model_->visibleSetSelected() ? "Deselect All Visible" : "Select All Visible"));
     description_->setText(kindDescription(kind));
 
     groupList_->refresh();
@@ -431,10 +451,11 @@ void PhotosView::updateReview() {
     delete_->setText(deleteTitle(selected, context_.loc));
     delete_->setEnabled(!model_->selection().empty() && !deleting);
     if (auto* sheet = confirmation_.sheet()) {
-        sheet->setTexts(localizedText("Delete %lld photos from your library?", {static_cast<long long>(selected.size())}),
-                        localizedText("macOS will ask you to confirm again. Deleted photos go to Recently Deleted in "
-                                      "Photos, where you can recover them for 30 days."),
-                        deleteTitle(selected, context_.loc));
+        sheet->setTexts(
+            localizedText("Delete %lld photos from your library?", {static_cast<long long>(selected.size())}),
+            localizedText("macOS will ask you to confirm again. Deleted photos go to Recently Deleted in "
+                          "Photos, where you can recover them for 30 days."),
+            deleteTitle(selected, context_.loc));
     }
 }
 
@@ -447,8 +468,9 @@ DestructiveConfirmationSheet* PhotosView::makeConfirmation() {
     const std::vector<PhotoSample> selected = model_->selectedPhotos();
     auto* sheet = new DestructiveConfirmationSheet(
         localizedText("Delete %lld photos from your library?", {static_cast<long long>(selected.size())}),
-        localizedText("macOS will ask you to confirm again. Deleted photos go to Recently Deleted in Photos, where "
-                      "you can recover them for 30 days."),
+        localizedText(
+            "macOS will ask you to confirm again. Deleted photos go to Recently Deleted in Photos, where "
+            "you can recover them for 30 days."),
         deleteTitle(selected, context_.loc), QStringLiteral("photos.confirmDelete"),
         [this] {
             model_->setShowConfirmation(false);

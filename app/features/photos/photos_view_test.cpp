@@ -140,7 +140,8 @@ TEST_F(PhotosViewTest, TilesPutTheKeeperFirstAndLargerAndTheirThumbnailsArrive) 
     ASSERT_EQ(members.size(), 3u);
     EXPECT_EQ(members[0].id, keeper);
     EXPECT_EQ(list->tileRect(0, 0).width(), PhotoGroupListView::kKeeperSide + 8);
-    EXPECT_EQ(list->tileRect(0, 1).width(), PhotoGroupListView::kTileSide);
+    EXPECT_GE(list->tileRect(0, 1).width(), PhotoGroupListView::kTileSide);
+    EXPECT_LT(list->tileRect(0, 1).height(), list->tileRect(0, 0).height());
     EXPECT_LT(list->tileRect(0, 0).right(), list->tileRect(0, 1).left());
     // Drawing the row asks for each thumbnail; each arrives as a 264-pixel square.
     ASSERT_TRUE(processEventsUntil([&] { return view().thumbnails().contains(copy); }));

@@ -50,7 +50,8 @@ protected:
     void analyzeFromIntro() {
         ASSERT_NE(control<QAbstractButton>("photos.analyzeButton"), nullptr);
         control<QAbstractButton>("photos.analyzeButton")->click();
-        ASSERT_TRUE(processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
         view().refreshNow();
     }
 

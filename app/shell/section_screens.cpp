@@ -10,6 +10,7 @@
 #include "app/features/maintenance/admin/memory_purge_control.h"
 #include "app/features/maintenance/system_tasks_section.h"
 #include "app/features/monitoring/direct_monitor_view.h"
+#include "app/features/photos/photos_view.h"
 #include "app/shell/app_context.h"
 
 namespace novra {
@@ -78,6 +79,16 @@ SectionScreenFactory sectionScreens(AppContext& context) {
                         return std::nullopt;
                     return context.homeAccess.homeURL();
                 }});
+        if (section == SidebarSection::photos) {
+            return new PhotosView(
+                PhotosViewContext{.services = PhotosServices{.preferences = context.defaults,
+                                                             .widgets = context.widgets,
+                                                             .sounds = context.sounds,
+                                                             .removalRuns = context.removalRuns,
+                                                             .dashboard = &context.dashboard},
+                                  .loc = context.localization,
+                                  .history = context.history,
+                                  .settingsOpener = context.settingsOpener()});
         }
         if (section != SidebarSection::clean) return makeNotBuiltScreen(section, view);
         const QString version = QCoreApplication::applicationVersion();

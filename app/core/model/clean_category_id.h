@@ -25,6 +25,7 @@ struct CleanCategoryID {
     static CleanCategoryID analyzeManual() { return {"analyze.manual"}; }
     static CleanCategoryID duplicates() { return {"duplicates"}; }
     static CleanCategoryID projects() { return {"projects"}; }
+    static CleanCategoryID photos() { return {"photos"}; }
     static CleanCategoryID selfUninstall() { return {"self.uninstall"}; }
     // "ai." followed by an AI-tool catalog entry's identifier.
     static CleanCategoryID aiEntry(std::string_view entryID) { return {"ai." + std::string(entryID)}; }

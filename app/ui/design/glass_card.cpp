@@ -184,4 +184,26 @@ GlassCard* glassListBackground(QAbstractItemView* view) {
     return card;
 }
 
+void paintGlassPanel(QPainter& painter, const QRectF& rect, qreal radius, const QWidget* widget) {
+    const Appearance appearance = Palette::appearanceOf(widget);
+    const bool opaque = reduceTransparency();
+    QPainterPath shape;
+    shape.addRoundedRect(rect, radius, radius);
+    for (int i = 1; i <= 3; ++i) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(rect.translated(0, i * 0.8).adjusted(-i * 0.4, 0, i * 0.4, i * 0.3), radius,
+                              radius);
+        painter.fillPath(shadow, Palette::glassShadow(appearance));
+    }
+    painter.fillPath(shape, opaque ? Palette::surface(appearance) : Palette::glassFill(appearance, false));
+    if (!opaque) {
+        QLinearGradient sheen(rect.topLeft(), rect.bottomLeft());
+        sheen.setColorAt(0, Palette::glassSheen(appearance, false));
+        sheen.setColorAt(0.45, Palette::light(0));
+        painter.fillPath(shape, sheen);
+    }
+    painter.setPen(QPen(Palette::glassEdge(appearance), 1));
+    painter.drawPath(shape);
+}
+
 }  // namespace novra

@@ -17,6 +17,7 @@
 #include "app/ui/design/palette.h"
 
 class QAbstractItemView;
+class QPainter;
 class QVariantAnimation;
 
 namespace novra {
@@ -101,5 +102,9 @@ QWidget* hairlineDivider(qreal opacity = 1.0);
 // Sets a list on the shared glass list background: the view's own frame and background go, and it is
 // placed in a glass card of radius 20 whose padding keeps rows clear of the corners. Returns the card.
 GlassCard* glassListBackground(QAbstractItemView* view);
+
+// Paints the regular glass of a card into `rect` for a list that draws its rows itself (one card a row):
+// the same shadow, fill, sheen and edge a GlassCard of `radius` has in `widget`'s appearance.
+void paintGlassPanel(QPainter& painter, const QRectF& rect, qreal radius, const QWidget* widget);
 
 }  // namespace novra

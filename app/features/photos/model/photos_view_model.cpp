@@ -1,0 +1,298 @@
+#include "app/features/photos/model/photos_view_model.h"
+
+#include <QPointer>
+#include <chrono>
+#include <utility>
+
+#include "app/access/dashboard/dashboard_view_model.h"
+#include "app/access/feedback/feedback_sounds.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/core/home/real_home.h"
+#include "app/core/removal/removal_run.h"
+#include "app/features/photos/model/photo_selection.h"
+#include "app/ui/tasks/removal_thread.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/photos/folder_photo_library.h"
+
+namespace novra {
+
+namespace {
+
+constexpr const char* kCleanupComplete = "Cleanup complete";
+constexpr const char* kSomePhotosStayed = "Some photos were not deleted: %@";
+
+Date currentDate() { return std::chrono::system_clock::now(); }
+
+}  // namespace
+
+PhotosViewModel::PhotosViewModel(PhotosServices services, PhotosSources sources, QObject* parent)
+    : QObject(parent),
+      services_(services),
+      root_(sources.libraryRoot.empty() ? FolderPhotoLibrary::defaultRootFolder(realHomeDirectoryPath())
+                                        : std::move(sources.libraryRoot)),
+      askAccess_(std::move(sources.askAccess)),
+      readingPool_(sources.readingPool) {
+    progressTimer_.setInterval(kProgressIntervalMs);
+    connect(&progressTimer_, &QTimer::timeout, this, &PhotosViewModel::sampleProgress);
+}
+
+PhotosViewModel::~PhotosViewModel() {
+    if (task_) task_->request_stop();
+}
+
+void PhotosViewModel::setPhase(Phase phase) {
+    if (phase_ == phase) return;
+    phase_ = phase;
+    emit phaseChanged(phase);
+    emit changed();
+}
+
+void PhotosViewModel::playSound(SystemSound sound) {
+    playFeedbackSound(sound, services_.sounds, services_.preferences);
+}
+
+// Access ------------------------------------------------------------------------------------------------
+
+void PhotosViewModel::prepare(std::shared_ptr<const HistoryContainer> container) {
+    if (!store_ && container) store_ = std::make_shared<ActivityStore>(std::move(container));
+    const PhotoLibraryAccess::Status status = PhotoLibraryAccess(services_.preferences).currentStatus();
+    assign(libraryAccess_, status);
+    if (phase_ == Phase::idle && status == PhotoLibraryAccess::Status::denied) setPhase(Phase::denied);
+}
+
+void PhotosViewModel::askAccessAgain() {
+    if (!askAccess_ || !askAccess_()) return;
+    services_.preferences.set(PhotoLibraryAccess::kPreferenceKey,
+                              std::string(rawValue(PhotoLibraryAccess::Status::authorized)));
+    assign(libraryAccess_, PhotoLibraryAccess::Status::authorized);
+    if (phase_ == Phase::denied) setPhase(Phase::idle);
+}
+
+// The analysis --------------------------------------------------------------------------------------------
+
+void PhotosViewModel::analyze() {
+    // A deletion's end opens the review, which must not land under a new analysis.
+    if (phase_ == Phase::analyzing || phase_ == Phase::deleting) return;
+    PhotoLibraryAccess access(services_.preferences);
+    PhotoLibraryAccess::Status status = access.currentStatus();
+    if (status == PhotoLibraryAccess::Status::notDetermined && askAccess_)
+        status = access.requestAuthorization(askAccess_);
+    assign(libraryAccess_, status);
+    if (!PhotoLibraryAccess::allowsReading(status)) {
+        setPhase(Phase::denied);
+        return;
+    }
+
+    if (task_) task_->request_stop();
+    std::stop_source stop;
+    task_ = stop;
+    const std::uint64_t analysis = ++analysisID_;
+    scanProgress_ = std::make_shared<ScanProgress>();
+    setPhase(Phase::analyzing);
+    assign(progress_, std::optional<PhotoAnalysisProgress>());
+    assign(lastError_, std::optional<QString>());
+    progressTimer_.start();
+
+    PreferenceStore* preferences = &services_.preferences;
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop.get_token(), this,
+        [preferences, root = root_, progress = scanProgress_](std::stop_token token) {
+            const FolderPhotoLibrary library(*preferences, root, nullptr);
+            PhotoLibraryAnalyzer analyzer(library, 512.0, 256, 48);
+            return analyzer.analyze(ScanControl(std::move(token), progress.get()));
+        },
+        [this, analysis](ScanResult<PhotoAnalysisResult> result) {
+            analysisEnded(analysis, std::move(result));
+        },
+        readingPool_ ? *readingPool_ : DetachedWorkPool::shared());
+}
+
+void PhotosViewModel::sampleProgress() {
+    if (!scanProgress_) return;
+    const ScanProgressSnapshot snapshot = scanProgress_->snapshot();
+    if (snapshot.totalItems == 0 && snapshot.items == 0) return;
+    assign(progress_,
+           std::optional<PhotoAnalysisProgress>(PhotoAnalysisProgress{
+               static_cast<std::int64_t>(snapshot.items), static_cast<std::int64_t>(snapshot.totalItems)}));
+}
+
+void PhotosViewModel::analysisEnded(std::uint64_t analysis, ScanResult<PhotoAnalysisResult> result) {
+    if (analysis != analysisID_ || !task_) return;  // replaced or cancelled: dropped whole
+    progressTimer_.stop();
+    sampleProgress();
+    if (result.stopped) {
+        // A stopped analysis knows nothing about the library as a whole.
+        setPhase(Phase::idle);
+        return;
+    }
+    assign(groups_, std::move(result.value.groups));
+    assign(analyzedCount_, result.value.analyzedCount);
+    assign(selection_, preselectedPhotoIDs(groups_));
+    for (PhotoGroupKind kind : kAllPhotoGroupKinds) {
+        if (novra::photoCount(groups_, kind) > 0) {
+            assign(filter_, kind);
+            break;
+        }
+    }
+    setPhase(Phase::review);
+    services_.widgets.upsertCategory(photosFact(groups_, currentDate()));
+}
+
+void PhotosViewModel::cancel() {
+    if (task_) task_->request_stop();
+    task_.reset();
+    progressTimer_.stop();
+    if (phase_ != Phase::idle && phase_ != Phase::deleting) setPhase(Phase::idle);
+}
+
+// Selection ------------------------------------------------------------------------------------------------
+
+void PhotosViewModel::toggleSelection(const std::string& id) {
+    PhotoIDSet selection = selection_;
+    if (!selection.erase(id)) selection.insert(id);
+    assign(selection_, std::move(selection));
+}
+
+void PhotosViewModel::setSelection(PhotoIDSet selection) { assign(selection_, std::move(selection)); }
+
+void PhotosViewModel::setFilter(PhotoGroupKind filter) { assign(filter_, filter); }
+
+void PhotosViewModel::setShowConfirmation(bool shown) {
+    if (showConfirmation_ == shown) return;
+    showConfirmation_ = shown;
+    emit showConfirmationChanged(shown);
+    emit changed();
+}
+
+void PhotosViewModel::setAllVisibleSelected(bool selected) {
+    const PhotoIDSet ids = selectablePhotoIDs(groups_, filter_);
+    if (ids.empty()) return;
+    PhotoIDSet selection = selection_;
+    for (const std::string& id : ids) {
+        if (selected)
+            selection.insert(id);
+        else
+            selection.erase(id);
+    }
+    assign(selection_, std::move(selection));
+}
+
+void PhotosViewModel::toggleVisibleSelection() {
+    const PhotoIDSet ids = visiblePhotoIDs(groups_, filter_);
+    if (ids.empty()) return;
+    const bool deselect = visibleSetSelected();
+    PhotoIDSet selection = selection_;
+    for (const std::string& id : ids) {
+        if (deselect)
+            selection.erase(id);
+        else
+            selection.insert(id);
+    }
+    assign(selection_, std::move(selection));
+}
+
+bool PhotosViewModel::allVisibleSelected() const {
+    const PhotoIDSet ids = selectablePhotoIDs(groups_, filter_);
+    if (ids.empty()) return false;
+    for (const std::string& id : ids)
+        if (!selection_.contains(id)) return false;
+    return true;
+}
+
+bool PhotosViewModel::visibleSetSelected() const {
+    const PhotoIDSet ids = visiblePhotoIDs(groups_, filter_);
+    if (ids.empty()) return false;
+    for (const std::string& id : ids)
+        if (!selection_.contains(id)) return false;
+    return true;
+}
+
+std::int64_t PhotosViewModel::photoCount(PhotoGroupKind kind) const {
+    return novra::photoCount(groups_, kind);
+}
+
+std::vector<PhotoSample> PhotosViewModel::selectedPhotos() const {
+    return photosToDelete(selection_, groups_);
+}
+
+std::vector<const PhotoGroup*> PhotosViewModel::visibleGroups() const {
+    std::vector<const PhotoGroup*> visible;
+    for (const PhotoGroup& group : groups_)
+        if (group.kind == filter_) visible.push_back(&group);
+    return visible;
+}
+
+// Deletion
+// ---------------------------------------------------------------------------------------------------
+
+void PhotosViewModel::deleteSelected() {
+    const PhotoKeeperSelection guarded = selectPhotoKeepers(selection_, groups_);
+    if (!guarded.keptIDs.empty()) {
+        assign(selection_, guarded.selection);
+        assign(notice_, std::optional<QString>(localizedText(kKeeperNotice)));
+    } else {
+        assign(notice_, std::optional<QString>());
+    }
+    const std::vector<PhotoSample> photos = selectedPhotos();
+    if (photos.empty()) return;
+    if (!store_) {
+        assign(lastError_, std::optional<QString>(localizedText(kNoHistoryText)));
+        playSound(SystemSound::basso);
+        return;
+    }
+
+    setPhase(Phase::deleting);
+    assign(lastError_, std::optional<QString>());
+    std::vector<std::string> ids;
+    ids.reserve(photos.size());
+    for (const PhotoSample& photo : photos) ids.push_back(photo.id);
+
+    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
+    PreferenceStore* preferences = &services_.preferences;
+    startRemovalThread<PhotoRemovalReport>(
+        services_.removalRuns, std::stop_source(), this,
+        [ids = std::move(ids), log, preferences, root = root_](std::stop_token stop) {
+            const PhotoLibraryMaker makeLibrary = [preferences, root](PhotoFileMover mover) {
+                return std::unique_ptr<PhotoLibrary>(
+                    std::make_unique<FolderPhotoLibrary>(*preferences, root, std::move(mover)));
+            };
+            return removePhotosThroughRemover(ids, makeLibrary, log, std::move(stop), *preferences);
+        },
+        [this](PhotoRemovalReport report) { deletionEnded(std::move(report)); });
+}
+
+void PhotosViewModel::deletionEnded(PhotoRemovalReport report) {
+    const PhotoIDSet removed(report.trashedIDs.begin(), report.trashedIDs.end());
+    if (!removed.empty()) {
+        assign(groups_, PhotoGroup::pruneRemoved(groups_, removed));
+        PhotoIDSet selection = selection_;
+        for (const std::string& id : removed) selection.erase(id);
+        assign(selection_, std::move(selection));
+        const Date date = currentDate();
+        services_.widgets.recordLastCleanup(report.freedBytes, WidgetFacts::Category::photos, date);
+        services_.widgets.upsertCategory(photosFact(groups_, date));
+    }
+
+    std::optional<QString> error;
+    if (report.historyFailed)
+        error = localizedText(kHistoryStoppedText);
+    else if (!report.failures.empty())
+        error = localizedFilled(kSomePhotosStayed, QString::fromStdString(report.failures.front().second));
+    assign(lastError_, std::move(error));
+
+    bool failed = report.historyFailed;
+    bool refused = false;
+    for (const OperationResult& result : report.results) {
+        failed = failed || result.outcome.kind == OperationOutcome::Kind::failed;
+        refused = refused || result.outcome.kind == OperationOutcome::Kind::refusedProtected;
+    }
+    // Photos the library would not hand over (no permission) count as failed.
+    if (report.results.empty() && !report.failures.empty()) failed = true;
+    playSound(failed ? SystemSound::basso : refused ? SystemSound::funk : SystemSound::glass);
+    emit announcement(localizedText(kCleanupComplete));
+    setPhase(Phase::review);
+    if (services_.dashboard) services_.dashboard->removalRunEnded();
+}
+
+}  // namespace novra

@@ -1,0 +1,174 @@
+#pragma once
+// The state and flow of the Photos screen: asks for the user's permission to read the photo library,
+// analyses it into duplicate, similar and blurry groups, keeps the user's selection of photos to delete
+// (never every photo of a duplicates or similar group the user selected entirely) and deletes the chosen
+// photos to the Trash through the remover, one history record each, keeping the photos widget fact current.
+//
+// Lives on the main thread (Qt Core only). The analysis runs as detached work whose progress the model
+// samples a few times a second; the deletion runs on a removal thread registered with RemovalRuns.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "app/core/history/activity_store.h"
+#include "app/core/history/history_container.h"
+#include "app/core/photos/photo_group.h"
+#include "app/engines/scan_control.h"
+#include "app/features/photos/model/photo_removal.h"
+#include "app/finders/photos/photo_library_analyzer.h"
+#include "app/ui/tasks/detached_work_pool.h"
+#include "platform/desktop/sound_player.h"
+#include "platform/photos/photo_library_access.h"
+
+namespace novra {
+
+class DashboardViewModel;
+class PreferenceStore;
+class RemovalRuns;
+class WidgetSnapshotStore;
+
+// Progress of the running analysis: photos handled and photos fetched.
+struct PhotoAnalysisProgress {
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    friend bool operator==(const PhotoAnalysisProgress&, const PhotoAnalysisProgress&) = default;
+};
+
+// What the model shares with the rest of the application; every reference must outlive the model.
+struct PhotosServices {
+    // The standard suite: the user's answer about the photo library, the protected exceptions, sounds.
+    PreferenceStore& preferences;
+    WidgetSnapshotStore& widgets;
+    SoundPlayer& sounds;
+    RemovalRuns& removalRuns;
+    // Told when a deletion ended; may be null.
+    DashboardViewModel* dashboard = nullptr;
+};
+
+// Where the photos come from. Every member may stay empty for the live one.
+struct PhotosSources {
+    // The library's folder; empty: Pictures in the real home folder.
+    std::string libraryRoot{};
+    // Asks the user, in the application's own words, whether Novra may read and change the photo library;
+    // true when the user agreed. Main thread. Empty: the user is not asked and access stays undecided.
+    std::function<bool()> askAccess{};
+    // Where the analysis runs; null: the shared detached pool.
+    DetachedWorkPool* readingPool = nullptr;
+};
+
+class PhotosViewModel : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Phase { idle, denied, analyzing, review, deleting };
+
+    // How often the running analysis's counters are read into `progress`.
+    static constexpr int kProgressIntervalMs = 100;
+    static constexpr const char* kKeeperNotice =
+        "Kept one photo from each group you selected entirely, so no photo is lost.";
+
+    explicit PhotosViewModel(PhotosServices services, PhotosSources sources = {}, QObject* parent = nullptr);
+    // Stops a running analysis; a deletion goes on and publishes nothing.
+    ~PhotosViewModel() override;
+
+    // Fields ----------------------------------------------------------------------------------------
+    Phase phase() const { return phase_; }
+    PhotoLibraryAccess::Status libraryAccess() const { return libraryAccess_; }
+    const std::optional<PhotoAnalysisProgress>& progress() const { return progress_; }
+    const std::vector<PhotoGroup>& groups() const { return groups_; }
+    std::int64_t analyzedCount() const { return analyzedCount_; }
+    const std::optional<QString>& lastError() const { return lastError_; }
+    const std::optional<QString>& notice() const { return notice_; }
+    const PhotoIDSet& selection() const { return selection_; }
+    PhotoGroupKind filter() const { return filter_; }
+    bool showConfirmation() const { return showConfirmation_; }
+    bool hasAnalysisTask() const { return task_.has_value(); }
+    const std::shared_ptr<ActivityStore>& store() const { return store_; }
+    const std::string& libraryRoot() const { return root_; }
+
+    // The flow ------------------------------------------------------------------------------------------
+    // Makes the history store over `container` the first time, reads the stored answer about the photo
+    // library and, from idle, shows the access notice when the answer is a refusal.
+    void prepare(std::shared_ptr<const HistoryContainer> container);
+    // Starts an analysis unless one is running or photos are being deleted: asks for access while it is
+    // undecided, then analyses the library when it may be read.
+    void analyze();
+    // Stops the analysis; an analysing or reviewing screen returns to idle. A deletion goes on.
+    void cancel();
+    // After the user was sent to the settings: asks the application's question again and, when the user
+    // agrees now, stores the permission and leaves the access notice for the introduction.
+    void askAccessAgain();
+    // The confirmation's action: applies the keeper guard (with its notice) and deletes `selectedPhotos`.
+    // Refused, with the history text and Basso, without a history store.
+    void deleteSelected();
+
+    void toggleSelection(const std::string& id);
+    void setSelection(PhotoIDSet selection);
+    void setFilter(PhotoGroupKind filter);
+    void setShowConfirmation(bool shown);
+    // Adds the select-all set of the filter to the selection, or removes it; nothing when it is empty.
+    void setAllVisibleSelected(bool selected);
+    // "Select All Visible": removes the visible set when all of it is selected, else adds it.
+    void toggleVisibleSelection();
+
+    // Derived -------------------------------------------------------------------------------------------
+    bool allVisibleSelected() const;
+    // True when the visible set is not empty and wholly selected ("Deselect All Visible").
+    bool visibleSetSelected() const;
+    std::int64_t photoCount(PhotoGroupKind kind) const;
+    std::vector<PhotoSample> selectedPhotos() const;
+    // The groups of the current filter, in order.
+    std::vector<const PhotoGroup*> visibleGroups() const;
+
+signals:
+    // Some field changed (an equal write signals nothing).
+    void changed();
+    void phaseChanged(PhotosViewModel::Phase phase);
+    void showConfirmationChanged(bool shown);
+    // A text for assistive technologies, already localized.
+    void announcement(const QString& text);
+
+private:
+    template <class T>
+    void assign(T& field, T value) {
+        if (field == value) return;
+        field = std::move(value);
+        emit changed();
+    }
+    void setPhase(Phase phase);
+    void sampleProgress();
+    void analysisEnded(std::uint64_t analysis, ScanResult<PhotoAnalysisResult> result);
+    void deletionEnded(PhotoRemovalReport report);
+    void playSound(SystemSound sound);
+
+    PhotosServices services_;
+    std::string root_;
+    std::function<bool()> askAccess_;
+    DetachedWorkPool* readingPool_;
+
+    Phase phase_ = Phase::idle;
+    PhotoLibraryAccess::Status libraryAccess_ = PhotoLibraryAccess::Status::notDetermined;
+    std::optional<PhotoAnalysisProgress> progress_;
+    std::vector<PhotoGroup> groups_;
+    std::int64_t analyzedCount_ = 0;
+    std::optional<QString> lastError_;
+    std::optional<QString> notice_;
+    PhotoIDSet selection_;
+    PhotoGroupKind filter_ = PhotoGroupKind::duplicates;
+    bool showConfirmation_ = false;
+    std::optional<std::stop_source> task_;
+    std::uint64_t analysisID_ = 0;
+    std::shared_ptr<ScanProgress> scanProgress_;
+    QTimer progressTimer_;
+    std::shared_ptr<ActivityStore> store_;
+};
+
+}  // namespace novra

@@ -1,0 +1,137 @@
+// The Photos model's access rules: how the stored answer reads at each appearance, when the access
+// notice shows, asking the user before the first analysis and again after the settings were offered.
+
+#include "app/features/photos/model/photos_view_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <filesystem>
+
+#include "app/features/maintenance/maintenance_test_fixture.h"
+
+namespace novra {
+namespace {
+
+using Phase = PhotosViewModel::Phase;
+using Status = PhotoLibraryAccess::Status;
+
+class PhotosViewModelTest : public test::MaintenanceFixture {
+protected:
+    std::unique_ptr<PhotosViewModel> makePhotos(std::function<bool()> ask = {}) {
+        std::filesystem::create_directories(home + "/Pictures");
+        return std::make_unique<PhotosViewModel>(
+            PhotosServices{*preferences, widgets, sounds, runs, &runDashboard},
+            PhotosSources{.libraryRoot = home + "/Pictures", .askAccess = std::move(ask)});
+    }
+    std::optional<PreferenceValue> storedAnswer() const {
+        return preferences->value(PhotoLibraryAccess::kPreferenceKey);
+    }
+};
+
+TEST_F(PhotosViewModelTest, PrepareReadsTheStoredAnswerAndShowsTheNoticeOnlyForARefusal) {
+    struct Case {
+        const char* name;
+        std::optional<PreferenceValue> stored;
+        Status access;
+        Phase phase;
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored", std::nullopt, Status::notDetermined, Phase::idle},
+        {"not determined", PreferenceValue("notDetermined"), Status::notDetermined, Phase::idle},
+        {"restricted", PreferenceValue("restricted"), Status::denied, Phase::denied},
+        {"denied", PreferenceValue("denied"), Status::denied, Phase::denied},
+        {"authorized", PreferenceValue("authorized"), Status::authorized, Phase::idle},
+        {"limited", PreferenceValue("limited"), Status::limited, Phase::idle},
+        {"an unknown answer", PreferenceValue("maybe"), Status::denied, Phase::denied},
+        {"a value of another kind", PreferenceValue(true), Status::denied, Phase::denied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored)
+            preferences->set(PhotoLibraryAccess::kPreferenceKey, *c.stored);
+        else
+            preferences->remove(PhotoLibraryAccess::kPreferenceKey);
+        auto photos = makePhotos();
+        photos->prepare(history);
+        EXPECT_EQ(photos->libraryAccess(), c.access);
+        EXPECT_EQ(photos->phase(), c.phase);
+        ASSERT_TRUE(photos->store());
+        // Nothing is analysed on appearance.
+        EXPECT_FALSE(photos->hasAnalysisTask());
+    }
+}
+
+TEST_F(PhotosViewModelTest, TheFirstAnalysisAsksAndARefusalShowsTheNotice) {
+    int asked = 0;
+    auto photos = makePhotos([&] {
+        ++asked;
+        return false;
+    });
+    photos->prepare(history);
+    photos->analyze();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(photos->phase(), Phase::denied);
+    EXPECT_EQ(photos->libraryAccess(), Status::denied);
+    EXPECT_EQ(storedAnswer(), PreferenceValue("denied"));
+    EXPECT_FALSE(photos->hasAnalysisTask());
+
+    // A later analysis does not ask again: the answer stands until the user changes it.
+    photos->analyze();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(photos->phase(), Phase::denied);
+}
+
+TEST_F(PhotosViewModelTest, AskingAgainAfterTheSettingsLeavesTheNoticeWhenTheUserAgrees) {
+    preferences->set(PhotoLibraryAccess::kPreferenceKey, "denied");
+    bool agree = false;
+    auto photos = makePhotos([&] { return agree; });
+    photos->prepare(history);
+    ASSERT_EQ(photos->phase(), Phase::denied);
+
+    photos->askAccessAgain();
+    EXPECT_EQ(photos->phase(), Phase::denied);
+    EXPECT_EQ(storedAnswer(), PreferenceValue("denied"));
+
+    agree = true;
+    photos->askAccessAgain();
+    EXPECT_EQ(photos->phase(), Phase::idle);
+    EXPECT_EQ(photos->libraryAccess(), Status::authorized);
+    EXPECT_EQ(storedAnswer(), PreferenceValue("authorized"));
+}
+
+TEST_F(PhotosViewModelTest, AnEmptyLibraryOpensAnEmptyReviewAndKeepsTheFilter) {
+    auto photos = makePhotos([] { return true; });
+    photos->prepare(history);
+    photos->setFilter(PhotoGroupKind::blurry);
+    QSignalSpy phases(photos.get(), &PhotosViewModel::phaseChanged);
+    photos->analyze();
+    EXPECT_EQ(photos->phase(), Phase::analyzing);
+    // A second analysis while one runs starts nothing.
+    photos->analyze();
+    ASSERT_TRUE(test::processEventsUntil([&] { return photos->phase() == Phase::review; }));
+    EXPECT_EQ(phases.count(), 2);
+    EXPECT_EQ(storedAnswer(), PreferenceValue("authorized"));
+    EXPECT_TRUE(photos->groups().empty());
+    EXPECT_EQ(photos->analyzedCount(), 0);
+    EXPECT_EQ(photos->filter(), PhotoGroupKind::blurry);
+}
+
+TEST_F(PhotosViewModelTest, StopReturnsToIdleAndDropsTheAnalysis) {
+    preferences->set(PhotoLibraryAccess::kPreferenceKey, "authorized");
+    auto photos = makePhotos();
+    photos->prepare(history);
+    photos->analyze();
+    ASSERT_EQ(photos->phase(), Phase::analyzing);
+    photos->cancel();
+    EXPECT_EQ(photos->phase(), Phase::idle);
+    EXPECT_FALSE(photos->hasAnalysisTask());
+    // What the stopped work hands back later changes nothing.
+    QDeadlineTimer settle(300);
+    while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(photos->phase(), Phase::idle);
+}
+
+}  // namespace
+}  // namespace novra

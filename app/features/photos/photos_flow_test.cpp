@@ -1,0 +1,119 @@
+// The Photos model over a Pictures folder of generated photos: the analysis finds the copies and
+// preselects them, a deletion sends the chosen files to the Trash with their records, never every photo of
+// a group, and nothing at all without a history store.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <algorithm>
+
+#include "app/access/dashboard/dashboard_view_model.h"
+#include "app/core/safety/user_whitelist_store.h"
+#include "app/features/photos/photos_test_fixture.h"
+#include "app/ui/text/localized_text.h"
+
+namespace novra {
+namespace {
+
+using Phase = PhotosViewModel::Phase;
+
+class PhotosFlowTest : public test::PhotosFixture {};
+
+const PhotoGroup* groupOf(const PhotosViewModel& photos, PhotoGroupKind kind) {
+    for (const PhotoGroup& group : photos.groups())
+        if (group.kind == kind) return &group;
+    return nullptr;
+}
+
+TEST_F(PhotosFlowTest, TheAnalysisGroupsTheCopiesAndPreselectsAllButTheKeeper) {
+    makeLibrary();
+    auto photos = makePhotos();
+    photos->prepare(history);
+    analyze(*photos);
+
+    EXPECT_EQ(photos->analyzedCount(), 5);
+    const PhotoGroup* duplicates = groupOf(*photos, PhotoGroupKind::duplicates);
+    ASSERT_NE(duplicates, nullptr);
+    EXPECT_EQ(duplicates->keeperID, keeper);
+    EXPECT_EQ(duplicates->members.size(), 3u);
+    EXPECT_EQ(photos->selection(), (PhotoIDSet{copy, small}));
+    EXPECT_EQ(photos->filter(), PhotoGroupKind::duplicates);
+    ASSERT_NE(groupOf(*photos, PhotoGroupKind::blurry), nullptr);
+    EXPECT_EQ(groupOf(*photos, PhotoGroupKind::blurry)->members.front().id, soft);
+    EXPECT_FALSE(widgets.facts().categories.empty());
+}
+
+TEST_F(PhotosFlowTest, DeletingAWholeGroupKeepsOnePhotoAndSaysSo) {
+    makeLibrary();
+    auto photos = makePhotos();
+    photos->prepare(history);
+    analyze(*photos);
+    photos->toggleSelection(keeper);
+    ASSERT_EQ(photos->selection().size(), 3u);
+    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
+
+    photos->deleteSelected();
+    EXPECT_EQ(photos->phase(), Phase::deleting);
+    // Another analysis cannot start under the deletion.
+    photos->analyze();
+    EXPECT_EQ(photos->phase(), Phase::deleting);
+    waitForDeletion(*photos);
+
+    EXPECT_EQ(photos->phase(), Phase::review);
+    EXPECT_EQ(photos->notice(), localizedText(PhotosViewModel::kKeeperNotice));
+    EXPECT_TRUE(exists(keeper));
+    EXPECT_FALSE(exists(copy));
+    EXPECT_FALSE(exists(small));
+    EXPECT_EQ(trashNames(), (std::vector<std::string>{"copy.png", "small.png"}));
+    EXPECT_TRUE(photos->selection().empty());
+    // The group lost all but its keeper, so it is gone; the blurry one stays.
+    EXPECT_EQ(groupOf(*photos, PhotoGroupKind::duplicates), nullptr);
+    EXPECT_NE(groupOf(*photos, PhotoGroupKind::blurry), nullptr);
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_EQ(runEnds.count(), 1);
+    EXPECT_EQ(sounds.played.back(), SystemSound::glass);
+    ASSERT_TRUE(widgets.facts().lastCleanup.has_value());
+    EXPECT_GT(widgets.facts().lastCleanup->freedBytes, 0);
+}
+
+TEST_F(PhotosFlowTest, WithoutAHistoryStoreNothingIsDeleted) {
+    makeLibrary();
+    auto photos = makePhotos();
+    analyze(*photos);  // never prepared: no store
+    ASSERT_FALSE(photos->store());
+    ASSERT_FALSE(photos->selection().empty());
+
+    photos->deleteSelected();
+    EXPECT_EQ(photos->phase(), Phase::review);
+    EXPECT_EQ(photos->lastError(), localizedText("History unavailable; nothing was removed, for safety."));
+    EXPECT_EQ(sounds.played.back(), SystemSound::basso);
+    EXPECT_TRUE(exists(copy));
+    EXPECT_TRUE(exists(small));
+    EXPECT_TRUE(trashNames().empty());
+}
+
+TEST_F(PhotosFlowTest, AProtectedPhotoStaysAndTheNextDeletionClearsTheMessage) {
+    makeLibrary();
+    auto photos = makePhotos();
+    photos->prepare(history);
+    analyze(*photos);
+    UserWhitelistStore::save({copy}, *preferences);
+
+    photos->deleteSelected();
+    waitForDeletion(*photos);
+    EXPECT_TRUE(exists(copy));
+    EXPECT_FALSE(exists(small));
+    ASSERT_TRUE(photos->lastError().has_value());
+    EXPECT_EQ(sounds.played.back(), SystemSound::funk);
+    // The refused photo stays in the group and in the selection.
+    EXPECT_TRUE(photos->selection().contains(copy));
+
+    UserWhitelistStore::save({}, *preferences);
+    photos->deleteSelected();
+    waitForDeletion(*photos);
+    EXPECT_FALSE(photos->lastError().has_value());
+    EXPECT_FALSE(exists(copy));
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,154 @@
+// The Photos screen as a user meets it: the introduction, the access notice, the analysis under way, the
+// review and the three empty states, at the smallest and the default window size, in English, German and
+// Arabic, in the app's light palette and under a dark palette the desktop sets on the application. Pictures
+// go to the build folder's screenshots/ for a person to look at; the checks catch cut or covered controls.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <string>
+#include <tuple>
+
+#include "app/features/photos/photo_group_list.h"
+#include "app/features/photos/photo_thumbnail_cache.h"
+#include "app/features/photos/photos_view_test_fixture.h"
+#include "app/ui/design/hero_state.h"
+
+namespace novra {
+namespace {
+
+using Page = PhotosView::Page;
+using test::processEventsUntil;
+
+QPalette darkDesktopPalette() {
+    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
+    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
+    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
+    palette.setColor(QPalette::PlaceholderText, QColor(0x1B, 0x1E, 0x20));
+    return palette;
+}
+
+using Combination = std::tuple<QSize, const char*, bool>;
+constexpr int kSidebarWidth = 228;
+
+class PhotosPicturesTest : public test::PhotosViewFixture, public ::testing::WithParamInterface<Combination> {
+protected:
+    void SetUp() override {
+        PhotosViewFixture::SetUp();
+        following = Palette::followDesktop();
+        const auto& [size, language, dark] = GetParam();
+        if (dark) QApplication::setPalette(darkDesktopPalette());
+        settings.set(LocalizationManager::kOverrideKey, language);
+        loc = std::make_unique<LocalizationManager>(settings);
+        requested = size - QSize(kSidebarWidth, 0);
+        direction = std::string(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight;
+    }
+    void TearDown() override {
+        stage.reset();
+        following.reset();
+        QApplication::setPalette(original);
+        applyLanguageBundle(AppLanguage::en);
+        PhotosViewFixture::TearDown();
+    }
+
+    std::string name(const char* screen) const {
+        const auto& [size, language, dark] = GetParam();
+        return std::string("photos-") + screen + "-" + std::to_string(size.width()) + "x" +
+               std::to_string(size.height()) + "-" + language + (dark ? "-dark" : "");
+    }
+
+    PhotosView& showHere() {
+        PhotosView& shown = show(requested, direction);
+        stage->root().setPalette(QPalette());
+        return shown;
+    }
+
+    // Every visible button of the page lies whole inside the window.
+    void expectButtonsWhole(const char* what) {
+        QWidget* root = &stage->root();
+        EXPECT_EQ(root->size(), requested) << what << " needs a larger window";
+        for (QAbstractButton* button : view().findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(root) || button->objectName().isEmpty()) continue;
+            const QRect area(button->mapTo(root, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(root->rect().contains(area)) << what << ": " << button->objectName().toStdString() << " is cut";
+            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->objectName().toStdString();
+        }
+    }
+
+    // Analyses the library as the screen's button does and waits for the review.
+    void analyzeNow() {
+        view().model().analyze();
+        ASSERT_TRUE(processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
+        view().refreshNow();
+    }
+
+    QSize requested;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    const QPalette original = QApplication::palette();
+    std::unique_ptr<QObject> following;
+};
+
+TEST_P(PhotosPicturesTest, IntroductionProgressAndReview) {
+    makeLibrary();
+    showHere();
+    ASSERT_EQ(view().page(), Page::intro);
+    stage->save(name("intro"));
+    expectButtonsWhole("the introduction");
+
+    view().model().analyze();
+    view().refreshNow();
+    ASSERT_EQ(view().page(), Page::progress);
+    stage->save(name("progress"));
+    expectButtonsWhole("the progress card");
+
+    ASSERT_TRUE(processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
+    view().refreshNow();
+    ASSERT_EQ(view().page(), Page::review);
+    // Let the thumbnails arrive before the picture is taken.
+    ASSERT_TRUE(processEventsUntil([&] { return view().thumbnails().size() == 3; }));
+    QApplication::processEvents();
+    stage->save(name("review"));
+    expectButtonsWhole("the review");
+    EXPECT_GT(view().groupList()->height(), 150) << "the group list is squeezed";
+}
+
+TEST_P(PhotosPicturesTest, AccessNoticeAndEmptyStates) {
+    struct Case {
+        const char* screen;
+        const char* access;
+        bool withPicture;
+        Page page;
+    };
+    const std::vector<Case> cases = {
+        {"denied", "denied", false, Page::denied},
+        {"none-shared", "limited", false, Page::noneShared},
+        {"nothing-shared", "limited", true, Page::nothingShared},
+        {"nothing-found", "authorized", true, Page::nothingFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        if (c.withPicture) save("other.jpg", test::drawLandscape(7, 800, 600), 85);
+        preferences->set(PhotoLibraryAccess::kPreferenceKey, c.access);
+        showHere();
+        if (c.page != Page::denied) analyzeNow();
+        ASSERT_EQ(view().page(), c.page);
+        stage->save(name(c.screen));
+        expectButtonsWhole(c.screen);
+    }
+}
+
+std::string combinationName(const ::testing::TestParamInfo<Combination>& info) {
+    const QSize size = std::get<0>(info.param);
+    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" + std::get<1>(info.param) +
+           (std::get<2>(info.param) ? "_dark" : "_light");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, PhotosPicturesTest,
+                         ::testing::Combine(::testing::Values(QSize(900, 600), QSize(1440, 900)),
+                                            ::testing::Values("en", "de", "ar"), ::testing::Bool()),
+                         combinationName);
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,66 @@
+#pragma once
+// The Photos screen on the photos fixture home, shown off screen on a window background.
+
+#include <QAbstractButton>
+#include <memory>
+
+#include "app/core/language/localization_manager.h"
+#include "app/features/clean/clean_view_test_support.h"
+#include "app/features/photos/photos_test_fixture.h"
+#include "app/features/photos/photos_view.h"
+#include "platform/access/settings_opener.h"
+
+namespace novra::test {
+
+class PhotosViewFixture : public PhotosFixture {
+protected:
+    void SetUp() override {
+        PhotosFixture::SetUp();
+        settings.set(LocalizationManager::kOverrideKey, "en");
+        loc = std::make_unique<LocalizationManager>(settings);
+    }
+    void TearDown() override {
+        stage.reset();
+        PhotosFixture::TearDown();
+    }
+
+    PhotosView& show(QSize size = QSize(1180, 820), Qt::LayoutDirection direction = Qt::LeftToRight,
+                     std::shared_ptr<const HistoryContainer> withHistory = nullptr) {
+        stage.reset();
+        auto* view = new PhotosView(PhotosViewContext{
+            .services = PhotosServices{*preferences, widgets, sounds, runs, &runDashboard},
+            .loc = *loc,
+            .history = withHistory ? withHistory : history,
+            .settingsOpener = settingsOpener,
+            .sources = PhotosSources{.libraryRoot = root, .askAccess = [this] { return agree; }}});
+        stage = std::make_unique<Stage>(view, size, Appearance::light, direction, 0);
+        return *view;
+    }
+
+    PhotosView& view() { return *static_cast<PhotosView*>(stage->content()); }
+
+    template <class T = QWidget>
+    T* control(const char* name) {
+        for (T* widget : view().findChildren<T*>(QString::fromLatin1(name)))
+            if (widget->isVisibleTo(&view())) return widget;
+        return nullptr;
+    }
+
+    // Presses "Analyze Photos" and waits for the review.
+    void analyzeFromIntro() {
+        ASSERT_NE(control<QAbstractButton>("photos.analyzeButton"), nullptr);
+        control<QAbstractButton>("photos.analyzeButton")->click();
+        ASSERT_TRUE(
+            processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
+        view().refreshNow();
+    }
+
+    ScopedEnvironment still{"NOVRA_REDUCE_MOTION", "1"};
+    MemoryPreferenceStore settings;
+    std::unique_ptr<LocalizationManager> loc;
+    RecordingSettingsOpener settingsOpener;
+    bool agree = true;
+    std::unique_ptr<Stage> stage;
+};
+
+}  // namespace novra::test

@@ -7,7 +7,8 @@
 
 namespace novra {
 
-QString aiDataConfirmationMessage(bool includesHistoryOrModels, const std::vector<std::string>& runningTools) {
+QString aiDataConfirmationMessage(bool includesHistoryOrModels,
+                                  const std::vector<std::string>& runningTools) {
     QStringList paragraphs;
     if (includesHistoryOrModels) {
         paragraphs << localizedText(
@@ -17,10 +18,11 @@ QString aiDataConfirmationMessage(bool includesHistoryOrModels, const std::vecto
     if (!runningTools.empty()) {
         std::string names;
         for (const std::string& name : runningTools) names += (names.empty() ? "" : ", ") + name;
-        paragraphs << localizedText("Quit %@ before continuing — an open app may recreate or lock these files.",
-                                    {names});
+        paragraphs << localizedText(
+            "Quit %@ before continuing — an open app may recreate or lock these files.", {names});
     }
-    paragraphs << localizedText("Settings, memory and credentials are never removed. Everything goes to the Trash.");
+    paragraphs << localizedText(
+        "Settings, memory and credentials are never removed. Everything goes to the Trash.");
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 

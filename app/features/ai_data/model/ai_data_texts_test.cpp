@@ -25,9 +25,11 @@ protected:
 
 TEST_F(AIDataTextsTest, TheConfirmationHoldsOnlyTheParagraphsTheSelectionCallsFor) {
     const QString history =
-        "Your selection includes conversation history or downloaded models. History cannot be recovered by the "
+        "Your selection includes conversation history or downloaded models. History cannot be recovered by "
+        "the "
         "tool; models must be downloaded again.";
-    const QString closing = "Settings, memory and credentials are never removed. Everything goes to the Trash.";
+    const QString closing =
+        "Settings, memory and credentials are never removed. Everything goes to the Trash.";
     struct Case {
         bool historyOrModels;
         std::vector<std::string> running;
@@ -36,15 +38,19 @@ TEST_F(AIDataTextsTest, TheConfirmationHoldsOnlyTheParagraphsTheSelectionCallsFo
     const std::vector<Case> cases = {
         {false, {}, closing},
         {true, {}, history + "\n\n" + closing},
-        {false, {"Demo Chat"},
+        {false,
+         {"Demo Chat"},
          "Quit Demo Chat before continuing — an open app may recreate or lock these files.\n\n" + closing},
-        {true, {"Demo Chat", "Local Models"},
-         history + "\n\nQuit Demo Chat, Local Models before continuing — an open app may recreate or lock these "
-                   "files.\n\n" +
+        {true,
+         {"Demo Chat", "Local Models"},
+         history +
+             "\n\nQuit Demo Chat, Local Models before continuing — an open app may recreate or lock these "
+             "files.\n\n" +
              closing},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(aiDataConfirmationMessage(c.historyOrModels, c.running), c.message) << c.message.toStdString();
+        EXPECT_EQ(aiDataConfirmationMessage(c.historyOrModels, c.running), c.message)
+            << c.message.toStdString();
 }
 
 TEST_F(AIDataTextsTest, ACoverageFigureShowsADashWhenAnySizeIsUnknown) {

@@ -92,8 +92,8 @@ void AIDataViewModel::scan() {
     scanProgress_ = std::make_shared<ScanProgress>();
     runCancellableDetached(
         TaskPriority::userInitiated, scanTask_->get_token(), this,
-        [scanner = sources_.scan, tools = std::move(catalog.tools),
-         progress = scanProgress_](std::stop_token stop) { return scanner(tools, ScanControl(stop, progress.get())); },
+        [scanner = sources_.scan, tools = std::move(catalog.tools), progress = scanProgress_](
+            std::stop_token stop) { return scanner(tools, ScanControl(stop, progress.get())); },
         [this, scan](ScanResult<std::vector<AIToolScanResult>> found) { scanEnded(scan, std::move(found)); },
         *sources_.readingPool);
 }
@@ -142,7 +142,7 @@ void AIDataViewModel::removalEnded(SelectionRunResults run) {
                                      run.results.begin(), run.results.end(), countsAsAIDataFailure)));
     assign(phase_, Phase::done);
     services_.widgets.recordLastCleanup(freedBytes(run.results), WidgetFacts::Category::aiData,
-                                       std::chrono::system_clock::now());
+                                        std::chrono::system_clock::now());
     playOutcomeSound(run.results, services_.sounds, services_.preferences);
     emit announcement(localizedText("Cleanup complete"));
     scan();
@@ -160,7 +160,9 @@ void AIDataViewModel::setSelected(const AIDataEntry& entry, bool selected) {
     assign(selection_, std::move(next));
 }
 
-void AIDataViewModel::setSelection(std::set<std::string> selection) { assign(selection_, std::move(selection)); }
+void AIDataViewModel::setSelection(std::set<std::string> selection) {
+    assign(selection_, std::move(selection));
+}
 
 void AIDataViewModel::setShowConfirmation(bool shown) { assign(showConfirmation_, shown); }
 
@@ -260,7 +262,8 @@ std::vector<Candidate> AIDataViewModel::trashCandidates(const std::vector<AIData
     return candidates;
 }
 
-AIDataViewModel::CoverageSummary AIDataViewModel::cacheAndModelsSummary(const std::vector<AIDataEntry>& entries) {
+AIDataViewModel::CoverageSummary AIDataViewModel::cacheAndModelsSummary(
+    const std::vector<AIDataEntry>& entries) {
     std::vector<AIDataEntry> caches;
     std::vector<AIDataEntry> models;
     for (const AIDataEntry& entry : entries) {

@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <QTest>
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/safety/user_whitelist_store.h"
-#include "platform/preferences/preference_store.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
+#include "platform/preferences/preference_store.h"
 
 namespace novra {
 namespace {
@@ -101,7 +101,8 @@ TEST(AIDataRulesTest, TrashCandidatesGiveOneCandidatePerTargetWithTheEntrysRules
          RiskLevel::moderate, false},
         {entry("t.models", AIDataCategory::models, {"/h/m"}, std::nullopt), 1, std::nullopt,
          RiskLevel::moderate, true},
-        {entry("t.settings", AIDataCategory::protectedData, {"/h/s"}, 5), 0, std::nullopt, RiskLevel::low, false},
+        {entry("t.settings", AIDataCategory::protectedData, {"/h/s"}, 5), 0, std::nullopt, RiskLevel::low,
+         false},
         {entry("t.empty", AIDataCategory::cache, {}, 0), 0, std::nullopt, RiskLevel::low, false},
     };
     for (const Case& c : cases) {
@@ -133,10 +134,13 @@ TEST(AIDataRulesTest, KnownTotalBytesIsNoneForNoEntriesOrAnyUnknownSize) {
     };
     const std::vector<Case> cases = {
         {"none", {}, std::nullopt},
-        {"known", {entry("a", AIDataCategory::cache, {"/a"}, 5), entry("b", AIDataCategory::models, {"/b"}, 7)}, 12},
+        {"known",
+         {entry("a", AIDataCategory::cache, {"/a"}, 5), entry("b", AIDataCategory::models, {"/b"}, 7)},
+         12},
         {"zero", {entry("a", AIDataCategory::cache, {"/a"}, 0)}, 0},
         {"one unknown",
-         {entry("a", AIDataCategory::cache, {"/a"}, 5), entry("b", AIDataCategory::cache, {"/b"}, std::nullopt)},
+         {entry("a", AIDataCategory::cache, {"/a"}, 5),
+          entry("b", AIDataCategory::cache, {"/b"}, std::nullopt)},
          std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(AIDataViewModel::knownTotalBytes(c.entries), c.total) << c.name;
@@ -150,14 +154,22 @@ TEST(AIDataRulesTest, KnownTotalBytesIsNoneForNoEntriesOrAnyUnknownSize) {
 TEST_F(AIDataViewModelTest, RunningToolNamesNameSelectedToolsWithARunningApplicationOnceInResultOrder) {
     // Four tools: two with applications, one without any bundle identifier, one whose app is not running.
     auto tool = [](std::string id, std::optional<std::vector<std::string>> bundles) {
-        return AIToolSpec{.id = id, .name = "Tool " + id, .symbol = "brain", .bundleIDs = std::move(bundles), .source = {}, .items = {}};
+        return AIToolSpec{.id = id,
+                          .name = "Tool " + id,
+                          .symbol = "brain",
+                          .bundleIDs = std::move(bundles),
+                          .source = {},
+                          .items = {}};
     };
     std::vector<AIToolScanResult> results = {
         {tool("b", std::vector<std::string>{"com.b"}),
-         {entry("b.1", AIDataCategory::cache, {"/b1"}, 1, "b"), entry("b.2", AIDataCategory::history, {"/b2"}, 1, "b")}},
-        {tool("a", std::vector<std::string>{"com.a.helper", "com.a"}), {entry("a.1", AIDataCategory::cache, {"/a1"}, 1, "a")}},
+         {entry("b.1", AIDataCategory::cache, {"/b1"}, 1, "b"),
+          entry("b.2", AIDataCategory::history, {"/b2"}, 1, "b")}},
+        {tool("a", std::vector<std::string>{"com.a.helper", "com.a"}),
+         {entry("a.1", AIDataCategory::cache, {"/a1"}, 1, "a")}},
         {tool("cli", std::nullopt), {entry("cli.1", AIDataCategory::cache, {"/c1"}, 1, "cli")}},
-        {tool("idle", std::vector<std::string>{"com.idle"}), {entry("idle.1", AIDataCategory::cache, {"/i1"}, 1, "idle")}},
+        {tool("idle", std::vector<std::string>{"com.idle"}),
+         {entry("idle.1", AIDataCategory::cache, {"/i1"}, 1, "idle")}},
     };
     running = {"com.a", "com.b", "cli"};
     struct Case {
@@ -278,7 +290,8 @@ TEST_F(AIDataViewModelTest, ASecondScanCancelsTheFirstWhoseFindingsNeverArrive) 
             first = held->started++ == 0;
             if (first) held->released.wait(lock, control.stopToken(), [&] { return held->open; });
         }
-        AIToolScanResult result{tools.front(), {entry(first ? "first" : "second", AIDataCategory::cache, {"/x"}, 1)}};
+        AIToolScanResult result{tools.front(),
+                                {entry(first ? "first" : "second", AIDataCategory::cache, {"/x"}, 1)}};
         return ScanResult<std::vector<AIToolScanResult>>{{result}, false};
     };
     AIDataViewModel model(AIDataServices{*preferences, widgets, sounds, runs, nullptr}, sources);
@@ -328,7 +341,8 @@ TEST_F(AIDataViewModelTest, MovesTheSelectionInOneSessionLeavesTheProtectedFileA
     ai->prepare(history);
     scanToReview();
     // An exception the user adds after the scan covers one cache file: that item is refused and counted.
-    preferences->set(UserWhitelistStore::preferenceKey, PreferenceValue::stringList({home + "/.demo/cache/b.bin"}));
+    preferences->set(UserWhitelistStore::preferenceKey,
+                     PreferenceValue::stringList({home + "/.demo/cache/b.bin"}));
     ai->setSelected(named("demo.history"), true);
     sounds.played.clear();
     QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
@@ -337,7 +351,8 @@ TEST_F(AIDataViewModelTest, MovesTheSelectionInOneSessionLeavesTheProtectedFileA
     ai->confirmMove();
     EXPECT_EQ(ai->phase(), Phase::executing);
     ai->confirmMove();  // while executing: only closes the confirmation
-    ASSERT_TRUE(test::processEventsUntil([&] { return runEnds.count() == 1 && ai->phase() == Phase::review; }));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return runEnds.count() == 1 && ai->phase() == Phase::review; }));
 
     EXPECT_EQ(ai->lastOutcomeFailures(), 1);
     EXPECT_FALSE(std::filesystem::exists(home + "/.demo/cache/a.bin"));

@@ -28,7 +28,8 @@ ProjectsViewModel::ProjectsViewModel(ProjectsServices services, ProjectsSources 
     : QObject(parent), services_(services), sources_(std::move(sources)) {
     if (!sources_.find) {
         sources_.find = [](const std::string& root, ScanControl control) {
-            return ProjectArtifactFinder::find(root, kSearchDepth, realHomeDirectoryPath(), std::move(control));
+            return ProjectArtifactFinder::find(root, kSearchDepth, realHomeDirectoryPath(),
+                                               std::move(control));
         };
     }
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
@@ -211,9 +212,10 @@ std::string ProjectsViewModel::standardPath(const ProjectArtifact& artifact) {
 }
 
 std::vector<ProjectArtifact> ProjectsViewModel::sortedBySize(std::vector<ProjectArtifact> gathered) {
-    std::stable_sort(gathered.begin(), gathered.end(), [](const ProjectArtifact& a, const ProjectArtifact& b) {
-        return a.sizeInBytes.value_or(0) > b.sizeInBytes.value_or(0);
-    });
+    std::stable_sort(gathered.begin(), gathered.end(),
+                     [](const ProjectArtifact& a, const ProjectArtifact& b) {
+                         return a.sizeInBytes.value_or(0) > b.sizeInBytes.value_or(0);
+                     });
     return gathered;
 }
 

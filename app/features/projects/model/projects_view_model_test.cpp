@@ -40,7 +40,8 @@ protected:
         tree.file("code/p2/target/debug/app", {.size = 8 * 1024});
         tree.fileWithContent("code/p3/Cargo.toml", "[package]");
         tree.file("code/p3/target/debug/app", {.size = 16 * 1024});
-        projects = std::make_unique<ProjectsViewModel>(ProjectsServices{*preferences, sounds, runs, &runDashboard});
+        projects =
+            std::make_unique<ProjectsViewModel>(ProjectsServices{*preferences, sounds, runs, &runDashboard});
     }
     void TearDown() override {
         projects.reset();
@@ -63,16 +64,17 @@ protected:
 
 TEST(ProjectsRulesTest, SortingIsLargestFirstStableAndCountsAnUnknownSizeAsZero) {
     const std::vector<ProjectArtifact> gathered = {
-        artifact("/r1/a/dist", 10),  artifact("/r1/b/target", 30), artifact("/r1/c/build", std::nullopt),
-        artifact("/r2/a/dist", 10),  artifact("/r2/b/build", 0),   artifact("/r2/c/target", 30),
+        artifact("/r1/a/dist", 10), artifact("/r1/b/target", 30), artifact("/r1/c/build", std::nullopt),
+        artifact("/r2/a/dist", 10), artifact("/r2/b/build", 0),   artifact("/r2/c/target", 30),
     };
     EXPECT_EQ(urls(ProjectsViewModel::sortedBySize(gathered)),
-              (std::vector<std::string>{"/r1/b/target", "/r2/c/target", "/r1/a/dist", "/r2/a/dist", "/r1/c/build",
-                                        "/r2/b/build"}));
+              (std::vector<std::string>{"/r1/b/target", "/r2/c/target", "/r1/a/dist", "/r2/a/dist",
+                                        "/r1/c/build", "/r2/b/build"}));
 }
 
 TEST(ProjectsRulesTest, ACandidateKeepsTheArtifactsUrlAndSize) {
-    const Candidate candidate = ProjectsViewModel::trashCandidate(artifact("/home/u/code/p//dist", std::nullopt));
+    const Candidate candidate =
+        ProjectsViewModel::trashCandidate(artifact("/home/u/code/p//dist", std::nullopt));
     EXPECT_EQ(candidate.path, "/home/u/code/p//dist");
     EXPECT_FALSE(candidate.sizeInBytes.has_value());
     EXPECT_EQ(candidate.category.rawValue, "projects");
@@ -110,9 +112,9 @@ TEST_F(ProjectsViewModelTest, OverlappingRootsListAnArtifactTwiceAndTheSecondRem
     projects->configure(history);
     scanToReview({home + "/code", home + "/code/p1"});
 
-    ASSERT_EQ(urls(projects->artifacts()), (std::vector<std::string>{home + "/code/p1/node_modules",
-                                                                      home + "/code/p1/node_modules",
-                                                                      home + "/code/p3/target"}));
+    ASSERT_EQ(urls(projects->artifacts()),
+              (std::vector<std::string>{home + "/code/p1/node_modules", home + "/code/p1/node_modules",
+                                        home + "/code/p3/target"}));
     // One mark, written with a path that is not standard, marks both rows.
     projects->setSelected(home + "/code/./p1/node_modules", true);
     EXPECT_EQ(projects->selectedCount(), 2);
@@ -141,7 +143,8 @@ TEST_F(ProjectsViewModelTest, MovingWithoutAHistoryStoreRemovesNothing) {
 
     EXPECT_FALSE(projects->showConfirmation());
     ASSERT_TRUE(projects->errorMessage().has_value());
-    EXPECT_EQ(projects->errorMessage()->toStdString(), "History unavailable; nothing was removed, for safety.");
+    EXPECT_EQ(projects->errorMessage()->toStdString(),
+              "History unavailable; nothing was removed, for safety.");
     EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
     EXPECT_EQ(projects->phase(), Phase::review);
     EXPECT_TRUE(std::filesystem::exists(home + "/code/p1/node_modules"));

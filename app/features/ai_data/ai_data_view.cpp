@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -79,8 +79,9 @@ QWidget* categoryBadge(AIDataCategory category) {
             return badge;
         }
         case AIDataCategory::models:
-            return new TextLabel(localizedText("Must be downloaded again"),
-                                 {.style = TextStyle::caption2, .weight = QFont::DemiBold, .tint = PaletteColor::accent});
+            return new TextLabel(
+                localizedText("Must be downloaded again"),
+                {.style = TextStyle::caption2, .weight = QFont::DemiBold, .tint = PaletteColor::accent});
         case AIDataCategory::protectedData:
             return new TextLabel(localizedText("Protected — read-only"),
                                  {.style = TextStyle::caption2, .tone = TextTone::secondary});
@@ -101,8 +102,8 @@ AIDataView::AIDataView(AIDataViewContext context, QWidget* parent)
       confirmation_([this] {
           const QStringList texts = confirmationTexts();
           return new DestructiveConfirmationSheet(
-              texts[0], texts[1], texts[2], QStringLiteral("aidata.confirmMove"), [this] { model_->confirmMove(); },
-              [this] { model_->setShowConfirmation(false); }, this);
+              texts[0], texts[1], texts[2], QStringLiteral("aidata.confirmMove"),
+              [this] { model_->confirmMove(); }, [this] { model_->setShowConfirmation(false); }, this);
       }) {
     setObjectName(QStringLiteral("aidata.screen"));
     announcer_ = new AccessibleAnnouncer(this);
@@ -129,10 +130,12 @@ QWidget* AIDataView::makeHomePrompt() {
     auto* prompt = new HeroState(
         QStringLiteral("folder.badge.questionmark"), PaletteColor::accent, true,
         localizedText("AI Data needs your Home folder"),
-        localizedText("AI tools keep their data in hidden folders like ~/.claude and ~/Library. Grant access to "
-                      "your Home folder so Novra can measure them. Nothing is removed without your review."));
+        localizedText(
+            "AI tools keep their data in hidden folders like ~/.claude and ~/Library. Grant access to "
+            "your Home folder so Novra can measure them. Nothing is removed without your review."));
     prompt->setObjectName(QStringLiteral("aidata.homePrompt"));
-    auto* grant = aiLargeButton(localizedText("Grant Access to Home Folder…"), QStringLiteral("aidata.grantHome"));
+    auto* grant =
+        aiLargeButton(localizedText("Grant Access to Home Folder…"), QStringLiteral("aidata.grantHome"));
     connect(grant, &QPushButton::clicked, this, [this] { context_.homeAccess.requestGrant(); });
     prompt->addAction(grant);
     return prompt;
@@ -141,9 +144,10 @@ QWidget* AIDataView::makeHomePrompt() {
 QWidget* AIDataView::makeIdle() {
     auto* idle = new HeroState(
         QStringLiteral("brain"), PaletteColor::accent, true, localizedText("AI Data"),
-        localizedText("See what chat apps and AI coding tools keep on this Mac — caches, conversation history "
-                      "and downloaded models — and choose what to remove. Settings, memory and credentials are "
-                      "always protected."));
+        localizedText(
+            "See what chat apps and AI coding tools keep on this Mac — caches, conversation history "
+            "and downloaded models — and choose what to remove. Settings, memory and credentials are "
+            "always protected."));
     idle->setObjectName(QStringLiteral("aidata.idle"));
     idle->actionsLayout()->setSpacing(8);
     auto* scan = aiLargeButton(localizedText("Scan AI Data"), QStringLiteral("aidata.scanButton"));
@@ -167,12 +171,14 @@ QWidget* AIDataView::makeScanning() {
     card->setMaximumWidth(420);
     card->contentLayout()->setSpacing(14);
     card->contentLayout()->addWidget(new NovraSpinner(56, 5), 0, Qt::AlignHCenter);
-    card->contentLayout()->addWidget(new TextLabel(
-        localizedText("Looking for AI tool data…"),
-        {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true, .alignment = Qt::AlignHCenter}));
-    QPushButton* stop = borderedButton(QString::fromStdString(
-                                           builtInString(BuiltInStringKey::actionStop, context_.loc.effectiveLanguage())),
-                                       QStringLiteral("aidata.stop"));
+    card->contentLayout()->addWidget(
+        new TextLabel(localizedText("Looking for AI tool data…"), {.style = TextStyle::callout,
+                                                                   .tone = TextTone::secondary,
+                                                                   .wrap = true,
+                                                                   .alignment = Qt::AlignHCenter}));
+    QPushButton* stop = borderedButton(
+        QString::fromStdString(builtInString(BuiltInStringKey::actionStop, context_.loc.effectiveLanguage())),
+        QStringLiteral("aidata.stop"));
     connect(stop, &QPushButton::clicked, model_, &AIDataViewModel::cancelScan);
     card->contentLayout()->addWidget(stop, 0, Qt::AlignHCenter);
     outer->addStretch(1);
@@ -182,13 +188,15 @@ QWidget* AIDataView::makeScanning() {
 }
 
 QWidget* AIDataView::makeEmpty() {
-    auto* empty = new HeroState(QStringLiteral("checkmark.seal"), PaletteColor::success, false,
-                                localizedText("No AI tool data found"),
-                                localizedText("None of the supported AI apps or tools keep data in your Home folder."));
+    auto* empty =
+        new HeroState(QStringLiteral("checkmark.seal"), PaletteColor::success, false,
+                      localizedText("No AI tool data found"),
+                      localizedText("None of the supported AI apps or tools keep data in your Home folder."));
     empty->setObjectName(QStringLiteral("aidata.empty"));
-    QPushButton* again = borderedButton(
-        QString::fromStdString(builtInString(BuiltInStringKey::actionNewScan, context_.loc.effectiveLanguage())),
-        QStringLiteral("aidata.emptyNewScan"));
+    QPushButton* again =
+        borderedButton(QString::fromStdString(
+                           builtInString(BuiltInStringKey::actionNewScan, context_.loc.effectiveLanguage())),
+                       QStringLiteral("aidata.emptyNewScan"));
     connect(again, &QPushButton::clicked, model_, &AIDataViewModel::scan);
     empty->addAction(again);
     return empty;
@@ -206,8 +214,9 @@ QWidget* AIDataView::makeResults() {
     coverage_ = coverage;
     coverage->contentLayout()->setSpacing(10);
     coverage->contentLayout()->addWidget(new TextLabel(
-        localizedText("Cache and downloaded models are both in this review. A model must be downloaded again if you "
-                      "remove it."),
+        localizedText(
+            "Cache and downloaded models are both in this review. A model must be downloaded again if you "
+            "remove it."),
         {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
     auto* columns = new QHBoxLayout;
     columns->setSpacing(12);
@@ -217,7 +226,8 @@ QWidget* AIDataView::makeResults() {
         auto* part = new QVBoxLayout;
         part->setSpacing(4);
         part->addWidget(new TextLabel(localizedText(title), captionLook(tint)));
-        *figure = new TextLabel(QString(), {.style = TextStyle::callout, .weight = QFont::DemiBold, .wrap = true});
+        *figure =
+            new TextLabel(QString(), {.style = TextStyle::callout, .weight = QFont::DemiBold, .wrap = true});
         part->addWidget(*figure);
         part->addStretch(1);
         columns->addLayout(part, 1);
@@ -276,7 +286,8 @@ QWidget* AIDataView::makeResults() {
                                   {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
                     1);
     texts->addLayout(note);
-    errorLine_ = new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::warning, .wrap = true});
+    errorLine_ =
+        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::warning, .wrap = true});
     errorLine_->setObjectName(QStringLiteral("aidata.error"));
     texts->addWidget(errorLine_);
     barRow->addLayout(texts, 1);
@@ -286,9 +297,10 @@ QWidget* AIDataView::makeResults() {
     barRow = barButtons_;
     barSpinner_ = new NovraSpinner(18, 2);
     barRow->addWidget(barSpinner_, 0, Qt::AlignVCenter);
-    QPushButton* again = borderedButton(
-        QString::fromStdString(builtInString(BuiltInStringKey::actionNewScan, context_.loc.effectiveLanguage())),
-        QStringLiteral("aidata.newScan"));
+    QPushButton* again =
+        borderedButton(QString::fromStdString(
+                           builtInString(BuiltInStringKey::actionNewScan, context_.loc.effectiveLanguage())),
+                       QStringLiteral("aidata.newScan"));
     connect(again, &QPushButton::clicked, model_, &AIDataViewModel::scan);
     barRow->addWidget(again, 0, Qt::AlignVCenter);
     move_ = new GradientButtonStyle(QString());
@@ -346,7 +358,8 @@ QWidget* AIDataView::makeRow(const AIDataEntry& entry) {
     auto* size = new TextLabel(
         entry.sizeInBytes ? QString::fromStdString(formatByteCount(*entry.sizeInBytes)) : QStringLiteral("—"),
         sizeLook);
-    size->setFont(systemFont(textStyleFont(TextStyle::callout).pointSizeF(), models ? QFont::Bold : QFont::Normal));
+    size->setFont(
+        systemFont(textStyleFont(TextStyle::callout).pointSizeF(), models ? QFont::Bold : QFont::Normal));
     size->setFixedWidth(context_.sizeColumnWidth);
     layout->addWidget(size, 0, Qt::AlignVCenter);
     return row;
@@ -424,9 +437,10 @@ void AIDataView::showEvent(QShowEvent* event) {
 QStringList AIDataView::confirmationTexts() const {
     const AppLanguage language = context_.loc.effectiveLanguage();
     const auto count = static_cast<std::int64_t>(model_->selectedEntries().size());
-    return {localizedFilled("Move %@ to the Trash?", QString::fromStdString(itemCountPhrase(count, language))),
-            aiDataConfirmationMessage(model_->selectionIncludesHistoryOrModels(), model_->runningToolNames()),
-            QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language))};
+    return {
+        localizedFilled("Move %@ to the Trash?", QString::fromStdString(itemCountPhrase(count, language))),
+        aiDataConfirmationMessage(model_->selectionIncludesHistoryOrModels(), model_->runningToolNames()),
+        QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language))};
 }
 
 void AIDataView::scheduleRefresh() {

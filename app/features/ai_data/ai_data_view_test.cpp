@@ -64,8 +64,8 @@ protected:
     AIDataView& show(QSize size = QSize(1180, 820), Appearance appearance = Appearance::light,
                      Qt::LayoutDirection direction = Qt::LeftToRight) {
         stage.reset();
-        homeAccess = std::make_unique<SandboxHomeAccess>(FolderGrantServices{*preferences, picker, scope, sandboxed},
-                                                         [this] { return home; });
+        homeAccess = std::make_unique<SandboxHomeAccess>(
+            FolderGrantServices{*preferences, picker, scope, sandboxed}, [this] { return home; });
         AIDataSources sources;
         sources.loadCatalog = [this] {
             if (!catalogAvailable) throw AIDataCatalog::LoadError::notBundled();
@@ -180,7 +180,8 @@ TEST_F(AIDataViewTest, ReviewsLocksTheProtectedRowAndMovesTheSelectionThenShowsW
     EXPECT_EQ(sheet->confirmButton()->objectName(), "aidata.confirmMove");
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(test::processEventsUntil([&] {
-        return view().model().phase() == Phase::review && !std::filesystem::exists(home + "/.demo/history.jsonl");
+        return view().model().phase() == Phase::review &&
+               !std::filesystem::exists(home + "/.demo/history.jsonl");
     }));
     QApplication::processEvents();
 
@@ -226,7 +227,8 @@ TEST_P(AIDataPicturesTest, DrawsEachPage) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, AIDataPicturesTest,
                          ::testing::Combine(::testing::Values(QSize(900 - 228, 600), QSize(1440 - 228, 900)),
-                                            ::testing::Values(AppLanguage::en, AppLanguage::de, AppLanguage::ar),
+                                            ::testing::Values(AppLanguage::en, AppLanguage::de,
+                                                              AppLanguage::ar),
                                             ::testing::Bool()));
 
 }  // namespace

@@ -49,8 +49,8 @@ QWidget* symbolNote(const QString& symbol, const QString& text) {
     layout->setSpacing(4);
     const int size = QFontMetrics(textStyleFont(TextStyle::caption2)).ascent() + 2;
     layout->addWidget(new SymbolLabel(symbol, size), 0, Qt::AlignVCenter);
-    layout->addWidget(new TextLabel(text, {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
-                      1);
+    layout->addWidget(
+        new TextLabel(text, {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}), 1);
     return row;
 }
 
@@ -64,7 +64,8 @@ ProjectsView::ProjectsView(ProjectsViewContext context, QWidget* parent)
           const QStringList texts = confirmationTexts();
           return new DestructiveConfirmationSheet(
               texts[0], texts[2], texts[1], QStringLiteral("projects.confirmMove"),
-              [this] { model_->moveSelectedToTrash(); }, [this] { model_->setShowConfirmation(false); }, this);
+              [this] { model_->moveSelectedToTrash(); }, [this] { model_->setShowConfirmation(false); },
+              this);
       }) {
     setObjectName(QStringLiteral("projects.screen"));
     if (!context_.picker) {
@@ -72,7 +73,9 @@ ProjectsView::ProjectsView(ProjectsViewContext context, QWidget* parent)
         context_.picker = ownPicker_.get();
     }
     if (!context_.suggestedRoots) {
-        context_.suggestedRoots = [] { return ProjectArtifactFinder::suggestedRoots(realHomeDirectoryPath()); };
+        context_.suggestedRoots = [] {
+            return ProjectArtifactFinder::suggestedRoots(realHomeDirectoryPath());
+        };
     }
     announcer_ = new AccessibleAnnouncer(this);
 
@@ -134,9 +137,10 @@ QWidget* ProjectsView::makeScanning() {
     card->contentLayout()->setSpacing(14);
     card->contentLayout()->addWidget(new NovraSpinner(56, 5), 0, Qt::AlignHCenter);
     card->contentLayout()->addWidget(
-        new TextLabel(localizedText("Looking for build artifacts…"),
-                      {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true,
-                       .alignment = Qt::AlignHCenter}));
+        new TextLabel(localizedText("Looking for build artifacts…"), {.style = TextStyle::callout,
+                                                                      .tone = TextTone::secondary,
+                                                                      .wrap = true,
+                                                                      .alignment = Qt::AlignHCenter}));
     outer->addStretch(1);
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(1);
@@ -144,12 +148,12 @@ QWidget* ProjectsView::makeScanning() {
 }
 
 QWidget* ProjectsView::makeEmpty() {
-    empty_ = new HeroState(QStringLiteral("checkmark.seal"), PaletteColor::success, false,
-                           localizedText("No artifacts found"),
-                           localizedText("No node_modules, target, dist, build, or .build under the selected root."));
+    empty_ = new HeroState(
+        QStringLiteral("checkmark.seal"), PaletteColor::success, false, localizedText("No artifacts found"),
+        localizedText("No node_modules, target, dist, build, or .build under the selected root."));
     empty_->setObjectName(QStringLiteral("projects.empty"));
-    QPushButton* another = borderedButton(localizedText("Choose Another Root…"),
-                                          QStringLiteral("projects.chooseAnotherRoot"));
+    QPushButton* another =
+        borderedButton(localizedText("Choose Another Root…"), QStringLiteral("projects.chooseAnotherRoot"));
     connect(another, &QPushButton::clicked, this, &ProjectsView::chooseRoot);
     empty_->addAction(another);
     return empty_;
@@ -161,7 +165,8 @@ QWidget* ProjectsView::makeResults() {
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
 
-    total_ = new ByteHeroMetric(std::optional<std::int64_t>(0), localizedText("In build artifacts"), QString());
+    total_ =
+        new ByteHeroMetric(std::optional<std::int64_t>(0), localizedText("In build artifacts"), QString());
     total_->setObjectName(QStringLiteral("projects.total"));
     total_->setContentsMargins(4, 0, 4, 0);
     column->addWidget(total_);
@@ -205,7 +210,8 @@ QWidget* ProjectsView::makeResults() {
     texts->addWidget(summaryLine_);
     texts->addWidget(symbolNote(QStringLiteral("arrow.uturn.backward"),
                                 localizedText("Goes to the Trash — you can put it back")));
-    errorLine_ = new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::danger, .wrap = true});
+    errorLine_ =
+        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::danger, .wrap = true});
     errorLine_->setObjectName(QStringLiteral("projects.error"));
     texts->addWidget(errorLine_);
     barRow->addLayout(texts, 1);
@@ -215,8 +221,8 @@ QWidget* ProjectsView::makeResults() {
     barRow = barButtons_;
     barSpinner_ = new NovraSpinner(18, 2);
     barRow->addWidget(barSpinner_, 0, Qt::AlignVCenter);
-    QPushButton* other =
-        borderedButton(localizedText("Other Root…"), QStringLiteral("projects.otherRoot"), QStringLiteral("folder"));
+    QPushButton* other = borderedButton(localizedText("Other Root…"), QStringLiteral("projects.otherRoot"),
+                                        QStringLiteral("folder"));
     connect(other, &QPushButton::clicked, this, &ProjectsView::chooseRoot);
     barRow->addWidget(other, 0, Qt::AlignVCenter);
     move_ = new GradientButtonStyle(QString());
@@ -272,8 +278,9 @@ void ProjectsView::showEvent(QShowEvent* event) {
 void ProjectsView::chooseRoot() {
     const std::optional<std::string> folder = context_.picker->chooseFolder(FolderPickRequest{
         realHomeDirectoryPath(),
-        localizedText("Choose a folder to scan for project build artifacts. The scan is read-only — nothing is "
-                      "removed without your review.")
+        localizedText(
+            "Choose a folder to scan for project build artifacts. The scan is read-only — nothing is "
+            "removed without your review.")
             .toStdString()});
     if (folder) model_->scan({*folder});
 }
@@ -298,11 +305,12 @@ void ProjectsView::scheduleRefresh() {
 void ProjectsView::refreshLanding() {
     const bool suggested = !rootsCache_.empty();
     landing_->messageLabel()->setText(
-        suggested ? localizedFilled("Novra will look in %@. Only node_modules, target, dist, build and .build "
-                                    "inside recognized projects are listed.",
-                                    QString::fromStdString(nameListSummary(rootsCache_)))
-                  : localizedText("Choose a projects folder. Novra looks for node_modules, target, dist, build, "
-                                  "and .build only inside recognized projects."));
+        suggested
+            ? localizedFilled("Novra will look in %@. Only node_modules, target, dist, build and .build "
+                              "inside recognized projects are listed.",
+                              QString::fromStdString(nameListSummary(rootsCache_)))
+            : localizedText("Choose a projects folder. Novra looks for node_modules, target, dist, build, "
+                            "and .build only inside recognized projects."));
     scanButton_->setVisible(suggested);
     otherFolder_->setVisible(suggested);
     chooseFirst_->setVisible(!suggested);
@@ -329,8 +337,8 @@ void ProjectsView::refresh() {
                         projectsCountPhrase(static_cast<std::int64_t>(model_->artifacts().size()), language));
     total_->setDetail(found);
     total_->setAccessibleName(localizedText("Total in build artifacts"));
-    total_->setAccessibleDescription(localizedText(
-        "%@, %@", {formatByteCount(model_->totalBytes()), found.toStdString()}));
+    total_->setAccessibleDescription(
+        localizedText("%@, %@", {formatByteCount(model_->totalBytes()), found.toStdString()}));
     const bool allMarked = any && model_->selection() == model_->allPaths();
     selectAll_->setText(allMarked ? localizedText("Deselect All") : localizedText("Select All"));
     summaryLine_->setText(QString::fromStdString(itemsAndBytesLine(count, bytes, language)));

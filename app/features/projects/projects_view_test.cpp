@@ -49,7 +49,8 @@ protected:
     }
 
     ProjectsView& show(std::function<std::vector<std::string>()> roots = {}, QSize size = QSize(1180, 820),
-                       Appearance appearance = Appearance::light, Qt::LayoutDirection direction = Qt::LeftToRight) {
+                       Appearance appearance = Appearance::light,
+                       Qt::LayoutDirection direction = Qt::LeftToRight) {
         stage.reset();
         auto* view = new ProjectsView(ProjectsViewContext{
             .services = ProjectsServices{*preferences, sounds, runs, &runDashboard},
@@ -99,11 +100,13 @@ TEST_F(ProjectsViewTest, TheLandingOffersTheSuggestedFoldersByName) {
     };
     const std::vector<Case> cases = {
         {{},
-         "Choose a projects folder. Novra looks for node_modules, target, dist, build, and .build only inside "
+         "Choose a projects folder. Novra looks for node_modules, target, dist, build, and .build only "
+         "inside "
          "recognized projects.",
          false},
         {{"/h/code"},
-         "Novra will look in code. Only node_modules, target, dist, build and .build inside recognized projects are "
+         "Novra will look in code. Only node_modules, target, dist, build and .build inside recognized "
+         "projects are "
          "listed.",
          true},
         {{"/h/code", "/h/dev", "/h/work"},
@@ -140,7 +143,8 @@ TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
     scanFromLanding();
 
     // Only the artifacts of recognised projects, largest first, nothing marked.
-    EXPECT_EQ(listedPaths(), (std::vector<std::string>{home + "/code/p1/node_modules", home + "/code/p3/target"}));
+    EXPECT_EQ(listedPaths(),
+              (std::vector<std::string>{home + "/code/p1/node_modules", home + "/code/p3/target"}));
     EXPECT_EQ(view().selectAllButton()->text(), "Select All");
     EXPECT_FALSE(view().moveButton()->isEnabled());
     EXPECT_EQ(view().moveButton()->text(), "Move to Trash");
@@ -163,7 +167,8 @@ TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
     EXPECT_THAT(view().selectionSummary()->text().toStdString(), ::testing::StartsWith("2 items · "));
 
     // An exception the user adds now covers p3's target: that one is refused.
-    preferences->set(UserWhitelistStore::preferenceKey, PreferenceValue::stringList({home + "/code/p3/target"}));
+    preferences->set(UserWhitelistStore::preferenceKey,
+                     PreferenceValue::stringList({home + "/code/p3/target"}));
     QTest::mouseClick(view().moveButton(), Qt::LeftButton);
     QApplication::processEvents();
     DestructiveConfirmationSheet* sheet = view().confirmation();
@@ -197,7 +202,8 @@ TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
     EXPECT_EQ(view().errorLine()->text(),
               "Some artifacts were not moved to the Trash and stay listed; the history says why.");
     ASSERT_TRUE(view().errorLine()->look().tint.has_value());
-    EXPECT_EQ(view().errorLine()->look().tint->resolve(Appearance::light), Palette::danger(Appearance::light));
+    EXPECT_EQ(view().errorLine()->look().tint->resolve(Appearance::light),
+              Palette::danger(Appearance::light));
 }
 
 TEST_F(ProjectsViewTest, WithoutAHistoryTheRefusalIsShownInTheBar) {
@@ -234,9 +240,12 @@ TEST_P(ProjectsPicturesTest, DrawsEachPage) {
     applyLanguageBundle(language);
     const std::string suffix = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "-" +
                                std::string(rawValue(language)) + (dark ? "-dark" : "");
-    show([this] { return std::vector<std::string>{home + "/code", home + "/dev", home + "/work"}; }, size,
-         dark ? Appearance::dark : Appearance::light,
-         language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight);
+    show(
+        [this] {
+            return std::vector<std::string>{home + "/code", home + "/dev", home + "/work"};
+        },
+        size, dark ? Appearance::dark : Appearance::light,
+        language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight);
     stage->save("projects-landing-" + suffix);
     scanFromLanding();
     view().model().setSelected(home + "/code/p1/node_modules", true);
@@ -244,7 +253,8 @@ TEST_P(ProjectsPicturesTest, DrawsEachPage) {
     QApplication::processEvents();
     stage->save("projects-results-" + suffix);
     // No text of the bar is cut by the window.
-    for (QWidget* widget : {static_cast<QWidget*>(view().moveButton()), static_cast<QWidget*>(view().selectionSummary())}) {
+    for (QWidget* widget :
+         {static_cast<QWidget*>(view().moveButton()), static_cast<QWidget*>(view().selectionSummary())}) {
         const QRect area(widget->mapTo(&stage->root(), QPoint(0, 0)), widget->size());
         EXPECT_TRUE(stage->root().rect().contains(area)) << widget->objectName().toStdString();
     }
@@ -253,7 +263,8 @@ TEST_P(ProjectsPicturesTest, DrawsEachPage) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, ProjectsPicturesTest,
                          ::testing::Combine(::testing::Values(QSize(900 - 228, 600), QSize(1440 - 228, 900)),
-                                            ::testing::Values(AppLanguage::en, AppLanguage::de, AppLanguage::ar),
+                                            ::testing::Values(AppLanguage::en, AppLanguage::de,
+                                                              AppLanguage::ar),
                                             ::testing::Bool()));
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "app/access/dashboard/dashboard_view_model.h"
+#include "app/core/history/sqlite_connection.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "platform/preferences/preference_store.h"
@@ -324,6 +325,28 @@ TEST_F(AIDataViewModelTest, ConfirmingWithoutAHistoryStoreRemovesNothing) {
     EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
     EXPECT_EQ(ai->phase(), Phase::review);
     EXPECT_TRUE(std::filesystem::exists(home + "/.demo/cache/a.bin"));
+}
+
+TEST_F(AIDataViewModelTest, ARecordThatCannotBeWrittenStopsTheRunAndTheRescanKeepsTheMessage) {
+    ai->prepare(history);
+    scanToReview();
+    ai->setSelected(named("demo.history"), true);
+    SqliteConnection(history->path(), SQLITE_OPEN_READWRITE)
+        .execute(
+            "CREATE TRIGGER second_record BEFORE INSERT ON activity_record "
+            "WHEN (SELECT count(*) FROM activity_record) > 0 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
+
+    ai->confirmMove();
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return runEnds.count() == 1 && ai->phase() == Phase::review; }));
+
+    // Two of the three targets were handled; the history file was left in place.
+    EXPECT_FALSE(std::filesystem::exists(home + "/.demo/cache/a.bin"));
+    EXPECT_FALSE(std::filesystem::exists(home + "/.demo/cache/b.bin"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/.demo/history.jsonl"));
+    EXPECT_EQ(ai->errorMessage().value_or("(none)").toStdString(),
+              "The history could not be written, so Novra stopped; the remaining items were left in place.");
 }
 
 TEST_F(AIDataViewModelTest, ConfirmingWithNothingActionableSelectedDoesNothing) {

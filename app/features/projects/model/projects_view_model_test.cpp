@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "app/access/dashboard/dashboard_view_model.h"
+#include "app/core/history/sqlite_connection.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 
 namespace novra {
@@ -131,6 +132,28 @@ TEST_F(ProjectsViewModelTest, OverlappingRootsListAnArtifactTwiceAndTheSecondRem
     const auto entries = records();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].sessionID, entries[1].sessionID);
+}
+
+TEST_F(ProjectsViewModelTest, ARecordThatCannotBeWrittenStopsTheRunAndSaysSo) {
+    tree.fileWithContent("code/p4/go.mod", "module p4");
+    tree.file("code/p4/dist/app", {.size = 4096});
+    projects->configure(history);
+    scanToReview({home + "/code"});
+    projects->toggleSelectAll();
+    SqliteConnection(history->path(), SQLITE_OPEN_READWRITE)
+        .execute(
+            "CREATE TRIGGER second_record BEFORE INSERT ON activity_record "
+            "WHEN (SELECT count(*) FROM activity_record) > 0 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+
+    moveAndWait();
+
+    // The second record failed: the run stopped before the third artifact, which stays listed.
+    EXPECT_EQ(projects->results().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(home + "/code/p1/node_modules"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/code/p4/dist"));
+    EXPECT_EQ(projects->errorMessage().value_or("(none)").toStdString(),
+              "The history could not be written, so Novra stopped; the remaining items were left in place.");
+    EXPECT_EQ(urls(projects->artifacts()), (std::vector<std::string>{home + "/code/p4/dist"}));
 }
 
 TEST_F(ProjectsViewModelTest, MovingWithoutAHistoryStoreRemovesNothing) {

@@ -339,7 +339,7 @@ void ProjectsView::refresh() {
     total_->setAccessibleName(localizedText("Total in build artifacts"));
     total_->setAccessibleDescription(
         localizedText("%@, %@", {formatByteCount(model_->totalBytes()), found.toStdString()}));
-    const bool allMarked = any && model_->selection() == model_->allPaths();
+    const bool allMarked = model_->isEverythingSelected();
     selectAll_->setText(allMarked ? localizedText("Deselect All") : localizedText("Select All"));
     summaryLine_->setText(QString::fromStdString(itemsAndBytesLine(count, bytes, language)));
     errorLine_->setText(model_->errorMessage().value_or(QString()));

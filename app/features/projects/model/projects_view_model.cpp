@@ -56,6 +56,7 @@ void ProjectsViewModel::setArtifacts(std::vector<ProjectArtifact> artifacts) {
     paths_.clear();
     paths_.reserve(artifacts_.size());
     for (const ProjectArtifact& artifact : artifacts_) paths_.push_back(standardPath(artifact));
+    distinctPaths_ = allPaths().size();
     emit changed();
 }
 
@@ -169,8 +170,12 @@ void ProjectsViewModel::setSelection(std::unordered_set<std::string> selection) 
 }
 
 void ProjectsViewModel::toggleSelectAll() {
-    std::unordered_set<std::string> all = allPaths();
-    assign(selection_, selection_ == all ? std::unordered_set<std::string>() : std::move(all));
+    assign(selection_, isEverythingSelected() ? std::unordered_set<std::string>() : allPaths());
+}
+
+bool ProjectsViewModel::isEverythingSelected() const {
+    return !paths_.empty() && selection_.size() == distinctPaths_ &&
+           selectedCount() == static_cast<std::int64_t>(paths_.size());
 }
 
 void ProjectsViewModel::setShowConfirmation(bool shown) { assign(showConfirmation_, shown); }

@@ -108,6 +108,8 @@ public:
     std::int64_t selectedCount() const;
     // The standardised paths of every listed artifact.
     std::unordered_set<std::string> allPaths() const;
+    // The selection is exactly allPaths(): every listed artifact is marked, and nothing else is.
+    bool isEverythingSelected() const;
     // The known sizes of every listed artifact.
     std::int64_t totalBytes() const;
 
@@ -141,6 +143,8 @@ private:
     std::vector<ProjectArtifact> artifacts_;
     // standardPath of each artifact, in the same order.
     std::vector<std::string> paths_;
+    // How many different paths `paths_` holds (overlapping roots list one artifact twice).
+    std::size_t distinctPaths_ = 0;
     std::unordered_set<std::string> selection_;
     bool showConfirmation_ = false;
     std::optional<QString> errorMessage_;

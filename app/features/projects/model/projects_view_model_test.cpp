@@ -116,6 +116,11 @@ TEST_F(ProjectsViewModelTest, OverlappingRootsListAnArtifactTwiceAndTheSecondRem
     ASSERT_EQ(urls(projects->artifacts()),
               (std::vector<std::string>{home + "/code/p1/node_modules", home + "/code/p1/node_modules",
                                         home + "/code/p3/target"}));
+    // Select All marks the two paths of the three rows.
+    projects->toggleSelectAll();
+    EXPECT_EQ(projects->selection().size(), 2u);
+    EXPECT_TRUE(projects->isEverythingSelected());
+    projects->setSelection({});
     // One mark, written with a path that is not standard, marks both rows.
     projects->setSelected(home + "/code/./p1/node_modules", true);
     EXPECT_EQ(projects->selectedCount(), 2);
@@ -127,6 +132,10 @@ TEST_F(ProjectsViewModelTest, OverlappingRootsListAnArtifactTwiceAndTheSecondRem
     EXPECT_EQ(projects->results()[0].outcome.kind, OperationOutcome::Kind::trashed);
     EXPECT_EQ(projects->results()[1].outcome.kind, OperationOutcome::Kind::skippedMissing);
     EXPECT_EQ(urls(projects->artifacts()), (std::vector<std::string>{home + "/code/p3/target"}));
+    // The moved path stays marked and counts for nothing.
+    EXPECT_TRUE(projects->selection().contains(home + "/code/p1/node_modules"));
+    EXPECT_EQ(projects->selectedCount(), 0);
+    EXPECT_FALSE(projects->isEverythingSelected());
     EXPECT_FALSE(projects->errorMessage().has_value());
     EXPECT_THAT(sounds.played, ElementsAre(SystemSound::glass));
     const auto entries = records();

@@ -3,9 +3,10 @@
 // `clean-review` times the Clean screen's model from a scan of many findings to its review;
 // `clean-review-view` times its review opening and scrolling the list of every path; `clean-scan` times
 // that model's whole scan of a home folder, from pressing Clean Up to its review; `apps-list` times the
-// Apps screen's listing of many bundles and its search per keystroke.
-// that model's whole scan of a home folder, from pressing Clean Up to its review; `duplicates-review` times
-// the Duplicates screen from a finished search to its review and a change of the keep strategy.
+// Apps screen's listing of many bundles and its search per keystroke; `duplicates-review` times the
+// Duplicates screen from a finished search to its review and a change of the keep strategy;
+// `projects-review` times the Projects screen from a search of many artifacts to its sorted list, and
+// its Select All.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -20,6 +21,7 @@
 #include "bench/clean_scan_command.h"
 #include "bench/dupes_command.h"
 #include "bench/duplicates_review_command.h"
+#include "bench/projects_review_command.h"
 #include "bench/scan_command.h"
 #include "bench/snapshot_command.h"
 
@@ -59,6 +61,7 @@ constexpr Command kCommands[] = {
     {"clean-scan", novra::runCleanScanCommand},
     {"apps-list", novra::runAppsListCommand},
     {"duplicates-review", novra::runDuplicatesReviewCommand},
+    {"projects-review", novra::runProjectsReviewCommand},
 };
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include "app/access/roots/granted_root.h"
 #include "app/features/analyze/analyze_view.h"
 #include "app/features/apps/applications_view.h"
+#include "app/features/ai_data/ai_data_view.h"
 #include "app/features/clean/clean_view.h"
 #include "app/features/duplicates/duplicates_view.h"
 #include "app/features/maintenance/admin/memory_purge_control.h"
 #include "app/features/maintenance/system_tasks_section.h"
 #include "app/features/monitoring/direct_monitor_view.h"
 #include "app/features/photos/photos_view.h"
+#include "app/features/projects/projects_view.h"
 #include "app/shell/app_context.h"
 
 namespace novra {
@@ -82,6 +84,17 @@ SectionScreenFactory sectionScreens(AppContext& context) {
         if (section == SidebarSection::photos) {
             return new PhotosView(
                 PhotosViewContext{.services = PhotosServices{.preferences = context.defaults,
+        if (section == SidebarSection::projects)
+            return new ProjectsView(
+                ProjectsViewContext{.services = ProjectsServices{.preferences = context.defaults,
+                                                                 .sounds = context.sounds,
+                                                                 .removalRuns = context.removalRuns,
+                                                                 .dashboard = &context.dashboard},
+                                    .loc = context.localization,
+                                    .history = context.history});
+        if (section == SidebarSection::aiData)
+            return new AIDataView(
+                AIDataViewContext{.services = AIDataServices{.preferences = context.defaults,
                                                              .widgets = context.widgets,
                                                              .sounds = context.sounds,
                                                              .removalRuns = context.removalRuns,
@@ -90,6 +103,8 @@ SectionScreenFactory sectionScreens(AppContext& context) {
                                   .history = context.history,
                                   .settingsOpener = context.settingsOpener()});
         }
+                                  .homeAccess = context.homeAccess,
+                                  .history = context.history});
         if (section != SidebarSection::clean) return makeNotBuiltScreen(section, view);
         const QString version = QCoreApplication::applicationVersion();
         auto* clean = new CleanView(

@@ -180,7 +180,8 @@ QRect CandidateRow::riskPillRect(const QStyleOptionViewItem& option, const QMode
     if (kindOf(index) != CandidateListRowKind::candidate || riskOf(index) == RiskLevel::low) return {};
     const QRect row = option.rect;
     const QSize pill = RiskPill::size(riskOf(index));
-    const int right = row.right() - kPaddingX - sizeColumnWidth(sizeText(index)) - kColumnGap;
+    const int right =
+        row.right() - kPaddingX - qMax(minimumSizeWidth_, sizeColumnWidth(sizeText(index))) - kColumnGap;
     return placed(option, QRect(right - pill.width() + 1, row.center().y() - pill.height() / 2, pill.width(),
                                 pill.height()));
 }
@@ -233,7 +234,7 @@ void CandidateRow::paintCandidate(QPainter& painter, const QStyleOptionViewItem&
 
     // The trailing columns: the size, then the badge before it.
     const QString size = sizeText(index);
-    const int sizeWidth = sizeColumnWidth(size);
+    const int sizeWidth = qMax(minimumSizeWidth_, sizeColumnWidth(size));
     const QRect sizeRect =
         placed(option, QRect(row.right() - kPaddingX - sizeWidth + 1, row.top(), sizeWidth, row.height()));
     painter.setFont(sizeFont());

@@ -33,6 +33,9 @@ public:
     explicit CandidateRow(QObject* parent = nullptr, Style style = Style::review);
 
     Style style() const { return style_; }
+    // The review style's size column is at least `width` wide (a screen's fixed size column); 0: as wide
+    // as its text or a typical size.
+    void setMinimumSizeColumnWidth(int width) { minimumSizeWidth_ = width; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -67,6 +70,7 @@ private:
     bool toggle(QAbstractItemModel* model, const QModelIndex& index);
 
     Style style_;
+    int minimumSizeWidth_ = 0;
 };
 
 // A list view of a CandidateListModel drawn by a CandidateRow of `style`, on the glass list background

@@ -1,0 +1,505 @@
+#include "app/features/ai_data/ai_data_view.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/access/sandbox/sandbox_home_access.h"
+#include "app/core/language/built_in_strings.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/core/language/item_count_phrase.h"
+#include "app/core/language/localization_manager.h"
+#include "app/core/language/move_titles.h"
+#include "app/features/ai_data/model/ai_data_texts.h"
+#include "app/ui/design/announcer.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_state.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
+
+namespace novra {
+
+namespace {
+
+using Phase = AIDataViewModel::Phase;
+
+struct CategoryLook {
+    AIDataCategory category;
+    const char* title;
+    std::optional<Tint> tint;  // none: secondary
+};
+
+const CategoryLook kCategoryLooks[] = {
+    {AIDataCategory::cache, "Cache and logs", PaletteColor::success},
+    {AIDataCategory::history, "History and transcripts", PaletteColor::warning},
+    {AIDataCategory::models, "Downloaded models", PaletteColor::accent},
+    {AIDataCategory::protectedData, "Protected", std::nullopt},
+};
+
+GradientButtonStyle* aiLargeButton(const QString& text, const QString& identifier) {
+    auto* button = new GradientButtonStyle(text);
+    if (!identifier.isEmpty()) button->setObjectName(identifier);
+    button->setMinimumHeight(36);
+    return button;
+}
+
+TextLook captionLook(std::optional<Tint> tint, QFont::Weight weight = QFont::DemiBold) {
+    TextLook look{.style = TextStyle::caption, .weight = weight, .tone = TextTone::secondary};
+    look.tint = tint;
+    return look;
+}
+
+// The badge after an entry's title: none for caches.
+QWidget* categoryBadge(AIDataCategory category) {
+    switch (category) {
+        case AIDataCategory::cache:
+            return nullptr;
+        case AIDataCategory::history: {
+            auto* badge = new QWidget;
+            auto* row = new QHBoxLayout(badge);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(3);
+            const int size = QFontMetrics(textStyleFont(TextStyle::caption2)).ascent();
+            row->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), size,
+                                           PaletteColor::warning));
+            row->addWidget(new TextLabel(localizedText("Your data"),
+                                         {.style = TextStyle::caption2, .tint = PaletteColor::warning}));
+            return badge;
+        }
+        case AIDataCategory::models:
+            return new TextLabel(
+                localizedText("Must be downloaded again"),
+                {.style = TextStyle::caption2, .weight = QFont::DemiBold, .tint = PaletteColor::accent});
+        case AIDataCategory::protectedData:
+            return new TextLabel(localizedText("Protected — read-only"),
+                                 {.style = TextStyle::caption2, .tone = TextTone::secondary});
+    }
+    return nullptr;
+}
+
+bool needsHomeGrant(FolderGrantState state) {
+    return state == FolderGrantState::needsGrant || state == FolderGrantState::expired;
+}
+
+}  // namespace
+
+AIDataView::AIDataView(AIDataViewContext context, QWidget* parent)
+    : QWidget(parent),
+      context_(std::move(context)),
+      model_(new AIDataViewModel(context_.services, context_.sources, this)),
+      confirmation_([this] {
+          const QStringList texts = confirmationTexts();
+          return new DestructiveConfirmationSheet(
+              texts[0], texts[1], texts[2], QStringLiteral("aidata.confirmMove"),
+              [this] { model_->confirmMove(); }, [this] { model_->setShowConfirmation(false); }, this);
+      }) {
+    setObjectName(QStringLiteral("aidata.screen"));
+    announcer_ = new AccessibleAnnouncer(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pages_ = new QStackedWidget;
+    layout->addWidget(pages_);
+    pages_->addWidget(homePrompt_ = makeHomePrompt());
+    pages_->addWidget(idle_ = makeIdle());
+    pages_->addWidget(scanning_ = makeScanning());
+    pages_->addWidget(empty_ = makeEmpty());
+    pages_->addWidget(results_ = makeResults());
+
+    connect(model_, &AIDataViewModel::changed, this, &AIDataView::scheduleRefresh);
+    connect(model_, &AIDataViewModel::announcement, this,
+            [this](const QString& text) { announcer_->announce(text); });
+    homeToken_ = context_.homeAccess.observers().observe([this] { scheduleRefresh(); });
+    refresh();
+}
+
+AIDataView::~AIDataView() { context_.homeAccess.observers().stopObserving(homeToken_); }
+
+QWidget* AIDataView::makeHomePrompt() {
+    auto* prompt = new HeroState(
+        QStringLiteral("folder.badge.questionmark"), PaletteColor::accent, true,
+        localizedText("AI Data needs your Home folder"),
+        localizedText(
+            "AI tools keep their data in hidden folders like ~/.claude and ~/Library. Grant access to "
+            "your Home folder so Novra can measure them. Nothing is removed without your review."));
+    prompt->setObjectName(QStringLiteral("aidata.homePrompt"));
+    auto* grant =
+        aiLargeButton(localizedText("Grant Access to Home Folder…"), QStringLiteral("aidata.grantHome"));
+    connect(grant, &QPushButton::clicked, this, [this] { context_.homeAccess.requestGrant(); });
+    prompt->addAction(grant);
+    return prompt;
+}
+
+QWidget* AIDataView::makeIdle() {
+    auto* idle = new HeroState(
+        QStringLiteral("brain"), PaletteColor::accent, true, localizedText("AI Data"),
+        localizedText(
+            "See what chat apps and AI coding tools keep on this Mac — caches, conversation history "
+            "and downloaded models — and choose what to remove. Settings, memory and credentials are "
+            "always protected."));
+    idle->setObjectName(QStringLiteral("aidata.idle"));
+    idle->actionsLayout()->setSpacing(8);
+    auto* scan = aiLargeButton(localizedText("Scan AI Data"), QStringLiteral("aidata.scanButton"));
+    connect(scan, &QPushButton::clicked, model_, &AIDataViewModel::scan);
+    idle->actionsLayout()->addWidget(scan, 0, Qt::AlignHCenter);
+    loadError_ = new TextLabel(QString(), {.style = TextStyle::caption,
+                                           .tint = PaletteColor::warning,
+                                           .wrap = true,
+                                           .alignment = Qt::AlignHCenter});
+    loadError_->setObjectName(QStringLiteral("aidata.loadError"));
+    idle->actionsLayout()->addWidget(loadError_);
+    return idle;
+}
+
+QWidget* AIDataView::makeScanning() {
+    auto* page = new QWidget;
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto* card = new GlassCard(20, 28);
+    card->setObjectName(QStringLiteral("aidata.scanning"));
+    card->setMaximumWidth(420);
+    card->contentLayout()->setSpacing(14);
+    card->contentLayout()->addWidget(new NovraSpinner(56, 5), 0, Qt::AlignHCenter);
+    card->contentLayout()->addWidget(
+        new TextLabel(localizedText("Looking for AI tool data…"), {.style = TextStyle::callout,
+                                                                   .tone = TextTone::secondary,
+                                                                   .wrap = true,
+                                                                   .alignment = Qt::AlignHCenter}));
+    QPushButton* stop = borderedButton(
+        QString::fromStdString(builtInString(BuiltInStringKey::actionStop, context_.loc.effectiveLanguage())),
+        QStringLiteral("aidata.stop"));
+    connect(stop, &QPushButton::clicked, model_, &AIDataViewModel::cancelScan);
+    card->contentLayout()->addWidget(stop, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    return page;
+}
+
+QWidget* AIDataView::makeEmpty() {
+    auto* empty =
+        new HeroState(QStringLiteral("checkmark.seal"), PaletteColor::success, false,
+                      localizedText("No AI tool data found"),
+                      localizedText("None of the supported AI apps or tools keep data in your Home folder."));
+    empty->setObjectName(QStringLiteral("aidata.empty"));
+    QPushButton* again =
+        borderedButton(QString::fromStdString(
+                           builtInString(BuiltInStringKey::actionNewScan, context_.loc.effectiveLanguage())),
+                       QStringLiteral("aidata.emptyNewScan"));
+    connect(again, &QPushButton::clicked, model_, &AIDataViewModel::scan);
+    empty->addAction(again);
+    return empty;
+}
+
+QWidget* AIDataView::makeResults() {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+
+    // The coverage card.
+    auto* coverage = new GlassCard(20, 16);
+    coverage->setObjectName(QStringLiteral("aidata.coverage"));
+    coverage_ = coverage;
+    coverage->contentLayout()->setSpacing(10);
+    coverage->contentLayout()->addWidget(new TextLabel(
+        localizedText(
+            "Cache and downloaded models are both in this review. A model must be downloaded again if you "
+            "remove it."),
+        {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(12);
+    for (const auto& [title, tint, figure] :
+         {std::tuple{"Cache and logs", PaletteColor::success, &cacheFigure_},
+          std::tuple{"Downloaded models", PaletteColor::accent, &modelsFigure_}}) {
+        auto* part = new QVBoxLayout;
+        part->setSpacing(4);
+        part->addWidget(new TextLabel(localizedText(title), captionLook(tint)));
+        *figure =
+            new TextLabel(QString(), {.style = TextStyle::callout, .weight = QFont::DemiBold, .wrap = true});
+        part->addWidget(*figure);
+        part->addStretch(1);
+        columns->addLayout(part, 1);
+    }
+    coverage->contentLayout()->addLayout(columns);
+    column->addWidget(coverage);
+
+    auto* selectRow = new QHBoxLayout;
+    selectRow->addStretch(1);
+    selectAll_ = borderedButton(localizedText("Select All"), QStringLiteral("aidata.selectAll"));
+    connect(selectAll_, &QPushButton::clicked, this, [this] {
+        const std::set<std::string> all = model_->selectableIDs();
+        model_->setSelection(model_->selection() == all ? std::set<std::string>() : all);
+    });
+    selectRow->addWidget(selectAll_);
+    column->addLayout(selectRow);
+
+    // The list of tools.
+    auto* listCard = new GlassCard(20, 8);
+    listCard->setObjectName(QStringLiteral("aidata.list"));
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    listContent_ = new QWidget;
+    listContent_->setAutoFillBackground(false);
+    listLayout_ = new QVBoxLayout(listContent_);
+    listLayout_->setContentsMargins(8, 4, 8, 4);
+    listLayout_->setSpacing(6);
+    scroll->setWidget(listContent_);
+    // The scroll area fills its page with the base colour; the list shows on the glass card instead.
+    listContent_->setAutoFillBackground(false);
+    listCard->contentLayout()->addWidget(scroll);
+    column->addWidget(listCard, 1);
+
+    // The bottom bar.
+    auto* bar = new GlassCard(20, 16);
+    bar->setObjectName(QStringLiteral("aidata.bottomBar"));
+    barCard_ = bar;
+    bar->installEventFilter(this);
+    barRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    QBoxLayout* barRow = barRow_;
+    barRow->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    summaryLine_ = new TextLabel(QString(), {.style = TextStyle::body, .weight = QFont::Medium});
+    summaryLine_->setFont(systemFont(textStyleFont(TextStyle::body).pointSizeF(), QFont::Medium));
+    summaryLine_->setObjectName(QStringLiteral("aidata.selectionSummary"));
+    texts->addWidget(summaryLine_);
+    auto* note = new QHBoxLayout;
+    note->setSpacing(4);
+    note->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"),
+                                    QFontMetrics(textStyleFont(TextStyle::caption2)).ascent() + 2));
+    note->addWidget(new TextLabel(localizedText("Goes to the Trash — you can put it back"),
+                                  {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
+                    1);
+    texts->addLayout(note);
+    errorLine_ =
+        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::warning, .wrap = true});
+    errorLine_->setObjectName(QStringLiteral("aidata.error"));
+    texts->addWidget(errorLine_);
+    barRow->addLayout(texts, 1);
+    barButtons_ = new QHBoxLayout;
+    barButtons_->setSpacing(12);
+    barRow->addLayout(barButtons_);
+    barRow = barButtons_;
+    barSpinner_ = new NovraSpinner(18, 2);
+    barRow->addWidget(barSpinner_, 0, Qt::AlignVCenter);
+    QPushButton* again =
+        borderedButton(QString::fromStdString(
+                           builtInString(BuiltInStringKey::actionNewScan, context_.loc.effectiveLanguage())),
+                       QStringLiteral("aidata.newScan"));
+    connect(again, &QPushButton::clicked, model_, &AIDataViewModel::scan);
+    barRow->addWidget(again, 0, Qt::AlignVCenter);
+    move_ = new GradientButtonStyle(QString());
+    move_->setObjectName(QStringLiteral("aidata.moveToTrash"));
+    move_->setIcon(symbolIcon(QStringLiteral("trash")));
+    move_->setMinimumHeight(32);
+    connect(move_, &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
+    barRow->addWidget(move_, 0, Qt::AlignVCenter);
+    bar->contentLayout()->addLayout(barRow_);
+    column->addWidget(bar);
+    return page;
+}
+
+QWidget* AIDataView::makeRow(const AIDataEntry& entry) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(10);
+    if (AIDataViewModel::isActionable(entry)) {
+        auto* box = new QCheckBox;
+        box->setObjectName(QString::fromStdString("aidata.checkbox." + entry.id));
+        box->setAccessibleName(QString::fromStdString(entry.title));
+        box->setChecked(model_->selection().contains(entry.id));
+        connect(box, &QCheckBox::toggled, this, [this, entry](bool on) { model_->setSelected(entry, on); });
+        checkboxes_.emplace(entry.id, box);
+        layout->addWidget(box, 0, Qt::AlignVCenter);
+    } else {
+        auto* lock = new SymbolLabel(QStringLiteral("lock.fill"), 16);
+        lock->setObjectName(QString::fromStdString("aidata.protected." + entry.id));
+        lock->setAccessibleName(localizedText("Protected"));
+        lock->setFixedWidth(16);
+        layout->addWidget(lock, 0, Qt::AlignVCenter);
+    }
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    titleRow->addWidget(new TextLabel(QString::fromStdString(entry.title), {.weight = QFont::Medium}));
+    if (QWidget* badge = categoryBadge(entry.category)) titleRow->addWidget(badge);
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    auto* path = new TextLabel(QString::fromStdString(entry.displayPath),
+                               {.style = TextStyle::caption, .tone = TextTone::secondary, .maxLines = 1});
+    path->setTextFormat(Qt::PlainText);
+    texts->addWidget(path);
+    layout->addLayout(texts, 1);
+
+    const bool models = entry.category == AIDataCategory::models;
+    TextLook sizeLook{.style = TextStyle::callout,
+                      .weight = models ? QFont::Bold : QFont::Normal,
+                      .tone = TextTone::secondary,
+                      .alignment = Qt::AlignTrailing | Qt::AlignVCenter};
+    if (models) sizeLook.tint = PaletteColor::accent;
+    auto* size = new TextLabel(
+        entry.sizeInBytes ? QString::fromStdString(formatByteCount(*entry.sizeInBytes)) : QStringLiteral("—"),
+        sizeLook);
+    size->setFont(
+        systemFont(textStyleFont(TextStyle::callout).pointSizeF(), models ? QFont::Bold : QFont::Normal));
+    size->setFixedWidth(context_.sizeColumnWidth);
+    layout->addWidget(size, 0, Qt::AlignVCenter);
+    return row;
+}
+
+void AIDataView::rebuildList() {
+    checkboxes_.clear();
+    while (QLayoutItem* item = listLayout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    for (const AIToolScanResult& result : shown_) {
+        auto* header = new QWidget;
+        auto* headerRow = new QHBoxLayout(header);
+        headerRow->setContentsMargins(0, 8, 0, 2);
+        headerRow->setSpacing(8);
+        const int symbolSize = QFontMetrics(textStyleFont(TextStyle::headline)).ascent() + 2;
+        headerRow->addWidget(new SymbolLabel(QString::fromStdString(result.tool.symbol), symbolSize));
+        headerRow->addWidget(new TextLabel(QString::fromStdString(result.tool.name),
+                                           {.style = TextStyle::headline, .weight = QFont::DemiBold}),
+                             1);
+        listLayout_->addWidget(header);
+        for (const CategoryLook& look : kCategoryLooks) {
+            bool titled = false;
+            for (const AIDataEntry& entry : result.entries) {
+                if (entry.category != look.category) continue;
+                if (!titled) {
+                    auto* title = new TextLabel(localizedText(look.title), captionLook(look.tint));
+                    title->setContentsMargins(4, 4, 0, 0);
+                    listLayout_->addWidget(title);
+                    titled = true;
+                }
+                listLayout_->addWidget(makeRow(entry));
+            }
+        }
+    }
+    listLayout_->addStretch(1);
+}
+
+void AIDataView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitBar();
+}
+
+bool AIDataView::eventFilter(QObject* watched, QEvent* event) {
+    // The bar learns its width only once its page shows: fit it then, after the layout pass.
+    if (watched == barCard_ && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &AIDataView::fitBar);
+    return QWidget::eventFilter(watched, event);
+}
+
+void AIDataView::fitBar() {
+    // The buttons keep their whole labels; the texts beside them wrap.
+    for (int i = 0; i < barButtons_->count(); ++i) {
+        if (QWidget* button = barButtons_->itemAt(i)->widget())
+            button->setSizePolicy(QSizePolicy::Minimum, button->sizePolicy().verticalPolicy());
+    }
+    // In a narrow window the buttons go under the texts rather than cutting their labels.
+    const int available = barCard_->contentsRect().width() - 2 * 16;
+    // Measured from the widgets: the layouts may still hold the sizes of the labels before a change.
+    int wanted = summaryLine_->sizeHint().width() + 120;
+    for (int i = 0; i < barButtons_->count(); ++i) {
+        QWidget* button = barButtons_->itemAt(i)->widget();
+        if (button && !button->isHidden()) wanted += barRow_->spacing() + button->sizeHint().width();
+    }
+    barRow_->setDirection(wanted > available ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    barRow_->setAlignment(barButtons_, wanted > available ? Qt::AlignTrailing : Qt::Alignment());
+}
+
+void AIDataView::showEvent(QShowEvent* event) {
+    model_->prepare(context_.history);
+    QWidget::showEvent(event);
+}
+
+QStringList AIDataView::confirmationTexts() const {
+    const AppLanguage language = context_.loc.effectiveLanguage();
+    const auto count = static_cast<std::int64_t>(model_->selectedEntries().size());
+    return {
+        localizedFilled("Move %@ to the Trash?", QString::fromStdString(itemCountPhrase(count, language))),
+        aiDataConfirmationMessage(model_->selectionIncludesHistoryOrModels(), model_->runningToolNames()),
+        QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language))};
+}
+
+void AIDataView::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshPending_ = false;
+        refresh();
+    });
+}
+
+void AIDataView::refresh() {
+    const Phase phase = model_->phase();
+    const AppLanguage language = context_.loc.effectiveLanguage();
+    if (needsHomeGrant(context_.homeAccess.state()))
+        page_ = Page::homePrompt;
+    else if (phase == Phase::idle)
+        page_ = Page::idle;
+    else if (phase == Phase::scanning)
+        page_ = Page::scanning;
+    else
+        page_ = model_->results().empty() ? Page::empty : Page::results;
+    QWidget* pages[] = {homePrompt_, idle_, scanning_, empty_, results_};
+    pages_->setCurrentWidget(pages[static_cast<int>(page_)]);
+
+    loadError_->setText(model_->loadError().value_or(QString()));
+    loadError_->setVisible(model_->loadError().has_value());
+
+    if (model_->results() != shown_) {
+        shown_ = model_->results();
+        rebuildList();
+    }
+    for (const auto& [id, box] : checkboxes_) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(model_->selection().contains(id));
+        box->setEnabled(phase != Phase::executing);
+    }
+
+    const auto coverage = AIDataViewModel::cacheAndModelsSummary(model_->allEntries());
+    cacheFigure_->setText(aiDataCoverageFigure(coverage.cacheCount, coverage.cacheBytes, language));
+    modelsFigure_->setText(aiDataCoverageFigure(coverage.modelCount, coverage.modelBytes, language));
+
+    selectAll_->setText(model_->selection() == model_->selectableIDs() ? localizedText("Deselect All")
+                                                                       : localizedText("Select All"));
+    const auto count = static_cast<std::int64_t>(model_->selectedEntries().size());
+    const std::int64_t bytes = model_->selectedBytes();
+    summaryLine_->setText(QString::fromStdString(itemsAndBytesLine(count, bytes, language)));
+    errorLine_->setText(model_->errorMessage().value_or(QString()));
+    errorLine_->setVisible(model_->errorMessage().has_value());
+    barSpinner_->setVisible(phase == Phase::executing);
+    move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
+    move_->setEnabled(count > 0 && phase != Phase::executing);
+
+    fitBar();
+    confirmation_.setShown(model_->showConfirmation());
+    if (DestructiveConfirmationSheet* sheet = confirmation_.sheet()) {
+        const QStringList texts = confirmationTexts();
+        sheet->setTexts(texts[0], texts[1], texts[2]);
+    }
+}
+
+}  // namespace novra

@@ -1,0 +1,117 @@
+#pragma once
+// The AI Data section of the main window: scans the home folder for what AI chat apps and coding tools
+// keep there, shows it tool by tool and category by category (protected places as locked rows), lets the
+// user tick what should go and, after a confirmation that warns about histories, models and running tools,
+// moves it to the Trash. All state lives in the screen's AIDataViewModel.
+
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/history/history_container.h"
+#include "app/features/ai_data/model/ai_data_view_model.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+
+class QCheckBox;
+class QBoxLayout;
+class QHBoxLayout;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace novra {
+
+class AccessibleAnnouncer;
+class GradientButtonStyle;
+class HeroState;
+class LocalizationManager;
+class NovraSpinner;
+class SandboxHomeAccess;
+class TextLabel;
+
+// What the AI Data screen is built from; every reference must outlive the view.
+struct AIDataViewContext {
+    AIDataServices services;
+    const LocalizationManager& loc;
+    SandboxHomeAccess& homeAccess;
+    // The history the model records into; none means nothing can be removed.
+    std::shared_ptr<const HistoryContainer> history;
+    AIDataSources sources = {};
+    int sizeColumnWidth = 104;
+};
+
+class AIDataView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Page { homePrompt, idle, scanning, empty, results };
+
+    explicit AIDataView(AIDataViewContext context, QWidget* parent = nullptr);
+    ~AIDataView() override;
+
+    AIDataViewModel& model() { return *model_; }
+    Page page() const { return page_; }
+    TextLabel* loadErrorLine() const { return loadError_; }
+    TextLabel* errorLine() const { return errorLine_; }
+    TextLabel* selectionSummary() const { return summaryLine_; }
+    QPushButton* selectAllButton() const { return selectAll_; }
+    GradientButtonStyle* moveButton() const { return move_; }
+    QWidget* coverage() const { return coverage_; }
+    TextLabel* cacheFigure() const { return cacheFigure_; }
+    TextLabel* modelsFigure() const { return modelsFigure_; }
+    DestructiveConfirmationSheet* confirmation() const { return confirmation_.sheet(); }
+    // The move confirmation's title, message and confirm label for the current selection.
+    QStringList confirmationTexts() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* makeHomePrompt();
+    QWidget* makeIdle();
+    QWidget* makeScanning();
+    QWidget* makeEmpty();
+    QWidget* makeResults();
+    QWidget* makeRow(const AIDataEntry& entry);
+    void rebuildList();
+    void scheduleRefresh();
+    void fitBar();
+    void refresh();
+
+    AIDataViewContext context_;
+    AIDataViewModel* model_;
+    Page page_ = Page::idle;
+    bool refreshPending_ = false;
+    std::size_t homeToken_ = 0;
+
+    QStackedWidget* pages_ = nullptr;
+    QWidget* homePrompt_ = nullptr;
+    QWidget* idle_ = nullptr;
+    TextLabel* loadError_ = nullptr;
+    QWidget* scanning_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QWidget* results_ = nullptr;
+    QWidget* coverage_ = nullptr;
+    TextLabel* cacheFigure_ = nullptr;
+    TextLabel* modelsFigure_ = nullptr;
+    QPushButton* selectAll_ = nullptr;
+    QWidget* listContent_ = nullptr;
+    QVBoxLayout* listLayout_ = nullptr;
+    TextLabel* summaryLine_ = nullptr;
+    TextLabel* errorLine_ = nullptr;
+    NovraSpinner* barSpinner_ = nullptr;
+    GradientButtonStyle* move_ = nullptr;
+    QWidget* barCard_ = nullptr;
+    QBoxLayout* barRow_ = nullptr;
+    QHBoxLayout* barButtons_ = nullptr;
+    AccessibleAnnouncer* announcer_ = nullptr;
+    // The results the list shows, and each selectable row's checkbox by entry identifier.
+    std::vector<AIToolScanResult> shown_;
+    std::map<std::string, QCheckBox*> checkboxes_;
+    ConfirmationPresenter confirmation_;
+};
+
+}  // namespace novra

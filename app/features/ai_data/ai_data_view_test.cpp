@@ -1,0 +1,235 @@
+// The AI Data screen offscreen on a fixture catalog and home: the Home prompt, the idle page with a
+// catalog that fails, the review with its locked rows and coverage, the confirmation's paragraphs, the move
+// and the rescan, and pictures of each page.
+
+#include "app/features/ai_data/ai_data_view.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "app/access/sandbox/sandbox_home_access.h"
+#include "app/core/language/localization_manager.h"
+#include "app/features/clean/clean_view_test_support.h"
+#include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/text_label.h"
+#include "platform/access/folder_access_scope.h"
+#include "platform/access/folder_picker.h"
+
+namespace novra {
+namespace {
+
+using Phase = AIDataViewModel::Phase;
+using Page = AIDataView::Page;
+
+constexpr const char* kViewCatalog = R"({"version": 1, "tools": [
+  {"id": "demo", "name": "Demo Chat", "symbol": "brain", "source": "fixture", "bundleIDs": ["com.example.demo"],
+   "items": [
+     {"id": "cache", "title": "Cache", "category": "cache", "path": "~/.demo/cache", "children": true},
+     {"id": "history", "title": "Chats", "category": "history", "path": "~/.demo/history.jsonl"},
+     {"id": "models", "title": "Models", "category": "models", "path": "~/.demo/models"},
+     {"id": "settings", "title": "Settings", "category": "protected", "path": "~/.demo/settings.json"}
+   ]},
+  {"id": "cli", "name": "Terminal Helper", "symbol": "terminal", "source": "fixture",
+   "items": [
+     {"id": "logs", "title": "Logs", "category": "cache", "path": "~/.helper/logs", "children": true}
+   ]}]})";
+
+class AIDataViewTest : public test::MaintenanceFixture {
+protected:
+    void SetUp() override {
+        MaintenanceFixture::SetUp();
+        settings.set(LocalizationManager::kOverrideKey, "en");
+        loc = std::make_unique<LocalizationManager>(settings);
+        tree.file(".demo/cache/a.bin", {.size = 8192});
+        tree.file(".demo/cache/b.bin", {.size = 4096});
+        tree.file(".demo/history.jsonl", {.size = 4096});
+        tree.file(".demo/models/weights.gguf", {.size = 16384});
+        tree.fileWithContent(".demo/settings.json", "{}");
+        tree.file(".helper/logs/run.log", {.size = 4096});
+    }
+    void TearDown() override {
+        stage.reset();
+        homeAccess.reset();
+        applyLanguageBundle(AppLanguage::en);
+        MaintenanceFixture::TearDown();
+    }
+
+    AIDataView& show(QSize size = QSize(1180, 820), Appearance appearance = Appearance::light,
+                     Qt::LayoutDirection direction = Qt::LeftToRight) {
+        stage.reset();
+        homeAccess = std::make_unique<SandboxHomeAccess>(
+            FolderGrantServices{*preferences, picker, scope, sandboxed}, [this] { return home; });
+        AIDataSources sources;
+        sources.loadCatalog = [this] {
+            if (!catalogAvailable) throw AIDataCatalog::LoadError::notBundled();
+            return AIDataCatalog::decode(kViewCatalog);
+        };
+        sources.runningBundleIDs = [this] { return running; };
+        auto* view = new AIDataView(AIDataViewContext{
+            .services = AIDataServices{*preferences, widgets, sounds, runs, &runDashboard},
+            .loc = *loc,
+            .homeAccess = *homeAccess,
+            .history = history,
+            .sources = sources,
+        });
+        stage = std::make_unique<test::Stage>(view, size, appearance, direction, 0);
+        return *view;
+    }
+    AIDataView& view() { return *static_cast<AIDataView*>(stage->content()); }
+
+    template <class T = QWidget>
+    T* control(const std::string& name) {
+        for (T* widget : view().findChildren<T*>(QString::fromStdString(name)))
+            if (widget->isVisibleTo(&view())) return widget;
+        return nullptr;
+    }
+
+    void scanToReview() {
+        auto* scan = control<QPushButton>("aidata.scanButton");
+        ASSERT_NE(scan, nullptr);
+        QTest::mouseClick(scan, Qt::LeftButton);
+        ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == Page::results; }));
+        QApplication::processEvents();
+    }
+
+    test::ScopedEnvironment still{"NOVRA_REDUCE_MOTION", "1"};
+    MemoryPreferenceStore settings;
+    std::unique_ptr<LocalizationManager> loc;
+    ScriptedFolderPicker picker;
+    RecordingFolderAccessScope scope;
+    bool sandboxed = false;
+    bool catalogAvailable = true;
+    std::vector<std::string> running;
+    std::unique_ptr<SandboxHomeAccess> homeAccess;
+    std::unique_ptr<test::Stage> stage;
+};
+
+TEST_F(AIDataViewTest, AMissingHomeGrantShowsThePromptWhateverThePhase) {
+    sandboxed = true;
+    show();
+    EXPECT_EQ(view().page(), Page::homePrompt);
+    view().model().scan();
+    QApplication::processEvents();
+    EXPECT_EQ(view().page(), Page::homePrompt);
+    EXPECT_NE(control("aidata.grantHome"), nullptr);
+}
+
+TEST_F(AIDataViewTest, ACatalogThatFailsShowsItsTextUnderTheScanButton) {
+    catalogAvailable = false;
+    show();
+    EXPECT_EQ(view().page(), Page::idle);
+    EXPECT_FALSE(view().loadErrorLine()->isVisibleTo(&view()));
+    QTest::mouseClick(control<QPushButton>("aidata.scanButton"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(view().page(), Page::idle);
+    EXPECT_TRUE(view().loadErrorLine()->isVisibleTo(&view()));
+    EXPECT_EQ(view().loadErrorLine()->text(), "The AI data catalog could not be loaded.");
+}
+
+TEST_F(AIDataViewTest, ReviewsLocksTheProtectedRowAndMovesTheSelectionThenShowsWhatIsLeft) {
+    running = {"com.example.demo"};
+    show();
+    scanToReview();
+
+    // Only the caches are ticked; the protected file has a lock and no checkbox.
+    auto* cache = control<QCheckBox>("aidata.checkbox.demo.cache");
+    auto* chats = control<QCheckBox>("aidata.checkbox.demo.history");
+    ASSERT_NE(cache, nullptr);
+    ASSERT_NE(chats, nullptr);
+    EXPECT_TRUE(cache->isChecked());
+    EXPECT_FALSE(chats->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("aidata.checkbox.cli.logs")->isChecked());
+    EXPECT_NE(control("aidata.protected.demo.settings"), nullptr);
+    EXPECT_EQ(control("aidata.checkbox.demo.settings"), nullptr);
+    EXPECT_NE(control("aidata.coverage"), nullptr);
+    EXPECT_THAT(view().cacheFigure()->text().toStdString(), ::testing::StartsWith("2 items · "));
+    EXPECT_THAT(view().modelsFigure()->text().toStdString(), ::testing::StartsWith("1 item · "));
+    EXPECT_EQ(view().selectAllButton()->text(), "Select All");
+
+    // Select All reaches every tool; pressing it again clears the selection.
+    QTest::mouseClick(view().selectAllButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(view().selectAllButton()->text(), "Deselect All");
+    EXPECT_TRUE(chats->isChecked());
+    QTest::mouseClick(view().selectAllButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(view().model().selection().empty());
+    EXPECT_FALSE(view().moveButton()->isEnabled());
+
+    // The cache of the demo app and its chats.
+    QTest::mouseClick(cache, Qt::LeftButton);
+    QTest::mouseClick(chats, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(view().model().selection(), (std::set<std::string>{"demo.cache", "demo.history"}));
+    EXPECT_THAT(view().selectionSummary()->text().toStdString(), ::testing::StartsWith("2 items · "));
+
+    QTest::mouseClick(view().moveButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    DestructiveConfirmationSheet* sheet = view().confirmation();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->titleLabel()->text(), "Move 2 items to the Trash?");
+    EXPECT_EQ(sheet->messageLabel()->text().split("\n\n").size(), 3);
+    EXPECT_TRUE(sheet->messageLabel()->text().contains("Quit Demo Chat before continuing"));
+    EXPECT_EQ(sheet->confirmButton()->objectName(), "aidata.confirmMove");
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return view().model().phase() == Phase::review &&
+               !std::filesystem::exists(home + "/.demo/history.jsonl");
+    }));
+    QApplication::processEvents();
+
+    EXPECT_TRUE(std::filesystem::exists(trashPath + "/files/a.bin"));
+    EXPECT_TRUE(std::filesystem::exists(trashPath + "/files/history.jsonl"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/.demo/settings.json"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/.demo/models/weights.gguf"));
+    EXPECT_EQ(records().size(), 3u);
+    // The rescan lists what is left: no chats, the models, the settings; the cache folder is empty now.
+    EXPECT_EQ(control("aidata.checkbox.demo.history"), nullptr);
+    EXPECT_EQ(control("aidata.checkbox.demo.cache"), nullptr);
+    EXPECT_NE(control("aidata.checkbox.demo.models"), nullptr);
+    EXPECT_NE(control("aidata.protected.demo.settings"), nullptr);
+}
+
+// The screen as a user meets it at both window sizes, in three languages, light and dark.
+class AIDataPicturesTest : public AIDataViewTest,
+                           public ::testing::WithParamInterface<std::tuple<QSize, AppLanguage, bool>> {};
+
+TEST_P(AIDataPicturesTest, DrawsEachPage) {
+    const auto& [size, language, dark] = GetParam();
+    settings.set(LocalizationManager::kOverrideKey, std::string(rawValue(language)));
+    loc = std::make_unique<LocalizationManager>(settings);
+    applyLanguageBundle(language);
+    running = {"com.example.demo"};
+    const std::string suffix = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "-" +
+                               std::string(rawValue(language)) + (dark ? "-dark" : "");
+    show(size, dark ? Appearance::dark : Appearance::light,
+         language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight);
+    stage->save("aidata-idle-" + suffix);
+    scanToReview();
+    stage->save("aidata-results-" + suffix);
+    const QRect area(view().moveButton()->mapTo(&stage->root(), QPoint(0, 0)), view().moveButton()->size());
+    EXPECT_TRUE(stage->root().rect().contains(area));
+    EXPECT_FALSE(view().moveButton()->isElided());
+    view().model().setSelection({"demo.cache", "demo.history"});
+    view().model().setShowConfirmation(true);
+    QApplication::processEvents();
+    ASSERT_NE(view().confirmation(), nullptr);
+    test::saveScreenshot(*view().confirmation(), "aidata-confirm-" + suffix);
+    view().model().setShowConfirmation(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AIDataPicturesTest,
+                         ::testing::Combine(::testing::Values(QSize(900 - 228, 600), QSize(1440 - 228, 900)),
+                                            ::testing::Values(AppLanguage::en, AppLanguage::de,
+                                                              AppLanguage::ar),
+                                            ::testing::Bool()));
+
+}  // namespace
+}  // namespace novra

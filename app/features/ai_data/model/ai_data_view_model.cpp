@@ -1,0 +1,287 @@
+#include "app/features/ai_data/model/ai_data_view_model.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "app/access/dashboard/dashboard_view_model.h"
+#include "app/access/feedback/feedback_sounds.h"
+#include "app/access/widget_data/widget_fact_builders.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/core/apps/running_application_ids.h"
+#include "app/core/history/session_deletion_log.h"
+#include "app/core/home/real_home.h"
+#include "app/core/removal/removal_run.h"
+#include "app/core/safety/path_policy.h"
+#include "app/ui/tasks/removal_thread.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/text/localized_text.h"
+
+namespace novra {
+
+namespace {
+
+constexpr const char* kCatalogUnavailable = "The AI data catalog could not be loaded.";
+
+bool countsAsAIDataFailure(const OperationResult& result) {
+    return result.outcome.kind != OperationOutcome::Kind::trashed &&
+           result.outcome.kind != OperationOutcome::Kind::skippedMissing;
+}
+
+}  // namespace
+
+AIDataViewModel::AIDataViewModel(AIDataServices services, AIDataSources sources, QObject* parent)
+    : QObject(parent), services_(services), sources_(std::move(sources)) {
+    if (!sources_.loadCatalog) sources_.loadCatalog = [] { return AIDataCatalog::loadBundled(); };
+    if (!sources_.scan) {
+        sources_.scan = [](const std::vector<AIToolSpec>& tools, ScanControl control) {
+            return scanAIToolData(tools, realHomeDirectoryPath(), PathPolicy::forCurrentRun(),
+                                  std::move(control));
+        };
+    }
+    if (!sources_.runningBundleIDs) sources_.runningBundleIDs = &runningApplicationBundleIDs;
+    if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
+}
+
+AIDataViewModel::~AIDataViewModel() {
+    if (scanTask_) scanTask_->request_stop();
+}
+
+template <class T>
+void AIDataViewModel::assign(T& field, T value) {
+    if (field == value) return;
+    field = std::move(value);
+    emit changed();
+}
+
+void AIDataViewModel::playSound(SystemSound sound) {
+    playFeedbackSound(sound, services_.sounds, services_.preferences);
+}
+
+void AIDataViewModel::prepare(std::shared_ptr<const HistoryContainer> container) {
+    if (store_ || !container) return;
+    store_ = std::make_shared<ActivityStore>(std::move(container));
+    emit changed();
+}
+
+void AIDataViewModel::scan() {
+    const bool cancelledRunning = scanTask_ && !scanTask_->stop_requested() && phase_ == Phase::scanning;
+    if (scanTask_) scanTask_->request_stop();
+
+    AIDataCatalog catalog;
+    try {
+        catalog = sources_.loadCatalog();
+    } catch (const std::exception&) {
+        assign(loadError_, std::optional<QString>(localizedText(kCatalogUnavailable)));
+        // The scan just cancelled will not report: the screen shows the idle layout with the message
+        // rather than a scan that never ends.
+        if (cancelledRunning) assign(phase_, Phase::idle);
+        return;
+    }
+
+    assign(loadError_, std::optional<QString>());
+    playSound(SystemSound::tink);
+    assign(phase_, Phase::scanning);
+    assign(results_, std::vector<AIToolScanResult>());
+    assign(selection_, std::set<std::string>());
+    assign(errorMessage_, std::optional<QString>());
+
+    scanTask_.emplace();
+    const std::uint64_t scan = ++scanID_;
+    scanProgress_ = std::make_shared<ScanProgress>();
+    runCancellableDetached(
+        TaskPriority::userInitiated, scanTask_->get_token(), this,
+        [scanner = sources_.scan, tools = std::move(catalog.tools), progress = scanProgress_](
+            std::stop_token stop) { return scanner(tools, ScanControl(stop, progress.get())); },
+        [this, scan](ScanResult<std::vector<AIToolScanResult>> found) { scanEnded(scan, std::move(found)); },
+        *sources_.readingPool);
+}
+
+void AIDataViewModel::scanEnded(std::uint64_t scan, ScanResult<std::vector<AIToolScanResult>> found) {
+    if (scan != scanID_ || !scanTask_ || scanTask_->stop_requested()) return;
+    std::set<std::string> preselected = defaultSelection(found.value);
+    assign(results_, std::move(found.value));
+    assign(selection_, std::move(preselected));
+    assign(phase_, Phase::review);
+    services_.widgets.recordAIDataResults(results_, std::chrono::system_clock::now());
+    playSound(SystemSound::pop);
+    emit announcement(localizedText("Scan complete"));
+}
+
+void AIDataViewModel::cancelScan() {
+    if (scanTask_) scanTask_->request_stop();
+    if (phase_ != Phase::idle) assign(phase_, Phase::idle);
+}
+
+void AIDataViewModel::confirmMove() {
+    setShowConfirmation(false);
+    if (phase_ == Phase::executing) return;
+    const std::vector<AIDataEntry> selected = selectedEntries();
+    if (!store_) {
+        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
+        playSound(SystemSound::basso);
+        return;
+    }
+    if (selected.empty()) return;
+
+    assign(phase_, Phase::executing);
+    std::vector<Candidate> candidates = trashCandidates(selected);
+    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
+    startRemovalThread<SelectionRunResults>(
+        services_.removalRuns, std::stop_source(), this,
+        [candidates = std::move(candidates), log](std::stop_token stop) {
+            return moveSelectionToTrash(candidates, log, stop);
+        },
+        [this](SelectionRunResults run) { removalEnded(std::move(run)); });
+}
+
+void AIDataViewModel::removalEnded(SelectionRunResults run) {
+    if (services_.dashboard) services_.dashboard->removalRunEnded();
+    assign(lastOutcomeFailures_, static_cast<std::int64_t>(std::count_if(
+                                     run.results.begin(), run.results.end(), countsAsAIDataFailure)));
+    assign(phase_, Phase::done);
+    services_.widgets.recordLastCleanup(freedBytes(run.results), WidgetFacts::Category::aiData,
+                                        std::chrono::system_clock::now());
+    playOutcomeSound(run.results, services_.sounds, services_.preferences);
+    emit announcement(localizedText("Cleanup complete"));
+    scan();
+    // The rescan clears the last message; a run cut short by the history says so over the new review.
+    if (run.historyFailed) assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+}
+
+void AIDataViewModel::setSelected(const AIDataEntry& entry, bool selected) {
+    if (!isActionable(entry)) return;
+    std::set<std::string> next = selection_;
+    if (selected)
+        next.insert(entry.id);
+    else
+        next.erase(entry.id);
+    assign(selection_, std::move(next));
+}
+
+void AIDataViewModel::setSelection(std::set<std::string> selection) {
+    assign(selection_, std::move(selection));
+}
+
+void AIDataViewModel::setShowConfirmation(bool shown) { assign(showConfirmation_, shown); }
+
+std::vector<AIDataEntry> AIDataViewModel::allEntries() const {
+    std::vector<AIDataEntry> entries;
+    for (const AIToolScanResult& result : results_)
+        entries.insert(entries.end(), result.entries.begin(), result.entries.end());
+    return entries;
+}
+
+std::vector<AIDataEntry> AIDataViewModel::selectedEntries() const {
+    std::vector<AIDataEntry> entries;
+    for (const AIToolScanResult& result : results_) {
+        for (const AIDataEntry& entry : result.entries) {
+            if (isActionable(entry) && selection_.contains(entry.id)) entries.push_back(entry);
+        }
+    }
+    return entries;
+}
+
+std::int64_t AIDataViewModel::selectedBytes() const {
+    std::int64_t total = 0;
+    for (const AIDataEntry& entry : selectedEntries()) total += entry.sizeInBytes.value_or(0);
+    return total;
+}
+
+bool AIDataViewModel::selectionIncludesHistoryOrModels() const {
+    const std::vector<AIDataEntry> entries = selectedEntries();
+    return std::any_of(entries.begin(), entries.end(), [](const AIDataEntry& entry) {
+        return entry.category == AIDataCategory::history || entry.category == AIDataCategory::models;
+    });
+}
+
+std::vector<std::string> AIDataViewModel::runningToolNames() const {
+    std::set<std::string> selectedTools;
+    for (const AIDataEntry& entry : selectedEntries()) selectedTools.insert(entry.toolID);
+    if (selectedTools.empty()) return {};
+    const std::vector<std::string> running = sources_.runningBundleIDs();
+    const std::set<std::string> runningSet(running.begin(), running.end());
+    std::vector<std::string> names;
+    for (const AIToolScanResult& result : results_) {
+        if (!selectedTools.contains(result.tool.id) || !result.tool.bundleIDs) continue;
+        const std::vector<std::string>& bundles = *result.tool.bundleIDs;
+        if (std::any_of(bundles.begin(), bundles.end(),
+                        [&](const std::string& bundle) { return runningSet.contains(bundle); }) &&
+            std::find(names.begin(), names.end(), result.tool.name) == names.end())
+            names.push_back(result.tool.name);
+    }
+    return names;
+}
+
+std::set<std::string> AIDataViewModel::selectableIDs() const {
+    std::set<std::string> ids;
+    for (const AIToolScanResult& result : results_) {
+        for (const AIDataEntry& entry : result.entries) {
+            if (isActionable(entry)) ids.insert(entry.id);
+        }
+    }
+    return ids;
+}
+
+bool AIDataViewModel::isActionable(const AIDataEntry& entry) {
+    return entry.category != AIDataCategory::protectedData && !entry.targets.empty();
+}
+
+std::set<std::string> AIDataViewModel::defaultSelection(const std::vector<AIToolScanResult>& results) {
+    std::set<std::string> ids;
+    for (const AIToolScanResult& result : results) {
+        for (const AIDataEntry& entry : result.entries) {
+            if (entry.category == AIDataCategory::cache && !entry.targets.empty()) ids.insert(entry.id);
+        }
+    }
+    return ids;
+}
+
+std::vector<Candidate> AIDataViewModel::trashCandidates(const std::vector<AIDataEntry>& entries) {
+    std::vector<Candidate> candidates;
+    for (const AIDataEntry& entry : entries) {
+        if (!isActionable(entry)) continue;
+        const bool single = entry.targets.size() == 1;
+        for (const std::string& target : entry.targets) {
+            candidates.push_back(Candidate{
+                .id = Uuid::random(),
+                .path = target,
+                .sizeInBytes = single ? entry.sizeInBytes : std::nullopt,
+                .category = CleanCategoryID{"ai." + entry.id},
+                .reason = entry.title,
+                .risk = entry.category == AIDataCategory::cache ? RiskLevel::low : RiskLevel::moderate,
+                .isRebuildable = entry.category != AIDataCategory::history,
+                .requiresAdmin = false,
+                .removalMode = RemovalMode::trash,
+                .protectionReason = std::nullopt,
+                .identity = std::nullopt,
+            });
+        }
+    }
+    return candidates;
+}
+
+AIDataViewModel::CoverageSummary AIDataViewModel::cacheAndModelsSummary(
+    const std::vector<AIDataEntry>& entries) {
+    std::vector<AIDataEntry> caches;
+    std::vector<AIDataEntry> models;
+    for (const AIDataEntry& entry : entries) {
+        if (entry.category == AIDataCategory::cache) caches.push_back(entry);
+        if (entry.category == AIDataCategory::models) models.push_back(entry);
+    }
+    return {static_cast<std::int64_t>(caches.size()), knownTotalBytes(caches),
+            static_cast<std::int64_t>(models.size()), knownTotalBytes(models)};
+}
+
+std::optional<std::int64_t> AIDataViewModel::knownTotalBytes(const std::vector<AIDataEntry>& entries) {
+    if (entries.empty()) return std::nullopt;
+    std::int64_t total = 0;
+    for (const AIDataEntry& entry : entries) {
+        if (!entry.sizeInBytes) return std::nullopt;
+        total += *entry.sizeInBytes;
+    }
+    return total;
+}
+
+}  // namespace novra

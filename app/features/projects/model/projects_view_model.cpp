@@ -1,0 +1,243 @@
+#include "app/features/projects/model/projects_view_model.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/access/dashboard/dashboard_view_model.h"
+#include "app/access/feedback/feedback_sounds.h"
+#include "app/core/history/session_deletion_log.h"
+#include "app/core/home/real_home.h"
+#include "app/core/language/localized.h"
+#include "app/core/removal/removal_run.h"
+#include "app/ui/tasks/removal_thread.h"
+#include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/text/localized_text.h"
+#include "platform/fs/path_rules.h"
+
+namespace novra {
+
+namespace {
+
+constexpr const char* kArtifactReason = "Build artifact in the selected project";
+constexpr const char* kItemsLeftListed =
+    "Some artifacts were not moved to the Trash and stay listed; the history says why.";
+
+}  // namespace
+
+ProjectsViewModel::ProjectsViewModel(ProjectsServices services, ProjectsSources sources, QObject* parent)
+    : QObject(parent), services_(services), sources_(std::move(sources)) {
+    if (!sources_.find) {
+        sources_.find = [](const std::string& root, ScanControl control) {
+            return ProjectArtifactFinder::find(root, kSearchDepth, realHomeDirectoryPath(),
+                                               std::move(control));
+        };
+    }
+    if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
+}
+
+ProjectsViewModel::~ProjectsViewModel() {
+    if (scanTask_) scanTask_->request_stop();
+}
+
+template <class T>
+void ProjectsViewModel::assign(T& field, T value) {
+    if (field == value) return;
+    field = std::move(value);
+    emit changed();
+}
+
+void ProjectsViewModel::playSound(SystemSound sound) {
+    playFeedbackSound(sound, services_.sounds, services_.preferences);
+}
+
+void ProjectsViewModel::setArtifacts(std::vector<ProjectArtifact> artifacts) {
+    if (artifacts == artifacts_) return;
+    artifacts_ = std::move(artifacts);
+    paths_.clear();
+    paths_.reserve(artifacts_.size());
+    for (const ProjectArtifact& artifact : artifacts_) paths_.push_back(standardPath(artifact));
+    distinctPaths_ = allPaths().size();
+    emit changed();
+}
+
+void ProjectsViewModel::configure(std::shared_ptr<const HistoryContainer> container) {
+    if (store_ || !container) return;
+    store_ = std::make_shared<ActivityStore>(std::move(container));
+    emit changed();
+}
+
+void ProjectsViewModel::scan(std::vector<std::string> roots) {
+    if (roots.empty()) return;
+    if (scanTask_) scanTask_->request_stop();
+    playSound(SystemSound::tink);
+    assign(phase_, Phase::scanning);
+    setArtifacts({});
+    assign(selection_, std::unordered_set<std::string>());
+    assign(errorMessage_, std::optional<QString>());
+
+    scanTask_.emplace();
+    const std::uint64_t scan = ++scanID_;
+    runCancellableDetached(
+        TaskPriority::userInitiated, scanTask_->get_token(), this,
+        [find = sources_.find, roots = std::move(roots)](std::stop_token stop) {
+            std::vector<ProjectArtifact> gathered;
+            for (const std::string& root : roots) {
+                // A stopped search hands back what it has, unsorted: its caller drops it.
+                if (stop.stop_requested()) return gathered;
+                ScanResult<std::vector<ProjectArtifact>> found = find(root, ScanControl(stop));
+                gathered.insert(gathered.end(), std::make_move_iterator(found.value.begin()),
+                                std::make_move_iterator(found.value.end()));
+            }
+            return sortedBySize(std::move(gathered));
+        },
+        [this, scan](std::vector<ProjectArtifact> found) { scanEnded(scan, std::move(found)); },
+        *sources_.readingPool);
+}
+
+void ProjectsViewModel::scanEnded(std::uint64_t scan, std::vector<ProjectArtifact> found) {
+    if (scan != scanID_ || !scanTask_ || scanTask_->stop_requested()) return;
+    setArtifacts(std::move(found));
+    assign(phase_, Phase::review);
+    playSound(SystemSound::pop);
+    emit announcement(localizedText("Scan complete"));
+}
+
+void ProjectsViewModel::moveSelectedToTrash() {
+    setShowConfirmation(false);
+    if (phase_ == Phase::executing) return;
+    if (!store_) {
+        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
+        playSound(SystemSound::basso);
+        return;
+    }
+    const std::vector<ProjectArtifact> selected = selectedArtifacts();
+    if (selected.empty()) return;
+
+    assign(phase_, Phase::executing);
+    std::vector<Candidate> candidates;
+    candidates.reserve(selected.size());
+    for (const ProjectArtifact& artifact : selected) candidates.push_back(trashCandidate(artifact));
+    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
+    startRemovalThread<SelectionRunResults>(
+        services_.removalRuns, std::stop_source(), this,
+        [candidates = std::move(candidates), log](std::stop_token stop) {
+            return moveSelectionToTrash(candidates, log, stop);
+        },
+        [this](SelectionRunResults run) { removalEnded(std::move(run)); });
+}
+
+void ProjectsViewModel::removalEnded(SelectionRunResults run) {
+    if (services_.dashboard) services_.dashboard->removalRunEnded();
+    std::unordered_set<std::string> trashed;
+    bool leftListed = false;
+    for (const OperationResult& result : run.results) {
+        if (result.outcome.kind == OperationOutcome::Kind::trashed)
+            trashed.insert(result.candidate.path);
+        else if (result.outcome.kind != OperationOutcome::Kind::skippedMissing)
+            leftListed = true;
+    }
+    std::vector<ProjectArtifact> remaining;
+    remaining.reserve(artifacts_.size());
+    for (const ProjectArtifact& artifact : artifacts_) {
+        if (!trashed.contains(artifact.url)) remaining.push_back(artifact);
+    }
+    setArtifacts(std::move(remaining));
+    if (run.historyFailed)
+        assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+    else if (leftListed)
+        assign(errorMessage_, std::optional<QString>(localizedText(kItemsLeftListed)));
+    else
+        assign(errorMessage_, std::optional<QString>());
+    results_ = std::move(run.results);
+    phase_ = Phase::done;
+    emit changed();
+    playOutcomeSound(results_, services_.sounds, services_.preferences);
+    emit announcement(localizedText("Cleanup complete"));
+}
+
+void ProjectsViewModel::setSelected(const std::string& path, bool selected) {
+    const std::string standard = fs::standardizePath(path);
+    if (selection_.contains(standard) == selected) return;
+    if (selected)
+        selection_.insert(standard);
+    else
+        selection_.erase(standard);
+    emit changed();
+}
+
+void ProjectsViewModel::setSelection(std::unordered_set<std::string> selection) {
+    assign(selection_, std::move(selection));
+}
+
+void ProjectsViewModel::toggleSelectAll() {
+    assign(selection_, isEverythingSelected() ? std::unordered_set<std::string>() : allPaths());
+}
+
+bool ProjectsViewModel::isEverythingSelected() const {
+    return !paths_.empty() && selection_.size() == distinctPaths_ &&
+           selectedCount() == static_cast<std::int64_t>(paths_.size());
+}
+
+void ProjectsViewModel::setShowConfirmation(bool shown) { assign(showConfirmation_, shown); }
+
+std::vector<ProjectArtifact> ProjectsViewModel::selectedArtifacts() const {
+    std::vector<ProjectArtifact> selected;
+    for (std::size_t i = 0; i < artifacts_.size(); ++i) {
+        if (selection_.contains(paths_[i])) selected.push_back(artifacts_[i]);
+    }
+    return selected;
+}
+
+std::int64_t ProjectsViewModel::selectedBytes() const {
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < artifacts_.size(); ++i) {
+        if (selection_.contains(paths_[i])) total += artifacts_[i].sizeInBytes.value_or(0);
+    }
+    return total;
+}
+
+std::int64_t ProjectsViewModel::selectedCount() const {
+    std::int64_t count = 0;
+    for (const std::string& path : paths_) count += selection_.contains(path) ? 1 : 0;
+    return count;
+}
+
+std::unordered_set<std::string> ProjectsViewModel::allPaths() const {
+    return std::unordered_set<std::string>(paths_.begin(), paths_.end());
+}
+
+std::int64_t ProjectsViewModel::totalBytes() const {
+    std::int64_t total = 0;
+    for (const ProjectArtifact& artifact : artifacts_) total += artifact.sizeInBytes.value_or(0);
+    return total;
+}
+
+std::string ProjectsViewModel::standardPath(const ProjectArtifact& artifact) {
+    return fs::standardizePath(artifact.url);
+}
+
+std::vector<ProjectArtifact> ProjectsViewModel::sortedBySize(std::vector<ProjectArtifact> gathered) {
+    std::stable_sort(gathered.begin(), gathered.end(),
+                     [](const ProjectArtifact& a, const ProjectArtifact& b) {
+                         return a.sizeInBytes.value_or(0) > b.sizeInBytes.value_or(0);
+                     });
+    return gathered;
+}
+
+Candidate ProjectsViewModel::trashCandidate(const ProjectArtifact& artifact) {
+    return Candidate{
+        .id = Uuid::random(),
+        .path = artifact.url,
+        .sizeInBytes = artifact.sizeInBytes,
+        .category = CleanCategoryID{"projects"},
+        .reason = localized(kArtifactReason),
+        .risk = RiskLevel::moderate,
+        .isRebuildable = true,
+        .requiresAdmin = false,
+        .removalMode = RemovalMode::trash,
+        .protectionReason = std::nullopt,
+        .identity = std::nullopt,
+    };
+}
+
+}  // namespace novra

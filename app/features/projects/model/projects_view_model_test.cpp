@@ -1,0 +1,223 @@
+#include "app/features/projects/model/projects_view_model.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "app/access/dashboard/dashboard_view_model.h"
+#include "app/core/history/sqlite_connection.h"
+#include "app/features/maintenance/maintenance_test_fixture.h"
+
+namespace novra {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Phase = ProjectsViewModel::Phase;
+
+ProjectArtifact artifact(std::string url, std::optional<std::int64_t> size) {
+    std::string kind = std::filesystem::path(url).filename().string();
+    return ProjectArtifact{std::move(url), std::move(kind), size};
+}
+
+std::vector<std::string> urls(const std::vector<ProjectArtifact>& artifacts) {
+    std::vector<std::string> out;
+    for (const ProjectArtifact& a : artifacts) out.push_back(a.url);
+    return out;
+}
+
+class ProjectsViewModelTest : public test::MaintenanceFixture {
+protected:
+    void SetUp() override {
+        MaintenanceFixture::SetUp();
+        tree.fileWithContent("code/p1/package.json", "{}");
+        tree.file("code/p1/node_modules/left-pad/index.js", {.size = 64 * 1024});
+        tree.file("code/p2/target/debug/app", {.size = 8 * 1024});
+        tree.fileWithContent("code/p3/Cargo.toml", "[package]");
+        tree.file("code/p3/target/debug/app", {.size = 16 * 1024});
+        projects =
+            std::make_unique<ProjectsViewModel>(ProjectsServices{*preferences, sounds, runs, &runDashboard});
+    }
+    void TearDown() override {
+        projects.reset();
+        MaintenanceFixture::TearDown();
+    }
+
+    void scanToReview(std::vector<std::string> roots) {
+        projects->scan(std::move(roots));
+        ASSERT_TRUE(test::processEventsUntil([&] { return projects->phase() == Phase::review; }));
+    }
+    void moveAndWait() {
+        QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
+        projects->moveSelectedToTrash();
+        ASSERT_TRUE(test::processEventsUntil([&] { return runEnds.count() == 1; }));
+        ASSERT_EQ(projects->phase(), Phase::done);
+    }
+
+    std::unique_ptr<ProjectsViewModel> projects;
+};
+
+TEST(ProjectsRulesTest, SortingIsLargestFirstStableAndCountsAnUnknownSizeAsZero) {
+    const std::vector<ProjectArtifact> gathered = {
+        artifact("/r1/a/dist", 10), artifact("/r1/b/target", 30), artifact("/r1/c/build", std::nullopt),
+        artifact("/r2/a/dist", 10), artifact("/r2/b/build", 0),   artifact("/r2/c/target", 30),
+    };
+    EXPECT_EQ(urls(ProjectsViewModel::sortedBySize(gathered)),
+              (std::vector<std::string>{"/r1/b/target", "/r2/c/target", "/r1/a/dist", "/r2/a/dist",
+                                        "/r1/c/build", "/r2/b/build"}));
+}
+
+TEST(ProjectsRulesTest, ACandidateKeepsTheArtifactsUrlAndSize) {
+    const Candidate candidate =
+        ProjectsViewModel::trashCandidate(artifact("/home/u/code/p//dist", std::nullopt));
+    EXPECT_EQ(candidate.path, "/home/u/code/p//dist");
+    EXPECT_FALSE(candidate.sizeInBytes.has_value());
+    EXPECT_EQ(candidate.category.rawValue, "projects");
+    EXPECT_EQ(candidate.reason, "Build artifact in the selected project");
+    EXPECT_EQ(candidate.risk, RiskLevel::moderate);
+    EXPECT_TRUE(candidate.isRebuildable);
+    EXPECT_EQ(candidate.removalMode, RemovalMode::trash);
+    EXPECT_FALSE(candidate.protectionReason.has_value());
+}
+
+TEST_F(ProjectsViewModelTest, AScanListsOnlyArtifactsOfProjectsLargestFirstWithNothingMarked) {
+    projects->scan({});
+    EXPECT_EQ(projects->phase(), Phase::idle);
+    EXPECT_THAT(sounds.played, IsEmpty());
+
+    QSignalSpy announcements(projects.get(), &ProjectsViewModel::announcement);
+    scanToReview({home + "/code"});
+
+    EXPECT_EQ(urls(projects->artifacts()),
+              (std::vector<std::string>{home + "/code/p1/node_modules", home + "/code/p3/target"}));
+    EXPECT_THAT(projects->selection(), IsEmpty());
+    EXPECT_EQ(projects->selectedBytes(), 0);
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::tink, SystemSound::pop));
+    ASSERT_EQ(announcements.count(), 1);
+    EXPECT_EQ(announcements.at(0).at(0).toString(), "Scan complete");
+
+    projects->toggleSelectAll();
+    EXPECT_EQ(projects->selectedCount(), 2);
+    EXPECT_EQ(projects->selectedBytes(), projects->totalBytes());
+    projects->toggleSelectAll();
+    EXPECT_THAT(projects->selection(), IsEmpty());
+}
+
+TEST_F(ProjectsViewModelTest, OverlappingRootsListAnArtifactTwiceAndTheSecondRemovalFindsItGone) {
+    projects->configure(history);
+    scanToReview({home + "/code", home + "/code/p1"});
+
+    ASSERT_EQ(urls(projects->artifacts()),
+              (std::vector<std::string>{home + "/code/p1/node_modules", home + "/code/p1/node_modules",
+                                        home + "/code/p3/target"}));
+    // Select All marks the two paths of the three rows.
+    projects->toggleSelectAll();
+    EXPECT_EQ(projects->selection().size(), 2u);
+    EXPECT_TRUE(projects->isEverythingSelected());
+    projects->setSelection({});
+    // One mark, written with a path that is not standard, marks both rows.
+    projects->setSelected(home + "/code/./p1/node_modules", true);
+    EXPECT_EQ(projects->selectedCount(), 2);
+    sounds.played.clear();
+
+    moveAndWait();
+
+    ASSERT_EQ(projects->results().size(), 2u);
+    EXPECT_EQ(projects->results()[0].outcome.kind, OperationOutcome::Kind::trashed);
+    EXPECT_EQ(projects->results()[1].outcome.kind, OperationOutcome::Kind::skippedMissing);
+    EXPECT_EQ(urls(projects->artifacts()), (std::vector<std::string>{home + "/code/p3/target"}));
+    // The moved path stays marked and counts for nothing.
+    EXPECT_TRUE(projects->selection().contains(home + "/code/p1/node_modules"));
+    EXPECT_EQ(projects->selectedCount(), 0);
+    EXPECT_FALSE(projects->isEverythingSelected());
+    EXPECT_FALSE(projects->errorMessage().has_value());
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::glass));
+    const auto entries = records();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].sessionID, entries[1].sessionID);
+}
+
+TEST_F(ProjectsViewModelTest, ARecordThatCannotBeWrittenStopsTheRunAndSaysSo) {
+    tree.fileWithContent("code/p4/go.mod", "module p4");
+    tree.file("code/p4/dist/app", {.size = 4096});
+    projects->configure(history);
+    scanToReview({home + "/code"});
+    projects->toggleSelectAll();
+    SqliteConnection(history->path(), SQLITE_OPEN_READWRITE)
+        .execute(
+            "CREATE TRIGGER second_record BEFORE INSERT ON activity_record "
+            "WHEN (SELECT count(*) FROM activity_record) > 0 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+
+    moveAndWait();
+
+    // The second record failed: the run stopped before the third artifact, which stays listed.
+    EXPECT_EQ(projects->results().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(home + "/code/p1/node_modules"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/code/p4/dist"));
+    EXPECT_EQ(projects->errorMessage().value_or("(none)").toStdString(),
+              "The history could not be written, so Novra stopped; the remaining items were left in place.");
+    EXPECT_EQ(urls(projects->artifacts()), (std::vector<std::string>{home + "/code/p4/dist"}));
+}
+
+TEST_F(ProjectsViewModelTest, MovingWithoutAHistoryStoreRemovesNothing) {
+    scanToReview({home + "/code"});
+    projects->toggleSelectAll();
+    projects->setShowConfirmation(true);
+    sounds.played.clear();
+
+    projects->moveSelectedToTrash();
+
+    EXPECT_FALSE(projects->showConfirmation());
+    ASSERT_TRUE(projects->errorMessage().has_value());
+    EXPECT_EQ(projects->errorMessage()->toStdString(),
+              "History unavailable; nothing was removed, for safety.");
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
+    EXPECT_EQ(projects->phase(), Phase::review);
+    EXPECT_TRUE(std::filesystem::exists(home + "/code/p1/node_modules"));
+
+    // With a store but nothing marked nothing happens at all.
+    projects->configure(history);
+    projects->setSelection({});
+    sounds.played.clear();
+    projects->moveSelectedToTrash();
+    EXPECT_EQ(projects->phase(), Phase::review);
+    EXPECT_THAT(sounds.played, IsEmpty());
+}
+
+TEST_F(ProjectsViewModelTest, ANewerScanDropsTheOlderOneWhole) {
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable_any released;
+        int started = 0;
+    };
+    auto held = std::make_shared<Held>();
+    ProjectsSources sources;
+    sources.find = [held](const std::string& root, ScanControl control) {
+        {
+            std::unique_lock lock(held->mutex);
+            if (held->started++ == 0) held->released.wait(lock, control.stopToken(), [] { return false; });
+        }
+        return ScanResult<std::vector<ProjectArtifact>>{{artifact(root + "/dist", 1)}, false};
+    };
+    ProjectsViewModel model(ProjectsServices{*preferences, sounds, runs, nullptr}, sources);
+    model.scan({"/first"});
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        std::lock_guard lock(held->mutex);
+        return held->started == 1;
+    }));
+    model.scan({"/second"});
+    ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == Phase::review; }));
+    QTest::qWait(50);
+
+    EXPECT_EQ(urls(model.artifacts()), (std::vector<std::string>{"/second/dist"}));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::tink, SystemSound::tink, SystemSound::pop));
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,128 @@
+#pragma once
+// The Projects section of the main window: offers the usual project folders of the home folder, searches
+// them (or a folder the user chooses) for build artifacts, lists what it finds largest first, lets the user
+// mark artifacts and, after a confirmation, moves the marked ones to the Trash. All state lives in the
+// screen's ProjectsViewModel; the view keeps only the suggested folders.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/core/history/history_container.h"
+#include "app/features/projects/model/projects_view_model.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+
+class QBoxLayout;
+class QHBoxLayout;
+class QPushButton;
+class QStackedWidget;
+
+namespace novra {
+
+class AccessibleAnnouncer;
+class ByteHeroMetric;
+class CandidateListModel;
+class CandidateListView;
+class FolderPicker;
+class GradientButtonStyle;
+class HeroState;
+class LocalizationManager;
+class NovraSpinner;
+class TextLabel;
+
+// What the Projects screen is built from; every reference must outlive the view.
+struct ProjectsViewContext {
+    ProjectsServices services;
+    const LocalizationManager& loc;
+    // The history the model records into; none means nothing can be removed.
+    std::shared_ptr<const HistoryContainer> history;
+    ProjectsSources sources = {};
+    // The folder panel; null: the desktop's.
+    FolderPicker* picker = nullptr;
+    // The folders the landing offers; empty: the usual project folders of the real home folder.
+    std::function<std::vector<std::string>()> suggestedRoots = {};
+    int sizeColumnWidth = 104;
+};
+
+class ProjectsView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Page { landing, scanning, empty, results };
+
+    explicit ProjectsView(ProjectsViewContext context, QWidget* parent = nullptr);
+    ~ProjectsView() override;
+
+    ProjectsViewModel& model() { return *model_; }
+    Page page() const { return page_; }
+    const std::vector<std::string>& suggestedRoots() const { return rootsCache_; }
+    CandidateListView* list() const { return list_; }
+    CandidateListModel* listModel() const;
+    QPushButton* selectAllButton() const { return selectAll_; }
+    TextLabel* selectionSummary() const { return summaryLine_; }
+    TextLabel* errorLine() const { return errorLine_; }
+    GradientButtonStyle* moveButton() const { return move_; }
+    HeroState* landing() const { return landing_; }
+    ByteHeroMetric* totalMetric() const { return total_; }
+    DestructiveConfirmationSheet* confirmation() const { return confirmation_.sheet(); }
+
+    // Asks for a folder in the panel and searches it; a cancelled panel changes nothing.
+    void chooseRoot();
+    // The words of the move confirmation for the marked artifacts: title, message, confirm label.
+    QStringList confirmationTexts() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* makeLanding();
+    QWidget* makeScanning();
+    QWidget* makeEmpty();
+    QWidget* makeResults();
+    void refreshLanding();
+    // One refresh per event-loop turn, however many changes the model reported.
+    void scheduleRefresh();
+    void fitBar();
+    void refresh();
+    void refreshList();
+
+    ProjectsViewContext context_;
+    ProjectsViewModel* model_;
+    std::unique_ptr<FolderPicker> ownPicker_;
+    std::vector<std::string> rootsCache_;
+    Page page_ = Page::landing;
+    bool refreshPending_ = false;
+
+    QStackedWidget* pages_ = nullptr;
+    QWidget* landingPage_ = nullptr;
+    HeroState* landing_ = nullptr;
+    QWidget* landingActions_ = nullptr;
+    QPushButton* scanButton_ = nullptr;
+    QPushButton* otherFolder_ = nullptr;
+    QPushButton* chooseFirst_ = nullptr;
+    QWidget* scanningPage_ = nullptr;
+    HeroState* empty_ = nullptr;
+    QWidget* resultsPage_ = nullptr;
+    ByteHeroMetric* total_ = nullptr;
+    QPushButton* selectAll_ = nullptr;
+    CandidateListView* list_ = nullptr;
+    TextLabel* summaryLine_ = nullptr;
+    TextLabel* errorLine_ = nullptr;
+    NovraSpinner* barSpinner_ = nullptr;
+    GradientButtonStyle* move_ = nullptr;
+    QWidget* barCard_ = nullptr;
+    QBoxLayout* barRow_ = nullptr;
+    QHBoxLayout* barButtons_ = nullptr;
+    AccessibleAnnouncer* announcer_ = nullptr;
+    // The artifacts the list shows, and the artifact of each row's item.
+    std::vector<ProjectArtifact> shown_;
+    std::unordered_map<Uuid, std::size_t> rowArtifact_;
+    ConfirmationPresenter confirmation_;
+};
+
+}  // namespace novra

@@ -1,0 +1,271 @@
+// The Projects screen offscreen on a fixture home: the landing, a scan of the suggested folder, marking,
+// the confirmation and the move into the fixture Trash with its history, and pictures of each page.
+
+#include "app/features/projects/projects_view.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <map>
+
+#include "app/core/language/localization_manager.h"
+#include "app/core/safety/user_whitelist_store.h"
+#include "app/features/clean/clean_view_test_support.h"
+#include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/ui/design/candidate_list_model.h"
+#include "app/ui/design/candidate_row.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/hero_state.h"
+#include "app/ui/design/text_label.h"
+#include "platform/access/folder_picker.h"
+
+namespace novra {
+namespace {
+
+using ::testing::ElementsAre;
+using Phase = ProjectsViewModel::Phase;
+using Page = ProjectsView::Page;
+
+class ProjectsViewTest : public test::MaintenanceFixture {
+protected:
+    void SetUp() override {
+        MaintenanceFixture::SetUp();
+        settings.set(LocalizationManager::kOverrideKey, "en");
+        loc = std::make_unique<LocalizationManager>(settings);
+        tree.fileWithContent("code/p1/package.json", "{}");
+        tree.file("code/p1/node_modules/left-pad/index.js", {.size = 64 * 1024});
+        tree.file("code/p2/target/debug/app", {.size = 8 * 1024});
+        tree.fileWithContent("code/p3/Cargo.toml", "[package]");
+        tree.file("code/p3/target/debug/app", {.size = 16 * 1024});
+    }
+    void TearDown() override {
+        stage.reset();
+        applyLanguageBundle(AppLanguage::en);
+        MaintenanceFixture::TearDown();
+    }
+
+    ProjectsView& show(std::function<std::vector<std::string>()> roots = {}, QSize size = QSize(1180, 820),
+                       Appearance appearance = Appearance::light,
+                       Qt::LayoutDirection direction = Qt::LeftToRight) {
+        stage.reset();
+        auto* view = new ProjectsView(ProjectsViewContext{
+            .services = ProjectsServices{*preferences, sounds, runs, &runDashboard},
+            .loc = *loc,
+            .history = history,
+            .picker = &picker,
+            .suggestedRoots = std::move(roots),
+        });
+        stage = std::make_unique<test::Stage>(view, size, appearance, direction, 0);
+        return *view;
+    }
+    ProjectsView& view() { return *static_cast<ProjectsView*>(stage->content()); }
+
+    template <class T = QWidget>
+    T* control(const char* name) {
+        for (T* widget : view().findChildren<T*>(QString::fromLatin1(name)))
+            if (widget->isVisibleTo(&view())) return widget;
+        return nullptr;
+    }
+
+    void scanFromLanding() {
+        auto* scan = control<QPushButton>("projects.scanButton");
+        ASSERT_NE(scan, nullptr);
+        QTest::mouseClick(scan, Qt::LeftButton);
+        ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == Page::results; }));
+        QApplication::processEvents();
+    }
+
+    std::vector<std::string> listedPaths() {
+        std::vector<std::string> paths;
+        for (const Candidate& row : view().listModel()->listedCandidates()) paths.push_back(row.path);
+        return paths;
+    }
+
+    test::ScopedEnvironment still{"NOVRA_REDUCE_MOTION", "1"};
+    MemoryPreferenceStore settings;
+    std::unique_ptr<LocalizationManager> loc;
+    ScriptedFolderPicker picker;
+    std::unique_ptr<test::Stage> stage;
+};
+
+TEST_F(ProjectsViewTest, TheLandingOffersTheSuggestedFoldersByName) {
+    struct Case {
+        std::vector<std::string> roots;
+        std::string message;
+        bool scanOffered;
+    };
+    const std::vector<Case> cases = {
+        {{},
+         "Choose a projects folder. Novra looks for node_modules, target, dist, build, and .build only "
+         "inside "
+         "recognized projects.",
+         false},
+        {{"/h/code"},
+         "Novra will look in code. Only node_modules, target, dist, build and .build inside recognized "
+         "projects are "
+         "listed.",
+         true},
+        {{"/h/code", "/h/dev", "/h/work"},
+         "Novra will look in code, dev and 1 more. Only node_modules, target, dist, build and .build inside "
+         "recognized projects are listed.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        show([roots = c.roots] { return roots; });
+        EXPECT_EQ(view().page(), Page::landing);
+        EXPECT_EQ(view().landing()->messageLabel()->text().toStdString(), c.message);
+        EXPECT_EQ(control("projects.scanButton") != nullptr, c.scanOffered);
+        EXPECT_EQ(control("projects.chooseRoot") != nullptr, !c.scanOffered);
+    }
+}
+
+TEST_F(ProjectsViewTest, AChosenFolderIsScannedAndACancelledPanelChangesNothing) {
+    show([] { return std::vector<std::string>{}; });
+    picker.add(std::nullopt);
+    QTest::mouseClick(control<QPushButton>("projects.chooseRoot"), Qt::LeftButton);
+    EXPECT_EQ(view().page(), Page::landing);
+
+    picker.add(home + "/code/p2");
+    QTest::mouseClick(control<QPushButton>("projects.chooseRoot"), Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == Page::empty; }));
+    EXPECT_NE(control("projects.chooseAnotherRoot"), nullptr);
+    ASSERT_EQ(picker.requests().size(), 2u);
+    EXPECT_EQ(picker.requests()[0].startFolder, home);
+}
+
+TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
+    show([this] { return std::vector<std::string>{home + "/code"}; });
+    scanFromLanding();
+
+    // Only the artifacts of recognised projects, largest first, nothing marked.
+    EXPECT_EQ(listedPaths(),
+              (std::vector<std::string>{home + "/code/p1/node_modules", home + "/code/p3/target"}));
+    EXPECT_EQ(view().selectAllButton()->text(), "Select All");
+    EXPECT_FALSE(view().moveButton()->isEnabled());
+    EXPECT_EQ(view().moveButton()->text(), "Move to Trash");
+    EXPECT_FALSE(view().errorLine()->isVisible());
+
+    // Both rows carry their kind as their identifier.
+    {
+        test::ScopedEnvironment exposed{"NOVRA_EXPOSE_IDENTIFIERS", "1"};
+        CandidateListModel* rows = view().listModel();
+        std::vector<QString> identifiers;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            identifiers.push_back(rows->index(row).data(Qt::AccessibleDescriptionRole).toString());
+        EXPECT_THAT(identifiers, ElementsAre("projects.item.node_modules", "projects.item.target"));
+    }
+
+    QTest::mouseClick(view().selectAllButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(view().selectAllButton()->text(), "Deselect All");
+    EXPECT_TRUE(view().moveButton()->isEnabled());
+    EXPECT_THAT(view().selectionSummary()->text().toStdString(), ::testing::StartsWith("2 items · "));
+
+    // An exception the user adds now covers p3's target: that one is refused.
+    preferences->set(UserWhitelistStore::preferenceKey,
+                     PreferenceValue::stringList({home + "/code/p3/target"}));
+    QTest::mouseClick(view().moveButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    DestructiveConfirmationSheet* sheet = view().confirmation();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->titleLabel()->text(), "Move 2 items to the Trash?");
+    EXPECT_EQ(sheet->messageLabel()->text(),
+              "Only the artifacts shown under the selected root will be moved to the Trash.");
+    EXPECT_EQ(sheet->confirmButton()->objectName(), "projects.confirmMove");
+    sounds.played.clear();
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().model().phase() == Phase::done; }));
+    QApplication::processEvents();
+
+    EXPECT_FALSE(std::filesystem::exists(home + "/code/p1/node_modules"));
+    EXPECT_TRUE(std::filesystem::exists(trashPath + "/files/node_modules"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/code/p3/target/debug/app"));
+    std::map<std::string, std::string> outcomes;
+    std::set<Uuid> sessions;
+    for (const auto& record : records()) {
+        outcomes[record.path] = record.outcome;
+        sessions.insert(record.sessionID);
+    }
+    EXPECT_EQ(outcomes, (std::map<std::string, std::string>{{home + "/code/p1/node_modules", "trashed"},
+                                                            {home + "/code/p3/target", "refusedProtected"}}));
+    EXPECT_EQ(sessions.size(), 1u);
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::funk));
+
+    // The refused artifact stays listed, and the bar says so in red.
+    EXPECT_EQ(listedPaths(), (std::vector<std::string>{home + "/code/p3/target"}));
+    EXPECT_TRUE(view().errorLine()->isVisible());
+    EXPECT_EQ(view().errorLine()->text(),
+              "Some artifacts were not moved to the Trash and stay listed; the history says why.");
+    ASSERT_TRUE(view().errorLine()->look().tint.has_value());
+    EXPECT_EQ(view().errorLine()->look().tint->resolve(Appearance::light),
+              Palette::danger(Appearance::light));
+}
+
+TEST_F(ProjectsViewTest, WithoutAHistoryTheRefusalIsShownInTheBar) {
+    stage.reset();
+    auto* bare = new ProjectsView(ProjectsViewContext{
+        .services = ProjectsServices{*preferences, sounds, runs, &runDashboard},
+        .loc = *loc,
+        .history = nullptr,
+        .picker = &picker,
+        .suggestedRoots = [this] { return std::vector<std::string>{home + "/code"}; },
+    });
+    stage = std::make_unique<test::Stage>(bare, QSize(1180, 820));
+    scanFromLanding();
+    QTest::mouseClick(view().selectAllButton(), Qt::LeftButton);
+    view().model().setShowConfirmation(true);
+    QApplication::processEvents();
+    ASSERT_NE(view().confirmation(), nullptr);
+    QTest::mouseClick(view().confirmation()->confirmButton(), Qt::LeftButton);
+    QApplication::processEvents();
+
+    EXPECT_TRUE(view().errorLine()->isVisible());
+    EXPECT_EQ(view().errorLine()->text(), "History unavailable; nothing was removed, for safety.");
+    EXPECT_TRUE(std::filesystem::exists(home + "/code/p1/node_modules"));
+}
+
+// The screen as a user meets it at both window sizes, in three languages, light and dark.
+class ProjectsPicturesTest : public ProjectsViewTest,
+                             public ::testing::WithParamInterface<std::tuple<QSize, AppLanguage, bool>> {};
+
+TEST_P(ProjectsPicturesTest, DrawsEachPage) {
+    const auto& [size, language, dark] = GetParam();
+    settings.set(LocalizationManager::kOverrideKey, std::string(rawValue(language)));
+    loc = std::make_unique<LocalizationManager>(settings);
+    applyLanguageBundle(language);
+    const std::string suffix = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "-" +
+                               std::string(rawValue(language)) + (dark ? "-dark" : "");
+    show(
+        [this] {
+            return std::vector<std::string>{home + "/code", home + "/dev", home + "/work"};
+        },
+        size, dark ? Appearance::dark : Appearance::light,
+        language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight);
+    stage->save("projects-landing-" + suffix);
+    scanFromLanding();
+    view().model().setSelected(home + "/code/p1/node_modules", true);
+    view().model().setSelected(home + "/code/p3/target", true);
+    QApplication::processEvents();
+    stage->save("projects-results-" + suffix);
+    // No text of the bar is cut by the window.
+    for (QWidget* widget :
+         {static_cast<QWidget*>(view().moveButton()), static_cast<QWidget*>(view().selectionSummary())}) {
+        const QRect area(widget->mapTo(&stage->root(), QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(stage->root().rect().contains(area)) << widget->objectName().toStdString();
+    }
+    EXPECT_FALSE(view().moveButton()->isElided());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ProjectsPicturesTest,
+                         ::testing::Combine(::testing::Values(QSize(900 - 228, 600), QSize(1440 - 228, 900)),
+                                            ::testing::Values(AppLanguage::en, AppLanguage::de,
+                                                              AppLanguage::ar),
+                                            ::testing::Bool()));
+
+}  // namespace
+}  // namespace novra

@@ -70,6 +70,9 @@ private:
     FolderGrantServices grantServices_;
 
 public:
+    // The panel that asks the user for a folder (or a file): the desktop's, or the one a test scripts.
+    FolderPicker& folderPicker() { return grantServices_.picker; }
+
     SandboxHomeAccess homeAccess;
     SandboxApplicationsAccess applicationsAccess;
     GrantedRootStore grantedRoots;

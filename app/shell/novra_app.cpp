@@ -19,13 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/core/language/built_in_strings.h"
 #include "app/core/language/localized.h"
+#include "app/settings/about_view.h"
+#include "app/settings/model/app_version_text.h"
+#include "app/settings/settings_root_view.h"
 #include "app/shell/app_context.h"
 #include "app/shell/content_view.h"
 #include "app/shell/onboarding/home_access_gate_view.h"
 #include "app/shell/onboarding/onboarding_flow_view.h"
-#include "app/shell/placeholder_page.h"
 #include "app/shell/power_off_monitor.h"
 #include "app/shell/section_screens.h"
 #include "app/shell/single_instance.h"
@@ -35,7 +36,6 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/identifier_exposure.h"
 #include "app/ui/design/notice.h"
-#include "app/ui/design/novra_brand_mark.h"
 #include "app/ui/design/novra_mark.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/splash_overlay.h"
@@ -127,6 +127,8 @@ QSize NovraApp::mainWindowSize(QSize available) {
 
 int NovraApp::main(QApplication& application) {
     QApplication::setApplicationName("Novra");
+    QApplication::setApplicationVersion(QStringLiteral(NOVRA_VERSION));
+    setApplicationBuildNumber(QStringLiteral(NOVRA_BUILD_NUMBER));
     QGuiApplication::setDesktopFileName("novra");
     QApplication::setQuitOnLastWindowClosed(false);
     ensureIconTheme();
@@ -405,12 +407,20 @@ void NovraApp::rebuildSettingsContent() {
     applyLayoutDirection(settingsWindow_);
     settingsWindow_->setWindowTitle(localizedText("Settings"));
     QLayout* layout = settingsWindow_->layout();
+    int shownTab = 0;
     while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
+        if (auto* old = qobject_cast<SettingsRootView*>(item->widget()))
+            shownTab = old->tabs()->currentIndex();
+        // Later: the change of language that leads here may come from a click inside the old content.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
-    layout->addWidget(new PlaceholderPage("settings.content", localizedText("Settings"),
-                                          localizedText("This screen is not built yet.")));
+    auto* root = new SettingsRootView(context_);
+    root->tabs()->setCurrentIndex(shownTab);
+    layout->addWidget(root);
 }
 
 void NovraApp::openAbout() {
@@ -438,16 +448,7 @@ void NovraApp::rebuildAboutContent() {
         delete item->widget();
         delete item;
     }
-    auto* page =
-        new PlaceholderPage("about.content", "Novra",
-                            QString::fromStdString(builtInString(BuiltInStringKey::appTagline,
-                                                                 context_.localization.effectiveLanguage())));
-    page->setMinimumWidth(360);
-    auto* mark = new NovraBrandMark(72);
-    mark->setObjectName("about.brandMark");
-    layout->addWidget(mark);
-    layout->setAlignment(mark, Qt::AlignHCenter);
-    layout->addWidget(page);
+    layout->addWidget(new AboutView);
 }
 
 void NovraApp::applyLayoutDirection(QWidget* window) const {
@@ -456,6 +457,7 @@ void NovraApp::applyLayoutDirection(QWidget* window) const {
 
 void NovraApp::retranslate() {
     if (startupNotice_) startupNotice_->setNotice(preferencesNotice(unusablePreferences_));
+    context_.maintenance.rebuildTaskTexts();
     // Every branch is built anew in the new language: the main view returns to its first section.
     if (mainWindow_) {
         mainWindow_->menuBar()->clear();

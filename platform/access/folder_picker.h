@@ -1,6 +1,7 @@
 #pragma once
 // The folder-choosing panel a grant asks the user through: one folder, directories only, no new folders,
-// with a message that says why. The desktop implementation is a modal dialog; tests script the answers.
+// with a message that says why; a request may also let the user pick one file. The desktop implementation is
+// a modal dialog; tests script the answers.
 
 #include <deque>
 #include <optional>
@@ -12,6 +13,7 @@ namespace novra {
 struct FolderPickRequest {
     std::string startFolder;  // the folder the panel opens at
     std::string message;      // already in the interface language
+    bool filesToo = false;    // a file may be chosen as well as a folder
 
     friend bool operator==(const FolderPickRequest&, const FolderPickRequest&) = default;
 };

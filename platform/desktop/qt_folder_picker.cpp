@@ -1,17 +1,48 @@
 #include "platform/desktop/qt_folder_picker.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 
 namespace novra {
 
+namespace {
+
+// Qt's dialog picks either files or folders: in file mode, "Open" on a selected folder enters it. This
+// one takes the selected folder (or the folder shown when nothing is selected) as the choice instead.
+class FileOrFolderDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    bool filesToo = false;
+    QString chosen;
+
+    void accept() override {
+        if (!filesToo) {
+            QFileDialog::accept();
+            return;
+        }
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && QFileInfo(files.first()).isDir()) {
+            chosen = files.first();
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+        if (result() == QDialog::Accepted && !selectedFiles().isEmpty()) chosen = selectedFiles().first();
+    }
+};
+
+}  // namespace
+
 std::optional<std::string> QtFolderPicker::chooseFolder(const FolderPickRequest& request) {
-    QFileDialog dialog(parent_);
+    FileOrFolderDialog dialog(parent_);
     dialog.setObjectName(kDialogName);
-    dialog.setFileMode(QFileDialog::Directory);
+    dialog.filesToo = request.filesToo;
+    dialog.setFileMode(request.filesToo ? QFileDialog::ExistingFile : QFileDialog::Directory);
     // The message needs a place in the dialog, which only Qt's own dialog gives; ReadOnly hides "New Folder".
-    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    dialog.setOptions((request.filesToo ? QFileDialog::Options() : QFileDialog::ShowDirsOnly) |
+                      QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setDirectory(QString::fromStdString(request.startFolder));
 
@@ -25,9 +56,11 @@ std::optional<std::string> QtFolderPicker::chooseFolder(const FolderPickRequest&
     }
 
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
-    return chosen.first().toStdString();
+    const QString chosen =
+        request.filesToo ? dialog.chosen
+                         : (dialog.selectedFiles().isEmpty() ? QString() : dialog.selectedFiles().first());
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.toStdString();
 }
 
 }  // namespace novra

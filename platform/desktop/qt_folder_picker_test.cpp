@@ -57,6 +57,25 @@ TEST(QtFolderPickerTest, ShowsTheMessageAndAnswersTheChosenFolder) {
     EXPECT_TRUE(modal);
 }
 
+TEST(QtFolderPickerTest, AFileOrFolderRequestTakesEither) {
+    test::TempDir dir;
+    test::FixtureTree tree(dir.path());
+    const std::string start = tree.folder("home");
+    const std::string folder = tree.folder("home/projects");
+    const std::string file = tree.fileWithContent("home/notes.txt", "x");
+    for (const std::string& wanted : {file, folder}) {
+        bool filesShown = false;
+        whenDialogShows([&](QFileDialog& dialog) {
+            filesShown = !dialog.testOption(QFileDialog::ShowDirsOnly);
+            dialog.selectFile(QString::fromStdString(wanted));
+            static_cast<QDialog&>(dialog).accept();  // "Open" on the selection
+        });
+        QtFolderPicker picker;
+        EXPECT_EQ(picker.chooseFolder({start, "Choose", /*filesToo=*/true}), wanted);
+        EXPECT_TRUE(filesShown);
+    }
+}
+
 TEST(QtFolderPickerTest, CancellingAnswersNothing) {
     test::TempDir dir;
     whenDialogShows([](QFileDialog& dialog) { dialog.reject(); });

@@ -83,6 +83,8 @@ public:
     const QStringList& trashProblems() const { return trashProblems_; }
     const std::optional<QString>& toast() const { return toast_; }
     const std::vector<MaintenanceTask>& tasks() const { return tasks_; }
+    // Builds the task cards' titles and details again in the interface language of this moment.
+    void rebuildTaskTexts() { tasks_ = MaintenanceTask::makeAll(); }
     const std::shared_ptr<ActivityStore>& store() const { return store_; }
     const std::vector<Candidate>& confirmedTrashCandidates() const { return confirmedTrashCandidates_; }
 
@@ -206,7 +208,7 @@ private:
     TrashScanner::OtherVolumes otherVolumeTrashes_;
     QStringList trashProblems_;
     std::optional<QString> toast_;
-    const std::vector<MaintenanceTask> tasks_;
+    std::vector<MaintenanceTask> tasks_;
     std::shared_ptr<ActivityStore> store_;
     std::vector<Candidate> confirmedTrashCandidates_;
     TrashIdentities confirmedTrashIdentities_;

@@ -1,0 +1,88 @@
+#include "app/settings/settings_root_view.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/core/language/built_in_strings.h"
+#include "app/settings/about_view.h"
+#include "app/settings/activity_view.h"
+#include "app/settings/general_preferences_view.h"
+#include "app/settings/language_view.h"
+#include "app/settings/model/settings_window_frame.h"
+#include "app/settings/whitelist_view.h"
+#include "app/shell/app_context.h"
+#include "app/shell/placeholder_page.h"
+#include "app/ui/design/symbol_icons.h"
+#include "app/ui/text/localized_text.h"
+
+namespace novra {
+
+void enforceSettingsWindowMinimumFrame(QWidget* window) {
+    if (!window) return;
+    const std::optional<QRect> corrected = settingsWindowMinimumFrame(window->geometry());
+    if (!corrected) return;
+    window->setGeometry(*corrected);
+    window->setMinimumSize(kSettingsMinimumSize);
+}
+
+SettingsRootView::SettingsRootView(AppContext& context, QWidget* parent)
+    : QWidget(parent), tabs_(new QTabWidget(this)) {
+    setObjectName("settings.root");
+    setMinimumSize(kSettingsMinimumSize);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabs_);
+    tabs_->setObjectName("settings.tabs");
+    tabs_->setDocumentMode(true);
+
+    const AppLanguage language = context.localization.effectiveLanguage();
+    auto builtIn = [language](BuiltInStringKey key) {
+        return QString::fromStdString(builtInString(key, language));
+    };
+
+    auto* permissionsPage =
+        new PlaceholderPage("settings.permissions", builtIn(BuiltInStringKey::settingsPermissions),
+                            localizedText("This screen is not built yet."));
+    tabs_->addTab(new GeneralPreferencesView(context), symbolIcon("gearshape"), localizedText("General"));
+    tabs_->addTab(permissionsPage, symbolIcon("hand.raised"), builtIn(BuiltInStringKey::settingsPermissions));
+    tabs_->addTab(new WhitelistView(context.defaults, context.folderPicker()), symbolIcon("lock.shield"),
+                  builtIn(BuiltInStringKey::settingsExceptions));
+    tabs_->addTab(new LanguageView(context.localization), symbolIcon("globe"),
+                  builtIn(BuiltInStringKey::settingsLanguage));
+    tabs_->addTab(new ActivityView(context.history, language), symbolIcon("clock.arrow.circlepath"),
+                  builtIn(BuiltInStringKey::navActivity));
+    auto* aboutPage = new QWidget;
+    aboutPage->setObjectName("settings.about");
+    auto* aboutLayout = new QVBoxLayout(aboutPage);
+    aboutLayout->addStretch();
+    aboutLayout->addWidget(new AboutView, 0, Qt::AlignHCenter);
+    aboutLayout->addStretch();
+    tabs_->addTab(aboutPage, symbolIcon("info.circle"), localizedText("About"));
+}
+
+void SettingsRootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    scheduleEnforcement();
+}
+
+void SettingsRootView::scheduleEnforcement() {
+    if (didEnforce_ || enforcing_ || !window()->isWindow()) return;
+    enforcing_ = true;
+    // Twice, one turn apart: a window the desktop places or sizes again after the first pass is
+    // corrected once more.
+    QPointer<QWidget> target = window();
+    QPointer<SettingsRootView> self = this;
+    QTimer::singleShot(0, this, [self, target] {
+        if (!self) return;
+        enforceSettingsWindowMinimumFrame(target);
+        QTimer::singleShot(0, self, [self, target] {
+            if (!self) return;
+            enforceSettingsWindowMinimumFrame(target);
+            self->didEnforce_ = true;
+            self->enforcing_ = false;
+        });
+    });
+}
+
+}  // namespace novra

@@ -1,0 +1,100 @@
+#include "app/settings/whitelist_view.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/core/home/real_home.h"
+#include "app/ui/design/hero_state.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
+
+namespace novra {
+
+WhitelistView::WhitelistView(PreferenceStore& defaults, FolderPicker& picker, QWidget* parent)
+    : QWidget(parent),
+      store_(defaults),
+      picker_(picker),
+      content_(new QStackedWidget(this)),
+      list_(new QListWidget(this)),
+      add_(new QPushButton(symbolIcon("plus"), localizedText("Add Folder…"), this)),
+      remove_(new QPushButton(symbolIcon("minus"), localizedText("Remove"), this)) {
+    setObjectName("settings.exceptions");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    layout->addWidget(new TextLabel(localizedText("Protected Exceptions"),
+                                    {.style = TextStyle::title3, .weight = QFont::DemiBold}));
+    layout->addWidget(
+        new TextLabel(localizedText("Folders and files listed here are never scanned or removed — "
+                                    "not during cleanup, not in the analyzer, and not during "
+                                    "uninstall."),
+                      {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true}));
+
+    auto* empty = new HeroState("lock.open", PaletteColor::neutral, false, localizedText("No Exceptions"),
+                                localizedText("Add a folder to protect it from any Novra operation."));
+    empty->setObjectName("exceptions.empty");
+    list_->setObjectName("exceptions.list");
+    list_->setTextElideMode(Qt::ElideMiddle);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    content_->addWidget(empty);
+    content_->addWidget(list_);
+    content_->setMinimumHeight(160);
+    layout->addWidget(content_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    add_->setObjectName("exceptions.add");
+    remove_->setObjectName("exceptions.remove");
+    buttons->addWidget(add_);
+    buttons->addWidget(remove_);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    connect(add_, &QPushButton::clicked, this, &WhitelistView::addItem);
+    connect(remove_, &QPushButton::clicked, this, &WhitelistView::removeSelected);
+    connect(list_, &QListWidget::itemSelectionChanged, this,
+            [this] { remove_->setEnabled(!list_->selectedItems().isEmpty()); });
+    store_.setOnPathsChanged([this] { refresh(); });
+    refresh();
+}
+
+bool WhitelistView::showsEmptyState() const { return content_->currentIndex() == 0; }
+
+void WhitelistView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    store_.reload();
+}
+
+void WhitelistView::refresh() {
+    list_->clear();
+    const QIcon lock = tintedSymbolIcon("lock.fill", Palette::warning(this));
+    for (const std::string& path : store_.paths()) {
+        auto* item = new QListWidgetItem(lock, QString::fromStdString(path), list_);
+        item->setToolTip(QString::fromStdString(path));
+    }
+    content_->setCurrentIndex(store_.paths().empty() ? 0 : 1);
+    remove_->setEnabled(false);
+}
+
+void WhitelistView::addItem() {
+    const std::optional<std::string> chosen = picker_.chooseFolder(
+        {realHomeDirectoryPath(),
+         localizedText(
+             "Choose a file or folder Novra should never touch. It is only added to your protected list "
+             "— nothing is scanned or removed.")
+             .toStdString(),
+         /*filesToo=*/true});
+    if (!chosen || chosen->empty()) return;
+    store_.add(*chosen);
+    refresh();
+}
+
+void WhitelistView::removeSelected() {
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    if (selected.isEmpty()) return;
+    store_.remove(selected.first()->text().toStdString());
+    refresh();
+}
+
+}  // namespace novra

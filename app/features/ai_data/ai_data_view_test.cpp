@@ -16,7 +16,7 @@
 #include "app/access/sandbox/sandbox_home_access.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_view_test_support.h"
-#include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/text_label.h"
 #include "platform/access/folder_access_scope.h"

@@ -15,7 +15,7 @@
 #include "app/core/language/localization_manager.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/clean/clean_view_test_support.h"
-#include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/ui/design/candidate_list_model.h"
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/gradient_button.h"

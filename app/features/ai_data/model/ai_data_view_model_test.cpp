@@ -13,7 +13,7 @@
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/safety/user_whitelist_store.h"
-#include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {

@@ -25,7 +25,7 @@
 #include "app/core/model/review_flow_phase.h"
 #include "app/engines/projects/project_artifact_finder.h"
 #include "app/engines/scan_control.h"
-#include "app/features/maintenance/selection_removal_run.h"
+#include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/tasks/detached_work_pool.h"
 #include "platform/desktop/sound_player.h"
 

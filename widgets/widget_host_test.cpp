@@ -1,0 +1,120 @@
+#include "widgets/widget_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTest>
+#include <filesystem>
+
+#include "platform/preferences/preference_store.h"
+#include "shared/widget_data/widget_document_keys.h"
+#include "tests/support/temp_dir.h"
+#include "widgets/model/widget_test_support.h"
+#include "widgets/widget_command_line.h"
+
+namespace novra {
+namespace {
+
+void writeSnapshot(PreferenceStore& group, std::int64_t freeBytes, std::int64_t counter) {
+    const std::string text =
+        "{\"freeBytes\":" + std::to_string(freeBytes) +
+        ",\"recoverableBytes\":0,\"cpuSamples\":[],\"ramSamples\":[],\"updatedAt\":797000000}";
+    group.set(kWidgetSnapshotKey, PreferenceData(text.begin(), text.end()));
+    group.set(kWidgetReloadRequestKey, counter);
+}
+
+// The application writes the group file by replacing it; the host redraws when the reload counter moves,
+// not for every write.
+TEST(WidgetHostTest, RedrawsWhenTheApplicationRaisesTheReloadCounter) {
+    test::FixedWidgetZone zone;
+    test::TempDir dir;
+    JsonPreferenceStore group(dir.path() + "/" + NovraProvider::kGroupFileName);
+    writeSnapshot(group, 1, 1);
+    WidgetHost host(dir.path(), defaultWidgetSpecs(), {});
+    ASSERT_EQ(host.windows().size(), 2u);
+    const WidgetWindow& window = *host.windows()[0];
+    EXPECT_EQ(window.spec(), (WidgetSpec{WidgetKind::status, WidgetFamily::small}));
+    EXPECT_EQ(window.entry().snapshot.freeBytes, 1);
+    const int drawn = window.entryCount();
+
+    writeSnapshot(group, 2, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.entry().snapshot.freeBytes == 2; }, 2000));
+    EXPECT_EQ(window.entryCount(), drawn + 1);
+
+    // A write that leaves the counter where it was is not a finished change.
+    group.set(kWidgetFactsKey, PreferenceData{'{', '}'});
+    QTest::qWait(300);
+    EXPECT_EQ(window.entryCount(), drawn + 1);
+}
+
+TEST(WidgetCommandLineTest, Arguments) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool valid;
+        std::vector<WidgetSpec> show;
+        bool render;
+    } cases[] = {
+        {{}, true, defaultWidgetSpecs(), false},
+        {{"--show", "NovraSpace", "large", "--show", "NovraStatus", "medium"},
+         true,
+         {{WidgetKind::space, WidgetFamily::large}, {WidgetKind::status, WidgetFamily::medium}},
+         false},
+        {{"--render", "NovraSpace", "medium", "s.png", "--now", "1800000000", "--mode", "tinted"},
+         true,
+         {},
+         true},
+        {{"--show", "NovraDisk", "small"}, false, {}, false},
+        {{"--show", "NovraSpace", "huge"}, false, {}, false},
+        {{"--render", "NovraSpace", "small"}, false, {}, false},
+        {{"--render", "NovraSpace", "small", "a.png", "--show", "NovraSpace", "small"}, false, {}, false},
+        {{"--now", "1e300"}, false, {}, false},
+        {{"--mode", "vibrant"}, false, {}, false},
+        {{"--verbose"}, false, {}, false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto line = parseWidgetCommandLine(c.arguments, error);
+        ASSERT_EQ(line.has_value(), c.valid) << (c.arguments.empty() ? "" : c.arguments[0]) << " " << error;
+        if (!line) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(line->show, c.show);
+        EXPECT_EQ(line->render.has_value(), c.render);
+    }
+}
+
+// What a person runs: the program draws the stored documents into a picture and exits.
+TEST(WidgetProgramTest, RendersAPictureOfTheStoredDocuments) {
+    test::TempDir dir;
+    const std::string folder = dir.path() + "/novra";
+    {
+        JsonPreferenceStore group(folder + "/" + NovraProvider::kGroupFileName);
+        writeSnapshot(group, 123'000'000'000, 1);
+        const std::string text =
+            "{\"freeBytes\":123000000000,\"totalBytes\":494000000000,\"recoverableBytes\":0,\"cpuSamples\":[]"
+            ","
+            "\"ramSamples\":[],\"updatedAt\":797000000}";
+        group.set(kWidgetSnapshotKey, PreferenceData(text.begin(), text.end()));
+    }
+    for (const char* mode : {"full", "tinted"}) {
+        const QString out = QString::fromStdString(dir.path() + "/s-" + mode + ".png");
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.path()));
+        program.setProcessEnvironment(environment);
+        program.start(NOVRA_WIDGETS_EXECUTABLE,
+                      {"--render", "NovraSpace", "medium", out, "--now", "978307500", "--mode", mode});
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        const QImage picture(out);
+        EXPECT_EQ(picture.size(), QSize(364, 170) * 2);
+    }
+    QProcess wrong;
+    wrong.start(NOVRA_WIDGETS_EXECUTABLE, {"--render", "NovraSpace"});
+    ASSERT_TRUE(wrong.waitForFinished(20000));
+    EXPECT_EQ(wrong.exitCode(), 2);
+}
+
+}  // namespace
+}  // namespace novra

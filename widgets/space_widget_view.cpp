@@ -3,6 +3,7 @@
 
 #include <QFontMetricsF>
 
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localized.h"
 #include "widgets/model/widget_calendar.h"
 #include "widgets/model/widget_data_helpers.h"
@@ -98,9 +99,10 @@ void spaceTrendCard(WidgetCanvas& canvas, const QRectF& card, const SpaceFacts& 
     double top = inner.top() + eyebrow + 4;
     if (f.weeklyChange) {
         const QColor color = f.fastDrop && palette.isFullColor() ? palette.warning() : palette.primary();
-        drawFittedText(canvas, QRectF(inner.left(), top, inner.width(), captionLine()),
-                       spaceText(localized("%@ this week", {widgetSignedByteText(*f.weeklyChange)})),
-                       widgetFont(widget_font::kCaption, QFont::DemiBold), color, Qt::AlignLeft, 0.7);
+        drawFittedText(
+            canvas, QRectF(inner.left(), top, inner.width(), captionLine()),
+            spaceText(localized("%@ this week", {isolatedFigure(widgetSignedByteText(*f.weeklyChange))})),
+            widgetFont(widget_font::kCaption, QFont::DemiBold), color, Qt::AlignLeft, 0.7);
         top += captionLine() + 4;
     }
     const QRectF rest(inner.left(), top, inner.width(), std::max(0.0, inner.bottom() - top));
@@ -179,9 +181,10 @@ void largeTotals(WidgetCanvas& canvas, const QRectF& rect, const SpaceFacts& f) 
         const double line = QFontMetricsF(widgetFont(widget_font::kCaption2, QFont::DemiBold)).height();
         const QColor color = f.fastDrop ? (palette.isFullColor() ? palette.warning() : palette.primary())
                                         : palette.secondary();
-        drawFittedText(canvas, QRectF(trend.left(), top, trend.width(), line),
-                       spaceText(localized("%@ this week", {widgetSignedByteText(*f.weeklyChange)})),
-                       widgetFont(widget_font::kCaption2, QFont::DemiBold), color, Qt::AlignRight, 0.7);
+        drawFittedText(
+            canvas, QRectF(trend.left(), top, trend.width(), line),
+            spaceText(localized("%@ this week", {isolatedFigure(widgetSignedByteText(*f.weeklyChange))})),
+            widgetFont(widget_font::kCaption2, QFont::DemiBold), color, Qt::AlignRight, 0.7);
         top += line + 2;
     }
     if (f.trend.size() >= 2) {
@@ -199,7 +202,7 @@ void largeTotals(WidgetCanvas& canvas, const QRectF& rect, const SpaceFacts& f) 
                                        palette.secondary(), Qt::AlignLeft, 0.8);
     if (f.s.totalBytes) {
         drawFittedText(canvas, caption.adjusted(used + 6, 0, 0, 0),
-                       spaceText(localized("%@ total", {widgetBytes(*f.s.totalBytes)})), font,
+                       spaceText(localized("%@ total", {byteCountInSentence(*f.s.totalBytes)})), font,
                        palette.secondary(), Qt::AlignRight, 0.8);
     }
 }

@@ -55,9 +55,10 @@ double widgetTextWidth(const QFont& font, const QString& text) {
     return QFontMetricsF(font).horizontalAdvance(text);
 }
 
-double drawFittedText(WidgetCanvas& canvas, const QRectF& rect, const QString& text, QFont font,
+double drawFittedText(WidgetCanvas& canvas, const QRectF& rect, const QString& given, QFont font,
                       const QBrush& brush, Qt::Alignment alignment, double minimumScale,
                       Qt::TextElideMode elide) {
+    const QString text = canvas.isolated(given);
     font = scaledFont(font, fittingScale(font, text, rect.width(), minimumScale));
     const QString shown = QFontMetricsF(font).elidedText(text, elide, rect.width());
     QPainter& p = canvas.painter();
@@ -72,13 +73,16 @@ double drawFittedText(WidgetCanvas& canvas, const QRectF& rect, const QString& t
     }
     Qt::Alignment vertical = alignment & Qt::AlignVertical_Mask;
     if (vertical == 0) vertical = Qt::AlignVCenter;
-    p.drawText(canvas.place(rect), static_cast<int>(horizontal | vertical | Qt::TextSingleLine), shown);
+    // The alignment is already visual: the painter must not mirror it again.
+    p.drawText(canvas.place(rect),
+               static_cast<int>(horizontal | vertical | Qt::AlignAbsolute | Qt::TextSingleLine), shown);
     p.restore();
     return std::min(widgetTextWidth(font, shown), rect.width());
 }
 
-void drawWrappedText(WidgetCanvas& canvas, const QRectF& rect, const QString& text, QFont font,
+void drawWrappedText(WidgetCanvas& canvas, const QRectF& rect, const QString& given, QFont font,
                      const QColor& color, int maximumLines, double minimumScale) {
+    const QString text = canvas.isolated(given);
     // The largest scale whose wrapped lines fit; the last line is elided when even the smallest does not.
     QFont chosen = font;
     for (double scale = 1.0; scale >= minimumScale - 1e-9; scale -= 0.05) {
@@ -95,7 +99,8 @@ void drawWrappedText(WidgetCanvas& canvas, const QRectF& rect, const QString& te
     p.setPen(color);
     const QRectF box = canvas.place(rect);
     p.setClipRect(box);
-    p.drawText(box, static_cast<int>(canvas.leading() | Qt::AlignTop | Qt::TextWordWrap), text);
+    p.drawText(box, static_cast<int>(canvas.leading() | Qt::AlignAbsolute | Qt::AlignTop | Qt::TextWordWrap),
+               text);
     p.restore();
 }
 

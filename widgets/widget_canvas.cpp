@@ -13,6 +13,11 @@ QRectF WidgetCanvas::place(const QRectF& r) const {
     return QRectF(bounds_.left() + bounds_.right() - r.right(), r.top(), r.width(), r.height());
 }
 
+QString WidgetCanvas::isolated(const QString& text) const {
+    if (!rightToLeft() || text.isEmpty()) return text;
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
 void WidgetCanvas::addLink(const QRectF& leftToRight, const QString& url, const QString& accessibleLabel) {
     links_.push_back({place(leftToRight), url, accessibleLabel});
 }

@@ -37,6 +37,9 @@ public:
     bool rightToLeft() const { return direction_ == Qt::RightToLeft; }
     // A rectangle laid out left to right, mirrored inside the widget when it reads right to left.
     QRectF place(const QRectF& leftToRight) const;
+    // In a right-to-left widget, `text` between first-strong-isolate marks, so a figure that starts with
+    // digits ("1.89 GB") keeps its own order instead of taking the widget's direction.
+    QString isolated(const QString& text) const;
     // Leading / trailing alignment in the reading direction.
     Qt::Alignment leading() const { return rightToLeft() ? Qt::AlignRight : Qt::AlignLeft; }
     Qt::Alignment trailing() const { return rightToLeft() ? Qt::AlignLeft : Qt::AlignRight; }

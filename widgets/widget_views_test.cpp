@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localized.h"
 #include "platform/preferences/preference_store.h"
 #include "shared/widget_data/widget_document_keys.h"
@@ -117,7 +118,7 @@ TEST_F(WidgetViewsTest, SpokenFiguresOfAFullDay) {
     const NovraEntry entry = fullEntry(now_);
     const WidgetDrawing space = draw(WidgetKind::space, WidgetFamily::medium, entry);
     EXPECT_EQ(valueOf(space, "Free space"),
-              QString::fromStdString(formatByteCount(123 * GB) + " free, 75 percent used, " +
+              QString::fromStdString(byteCountInSentence(123 * GB) + " free, 75 percent used, " +
                                      formatByteCount(1'890'000'000) + " ready to recover"));
     const WidgetDrawing status = draw(WidgetKind::status, WidgetFamily::large, entry);
     EXPECT_EQ(valueOf(status, "CPU"), "34 percent");

@@ -6,6 +6,7 @@
 
 #include "app/core/language/app_language.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localized.h"
 #include "widgets/model/widget_data_helpers.h"
 
@@ -128,7 +129,7 @@ std::string usedPercentText(const WidgetSnapshot& snapshot) {
 
 std::string spaceSpokenValue(const WidgetSnapshot& snapshot) {
     if (!snapshot.freeBytes) return localized("unavailable");
-    std::string spoken = localized("%@ free", {widgetBytes(*snapshot.freeBytes)});
+    std::string spoken = localized("%@ free", {byteCountInSentence(*snapshot.freeBytes)});
     if (const auto fraction = diskUsedFraction(snapshot)) {
         spoken +=
             ", " + localized("%lld percent used", {static_cast<std::int64_t>(std::round(*fraction * 100))});
@@ -140,7 +141,7 @@ std::string spaceSpokenValue(const WidgetSnapshot& snapshot) {
 }
 
 std::string freeBytesText(const WidgetSnapshot& snapshot) {
-    return localized("%@ free", {widgetBytes(snapshot.freeBytes.value_or(0))});
+    return localized("%@ free", {byteCountInSentence(snapshot.freeBytes.value_or(0))});
 }
 
 std::string freeSpaceSpokenText(const WidgetSnapshot& snapshot) {
@@ -158,7 +159,7 @@ bool isFastDrop(std::optional<std::int64_t> weeklyChange) {
 
 std::string spaceTrendSpokenValue(std::optional<std::int64_t> weeklyChange) {
     if (!weeklyChange) return localized("The trend appears after a few days of use.");
-    std::string spoken = localized("%@ this week", {widgetSignedByteText(*weeklyChange)});
+    std::string spoken = localized("%@ this week", {isolatedFigure(widgetSignedByteText(*weeklyChange))});
     if (isFastDrop(weeklyChange)) spoken += ", " + localized("filling up fast");
     return spoken;
 }
@@ -259,11 +260,11 @@ std::string factBytesText(const WidgetFacts::CategoryFact& fact) {
 
 std::string lastCleanupText(const WidgetFacts::LastCleanup& cleanup, Date now, const std::string& locale) {
     return localized("Freed %@ %@",
-                     {widgetBytes(cleanup.freedBytes), relativeAgeText(cleanup.date, now, locale)});
+                     {byteCountInSentence(cleanup.freedBytes), relativeAgeText(cleanup.date, now, locale)});
 }
 
 std::string trashSizeText(const WidgetFacts::TrashSize& trash) {
-    return localized("%@ in the Trash", {widgetBytes(trash.bytes)});
+    return localized("%@ in the Trash", {byteCountInSentence(trash.bytes)});
 }
 
 std::string widgetInterfaceLocale() {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "widgets/model/widget_test_support.h"
 
 namespace novra {
@@ -127,10 +128,10 @@ TEST_F(WidgetTextTest, SpokenValuesOfTheFreeSpace) {
     EXPECT_EQ(freeSpaceSpokenText(snapshot), "unavailable");
     snapshot.freeBytes = 125'000'000'000;
     snapshot.totalBytes = 500'000'000'000;
-    EXPECT_EQ(spaceSpokenValue(snapshot), formatByteCount(125'000'000'000) + " free, 75 percent used");
-    EXPECT_EQ(freeSpaceSpokenText(snapshot), formatByteCount(125'000'000'000) + " free");
+    EXPECT_EQ(spaceSpokenValue(snapshot), byteCountInSentence(125'000'000'000) + " free, 75 percent used");
+    EXPECT_EQ(freeSpaceSpokenText(snapshot), byteCountInSentence(125'000'000'000) + " free");
     snapshot.recoverableBytes = 2'000'000'000;
-    EXPECT_EQ(freeSpaceSpokenText(snapshot), formatByteCount(125'000'000'000) + " free, " +
+    EXPECT_EQ(freeSpaceSpokenText(snapshot), byteCountInSentence(125'000'000'000) + " free, " +
                                                  formatByteCount(2'000'000'000) + " ready to recover");
 }
 
@@ -140,9 +141,9 @@ TEST_F(WidgetTextTest, FastDropFromTenGigabytesLost) {
     EXPECT_FALSE(isFastDrop(std::nullopt));
     EXPECT_EQ(spaceTrendSpokenValue(std::nullopt), "The trend appears after a few days of use.");
     EXPECT_EQ(spaceTrendSpokenValue(-10'000'000'000),
-              "\u2212" + formatByteCount(10'000'000'000) + " this week, filling up fast");
+              isolatedFigure("\u2212" + formatByteCount(10'000'000'000)) + " this week, filling up fast");
     EXPECT_EQ(spaceTrendSpokenValue(-9'999'999'999),
-              "\u2212" + formatByteCount(9'999'999'999) + " this week");
+              isolatedFigure("\u2212" + formatByteCount(9'999'999'999)) + " this week");
 }
 
 TEST_F(WidgetTextTest, ColourLevelsAtTheirBounds) {
@@ -190,10 +191,10 @@ TEST_F(WidgetTextTest, FactTexts) {
     fact.isEstimate = false;
     EXPECT_EQ(factBytesText(fact), formatByteCount(420'000'000));
 
-    EXPECT_EQ(trashSizeText({0, 0, {}}), formatByteCount(0) + " in the Trash");
+    EXPECT_EQ(trashSizeText({0, 0, {}}), byteCountInSentence(0) + " in the Trash");
     const Date now = dateFromSecondsSince2001(800'000'000);
     EXPECT_EQ(lastCleanupText({now - std::chrono::seconds(30), 3'200'000'000, std::nullopt}, now, "en"),
-              "Freed " + formatByteCount(3'200'000'000) + " 1 minute ago");
+              "Freed " + byteCountInSentence(3'200'000'000) + " 1 minute ago");
 }
 
 TEST_F(WidgetTextTest, CategoryRoutesSymbolsAndTitles) {

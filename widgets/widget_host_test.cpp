@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <filesystem>
 
 #include "platform/preferences/preference_store.h"
 #include "shared/widget_data/widget_document_keys.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
 #include "widgets/model/widget_test_support.h"
 #include "widgets/widget_command_line.h"
@@ -97,18 +99,29 @@ TEST(WidgetProgramTest, RendersAPictureOfTheStoredDocuments) {
             "\"ramSamples\":[],\"updatedAt\":797000000}";
         group.set(kWidgetSnapshotKey, PreferenceData(text.begin(), text.end()));
     }
-    for (const char* mode : {"full", "tinted"}) {
-        const QString out = QString::fromStdString(dir.path() + "/s-" + mode + ".png");
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.path()));
-        program.setProcessEnvironment(environment);
-        program.start(NOVRA_WIDGETS_EXECUTABLE,
-                      {"--render", "NovraSpace", "medium", out, "--now", "978307500", "--mode", mode});
-        ASSERT_TRUE(program.waitForFinished(20000));
-        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-        const QImage picture(out);
-        EXPECT_EQ(picture.size(), QSize(364, 170) * 2);
+    // Every kind, family and rendering, into the pictures folder for a person to look at.
+    for (WidgetKind kind : kWidgetKinds) {
+        for (WidgetFamily family : kWidgetFamilies) {
+            for (const char* mode : {"full", "tinted"}) {
+                const std::string name = std::string("widgets_render_") + std::string(widgetKindName(kind)) +
+                                         "_" + std::string(widgetFamilyName(family)) + "_" + mode;
+                const QString out = test::screenshotPath(name);
+                QFile::remove(out);
+                QProcess program;
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.path()));
+                environment.insert("LANGUAGE", "en");
+                program.setProcessEnvironment(environment);
+                program.start(NOVRA_WIDGETS_EXECUTABLE,
+                              {"--render", QString::fromLatin1(widgetKindName(kind).data()),
+                               QString::fromLatin1(widgetFamilyName(family).data()), out, "--now",
+                               "1775827800", "--mode", mode});
+                ASSERT_TRUE(program.waitForFinished(20000)) << name;
+                EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+                const QImage picture(out);
+                EXPECT_EQ(picture.size(), widgetFamilySize(family) * 2) << name;
+            }
+        }
     }
     QProcess wrong;
     wrong.start(NOVRA_WIDGETS_EXECUTABLE, {"--render", "NovraSpace"});

@@ -40,8 +40,8 @@ void drawMetricCard(WidgetCanvas& canvas, const QRectF& rect, const MetricTile& 
     const double top = inner.top() + std::max(0.0, (inner.height() - used) / 2);
     drawEyebrow(canvas, QRectF(inner.left(), top, inner.width(), eyebrow), tile.label, tile.symbol);
     drawBigNumber(canvas, QRectF(inner.left(), top + eyebrow + 6, inner.width(), number),
-                  statusText(widgetPercentText(tile.percent)), tile.percent ? QStringLiteral("%") : QString(),
-                  valueSize, tile.valueStyle);
+                  statusText(widgetPercentText(tile.percent)),
+                  roundedPercent(tile.percent) ? QStringLiteral("%") : QString(), valueSize, tile.valueStyle);
     if (tile.indicator)
         tile.indicator(canvas,
                        QRectF(inner.left(), top + eyebrow + 6 + number + 6, inner.width(), indicator));
@@ -137,7 +137,7 @@ void smallLayout(WidgetCanvas& canvas, const QRectF& c, const NovraEntry& entry)
     if (stale) staleClock(canvas, QRectF(c.left(), y[0], c.width(), 18), entry);
     drawBigNumber(canvas, QRectF(c.left(), y[1], c.width(), lengths[1]),
                   statusText(widgetPercentText(s.cpuPercent)),
-                  s.cpuPercent && roundedPercent(s.cpuPercent) ? QStringLiteral("%") : QString(), 34,
+                  roundedPercent(s.cpuPercent) ? QStringLiteral("%") : QString(), 34,
                   palette.loadPercentStyle(s.cpuPercent));
     canvas.addElement(statusText("CPU"), statusText(spokenPercentText(s.cpuPercent)));
     drawSparkline(canvas, QRectF(c.left(), y[2], c.width(), lengths[2]), s.cpuSamples, palette.tint(), true);

@@ -59,7 +59,6 @@ WidgetWindow::WidgetWindow(WidgetSpec spec, WidgetActions actions, QWidget* pare
                   QString::fromLatin1(widgetFamilyName(spec.family).data()));
     setWindowTitle(widgetDisplayName(spec.kind));
     setAccessibleName(widgetDisplayName(spec.kind));
-    setAccessibleDescription(widgetDescription(spec.kind));
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -79,6 +78,14 @@ void WidgetWindow::paintEvent(QPaintEvent*) {
                                 Palette::appearanceOf(QGuiApplication::palette())};
     drawing_ = paintWidget(painter, QRectF(rect()), spec_.kind, spec_.family, entry_, palette,
                            widgetLayoutDirection());
+    // What the figures say, for screen readers: one line per figure, its label and its spoken value.
+    QStringList lines;
+    for (const auto& element : drawing_.elements) {
+        lines << (element.value.isEmpty() ? element.label
+                                          : element.label + QStringLiteral(": ") + element.value);
+    }
+    const QString spoken = lines.join(QLatin1Char('\n'));
+    if (spoken != accessibleDescription()) setAccessibleDescription(spoken);
 }
 
 QString WidgetWindow::urlAt(const QPointF& point) const {

@@ -194,6 +194,10 @@ TEST_F(WidgetViewsTest, ClicksOpenLinksAndTheMemoryButtonOnlyBringsTheAppForward
     window.activate(links[2].rect.center());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl("novra://clean"));
+    // Screen readers hear each figure with its label.
+    EXPECT_TRUE(window.accessibleDescription().contains("CPU: 34 percent"))
+        << window.accessibleDescription().toStdString();
+    EXPECT_EQ(window.accessibleName(), "System status");
 
     WidgetWindow small({WidgetKind::space, WidgetFamily::small}, actions);
     small.setEntry(fullEntry(now_));

@@ -154,12 +154,16 @@ void drawEyebrow(WidgetCanvas& canvas, const QRectF& rect, const QString& text, 
     drawFittedText(canvas, rect, upper, font, color, Qt::AlignLeft, 0.6);
 }
 
+QFont::Weight bigNumberWeight(double size) { return size >= 40 ? QFont::Thin : QFont::Light; }
+
+double bigNumberUnitSize(double size) { return std::max(0.4 * size, 11.0); }
+
 double bigNumberHeight(double size) { return std::ceil(size * 1.05); }
 
 void drawBigNumber(WidgetCanvas& canvas, const QRectF& rect, const QString& value, const QString& unit,
                    double size, const QBrush& style) {
-    QFont valueFont = widgetFont(size, size >= 40 ? QFont::Thin : QFont::Light);
-    QFont unitFont = widgetFont(std::max(0.4 * size, 11.0), QFont::Light);
+    QFont valueFont = widgetFont(size, bigNumberWeight(size));
+    QFont unitFont = widgetFont(bigNumberUnitSize(size), QFont::Light);
     const bool hasUnit = !unit.isEmpty();
     auto total = [&](double scale) {
         return widgetTextWidth(scaledFont(valueFont, scale), value) +

@@ -46,6 +46,9 @@ void drawBrandMark(WidgetCanvas& canvas, const QPointF& topLeft, double size);
 void drawEyebrow(WidgetCanvas& canvas, const QRectF& rect, const QString& text, const QString& symbol = {});
 // The large figure with its small unit on the same baseline; returns the height it takes.
 double bigNumberHeight(double size);
+// Thin from size 40, light below; the unit at 0.4 of the size, never under 11.
+QFont::Weight bigNumberWeight(double size);
+double bigNumberUnitSize(double size);
 void drawBigNumber(WidgetCanvas& canvas, const QRectF& rect, const QString& value, const QString& unit,
                    double size, const QBrush& style);
 // "<bytes> ready to recover" on one line, else the caption under the amount; returns the height drawn.

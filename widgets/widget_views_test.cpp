@@ -97,6 +97,13 @@ TEST_F(WidgetViewsTest, LevelBarFill) {
     }
 }
 
+TEST_F(WidgetViewsTest, LargeFigureWeightAndUnitSize) {
+    EXPECT_EQ(bigNumberWeight(40), QFont::Thin);
+    EXPECT_EQ(bigNumberWeight(39.9), QFont::Light);
+    EXPECT_DOUBLE_EQ(bigNumberUnitSize(20), 11);
+    EXPECT_DOUBLE_EQ(bigNumberUnitSize(44), 17.6);
+}
+
 TEST_F(WidgetViewsTest, StaleMarkOnlyPastSixHundredSeconds) {
     for (const auto& [ago, stale] : {std::pair{600, false}, {601, true}}) {
         NovraEntry entry = fullEntry(now_);

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "platform/preferences/preference_store.h"
 #include "shared/widget_data/widget_document_keys.h"
@@ -127,6 +130,45 @@ TEST(WidgetProgramTest, RendersAPictureOfTheStoredDocuments) {
     wrong.start(NOVRA_WIDGETS_EXECUTABLE, {"--render", "NovraSpace"});
     ASSERT_TRUE(wrong.waitForFinished(20000));
     EXPECT_EQ(wrong.exitCode(), 2);
+}
+
+// The groups of a desktop entry file and their keys.
+std::map<std::string, std::map<std::string, std::string>> desktopGroups(const std::string& path) {
+    std::ifstream stream(path);
+    std::map<std::string, std::map<std::string, std::string>> groups;
+    std::string group;
+    for (std::string line; std::getline(stream, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            group = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) groups[group][line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return groups;
+}
+
+// The widgets' launcher entry starts the host; its two actions only start the application, which comes
+// forward on the screen it shows.
+TEST(WidgetDesktopEntryTest, ActionsOpenTheApplication) {
+    const char* source = std::getenv("NOVRA_SOURCE_DIR");
+    ASSERT_TRUE(source);
+    auto groups = desktopGroups(std::string(source) + "/resources/novra-widgets.desktop");
+    EXPECT_EQ(groups["Desktop Entry"]["Exec"], "novra-widgets");
+    EXPECT_EQ(groups["Desktop Entry"]["Actions"], "open-novra;open-clean;");
+    const std::pair<const char*, const char*> actions[] = {{"open-novra", "Open Novra"},
+                                                           {"open-clean", "Open Clean in the app"}};
+    for (const auto& [action, name] : actions) {
+        auto& keys = groups[std::string("Desktop Action ") + action];
+        EXPECT_EQ(keys["Name"], name);
+        EXPECT_EQ(keys["Exec"], "novra");
+        // Every language of the interface names the action.
+        for (const char* language :
+             {"de", "es", "fr", "it", "pt_BR", "nl", "tr", "ru", "ar", "hi", "ja", "ko", "zh_CN", "zh_TW"}) {
+            EXPECT_FALSE(keys["Name[" + std::string(language) + "]"].empty()) << action << " " << language;
+        }
+    }
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ function(novra_library target)
     # Ninja reruns the meta-object compiler only for the files it saw last time; its settings file changes
     # when a configure finds a new header, so depending on it makes a new Q_OBJECT header count.
     set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
-      ${CMAKE_BINARY_DIR}/CMakeFiles/${target}_autogen.dir/AutogenInfo.json)
+      ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_autogen.dir/AutogenInfo.json)
   endif()
 
   if(NOVRA_BUILD_TESTS AND tests)

@@ -456,6 +456,26 @@ void JsonPreferenceStore::reload() {
     }
 }
 
+std::shared_ptr<PreferenceStore> readPreferenceFile(const std::string& filePath) {
+    try {
+        FileState state = FileState::read;
+        const std::string text = readFile(filePath, state);
+        auto store = std::make_shared<MemoryPreferenceStore>();
+        if (state == FileState::missing) return store;
+        if (state == FileState::oversized) return nullptr;
+        std::optional<Json> document = parseDocument(text, filePath);
+        if (!document) return nullptr;
+        for (const auto& [key, stored] : document->items()) {
+            if (auto value = fromJson(stored, 0)) store->set(key, std::move(*value));
+        }
+        return store;
+    } catch (const PreferenceStoreError&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 // --- the process-wide suites ---
 
 namespace {

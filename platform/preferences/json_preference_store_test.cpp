@@ -499,3 +499,49 @@ TEST_F(ProcessPreferencesTest, UnusableFilesFallBackToMemoryAndTheGroupToTheStan
 
 }  // namespace
 }  // namespace novra
+
+namespace novra {
+namespace {
+
+// Another process's file is only looked at: whatever it holds, it stays as it was and where it was.
+TEST(ReadPreferenceFileTest, ReadsValuesWithoutEverTouchingTheFile) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> content;  // none: no file
+        bool readable;
+        std::optional<std::int64_t> a;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, true, std::nullopt},
+        {"valid", R"({"a": 7, "b": {"$data": "AQI="}})", true, 7},
+        {"not json", "{not json", false, std::nullopt},
+        {"not an object", "[1, 2]", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.content) FixtureTree(dir.path()).fileWithContent("group.json", *c.content);
+
+        auto store = readPreferenceFile(dir / "group.json");
+
+        ASSERT_EQ(store != nullptr, c.readable);
+        if (store) {
+            EXPECT_EQ(store->integerValue("a"), c.a);
+        }
+        EXPECT_EQ(entriesOf(dir.path()).size(), c.content ? 1u : 0u);
+        if (c.content) {
+            EXPECT_EQ(readFileContent(dir / "group.json"), *c.content);
+        }
+    }
+}
+
+TEST(ReadPreferenceFileTest, KeepsDataValues) {
+    TempDir dir;
+    FixtureTree(dir.path()).fileWithContent("group.json", R"({"b": {"$data": "AQI="}})");
+    auto store = readPreferenceFile(dir / "group.json");
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->dataValue("b"), (PreferenceData{1, 2}));
+}
+
+}  // namespace
+}  // namespace novra

@@ -121,6 +121,12 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The values of a preference file as they are at this moment, for a reader in another process: the file
+// is read once, with the same kinds and limits as JsonPreferenceStore, and is never written, moved or set
+// aside. None when the file exists but cannot be read, is too large or is no JSON object; a missing file
+// reads as an empty store. Never throws.
+std::shared_ptr<PreferenceStore> readPreferenceFile(const std::string& filePath);
+
 // The folder of the preference files: $XDG_CONFIG_HOME/novra when that variable is an absolute path,
 // else <home>/.config/novra ($HOME when absolute, else the password database's entry). Empty when no
 // home folder is known.

@@ -12,6 +12,10 @@
 
 namespace novra {
 
+// The moment that stands for "never": far before any date a widget document can hold (they hold dates
+// within ±8e9 s of 2001), yet well inside what a Date can represent.
+inline const Date kWidgetDistantPast = Date(std::chrono::seconds(-9'000'000'000));
+
 struct WidgetSnapshot {
     std::optional<std::int64_t> freeBytes;
     std::optional<std::int64_t> totalBytes;
@@ -25,6 +29,14 @@ struct WidgetSnapshot {
     Date updatedAt;
 
     friend bool operator==(const WidgetSnapshot&, const WidgetSnapshot&) = default;
+
+    // What the widgets show when no snapshot can be read: every reading absent, nothing to recover, no
+    // samples, updated in the distant past.
+    static WidgetSnapshot empty() {
+        WidgetSnapshot snapshot;
+        snapshot.updatedAt = kWidgetDistantPast;
+        return snapshot;
+    }
 
     // The JSON text; none when a number is not finite or a byte count is negative.
     std::optional<std::string> encode() const;

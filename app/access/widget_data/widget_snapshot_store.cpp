@@ -10,30 +10,11 @@ namespace novra {
 
 namespace {
 
-std::optional<std::string> storedText(const PreferenceStore& suite, const char* key) {
-    auto data = suite.dataValue(key);
-    if (!data) return std::nullopt;
-    return std::string(data->begin(), data->end());
-}
-
 void storeText(PreferenceStore& suite, const char* key, const std::string& text) {
     suite.set(key, PreferenceData(text.begin(), text.end()));
 }
 
 }  // namespace
-
-std::vector<WidgetFreeSpaceHistory::Point> loadWidgetFreeSpaceHistory(const PreferenceStore& suite) {
-    auto text = storedText(suite, kWidgetFreeHistoryKey);
-    if (!text) return {};
-    auto history = WidgetFreeSpaceHistory::decode(*text);
-    return history ? std::move(history->points) : std::vector<WidgetFreeSpaceHistory::Point>{};
-}
-
-WidgetFacts loadWidgetFacts(const PreferenceStore& suite) {
-    auto text = storedText(suite, kWidgetFactsKey);
-    if (!text) return WidgetFacts::empty();
-    return WidgetFacts::decode(*text).value_or(WidgetFacts::empty());
-}
 
 WidgetSnapshotStore::WidgetSnapshotStore(PreferenceStore& defaults, WidgetReloader& reloader,
                                          WidgetFreeSpaceHistory::StartOfDay startOfDay)

@@ -12,6 +12,7 @@
 
 #include "app/access/widget_data/widget_fact_builders.h"
 #include "app/access/widget_data/widget_reloader.h"
+#include "shared/widget_data/widget_document_loaders.h"
 #include "shared/widget_data/widget_facts.h"
 #include "shared/widget_data/widget_free_space_history.h"
 #include "shared/widget_data/widget_snapshot.h"
@@ -19,11 +20,6 @@
 namespace novra {
 
 class PreferenceStore;
-
-// The stored documents; a missing one, one of another kind or one that does not decode reads as
-// no points, respectively as WidgetFacts::empty().
-std::vector<WidgetFreeSpaceHistory::Point> loadWidgetFreeSpaceHistory(const PreferenceStore& suite);
-WidgetFacts loadWidgetFacts(const PreferenceStore& suite);
 
 class WidgetSnapshotStore {
 public:

@@ -1,0 +1,99 @@
+#pragma once
+// The desktop host of the widgets: one frameless window per shown widget, kept below other windows,
+// redrawn when the application raises its reload counter in the group file and every 15 minutes; a click
+// opens the link under it. Also draws one widget into a picture.
+
+#include <QFileSystemWatcher>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "widgets/model/novra_provider.h"
+#include "widgets/widget_views.h"
+
+namespace novra {
+
+struct WidgetSpec {
+    WidgetKind kind = WidgetKind::space;
+    WidgetFamily family = WidgetFamily::medium;
+    friend bool operator==(const WidgetSpec&, const WidgetSpec&) = default;
+};
+
+// Status small and Space medium.
+std::vector<WidgetSpec> defaultWidgetSpecs();
+
+// The reading direction of the interface language.
+Qt::LayoutDirection widgetLayoutDirection();
+
+// One widget drawn at its family's size and `devicePixelRatio`.
+QImage renderWidgetImage(WidgetSpec spec, const NovraEntry& entry, const WidgetPalette& palette,
+                         Qt::LayoutDirection direction, qreal devicePixelRatio = 2.0,
+                         WidgetDrawing* drawing = nullptr);
+
+// What a click does: open a link, or run the memory intent.
+struct WidgetActions {
+    std::function<void(const QUrl&)> openUrl;
+    // Brings the application forward; the widget shows `dialog` next to the button.
+    std::function<void()> bringApplicationForward;
+};
+WidgetActions desktopWidgetActions();
+
+class WidgetWindow : public QWidget {
+    Q_OBJECT
+public:
+    WidgetWindow(WidgetSpec spec, WidgetActions actions, QWidget* parent = nullptr);
+
+    WidgetSpec spec() const { return spec_; }
+    void setEntry(NovraEntry entry);
+    const NovraEntry& entry() const { return entry_; }
+    const WidgetDrawing& lastDrawing() const { return drawing_; }
+    // How often it was drawn with a new entry.
+    int entryCount() const { return entryCount_; }
+
+    // The address a click at `point` opens: a link area under it, else the widget's own address.
+    QString urlAt(const QPointF& point) const;
+    void activate(const QPointF& point);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    WidgetSpec spec_;
+    WidgetActions actions_;
+    NovraEntry entry_;
+    WidgetDrawing drawing_;
+    int entryCount_ = 0;
+};
+
+class WidgetHost : public QObject {
+    Q_OBJECT
+public:
+    WidgetHost(std::string preferencesFolder, std::vector<WidgetSpec> specs, WidgetActions actions,
+               QObject* parent = nullptr);
+    ~WidgetHost() override;
+
+    void show();
+    const std::vector<std::unique_ptr<WidgetWindow>>& windows() const { return windows_; }
+    // Reads the documents again and redraws every window.
+    void reload();
+
+private:
+    void groupFolderChanged();
+    std::optional<std::int64_t> readReloadCounter() const;
+
+    std::string folder_;
+    NovraProvider provider_;
+    std::vector<std::unique_ptr<WidgetWindow>> windows_;
+    QFileSystemWatcher watcher_;
+    QTimer timer_;
+    std::optional<std::int64_t> counter_;
+};
+
+}  // namespace novra

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 
 #include "app/access/roots/granted_root.h"
+#include "app/features/ai_data/ai_data_view.h"
 #include "app/features/analyze/analyze_view.h"
 #include "app/features/apps/applications_view.h"
-#include "app/features/ai_data/ai_data_view.h"
 #include "app/features/clean/clean_view.h"
 #include "app/features/duplicates/duplicates_view.h"
 #include "app/features/maintenance/admin/memory_purge_control.h"
@@ -81,9 +81,18 @@ SectionScreenFactory sectionScreens(AppContext& context) {
                         return std::nullopt;
                     return context.homeAccess.homeURL();
                 }});
+        }
         if (section == SidebarSection::photos) {
             return new PhotosView(
                 PhotosViewContext{.services = PhotosServices{.preferences = context.defaults,
+                                                             .widgets = context.widgets,
+                                                             .sounds = context.sounds,
+                                                             .removalRuns = context.removalRuns,
+                                                             .dashboard = &context.dashboard},
+                                  .loc = context.localization,
+                                  .history = context.history,
+                                  .settingsOpener = context.settingsOpener()});
+        }
         if (section == SidebarSection::projects)
             return new ProjectsView(
                 ProjectsViewContext{.services = ProjectsServices{.preferences = context.defaults,
@@ -100,9 +109,6 @@ SectionScreenFactory sectionScreens(AppContext& context) {
                                                              .removalRuns = context.removalRuns,
                                                              .dashboard = &context.dashboard},
                                   .loc = context.localization,
-                                  .history = context.history,
-                                  .settingsOpener = context.settingsOpener()});
-        }
                                   .homeAccess = context.homeAccess,
                                   .history = context.history});
         if (section != SidebarSection::clean) return makeNotBuiltScreen(section, view);

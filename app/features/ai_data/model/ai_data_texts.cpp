@@ -1,5 +1,7 @@
 #include "app/features/ai_data/model/ai_data_texts.h"
 
+#include <QStringList>
+
 #include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localized.h"

@@ -49,16 +49,34 @@ void AnalyzeRowsModel::setRows(std::vector<AnalyzeRow> rows) {
                                     [](const AnalyzeRow& a, const AnalyzeRow& b) { return a.id == b.id; });
     if (extends) {
         const int first = static_cast<int>(rows_.size());
-        // Rows already shown may have a new fraction (a larger child arrived): repaint them too.
         beginInsertRows({}, first, static_cast<int>(rows.size()) - 1);
         rows_ = std::move(rows);
         endInsertRows();
-        if (first > 0) emit dataChanged(index(0), index(first - 1));
         return;
     }
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
+}
+
+void AnalyzeRowsModel::appendRows(std::vector<AnalyzeRow> rows) {
+    if (rows.empty()) return;
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    endInsertRows();
+}
+
+void AnalyzeRowsModel::setFullBarBytes(double bytes) {
+    bytes = std::max(1.0, bytes);
+    if (bytes == fullBarBytes_) return;
+    fullBarBytes_ = bytes;
+    if (!rows_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
+}
+
+double AnalyzeRowsModel::fraction(const AnalyzeRow& row) const {
+    if (!row.bytes || *row.bytes < 1) return 0;
+    return std::min(1.0, static_cast<double>(*row.bytes) / fullBarBytes_);
 }
 
 void AnalyzeRowsModel::setExecuting(bool executing) {
@@ -208,8 +226,8 @@ void AnalyzeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(secondary);
     painter->drawText(sizeRect, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight), size);
     const QRect barBox = takeTrailing(kBarWidth);
-    SizeBar::paint(*painter, QRectF(barBox.x(), barBox.center().y() - 2.5, kBarWidth, 5), row.fraction,
-                   widget);
+    SizeBar::paint(*painter, QRectF(barBox.x(), barBox.center().y() - 2.5, kBarWidth, 5),
+                   model->fraction(row), widget);
 
     // Leading text: the name (and the path), then "no access".
     const int textLeft = rtl ? trail + 8 : lead;

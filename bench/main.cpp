@@ -2,7 +2,8 @@
 // beside it that compare the engines with other tools; `snapshot` times one sample of the machine;
 // `clean-review` times the Clean screen's model from a scan of many findings to its review;
 // `clean-review-view` times its review opening and scrolling the list of every path; `clean-scan` times
-// that model's whole scan of a home folder, from pressing Clean Up to its review.
+// that model's whole scan of a home folder, from pressing Clean Up to its review; `analyze-listing` times
+// the disk analyzer's screen listing a folder of many files to a sorted, painted list.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app/core/home/real_home.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
+#include "bench/analyze_listing_command.h"
 #include "bench/clean_review_command.h"
 #include "bench/clean_review_view_command.h"
 #include "bench/clean_scan_command.h"
@@ -51,6 +53,7 @@ constexpr Command kCommands[] = {
     {"snapshot", novra::runSnapshotCommand},
     {"clean-review", novra::runCleanReviewCommand},
     {"clean-review-view", novra::runCleanReviewViewCommand},
+    {"analyze-listing", novra::runAnalyzeListingCommand},
     {"clean-scan", novra::runCleanScanCommand},
 };
 

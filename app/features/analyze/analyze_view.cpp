@@ -467,10 +467,8 @@ void AnalyzeView::refreshCrumbs() {
     const std::size_t count = m.pathStack().size();
     for (std::size_t i = 0; i < count; ++i) {
         auto* separator = new QLabel;
-        separator->setPixmap(symbolPixmap(layoutDirection() == Qt::RightToLeft
-                                              ? QStringLiteral("chevron.left")
-                                              : QStringLiteral("chevron.right"),
-                                          10, Palette::secondaryText(this), devicePixelRatioF()));
+        separator->setPixmap(symbolPixmap(QStringLiteral("chevron.right"), 10, Palette::secondaryText(this),
+                                          devicePixelRatioF()));
         crumbRow_->addWidget(separator);
         QPushButton* crumb = addCrumb(m.folderTitle(m.pathStack()[i]), QString(), i + 1 == count,
                                       [this, i] { model_->truncatePath(i + 1); });

@@ -293,7 +293,13 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
     refresh();
 }
 
-AnalyzeView::~AnalyzeView() = default;
+AnalyzeView::~AnalyzeView() {
+    // The widgets and list models call the model: they go before it does.
+    disconnect(model_.get(), nullptr, this, nullptr);
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+    delete entryRows_;
+    delete largeFileRows_;
+}
 
 AppLanguage AnalyzeView::language() const { return context_.loc.effectiveLanguage(); }
 

@@ -2,11 +2,12 @@
 // beside it that compare the engines with other tools; `snapshot` times one sample of the machine;
 // `clean-review` times the Clean screen's model from a scan of many findings to its review;
 // `clean-review-view` times its review opening and scrolling the list of every path; `clean-scan` times
-// that model's whole scan of a home folder, from pressing Clean Up to its review; `apps-list` times the
-// Apps screen's listing of many bundles and its search per keystroke; `duplicates-review` times the
-// Duplicates screen from a finished search to its review and a change of the keep strategy;
-// `projects-review` times the Projects screen from a search of many artifacts to its sorted list, and
-// its Select All.
+// that model's whole scan of a home folder, from pressing Clean Up to its review. The other screens:
+// `analyze-listing` times the disk analyzer listing a folder of many files to a sorted, painted list;
+// `apps-list` the Apps screen's listing of many bundles and its search per keystroke;
+// `duplicates-review` the Duplicates screen from a finished search to its review and a change of the keep
+// strategy; `projects-review` the Projects screen from a search of many artifacts to its sorted list, and
+// its Select All; `photos-review-view` the Photos review opening and scrolling.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/core/home/real_home.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "bench/apps_list_command.h"
+#include "bench/analyze_listing_command.h"
 #include "bench/clean_review_command.h"
 #include "bench/clean_review_view_command.h"
 #include "bench/clean_scan_command.h"
@@ -58,6 +60,7 @@ constexpr Command kCommands[] = {
     {"snapshot", novra::runSnapshotCommand},
     {"clean-review", novra::runCleanReviewCommand},
     {"clean-review-view", novra::runCleanReviewViewCommand},
+    {"analyze-listing", novra::runAnalyzeListingCommand},
     {"clean-scan", novra::runCleanScanCommand},
     {"apps-list", novra::runAppsListCommand},
     {"duplicates-review", novra::runDuplicatesReviewCommand},

@@ -26,6 +26,11 @@ constexpr int kBarWidth = 120;
 
 QString nameOf(const AnalyzeRow& row) { return QString::fromStdString(fs::lastPathComponent(row.url)); }
 
+// A name keeps its own direction inside a row of the other one (".local" stays ".local" in Arabic); a
+// path always reads left to right.
+QString isolatedName(const QString& name) { return QChar(0x2068) + name + QChar(0x2069); }
+QString isolatedPath(const QString& path) { return QChar(0x2066) + path + QChar(0x2069); }
+
 QString sizeOf(const AnalyzeRow& row) {
     return row.bytes ? QString::fromStdString(formatByteCount(*row.bytes)) : localizedText("—");
 }
@@ -49,16 +54,34 @@ void AnalyzeRowsModel::setRows(std::vector<AnalyzeRow> rows) {
                                     [](const AnalyzeRow& a, const AnalyzeRow& b) { return a.id == b.id; });
     if (extends) {
         const int first = static_cast<int>(rows_.size());
-        // Rows already shown may have a new fraction (a larger child arrived): repaint them too.
         beginInsertRows({}, first, static_cast<int>(rows.size()) - 1);
         rows_ = std::move(rows);
         endInsertRows();
-        if (first > 0) emit dataChanged(index(0), index(first - 1));
         return;
     }
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
+}
+
+void AnalyzeRowsModel::appendRows(std::vector<AnalyzeRow> rows) {
+    if (rows.empty()) return;
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    endInsertRows();
+}
+
+void AnalyzeRowsModel::setFullBarBytes(double bytes) {
+    bytes = std::max(1.0, bytes);
+    if (bytes == fullBarBytes_) return;
+    fullBarBytes_ = bytes;
+    if (!rows_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
+}
+
+double AnalyzeRowsModel::fraction(const AnalyzeRow& row) const {
+    if (!row.bytes || *row.bytes < 1) return 0;
+    return std::min(1.0, static_cast<double>(*row.bytes) / fullBarBytes_);
 }
 
 void AnalyzeRowsModel::setExecuting(bool executing) {
@@ -193,9 +216,8 @@ void AnalyzeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (!model->isLargeFiles()) {
         const QRect chevron = takeTrailing(10);
         if (opens(row)) {
-            const QPixmap mark =
-                symbolPixmap(rtl ? QStringLiteral("chevron.left") : QStringLiteral("chevron.right"), 10,
-                             secondary, painter->device()->devicePixelRatioF());
+            const QPixmap mark = symbolPixmap(QStringLiteral("chevron.right"), 10, secondary,
+                                              painter->device()->devicePixelRatioF());
             painter->drawPixmap(QRect(chevron.x(), chevron.center().y() - 5, 10, 10), mark);
         }
     }
@@ -208,8 +230,8 @@ void AnalyzeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(secondary);
     painter->drawText(sizeRect, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight), size);
     const QRect barBox = takeTrailing(kBarWidth);
-    SizeBar::paint(*painter, QRectF(barBox.x(), barBox.center().y() - 2.5, kBarWidth, 5), row.fraction,
-                   widget);
+    SizeBar::paint(*painter, QRectF(barBox.x(), barBox.center().y() - 2.5, kBarWidth, 5),
+                   model->fraction(row), widget);
 
     // Leading text: the name (and the path), then "no access".
     const int textLeft = rtl ? trail + 8 : lead;
@@ -227,7 +249,7 @@ void AnalyzeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             QFontMetrics(option.font).elidedText(nameOf(row), Qt::ElideMiddle, text.width() - width - 10);
         const int nameWidth = QFontMetrics(option.font).horizontalAdvance(name);
         painter->setPen(primary);
-        painter->drawText(text, Qt::AlignVCenter | leading, name);
+        painter->drawText(text, Qt::AlignVCenter | leading, isolatedName(name));
         const QRect badge(rtl ? text.right() - nameWidth - 10 - width : text.left() + nameWidth + 10,
                           text.top(), width, text.height());
         const QPixmap lock = symbolPixmap(QStringLiteral("lock.fill"), 12, Palette::warning(widget),
@@ -243,21 +265,21 @@ void AnalyzeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QRect upper(text.x(), text.center().y() - metrics.height() - 1, text.width(), metrics.height());
         painter->setPen(primary);
         painter->drawText(upper, Qt::AlignVCenter | leading,
-                          metrics.elidedText(nameOf(row), Qt::ElideMiddle, text.width()));
+                          isolatedName(metrics.elidedText(nameOf(row), Qt::ElideMiddle, text.width())));
         QFont caption = option.font;
         caption.setPointSizeF(caption.pointSizeF() * 0.85);
         painter->setFont(caption);
         painter->setPen(secondary);
         const QFontMetrics small(caption);
         const QRect lower(text.x(), text.center().y() + 1, text.width(), small.height());
-        // Paths read left to right whatever the layout.
-        painter->setLayoutDirection(Qt::LeftToRight);
-        painter->drawText(lower, Qt::AlignVCenter | leading,
-                          small.elidedText(QString::fromStdString(row.url), Qt::ElideMiddle, text.width()));
+        painter->drawText(
+            lower, Qt::AlignVCenter | leading,
+            isolatedPath(small.elidedText(QString::fromStdString(row.url), Qt::ElideMiddle, text.width())));
     } else {
         painter->setPen(primary);
-        painter->drawText(text, Qt::AlignVCenter | leading,
-                          QFontMetrics(option.font).elidedText(nameOf(row), Qt::ElideMiddle, text.width()));
+        painter->drawText(
+            text, Qt::AlignVCenter | leading,
+            isolatedName(QFontMetrics(option.font).elidedText(nameOf(row), Qt::ElideMiddle, text.width())));
     }
     painter->restore();
 }

@@ -24,7 +24,6 @@ struct AnalyzeRow {
     bool isDirectory = false;
     std::optional<std::int64_t> bytes;
     bool isReadable = true;
-    double fraction = 0;
 
     friend bool operator==(const AnalyzeRow&, const AnalyzeRow&) = default;
 };
@@ -39,6 +38,11 @@ public:
 
     // Shows `rows`; rows added at the end of the same list are inserted, anything else resets.
     void setRows(std::vector<AnalyzeRow> rows);
+    // Adds rows at the end.
+    void appendRows(std::vector<AnalyzeRow> rows);
+    // The size a full size bar stands for (at least 1); a row's bar shows its share of it.
+    void setFullBarBytes(double bytes);
+    double fraction(const AnalyzeRow& row) const;
     void setExecuting(bool executing);
     const std::vector<AnalyzeRow>& rows() const { return rows_; }
     bool isLargeFiles() const { return largeFiles_; }
@@ -53,6 +57,7 @@ public:
 private:
     bool largeFiles_;
     bool executing_ = false;
+    double fullBarBytes_ = 1;
     std::vector<AnalyzeRow> rows_;
 };
 

@@ -293,7 +293,13 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
     refresh();
 }
 
-AnalyzeView::~AnalyzeView() = default;
+AnalyzeView::~AnalyzeView() {
+    // The widgets and list models call the model: they go before it does.
+    disconnect(model_.get(), nullptr, this, nullptr);
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+    delete entryRows_;
+    delete largeFileRows_;
+}
 
 AppLanguage AnalyzeView::language() const { return context_.loc.effectiveLanguage(); }
 
@@ -467,10 +473,8 @@ void AnalyzeView::refreshCrumbs() {
     const std::size_t count = m.pathStack().size();
     for (std::size_t i = 0; i < count; ++i) {
         auto* separator = new QLabel;
-        separator->setPixmap(symbolPixmap(layoutDirection() == Qt::RightToLeft
-                                              ? QStringLiteral("chevron.left")
-                                              : QStringLiteral("chevron.right"),
-                                          10, Palette::secondaryText(this), devicePixelRatioF()));
+        separator->setPixmap(symbolPixmap(QStringLiteral("chevron.right"), 10, Palette::secondaryText(this),
+                                          devicePixelRatioF()));
         crumbRow_->addWidget(separator);
         QPushButton* crumb = addCrumb(m.folderTitle(m.pathStack()[i]), QString(), i + 1 == count,
                                       [this, i] { model_->truncatePath(i + 1); });
@@ -507,25 +511,44 @@ void AnalyzeView::refreshToolbar() {
 
 void AnalyzeView::refreshContent() {
     const AnalyzeViewModel& m = *model_;
-    // The rows.
-    std::vector<AnalyzeRow> entries;
-    entries.reserve(m.sortedEntries().size());
-    const double largest = static_cast<double>(m.maxEntryBytes());
-    for (const AnalyzeEntry& entry : m.sortedEntries()) {
-        const double fraction = entry.allocatedBytes && *entry.allocatedBytes >= 1
-                                    ? static_cast<double>(*entry.allocatedBytes) / largest
-                                    : 0;
-        entries.push_back(
-            {entry.id, entry.url, entry.isDirectory, entry.allocatedBytes, entry.isReadable, fraction});
+    // The rows: rebuilt only when the listing changed, and only the new tail while it grows.
+    if (m.entriesRevision() != shownEntriesRevision_) {
+        shownEntriesRevision_ = m.entriesRevision();
+        const std::vector<AnalyzeEntry>& sorted = m.sortedEntries();
+        const std::vector<AnalyzeRow>& shown = entryRows_->rows();
+        const bool grows = !shown.empty() && sorted.size() > shown.size() &&
+                           sorted.front().id == shown.front().id &&
+                           sorted[shown.size() - 1].id == shown.back().id;
+        std::vector<AnalyzeRow> rows;
+        rows.reserve(sorted.size() - (grows ? shown.size() : 0));
+        for (std::size_t i = grows ? shown.size() : 0; i < sorted.size(); ++i) {
+            const AnalyzeEntry& entry = sorted[i];
+            rows.push_back({entry.id, entry.url, entry.isDirectory, entry.allocatedBytes, entry.isReadable});
+        }
+        if (grows) {
+            entryRows_->appendRows(std::move(rows));
+        } else {
+            entryRows_->setRows(std::move(rows));
+            // A reset list has lost its selection: show the model's again.
+            entryList_->showSelection(m.selectedEntryIDs());
+            shownEntrySelection_ = m.selectedEntryIDs();
+        }
     }
-    entryRows_->setRows(std::move(entries));
+    entryRows_->setFullBarBytes(static_cast<double>(m.maxEntryBytes()));
     entryRows_->setExecuting(m.isExecuting());
     std::vector<AnalyzeRow> files;
-    for (const LargeFile& file : m.largeFiles())
-        files.push_back({file.id, file.url, false, file.allocatedBytes, true, m.largeFileFraction(file)});
+    std::int64_t largestFile = 1;
+    for (const LargeFile& file : m.largeFiles()) {
+        files.push_back({file.id, file.url, false, file.allocatedBytes, true});
+        if (file.allocatedBytes >= 2) largestFile = std::max(largestFile, file.allocatedBytes);
+    }
     largeFileRows_->setRows(std::move(files));
+    largeFileRows_->setFullBarBytes(static_cast<double>(largestFile));
     largeFileRows_->setExecuting(m.isExecuting());
-    entryList_->showSelection(m.selectedEntryIDs());
+    if (m.selectedEntryIDs() != shownEntrySelection_) {
+        shownEntrySelection_ = m.selectedEntryIDs();
+        entryList_->showSelection(shownEntrySelection_);
+    }
     largeFileList_->showSelection(m.selectedLargeFileIDs());
 
     QWidget* page = overviewPage_;

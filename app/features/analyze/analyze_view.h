@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 #include "app/core/language/app_language.h"
 #include "app/features/analyze/model/analyze_view_model.h"
@@ -88,6 +89,8 @@ private:
     std::unique_ptr<AnalyzeViewModel> model_;
     std::unique_ptr<AccessibleAnnouncer> ownAnnouncer_;
     bool refreshQueued_ = false;
+    std::uint64_t shownEntriesRevision_ = ~std::uint64_t(0);
+    std::unordered_set<Uuid> shownEntrySelection_;
 
     ByteHeroMetric* header_;
     GlassCard* crumbCard_;

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/analyze/analyze_rows.h"
 #include "app/features/analyze/model/analyze_test_fixture.h"
@@ -20,6 +21,7 @@
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/desktop/item_revealer.h"
+#include "tests/support/scoped_environment.h"
 
 namespace novra {
 namespace {
@@ -214,6 +216,47 @@ TEST_F(AnalyzeViewTest, RowsAndRegionsRevealTheirItemInTheFileManager) {
     EXPECT_EQ(revealer.revealed, std::vector<std::string>{home + "/f/a"});
     EXPECT_TRUE(view.model().showTrashConfirmation());
     EXPECT_EQ(view.model().pendingTrashTargets().front().url, home + "/f/a");
+}
+
+QString analyzeBytesText(std::int64_t bytes) { return QString::fromStdString(formatByteCount(bytes)); }
+
+TEST_F(AnalyzeViewTest, ListRowsSayWhatTheyAreAndOnlyFolderListRowsCarryAnIdentifier) {
+    AnalyzeRowsModel folderList(false);
+    AnalyzeRowsModel largeFiles(true);
+    struct Case {
+        AnalyzeRow row;
+        QString folderLabel;
+    };
+    const std::vector<Case> cases = {
+        {{Uuid::random(), "/h/Projects", true, 2'000'000, true},
+         "Projects, folder, " + analyzeBytesText(2'000'000)},
+        {{Uuid::random(), "/h/secret.key", false, std::nullopt, false}, "secret.key, file, no access"},
+        {{Uuid::random(), "/h/empty", true, 0, true}, "empty, folder, " + analyzeBytesText(0)},
+    };
+    std::vector<AnalyzeRow> rows;
+    for (const Case& c : cases) rows.push_back(c.row);
+    folderList.setRows(rows);
+    largeFiles.setRows(rows);
+    test::ScopedEnvironment exposed("NOVRA_EXPOSE_IDENTIFIERS", "1");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].row.url);
+        const QModelIndex index = folderList.index(static_cast<int>(i));
+        EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(), cases[i].folderLabel);
+        EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole).toString(),
+                  QStringLiteral("analyze.row.") +
+                      QString::fromStdString(std::filesystem::path(cases[i].row.url).filename()));
+        EXPECT_FALSE(largeFiles.index(static_cast<int>(i)).data(Qt::AccessibleDescriptionRole).isValid());
+    }
+    EXPECT_EQ(largeFiles.index(0).data(Qt::AccessibleTextRole).toString(),
+              "Projects, " + analyzeBytesText(2'000'000));
+    // A size bar shows the row's share of the largest size; unknown and empty sizes draw none.
+    folderList.setFullBarBytes(4'000'000);
+    EXPECT_DOUBLE_EQ(folderList.fraction(rows[0]), 0.5);
+    EXPECT_DOUBLE_EQ(folderList.fraction(rows[1]), 0);
+    EXPECT_DOUBLE_EQ(folderList.fraction(rows[2]), 0);
+    EXPECT_DOUBLE_EQ(SizeBar::fillWidth(0.001, 120), 3);
+    EXPECT_DOUBLE_EQ(SizeBar::fillWidth(1.5, 120), 120);
+    EXPECT_DOUBLE_EQ(SizeBar::fillWidth(0, 120), 0);
 }
 
 }  // namespace

@@ -342,12 +342,41 @@ void AnalyzeViewModel::setEntries(std::vector<AnalyzeEntry> list, bool keepArriv
         if (entry.allocatedBytes && *entry.allocatedBytes >= 2)
             largest = std::max(largest, *entry.allocatedBytes);
     }
-    assign(entries_, std::move(list));
+    if (entries_ != list) {
+        entries_ = std::move(list);
+        ++entriesRevision_;
+        emit changed();
+    }
     assign(maxEntryBytes_, largest);
-    if (keepArrivalOrder)
-        assign(sortedEntries_, entries_);
-    else
+    if (keepArrivalOrder) {
+        sortedIsArrival_ = true;
+        if (sortedEntries_ != entries_) {
+            sortedEntries_ = entries_;
+            ++entriesRevision_;
+            emit changed();
+        }
+    } else {
         resortEntries();
+    }
+}
+
+void AnalyzeViewModel::appendArrivedEntries(std::vector<AnalyzeEntry> arrived) {
+    // The rows shown in arrival order grow at their end; a sort in between gives way to arrival order.
+    std::int64_t largest = maxEntryBytes_;
+    for (const AnalyzeEntry& entry : arrived) {
+        if (entry.allocatedBytes && *entry.allocatedBytes >= 2)
+            largest = std::max(largest, *entry.allocatedBytes);
+    }
+    entries_.insert(entries_.end(), arrived.begin(), arrived.end());
+    if (sortedIsArrival_)
+        sortedEntries_.insert(sortedEntries_.end(), std::make_move_iterator(arrived.begin()),
+                              std::make_move_iterator(arrived.end()));
+    else
+        sortedEntries_ = entries_;
+    sortedIsArrival_ = true;
+    ++entriesRevision_;
+    maxEntryBytes_ = largest;
+    emit changed();
 }
 
 std::vector<AnalyzeEntry> AnalyzeViewModel::sorted(std::vector<AnalyzeEntry> entries, EntrySortOrder order) {
@@ -369,7 +398,14 @@ std::vector<AnalyzeEntry> AnalyzeViewModel::sorted(std::vector<AnalyzeEntry> ent
     return entries;
 }
 
-void AnalyzeViewModel::resortEntries() { assign(sortedEntries_, sorted(entries_, sortOrder_)); }
+void AnalyzeViewModel::resortEntries() {
+    std::vector<AnalyzeEntry> order = sorted(entries_, sortOrder_);
+    if (order == sortedEntries_) return;
+    sortedEntries_ = std::move(order);
+    sortedIsArrival_ = false;
+    ++entriesRevision_;
+    emit changed();
+}
 
 void AnalyzeViewModel::loadCurrentFolder() {
     stopTask(directoryTask_);
@@ -392,7 +428,7 @@ void AnalyzeViewModel::startFolderListing() {
     const std::uint64_t listing = ++listingID_;
     auto inbox = std::make_shared<ListingInbox>();
     listingInbox_ = inbox;
-    listingBuffer_.clear();
+    listingBufferEmpty_ = true;
     listingTimer_.start();
     // The worker only hands the children over; the main thread takes them in every kBatchIntervalMs.
     runCancellableDetached(
@@ -424,11 +460,18 @@ void AnalyzeViewModel::takeListingBatch() {
         arrived.swap(listingInbox_->entries);
     }
     if (arrived.empty()) return;
-    for (ScanEntry& entry : arrived) {
-        listingBuffer_.push_back(
+    std::vector<AnalyzeEntry> batch;
+    batch.reserve(arrived.size());
+    for (ScanEntry& entry : arrived)
+        batch.push_back(
             {entry.id, std::move(entry.url), entry.isDirectory, entry.allocatedBytes, entry.isReadable});
+    // A listing's first children replace what an earlier listing left (rows kept after a move).
+    if (listingBufferEmpty_) {
+        listingBufferEmpty_ = false;
+        setEntries(std::move(batch), true);
+        return;
     }
-    setEntries(listingBuffer_, true);
+    appendArrivedEntries(std::move(batch));
 }
 
 void AnalyzeViewModel::listingEnded(std::uint64_t listing, ListingEnd end) {

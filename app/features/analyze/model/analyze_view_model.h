@@ -150,6 +150,8 @@ public:
     const std::shared_ptr<ActivityStore>& activityStore() const { return activityStore_; }
     const std::shared_ptr<DirectorySizeCache>& sizeCache() const { return sizeCache_; }
     std::int64_t maxEntryBytes() const { return maxEntryBytes_; }
+    // Grows with every change of `entries` or `sortedEntries`, so a view rebuilds its rows only then.
+    std::uint64_t entriesRevision() const { return entriesRevision_; }
     const std::string& homePath() const { return sources_.homePath; }
 
     // Set-up ----------------------------------------------------------------------------------------------
@@ -249,6 +251,7 @@ private:
     }
     void setErrorMessage(std::optional<QString> message) { assign(errorMessage_, std::move(message)); }
     void setEntries(std::vector<AnalyzeEntry> list, bool keepArrivalOrder);
+    void appendArrivedEntries(std::vector<AnalyzeEntry> arrived);
     void startFolderListing();
     void takeListingBatch();
     void listingEnded(std::uint64_t listing, ListingEnd end);
@@ -300,7 +303,9 @@ private:
 
     std::uint64_t listingID_ = 0;
     std::shared_ptr<ListingInbox> listingInbox_;
-    std::vector<AnalyzeEntry> listingBuffer_;
+    bool listingBufferEmpty_ = true;  // the running listing has delivered nothing yet
+    std::uint64_t entriesRevision_ = 0;
+    bool sortedIsArrival_ = true;  // sortedEntries_ holds entries_ in arrival order
     QTimer listingTimer_;
 
     std::uint64_t searchID_ = 0;

@@ -1,0 +1,99 @@
+#include "bench/analyze_listing_command.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/core/language/localization_manager.h"
+#include "app/features/analyze/analyze_rows.h"
+#include "app/features/analyze/analyze_view.h"
+#include "app/ui/design/announcer.h"
+#include "app/ui/tasks/removal_runs.h"
+#include "bench/clean_review_fixture.h"
+#include "platform/desktop/item_revealer.h"
+#include "platform/desktop/sound_player.h"
+#include "platform/preferences/preference_store.h"
+
+namespace novra {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A folder of `count` empty files under the temporary folder.
+std::string makeFolder(std::int64_t count) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("novra-bench-listing-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string path = (folder / ("file-" + std::to_string(i))).string();
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0) ::close(fd);
+    }
+    return folder.string();
+}
+
+}  // namespace
+
+int runAnalyzeListingCommand(const std::vector<std::string>& arguments) {
+    const std::optional<std::int64_t> count = benchFindingCount(arguments, "analyze-listing");
+    if (!count) return 2;
+    if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char name[] = "novra-bench";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+
+    const std::string folder = makeFolder(*count);
+    MemoryPreferenceStore preferences;
+    RecordingSoundPlayer sounds;
+    RemovalRuns runs;
+    LocalizationManager loc(preferences);
+    RecordingItemRevealer revealer;
+    RecordingAnnouncer announcer;
+    AnalyzeView view(AnalyzeViewContext{
+        .services = AnalyzeServices{preferences, sounds, runs, nullptr},
+        .loc = loc,
+        .history = nullptr,
+        .revealer = revealer,
+        .roots = std::vector<AnalyzeViewModel::OverviewRoot>{},
+        .announcer = &announcer,
+    });
+    view.resize(1180, 820);
+    view.show();
+    QApplication::processEvents();
+
+    double slowest = 0;
+    const auto start = Clock::now();
+    view.model().openFolder(folder);
+    while (view.model().isLoadingDirectory() || view.entryList()->model()->rowCount() < *count) {
+        const auto step = Clock::now();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::sendPostedEvents();
+        const double took = secondsSince(step);
+        slowest = std::max(slowest, took);
+        if (secondsSince(start) > 600) break;
+    }
+    const auto paint = Clock::now();
+    view.entryList()->viewport()->repaint();
+    slowest = std::max(slowest, secondsSince(paint));
+    const double seconds = secondsSince(start);
+    std::printf("{\"rows\": %d, \"secondsToSortedList\": %.6f, \"slowestMainThreadStepSeconds\": %.6f}\n",
+                view.entryList()->model()->rowCount(), seconds, slowest);
+    std::filesystem::remove_all(folder);
+    return 0;
+}
+
+}  // namespace novra

@@ -1,0 +1,12 @@
+#pragma once
+// `analyze-listing N`: times the disk analyzer's screen listing a folder of N files, from opening the
+// folder to a sorted, painted list, and reports the longest single step of the main thread meanwhile.
+
+#include <string>
+#include <vector>
+
+namespace novra {
+
+int runAnalyzeListingCommand(const std::vector<std::string>& arguments);
+
+}  // namespace novra

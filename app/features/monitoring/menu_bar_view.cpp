@@ -1,0 +1,382 @@
+#include "app/features/monitoring/menu_bar_view.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/features/maintenance/trash_confirmation_view.h"
+#include "app/features/monitoring/model/monitor_texts.h"
+#include "app/features/monitoring/quit_confirmations.h"
+#include "app/ui/design/card_value.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/novra_brand_mark.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_buttons.h"
+#include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
+
+namespace novra {
+
+namespace {
+
+QColor tileColour(TileTint tint, const QWidget* widget) {
+    switch (tint) {
+        case TileTint::danger:
+            return Palette::danger(widget);
+        case TileTint::warning:
+            return Palette::warning(widget);
+        case TileTint::primary:
+            break;
+    }
+    return Palette::primaryText(widget);
+}
+
+QString appName(const OpenAppInfo& app) { return QString::fromStdString(app.localizedName); }
+
+}  // namespace
+
+MiniLevelBar::MiniLevelBar(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(5);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void MiniLevelBar::setLevel(double fraction, TileTint tint) {
+    if (fraction == fraction_ && tint == tint_) return;
+    fraction_ = fraction;
+    tint_ = tint;
+    update();
+}
+
+void MiniLevelBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = rect();
+    const qreal radius = track.height() / 2;
+    QColor trackColour = Palette::secondaryText(this);
+    trackColour.setAlphaF(0.18f);
+    QPainterPath trackPath;
+    trackPath.addRoundedRect(track, radius, radius);
+    painter.fillPath(trackPath, trackColour);
+    QColor fill = tileColour(tint_, this);
+    fill.setAlphaF(0.75f);
+    const qreal width = std::min<qreal>(fillWidth(), track.width());
+    QRectF filled(track.left(), track.top(), width, track.height());
+    if (layoutDirection() == Qt::RightToLeft) filled.moveRight(track.right());
+    QPainterPath fillPath;
+    fillPath.addRoundedRect(filled, radius, radius);
+    painter.fillPath(fillPath, fill);
+}
+
+MenuMetricTile::MenuMetricTile(const char* label, const QString& symbol, const QString& identifier,
+                               QWidget* parent)
+    : GlassCard(20, 10, parent), label_(localizedText(label)) {
+    setObjectName(identifier);
+    // The tiles share the panel's width equally, whatever their labels ask for.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QVBoxLayout* layout = contentLayout();
+    layout->setSpacing(6);
+    layout->addWidget(new CardLabel(label_, symbol));
+    valueHolder_ = new QVBoxLayout;
+    valueHolder_->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(valueHolder_);
+    auto* trend = new QWidget;
+    trend->setFixedHeight(20);
+    auto* trendLayout = new QVBoxLayout(trend);
+    trendLayout->setContentsMargins(0, 0, 0, 0);
+    bar_ = new MiniLevelBar;
+    trendLayout->addWidget(bar_, 0, Qt::AlignVCenter);
+    layout->addWidget(trend);
+    setAccessibleName(label_);
+    setPercent(std::nullopt);
+}
+
+void MenuMetricTile::setPercent(std::optional<double> percent) {
+    const TileTint tint = tileTint(percent);
+    if (shown_ && percent == percent_ && tint == tint_) return;
+    const bool rebuild = !value_ || tint != tint_ || percent.has_value() != percent_.has_value();
+    shown_ = true;
+    percent_ = percent;
+    tint_ = tint;
+    const auto rounded = roundedPercent(percent);
+    const QString value = rounded ? QString::number(*rounded) : QStringLiteral("—");
+    const std::optional<QString> unit = rounded ? std::optional<QString>(QStringLiteral("%")) : std::nullopt;
+    if (rebuild) {
+        delete value_;
+        const Tint colour = tint == TileTint::danger    ? Tint(PaletteColor::danger)
+                            : tint == TileTint::warning ? Tint(PaletteColor::warning)
+                                                        : Tint(Palette::primaryText(this));
+        value_ = new CardValue(value, unit, colour);
+        valueHolder_->addWidget(value_);
+    } else {
+        value_->setValue(value, unit);
+    }
+    bar_->setVisible(rounded.has_value());
+    if (percent) bar_->setLevel(*percent / 100.0, tint);
+    setAccessibleDescription(tileAccessibleValue(percent));
+}
+
+QString MenuMetricTile::valueText() const { return value_ ? value_->value() : QString(); }
+
+MenuBarView::MenuBarView(MenuBarViewModel* metrics, MonitorViewModel* monitor, PanelContext context,
+                         QWidget* parent)
+    : CompactBackground(parent), metrics_(metrics), monitor_(monitor), context_(std::move(context)) {
+    setObjectName(QStringLiteral("panel"));
+    setWindowTitle(localizedText("Novra panel"));
+    setFixedWidth(kWidth);
+    metrics_->setParent(this);
+    monitor_->setParent(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->setContentsMargins(0, 0, 0, 14);
+    header->addWidget(new NovraBrandMark(22));
+    header->addWidget(new TextLabel(QStringLiteral("Novra"), TextLook{.style = TextStyle::headline}));
+    header->addStretch(1);
+    updated_ = new TextLabel({}, TextLook{.style = TextStyle::caption2, .tone = TextTone::tertiary});
+    updated_->setObjectName(QStringLiteral("panel.updated"));
+    header->addWidget(updated_);
+    layout->addLayout(header);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeQuietScrollArea(scroll);
+    scroll->setMaximumHeight(kMaximumScrollHeight);
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(14);
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    cpuTile_ = new MenuMetricTile("CPU", QStringLiteral("cpu"), QStringLiteral("panel.tile.cpu"));
+    ramTile_ = new MenuMetricTile("RAM", QStringLiteral("memorychip"), QStringLiteral("panel.tile.ram"));
+    tiles->addWidget(cpuTile_, 1);
+    tiles->addWidget(ramTile_, 1);
+    tileRow_ = tiles;
+    stack->addLayout(tiles);
+    if (context_.makePurgeControl) {
+        if (QWidget* control = context_.makePurgeControl()) stack->addWidget(control);
+    }
+
+    auto* apps = new QVBoxLayout;
+    apps->setSpacing(6);
+    apps->addWidget(new TextLabel(
+        localizedText("Open apps"),
+        TextLook{.style = TextStyle::caption, .weight = QFont::DemiBold, .tone = TextTone::secondary}));
+    appRows_ = new QVBoxLayout;
+    appRows_->setSpacing(6);
+    apps->addLayout(appRows_);
+    feedbackRow_ = new QWidget;
+    auto* feedbackLayout = new QVBoxLayout(feedbackRow_);
+    feedbackLayout->setContentsMargins(0, 0, 0, 0);
+    feedbackLayout->setSpacing(4);
+    feedbackText_ = new TextLabel(
+        {}, TextLook{.style = TextStyle::caption, .tint = Tint(PaletteColor::warning), .wrap = true});
+    feedbackText_->setObjectName(QStringLiteral("panel.feedback"));
+    feedbackLayout->addWidget(feedbackText_);
+    forceQuitButton_ = borderedButton(localizedText("Force Quit…"), QStringLiteral("panel.forceQuit"));
+    feedbackLayout->addWidget(forceQuitButton_, 0, Qt::AlignLeading);
+    connect(forceQuitButton_, &QPushButton::clicked, this,
+            [this] { confirmations_->askToForceQuitFromFeedback(); });
+    feedbackRow_->hide();
+    apps->addWidget(feedbackRow_);
+    stack->addLayout(apps);
+
+    auto* quick = new QVBoxLayout;
+    quick->setSpacing(6);
+    quickClean_ = new GradientButtonStyle(localizedText("Quick Clean — Empty Trash"));
+    quickClean_->setObjectName(QStringLiteral("panel.quickClean"));
+    // As wide as the panel, its label cut rather than the panel widened.
+    quickClean_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    quickClean_->setIcon(symbolIcon(QStringLiteral("trash")));
+    // The quick clean runs on the Clean screen, which takes the request when the main window shows it.
+    connect(quickClean_, &QPushButton::clicked, this, [this] {
+        context_.maintenance.setQuickCleanRequested(true);
+        if (context_.openMainWindow) context_.openMainWindow();
+    });
+    quick->addWidget(quickClean_);
+    quick->addWidget(new TextLabel(
+        localizedText("Permanently deletes accessible items in this Mac's Trash after confirmation."),
+        TextLook{.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
+    toast_ =
+        new TextLabel({}, TextLook{.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true});
+    toast_->setObjectName(QStringLiteral("panel.toast"));
+    toast_->hide();
+    quick->addWidget(toast_);
+    problems_ = new QVBoxLayout;
+    problems_->setSpacing(2);
+    quick->addLayout(problems_);
+    stack->addLayout(quick);
+    stack->addStretch(1);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+
+    auto* footer = new QVBoxLayout;
+    footer->setSpacing(2);
+    footer->setContentsMargins(0, 10, 0, 0);
+    footer->addWidget(makeFooterRow(localizedText("Open Novra"), QStringLiteral("arrow.up.forward.app"),
+                                    QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("panel.footer.open"),
+                                    context_.openMainWindow));
+    footer->addWidget(makeFooterRow(localizedText("Quit"), QStringLiteral("power"),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Q), QStringLiteral("panel.footer.quit"),
+                                    context_.quitApplication));
+    layout->addLayout(footer);
+
+    confirmations_ = std::make_unique<QuitConfirmations>(*monitor_, this, QStringLiteral("panel"));
+    trashPresenter_ = std::make_unique<ConfirmationPresenter>(
+        [this] { return new TrashConfirmationView(context_.maintenance, context_.localization, this); });
+
+    connect(metrics_, &MenuBarViewModel::changed, this, &MenuBarView::scheduleRefresh);
+    connect(monitor_, &MonitorViewModel::changed, this, &MenuBarView::scheduleRefresh);
+    connect(&context_.maintenance, &SystemTasksViewModel::changed, this, &MenuBarView::scheduleRefresh);
+    connect(&context_.maintenance, &SystemTasksViewModel::showEmptyTrashConfirmationChanged, this,
+            [this](bool shown) { trashPresenter_->setShown(shown); });
+    refresh();
+}
+
+MenuBarView::~MenuBarView() = default;
+
+std::vector<MenuMetricTile*> MenuBarView::tiles() const {
+    std::vector<MenuMetricTile*> tiles{cpuTile_, ramTile_};
+    if (gpuTile_) tiles.push_back(gpuTile_);
+    return tiles;
+}
+
+QWidget* MenuBarView::makeFooterRow(const QString& title, const QString& symbol, const QKeySequence& shortcut,
+                                    const QString& identifier, std::function<void()> action) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* button = new QPushButton(symbolIcon(symbol), title);
+    button->setObjectName(identifier);
+    makePlainButton(button, QStringLiteral("7px 8px 7px 8px"));
+    layout->addWidget(button);
+    layout->addStretch(1);
+    auto* keys = new TextLabel(
+        shortcut.toString(QKeySequence::NativeText),
+        TextLook{.style = TextStyle::caption, .weight = QFont::Medium, .tone = TextTone::tertiary});
+    layout->addWidget(keys);
+    auto run = [action = std::move(action)] {
+        if (action) action();
+    };
+    connect(button, &QPushButton::clicked, this, run);
+    auto* key = new QShortcut(shortcut, this);
+    connect(key, &QShortcut::activated, this, run);
+    return row;
+}
+
+void MenuBarView::showEvent(QShowEvent* event) {
+    CompactBackground::showEvent(event);
+    context_.maintenance.configure(context_.history);
+    metrics_->start();
+    monitor_->start();
+}
+
+void MenuBarView::hideEvent(QHideEvent* event) {
+    CompactBackground::hideEvent(event);
+    metrics_->stop();
+    monitor_->stop();
+}
+
+void MenuBarView::scheduleRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        refresh();
+    });
+}
+
+void MenuBarView::refresh() {
+    if (const auto& updated = metrics_->lastUpdated()) {
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(updated->time_since_epoch()).count());
+        updated_->setText(
+            localizedFilled("Updated %@", QLocale().toString(time.time(), QLocale::ShortFormat)));
+    }
+    updated_->setVisible(metrics_->lastUpdated().has_value());
+
+    cpuTile_->setPercent(metrics_->currentCPU());
+    ramTile_->setPercent(metrics_->currentRAM());
+    if (metrics_->currentGPU()) {
+        if (!gpuTile_) {
+            gpuTile_ = new MenuMetricTile("GPU", QStringLiteral("cpu"), QStringLiteral("panel.tile.gpu"));
+            static_cast<QHBoxLayout*>(tileRow_)->addWidget(gpuTile_, 1);
+        }
+        gpuTile_->setPercent(metrics_->currentGPU());
+    } else if (gpuTile_) {
+        delete gpuTile_;
+        gpuTile_ = nullptr;
+    }
+
+    const std::vector<OpenAppInfo> apps = panelApplications(monitor_->openApplications());
+    if (shownApplications_ != apps) {
+        shownApplications_ = apps;
+        while (QLayoutItem* item = appRows_->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const OpenAppInfo& app : apps) appRows_->addWidget(makeAppRow(app));
+    }
+
+    const auto& feedback = monitor_->quitFeedback();
+    feedbackRow_->setVisible(feedback.has_value());
+    if (feedback) {
+        if (feedbackText_->text() != feedback->message) feedbackText_->setText(feedback->message);
+        forceQuitButton_->setVisible(feedback->canForceQuit);
+    }
+
+    SystemTasksViewModel& maintenance = context_.maintenance;
+    quickClean_->setEnabled(!maintenance.isPreparingTrash() && !maintenance.isEmptyingTrash());
+    toast_->setVisible(maintenance.toast().has_value());
+    if (maintenance.toast() && toast_->text() != *maintenance.toast()) toast_->setText(*maintenance.toast());
+    if (shownProblems_ != maintenance.trashProblems()) {
+        shownProblems_ = maintenance.trashProblems();
+        while (QLayoutItem* item = problems_->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const QString& problem : shownProblems_)
+            problems_->addWidget(new TextLabel(
+                problem,
+                TextLook{.style = TextStyle::caption, .tint = Tint(PaletteColor::danger), .wrap = true}));
+    }
+}
+
+QWidget* MenuBarView::makeAppRow(const OpenAppInfo& app) {
+    auto* row = new InsetPanel;
+    row->setObjectName(QStringLiteral("panel.app.") + appName(app));
+    row->setMinimumHeight(40);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(10, 4, 10, 4);
+    layout->setSpacing(10);
+    layout->addWidget(new SymbolLabel(QStringLiteral("app"), 24));
+    layout->addWidget(new TextLabel(appName(app), TextLook{.style = TextStyle::callout}), 1);
+    if (!monitor_->quitBlockReason(app, true)) {
+        QPushButton* quit = borderedButton(
+            localizedText("Quit"), QStringLiteral("panel.quit.") + appName(app), QStringLiteral("xmark"));
+        quit->setAccessibleName(localizedFilled("Quit %@", appName(app)));
+        connect(quit, &QPushButton::clicked, this, [this, app] { confirmations_->askToQuit(app); });
+        layout->addWidget(quit);
+    }
+    return row;
+}
+
+}  // namespace novra

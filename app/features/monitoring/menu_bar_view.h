@@ -1,0 +1,133 @@
+#pragma once
+// The tray panel: the time of the last disk reading, CPU, RAM and (with a reading) GPU tiles with level
+// bars, the Free Inactive Memory control, the first five open applications with Quit, the quit messages,
+// Quick Clean over the shared maintenance model, and the "Open Novra" and "Quit" rows (Ctrl+O, Ctrl+Q).
+// It owns its two sampling models and lets them sample only while it is shown.
+// Identifiers: "panel.tile.cpu|ram|gpu", "panel.app.<name>", "panel.quit.<name>", "panel.forceQuit",
+// "panel.quickClean", "panel.footer.open", "panel.footer.quit".
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/features/monitoring/model/menu_bar_view_model.h"
+#include "app/features/monitoring/model/monitor_view_model.h"
+#include "app/features/monitoring/model/panel_tile_look.h"
+#include "app/ui/design/backgrounds.h"
+#include "app/ui/design/glass_card.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace novra {
+
+class CardValue;
+class ConfirmationPresenter;
+class HistoryContainer;
+class LocalizationManager;
+class QuitConfirmations;
+class SystemTasksViewModel;
+class TextLabel;
+
+// A thin level bar: the reading's share of the width, never under 3 points, in its tint.
+class MiniLevelBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit MiniLevelBar(QWidget* parent = nullptr);
+    void setLevel(double fraction, TileTint tint);
+    double fraction() const { return fraction_; }
+    // The width of the filled part as drawn now.
+    double fillWidth() const { return levelBarFillWidth(width(), fraction_); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double fraction_ = 0;
+    TileTint tint_ = TileTint::primary;
+};
+
+// One reading of the panel.
+class MenuMetricTile : public GlassCard {
+    Q_OBJECT
+public:
+    MenuMetricTile(const char* label, const QString& symbol, const QString& identifier,
+                   QWidget* parent = nullptr);
+    void setPercent(std::optional<double> percent);
+    QString valueText() const;
+    TileTint tint() const { return tint_; }
+    MiniLevelBar* bar() const { return bar_; }
+
+private:
+    QString label_;
+    QVBoxLayout* valueHolder_;
+    CardValue* value_ = nullptr;
+    MiniLevelBar* bar_;
+    std::optional<double> percent_;
+    TileTint tint_ = TileTint::primary;
+    bool shown_ = false;
+};
+
+// What the panel needs of the application; everything outlives the panel.
+struct PanelContext {
+    SystemTasksViewModel& maintenance;
+    std::shared_ptr<const HistoryContainer> history;
+    const LocalizationManager& localization;
+    std::function<QWidget*()> makePurgeControl;  // none: no memory card
+    std::function<void()> openMainWindow;
+    std::function<void()> quitApplication;  // a quit that also ends a tray-kept application
+};
+
+class MenuBarView : public CompactBackground {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 360;
+    static constexpr int kMaximumScrollHeight = 420;
+
+    // The view takes both models as its children.
+    MenuBarView(MenuBarViewModel* metrics, MonitorViewModel* monitor, PanelContext context,
+                QWidget* parent = nullptr);
+    ~MenuBarView() override;
+
+    MenuBarViewModel& metrics() { return *metrics_; }
+    MonitorViewModel& monitor() { return *monitor_; }
+    QuitConfirmations& confirmations() { return *confirmations_; }
+    std::vector<MenuMetricTile*> tiles() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    QWidget* makeAppRow(const OpenAppInfo& app);
+    QWidget* makeFooterRow(const QString& title, const QString& symbol, const QKeySequence& shortcut,
+                           const QString& identifier, std::function<void()> action);
+
+    MenuBarViewModel* metrics_;
+    MonitorViewModel* monitor_;
+    PanelContext context_;
+    TextLabel* updated_;
+    QLayout* tileRow_;
+    MenuMetricTile* cpuTile_;
+    MenuMetricTile* ramTile_;
+    MenuMetricTile* gpuTile_ = nullptr;
+    QVBoxLayout* appRows_;
+    std::optional<std::vector<OpenAppInfo>> shownApplications_;
+    QWidget* feedbackRow_;
+    TextLabel* feedbackText_;
+    QPushButton* forceQuitButton_;
+    QPushButton* quickClean_;
+    TextLabel* toast_;
+    QVBoxLayout* problems_;
+    QStringList shownProblems_;
+    std::unique_ptr<QuitConfirmations> confirmations_;
+    std::unique_ptr<ConfirmationPresenter> trashPresenter_;
+    bool refreshQueued_ = false;
+};
+
+}  // namespace novra

@@ -1,0 +1,225 @@
+// The tray panel over scripted readings, the shared maintenance model of a fixture home and a fake
+// process table: its tiles, its rows, its start and stop, the Quick Clean button, its keys and its pictures.
+
+#include "app/features/monitoring/menu_bar_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <atomic>
+#include <future>
+#include <mutex>
+
+#include "app/core/language/localization_manager.h"
+#include "app/features/clean/clean_view_test_support.h"
+#include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/features/monitoring/model/monitoring_test_support.h"
+#include "app/features/monitoring/quit_confirmations.h"
+#include "app/ui/design/card_value.h"
+#include "app/ui/text/localized_text.h"
+
+namespace novra {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the readings answer; shared with the reading functions, which may still run when a test ends.
+struct PanelScript {
+    std::mutex mutex;
+    std::atomic<int> snapshots{0};
+    double cpu = 95.0;
+    std::optional<double> gpu;
+    std::vector<OpenAppInfo> apps;
+};
+
+class MenuBarViewTest : public test::MaintenanceFixture {
+protected:
+    void TearDown() override {
+        stage.reset();
+        applyLanguageBundle(AppLanguage::en);
+        MaintenanceFixture::TearDown();
+    }
+
+    MenuBarView& show(QSize size = {MenuBarView::kWidth, 640},
+                      Qt::LayoutDirection direction = Qt::LeftToRight,
+                      Appearance appearance = Appearance::light) {
+        auto readings = PanelReadings{
+            .snapshot =
+                [script = script] {
+                    ++script->snapshots;
+                    std::lock_guard lock(script->mutex);
+                    SystemMetricsSnapshot snapshot;
+                    snapshot.cpu = CPUMetrics{script->cpu, {}};
+                    snapshot.memory = MemoryMetrics{.totalBytes = 1000, .usedBytes = 745};
+                    return snapshot;
+                },
+            .gpuPercent =
+                [script = script] {
+                    std::lock_guard lock(script->mutex);
+                    return script->gpu;
+                },
+            .battery = [] { return std::nullopt; },
+            .disk = [] { return DiskSnapshot{.totalBytes = 500, .freeBytes = 200}; },
+        };
+        auto monitorReadings = MonitorReadings{
+            .snapshot = [] { return SystemMetricsSnapshot{}; },
+            .topProcesses = [](std::size_t) { return std::nullopt; },
+            .openApplications =
+                [script = script] {
+                    std::lock_guard lock(script->mutex);
+                    return script->apps;
+                },
+        };
+        auto* metrics = new MenuBarViewModel(readings, PanelServices{widgets, *preferences, nullptr, clock});
+        auto* monitor =
+            new MonitorViewModel(monitorReadings, ProcessTerminator("com.veltrano.Novra", table), clock);
+        auto* panel = new MenuBarView(
+            metrics, monitor,
+            PanelContext{*model, history, loc, nullptr, [this] { ++opened; }, [this] { ++quits; }});
+        stage = std::make_unique<test::Stage>(panel, size, appearance, direction, 0);
+        settle();
+        return *panel;
+    }
+    MenuBarView& panel() { return *static_cast<MenuBarView*>(stage->content()); }
+    void settle() {
+        ASSERT_TRUE(test::processEventsUntil([&] { return clock.pendingCount() >= 2; }));
+        QApplication::processEvents();
+    }
+    template <class T = QWidget>
+    T* control(const QString& name) {
+        return stage->root().findChild<T*>(name);
+    }
+
+    std::shared_ptr<PanelScript> script = std::make_shared<PanelScript>();
+    std::shared_ptr<test::FakeProcessTable> table = std::make_shared<test::FakeProcessTable>();
+    MemoryPreferenceStore settings;
+    LocalizationManager loc{settings};
+    ManualSamplingClock clock;
+    int opened = 0;
+    int quits = 0;
+    std::unique_ptr<test::Stage> stage;
+};
+
+TEST_F(MenuBarViewTest, SamplesOnlyWhileShown) {
+    MenuBarView& view = show();
+    EXPECT_TRUE(view.metrics().isRunning());
+    EXPECT_TRUE(view.monitor().isRunning());
+    stage->root().hide();
+    EXPECT_FALSE(view.metrics().isRunning());
+    EXPECT_FALSE(view.monitor().isRunning());
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    stage->root().show();
+    settle();
+    EXPECT_TRUE(view.metrics().isRunning());
+    EXPECT_TRUE(view.monitor().isRunning());
+}
+
+TEST_F(MenuBarViewTest, TilesTakeTheirTintAndTheGPUTileComesWithAReading) {
+    MenuBarView& view = show();
+    ASSERT_EQ(view.tiles().size(), 2u);
+    EXPECT_EQ(view.tiles()[0]->objectName(), "panel.tile.cpu");
+    EXPECT_EQ(view.tiles()[0]->tint(), TileTint::danger);
+    EXPECT_EQ(view.tiles()[0]->valueText(), "95");
+    EXPECT_EQ(view.tiles()[1]->tint(), TileTint::warning);  // 74.5 %
+    EXPECT_EQ(view.tiles()[1]->valueText(), "75");
+    EXPECT_EQ(view.tiles()[0]->accessibleDescription(), localizedText("%lld percent", {std::int64_t{95}}));
+    {
+        std::lock_guard lock(script->mutex);
+        script->gpu = 0.1;
+    }
+    clock.advance(MenuBarViewModel::kInterval);
+    settle();
+    ASSERT_EQ(view.tiles().size(), 3u);
+    EXPECT_EQ(view.tiles()[2]->objectName(), "panel.tile.gpu");
+    EXPECT_EQ(view.tiles()[2]->tint(), TileTint::primary);
+    EXPECT_EQ(view.tiles()[2]->valueText(), "0");
+    EXPECT_DOUBLE_EQ(view.tiles()[2]->bar()->fillWidth(), 3.0);
+}
+
+TEST_F(MenuBarViewTest, ListsTheFirstFiveApplicationsWithQuitOnlyWhereAllowed) {
+    for (int index = 0; index < 8; ++index) {
+        const std::string name(1, static_cast<char>('A' + index));
+        script->apps.push_back({100 + index, "org.example." + name, name, false});
+    }
+    script->apps[1].bundleID = "com.apple.finder";
+    show();
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        EXPECT_NE(control(QString("panel.app.") + name), nullptr) << name;
+    EXPECT_EQ(control("panel.app.F"), nullptr);
+    EXPECT_NE(control("panel.quit.A"), nullptr);
+    EXPECT_EQ(control("panel.quit.B"), nullptr);
+    QTest::mouseClick(control<QAbstractButton>("panel.quit.A"), Qt::LeftButton);
+    ASSERT_TRUE(panel().confirmations().quitCandidate().has_value());
+    EXPECT_EQ(panel().confirmations().quitCandidate()->localizedName, "A");
+}
+
+TEST_F(MenuBarViewTest, QuickCleanWaitsForTheTrashReadingAndGoesToTheCleanScreen) {
+    // The Trash is read on a pool held busy until the test lets it go.
+    DetachedWorkPool pool(1);
+    std::promise<void> release;
+    pool.submit(TaskPriority::userInitiated, [gate = release.get_future().share()] { gate.wait(); });
+    model = makeModel(&pool);
+    show();
+    auto* quick = control<QAbstractButton>("panel.quickClean");
+    ASSERT_NE(quick, nullptr);
+    model->prepareEmptyTrash();
+    ASSERT_TRUE(model->isPreparingTrash());
+    QApplication::processEvents();
+    EXPECT_FALSE(quick->isEnabled());
+    release.set_value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingTrash(); }));
+    model->cancelEmptyTrash();
+    QApplication::processEvents();
+    EXPECT_TRUE(quick->isEnabled());
+    QTest::mouseClick(quick, Qt::LeftButton);
+    EXPECT_TRUE(model->quickCleanRequested());
+    EXPECT_EQ(opened, 1);
+    stage.reset();
+}
+
+TEST_F(MenuBarViewTest, TheFooterKeysOpenAndQuit) {
+    show();
+    stage->root().activateWindow();
+    QTest::keyClick(&panel(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(&panel(), Qt::Key_O, Qt::ControlModifier);
+    QTest::mouseClick(control<QAbstractButton>("panel.footer.quit"), Qt::LeftButton);
+    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(opened, 1);
+}
+
+class MenuBarPicturesTest : public MenuBarViewTest,
+                            public ::testing::WithParamInterface<std::tuple<AppLanguage, bool>> {};
+
+TEST_P(MenuBarPicturesTest, ThePanelShowsWhole) {
+    const auto& [language, dark] = GetParam();
+    applyLanguageBundle(language);
+    script->apps = {{20, "org.example.Editor", "Editor", false},
+                    {21, "com.apple.finder", "Files", false},
+                    {22, "org.example.Mail", "Mail", false}};
+    script->gpu = 37.0;
+    MenuBarView& view =
+        show({MenuBarView::kWidth, 640}, language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight,
+             dark ? Appearance::dark : Appearance::light);
+    for (int index = 0; index < 3; ++index) {
+        clock.advance(MenuBarViewModel::kInterval);
+        settle();
+    }
+    stage->save(std::string("panel-") + std::string(rawValue(language)) + (dark ? "-dark" : ""));
+    for (QWidget* part : std::vector<QWidget*>{view.tiles()[0], view.tiles()[1], view.tiles()[2],
+                                               control("panel.quickClean"), control("panel.quit.Editor")}) {
+        ASSERT_NE(part, nullptr);
+        const QRect area(part->mapTo(&stage->root(), QPoint(0, 0)), part->size());
+        EXPECT_TRUE(stage->root().rect().contains(area)) << part->objectName().toStdString() << " is cut";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, MenuBarPicturesTest,
+                         ::testing::Values(std::tuple{AppLanguage::en, false},
+                                           std::tuple{AppLanguage::en, true},
+                                           std::tuple{AppLanguage::ar, false},
+                                           std::tuple{AppLanguage::de, false}));
+
+}  // namespace
+}  // namespace novra

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/features/maintenance/system_tasks_view_model.h"
+#include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/features/monitoring/model/monitor_texts.h"
 #include "app/features/monitoring/quit_confirmations.h"

@@ -14,7 +14,7 @@
 
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_view_test_support.h"
-#include "app/features/maintenance/maintenance_test_fixture.h"
+#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/monitoring/model/monitoring_test_support.h"
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/ui/design/card_value.h"

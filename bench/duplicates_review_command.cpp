@@ -1,7 +1,7 @@
 #include "bench/duplicates_review_command.h"
 
 #include <QApplication>
-#include <QTreeView>
+#include <QListView>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // COUNT files in groups of three and two, alternating, under made-up folders, each with its own date.
 DuplicateFinder::Result generatedGroups(std::int64_t count) {
@@ -40,7 +42,10 @@ DuplicateFinder::Result generatedGroups(std::int64_t count) {
         group.sizeInBytes = 1000 + (g * 7919) % 5'000'000;
         for (std::int64_t f = 0; f < size; ++f) {
             DuplicateFile file;
-            file.url = "/home/user/" + std::string(f == 0 ? "Documents" : f == 1 ? "Downloads" : "Desktop") +
+            file.url = "/home/user/" +
+                       std::string(f == 0   ? "Documents"
+                                   : f == 1 ? "Downloads"
+                                            : "Desktop") +
                        "/folder " + std::to_string(g % 97) + "/file " + std::to_string(g) + ".dat";
             file.sizeInBytes = group.sizeInBytes;
             file.createdAt = origin + std::chrono::minutes((g * 13 + f * 1009) % 500'000);

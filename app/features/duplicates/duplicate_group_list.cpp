@@ -10,16 +10,16 @@
 #include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTextOption>
 #include <QShortcut>
+#include <QTextOption>
 #include <QVBoxLayout>
 #include <chrono>
 #include <memory>
@@ -57,7 +57,8 @@ QString fileDateText(Date date) {
     thread_local QString formatLocale;
     const QString localeName = QLocale().name();
     if (!format || formatLocale != localeName) {
-        format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
+        format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium,
+                                                             icu::DateFormat::kShort,
                                                              icu::Locale(localeName.toStdString().c_str())));
         formatLocale = localeName;
     }
@@ -81,7 +82,8 @@ Qt::LayoutDirection ownDirection(const QString& text) {
 // One line of text against the left or right edge of `rect`, read in `direction`.
 void drawTextLine(QPainter* painter, const QRect& rect, const QString& text, bool againstRight,
                   Qt::LayoutDirection direction) {
-    QTextOption option(Qt::AlignVCenter | Qt::AlignAbsolute | (againstRight ? Qt::AlignRight : Qt::AlignLeft));
+    QTextOption option(Qt::AlignVCenter | Qt::AlignAbsolute |
+                       (againstRight ? Qt::AlignRight : Qt::AlignLeft));
     option.setTextDirection(direction);
     option.setWrapMode(QTextOption::NoWrap);
     painter->drawText(QRectF(rect), text, option);
@@ -89,40 +91,51 @@ void drawTextLine(QPainter* painter, const QRect& rect, const QString& text, boo
 
 }  // namespace
 
-// The delegate -----------------------------------------------------------------------------------------------
+// The delegate
+// -----------------------------------------------------------------------------------------------
 
 DuplicateGroupDelegate::DuplicateGroupDelegate(DuplicateGroupListModel& model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
 
-QSize DuplicateGroupDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    if (isGroupRow(index)) return QSize(option.rect.width(), kGroupRowHeight);
-    // Status, path and date on three lines; the keeper's larger, inside its padded background.
+int DuplicateGroupDelegate::rowHeight() {
+    // Every row is as tall as a keeper's: status and path in the body font and the date, inside its padded
+    // background. One height for all rows lets the list lay out a hundred thousand of them at once.
+    const int body = QFontMetrics(textStyleFont(TextStyle::body, QFont::DemiBold)).height();
     const int caption = QFontMetrics(textStyleFont(TextStyle::caption)).height();
-    if (model_.markAt(index) == DuplicateRowMark::keeper) {
-        const int body = QFontMetrics(textStyleFont(TextStyle::body, QFont::DemiBold)).height();
-        return QSize(option.rect.width(), 2 * body + caption + 2 + 2 * 8 + 2 * 4);
-    }
-    return QSize(option.rect.width(), 3 * caption + 2 + 2 * 4 + 2 * 2);
+    return std::max(2 * body + caption + 2 + 2 * 6 + 2 * 2, kGroupRowHeight + 12);
+}
+
+QSize DuplicateGroupDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return QSize(option.rect.width(), rowHeight());
+}
+
+QRect DuplicateGroupDelegate::headingArea(const QRect& row) {
+    // A heading sits at the bottom of its row; the room above sets the groups apart.
+    return row.adjusted(0, std::max(0, row.height() - kGroupRowHeight), 0, 0);
 }
 
 QRect DuplicateGroupDelegate::checkRect(const QStyleOptionViewItem& option) {
     const int side = 18;
-    return placed(option, QRect(option.rect.left() + kRowInset, option.rect.center().y() - side / 2 + 1, side, side));
+    const QRect area = headingArea(option.rect);
+    return placed(option, QRect(area.left() + kRowInset, area.center().y() - side / 2 + 1, side, side));
 }
 
 QString DuplicateGroupDelegate::strategyText(const QModelIndex& index) const {
     const std::optional<std::size_t> group = model_.groupAt(index);
     if (!group) return {};
-    const DuplicateKeepStrategy strategy = model_.viewModel().strategy(model_.viewModel().groups()[*group].id);
+    const DuplicateKeepStrategy strategy =
+        model_.viewModel().strategy(model_.viewModel().groups()[*group].id);
     return localizedText("Keep") + QStringLiteral(": ") + localizedText(title(strategy));
 }
 
-QRect DuplicateGroupDelegate::strategyRect(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QRect DuplicateGroupDelegate::strategyRect(const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const {
     const QFontMetrics metrics(textStyleFont(TextStyle::callout));
     const int width = metrics.horizontalAdvance(strategyText(index)) + 34;
     const int height = metrics.height() + 10;
-    return placed(option, QRect(option.rect.right() - kRowInset - width, option.rect.center().y() - height / 2 + 1,
-                                width, height));
+    const QRect area = headingArea(option.rect);
+    return placed(option,
+                  QRect(area.right() - kRowInset - width, area.center().y() - height / 2 + 1, width, height));
 }
 
 QRect DuplicateGroupDelegate::revealRect(const QStyleOptionViewItem& option) {
@@ -184,14 +197,14 @@ void DuplicateGroupDelegate::paintGroup(QPainter* painter, const QStyleOptionVie
     painter->drawPath(chevron);
 
     // The first file's name, then "%@ copies · %@ reclaimable".
+    const QRect area = headingArea(option.rect);
     const int textStart = option.rect.left() + kRowInset + 18 + 10;
     const int textEnd = (rtl ? option.rect.right() - (pill.right() - option.rect.left()) : pill.left()) - 8;
-    const QRect textArea = placed(option, QRect(textStart, option.rect.top(), std::max(0, textEnd - textStart),
-                                                option.rect.height()));
+    const QRect textArea =
+        placed(option, QRect(textStart, area.top(), std::max(0, textEnd - textStart), area.height()));
     const QString counts = localizedText(
-        "%@ copies · %@ reclaimable",
-        {isolatedFigure(std::to_string(group.files.size())),
-         byteCountInSentence(static_cast<std::int64_t>(group.wastedBytes()))});
+        "%@ copies · %@ reclaimable", {isolatedFigure(std::to_string(group.files.size())),
+                                       byteCountInSentence(static_cast<std::int64_t>(group.wastedBytes()))});
     const QFont captionFont = textStyleFont(TextStyle::caption);
     const QFont nameFont = textStyleFont(TextStyle::body, QFont::DemiBold);
     // The counts take what the name leaves, and at least half of the room when the name is long.
@@ -204,18 +217,22 @@ void DuplicateGroupDelegate::paintGroup(QPainter* painter, const QStyleOptionVie
     const int shownNameWidth = QFontMetrics(nameFont).horizontalAdvance(name);
     painter->setFont(nameFont);
     painter->setPen(Palette::primaryText(widget));
-    const QRect nameRect = placed(option, QRect(textStart, option.rect.top(), nameWidth, option.rect.height()));
+    const QRect nameRect = placed(option, QRect(textStart, area.top(), nameWidth, area.height()));
     drawTextLine(painter, nameRect, name, rtl, ownDirection(name));
     painter->setFont(captionFont);
     painter->setPen(Palette::secondaryText(widget));
     const QRect countsRect =
-        placed(option, QRect(textStart + shownNameWidth + 10, option.rect.top(), countsWidth, option.rect.height()));
-    drawTextLine(painter, countsRect, QFontMetrics(captionFont).elidedText(counts, Qt::ElideRight, countsWidth), rtl, option.direction);
+        placed(option, QRect(textStart + shownNameWidth + 10, area.top(), countsWidth, area.height()));
+    drawTextLine(painter, countsRect,
+                 QFontMetrics(captionFont).elidedText(counts, Qt::ElideRight, countsWidth), rtl,
+                 option.direction);
 
     // A hairline under each group but the first's header sets the groups apart.
     if (index.row() > 0) {
         painter->setPen(QPen(Palette::hairline(widget), 1));
-        painter->drawLine(option.rect.topLeft() + QPoint(kRowInset, 0), option.rect.topRight() - QPoint(kRowInset, 0));
+        const int y = option.rect.top() + (area.top() - option.rect.top()) / 2;
+        painter->drawLine(QPoint(option.rect.left() + kRowInset, y),
+                          QPoint(option.rect.right() - kRowInset, y));
     }
 }
 
@@ -238,17 +255,17 @@ void DuplicateGroupDelegate::paintFile(QPainter* painter, const QStyleOptionView
         painter->setBrush(fill);
         painter->drawRoundedRect(QRectF(row), 8, 8);
     }
-    const QRect content = keeper ? row.adjusted(8, 8, -8, -8) : row.adjusted(0, 2, 0, -2);
+    const QRect content = keeper ? row.adjusted(8, 6, -8, -6) : row.adjusted(0, 2, 0, -2);
 
     // The mark.
     const int symbolWidth = keeper ? 24 : 18;
-    const QString symbol = keeper                               ? QStringLiteral("checkmark.circle.fill")
+    const QString symbol = keeper                              ? QStringLiteral("checkmark.circle.fill")
                            : mark == DuplicateRowMark::toTrash ? QStringLiteral("trash")
-                                                                : QStringLiteral("circle");
+                                                               : QStringLiteral("circle");
     const int symbolSize = keeper ? 20 : 15;
     const QRect symbolRect =
-        placed(option, QRect(content.left() + (symbolWidth - symbolSize) / 2, content.center().y() - symbolSize / 2,
-                             symbolSize, symbolSize));
+        placed(option, QRect(content.left() + (symbolWidth - symbolSize) / 2,
+                             content.center().y() - symbolSize / 2, symbolSize, symbolSize));
     painter->drawPixmap(symbolRect, symbolPixmap(symbol, symbolSize, keeper ? success : secondary,
                                                  painter->device()->devicePixelRatioF()));
 
@@ -268,7 +285,8 @@ void DuplicateGroupDelegate::paintFile(QPainter* painter, const QStyleOptionView
     const int revealLeft = option.rect.right() - kRowInset - kRevealSize;
     const QRect sizeLogical(revealLeft - 8 - kSizeWidth, content.top(), kSizeWidth, content.height());
     const QRect sizeRect = placed(option, sizeLogical);
-    painter->setFont(keeper ? textStyleFont(TextStyle::body, QFont::DemiBold) : textStyleFont(TextStyle::callout));
+    painter->setFont(keeper ? textStyleFont(TextStyle::body, QFont::DemiBold)
+                            : textStyleFont(TextStyle::callout));
     painter->setPen(keeper ? Palette::primaryText(widget) : secondary);
     const QString size = byteText(file->sizeInBytes);
     drawTextLine(painter, sizeRect, size, !rtl, ownDirection(size));
@@ -276,11 +294,11 @@ void DuplicateGroupDelegate::paintFile(QPainter* painter, const QStyleOptionView
     // Status, path and date in a column between the mark and the size.
     const int columnStart = content.left() + symbolWidth + 10;
     const int columnEnd = sizeLogical.left() - 10;
-    const QRect column = placed(option, QRect(columnStart, content.top(), std::max(0, columnEnd - columnStart),
-                                              content.height()));
+    const QRect column = placed(
+        option, QRect(columnStart, content.top(), std::max(0, columnEnd - columnStart), content.height()));
     const QString status = keeper                              ? localizedText("This copy stays")
                            : mark == DuplicateRowMark::toTrash ? localizedText("To Trash")
-                                                                : QStringLiteral("—");
+                                                               : QStringLiteral("—");
     const QFont statusFont = keeper ? textStyleFont(TextStyle::body, QFont::DemiBold)
                                     : textStyleFont(TextStyle::caption, QFont::Medium);
     const QFont pathFont = keeper ? textStyleFont(TextStyle::body) : textStyleFont(TextStyle::caption);
@@ -293,13 +311,14 @@ void DuplicateGroupDelegate::paintFile(QPainter* painter, const QStyleOptionView
 
     painter->setFont(statusFont);
     painter->setPen(keeper ? success : secondary);
-    drawTextLine(painter, QRect(column.left(), y, column.width(), statusHeight), status, rtl, option.direction);
+    drawTextLine(painter, QRect(column.left(), y, column.width(), statusHeight), status, rtl,
+                 option.direction);
     y += statusHeight + 1;
     painter->setFont(pathFont);
     painter->setPen(keeper ? Palette::primaryText(widget) : secondary);
     // A path reads left to right in every layout.
-    const QString path = QFontMetrics(pathFont).elidedText(QString::fromStdString(file->url), Qt::ElideMiddle,
-                                                           column.width());
+    const QString path =
+        QFontMetrics(pathFont).elidedText(QString::fromStdString(file->url), Qt::ElideMiddle, column.width());
     drawTextLine(painter, QRect(column.left(), y, column.width(), pathHeight), path, rtl, Qt::LeftToRight);
     y += pathHeight + 1;
     if (date) {
@@ -311,9 +330,10 @@ void DuplicateGroupDelegate::paintFile(QPainter* painter, const QStyleOptionView
     }
 }
 
-bool DuplicateGroupDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                         const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease) return QStyledItemDelegate::editorEvent(event, model, option, index);
+bool DuplicateGroupDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                         const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton) return false;
     const QPoint at = mouse->position().toPoint();
@@ -321,7 +341,8 @@ bool DuplicateGroupDelegate::editorEvent(QEvent* event, QAbstractItemModel* mode
         if (strategyRect(option, index).contains(at)) {
             const QRect pill = strategyRect(option, index);
             const QWidget* widget = option.widget;
-            const QPoint below = widget ? widget->mapToGlobal(pill.bottomLeft()) : mouse->globalPosition().toPoint();
+            const QPoint below =
+                widget ? widget->mapToGlobal(pill.bottomLeft()) : mouse->globalPosition().toPoint();
             emit strategyMenuRequested(index, below);
             return true;
         }
@@ -340,15 +361,16 @@ bool DuplicateGroupDelegate::editorEvent(QEvent* event, QAbstractItemModel* mode
     return true;
 }
 
-// The list ---------------------------------------------------------------------------------------------------
+// The list
+// ---------------------------------------------------------------------------------------------------
 
 namespace {
 
-// The tree of groups: file rows answer Return and Space by keeping their copy, group rows by switching
-// their inclusion; the context menu of a file row offers its two actions.
-class DuplicateTree : public QTreeView {
+// The list of groups: file rows answer Return and Space by keeping their copy, headings by switching their
+// group's inclusion; the context menu of a file row offers its two actions.
+class DuplicateListView : public QListView {
 public:
-    DuplicateTree(DuplicateGroupListModel& model, std::function<void(const QString&)> reveal)
+    DuplicateListView(DuplicateGroupListModel& model, std::function<void(const QString&)> reveal)
         : model_(model), reveal_(std::move(reveal)) {}
 
 protected:
@@ -364,7 +386,7 @@ protected:
             }
             return;
         }
-        QTreeView::keyPressEvent(event);
+        QListView::keyPressEvent(event);
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
         const QModelIndex index = indexAt(event->pos());
@@ -404,8 +426,8 @@ DuplicateGroupList::DuplicateGroupList(DuplicatesViewModel& model, FileRevealer&
     int position = 0;
     for (DuplicateContentFilter filter : kAllDuplicateContentFilters) {
         auto* button = new QPushButton(localizedText(title(filter)));
-        button->setObjectName(QStringLiteral("duplicates.filter.") + QString::fromUtf8(rawValue(filter).data(),
-                                                                                         int(rawValue(filter).size())));
+        button->setObjectName(QStringLiteral("duplicates.filter.") +
+                              QString::fromUtf8(rawValue(filter).data(), int(rawValue(filter).size())));
         button->setCheckable(true);
         button->setChecked(filter == model_.listFilter());
         segmentRow->addWidget(button);
@@ -423,16 +445,12 @@ DuplicateGroupList::DuplicateGroupList(DuplicatesViewModel& model, FileRevealer&
     layout->addLayout(filterRow);
 
     listModel_ = new DuplicateGroupListModel(model_, this);
-    auto* tree = new DuplicateTree(*listModel_, [this](const QString& path) { revealer_.reveal(path.toStdString()); });
-    tree_ = tree;
+    tree_ = new DuplicateListView(*listModel_,
+                                  [this](const QString& path) { revealer_.reveal(path.toStdString()); });
     tree_->setObjectName(QStringLiteral("duplicates.groups"));
     tree_->setAccessibleName(localizedText("Groups of identical files"));
     tree_->setModel(listModel_);
-    tree_->setHeaderHidden(true);
-    tree_->setRootIsDecorated(false);
-    tree_->setIndentation(0);
-    tree_->setItemsExpandable(false);
-    tree_->setExpandsOnDoubleClick(false);
+    tree_->setUniformItemSizes(true);
     tree_->setSelectionMode(QAbstractItemView::NoSelection);
     tree_->setMouseTracking(true);
     tree_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -453,22 +471,23 @@ DuplicateGroupList::DuplicateGroupList(DuplicatesViewModel& model, FileRevealer&
 
     emptyPanel_ = new QWidget;
     auto* emptyLayout = new QVBoxLayout(emptyPanel_);
-    auto* empty = new TextLabel(localizedText("Nothing in this filter."),
-                                {.style = TextStyle::callout, .tone = TextTone::secondary, .alignment = Qt::AlignCenter});
+    auto* empty = new TextLabel(
+        localizedText("Nothing in this filter."),
+        {.style = TextStyle::callout, .tone = TextTone::secondary, .alignment = Qt::AlignCenter});
     empty->setObjectName(QStringLiteral("duplicates.emptyFilter"));
     emptyLayout->addWidget(empty, 1);
     GlassCard* emptyCard = glassCard(emptyPanel_, 20, 6);
     emptyCard->setObjectName(QStringLiteral("duplicates.emptyFilterCard"));
     layout->addWidget(emptyCard, 1);
 
-    auto* selectAllShortcut = new QShortcut(QKeySequence::SelectAll, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    auto* selectAllShortcut =
+        new QShortcut(QKeySequence::SelectAll, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(selectAllShortcut, &QShortcut::activated, selectAll_, [this] {
         if (selectAll_->isEnabled()) selectAll_->click();
     });
 
-    connect(listModel_, &QAbstractItemModel::modelReset, tree_, &QTreeView::expandAll);
-    connect(&model_, &DuplicatesViewModel::reviewChanged, tree_->viewport(), [this] { tree_->viewport()->update(); });
-    tree_->expandAll();
+    connect(&model_, &DuplicatesViewModel::reviewChanged, tree_->viewport(),
+            [this] { tree_->viewport()->update(); });
     refresh();
 }
 
@@ -488,7 +507,8 @@ QMenu* DuplicateGroupList::strategyMenu(const QModelIndex& group) {
         action->setCheckable(true);
         action->setChecked(strategy == current);
         choices->addAction(action);
-        connect(action, &QAction::triggered, this, [this, id, strategy] { model_.setGroupStrategy(id, strategy); });
+        connect(action, &QAction::triggered, this,
+                [this, id, strategy] { model_.setGroupStrategy(id, strategy); });
     }
     return menu;
 }
@@ -505,8 +525,10 @@ void DuplicateGroupList::refresh() {
         }
         return 0;
     }();
-    if (QAbstractButton* button = filters_->button(checked); button && !button->isChecked()) button->setChecked(true);
-    selectAll_->setState(model_.allVisibleGroupsIncluded() ? BulkSelectionState::all : BulkSelectionState::none);
+    if (QAbstractButton* button = filters_->button(checked); button && !button->isChecked())
+        button->setChecked(true);
+    selectAll_->setState(model_.allVisibleGroupsIncluded() ? BulkSelectionState::all
+                                                           : BulkSelectionState::none);
     selectAll_->setEnabled(anyVisible);
 }
 

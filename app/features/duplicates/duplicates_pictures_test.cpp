@@ -8,8 +8,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QListView>
 #include <QTest>
-#include <QTreeView>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -65,9 +65,11 @@ DuplicateFinder::Result sampleGroups(const std::string& home) {
         std::int64_t size;
     };
     const std::vector<Spec> specs{
-        {{"/Pictures/Trip to the coast/IMG_2041.jpg", "/Downloads/IMG_2041.jpg", "/Desktop/IMG_2041 copy.jpg"},
+        {{"/Pictures/Trip to the coast/IMG_2041.jpg", "/Downloads/IMG_2041.jpg",
+          "/Desktop/IMG_2041 copy.jpg"},
          4'200'000},
-        {{"/Documents/Tax return 2025 — final version signed.pdf", "/Downloads/Tax return 2025.pdf"}, 2'800'000},
+        {{"/Documents/Tax return 2025 — final version signed.pdf", "/Downloads/Tax return 2025.pdf"},
+         2'800'000},
         {{"/Videos/birthday.mp4", "/Downloads/birthday.mp4"}, 96'000'000},
         {{"/Music/Album/01 Opening.flac", "/Downloads/01 Opening.flac"}, 31'000'000},
         {{"/Documents/notes.txt", "/Desktop/notes.md"}, 12'000},
@@ -124,7 +126,9 @@ protected:
         return std::string("duplicates-") + face + "-" + std::to_string(size.width()) + "x" +
                std::to_string(size.height()) + "-" + language + (dark ? "-dark" : "");
     }
-    QRect rectIn(QWidget* widget, QWidget* root) { return {widget->mapTo(root, QPoint(0, 0)), widget->size()}; }
+    QRect rectIn(QWidget* widget, QWidget* root) {
+        return {widget->mapTo(root, QPoint(0, 0)), widget->size()};
+    }
     void expectWhole(QWidget* widget, QWidget* root, const char* what) {
         ASSERT_NE(widget, nullptr) << what;
         EXPECT_TRUE(widget->isVisible()) << what;
@@ -175,7 +179,7 @@ TEST_P(DuplicatesPicturesTest, FacesShowWholeAndReadable) {
     QLabel* summary = control<QLabel>("duplicates.selectionSummary");
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(test::hasInk(root->grab().toImage(), rectIn(summary, root))) << "summary not drawn";
-    EXPECT_GE(screen.groupList()->tree()->height(), DuplicateGroupDelegate::kGroupRowHeight)
+    EXPECT_GE(screen.groupList()->listView()->height(), DuplicateGroupDelegate::rowHeight())
         << "the list has no room for a row";
 
     QTest::mouseClick(move, Qt::LeftButton);
@@ -198,8 +202,8 @@ TEST_P(DuplicatesPicturesTest, FacesShowWholeAndReadable) {
 
 std::string combinationName(const ::testing::TestParamInfo<Combination>& info) {
     const QSize size = std::get<0>(info.param);
-    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" + std::get<1>(info.param) +
-           (std::get<2>(info.param) ? "_dark" : "_light");
+    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
+           std::get<1>(info.param) + (std::get<2>(info.param) ? "_dark" : "_light");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, DuplicatesPicturesTest,

@@ -1,7 +1,7 @@
 #include "app/features/duplicates/duplicates_view.h"
 
-#include <QComboBox>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -44,7 +44,8 @@ using DuplicatesPhase = DuplicatesViewModel::Phase;
 
 constexpr int kFaceFadeMs = 380;
 constexpr const char* kChooseFolderMessage =
-    "Choose a folder to scan for duplicate files. The scan is read-only — nothing is removed without your review.";
+    "Choose a folder to scan for duplicate files. The scan is read-only — nothing is removed without your "
+    "review.";
 
 QString builtIn(BuiltInStringKey key, const LocalizationManager& loc) {
     return QString::fromStdString(builtInString(key, loc.effectiveLanguage()));
@@ -77,7 +78,8 @@ protected:
             const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
             if (row_->direction() != direction) {
                 row_->setDirection(direction);
-                row_->setAlignment(trailing_, stacked ? Qt::AlignLeading : Qt::AlignBottom | Qt::AlignTrailing);
+                row_->setAlignment(trailing_,
+                                   stacked ? Qt::AlignLeading : Qt::AlignBottom | Qt::AlignTrailing);
             }
         }
         return false;
@@ -130,7 +132,8 @@ void DuplicatesView::hideEvent(QHideEvent* event) {
 
 // Default folders ------------------------------------------------------------------------------------------
 
-std::vector<std::string> DuplicatesView::defaultRoots(const std::string& home, const std::string& configHome) {
+std::vector<std::string> DuplicatesView::defaultRoots(const std::string& home,
+                                                      const std::string& configHome) {
     std::vector<std::string> roots;
     for (UserFolder folder : kAllUserFolders) {
         const std::optional<std::string> path = userFolderPath(folder, home, configHome);
@@ -164,8 +167,9 @@ void DuplicatesView::chooseFolder() {
 
 QString DuplicatesView::summaryDetail() const {
     const AppLanguage language = context_.loc.effectiveLanguage();
-    QString text = localizedText("Groups of identical files: %@",
-                                 {isolatedFigure(groupedCount(std::int64_t(model_->visibleGroups().size()), language))});
+    QString text =
+        localizedText("Groups of identical files: %@",
+                      {isolatedFigure(groupedCount(std::int64_t(model_->visibleGroups().size()), language))});
     if (model_->skippedCloudFiles() >= 1) {
         text += QStringLiteral(" · ") +
                 localizedText("%@ iCloud-only files skipped",
@@ -178,11 +182,14 @@ QString DuplicatesView::summaryDetail() const {
 
 DuplicatesView::Face DuplicatesView::faceFor() const {
     switch (model_->phase()) {
-    case DuplicatesPhase::idle: return Face::idle;
-    case DuplicatesPhase::scanning: return Face::scanning;
-    case DuplicatesPhase::review:
-    case DuplicatesPhase::executing:
-    case DuplicatesPhase::done: return model_->groups().empty() ? Face::noDuplicates : Face::review;
+        case DuplicatesPhase::idle:
+            return Face::idle;
+        case DuplicatesPhase::scanning:
+            return Face::scanning;
+        case DuplicatesPhase::review:
+        case DuplicatesPhase::executing:
+        case DuplicatesPhase::done:
+            return model_->groups().empty() ? Face::noDuplicates : Face::review;
     }
     return Face::idle;
 }
@@ -211,10 +218,18 @@ void DuplicatesView::showFace(Face face) {
     scanText_ = nullptr;
     groupList_ = nullptr;
     switch (face) {
-    case Face::idle: next = buildIdle(); break;
-    case Face::scanning: next = buildScanning(); break;
-    case Face::review: next = buildReview(); break;
-    case Face::noDuplicates: next = buildNoDuplicates(); break;
+        case Face::idle:
+            next = buildIdle();
+            break;
+        case Face::scanning:
+            next = buildScanning();
+            break;
+        case Face::review:
+            next = buildReview();
+            break;
+        case Face::noDuplicates:
+            next = buildNoDuplicates();
+            break;
     }
     if (faceWidget_) {
         layout_->removeWidget(faceWidget_);
@@ -234,11 +249,13 @@ QWidget* DuplicatesView::buildIdle() {
     const std::vector<std::string> roots = defaultRoots();
     const QString message =
         roots.empty()
-            ? localizedText("Choose a folder. Novra finds files with identical content; you pick which copy stays "
-                            "and the others go to the Trash.")
-            : localizedText("Novra will look in %@. Only files with identical content are grouped; you pick which "
-                            "copy stays.",
-                            {defaultRootsText(roots).toStdString()});
+            ? localizedText(
+                  "Choose a folder. Novra finds files with identical content; you pick which copy stays "
+                  "and the others go to the Trash.")
+            : localizedText(
+                  "Novra will look in %@. Only files with identical content are grouped; you pick which "
+                  "copy stays.",
+                  {defaultRootsText(roots).toStdString()});
     auto* hero = new HeroState(QStringLiteral("doc.on.doc"), PaletteColor::accent, true,
                                localizedText("Duplicate Files"), message);
     hero->setObjectName(QStringLiteral("duplicates.idle"));
@@ -282,7 +299,8 @@ QWidget* DuplicatesView::buildScanning() {
                                           .alignment = Qt::AlignHCenter});
     scanText_->setObjectName(QStringLiteral("duplicates.scanStatus"));
     column->addWidget(scanText_);
-    auto* stop = borderedButton(builtIn(BuiltInStringKey::actionStop, context_.loc), QStringLiteral("duplicates.stop"));
+    auto* stop = borderedButton(builtIn(BuiltInStringKey::actionStop, context_.loc),
+                                QStringLiteral("duplicates.stop"));
     connect(stop, &QPushButton::clicked, model_.get(), &DuplicatesViewModel::cancelScan);
     column->addWidget(stop, 0, Qt::AlignHCenter);
     GlassCard* card = glassCard(content, 20, 28);
@@ -311,7 +329,8 @@ void DuplicatesView::refreshScanning() {
         scanText_->setText(localizedText("Comparing file contents…"));
     } else {
         scanText_->setText(localizedText(
-            "%lld files found so far", {isolatedFigure(groupedCount(progress.filesFound, context_.loc.effectiveLanguage()))}));
+            "%lld files found so far",
+            {isolatedFigure(groupedCount(progress.filesFound, context_.loc.effectiveLanguage()))}));
     }
 }
 
@@ -374,17 +393,21 @@ QWidget* DuplicatesView::buildReview() {
     reassurance->setSpacing(4);
     reassurance->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"),
                                            QFontMetrics(textStyleFont(TextStyle::caption2)).ascent()));
-    reassurance->addWidget(new TextLabel(localizedText("Goes to the Trash — you can put it back"),
-                                         {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
-                           1);
+    reassurance->addWidget(
+        new TextLabel(localizedText("Goes to the Trash — you can put it back"),
+                      {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
+        1);
     texts->addLayout(reassurance);
-    changedLine_ = new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::warning, .wrap = true});
+    changedLine_ =
+        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::warning, .wrap = true});
     changedLine_->setObjectName(QStringLiteral("duplicates.changedSinceScan"));
     texts->addWidget(changedLine_);
-    notMovedLine_ = new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::warning, .wrap = true});
+    notMovedLine_ =
+        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::warning, .wrap = true});
     notMovedLine_->setObjectName(QStringLiteral("duplicates.notMoved"));
     texts->addWidget(notMovedLine_);
-    errorLine_ = new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::danger, .wrap = true});
+    errorLine_ =
+        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::danger, .wrap = true});
     errorLine_->setObjectName(QStringLiteral("duplicates.error"));
     texts->addWidget(errorLine_);
     row->addLayout(texts, 1);
@@ -424,14 +447,16 @@ void DuplicatesView::refreshReview() {
     if (defaultStrategy_->currentIndex() != current) defaultStrategy_->setCurrentIndex(current);
     groupList_->refresh();
 
-    selectionSummary_->setTickingText(
-        QString::fromStdString(itemsAndBytesLine(model_->plannedCopyCount(), model_->plannedBytes(), language)));
+    selectionSummary_->setTickingText(QString::fromStdString(
+        itemsAndBytesLine(model_->plannedCopyCount(), model_->plannedBytes(), language)));
     changedLine_->setVisible(model_->changedSinceScan() >= 1);
-    changedLine_->setText(localizedText(DuplicatesViewModel::kChangedText,
-                                        {isolatedFigure(groupedCount(model_->changedSinceScan(), language))}));
+    changedLine_->setText(
+        localizedText(DuplicatesViewModel::kChangedText,
+                      {isolatedFigure(groupedCount(model_->changedSinceScan(), language))}));
     notMovedLine_->setVisible(model_->notMovedByRemover() >= 1);
-    notMovedLine_->setText(localizedText(DuplicatesViewModel::kNotMovedText,
-                                         {isolatedFigure(groupedCount(model_->notMovedByRemover(), language))}));
+    notMovedLine_->setText(
+        localizedText(DuplicatesViewModel::kNotMovedText,
+                      {isolatedFigure(groupedCount(model_->notMovedByRemover(), language))}));
     errorLine_->setVisible(model_->errorMessage().has_value());
     errorLine_->setText(model_->errorMessage().value_or(QString()));
     moveSpinner_->setVisible(executing);
@@ -459,7 +484,8 @@ DestructiveConfirmationSheet* DuplicatesView::makeMoveConfirmation() {
     const std::int64_t count = model_->plannedCopyCount();
     auto* sheet = new DestructiveConfirmationSheet(
         localizedText("Move %@ to the Trash?", {itemCountPhrase(count, language)}),
-        localizedText("One copy of each group stays where it is. Every copy is checked again before it moves."),
+        localizedText(
+            "One copy of each group stays where it is. Every copy is checked again before it moves."),
         QString::fromStdString(moveToTrashTitle(count, model_->plannedBytes(), false, language)),
         QStringLiteral("duplicates.confirmMove"), [this] { model_->executeMove(); },
         [this] { model_->setShowConfirmation(false); }, this);

@@ -191,11 +191,20 @@ void DuplicatesViewModel::scanEnded(std::uint64_t scan, std::optional<DuplicateF
 
 void DuplicatesViewModel::setGroups(std::vector<DuplicateGroup> groups) {
     groups_ = std::move(groups);
+    // Lists rebuild from the visible groups: they are derived before anyone hears of the new groups.
+    derive();
     emit groupsChanged();
-    replan();
+    emit reviewChanged();
+    emit changed();
 }
 
 void DuplicatesViewModel::replan() {
+    derive();
+    emit reviewChanged();
+    emit changed();
+}
+
+void DuplicatesViewModel::derive() {
     visible_.clear();
     keepers_.assign(groups_.size(), -1);
     plan_.clear();
@@ -215,8 +224,6 @@ void DuplicatesViewModel::replan() {
         plannedCount_ += copies;
         plannedBytes_ += copies * group.sizeInBytes;
     }
-    emit reviewChanged();
-    emit changed();
 }
 
 DuplicateKeepStrategy DuplicatesViewModel::strategy(const Uuid& group) const {

@@ -1,7 +1,7 @@
 #include "bench/duplicates_review_command.h"
 
 #include <QApplication>
-#include <QTreeView>
+#include <QListView>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -80,12 +80,14 @@ int runDuplicatesReviewCommand(const std::vector<std::string>& arguments) {
     LocalizationManager loc(preferences);
     ScriptedFolderPicker picker;
     RecordingItemRevealer revealer;
-    const DuplicateFinder::Result found = generatedGroups(count);
+    DuplicateFinder::Result found = generatedGroups(count);
+    const std::size_t groups = found.groups.size();
 
+    // The search hands over its result as the finder does, without a copy.
     DuplicatesSources sources;
     sources.makeSearch = [&found]() -> DuplicateRootSearch {
         return [&found](const std::vector<std::string>&, ScanControl) {
-            return ScanResult<DuplicateFinder::Result>{found, false};
+            return ScanResult<DuplicateFinder::Result>{std::move(found), false};
         };
     };
     DuplicatesView view(DuplicatesViewContext{.services = {preferences, widgets, sounds, runs, nullptr},
@@ -122,8 +124,7 @@ int runDuplicatesReviewCommand(const std::vector<std::string>& arguments) {
     std::printf(
         "{\"files\": %lld, \"groups\": %zu, \"secondsToReview\": %.6f, \"secondsToReplan\": %.6f, "
         "\"secondsToRepaint\": %.6f}\n",
-        static_cast<long long>(count), view.model().groups().size(), secondsToReview, secondsToReplan,
-        secondsToRepaint);
+        static_cast<long long>(count), groups, secondsToReview, secondsToReplan, secondsToRepaint);
     return 0;
 }
 

@@ -10,8 +10,8 @@
 #include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
@@ -97,21 +97,27 @@ void drawTextLine(QPainter* painter, const QRect& rect, const QString& text, boo
 DuplicateGroupDelegate::DuplicateGroupDelegate(DuplicateGroupListModel& model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
 
-QSize DuplicateGroupDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    if (isGroupRow(index)) return QSize(option.rect.width(), kGroupRowHeight);
-    // Status, path and date on three lines; the keeper's larger, inside its padded background.
+int DuplicateGroupDelegate::rowHeight() {
+    // Every row is as tall as a keeper's: status and path in the body font and the date, inside its padded
+    // background. One height for all rows lets the list lay out a hundred thousand of them at once.
+    const int body = QFontMetrics(textStyleFont(TextStyle::body, QFont::DemiBold)).height();
     const int caption = QFontMetrics(textStyleFont(TextStyle::caption)).height();
-    if (model_.markAt(index) == DuplicateRowMark::keeper) {
-        const int body = QFontMetrics(textStyleFont(TextStyle::body, QFont::DemiBold)).height();
-        return QSize(option.rect.width(), 2 * body + caption + 2 + 2 * 8 + 2 * 4);
-    }
-    return QSize(option.rect.width(), 3 * caption + 2 + 2 * 4 + 2 * 2);
+    return std::max(2 * body + caption + 2 + 2 * 6 + 2 * 2, kGroupRowHeight + 12);
+}
+
+QSize DuplicateGroupDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return QSize(option.rect.width(), rowHeight());
+}
+
+QRect DuplicateGroupDelegate::headingArea(const QRect& row) {
+    // A heading sits at the bottom of its row; the room above sets the groups apart.
+    return row.adjusted(0, std::max(0, row.height() - kGroupRowHeight), 0, 0);
 }
 
 QRect DuplicateGroupDelegate::checkRect(const QStyleOptionViewItem& option) {
     const int side = 18;
-    return placed(option,
-                  QRect(option.rect.left() + kRowInset, option.rect.center().y() - side / 2 + 1, side, side));
+    const QRect area = headingArea(option.rect);
+    return placed(option, QRect(area.left() + kRowInset, area.center().y() - side / 2 + 1, side, side));
 }
 
 QString DuplicateGroupDelegate::strategyText(const QModelIndex& index) const {
@@ -127,8 +133,9 @@ QRect DuplicateGroupDelegate::strategyRect(const QStyleOptionViewItem& option,
     const QFontMetrics metrics(textStyleFont(TextStyle::callout));
     const int width = metrics.horizontalAdvance(strategyText(index)) + 34;
     const int height = metrics.height() + 10;
-    return placed(option, QRect(option.rect.right() - kRowInset - width,
-                                option.rect.center().y() - height / 2 + 1, width, height));
+    const QRect area = headingArea(option.rect);
+    return placed(option,
+                  QRect(area.right() - kRowInset - width, area.center().y() - height / 2 + 1, width, height));
 }
 
 QRect DuplicateGroupDelegate::revealRect(const QStyleOptionViewItem& option) {
@@ -190,10 +197,11 @@ void DuplicateGroupDelegate::paintGroup(QPainter* painter, const QStyleOptionVie
     painter->drawPath(chevron);
 
     // The first file's name, then "%@ copies · %@ reclaimable".
+    const QRect area = headingArea(option.rect);
     const int textStart = option.rect.left() + kRowInset + 18 + 10;
     const int textEnd = (rtl ? option.rect.right() - (pill.right() - option.rect.left()) : pill.left()) - 8;
-    const QRect textArea = placed(
-        option, QRect(textStart, option.rect.top(), std::max(0, textEnd - textStart), option.rect.height()));
+    const QRect textArea =
+        placed(option, QRect(textStart, area.top(), std::max(0, textEnd - textStart), area.height()));
     const QString counts = localizedText(
         "%@ copies · %@ reclaimable", {isolatedFigure(std::to_string(group.files.size())),
                                        byteCountInSentence(static_cast<std::int64_t>(group.wastedBytes()))});
@@ -209,13 +217,12 @@ void DuplicateGroupDelegate::paintGroup(QPainter* painter, const QStyleOptionVie
     const int shownNameWidth = QFontMetrics(nameFont).horizontalAdvance(name);
     painter->setFont(nameFont);
     painter->setPen(Palette::primaryText(widget));
-    const QRect nameRect =
-        placed(option, QRect(textStart, option.rect.top(), nameWidth, option.rect.height()));
+    const QRect nameRect = placed(option, QRect(textStart, area.top(), nameWidth, area.height()));
     drawTextLine(painter, nameRect, name, rtl, ownDirection(name));
     painter->setFont(captionFont);
     painter->setPen(Palette::secondaryText(widget));
-    const QRect countsRect = placed(
-        option, QRect(textStart + shownNameWidth + 10, option.rect.top(), countsWidth, option.rect.height()));
+    const QRect countsRect =
+        placed(option, QRect(textStart + shownNameWidth + 10, area.top(), countsWidth, area.height()));
     drawTextLine(painter, countsRect,
                  QFontMetrics(captionFont).elidedText(counts, Qt::ElideRight, countsWidth), rtl,
                  option.direction);
@@ -223,8 +230,9 @@ void DuplicateGroupDelegate::paintGroup(QPainter* painter, const QStyleOptionVie
     // A hairline under each group but the first's header sets the groups apart.
     if (index.row() > 0) {
         painter->setPen(QPen(Palette::hairline(widget), 1));
-        painter->drawLine(option.rect.topLeft() + QPoint(kRowInset, 0),
-                          option.rect.topRight() - QPoint(kRowInset, 0));
+        const int y = option.rect.top() + (area.top() - option.rect.top()) / 2;
+        painter->drawLine(QPoint(option.rect.left() + kRowInset, y),
+                          QPoint(option.rect.right() - kRowInset, y));
     }
 }
 
@@ -247,7 +255,7 @@ void DuplicateGroupDelegate::paintFile(QPainter* painter, const QStyleOptionView
         painter->setBrush(fill);
         painter->drawRoundedRect(QRectF(row), 8, 8);
     }
-    const QRect content = keeper ? row.adjusted(8, 8, -8, -8) : row.adjusted(0, 2, 0, -2);
+    const QRect content = keeper ? row.adjusted(8, 6, -8, -6) : row.adjusted(0, 2, 0, -2);
 
     // The mark.
     const int symbolWidth = keeper ? 24 : 18;
@@ -358,11 +366,11 @@ bool DuplicateGroupDelegate::editorEvent(QEvent* event, QAbstractItemModel* mode
 
 namespace {
 
-// The tree of groups: file rows answer Return and Space by keeping their copy, group rows by switching
-// their inclusion; the context menu of a file row offers its two actions.
-class DuplicateTree : public QTreeView {
+// The list of groups: file rows answer Return and Space by keeping their copy, headings by switching their
+// group's inclusion; the context menu of a file row offers its two actions.
+class DuplicateListView : public QListView {
 public:
-    DuplicateTree(DuplicateGroupListModel& model, std::function<void(const QString&)> reveal)
+    DuplicateListView(DuplicateGroupListModel& model, std::function<void(const QString&)> reveal)
         : model_(model), reveal_(std::move(reveal)) {}
 
 protected:
@@ -378,7 +386,7 @@ protected:
             }
             return;
         }
-        QTreeView::keyPressEvent(event);
+        QListView::keyPressEvent(event);
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
         const QModelIndex index = indexAt(event->pos());
@@ -437,17 +445,12 @@ DuplicateGroupList::DuplicateGroupList(DuplicatesViewModel& model, ItemRevealer&
     layout->addLayout(filterRow);
 
     listModel_ = new DuplicateGroupListModel(model_, this);
-    auto* tree =
-        new DuplicateTree(*listModel_, [this](const QString& path) { revealer_.reveal(path.toStdString()); });
-    tree_ = tree;
+    tree_ = new DuplicateListView(*listModel_,
+                                  [this](const QString& path) { revealer_.reveal(path.toStdString()); });
     tree_->setObjectName(QStringLiteral("duplicates.groups"));
     tree_->setAccessibleName(localizedText("Groups of identical files"));
     tree_->setModel(listModel_);
-    tree_->setHeaderHidden(true);
-    tree_->setRootIsDecorated(false);
-    tree_->setIndentation(0);
-    tree_->setItemsExpandable(false);
-    tree_->setExpandsOnDoubleClick(false);
+    tree_->setUniformItemSizes(true);
     tree_->setSelectionMode(QAbstractItemView::NoSelection);
     tree_->setMouseTracking(true);
     tree_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -483,10 +486,8 @@ DuplicateGroupList::DuplicateGroupList(DuplicatesViewModel& model, ItemRevealer&
         if (selectAll_->isEnabled()) selectAll_->click();
     });
 
-    connect(listModel_, &QAbstractItemModel::modelReset, tree_, &QTreeView::expandAll);
     connect(&model_, &DuplicatesViewModel::reviewChanged, tree_->viewport(),
             [this] { tree_->viewport()->update(); });
-    tree_->expandAll();
     refresh();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // The duplicates review's middle row: the content filter, "Select all" for the visible groups, and the
-// groups as one painted tree. A group row says whether the group takes part and which strategy picks its
+// groups as one painted list. A group row says whether the group takes part and which strategy picks its
 // keeper (a click on the strategy opens the four choices); its file rows mark the keeper, the copies bound
 // for the Trash and those that stay. A click on a file keeps that copy.
 
+#include <QListView>
 #include <QStyledItemDelegate>
-#include <QTreeView>
 #include <QWidget>
 
 #include "app/features/duplicates/duplicate_group_list_model.h"
@@ -37,6 +37,9 @@ public:
 
     // Where the parts of a row are drawn, mirrored in a right-to-left layout.
     static QRect checkRect(const QStyleOptionViewItem& option);
+    // The height of every row, and the part of a heading's row its content takes.
+    static int rowHeight();
+    static QRect headingArea(const QRect& row);
     QRect strategyRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     static QRect revealRect(const QStyleOptionViewItem& option);
     // The strategy's text on a group row: "Keep: Oldest".
@@ -59,7 +62,7 @@ class DuplicateGroupList : public QWidget {
 public:
     DuplicateGroupList(DuplicatesViewModel& model, ItemRevealer& revealer, QWidget* parent = nullptr);
 
-    QTreeView* tree() const { return tree_; }
+    QListView* listView() const { return tree_; }
     DuplicateGroupListModel* listModel() const { return listModel_; }
     DuplicateGroupDelegate* delegate() const { return delegate_; }
     BulkSelectionButton* selectAllButton() const { return selectAll_; }
@@ -72,7 +75,7 @@ private:
     ItemRevealer& revealer_;
     DuplicateGroupListModel* listModel_;
     DuplicateGroupDelegate* delegate_;
-    QTreeView* tree_;
+    QListView* tree_;
     GlassCard* listCard_;
     QWidget* emptyPanel_;
     QButtonGroup* filters_;

@@ -1,5 +1,7 @@
 #include "app/features/duplicates/duplicate_group_list_model.h"
 
+#include <algorithm>
+
 #include "app/core/language/byte_count_format.h"
 #include "app/ui/design/identifier_exposure.h"
 #include "app/ui/text/localized_text.h"
@@ -7,76 +9,82 @@
 
 namespace novra {
 
-namespace {
-
-// File rows carry their group's row + 1 as internal id; group rows carry 0.
-constexpr quintptr kGroupRowID = 0;
-
-}  // namespace
-
 DuplicateGroupListModel::DuplicateGroupListModel(DuplicatesViewModel& model, QObject* parent)
-    : QAbstractItemModel(parent), model_(model), shownGroups_(model.visibleGroups()) {
+    : QAbstractListModel(parent), model_(model) {
+    rebuild();
     connect(&model_, &DuplicatesViewModel::groupsChanged, this, [this] {
         beginResetModel();
-        shownGroups_ = model_.visibleGroups();
+        rebuild();
         endResetModel();
     });
     connect(&model_, &DuplicatesViewModel::reviewChanged, this, &DuplicateGroupListModel::reviewChanged);
 }
 
+void DuplicateGroupListModel::rebuild() {
+    shownGroups_ = model_.visibleGroups();
+    headingRows_.clear();
+    headingRows_.reserve(shownGroups_.size());
+    int row = 0;
+    for (std::size_t group : shownGroups_) {
+        headingRows_.push_back(row);
+        row += 1 + int(model_.groups()[group].files.size());
+    }
+    rowCount_ = row;
+}
+
 void DuplicateGroupListModel::reviewChanged() {
     if (shownGroups_ != model_.visibleGroups()) {
         beginResetModel();
-        shownGroups_ = model_.visibleGroups();
+        rebuild();
         endResetModel();
         return;
     }
-    // Marks and the keeper-first order changed, and with them the heights of keeper rows: the rows stay, the
-    // list lays them out again.
-    if (shownGroups_.empty()) return;
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
-    emit dataChanged(index(0, 0), index(int(shownGroups_.size()) - 1, 0));
-}
-
-QModelIndex DuplicateGroupListModel::index(int row, int column, const QModelIndex& parent) const {
-    if (column != 0 || row < 0) return {};
-    if (!parent.isValid()) {
-        if (row >= int(shownGroups_.size())) return {};
-        return createIndex(row, 0, kGroupRowID);
-    }
-    if (parent.internalId() != kGroupRowID || row >= rowCount(parent)) return {};
-    return createIndex(row, 0, quintptr(parent.row()) + 1);
-}
-
-QModelIndex DuplicateGroupListModel::parent(const QModelIndex& child) const {
-    if (!child.isValid() || child.internalId() == kGroupRowID) return {};
-    return createIndex(int(child.internalId() - 1), 0, kGroupRowID);
+    // Marks and the keeper-first order changed; every row keeps its place and height.
+    if (rowCount_ > 0) emit dataChanged(index(0), index(rowCount_ - 1));
 }
 
 int DuplicateGroupListModel::rowCount(const QModelIndex& parent) const {
-    if (!parent.isValid()) return int(shownGroups_.size());
-    if (parent.internalId() != kGroupRowID) return 0;
-    const std::optional<std::size_t> group = groupAt(parent);
+    return parent.isValid() ? 0 : rowCount_;
+}
+
+std::size_t DuplicateGroupListModel::groupNumberAt(int row) const {
+    const auto after = std::upper_bound(headingRows_.begin(), headingRows_.end(), row);
+    return std::size_t(after - headingRows_.begin()) - 1;
+}
+
+QModelIndex DuplicateGroupListModel::groupRow(int number) const {
+    if (number < 0 || number >= int(headingRows_.size())) return {};
+    return index(headingRows_[std::size_t(number)]);
+}
+
+int DuplicateGroupListModel::fileCount(const QModelIndex& heading) const {
+    const std::optional<std::size_t> group = groupAt(heading);
     return group ? int(model_.groups()[*group].files.size()) : 0;
 }
 
-int DuplicateGroupListModel::columnCount(const QModelIndex&) const { return 1; }
+QModelIndex DuplicateGroupListModel::fileRow(const QModelIndex& heading, int k) const {
+    if (!heading.isValid() || k < 0 || k >= fileCount(heading)) return {};
+    return index(heading.row() + 1 + k);
+}
 
 std::optional<std::size_t> DuplicateGroupListModel::groupAt(const QModelIndex& index) const {
-    if (!index.isValid()) return std::nullopt;
-    const std::size_t row =
-        index.internalId() == kGroupRowID ? std::size_t(index.row()) : std::size_t(index.internalId() - 1);
-    if (row >= shownGroups_.size() || shownGroups_[row] >= model_.groups().size()) return std::nullopt;
-    return shownGroups_[row];
+    if (!index.isValid() || index.row() >= rowCount_ || headingRows_.empty()) return std::nullopt;
+    const std::size_t number = groupNumberAt(index.row());
+    if (shownGroups_[number] >= model_.groups().size()) return std::nullopt;
+    return shownGroups_[number];
+}
+
+bool DuplicateGroupListModel::isHeading(const QModelIndex& index) const {
+    return index.isValid() && !headingRows_.empty() && index.row() < rowCount_ &&
+           headingRows_[groupNumberAt(index.row())] == index.row();
 }
 
 const DuplicateFile* DuplicateGroupListModel::fileAt(const QModelIndex& index) const {
-    if (!index.isValid() || index.internalId() == kGroupRowID) return nullptr;
+    if (!index.isValid() || isHeading(index)) return nullptr;
     const std::optional<std::size_t> group = groupAt(index);
     if (!group) return nullptr;
     const DuplicateGroup& shown = model_.groups()[*group];
-    const auto row = std::size_t(index.row());
+    const auto row = std::size_t(index.row() - headingRows_[groupNumberAt(index.row())] - 1);
     if (row >= shown.files.size()) return nullptr;
     // The keeper first, then the others in the group's order.
     const DuplicateFile* keeper = model_.keeper(*group);
@@ -101,7 +109,7 @@ QVariant DuplicateGroupListModel::data(const QModelIndex& index, int role) const
     const std::optional<std::size_t> groupNumber = groupAt(index);
     if (!groupNumber) return {};
     const DuplicateGroup& group = model_.groups()[*groupNumber];
-    if (index.internalId() == kGroupRowID) {
+    if (isHeading(index)) {
         switch (role) {
             case DuplicateListRole::kind:
                 return int(DuplicateListRowKind::group);
@@ -148,7 +156,7 @@ QVariant DuplicateGroupListModel::data(const QModelIndex& index, int role) const
 }
 
 bool DuplicateGroupListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::CheckStateRole || !index.isValid() || index.internalId() != kGroupRowID) return false;
+    if (role != Qt::CheckStateRole || !isHeading(index)) return false;
     const std::optional<std::size_t> group = groupAt(index);
     if (!group) return false;
     model_.setGroupIncluded(model_.groups()[*group].id, value.toInt() == Qt::Checked);
@@ -158,26 +166,23 @@ bool DuplicateGroupListModel::setData(const QModelIndex& index, const QVariant& 
 Qt::ItemFlags DuplicateGroupListModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.internalId() == kGroupRowID) flags |= Qt::ItemIsUserCheckable;
+    if (isHeading(index)) flags |= Qt::ItemIsUserCheckable;
     return flags;
 }
 
 QModelIndex DuplicateGroupListModel::groupIndex(const QString& hexHash) const {
     const std::string hash = hexHash.toStdString();
-    for (std::size_t row = 0; row < shownGroups_.size(); ++row) {
-        if (model_.groups()[shownGroups_[row]].hexHash == hash) return index(int(row), 0);
+    for (std::size_t number = 0; number < shownGroups_.size(); ++number) {
+        if (model_.groups()[shownGroups_[number]].hexHash == hash) return index(headingRows_[number]);
     }
     return {};
 }
 
 QModelIndex DuplicateGroupListModel::fileIndex(const QString& path) const {
     const std::string wanted = path.toStdString();
-    for (int row = 0; row < rowCount(); ++row) {
-        const QModelIndex group = index(row, 0);
-        for (int child = 0; child < rowCount(group); ++child) {
-            const QModelIndex file = index(child, 0, group);
-            if (fileAt(file)->url == wanted) return file;
-        }
+    for (int row = 0; row < rowCount_; ++row) {
+        const DuplicateFile* file = fileAt(index(row));
+        if (file && file->url == wanted) return index(row);
     }
     return {};
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The groups the duplicates review shows, as a tree for a painted list: one top-level row per visible
-// group (its checkbox says whether it takes part) and under it one row per file, the keeper first. Rows
-// are derived from the DuplicatesViewModel on every change; nothing is kept here.
+// The groups the duplicates review shows, as one flat list for a painted view: a heading row per visible
+// group (its checkbox says whether it takes part) followed by one row per file, the keeper first. Rows are
+// derived from the DuplicatesViewModel; only where each group starts is kept, so a review of 100,000 files
+// opens without a stall.
 
-#include <QAbstractItemModel>
+#include <QAbstractListModel>
 #include <QString>
 #include <optional>
 
@@ -25,22 +26,27 @@ enum class DuplicateRowMark {
     stays,    // "—": an excluded group, or a group without a keeper
 };
 
-class DuplicateGroupListModel : public QAbstractItemModel {
+class DuplicateGroupListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
     explicit DuplicateGroupListModel(DuplicatesViewModel& model, QObject* parent = nullptr);
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // The group a row shows (a group row, or a file row's group), by its index in the model's groups.
+    // The groups listed, the heading row of the `number`th of them, the files under a heading and the row
+    // of the `k`th of them.
+    int groupCount() const { return int(shownGroups_.size()); }
+    QModelIndex groupRow(int number) const;
+    int fileCount(const QModelIndex& heading) const;
+    QModelIndex fileRow(const QModelIndex& heading, int k) const;
+
+    // The group a row shows (a heading, or a file row's group), by its index in the model's groups.
     std::optional<std::size_t> groupAt(const QModelIndex& index) const;
+    bool isHeading(const QModelIndex& index) const;
     // The file a file row shows.
     const DuplicateFile* fileAt(const QModelIndex& index) const;
     DuplicateRowMark markAt(const QModelIndex& index) const;
@@ -56,9 +62,14 @@ public:
 
 private:
     void reviewChanged();
+    void rebuild();
+    // The number of the listed group that row `row` belongs to.
+    std::size_t groupNumberAt(int row) const;
 
     DuplicatesViewModel& model_;
     std::vector<std::size_t> shownGroups_;  // the visible groups the rows were built from
+    std::vector<int> headingRows_;          // the heading row of each, ascending
+    int rowCount_ = 0;
 };
 
 }  // namespace novra

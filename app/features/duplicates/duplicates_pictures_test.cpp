@@ -8,8 +8,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QListView>
 #include <QTest>
-#include <QTreeView>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -179,7 +179,7 @@ TEST_P(DuplicatesPicturesTest, FacesShowWholeAndReadable) {
     QLabel* summary = control<QLabel>("duplicates.selectionSummary");
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(test::hasInk(root->grab().toImage(), rectIn(summary, root))) << "summary not drawn";
-    EXPECT_GE(screen.groupList()->tree()->height(), DuplicateGroupDelegate::kGroupRowHeight)
+    EXPECT_GE(screen.groupList()->listView()->height(), DuplicateGroupDelegate::rowHeight())
         << "the list has no room for a row";
 
     QTest::mouseClick(move, Qt::LeftButton);

@@ -4,9 +4,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QListView>
 #include <QMenu>
 #include <QTest>
-#include <QTreeView>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -29,14 +29,14 @@ class DuplicatesViewTest : public test::DuplicatesViewFixture {
 protected:
     // Clicks the middle of `index`'s row, or `at` within it.
     void clickRow(const QModelIndex& index, std::optional<QPoint> at = std::nullopt) {
-        QTreeView* tree = view().groupList()->tree();
+        QListView* tree = view().groupList()->listView();
         const QRect row = tree->visualRect(index);
         ASSERT_TRUE(row.isValid());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at.value_or(row.center()));
         settle();
     }
     QString pathAt(const QModelIndex& group, int row) {
-        return view().groupList()->listModel()->index(row, 0, group).data(DuplicateListRole::path).toString();
+        return view().groupList()->listModel()->fileRow(group, row).data(DuplicateListRole::path).toString();
     }
 };
 
@@ -69,10 +69,10 @@ TEST_F(DuplicatesViewTest, FindsCopiesAcrossTheUsualFoldersAndMovesAllButTheOlde
     EXPECT_EQ(control<QComboBox>("duplicates.defaultStrategy")->currentText(), "Oldest");
     // The oldest copy is listed first, marked as the one that stays.
     DuplicateGroupListModel* rows = screen.groupList()->listModel();
-    const QModelIndex group = rows->index(0, 0);
+    const QModelIndex group = rows->groupRow(0);
     EXPECT_EQ(pathAt(group, 0).toStdString(), made[0]);
-    EXPECT_EQ(rows->markAt(rows->index(0, 0, group)), DuplicateRowMark::keeper);
-    EXPECT_EQ(rows->markAt(rows->index(1, 0, group)), DuplicateRowMark::toTrash);
+    EXPECT_EQ(rows->markAt(rows->fileRow(group, 0)), DuplicateRowMark::keeper);
+    EXPECT_EQ(rows->markAt(rows->fileRow(group, 1)), DuplicateRowMark::toTrash);
     EXPECT_EQ(control<QLabel>("duplicates.selectionSummary")->text().toStdString().substr(0, 7), "2 items");
 
     QTest::mouseClick(control<QAbstractButton>("duplicates.moveToTrash"), Qt::LeftButton);
@@ -134,27 +134,27 @@ TEST_F(DuplicatesViewTest, TheGroupListKeepsAClickedCopyFiltersAndPinsStrategies
     settle();
     DuplicateGroupList* list = screen.groupList();
     DuplicateGroupListModel* rows = list->listModel();
-    ASSERT_EQ(rows->rowCount(), 2);
-    QModelIndex pictures = rows->index(0, 0);
-    ASSERT_EQ(rows->rowCount(pictures), 3);
+    ASSERT_EQ(rows->groupCount(), 2);
+    QModelIndex pictures = rows->groupRow(0);
+    ASSERT_EQ(rows->fileCount(pictures), 3);
 
     // A click on the second row keeps that copy; the former keeper goes to the Trash.
     const QString former = pathAt(pictures, 0);
     const QString clicked = pathAt(pictures, 1);
-    clickRow(rows->index(1, 0, pictures));
+    clickRow(rows->fileRow(pictures, 1));
     const Uuid picturesID = screen.model().groups()[0].id;
     EXPECT_EQ(screen.model().strategy(picturesID), DuplicateKeepStrategy::manual);
     EXPECT_EQ(pathAt(pictures, 0), clicked);
-    EXPECT_EQ(rows->markAt(rows->index(0, 0, pictures)), DuplicateRowMark::keeper);
+    EXPECT_EQ(rows->markAt(rows->fileRow(pictures, 0)), DuplicateRowMark::keeper);
     EXPECT_EQ(pathAt(pictures, 1), former);
-    EXPECT_EQ(rows->markAt(rows->index(1, 0, pictures)), DuplicateRowMark::toTrash);
+    EXPECT_EQ(rows->markAt(rows->fileRow(pictures, 1)), DuplicateRowMark::toTrash);
 
     // The magnifier shows the file; the row's copy stays as it was.
-    const QRect row = list->tree()->visualRect(rows->index(2, 0, pictures));
+    const QRect row = list->listView()->visualRect(rows->fileRow(pictures, 2));
     QStyleOptionViewItem option;
     option.rect = row;
     option.direction = Qt::LeftToRight;
-    clickRow(rows->index(2, 0, pictures), DuplicateGroupDelegate::revealRect(option).center());
+    clickRow(rows->fileRow(pictures, 2), DuplicateGroupDelegate::revealRect(option).center());
     EXPECT_EQ(revealer.revealed, std::vector<std::string>{pathAt(pictures, 2).toStdString()});
     EXPECT_EQ(pathAt(pictures, 0), clicked);
 
@@ -174,22 +174,22 @@ TEST_F(DuplicatesViewTest, TheGroupListKeepsAClickedCopyFiltersAndPinsStrategies
     // Unchecking a group's box leaves its copies in place.
     clickRow(pictures, DuplicateGroupDelegate::checkRect([&] {
                            QStyleOptionViewItem header;
-                           header.rect = list->tree()->visualRect(pictures);
+                           header.rect = list->listView()->visualRect(pictures);
                            header.direction = Qt::LeftToRight;
                            return header;
                        }())
                            .center());
     EXPECT_FALSE(screen.model().isIncluded(picturesID));
-    EXPECT_EQ(rows->markAt(rows->index(1, 0, pictures)), DuplicateRowMark::stays);
+    EXPECT_EQ(rows->markAt(rows->fileRow(pictures, 1)), DuplicateRowMark::stays);
     EXPECT_EQ(screen.model().plannedCopyCount(), 1);
 
     // Under "Images" the select-all button and its shortcut work on the image group alone.
     QTest::mouseClick(control<QAbstractButton>("duplicates.filter.images"), Qt::LeftButton);
     settle();
-    ASSERT_EQ(rows->rowCount(), 1);
+    ASSERT_EQ(rows->groupCount(), 1);
     EXPECT_EQ(list->selectAllButton()->title().toStdString(), "Select all");
-    list->tree()->setFocus();
-    QTest::keyClick(list->tree(), Qt::Key_A, Qt::ControlModifier);
+    list->listView()->setFocus();
+    QTest::keyClick(list->listView(), Qt::Key_A, Qt::ControlModifier);
     settle();
     EXPECT_TRUE(screen.model().isIncluded(picturesID));
     EXPECT_EQ(list->selectAllButton()->title().toStdString(), "Deselect all");

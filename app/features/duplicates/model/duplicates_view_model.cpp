@@ -38,18 +38,19 @@ DuplicateRootSearch finderSearch(const PreferenceStore& preferences) {
 // `found` with each file listed once, by its standardised path: the first group to list a file keeps it,
 // and a group left with one file is dropped.
 DuplicateFinder::Result eachFileOnce(DuplicateFinder::Result found) {
+    std::size_t files = 0;
+    for (const DuplicateGroup& group : found.groups) files += group.files.size();
+    std::unordered_set<std::string> seen;
+    seen.reserve(files);
     DuplicateFinder::Result merged;
     merged.skippedCloud = found.skippedCloud;
-    std::unordered_set<std::string> seen;
+    merged.groups.reserve(found.groups.size());
     for (DuplicateGroup& group : found.groups) {
-        std::vector<DuplicateFile> kept;
-        kept.reserve(group.files.size());
-        for (DuplicateFile& file : group.files) {
-            if (seen.insert(fs::standardizePath(file.url)).second) kept.push_back(std::move(file));
-        }
-        if (kept.size() < 2) continue;
-        group.files = std::move(kept);
-        merged.groups.push_back(std::move(group));
+        // Nearly always every file is new and the group is taken as it is.
+        std::erase_if(group.files, [&](const DuplicateFile& file) {
+            return !seen.insert(fs::standardizePath(file.url)).second;
+        });
+        if (group.files.size() >= 2) merged.groups.push_back(std::move(group));
     }
     return merged;
 }
@@ -191,11 +192,20 @@ void DuplicatesViewModel::scanEnded(std::uint64_t scan, std::optional<DuplicateF
 
 void DuplicatesViewModel::setGroups(std::vector<DuplicateGroup> groups) {
     groups_ = std::move(groups);
+    // Lists rebuild from the visible groups: they are derived before anyone hears of the new groups.
+    derive();
     emit groupsChanged();
-    replan();
+    emit reviewChanged();
+    emit changed();
 }
 
 void DuplicatesViewModel::replan() {
+    derive();
+    emit reviewChanged();
+    emit changed();
+}
+
+void DuplicatesViewModel::derive() {
     visible_.clear();
     keepers_.assign(groups_.size(), -1);
     plan_.clear();
@@ -215,8 +225,6 @@ void DuplicatesViewModel::replan() {
         plannedCount_ += copies;
         plannedBytes_ += copies * group.sizeInBytes;
     }
-    emit reviewChanged();
-    emit changed();
 }
 
 DuplicateKeepStrategy DuplicatesViewModel::strategy(const Uuid& group) const {

@@ -161,8 +161,10 @@ private:
     void scanEnded(std::uint64_t scan, std::optional<DuplicateFinder::Result> merged);
     void moveEnded(std::uint64_t move, DuplicateMoveReport report);
     void setGroups(std::vector<DuplicateGroup> groups);
-    // Recomputes the visible groups, keepers and the plan after a change of the review.
+    // Recomputes the visible groups, keepers and the plan after a change of the review, and says so.
     void replan();
+    // Recomputes them without a word.
+    void derive();
 
     DuplicatesServices services_;
     DuplicatesSources sources_;

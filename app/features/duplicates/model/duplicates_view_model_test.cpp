@@ -266,6 +266,22 @@ TEST_F(DuplicatesViewModelTest, AGroupWhoseKeeperWasEditedStaysWhole) {
     EXPECT_EQ(duplicates->groups().size(), 1u);
 }
 
+TEST_F(DuplicatesViewModelTest, ANewScanWaitsForTheMoveInHand) {
+    const DuplicateGroup group = realGroup({"k.txt", "Documents/copy.txt"}, "moving content");
+    scripted["/r"].groups = {group};
+    scanAndWait({"/r"});
+    duplicates->attach(history);
+    duplicates->executeMove();
+    ASSERT_EQ(duplicates->phase(), DuplicatesViewModel::Phase::executing);
+    duplicates->scan({"/r"});
+    EXPECT_EQ(duplicates->phase(), DuplicatesViewModel::Phase::executing);
+    EXPECT_EQ(duplicates->groups().size(), 1u);
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return duplicates->phase() == DuplicatesViewModel::Phase::done; }));
+    EXPECT_EQ(records().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(group.files[1].url));
+}
+
 // A history that saves its start record and then no entry.
 class FailingLog final : public DeletionLogging {
 public:

@@ -2,7 +2,8 @@
 // beside it that compare the engines with other tools; `snapshot` times one sample of the machine;
 // `clean-review` times the Clean screen's model from a scan of many findings to its review;
 // `clean-review-view` times its review opening and scrolling the list of every path; `clean-scan` times
-// that model's whole scan of a home folder, from pressing Clean Up to its review.
+// that model's whole scan of a home folder, from pressing Clean Up to its review; `photos-review-view` times
+// the Photos screen's review of thousands of photo groups opening and scrolling.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,7 @@
 #include "bench/clean_review_view_command.h"
 #include "bench/clean_scan_command.h"
 #include "bench/dupes_command.h"
+#include "bench/photos_review_view_command.h"
 #include "bench/scan_command.h"
 #include "bench/snapshot_command.h"
 
@@ -52,6 +54,7 @@ constexpr Command kCommands[] = {
     {"clean-review", novra::runCleanReviewCommand},
     {"clean-review-view", novra::runCleanReviewViewCommand},
     {"clean-scan", novra::runCleanScanCommand},
+    {"photos-review-view", novra::runPhotosReviewViewCommand},
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/features/photos/photo_group_list.h"
 #include "app/features/photos/photo_thumbnail_cache.h"
 #include "app/ui/design/announcer.h"
+#include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
@@ -185,6 +186,8 @@ void PhotosView::rebuildPage(Page page) {
     }
     layout()->addWidget(pageWidget_);
     pageWidget_->show();
+    // The new face fades in over the screen's 0.38 s (at once with reduce motion).
+    fadeIn(pageWidget_, 380);
 }
 
 QWidget* PhotosView::makeHero(Page page) {

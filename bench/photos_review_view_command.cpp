@@ -55,8 +55,9 @@ std::vector<PhotoGroup> generatedGroups(std::int64_t count) {
 }  // namespace
 
 int runPhotosReviewViewCommand(const std::vector<std::string>& arguments) {
-    const std::optional<std::int64_t> count =
-        arguments.empty() ? std::optional<std::int64_t>(5000) : benchFindingCount(arguments, "photos-review-view");
+    const std::optional<std::int64_t> count = arguments.empty()
+                                                  ? std::optional<std::int64_t>(5000)
+                                                  : benchFindingCount(arguments, "photos-review-view");
     if (!count) return 2;
     if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int argc = 1;
@@ -82,12 +83,14 @@ int runPhotosReviewViewCommand(const std::vector<std::string>& arguments) {
         .settingsOpener = opener,
         .sources = PhotosSources{.libraryRoot = "/bench/Pictures",
                                  .askAccess = [] { return true; },
-                                 .analyzeLibrary = [&groups](ScanControl) {
-                                     return ScanResult<PhotoAnalysisResult>{
-                                         PhotoAnalysisResult{groups, static_cast<std::int64_t>(groups.size()) *
-                                                                         kPhotosPerGroup},
-                                         false};
-                                 }}});
+                                 .analyzeLibrary =
+                                     [&groups](ScanControl) {
+                                         return ScanResult<PhotoAnalysisResult>{
+                                             PhotoAnalysisResult{
+                                                 groups,
+                                                 static_cast<std::int64_t>(groups.size()) * kPhotosPerGroup},
+                                             false};
+                                     }}});
     view.resize(1212, 900);
     view.show();
     QApplication::processEvents();
@@ -115,10 +118,11 @@ int runPhotosReviewViewCommand(const std::vector<std::string>& arguments) {
     }
     const double secondsToScroll = secondsSinceStart(scroll);
 
-    std::printf("{\"groups\": %d, \"photos\": %lld, \"secondsToOpen\": %.6f, \"secondsToScroll\": %.6f, "
-                "\"slowestStepSeconds\": %.6f}\n",
-                view.groupList()->groupModel().rowCount(), static_cast<long long>(*count) * kPhotosPerGroup,
-                secondsToOpen, secondsToScroll, slowest);
+    std::printf(
+        "{\"groups\": %d, \"photos\": %lld, \"secondsToOpen\": %.6f, \"secondsToScroll\": %.6f, "
+        "\"slowestStepSeconds\": %.6f}\n",
+        view.groupList()->groupModel().rowCount(), static_cast<long long>(*count) * kPhotosPerGroup,
+        secondsToOpen, secondsToScroll, slowest);
     return 0;
 }
 

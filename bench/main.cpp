@@ -16,13 +16,14 @@
 
 #include "app/core/home/real_home.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
-#include "bench/apps_list_command.h"
 #include "bench/analyze_listing_command.h"
+#include "bench/apps_list_command.h"
 #include "bench/clean_review_command.h"
 #include "bench/clean_review_view_command.h"
 #include "bench/clean_scan_command.h"
 #include "bench/dupes_command.h"
 #include "bench/duplicates_review_command.h"
+#include "bench/photos_review_view_command.h"
 #include "bench/projects_review_command.h"
 #include "bench/scan_command.h"
 #include "bench/snapshot_command.h"
@@ -65,6 +66,7 @@ constexpr Command kCommands[] = {
     {"apps-list", novra::runAppsListCommand},
     {"duplicates-review", novra::runDuplicatesReviewCommand},
     {"projects-review", novra::runProjectsReviewCommand},
+    {"photos-review-view", novra::runPhotosReviewViewCommand},
 };
 
 }  // namespace

@@ -32,6 +32,8 @@ TEST_F(PhotosFlowTest, TheAnalysisGroupsTheCopiesAndPreselectsAllButTheKeeper) {
     analyze(*photos);
 
     EXPECT_EQ(photos->analyzedCount(), 5);
+    // The analyzer's counters, read into the model: every photo of the one batch handled.
+    EXPECT_EQ(photos->progress(), (std::optional<PhotoAnalysisProgress>(PhotoAnalysisProgress{5, 5})));
     const PhotoGroup* duplicates = groupOf(*photos, PhotoGroupKind::duplicates);
     ASSERT_NE(duplicates, nullptr);
     EXPECT_EQ(duplicates->keeperID, keeper);

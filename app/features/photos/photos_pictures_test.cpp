@@ -70,15 +70,18 @@ protected:
         for (QAbstractButton* button : view().findChildren<QAbstractButton*>()) {
             if (!button->isVisibleTo(root) || button->objectName().isEmpty()) continue;
             const QRect area(button->mapTo(root, QPoint(0, 0)), button->size());
-            EXPECT_TRUE(root->rect().contains(area)) << what << ": " << button->objectName().toStdString() << " is cut";
-            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->objectName().toStdString();
+            EXPECT_TRUE(root->rect().contains(area))
+                << what << ": " << button->objectName().toStdString() << " is cut";
+            EXPECT_GE(button->width(), button->minimumSizeHint().width())
+                << button->objectName().toStdString();
         }
     }
 
     // Analyses the library as the screen's button does and waits for the review.
     void analyzeNow() {
         view().model().analyze();
-        ASSERT_TRUE(processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
         view().refreshNow();
     }
 
@@ -141,8 +144,8 @@ TEST_P(PhotosPicturesTest, AccessNoticeAndEmptyStates) {
 
 std::string combinationName(const ::testing::TestParamInfo<Combination>& info) {
     const QSize size = std::get<0>(info.param);
-    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" + std::get<1>(info.param) +
-           (std::get<2>(info.param) ? "_dark" : "_light");
+    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
+           std::get<1>(info.param) + (std::get<2>(info.param) ? "_dark" : "_light");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, PhotosPicturesTest,

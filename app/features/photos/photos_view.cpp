@@ -18,6 +18,7 @@
 #include "app/features/photos/photo_group_list.h"
 #include "app/features/photos/photo_thumbnail_cache.h"
 #include "app/ui/design/announcer.h"
+#include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
@@ -185,13 +186,14 @@ void PhotosView::rebuildPage(Page page) {
     }
     layout()->addWidget(pageWidget_);
     pageWidget_->show();
+    // The new face fades in over the screen's 0.38 s (at once with reduce motion).
+    fadeIn(pageWidget_, 380);
 }
 
 QWidget* PhotosView::makeHero(Page page) {
-    const auto analyzeButton = [this](bool bordered) {
+    const auto analyzeButton = [this] {
         QPushButton* button =
             borderedButton(localizedText("Analyze Again"), QStringLiteral("photos.analyzeAgain"));
-        (void)bordered;
         connect(button, &QPushButton::clicked, model_.get(), &PhotosViewModel::analyze);
         return button;
     };
@@ -235,7 +237,7 @@ QWidget* PhotosView::makeHero(Page page) {
                 localizedText("Photos access is limited and no photos were shared with Novra. This "
                               "is not an empty library."));
             hero->addAction(privacyButton());
-            hero->addAction(analyzeButton(true));
+            hero->addAction(analyzeButton());
             break;
         case Page::nothingShared:
             hero = new HeroState(
@@ -244,12 +246,12 @@ QWidget* PhotosView::makeHero(Page page) {
                 localizedText("No duplicates or blurry photos among the photos macOS shared. Access "
                               "is limited, so this is not the whole library.") +
                     QLatin1Char(' ') + analyzed);
-            hero->addAction(analyzeButton(false));
+            hero->addAction(analyzeButton());
             break;
         default:
             hero = new HeroState(QStringLiteral("checkmark.seal"), PaletteColor::success, false,
                                  localizedText("No duplicate or blurry photos found"), analyzed);
-            hero->addAction(analyzeButton(false));
+            hero->addAction(analyzeButton());
             break;
     }
     hero->setObjectName(QStringLiteral("photos.hero"));

@@ -32,7 +32,8 @@ PhotosViewModel::PhotosViewModel(PhotosServices services, PhotosSources sources,
       root_(sources.libraryRoot.empty() ? FolderPhotoLibrary::defaultRootFolder(realHomeDirectoryPath())
                                         : std::move(sources.libraryRoot)),
       askAccess_(std::move(sources.askAccess)),
-      readingPool_(sources.readingPool) {
+      readingPool_(sources.readingPool),
+      analyzeLibrary_(std::move(sources.analyzeLibrary)) {
     progressTimer_.setInterval(kProgressIntervalMs);
     connect(&progressTimer_, &QTimer::timeout, this, &PhotosViewModel::sampleProgress);
 }
@@ -97,7 +98,9 @@ void PhotosViewModel::analyze() {
     PreferenceStore* preferences = &services_.preferences;
     runCancellableDetached(
         TaskPriority::userInitiated, stop.get_token(), this,
-        [preferences, root = root_, progress = scanProgress_](std::stop_token token) {
+        [preferences, root = root_, progress = scanProgress_,
+         analyzeLibrary = analyzeLibrary_](std::stop_token token) {
+            if (analyzeLibrary) return analyzeLibrary(ScanControl(std::move(token), progress.get()));
             const FolderPhotoLibrary library(*preferences, root, nullptr);
             PhotoLibraryAnalyzer analyzer(library, 512.0, 256, 48);
             return analyzer.analyze(ScanControl(std::move(token), progress.get()));

@@ -62,6 +62,8 @@ struct PhotosSources {
     std::function<bool()> askAccess{};
     // Where the analysis runs; null: the shared detached pool.
     DetachedWorkPool* readingPool = nullptr;
+    // Analyses the library on a worker thread; empty: the photo library analyzer over the library's folder.
+    std::function<ScanResult<PhotoAnalysisResult>(ScanControl control)> analyzeLibrary{};
 };
 
 class PhotosViewModel : public QObject {
@@ -153,6 +155,7 @@ private:
     std::string root_;
     std::function<bool()> askAccess_;
     DetachedWorkPool* readingPool_;
+    std::function<ScanResult<PhotoAnalysisResult>(ScanControl control)> analyzeLibrary_;
 
     Phase phase_ = Phase::idle;
     PhotoLibraryAccess::Status libraryAccess_ = PhotoLibraryAccess::Status::notDetermined;

@@ -1,0 +1,129 @@
+#include "bench/photos_review_view_command.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/access/widget_data/widget_reloader.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/core/language/localization_manager.h"
+#include "app/features/photos/photo_group_list.h"
+#include "app/features/photos/photos_view.h"
+#include "app/ui/tasks/removal_runs.h"
+#include "bench/clean_review_fixture.h"
+#include "platform/access/settings_opener.h"
+#include "platform/desktop/sound_player.h"
+#include "platform/photos/photo_library_access.h"
+#include "platform/preferences/preference_store.h"
+
+namespace novra {
+namespace {
+
+constexpr int kScrollSteps = 200;
+constexpr int kPhotosPerGroup = 4;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSinceStart(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::vector<PhotoGroup> generatedGroups(std::int64_t count) {
+    std::vector<PhotoGroup> groups;
+    groups.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t g = 0; g < count; ++g) {
+        PhotoGroup group;
+        group.kind = PhotoGroupKind::duplicates;
+        for (int m = 0; m < kPhotosPerGroup; ++m) {
+            PhotoSample sample;
+            sample.id = "/bench/Pictures/" + std::to_string(g) + "-" + std::to_string(m) + ".jpg";
+            sample.pixelWidth = 4032;
+            sample.pixelHeight = 3024;
+            sample.sharpness = 100;
+            group.members.push_back(std::move(sample));
+        }
+        group.id = group.members.front().id;
+        group.keeperID = group.members.front().id;
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+}  // namespace
+
+int runPhotosReviewViewCommand(const std::vector<std::string>& arguments) {
+    const std::optional<std::int64_t> count = arguments.empty()
+                                                  ? std::optional<std::int64_t>(5000)
+                                                  : benchFindingCount(arguments, "photos-review-view");
+    if (!count) return 2;
+    if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char name[] = "novra-bench";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+
+    MemoryPreferenceStore preferences;
+    preferences.set(PhotoLibraryAccess::kPreferenceKey, "authorized");
+    MemoryPreferenceStore group;
+    RecordingWidgetReloader reloader;
+    WidgetSnapshotStore widgets{group, reloader};
+    RecordingSoundPlayer sounds;
+    RemovalRuns runs;
+    RecordingSettingsOpener opener;
+    LocalizationManager loc(preferences);
+    const std::vector<PhotoGroup> groups = generatedGroups(*count);
+
+    PhotosView view(PhotosViewContext{
+        .services = PhotosServices{preferences, widgets, sounds, runs, nullptr},
+        .loc = loc,
+        .history = nullptr,
+        .settingsOpener = opener,
+        .sources = PhotosSources{.libraryRoot = "/bench/Pictures",
+                                 .askAccess = [] { return true; },
+                                 .analyzeLibrary =
+                                     [&groups](ScanControl) {
+                                         return ScanResult<PhotoAnalysisResult>{
+                                             PhotoAnalysisResult{
+                                                 groups,
+                                                 static_cast<std::int64_t>(groups.size()) * kPhotosPerGroup},
+                                             false};
+                                     }}});
+    view.resize(1212, 900);
+    view.show();
+    QApplication::processEvents();
+
+    view.model().analyze();
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    while (view.model().phase() != PhotosViewModel::Phase::review && Clock::now() < deadline)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    if (view.model().phase() != PhotosViewModel::Phase::review) return 1;
+    // From the analysis's result in the model to the painted review.
+    const auto open = Clock::now();
+    view.refreshNow();
+    view.repaint();
+    const double secondsToOpen = secondsSinceStart(open);
+    if (!view.groupList()) return 1;
+
+    QScrollBar* bar = view.groupList()->verticalScrollBar();
+    double slowest = 0;
+    const auto scroll = Clock::now();
+    for (int step = 1; step <= kScrollSteps; ++step) {
+        const auto start = Clock::now();
+        bar->setValue(int(std::int64_t(bar->maximum()) * step / kScrollSteps));
+        view.groupList()->viewport()->repaint();
+        slowest = std::max(slowest, secondsSinceStart(start));
+    }
+    const double secondsToScroll = secondsSinceStart(scroll);
+
+    std::printf(
+        "{\"groups\": %d, \"photos\": %lld, \"secondsToOpen\": %.6f, \"secondsToScroll\": %.6f, "
+        "\"slowestStepSeconds\": %.6f}\n",
+        view.groupList()->groupModel().rowCount(), static_cast<long long>(*count) * kPhotosPerGroup,
+        secondsToOpen, secondsToScroll, slowest);
+    return 0;
+}
+
+}  // namespace novra

@@ -57,12 +57,16 @@ int runProjectsReviewCommand(const std::vector<std::string>& arguments) {
     RecordingSoundPlayer sounds;
     RemovalRuns runs;
     ProjectsSources sources;
-    sources.find = [count](const std::string& root, ScanControl) { return generatedArtifacts(root, count / 2); };
+    sources.find = [count](const std::string& root, ScanControl) {
+        return generatedArtifacts(root, count / 2);
+    };
     ProjectsView view(ProjectsViewContext{.services = ProjectsServices{preferences, sounds, runs, nullptr},
                                           .loc = loc,
                                           .history = nullptr,
                                           .sources = sources,
-                                          .suggestedRoots = [] { return std::vector<std::string>{"/a", "/b"}; }});
+                                          .suggestedRoots = [] {
+                                              return std::vector<std::string>{"/a", "/b"};
+                                          }});
     view.resize(1180, 820);
     view.show();
     QApplication::processEvents();

@@ -11,8 +11,8 @@ namespace novra {
 // Shows the Projects screen off screen over a search that hands back COUNT generated artifacts of mixed
 // sizes in two roots, scans, and times from the scan to the shown list, then Select All until the summary
 // shows the new selection, and until the window is painted again. Prints {"rows": N, "secondsToList": S,
-// "secondsToSelectAll": T, "secondsToSelectAllPainted": P}; the targets are S under 1 s and T under 0.05 s. Returns 0, 1 when the list
-// did not show, 2 on a usage error.
+// "secondsToSelectAll": T, "secondsToSelectAllPainted": P}; the targets are S under 1 s and T under 0.05 s.
+// Returns 0, 1 when the list did not show, 2 on a usage error.
 int runProjectsReviewCommand(const std::vector<std::string>& arguments);
 
 }  // namespace novra

@@ -96,7 +96,9 @@ protected:
         ASSERT_NE(scan, nullptr);
         QTest::mouseClick(scan, Qt::LeftButton);
         ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == Page::results; }));
-        QApplication::processEvents();
+        // The rows of a new review show once their layout has shown them.
+        ASSERT_TRUE(
+            test::processEventsUntil([&] { return control("aidata.checkbox.demo.cache") != nullptr; }));
     }
 
     test::ScopedEnvironment still{"NOVRA_REDUCE_MOTION", "1"};
@@ -191,6 +193,7 @@ TEST_F(AIDataViewTest, ReviewsLocksTheProtectedRowAndMovesTheSelectionThenShowsW
     EXPECT_TRUE(std::filesystem::exists(home + "/.demo/models/weights.gguf"));
     EXPECT_EQ(records().size(), 3u);
     // The rescan lists what is left: no chats, the models, the settings; the cache folder is empty now.
+    ASSERT_TRUE(test::processEventsUntil([&] { return control("aidata.checkbox.demo.models") != nullptr; }));
     EXPECT_EQ(control("aidata.checkbox.demo.history"), nullptr);
     EXPECT_EQ(control("aidata.checkbox.demo.cache"), nullptr);
     EXPECT_NE(control("aidata.checkbox.demo.models"), nullptr);

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/model/risk_level.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/design_style.h"
@@ -239,7 +240,9 @@ void CandidateRow::paintCandidate(QPainter& painter, const QStyleOptionViewItem&
         placed(option, QRect(row.right() - kPaddingX - sizeWidth + 1, row.top(), sizeWidth, row.height()));
     painter.setFont(sizeFont());
     painter.setPen(secondaryTextColor(widget));
-    painter.drawText(sizeRect, Qt::AlignVCenter | Qt::AlignTrailing, size);
+    // Isolated, so a right-to-left row draws "66 KB" rather than "KB 66".
+    painter.drawText(sizeRect, Qt::AlignVCenter | Qt::AlignTrailing,
+                     QString::fromStdString(isolatedFigure(size.toStdString())));
 
     const QRect pill = riskPillRect(option, index);
     if (!pill.isNull()) RiskPill::paint(painter, pill, riskOf(index), Palette::appearanceOf(widget));
@@ -390,7 +393,7 @@ void CandidateRow::paintChecklistRow(QPainter& painter, const QStyleOptionViewIt
                          kChecklistSizeWidth, row.height());
     painter.setFont(systemFont(textStyleFont(TextStyle::callout).pointSizeF()));
     painter.drawText(placed(option, sizeRect), Qt::AlignTrailing | Qt::AlignVCenter | Qt::TextSingleLine,
-                     sizeText(index));
+                     QString::fromStdString(isolatedFigure(sizeText(index).toStdString())));
 }
 
 bool CandidateRow::toggle(QAbstractItemModel* model, const QModelIndex& index) {

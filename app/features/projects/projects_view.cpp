@@ -35,7 +35,7 @@ namespace novra {
 
 namespace {
 
-using Phase = ProjectsViewModel::Phase;
+using ProjectsPhase = ProjectsViewModel::Phase;
 
 QString projectsCountPhrase(std::int64_t count, AppLanguage language) {
     return QString::fromStdString(itemCountPhrase(count, language));
@@ -317,13 +317,13 @@ void ProjectsView::refreshLanding() {
 }
 
 void ProjectsView::refresh() {
-    const Phase phase = model_->phase();
+    const ProjectsPhase phase = model_->phase();
     const AppLanguage language = context_.loc.effectiveLanguage();
     const bool any = !model_->artifacts().empty();
-    page_ = phase == Phase::idle       ? Page::landing
-            : phase == Phase::scanning ? Page::scanning
-            : any                      ? Page::results
-                                       : Page::empty;
+    page_ = phase == ProjectsPhase::idle       ? Page::landing
+            : phase == ProjectsPhase::scanning ? Page::scanning
+            : any                              ? Page::results
+                                               : Page::empty;
     QWidget* pages[] = {landingPage_, scanningPage_, empty_, resultsPage_};
     pages_->setCurrentWidget(pages[static_cast<int>(page_)]);
     refreshLanding();
@@ -344,10 +344,10 @@ void ProjectsView::refresh() {
     summaryLine_->setText(QString::fromStdString(itemsAndBytesLine(count, bytes, language)));
     errorLine_->setText(model_->errorMessage().value_or(QString()));
     errorLine_->setVisible(model_->errorMessage().has_value());
-    barSpinner_->setVisible(phase == Phase::executing);
+    barSpinner_->setVisible(phase == ProjectsPhase::executing);
     move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
-    move_->setEnabled(count > 0 && phase != Phase::executing);
-    listModel()->setInteractive(phase != Phase::executing);
+    move_->setEnabled(count > 0 && phase != ProjectsPhase::executing);
+    listModel()->setInteractive(phase != ProjectsPhase::executing);
 
     fitBar();
     confirmation_.setShown(model_->showConfirmation());

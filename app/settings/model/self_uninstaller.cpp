@@ -176,6 +176,31 @@ bool SelfUninstaller::isEligibleAppBundle(const std::string& path, const std::ve
     });
 }
 
+std::vector<std::string> SelfUninstaller::containerItemPaths(const DataFolderRoots& roots) {
+    std::vector<std::string> candidates;
+    if (roots.sandboxed) {
+        for (const char* library : {"Caches", "Application Support", "HTTPStorages", "WebKit",
+                                    "Saved Application State", "Logs", "Preferences"})
+            candidates.push_back(roots.home + "/Library/" + library);
+        candidates.push_back(roots.home + "/tmp");
+    } else {
+        auto base = [&roots](const char* value, const char* fallback) {
+            return value && value[0] == '/' ? std::string(value) : roots.home + fallback;
+        };
+        candidates = {base(roots.dataHome, "/.local/share") + "/novra",
+                      base(roots.cacheHome, "/.cache") + "/novra",
+                      base(roots.stateHome, "/.local/state") + "/novra"};
+    }
+    std::vector<std::string> existing;
+    for (const std::string& path : candidates) {
+        std::error_code error;
+        if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found &&
+            !error)
+            existing.push_back(path);
+    }
+    return existing;
+}
+
 std::vector<OperationResult> SelfUninstaller::failedResults(const std::vector<OperationResult>& results) {
     std::vector<OperationResult> failed;
     for (const OperationResult& result : results) {

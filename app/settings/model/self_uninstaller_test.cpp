@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "app/core/language/localized.h"
+#include "tests/support/temp_dir.h"
 
 namespace novra {
 namespace {
@@ -271,6 +273,32 @@ TEST_F(SelfUninstallerTest, ARunAskedForWhileOneRunsIsIgnored) {
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(recorder.removed.size(), 3u);
     EXPECT_EQ(uninstaller.phase().kind, Kind::finished);
+}
+
+TEST_F(SelfUninstallerTest, DataFoldersAreTheOnesThatExist) {
+    test::TempDir folder;
+    const std::string home = folder / "home";
+    for (const char* made : {"home/.local/share/novra", "home/.cache/novra", "home/Library/Caches",
+                             "home/tmp", "elsewhere/data/novra"})
+        std::filesystem::create_directories(folder / made);
+    const std::string elsewhere = folder / "elsewhere/data";
+    struct Case {
+        const char* name;
+        SelfUninstaller::DataFolderRoots roots;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"usual folders", {home}, {home + "/.local/share/novra", home + "/.cache/novra"}},
+        {"a data folder set elsewhere",
+         {home, false, elsewhere.c_str()},
+         {elsewhere + "/novra", home + "/.cache/novra"}},
+        {"a relative value is ignored",
+         {home, false, "data", "cache"},
+         {home + "/.local/share/novra", home + "/.cache/novra"}},
+        {"sandboxed: the container's folders", {home, true}, {home + "/Library/Caches", home + "/tmp"}},
+        {"nothing there", {folder / "nobody"}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SelfUninstaller::containerItemPaths(c.roots), c.paths) << c.name;
 }
 
 TEST_F(SelfUninstallerTest, StepsHaveRawValuesAndTitles) {

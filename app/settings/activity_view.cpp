@@ -5,11 +5,13 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/settings/model/schedule_status_text.h"
+#include "app/ui/design/design_style.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/hero_state.h"
@@ -48,13 +50,25 @@ const OutcomeLook& outcomeLook(const std::string& outcome) {
     return kUnknownOutcome;
 }
 
+// Marks that keep a path or a size in its left-to-right order inside a right-to-left list.
+QString leftToRight(const QString& text) { return QChar(0x200E) + text + QChar(0x200E); }
+
 QString sizeText(const std::optional<std::int64_t>& bytes) {
-    return bytes ? QString::fromStdString(formatByteCount(*bytes)) : localizedText("—");
+    return bytes ? leftToRight(QString::fromStdString(formatByteCount(*bytes))) : localizedText("—");
 }
 
 constexpr int kSizeColumnWidth = 96;
 
 }  // namespace
+
+void PathDirectionDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->direction != Qt::RightToLeft) return;
+    // Text in a path's own order, on the side and with the symbol where a right-to-left list puts them.
+    option->direction = Qt::LeftToRight;
+    option->decorationPosition = QStyleOptionViewItem::Right;
+    option->displayAlignment = Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter;
+}
 
 ActivityView::ActivityView(std::shared_ptr<const HistoryContainer> history, AppLanguage language,
                            QWidget* parent)
@@ -87,7 +101,7 @@ ActivityView::ActivityView(std::shared_ptr<const HistoryContainer> history, AppL
     filter_->setToolTip(localizedText("Filter records by operation result"));
     for (ActivityOutcomeFilter filter : kAllActivityOutcomeFilters) filter_->addItem(title(filter));
     reload_->setObjectName("activity.reload");
-    reload_->setIcon(symbolIcon("arrow.clockwise"));
+    reload_->setIcon(tintedSymbolIcon("arrow.clockwise", Palette::secondaryText(this)));
     reload_->setAutoRaise(true);
     reload_->setAccessibleName(
         QString::fromStdString(builtInString(BuiltInStringKey::actionRefresh, language)));
@@ -125,6 +139,7 @@ ActivityView::ActivityView(std::shared_ptr<const HistoryContainer> history, AppL
     auto* listCard = new GlassCard(20, 6);
     list_->setObjectName("activity.list");
     list_->setModel(rows_);
+    list_->setItemDelegateForColumn(0, new PathDirectionDelegate(list_));
     list_->setHeaderHidden(true);
     list_->setRootIsDecorated(false);
     list_->setItemsExpandable(false);
@@ -135,7 +150,9 @@ ActivityView::ActivityView(std::shared_ptr<const HistoryContainer> history, AppL
     list_->setFrameShape(QFrame::NoFrame);
     list_->setIndentation(0);
     list_->viewport()->setAutoFillBackground(false);
-    list_->setStyleSheet("QTreeView { background: transparent; }");
+    QPalette clear = list_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    list_->setPalette(clear);
     listCard->contentLayout()->addWidget(list_);
     listLayout->addWidget(listCard);
     content_->addWidget(listHolder);
@@ -170,9 +187,9 @@ ActivityView::ActivityView(std::shared_ptr<const HistoryContainer> history, AppL
     auto* footerLayout = new QVBoxLayout(footer_);
     footerLayout->setContentsMargins(0, 0, 0, 0);
     footerLayout->setSpacing(0);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    auto* divider = new QWidget;
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(Palette::hairline(this))));
     footerLayout->addWidget(divider);
     auto* footerRow = new QHBoxLayout;
     footerRow->setContentsMargins(24, 10, 24, 10);
@@ -235,6 +252,10 @@ void ActivityView::fillList(const std::vector<ActivitySessionGroup>& groups) {
     QFont headerFont = textStyleFont(TextStyle::caption2, QFont::DemiBold);
     headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     const DateTextLocale locale = dateTextLocale(language_);
+    // Lines the detail up with the path above it.
+    QPixmap empty(list_->iconSize().isValid() ? list_->iconSize() : QSize(16, 16));
+    empty.fill(Qt::transparent);
+    const QIcon blank(empty);
     for (const ActivitySessionGroup& group : groups) {
         auto* header =
             new QStandardItem(QLocale().toUpper(abbreviatedDateTime(group.latestTimestamp, locale)));
@@ -259,8 +280,10 @@ void ActivityView::fillList(const std::vector<ActivitySessionGroup>& groups) {
             size->setTextAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
             rows_->appendRow({path, size});
             if (record.detail && !record.detail->empty()) {
-                auto* detail = new QStandardItem(QString::fromStdString(*record.detail));
-                detail->setFont(textStyleFont(TextStyle::caption));
+                auto* detail = new QStandardItem(blank, QString::fromStdString(*record.detail));
+                QFont small = list_->font();
+                small.setPointSizeF(small.pointSizeF() - 1);
+                detail->setFont(small);
                 detail->setForeground(
                     Palette::color(record.outcome == "failed" ? PaletteColor::danger : PaletteColor::warning,
                                    Palette::appearanceOf(this)));

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
 #include <memory>
@@ -24,6 +25,16 @@ namespace novra {
 class DestructiveConfirmationSheet;
 class NovraSpinner;
 class TextLabel;
+
+// Draws a row's text left to right also in a right-to-left list (paths, sizes), right-aligned there with
+// its symbol on the right.
+class PathDirectionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
 
 class ActivityView : public QWidget {
     Q_OBJECT

@@ -39,13 +39,15 @@ QCheckBox* addSwitch(GlassCard* card, const char* objectName, const QString& tit
     auto* box = new QCheckBox(title);
     box->setObjectName(objectName);
     box->setChecked(on);
-    auto* helpLabel = caption(help);
-    helpLabel->setContentsMargins(box->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6, 0, 0, 0);
     box->setAccessibleDescription(help);
+    // The help text starts under the title, beside the box: on the right in a right-to-left window.
+    auto* helpRow = new QHBoxLayout;
+    helpRow->addSpacing(box->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6);
+    helpRow->addWidget(caption(help), 1);
     auto* pair = new QVBoxLayout;
     pair->setSpacing(2);
     pair->addWidget(box);
-    pair->addWidget(helpLabel);
+    pair->addLayout(helpRow);
     card->contentLayout()->addLayout(pair);
     return box;
 }

@@ -13,6 +13,7 @@
 #include "app/settings/whitelist_view.h"
 #include "app/shell/app_context.h"
 #include "app/shell/placeholder_page.h"
+#include "app/ui/design/palette.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/text/localized_text.h"
 
@@ -37,6 +38,10 @@ SettingsRootView::SettingsRootView(AppContext& context, QWidget* parent)
     tabs_->setDocumentMode(true);
 
     const AppLanguage language = context.localization.effectiveLanguage();
+    // The tab symbols in the secondary text colour of the window's appearance, so they show on a dark
+    // desktop.
+    const QColor symbolColour = Palette::secondaryText(this);
+    auto symbol = [&symbolColour](const char* name) { return tintedSymbolIcon(name, symbolColour); };
     auto builtIn = [language](BuiltInStringKey key) {
         return QString::fromStdString(builtInString(key, language));
     };
@@ -44,13 +49,13 @@ SettingsRootView::SettingsRootView(AppContext& context, QWidget* parent)
     auto* permissionsPage =
         new PlaceholderPage("settings.permissions", builtIn(BuiltInStringKey::settingsPermissions),
                             localizedText("This screen is not built yet."));
-    tabs_->addTab(new GeneralPreferencesView(context), symbolIcon("gearshape"), localizedText("General"));
-    tabs_->addTab(permissionsPage, symbolIcon("hand.raised"), builtIn(BuiltInStringKey::settingsPermissions));
-    tabs_->addTab(new WhitelistView(context.defaults, context.folderPicker()), symbolIcon("lock.shield"),
+    tabs_->addTab(new GeneralPreferencesView(context), symbol("gearshape"), localizedText("General"));
+    tabs_->addTab(permissionsPage, symbol("hand.raised"), builtIn(BuiltInStringKey::settingsPermissions));
+    tabs_->addTab(new WhitelistView(context.defaults, context.folderPicker()), symbol("lock.shield"),
                   builtIn(BuiltInStringKey::settingsExceptions));
-    tabs_->addTab(new LanguageView(context.localization), symbolIcon("globe"),
+    tabs_->addTab(new LanguageView(context.localization), symbol("globe"),
                   builtIn(BuiltInStringKey::settingsLanguage));
-    tabs_->addTab(new ActivityView(context.history, language), symbolIcon("clock.arrow.circlepath"),
+    tabs_->addTab(new ActivityView(context.history, language), symbol("clock.arrow.circlepath"),
                   builtIn(BuiltInStringKey::navActivity));
     auto* aboutPage = new QWidget;
     aboutPage->setObjectName("settings.about");
@@ -58,7 +63,7 @@ SettingsRootView::SettingsRootView(AppContext& context, QWidget* parent)
     aboutLayout->addStretch();
     aboutLayout->addWidget(new AboutView, 0, Qt::AlignHCenter);
     aboutLayout->addStretch();
-    tabs_->addTab(aboutPage, symbolIcon("info.circle"), localizedText("About"));
+    tabs_->addTab(aboutPage, symbol("info.circle"), localizedText("About"));
 }
 
 void SettingsRootView::showEvent(QShowEvent* event) {

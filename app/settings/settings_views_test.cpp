@@ -158,7 +158,7 @@ TEST_F(SettingsViewsTest, ExceptionsAreStoredOnceAndReadAgainWhenShown) {
     defaults.set(UserWhitelistStore::preferenceKey, PreferenceArray{project, "~/x"});
     view.show();
     ASSERT_EQ(view.list()->count(), 2);
-    EXPECT_EQ(view.list()->item(1)->text().toStdString(), home + "/x");
+    EXPECT_EQ(view.list()->item(1)->data(WhitelistView::kPathRole).toString().toStdString(), home + "/x");
 
     view.list()->item(0)->setSelected(true);
     EXPECT_TRUE(view.removeButton()->isEnabled());
@@ -183,8 +183,10 @@ TEST_F(SettingsViewsTest, TheHistoryListsSessionsAndNarrowsBySearchAndFilter) {
     EXPECT_EQ(view.listModel()->rowCount(), 3 + 5 + 2);
     // The newest session (the refused item) comes first; the second one totals 1.5 KB.
     EXPECT_EQ(view.listModel()->item(0, 1)->text(), "—");
+    const QChar mark(0x200E);
     // Rows: its header, its entry and that entry's detail; then the next session's header.
-    EXPECT_EQ(view.listModel()->item(3, 1)->text().toStdString(), formatByteCount(1'500));
+    EXPECT_EQ(view.listModel()->item(3, 1)->text(),
+              mark + QString::fromStdString(formatByteCount(1'500)) + mark);
 
     view.searchField()->setText("DOWNLOADS");
     EXPECT_EQ(view.model().filteredRecords().size(), 2u);

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/home/real_home.h"
+#include "app/settings/activity_view.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/symbol_icons.h"
@@ -38,6 +39,7 @@ WhitelistView::WhitelistView(PreferenceStore& defaults, FolderPicker& picker, QW
     list_->setObjectName("exceptions.list");
     list_->setTextElideMode(Qt::ElideMiddle);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setItemDelegate(new PathDirectionDelegate(list_));
     content_->addWidget(empty);
     content_->addWidget(list_);
     content_->setMinimumHeight(160);
@@ -49,6 +51,7 @@ WhitelistView::WhitelistView(PreferenceStore& defaults, FolderPicker& picker, QW
     buttons->addWidget(add_);
     buttons->addWidget(remove_);
     buttons->addStretch();
+    layout->setAlignment(buttons, Qt::AlignLeading);
     layout->addLayout(buttons);
 
     connect(add_, &QPushButton::clicked, this, &WhitelistView::addItem);
@@ -70,8 +73,11 @@ void WhitelistView::refresh() {
     list_->clear();
     const QIcon lock = tintedSymbolIcon("lock.fill", Palette::warning(this));
     for (const std::string& path : store_.paths()) {
-        auto* item = new QListWidgetItem(lock, QString::fromStdString(path), list_);
-        item->setToolTip(QString::fromStdString(path));
+        const QString text = QString::fromStdString(path);
+        // A path reads left to right in every language.
+        auto* item = new QListWidgetItem(lock, QChar(0x200E) + text + QChar(0x200E), list_);
+        item->setData(kPathRole, text);
+        item->setToolTip(text);
     }
     content_->setCurrentIndex(store_.paths().empty() ? 0 : 1);
     remove_->setEnabled(false);
@@ -93,7 +99,7 @@ void WhitelistView::addItem() {
 void WhitelistView::removeSelected() {
     const QList<QListWidgetItem*> selected = list_->selectedItems();
     if (selected.isEmpty()) return;
-    store_.remove(selected.first()->text().toStdString());
+    store_.remove(selected.first()->data(kPathRole).toString().toStdString());
     refresh();
 }
 

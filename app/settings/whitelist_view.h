@@ -16,6 +16,9 @@ namespace novra {
 class WhitelistView : public QWidget {
     Q_OBJECT
 public:
+    // The path of a row of `list`.
+    static constexpr int kPathRole = Qt::UserRole + 1;
+
     WhitelistView(PreferenceStore& defaults, FolderPicker& picker, QWidget* parent = nullptr);
 
     const UserWhitelistStore& store() const { return store_; }

@@ -85,8 +85,6 @@ private:
 public:
     // Opens the desktop's settings where a screen sends the user (the task cards, the permissions).
     SettingsOpener& settingsOpener() { return settingsOpener_; }
-    // The folder picker of the folder grants (the test's own when one was given).
-    FolderPicker& folderPicker() { return grantServices_.picker; }
     // What a permission's set-up button runs (onboarding and the permissions pane).
     PermissionRequester permissionRequester{notificationAuthorization_, settingsOpener_};
 

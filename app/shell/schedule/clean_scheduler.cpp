@@ -50,6 +50,8 @@ void CleanScheduler::setFrequency(CleanFrequency frequency, Date now) {
 }
 
 void CleanScheduler::stop() {
+    // A run under way ends before its next item.
+    if (runStop_) runStop_->request_stop();
     timer_.stop();
     if (wakeConnection_) disconnect(wakeConnection_);
     wakeConnection_ = {};

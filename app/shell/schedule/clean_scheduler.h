@@ -48,7 +48,8 @@ public:
     // Stores the new frequency: off forgets the last run; switching on without a last run counts from
     // `now`, so the first run comes one full period later; an existing last run stays. Re-arms the check.
     void setFrequency(CleanFrequency frequency, Date now);
-    // No more checks on the timer or on wakes until `start`; a run under way finishes on its own.
+    // No more checks on the timer or on wakes until `start`; a run under way is asked to stop before its
+    // next item.
     void stop();
 
     std::optional<Date> nextRunDate(Date now) const { return schedule_.nextRunDate(now); }

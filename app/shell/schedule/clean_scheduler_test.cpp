@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "tests/support/qt_wait.h"
 
@@ -190,6 +191,35 @@ TEST(CleanSchedulerTest, ChecksAtStartOnTheTimerAndOnWakeUntilStopped) {
     emit wake.didWake();
     EXPECT_EQ(clock.reads, 4);
     EXPECT_EQ(runner->runs, 3);
+}
+
+// Works on its item until its stop token is set (or a long while has passed), then reports that item.
+class StoppableRunner : public AutoCleanRunning {
+public:
+    bool isRunning() const override { return started && !ended; }
+    std::optional<AutoCleanOutcome> run(std::stop_token stop) override {
+        started = true;
+        for (int i = 0; i < 10'000 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(1ms);
+        askedToStop = stop.stop_requested();
+        ended = true;
+        return AutoCleanOutcome{.date = kNow, .itemCount = 1};
+    }
+    std::atomic<bool> started{false};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> askedToStop{false};
+};
+
+TEST(CleanSchedulerTest, StoppingAsksARunUnderWayToEndAfterItsItem) {
+    MemoryPreferenceStore defaults;
+    store(defaults, CleanFrequency::daily, secondsSince1970(kNow) - 172'800);
+    auto runner = std::make_shared<StoppableRunner>();
+    CleanScheduler scheduler(defaults, runner, nullptr, [] { return kNow; });
+    Emissions moved(&scheduler, &CleanScheduler::runMovedItems);
+    scheduler.runIfDue(kNow);
+    ASSERT_TRUE(test::processEventsUntil([&] { return runner->started.load(); }));
+    scheduler.stop();
+    ASSERT_TRUE(test::processEventsUntil([&] { return moved.count() == 1; }));
+    EXPECT_TRUE(runner->askedToStop);
 }
 
 TEST(CleanSchedulerTest, WithTheFrequencyOffNothingStartsAtStartOrOnWake) {

@@ -1,0 +1,135 @@
+#pragma once
+// Removes what Novra created for this user, then Novra itself, and quits: a fixed sequence of steps
+// whose progress the uninstall sheet shows. Nothing is deleted for good: every file goes to the Trash
+// through the remover the caller hands in (a coordinator that keeps no history); the other steps clear
+// widget data, saved folder access, preferences and notifications and stop the automatic cleanup.
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/model/candidate.h"
+#include "app/core/model/operation_outcome.h"
+
+namespace novra {
+
+enum class SelfUninstallStep {
+    stopBackgroundWork,
+    removeAppData,
+    trashAppBundle,
+    clearWidgetData,
+    clearSandboxBookmarks,
+    clearPreferences,
+    clearNotifications
+};
+
+inline constexpr std::array<SelfUninstallStep, 7> kAllSelfUninstallSteps{
+    SelfUninstallStep::stopBackgroundWork,    SelfUninstallStep::removeAppData,
+    SelfUninstallStep::trashAppBundle,        SelfUninstallStep::clearWidgetData,
+    SelfUninstallStep::clearSandboxBookmarks, SelfUninstallStep::clearPreferences,
+    SelfUninstallStep::clearNotifications};
+
+// The step of raw value 0…6; none otherwise.
+std::optional<SelfUninstallStep> selfUninstallStepFromRaw(int raw);
+// The step's title in the interface language ("Moving app data to the Trash").
+QString title(SelfUninstallStep step);
+
+struct SelfUninstallReport {
+    // What became of the program itself: moved, there was none to move (or it was gone), or a reason.
+    struct AppBundleOutcome {
+        enum class Kind { trashed, notInstalled, refused, failed };
+        Kind kind = Kind::notInstalled;
+        std::string text;
+        friend bool operator==(const AppBundleOutcome&, const AppBundleOutcome&) = default;
+    };
+    std::vector<SelfUninstallStep> completedSteps;
+    std::vector<OperationResult> containerResults;
+    AppBundleOutcome appBundleOutcome;
+};
+
+class SelfUninstaller : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kCategory = "self.uninstall";
+    static constexpr std::chrono::milliseconds kTerminationDelay{2000};
+
+    struct Phase {
+        enum class Kind { idle, running, finished, finishedWithIssues, failed };
+        Kind kind = Kind::idle;
+        SelfUninstallStep step = SelfUninstallStep::stopBackgroundWork;  // while running
+        int issueCount = 0;                                              // finishedWithIssues
+        QString message;                                                 // failed
+        friend bool operator==(const Phase&, const Phase&) = default;
+    };
+
+    // Everything the run does outside the remover; the application's are built by the sheet.
+    struct Dependencies {
+        // Moves one item to the Trash (never for good) and answers its outcome.
+        std::function<OperationOutcome(const Candidate&)> remove;
+        // True when the run was asked to stop: checked before each removal.
+        std::function<bool()> cancelled;
+        std::function<void()> stopBackgroundWork;
+        std::function<void()> clearNotifications;
+        std::function<void()> clearWidgetData;
+        std::function<void()> clearSandboxBookmarks;
+        std::function<void()> clearPreferences;
+        // The data folders that exist now, in removal order.
+        std::function<std::vector<std::string>()> containerItemPaths;
+        // The folder of the program itself, when it runs from one.
+        std::function<std::optional<std::string>()> appBundlePath;
+        std::vector<std::string> allowedAppRoots;
+        std::function<void(const std::string&)> revealInFileManager;
+        std::function<void()> terminateApp;
+        // Runs the action once after the delay, on the main thread (a timer; tests record it).
+        std::function<void(std::chrono::milliseconds, std::function<void()>)> schedule;
+    };
+
+    explicit SelfUninstaller(QObject* parent = nullptr);
+
+    // Runs every step in order from `idle`, `finishedWithIssues` or `failed`; does nothing while running
+    // or once finished.
+    void run(const Dependencies& dependencies);
+
+    const Phase& phase() const { return phase_; }
+    const std::optional<SelfUninstallReport>& report() const { return report_; }
+    bool terminationScheduled() const { return terminationScheduled_; }
+
+    // A `.app` folder at any depth below one of `roots` (never a root itself), compared as normalised paths.
+    static bool isEligibleAppBundle(const std::string& path, const std::vector<std::string>& roots);
+    // The path standardised, links resolved, and a leading "/private" dropped before tmp, var and etc.
+    static std::string normalizedPath(const std::string& path);
+    // Where the data folders are looked for: the home folder, whether the process runs sandboxed (the
+    // home is then its container), and the values of XDG_DATA_HOME, XDG_CACHE_HOME and XDG_STATE_HOME
+    // (null or relative: the usual folders below the home).
+    struct DataFolderRoots {
+        std::string home;
+        bool sandboxed = false;
+        const char* dataHome = nullptr;
+        const char* cacheHome = nullptr;
+        const char* stateHome = nullptr;
+    };
+    // The folders that exist among Novra's own (history, caches, state) or, sandboxed, the container's
+    // eight, in removal order.
+    static std::vector<std::string> containerItemPaths(const DataFolderRoots& roots);
+    // The refused and failed results, in order.
+    static std::vector<OperationResult> failedResults(const std::vector<OperationResult>& results);
+
+signals:
+    void phaseChanged();
+
+private:
+    void setPhase(Phase phase);
+    std::vector<OperationResult> removeAll(const std::vector<std::string>& paths, const QString& reason,
+                                           const Dependencies& dependencies);
+
+    Phase phase_;
+    std::optional<SelfUninstallReport> report_;
+    bool terminationScheduled_ = false;
+};
+
+}  // namespace novra

@@ -1,0 +1,313 @@
+#include "app/settings/model/self_uninstaller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "app/core/language/localized.h"
+#include "tests/support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+using Kind = SelfUninstaller::Phase::Kind;
+using Step = SelfUninstallStep;
+using BundleKind = SelfUninstallReport::AppBundleOutcome::Kind;
+
+const std::vector<std::string> kRoots{"/home/u/Applications", "/opt/apps"};
+const std::string kBundle = "/home/u/Applications/Novra.app";
+
+// Dependencies that record every call; outcomes by path (trashed when not listed).
+struct Recorder {
+    std::vector<std::string> calls;
+    std::vector<std::string> removed;
+    std::map<std::string, OperationOutcome> outcomes;
+    std::vector<std::string> dataFolders{"/home/u/.local/share/novra", "/home/u/.cache/novra"};
+    std::optional<std::string> bundle = kBundle;
+    int removalsBeforeCancel = -1;
+    std::vector<std::chrono::milliseconds> scheduled;
+    std::vector<std::function<void()>> pending;
+    int terminations = 0;
+
+    SelfUninstaller::Dependencies dependencies() {
+        auto note = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
+        SelfUninstaller::Dependencies d;
+        d.remove = [this](const Candidate& candidate) {
+            EXPECT_EQ(candidate.category.rawValue, "self.uninstall");
+            EXPECT_EQ(candidate.removalMode, RemovalMode::trash);
+            removed.push_back(candidate.path);
+            const auto found = outcomes.find(candidate.path);
+            return found == outcomes.end() ? OperationOutcome::trashed() : found->second;
+        };
+        d.cancelled = [this] {
+            return removalsBeforeCancel >= 0 && static_cast<int>(removed.size()) >= removalsBeforeCancel;
+        };
+        d.stopBackgroundWork = note("stopBackgroundWork");
+        d.clearNotifications = note("clearNotifications");
+        d.clearWidgetData = note("clearWidgetData");
+        d.clearSandboxBookmarks = note("clearSandboxBookmarks");
+        d.clearPreferences = note("clearPreferences");
+        d.containerItemPaths = [this] { return dataFolders; };
+        d.appBundlePath = [this] { return bundle; };
+        d.allowedAppRoots = kRoots;
+        d.revealInFileManager = [this](const std::string& path) { calls.push_back("reveal " + path); };
+        d.terminateApp = [this] { ++terminations; };
+        d.schedule = [this](std::chrono::milliseconds delay, std::function<void()> action) {
+            scheduled.push_back(delay);
+            pending.push_back(std::move(action));
+        };
+        return d;
+    }
+};
+
+class SelfUninstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+        applyLanguageBundle(AppLanguage::en);
+    }
+    void TearDown() override { setMainResourceDirectoryForTesting(std::nullopt); }
+};
+
+TEST_F(SelfUninstallerTest, EligibleBundlesLieBelowAnApplicationFolder) {
+    struct Case {
+        std::string path;
+        std::vector<std::string> roots;
+        bool eligible;
+    };
+    const Case cases[] = {
+        {kBundle, kRoots, true},
+        {"/home/u/Applications/Tools/Novra.APP", kRoots, true},
+        {"/opt/apps/Novra.app/", kRoots, true},
+        {"/home/u/Applications", kRoots, false},
+        {"/home/u/Applications.app", kRoots, false},
+        {"/home/u/Downloads/Novra.app", kRoots, false},
+        {"/home/u/Applications/Novra", kRoots, false},
+        {"/home/u/Applications/../Downloads/Novra.app", kRoots, false},
+        {"/private/var/apps/Novra.app", {"/var/apps"}, true},
+        {"/private/variety/Novra.app", {"/variety"}, false},
+        {kBundle, {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SelfUninstaller::isEligibleAppBundle(c.path, c.roots), c.eligible) << c.path;
+    EXPECT_EQ(SelfUninstaller::normalizedPath("/private/tmp"), "/tmp");
+    EXPECT_EQ(SelfUninstaller::normalizedPath("/private/var/x/./y"), "/var/x/y");
+}
+
+TEST_F(SelfUninstallerTest, RunsEveryStepAndQuitsTwoSecondsAfterFinishing) {
+    Recorder recorder;
+    SelfUninstaller uninstaller;
+    std::vector<SelfUninstaller::Phase> phases;
+    QObject::connect(&uninstaller, &SelfUninstaller::phaseChanged,
+                     [&] { phases.push_back(uninstaller.phase()); });
+    uninstaller.run(recorder.dependencies());
+
+    EXPECT_EQ(uninstaller.phase().kind, Kind::finished);
+    EXPECT_EQ(recorder.removed,
+              std::vector<std::string>({"/home/u/.local/share/novra", "/home/u/.cache/novra", kBundle}));
+    EXPECT_EQ(recorder.calls,
+              std::vector<std::string>({"stopBackgroundWork", "clearWidgetData", "clearSandboxBookmarks",
+                                        "clearPreferences", "clearNotifications"}));
+    ASSERT_TRUE(uninstaller.report().has_value());
+    EXPECT_EQ(uninstaller.report()->completedSteps,
+              std::vector<Step>(kAllSelfUninstallSteps.begin(), kAllSelfUninstallSteps.end()));
+    EXPECT_EQ(uninstaller.report()->appBundleOutcome.kind, BundleKind::trashed);
+    ASSERT_EQ(phases.size(), 8u);  // seven steps, then finished
+    EXPECT_EQ(phases[1].step, Step::removeAppData);
+
+    ASSERT_EQ(recorder.scheduled, std::vector<std::chrono::milliseconds>({std::chrono::milliseconds(2000)}));
+    EXPECT_EQ(recorder.terminations, 0);
+    recorder.pending.front()();
+    EXPECT_EQ(recorder.terminations, 1);
+
+    // Once finished, a further run changes nothing.
+    uninstaller.run(recorder.dependencies());
+    EXPECT_EQ(recorder.removed.size(), 3u);
+    EXPECT_EQ(recorder.scheduled.size(), 1u);
+}
+
+TEST_F(SelfUninstallerTest, OutcomesOfTheBundleAndTheDataDecideHowTheRunEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(Recorder&)> arrange;
+        Kind phase;
+        int issues;
+        QString message;
+        BundleKind bundle;
+        std::vector<Step> completed;
+        std::vector<std::string> removed;
+        bool revealed;
+    };
+    const std::vector<Step> firstThree{Step::stopBackgroundWork, Step::removeAppData, Step::trashAppBundle};
+    const std::vector<Step> all(kAllSelfUninstallSteps.begin(), kAllSelfUninstallSteps.end());
+    const std::string data = "/home/u/.local/share/novra";
+    const std::string cache = "/home/u/.cache/novra";
+    const std::vector<Case> cases = {
+        {"no data folder",
+         [](Recorder& r) { r.dataFolders.clear(); },
+         Kind::finished,
+         0,
+         {},
+         BundleKind::trashed,
+         all,
+         {kBundle},
+         false},
+        {"no bundle",
+         [](Recorder& r) { r.bundle.reset(); },
+         Kind::finished,
+         0,
+         {},
+         BundleKind::notInstalled,
+         all,
+         {data, cache},
+         false},
+        {"a bundle outside the application folders",
+         [](Recorder& r) { r.bundle = "/home/u/Downloads/Novra.app"; },
+         Kind::finished,
+         0,
+         {},
+         BundleKind::notInstalled,
+         all,
+         {data, cache},
+         false},
+        {"the bundle already gone",
+         [](Recorder& r) { r.outcomes[kBundle] = OperationOutcome::skippedMissing(); },
+         Kind::finished,
+         0,
+         {},
+         BundleKind::notInstalled,
+         all,
+         {data, cache, kBundle},
+         false},
+        {"one refused data item",
+         [&](Recorder& r) { r.outcomes[cache] = OperationOutcome::refusedProtected("protected"); },
+         Kind::finishedWithIssues,
+         1,
+         {},
+         BundleKind::trashed,
+         firstThree,
+         {data, cache, kBundle},
+         false},
+        {"a data item already gone",
+         [&](Recorder& r) { r.outcomes[cache] = OperationOutcome::skippedMissing(); },
+         Kind::finished,
+         0,
+         {},
+         BundleKind::trashed,
+         all,
+         {data, cache, kBundle},
+         false},
+        {"a refused bundle, with a refused data item too",
+         [&](Recorder& r) {
+             r.outcomes[kBundle] = OperationOutcome::refusedProtected("The app is running");
+             r.outcomes[cache] = OperationOutcome::refusedProtected("protected");
+         },
+         Kind::failed,
+         0,
+         "The app is running",
+         BundleKind::refused,
+         firstThree,
+         {data, cache, kBundle},
+         true},
+        {"cancelled before the bundle",
+         [](Recorder& r) { r.removalsBeforeCancel = 2; },
+         Kind::failed,
+         0,
+         "the removal didn't produce a result",
+         BundleKind::failed,
+         firstThree,
+         {data, cache},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        c.arrange(recorder);
+        SelfUninstaller uninstaller;
+        uninstaller.run(recorder.dependencies());
+        EXPECT_EQ(uninstaller.phase().kind, c.phase);
+        EXPECT_EQ(uninstaller.phase().issueCount, c.issues);
+        EXPECT_EQ(uninstaller.phase().message, c.message);
+        ASSERT_TRUE(uninstaller.report().has_value());
+        EXPECT_EQ(uninstaller.report()->appBundleOutcome.kind, c.bundle);
+        EXPECT_EQ(uninstaller.report()->completedSteps, c.completed);
+        EXPECT_EQ(recorder.removed, c.removed);
+        const bool revealed = std::find(recorder.calls.begin(), recorder.calls.end(), "reveal " + kBundle) !=
+                              recorder.calls.end();
+        EXPECT_EQ(revealed, c.revealed);
+        const bool cleared = std::find(recorder.calls.begin(), recorder.calls.end(), "clearPreferences") !=
+                             recorder.calls.end();
+        EXPECT_EQ(cleared, c.phase == Kind::finished);
+        EXPECT_EQ(uninstaller.terminationScheduled(), c.phase == Kind::finished);
+        EXPECT_EQ(recorder.scheduled.size(), c.phase == Kind::finished ? 1u : 0u);
+    }
+}
+
+TEST_F(SelfUninstallerTest, AFailedRunCanBeTriedAgainFromTheFirstStep) {
+    Recorder recorder;
+    recorder.outcomes[kBundle] = OperationOutcome::failed("busy");
+    SelfUninstaller uninstaller;
+    uninstaller.run(recorder.dependencies());
+    ASSERT_EQ(uninstaller.phase().kind, Kind::failed);
+    EXPECT_EQ(uninstaller.phase().message, "busy");
+
+    recorder.outcomes.clear();
+    recorder.calls.clear();
+    uninstaller.run(recorder.dependencies());
+    EXPECT_EQ(uninstaller.phase().kind, Kind::finished);
+    ASSERT_FALSE(recorder.calls.empty());
+    EXPECT_EQ(recorder.calls.front(), "stopBackgroundWork");
+}
+
+TEST_F(SelfUninstallerTest, ARunAskedForWhileOneRunsIsIgnored) {
+    Recorder recorder;
+    SelfUninstaller uninstaller;
+    SelfUninstaller::Dependencies dependencies = recorder.dependencies();
+    int nested = 0;
+    dependencies.stopBackgroundWork = [&] {
+        ++nested;
+        uninstaller.run(dependencies);  // the phase is already "running"
+    };
+    uninstaller.run(dependencies);
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(recorder.removed.size(), 3u);
+    EXPECT_EQ(uninstaller.phase().kind, Kind::finished);
+}
+
+TEST_F(SelfUninstallerTest, DataFoldersAreTheOnesThatExist) {
+    test::TempDir folder;
+    const std::string home = folder / "home";
+    for (const char* made : {"home/.local/share/novra", "home/.cache/novra", "home/Library/Caches",
+                             "home/tmp", "elsewhere/data/novra"})
+        std::filesystem::create_directories(folder / made);
+    const std::string elsewhere = folder / "elsewhere/data";
+    struct Case {
+        const char* name;
+        SelfUninstaller::DataFolderRoots roots;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"usual folders", {home}, {home + "/.local/share/novra", home + "/.cache/novra"}},
+        {"a data folder set elsewhere",
+         {home, false, elsewhere.c_str()},
+         {elsewhere + "/novra", home + "/.cache/novra"}},
+        {"a relative value is ignored",
+         {home, false, "data", "cache"},
+         {home + "/.local/share/novra", home + "/.cache/novra"}},
+        {"sandboxed: the container's folders", {home, true}, {home + "/Library/Caches", home + "/tmp"}},
+        {"nothing there", {folder / "nobody"}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SelfUninstaller::containerItemPaths(c.roots), c.paths) << c.name;
+}
+
+TEST_F(SelfUninstallerTest, StepsHaveRawValuesAndTitles) {
+    EXPECT_EQ(selfUninstallStepFromRaw(0), Step::stopBackgroundWork);
+    EXPECT_EQ(selfUninstallStepFromRaw(6), Step::clearNotifications);
+    EXPECT_EQ(selfUninstallStepFromRaw(7), std::nullopt);
+    EXPECT_EQ(selfUninstallStepFromRaw(-1), std::nullopt);
+    EXPECT_EQ(title(Step::removeAppData), "Moving app data to the Trash");
+}
+
+}  // namespace
+}  // namespace novra

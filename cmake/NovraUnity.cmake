@@ -29,12 +29,17 @@ set(NOVRA_UNITY_SEPARATE
   app/engines/clean/clean_scanner_test.cpp
   app/engines/duplicates/content_comparer_test.cpp
   app/engines/duplicates/file_digester_test.cpp
-  app/features/clean/model/clean_execution.cpp
+  app/features/clean/clean_pictures_test.cpp
   app/features/clean/clean_review_view.cpp
+  app/features/clean/model/clean_execution.cpp
   app/features/clean/model/clean_view_model.cpp
   app/features/clean/model/clean_view_model_test.cpp
+  app/features/duplicates/duplicates_pictures_test.cpp
   app/features/maintenance/admin/memory_purge_control.cpp
   app/features/maintenance/repair/model/preference_repair_test.cpp
+  app/features/monitoring/direct_monitor_view_test.cpp
+  app/features/monitoring/model/open_applications_test.cpp
+  app/features/photos/photos_pictures_test.cpp
   app/finders/homebrew/homebrew_inspector_test.cpp
   app/finders/trash/trash_scanner_test.cpp
   app/finders/uninstall/uninstall_candidate_finder_test.cpp

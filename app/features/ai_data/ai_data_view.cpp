@@ -33,7 +33,7 @@ namespace novra {
 
 namespace {
 
-using Phase = AIDataViewModel::Phase;
+using AIDataPhase = AIDataViewModel::Phase;
 
 struct CategoryLook {
     AIDataCategory category;
@@ -453,13 +453,13 @@ void AIDataView::scheduleRefresh() {
 }
 
 void AIDataView::refresh() {
-    const Phase phase = model_->phase();
+    const AIDataPhase phase = model_->phase();
     const AppLanguage language = context_.loc.effectiveLanguage();
     if (needsHomeGrant(context_.homeAccess.state()))
         page_ = Page::homePrompt;
-    else if (phase == Phase::idle)
+    else if (phase == AIDataPhase::idle)
         page_ = Page::idle;
-    else if (phase == Phase::scanning)
+    else if (phase == AIDataPhase::scanning)
         page_ = Page::scanning;
     else
         page_ = model_->results().empty() ? Page::empty : Page::results;
@@ -476,7 +476,7 @@ void AIDataView::refresh() {
     for (const auto& [id, box] : checkboxes_) {
         const QSignalBlocker quiet(box);
         box->setChecked(model_->selection().contains(id));
-        box->setEnabled(phase != Phase::executing);
+        box->setEnabled(phase != AIDataPhase::executing);
     }
 
     const auto coverage = AIDataViewModel::cacheAndModelsSummary(model_->allEntries());
@@ -490,9 +490,9 @@ void AIDataView::refresh() {
     summaryLine_->setText(QString::fromStdString(itemsAndBytesLine(count, bytes, language)));
     errorLine_->setText(model_->errorMessage().value_or(QString()));
     errorLine_->setVisible(model_->errorMessage().has_value());
-    barSpinner_->setVisible(phase == Phase::executing);
+    barSpinner_->setVisible(phase == AIDataPhase::executing);
     move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
-    move_->setEnabled(count > 0 && phase != Phase::executing);
+    move_->setEnabled(count > 0 && phase != AIDataPhase::executing);
 
     fitBar();
     confirmation_.setShown(model_->showConfirmation());

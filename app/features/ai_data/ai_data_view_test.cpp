@@ -25,8 +25,8 @@
 namespace novra {
 namespace {
 
-using Phase = AIDataViewModel::Phase;
-using Page = AIDataView::Page;
+using AIDataPhase = AIDataViewModel::Phase;
+using AIDataPage = AIDataView::Page;
 
 constexpr const char* kViewCatalog = R"({"version": 1, "tools": [
   {"id": "demo", "name": "Demo Chat", "symbol": "brain", "source": "fixture", "bundleIDs": ["com.example.demo"],
@@ -95,7 +95,7 @@ protected:
         auto* scan = control<QPushButton>("aidata.scanButton");
         ASSERT_NE(scan, nullptr);
         QTest::mouseClick(scan, Qt::LeftButton);
-        ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == Page::results; }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == AIDataPage::results; }));
         // The rows of a new review show once their layout has shown them.
         ASSERT_TRUE(
             test::processEventsUntil([&] { return control("aidata.checkbox.demo.cache") != nullptr; }));
@@ -116,21 +116,21 @@ protected:
 TEST_F(AIDataViewTest, AMissingHomeGrantShowsThePromptWhateverThePhase) {
     sandboxed = true;
     show();
-    EXPECT_EQ(view().page(), Page::homePrompt);
+    EXPECT_EQ(view().page(), AIDataPage::homePrompt);
     view().model().scan();
     QApplication::processEvents();
-    EXPECT_EQ(view().page(), Page::homePrompt);
+    EXPECT_EQ(view().page(), AIDataPage::homePrompt);
     EXPECT_NE(control("aidata.grantHome"), nullptr);
 }
 
 TEST_F(AIDataViewTest, ACatalogThatFailsShowsItsTextUnderTheScanButton) {
     catalogAvailable = false;
     show();
-    EXPECT_EQ(view().page(), Page::idle);
+    EXPECT_EQ(view().page(), AIDataPage::idle);
     EXPECT_FALSE(view().loadErrorLine()->isVisibleTo(&view()));
     QTest::mouseClick(control<QPushButton>("aidata.scanButton"), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(view().page(), Page::idle);
+    EXPECT_EQ(view().page(), AIDataPage::idle);
     EXPECT_TRUE(view().loadErrorLine()->isVisibleTo(&view()));
     EXPECT_EQ(view().loadErrorLine()->text(), "The AI data catalog could not be loaded.");
 }
@@ -182,7 +182,7 @@ TEST_F(AIDataViewTest, ReviewsLocksTheProtectedRowAndMovesTheSelectionThenShowsW
     EXPECT_EQ(sheet->confirmButton()->objectName(), "aidata.confirmMove");
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(test::processEventsUntil([&] {
-        return view().model().phase() == Phase::review &&
+        return view().model().phase() == AIDataPhase::review &&
                !std::filesystem::exists(home + "/.demo/history.jsonl");
     }));
     QApplication::processEvents();

@@ -23,7 +23,7 @@
 namespace novra {
 namespace {
 
-using Phase = CleanViewModel::Phase;
+using CleanPhase = CleanViewModel::Phase;
 using test::processEventsUntil;
 
 // A dark colour scheme as a desktop hands it to applications (its placeholder colour nearly black).
@@ -132,7 +132,7 @@ TEST_P(CleanPicturesTest, ScreensShowWholeAndReadable) {
     QTest::mouseClick(control<QAbstractButton>("clean.scanButton"), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(root->size(), requested) << "the scan needs a larger window";
-    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
+    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == CleanPhase::review; }));
     clean.review()->refreshNow();
     QTest::mouseClick(control<QAbstractButton>("clean.reviewAll"), Qt::LeftButton);
     clean.review()->refreshNow();
@@ -157,7 +157,8 @@ TEST_P(CleanPicturesTest, ScreensShowWholeAndReadable) {
 
     // The result.
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::done && !runs.isBusy(); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return clean.model().phase() == CleanPhase::done && !runs.isBusy(); }));
     ASSERT_NE(clean.result(), nullptr);
     stage->save(name("result"));
     EXPECT_EQ(root->size(), requested) << "the result needs a larger window";

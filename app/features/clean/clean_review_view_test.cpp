@@ -26,7 +26,7 @@
 namespace novra {
 namespace {
 
-using Phase = CleanViewModel::Phase;
+using CleanPhase = CleanViewModel::Phase;
 using test::processEventsUntil;
 
 CleanScanner::Event finding(const std::string& name, std::optional<std::int64_t> size,
@@ -48,7 +48,7 @@ protected:
         scannedEvents = std::move(events);
         CleanView& clean = show(history);
         clean.model().startScan();
-        EXPECT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
+        EXPECT_TRUE(processEventsUntil([&] { return clean.model().phase() == CleanPhase::review; }));
         clean.review()->refreshNow();
         return *clean.review();
     }
@@ -221,7 +221,7 @@ TEST_F(CleanReviewViewTest, AScanListsEveryCategoryAndMovesNothing) {
     tree.file("Downloads/film.part", {.size = 30'000});
     CleanView& clean = show(history);
     clean.model().startScan();
-    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
+    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == CleanPhase::review; }));
     clean.review()->setPathReview(CleanPathReview::category("test.partials"));
 
     gate->close();
@@ -248,7 +248,7 @@ TEST_F(CleanReviewViewTest, AScanListsEveryCategoryAndMovesNothing) {
     EXPECT_TRUE(figures.endsWith(QString::fromStdString(byteCountInSentence(bytes))))
         << figures.toStdString();
     gate->release();
-    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
+    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == CleanPhase::review; }));
     page->refreshNow();
     EXPECT_TRUE(page->moveButton()->isEnabled());
     EXPECT_FALSE(page->scanningCard()->sampleTimer().isActive()) << "no sampling once the scan is over";

@@ -35,7 +35,7 @@
 namespace novra {
 namespace {
 
-using Phase = CleanViewModel::Phase;
+using CleanPhase = CleanViewModel::Phase;
 
 // Page switches fade in over 0.38 s.
 constexpr int kPageFadeMs = 380;
@@ -101,7 +101,7 @@ QString CleanView::noticeText() const { return notice_->isVisibleTo(this) ? noti
 void CleanView::setAutoStartScan(bool on) {
     if (on == autoStartScan_) return;
     autoStartScan_ = on;
-    if (on && model_->phase() == Phase::idle) model_->startScan();
+    if (on && model_->phase() == CleanPhase::idle) model_->startScan();
 }
 
 void CleanView::showEvent(QShowEvent* event) {
@@ -117,7 +117,7 @@ void CleanView::runStartSteps() {
         model_->startQuickClean();
     }
     // A requested quick clean has left idle already, so it takes precedence over the automatic scan.
-    if (autoStartScan_ && !didAutoStart_ && model_->phase() == Phase::idle) {
+    if (autoStartScan_ && !didAutoStart_ && model_->phase() == CleanPhase::idle) {
         didAutoStart_ = true;
         model_->startScan();
     }
@@ -131,26 +131,26 @@ void CleanView::hideEvent(QHideEvent* event) {
     trashTask_.cancelEmptyTrash();
 }
 
-void CleanView::phaseChanged(Phase phase) {
+void CleanView::phaseChanged(CleanPhase phase) {
     // Every new scan opens on the category summary.
-    if ((phase == Phase::idle || phase == Phase::scanning) && review()) {
+    if ((phase == CleanPhase::idle || phase == CleanPhase::scanning) && review()) {
         review()->setPathReview(CleanPathReview::summary());
     }
-    reviewPrompt_.valueChanged(phase == Phase::done && model_->freedBytes() > 0);
+    reviewPrompt_.valueChanged(phase == CleanPhase::done && model_->freedBytes() > 0);
     modelChanged();
 }
 
-CleanView::Page CleanView::pageFor(Phase phase) const {
+CleanView::Page CleanView::pageFor(CleanPhase phase) const {
     switch (phase) {
-        case Phase::idle:
+        case CleanPhase::idle:
             return Page::landing;
-        case Phase::scanning:
+        case CleanPhase::scanning:
             return Page::review;
-        case Phase::review:
+        case CleanPhase::review:
             return model_->hasUnprotectedCandidates() ? Page::review : Page::empty;
-        case Phase::executing:
+        case CleanPhase::executing:
             return Page::executing;
-        case Phase::done:
+        case CleanPhase::done:
             return Page::result;
     }
     return Page::landing;

@@ -37,7 +37,7 @@
 namespace novra {
 namespace {
 
-using Phase = CleanViewModel::Phase;
+using CleanPhase = CleanViewModel::Phase;
 using test::processEventsUntil;
 
 class CleanViewTest : public test::CleanViewFixture {
@@ -54,7 +54,7 @@ protected:
 
     // Waits for the review to open and to show what the scan found.
     void waitForReview() {
-        ASSERT_TRUE(processEventsUntil([&] { return view().model().phase() == Phase::review; }));
+        ASSERT_TRUE(processEventsUntil([&] { return view().model().phase() == CleanPhase::review; }));
         if (view().review()) view().review()->refreshNow();
     }
 
@@ -124,7 +124,7 @@ TEST_F(CleanViewTest, ScanReviewDeselectAndMoveToTheTrash) {
     stage->save("clean-landing");
 
     clickControl("clean.scanButton");
-    ASSERT_EQ(clean.model().phase(), Phase::scanning);
+    ASSERT_EQ(clean.model().phase(), CleanPhase::scanning);
     ASSERT_TRUE(processEventsUntil([&] { return !clean.model().candidates().empty(); }));
     ASSERT_NE(clean.review(), nullptr);
     EXPECT_TRUE(clean.review()->scanningCard()->isVisible());
@@ -174,7 +174,8 @@ TEST_F(CleanViewTest, ScanReviewDeselectAndMoveToTheTrash) {
     EXPECT_EQ(confirm->text().toStdString(),
               "Move to Trash (2 items, " + byteCountInSentence(movedBytes) + ")");
     QTest::mouseClick(confirm, Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::done && !runs.isBusy(); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return clean.model().phase() == CleanPhase::done && !runs.isBusy(); }));
     EXPECT_EQ(clean.moveConfirmation(), nullptr);
 
     // The selected items are in the Trash, restorable where they came from; the rest is untouched.
@@ -209,7 +210,7 @@ TEST_F(CleanViewTest, WithoutAHistoryStoreNothingIsRemoved) {
     QTest::mouseClick(clean.moveConfirmation()->findChild<QPushButton*>("clean.confirmMove"), Qt::LeftButton);
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(clean.model().phase(), Phase::review);
+    EXPECT_EQ(clean.model().phase(), CleanPhase::review);
     for (const std::string& path : {big, medium, small, kept, partial})
         EXPECT_TRUE(std::filesystem::exists(path)) << path;
     EXPECT_THAT(trashNames(), ::testing::IsEmpty());
@@ -256,12 +257,13 @@ TEST_F(CleanViewTest, StopShowsWhatTheRunMovedBeforeItStopped) {
     ASSERT_NE(clean.moveConfirmation(), nullptr);
     // Stop as soon as the first item is reported handled: the run goes on to the end of its current item.
     QObject::connect(&clean.model(), &CleanViewModel::changed, &clean, [&] {
-        if (clean.model().phase() == Phase::executing && clean.model().executedCount() >= 1 &&
+        if (clean.model().phase() == CleanPhase::executing && clean.model().executedCount() >= 1 &&
             clean.executing())
             QTest::mouseClick(clean.executing()->stopButton(), Qt::LeftButton);
     });
     QTest::mouseClick(clean.moveConfirmation()->findChild<QPushButton*>("clean.confirmMove"), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::done && !runs.isBusy(); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return clean.model().phase() == CleanPhase::done && !runs.isBusy(); }));
     ASSERT_TRUE(processEventsUntil([&] { return !clean.model().results().empty(); }));
     QCoreApplication::processEvents();
 
@@ -283,11 +285,11 @@ TEST_F(CleanViewTest, TheAutomaticScanStartsOnceAndARequestedQuickCleanComesFirs
     makeHome();
     CleanView& clean = show(history, /*autoStart=*/true);
     EXPECT_TRUE(clean.didAutoStart());
-    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
+    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == CleanPhase::review; }));
     // Leaving and coming back to the same view starts nothing more.
     clean.hide();
     clean.show();
-    EXPECT_EQ(clean.model().phase(), Phase::review);
+    EXPECT_EQ(clean.model().phase(), CleanPhase::review);
     EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), SystemSound::tink), 1);
 
     // A quick clean asked for before the screen showed: the flag goes down, the quick clean starts, the
@@ -310,14 +312,14 @@ TEST_F(CleanViewTest, TheAutomaticScanStartsOnceAndARequestedQuickCleanComesFirs
     model->setQuickCleanRequested(true);
     EXPECT_FALSE(model->quickCleanRequested());
     EXPECT_TRUE(second.model().isQuickCleanFlow());
-    EXPECT_EQ(second.model().phase(), Phase::scanning);
+    EXPECT_EQ(second.model().phase(), CleanPhase::scanning);
 }
 
 TEST_F(CleanViewTest, ThePreviewLinkStartsAScanFromTheLanding) {
     CleanView& clean = show(history);
-    EXPECT_EQ(clean.model().phase(), Phase::idle);
+    EXPECT_EQ(clean.model().phase(), CleanPhase::idle);
     clean.setAutoStartScan(true);
-    EXPECT_EQ(clean.model().phase(), Phase::scanning);
+    EXPECT_EQ(clean.model().phase(), CleanPhase::scanning);
     EXPECT_FALSE(clean.didAutoStart()) << "the link does not count as the automatic first scan";
 }
 
@@ -347,7 +349,7 @@ TEST_F(CleanViewTest, AReviewWithNothingListedShowsItsEmptyState) {
         scannedEvents = std::vector<CleanScanner::Event>{c.event};
         CleanView& clean = show(history);
         clean.model().startScan();
-        ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
+        ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == CleanPhase::review; }));
         ASSERT_EQ(clean.page(), CleanView::Page::empty);
         ASSERT_NE(clean.emptyState(), nullptr);
         EXPECT_EQ(clean.emptyState()->titleLabel()->text().toStdString(), c.title);
@@ -409,11 +411,12 @@ TEST_F(CleanViewTest, OnlyACleanupThatFreedSpaceCountsForTheReviewPrompt) {
     due();
     CleanView& clean = show(history);
     clean.model().startScan();
-    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
+    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == CleanPhase::review; }));
     for (const std::string& path : {big, medium, small}) std::filesystem::remove(path);
     clean.model().requestMove(CleanTrashScope::allSelected());
     clean.model().executeMove();
-    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::done && !runs.isBusy(); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return clean.model().phase() == CleanPhase::done && !runs.isBusy(); }));
     EXPECT_EQ(clean.model().freedBytes(), 0);
     EXPECT_EQ(clean.reviewPrompt().requestCount(), 0);
 
@@ -422,10 +425,11 @@ TEST_F(CleanViewTest, OnlyACleanupThatFreedSpaceCountsForTheReviewPrompt) {
         tree.file(path.substr(home.size() + 1), {.size = 30'000});
     due();
     clean.model().startScan();
-    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::review; }));
+    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == CleanPhase::review; }));
     clean.model().requestMove(CleanTrashScope::allSelected());
     clean.model().executeMove();
-    ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == Phase::done && !runs.isBusy(); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return clean.model().phase() == CleanPhase::done && !runs.isBusy(); }));
     EXPECT_GT(clean.model().freedBytes(), 0);
     EXPECT_EQ(clean.reviewPrompt().requestCount(), 1);
 }

@@ -24,8 +24,8 @@
 namespace novra::duplicates_pictures_test {
 namespace {
 
-using Phase = DuplicatesViewModel::Phase;
-using Face = DuplicatesView::Face;
+using DuplicatesPhase = DuplicatesViewModel::Phase;
+using DuplicatesFace = DuplicatesView::Face;
 using test::processEventsUntil;
 
 QPalette darkDesktopPalette() {
@@ -166,9 +166,9 @@ TEST_P(DuplicatesPicturesTest, FacesShowWholeAndReadable) {
     expectWhole(control("duplicates.scanStatus"), root, "the file count");
 
     gate->release();
-    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == Phase::review; }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
     settle();
-    ASSERT_EQ(screen.face(), Face::review);
+    ASSERT_EQ(screen.face(), DuplicatesFace::review);
     stage->save(name("review"));
     EXPECT_EQ(root->size(), requested) << "the review needs a larger window";
     auto* move = control<GradientButtonStyle>("duplicates.moveToTrash");
@@ -193,9 +193,9 @@ TEST_P(DuplicatesPicturesTest, FacesShowWholeAndReadable) {
 
     picker.add(home + "/Documents");
     QTest::mouseClick(control<QAbstractButton>("duplicates.otherFolder"), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == Phase::review; }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
     settle();
-    ASSERT_EQ(screen.face(), Face::noDuplicates);
+    ASSERT_EQ(screen.face(), DuplicatesFace::noDuplicates);
     stage->save(name("none"));
     expectWhole(control("duplicates.chooseFolder"), root, "Choose Folder…");
 }

@@ -21,8 +21,8 @@
 namespace novra::duplicates_view_test {
 namespace {
 
-using Face = DuplicatesView::Face;
-using Phase = DuplicatesViewModel::Phase;
+using DuplicatesFace = DuplicatesView::Face;
+using DuplicatesPhase = DuplicatesViewModel::Phase;
 using test::processEventsUntil;
 
 class DuplicatesViewTest : public test::DuplicatesViewFixture {
@@ -51,7 +51,7 @@ TEST_F(DuplicatesViewTest, FindsCopiesAcrossTheUsualFoldersAndMovesAllButTheOlde
 
     DuplicatesView& screen = show();
     settle();
-    EXPECT_EQ(screen.face(), Face::idle);
+    EXPECT_EQ(screen.face(), DuplicatesFace::idle);
     EXPECT_EQ(screen.defaultRoots(), (std::vector<std::string>{home + "/Desktop", home + "/Documents",
                                                                home + "/Downloads", home + "/Music"}));
     auto* hero = screen.faceWidget()->findChild<HeroState*>();
@@ -62,9 +62,9 @@ TEST_F(DuplicatesViewTest, FindsCopiesAcrossTheUsualFoldersAndMovesAllButTheOlde
         "grouped; you pick which copy stays.");
 
     QTest::mouseClick(control<QAbstractButton>("duplicates.scanButton"), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == Phase::review; }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
     settle();
-    ASSERT_EQ(screen.face(), Face::review);
+    ASSERT_EQ(screen.face(), DuplicatesFace::review);
     ASSERT_EQ(screen.model().groups().size(), 1u);
     EXPECT_EQ(control<QComboBox>("duplicates.defaultStrategy")->currentText(), "Oldest");
     // The oldest copy is listed first, marked as the one that stays.
@@ -80,7 +80,8 @@ TEST_F(DuplicatesViewTest, FindsCopiesAcrossTheUsualFoldersAndMovesAllButTheOlde
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->titleLabel()->text().toStdString(), "Move 2 items to the Trash?");
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == Phase::done && !runs.isBusy(); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return screen.model().phase() == DuplicatesPhase::done && !runs.isBusy(); }));
     settle();
 
     EXPECT_TRUE(std::filesystem::exists(made[0]));
@@ -94,7 +95,7 @@ TEST_F(DuplicatesViewTest, FindsCopiesAcrossTheUsualFoldersAndMovesAllButTheOlde
               std::set<std::string>({made[1], made[2]}));
     for (const ActivityRecordSnapshot& entry : entries) EXPECT_EQ(entry.outcome, "trashed");
     // Nothing is left to consolidate.
-    EXPECT_EQ(screen.face(), Face::noDuplicates);
+    EXPECT_EQ(screen.face(), DuplicatesFace::noDuplicates);
 }
 
 TEST_F(DuplicatesViewTest, WithoutTheHomeFoldersOnlyAChosenFolderIsOffered) {
@@ -109,12 +110,12 @@ TEST_F(DuplicatesViewTest, WithoutTheHomeFoldersOnlyAChosenFolderIsOffered) {
     // A cancelled panel changes nothing; a chosen folder is scanned.
     picker.add(std::nullopt);
     QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
-    EXPECT_EQ(screen.model().phase(), Phase::idle);
+    EXPECT_EQ(screen.model().phase(), DuplicatesPhase::idle);
     tree.fileWithContent("picked/one.txt", "copy");
     tree.fileWithContent("picked/two.txt", "copy");
     picker.add(home + "/picked");
     QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == Phase::review; }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
     EXPECT_EQ(screen.model().scannedRoots(), std::vector<std::string>{home + "/picked"});
 }
 
@@ -130,7 +131,7 @@ TEST_F(DuplicatesViewTest, TheGroupListKeepsAClickedCopyFiltersAndPinsStrategies
     DuplicatesView& screen = show();
     settle();
     QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == Phase::review; }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
     settle();
     DuplicateGroupList* list = screen.groupList();
     DuplicateGroupListModel* rows = list->listModel();

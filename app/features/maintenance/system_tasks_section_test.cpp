@@ -31,8 +31,8 @@ namespace novra {
 namespace {
 
 using ::testing::ElementsAre;
-using Form = SystemTasksSection::Form;
-using Phase = SystemTasksViewModel::RepairPhase;
+using SystemTasksSectionForm = SystemTasksSection::Form;
+using SystemTasksRepairPhase = SystemTasksViewModel::RepairPhase;
 
 TrashScanner::Summary summary(std::int64_t items, std::int64_t bytes, bool readable = true,
                               bool trustworthy = true, bool approximate = false) {
@@ -45,7 +45,7 @@ TrashScanner::Summary summary(std::int64_t items, std::int64_t bytes, bool reada
 
 class SystemTasksSectionTest : public test::MaintenanceFixture {
 protected:
-    std::unique_ptr<SystemTasksSection> section(Form form, bool homebrew = true) {
+    std::unique_ptr<SystemTasksSection> section(SystemTasksSectionForm form, bool homebrew = true) {
         if (homebrew) tree.folder("brew/Cellar");
         return std::make_unique<SystemTasksSection>(
             *model,
@@ -76,14 +76,14 @@ protected:
 
 TEST_F(SystemTasksSectionTest, ShowsTheCardsOfItsFormInOrder) {
     struct Case {
-        Form form;
+        SystemTasksSectionForm form;
         bool homebrew;
         std::vector<QString> cards;
     };
     const Case cases[] = {
-        {Form::landing, false, {"repair.preferences", "homebrew", "trash.empty"}},
-        {Form::grid, true, {"repair.preferences", "homebrew", "trash.empty"}},
-        {Form::grid, false, {"repair.preferences", "trash.empty"}},
+        {SystemTasksSectionForm::landing, false, {"repair.preferences", "homebrew", "trash.empty"}},
+        {SystemTasksSectionForm::grid, true, {"repair.preferences", "homebrew", "trash.empty"}},
+        {SystemTasksSectionForm::grid, false, {"repair.preferences", "trash.empty"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.form) * 10 + c.homebrew);
@@ -91,8 +91,8 @@ TEST_F(SystemTasksSectionTest, ShowsTheCardsOfItsFormInOrder) {
         auto view = section(c.form, c.homebrew);
         EXPECT_EQ(view->hasHomebrew(), c.homebrew);
         EXPECT_EQ(view->cardIdentifiers(), c.cards);
-        EXPECT_EQ(view->landingOverlay(), c.form == Form::landing);
-        EXPECT_EQ(view->compactGrid(), c.form == Form::grid);
+        EXPECT_EQ(view->landingOverlay(), c.form == SystemTasksSectionForm::landing);
+        EXPECT_EQ(view->compactGrid(), c.form == SystemTasksSectionForm::grid);
         // Only the Trash card carries the mark, whatever the tasks' impact says.
         const auto marks = view->findChildren<QWidget*>(QStringLiteral("systemTasks.notReversible"));
         ASSERT_EQ(marks.size(), 1);
@@ -128,7 +128,7 @@ TEST_F(SystemTasksSectionTest, TheTrashStatusLineSaysWhatIsKnown) {
 }
 
 TEST_F(SystemTasksSectionTest, TheTrashCardOffersWhatTheTrashAllows) {
-    auto view = section(Form::grid);
+    auto view = section(SystemTasksSectionForm::grid);
     view->show();
     ASSERT_TRUE(test::processEventsUntil([&] { return trashControl(*view) == "Empty (disabled)"; }));
 
@@ -155,7 +155,7 @@ TEST_F(SystemTasksSectionTest, TheTrashCardOffersWhatTheTrashAllows) {
 }
 
 TEST_F(SystemTasksSectionTest, AToastStaysTwoAndAHalfSecondsFromItsFirstShowing) {
-    auto view = section(Form::landing);
+    auto view = section(SystemTasksSectionForm::landing);
     view->show();
     model->prepareEmptyTrash();
     ASSERT_TRUE(test::processEventsUntil([&] { return model->toast().has_value(); }));
@@ -180,7 +180,7 @@ TEST_F(SystemTasksSectionTest, AToastStaysTwoAndAHalfSecondsFromItsFirstShowing)
 }
 
 TEST_F(SystemTasksSectionTest, TheCardsOpenTheSheetsAndLeavingTheScreenClosesTheRepair) {
-    auto view = section(Form::grid);
+    auto view = section(SystemTasksSectionForm::grid);
     view->show();
     QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("systemTasks.check")), Qt::LeftButton);
     EXPECT_TRUE(model->showRepairSheet());
@@ -207,9 +207,10 @@ TEST_F(SystemTasksSectionTest, RendersBothForms) {
     trashItem("old-build", 48'000);
     model->refreshTrash();
     ASSERT_TRUE(test::processEventsUntil([&] { return model->trash().itemCount == 2; }));
-    for (Form form : {Form::landing, Form::grid}) {
+    for (SystemTasksSectionForm form : {SystemTasksSectionForm::landing, SystemTasksSectionForm::grid}) {
         WindowBackground window;
-        window.resize(form == Form::landing ? 1100 : 900, form == Form::landing ? 200 : 320);
+        window.resize(form == SystemTasksSectionForm::landing ? 1100 : 900,
+                      form == SystemTasksSectionForm::landing ? 200 : 320);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(24, 24, 24, 24);
         auto view = section(form);
@@ -219,8 +220,8 @@ TEST_F(SystemTasksSectionTest, RendersBothForms) {
         ASSERT_TRUE(test::processEventsUntil(
             [&] { return model->trash().itemCount == 2 && !model->isPreparingTrash(); }));
         QCoreApplication::processEvents();
-        test::renderScreenshot(window,
-                               form == Form::landing ? "system_tasks_landing_en" : "system_tasks_grid_en");
+        test::renderScreenshot(window, form == SystemTasksSectionForm::landing ? "system_tasks_landing_en"
+                                                                               : "system_tasks_grid_en");
         view->setParent(nullptr);
     }
 }

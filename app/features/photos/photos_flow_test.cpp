@@ -15,7 +15,7 @@
 namespace novra {
 namespace {
 
-using Phase = PhotosViewModel::Phase;
+using PhotosPhase = PhotosViewModel::Phase;
 
 class PhotosFlowTest : public test::PhotosFixture {};
 
@@ -55,13 +55,13 @@ TEST_F(PhotosFlowTest, DeletingAWholeGroupKeepsOnePhotoAndSaysSo) {
     QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
 
     photos->deleteSelected();
-    EXPECT_EQ(photos->phase(), Phase::deleting);
+    EXPECT_EQ(photos->phase(), PhotosPhase::deleting);
     // Another analysis cannot start under the deletion.
     photos->analyze();
-    EXPECT_EQ(photos->phase(), Phase::deleting);
+    EXPECT_EQ(photos->phase(), PhotosPhase::deleting);
     waitForDeletion(*photos);
 
-    EXPECT_EQ(photos->phase(), Phase::review);
+    EXPECT_EQ(photos->phase(), PhotosPhase::review);
     EXPECT_EQ(photos->notice(), localizedText(PhotosViewModel::kKeeperNotice));
     EXPECT_TRUE(exists(keeper));
     EXPECT_FALSE(exists(copy));
@@ -86,7 +86,7 @@ TEST_F(PhotosFlowTest, WithoutAHistoryStoreNothingIsDeleted) {
     ASSERT_FALSE(photos->selection().empty());
 
     photos->deleteSelected();
-    EXPECT_EQ(photos->phase(), Phase::review);
+    EXPECT_EQ(photos->phase(), PhotosPhase::review);
     EXPECT_EQ(photos->lastError(), localizedText("History unavailable; nothing was removed, for safety."));
     EXPECT_EQ(sounds.played.back(), SystemSound::basso);
     EXPECT_TRUE(exists(copy));

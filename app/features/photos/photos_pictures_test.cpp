@@ -17,7 +17,7 @@
 namespace novra {
 namespace {
 
-using Page = PhotosView::Page;
+using PhotosPage = PhotosView::Page;
 using test::processEventsUntil;
 
 QPalette darkDesktopPalette() {
@@ -94,19 +94,19 @@ protected:
 TEST_P(PhotosPicturesTest, IntroductionProgressAndReview) {
     makeLibrary();
     showHere();
-    ASSERT_EQ(view().page(), Page::intro);
+    ASSERT_EQ(view().page(), PhotosPage::intro);
     stage->save(name("intro"));
     expectButtonsWhole("the introduction");
 
     view().model().analyze();
     view().refreshNow();
-    ASSERT_EQ(view().page(), Page::progress);
+    ASSERT_EQ(view().page(), PhotosPage::progress);
     stage->save(name("progress"));
     expectButtonsWhole("the progress card");
 
     ASSERT_TRUE(processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
     view().refreshNow();
-    ASSERT_EQ(view().page(), Page::review);
+    ASSERT_EQ(view().page(), PhotosPage::review);
     // Let the thumbnails arrive before the picture is taken.
     ASSERT_TRUE(processEventsUntil([&] { return view().thumbnails().size() == 3; }));
     QApplication::processEvents();
@@ -120,13 +120,13 @@ TEST_P(PhotosPicturesTest, AccessNoticeAndEmptyStates) {
         const char* screen;
         const char* access;
         bool withPicture;
-        Page page;
+        PhotosPage page;
     };
     const std::vector<Case> cases = {
-        {"denied", "denied", false, Page::denied},
-        {"none-shared", "limited", false, Page::noneShared},
-        {"nothing-shared", "limited", true, Page::nothingShared},
-        {"nothing-found", "authorized", true, Page::nothingFound},
+        {"denied", "denied", false, PhotosPage::denied},
+        {"none-shared", "limited", false, PhotosPage::noneShared},
+        {"nothing-shared", "limited", true, PhotosPage::nothingShared},
+        {"nothing-found", "authorized", true, PhotosPage::nothingFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
@@ -135,7 +135,7 @@ TEST_P(PhotosPicturesTest, AccessNoticeAndEmptyStates) {
         if (c.withPicture) save("other.jpg", test::drawLandscape(7, 800, 600), 85);
         preferences->set(PhotoLibraryAccess::kPreferenceKey, c.access);
         showHere();
-        if (c.page != Page::denied) analyzeNow();
+        if (c.page != PhotosPage::denied) analyzeNow();
         ASSERT_EQ(view().page(), c.page);
         stage->save(name(c.screen));
         expectButtonsWhole(c.screen);

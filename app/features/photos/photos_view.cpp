@@ -34,7 +34,7 @@ namespace novra {
 
 namespace {
 
-using Phase = PhotosViewModel::Phase;
+using PhotosPhase = PhotosViewModel::Phase;
 
 constexpr const char* kPhotosAnalyzedOnThisMac = "%lld photos analyzed on this Mac.";
 
@@ -143,14 +143,14 @@ void PhotosView::refreshNow() {
 
 PhotosView::Page PhotosView::pageFor() const {
     switch (model_->phase()) {
-        case Phase::idle:
+        case PhotosPhase::idle:
             return Page::intro;
-        case Phase::denied:
+        case PhotosPhase::denied:
             return Page::denied;
-        case Phase::analyzing:
+        case PhotosPhase::analyzing:
             return Page::progress;
-        case Phase::review:
-        case Phase::deleting:
+        case PhotosPhase::review:
+        case PhotosPhase::deleting:
             break;
     }
     if (!model_->groups().empty()) return Page::review;
@@ -447,7 +447,7 @@ void PhotosView::updateReview() {
     error_->setVisible(model_->lastError().has_value());
     notice_->setText(model_->notice().value_or(QString()));
     notice_->setVisible(model_->notice().has_value());
-    const bool deleting = model_->phase() == Phase::deleting;
+    const bool deleting = model_->phase() == PhotosPhase::deleting;
     deletingSpinner_->setVisible(deleting);
     analyzeAgain_->setEnabled(!deleting);
     delete_->setText(deleteTitle(selected, context_.loc));

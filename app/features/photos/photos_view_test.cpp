@@ -21,7 +21,7 @@
 namespace novra {
 namespace {
 
-using Page = PhotosView::Page;
+using PhotosPage = PhotosView::Page;
 using test::processEventsUntil;
 
 class PhotosViewTest : public test::PhotosViewFixture {
@@ -46,9 +46,9 @@ protected:
 TEST_F(PhotosViewTest, AReviewedCopyGoesToTheTrashWithItsRecordAndTheKeeperStays) {
     makeLibrary();
     show();
-    EXPECT_EQ(view().page(), Page::intro);
+    EXPECT_EQ(view().page(), PhotosPage::intro);
     analyzeFromIntro();
-    ASSERT_EQ(view().page(), Page::review);
+    ASSERT_EQ(view().page(), PhotosPage::review);
     EXPECT_TRUE(view().model().selection().contains(copy));
     EXPECT_FALSE(view().model().selection().contains(keeper));
 
@@ -157,14 +157,14 @@ TEST_F(PhotosViewTest, TheAccessNoticeOpensTheSettingsAndAsksAgain) {
     preferences->set(PhotoLibraryAccess::kPreferenceKey, "denied");
     agree = true;
     show();
-    EXPECT_EQ(view().page(), Page::denied);
+    EXPECT_EQ(view().page(), PhotosPage::denied);
     auto* open = control<QPushButton>("photos.openPrivacySettings");
     ASSERT_NE(open, nullptr);
     open->click();
     view().refreshNow();
     ASSERT_EQ(settingsOpener.calls().size(), 1u);
     EXPECT_EQ(settingsOpener.calls()[0].address, PhotosView::kPrivacyAddress);
-    EXPECT_EQ(view().page(), Page::intro);
+    EXPECT_EQ(view().page(), PhotosPage::intro);
 }
 
 TEST(PhotoThumbnailCacheTest, CropsToFillAndForgetsTheLeastRecentlyUsed) {

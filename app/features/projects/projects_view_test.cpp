@@ -27,8 +27,8 @@ namespace novra {
 namespace {
 
 using ::testing::ElementsAre;
-using Phase = ProjectsViewModel::Phase;
-using Page = ProjectsView::Page;
+using ProjectsPhase = ProjectsViewModel::Phase;
+using ProjectsPage = ProjectsView::Page;
 
 class ProjectsViewTest : public test::MaintenanceFixture {
 protected:
@@ -75,7 +75,7 @@ protected:
         auto* scan = control<QPushButton>("projects.scanButton");
         ASSERT_NE(scan, nullptr);
         QTest::mouseClick(scan, Qt::LeftButton);
-        ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == Page::results; }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == ProjectsPage::results; }));
         QApplication::processEvents();
     }
 
@@ -117,7 +117,7 @@ TEST_F(ProjectsViewTest, TheLandingOffersTheSuggestedFoldersByName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         show([roots = c.roots] { return roots; });
-        EXPECT_EQ(view().page(), Page::landing);
+        EXPECT_EQ(view().page(), ProjectsPage::landing);
         EXPECT_EQ(view().landing()->messageLabel()->text().toStdString(), c.message);
         EXPECT_EQ(control("projects.scanButton") != nullptr, c.scanOffered);
         EXPECT_EQ(control("projects.chooseRoot") != nullptr, !c.scanOffered);
@@ -128,11 +128,11 @@ TEST_F(ProjectsViewTest, AChosenFolderIsScannedAndACancelledPanelChangesNothing)
     show([] { return std::vector<std::string>{}; });
     picker.add(std::nullopt);
     QTest::mouseClick(control<QPushButton>("projects.chooseRoot"), Qt::LeftButton);
-    EXPECT_EQ(view().page(), Page::landing);
+    EXPECT_EQ(view().page(), ProjectsPage::landing);
 
     picker.add(home + "/code/p2");
     QTest::mouseClick(control<QPushButton>("projects.chooseRoot"), Qt::LeftButton);
-    ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == Page::empty; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == ProjectsPage::empty; }));
     EXPECT_NE(control("projects.chooseAnotherRoot"), nullptr);
     ASSERT_EQ(picker.requests().size(), 2u);
     EXPECT_EQ(picker.requests()[0].startFolder, home);
@@ -179,7 +179,7 @@ TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
     EXPECT_EQ(sheet->confirmButton()->objectName(), "projects.confirmMove");
     sounds.played.clear();
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::processEventsUntil([&] { return view().model().phase() == Phase::done; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().model().phase() == ProjectsPhase::done; }));
     QApplication::processEvents();
 
     EXPECT_FALSE(std::filesystem::exists(home + "/code/p1/node_modules"));

@@ -21,7 +21,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using Phase = AIDataViewModel::Phase;
+using AIDataPhase = AIDataViewModel::Phase;
 
 AIDataEntry entry(std::string id, AIDataCategory category, std::vector<std::string> targets,
                   std::optional<std::int64_t> size, std::string tool = "tool") {
@@ -73,7 +73,7 @@ protected:
 
     void scanToReview() {
         ai->scan();
-        ASSERT_TRUE(test::processEventsUntil([&] { return ai->phase() == Phase::review; }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return ai->phase() == AIDataPhase::review; }));
     }
 
     const AIDataEntry& named(const std::string& id) {
@@ -192,7 +192,7 @@ TEST_F(AIDataViewModelTest, RunningToolNamesNameSelectedToolsWithARunningApplica
     sources.runningBundleIDs = [this] { return running; };
     AIDataViewModel model(AIDataServices{*preferences, widgets, sounds, runs, nullptr}, sources);
     model.scan();
-    ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == Phase::review; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == AIDataPhase::review; }));
     for (const Case& c : cases) {
         model.setSelection(c.selection);
         EXPECT_EQ(model.runningToolNames(), c.names) << ::testing::PrintToString(c.selection);
@@ -230,7 +230,7 @@ TEST_F(AIDataViewModelTest, AFailedCatalogKeepsTheReviewAndTheNextScanClearsTheM
     ai->scan();
     ASSERT_TRUE(ai->loadError().has_value());
     EXPECT_EQ(ai->loadError()->toStdString(), "The AI data catalog could not be loaded.");
-    EXPECT_EQ(ai->phase(), Phase::review);
+    EXPECT_EQ(ai->phase(), AIDataPhase::review);
     EXPECT_EQ(ai->selection(), selection);
     EXPECT_EQ(ai->results().size(), 1u);
 
@@ -262,7 +262,7 @@ TEST_F(AIDataViewModelTest, AMissingCatalogAfterACancelledScanEndsIdleWithTheMes
     };
     AIDataViewModel model(AIDataServices{*preferences, widgets, sounds, runs, nullptr}, sources);
     model.scan();
-    ASSERT_EQ(model.phase(), Phase::scanning);
+    ASSERT_EQ(model.phase(), AIDataPhase::scanning);
     ASSERT_TRUE(test::processEventsUntil([&] {
         std::lock_guard lock(held->mutex);
         return held->started == 1;
@@ -271,13 +271,13 @@ TEST_F(AIDataViewModelTest, AMissingCatalogAfterACancelledScanEndsIdleWithTheMes
     catalogAvailable = false;
     model.scan();
 
-    EXPECT_EQ(model.phase(), Phase::idle);
+    EXPECT_EQ(model.phase(), AIDataPhase::idle);
     ASSERT_TRUE(model.loadError().has_value());
     EXPECT_EQ(model.loadError()->toStdString(), "The AI data catalog could not be loaded.");
     // The cancelled scan's end changes nothing.
     QCoreApplication::processEvents();
     QTest::qWait(50);
-    EXPECT_EQ(model.phase(), Phase::idle);
+    EXPECT_EQ(model.phase(), AIDataPhase::idle);
 }
 
 TEST_F(AIDataViewModelTest, ASecondScanCancelsTheFirstWhoseFindingsNeverArrive) {
@@ -302,14 +302,14 @@ TEST_F(AIDataViewModelTest, ASecondScanCancelsTheFirstWhoseFindingsNeverArrive) 
         return held->started == 1;
     }));
     model.scan();
-    ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == Phase::review; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == AIDataPhase::review; }));
     QTest::qWait(50);
     ASSERT_EQ(model.results().size(), 1u);
     EXPECT_EQ(model.results()[0].entries[0].id, "second");
     EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), SystemSound::pop), 1);
 
     model.cancelScan();
-    EXPECT_EQ(model.phase(), Phase::idle);
+    EXPECT_EQ(model.phase(), AIDataPhase::idle);
 }
 
 TEST_F(AIDataViewModelTest, ConfirmingWithoutAHistoryStoreRemovesNothing) {
@@ -323,7 +323,7 @@ TEST_F(AIDataViewModelTest, ConfirmingWithoutAHistoryStoreRemovesNothing) {
     ASSERT_TRUE(ai->errorMessage().has_value());
     EXPECT_EQ(ai->errorMessage()->toStdString(), "History unavailable; nothing was removed, for safety.");
     EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
-    EXPECT_EQ(ai->phase(), Phase::review);
+    EXPECT_EQ(ai->phase(), AIDataPhase::review);
     EXPECT_TRUE(std::filesystem::exists(home + "/.demo/cache/a.bin"));
 }
 
@@ -339,7 +339,7 @@ TEST_F(AIDataViewModelTest, ARecordThatCannotBeWrittenStopsTheRunAndTheRescanKee
 
     ai->confirmMove();
     ASSERT_TRUE(
-        test::processEventsUntil([&] { return runEnds.count() == 1 && ai->phase() == Phase::review; }));
+        test::processEventsUntil([&] { return runEnds.count() == 1 && ai->phase() == AIDataPhase::review; }));
 
     // Two of the three targets were handled; the history file was left in place.
     EXPECT_FALSE(std::filesystem::exists(home + "/.demo/cache/a.bin"));
@@ -355,7 +355,7 @@ TEST_F(AIDataViewModelTest, ConfirmingWithNothingActionableSelectedDoesNothing) 
     ai->setSelection({});
     sounds.played.clear();
     ai->confirmMove();
-    EXPECT_EQ(ai->phase(), Phase::review);
+    EXPECT_EQ(ai->phase(), AIDataPhase::review);
     EXPECT_THAT(sounds.played, IsEmpty());
     EXPECT_FALSE(ai->errorMessage().has_value());
 }
@@ -372,10 +372,10 @@ TEST_F(AIDataViewModelTest, MovesTheSelectionInOneSessionLeavesTheProtectedFileA
     QSignalSpy announcements(ai.get(), &AIDataViewModel::announcement);
 
     ai->confirmMove();
-    EXPECT_EQ(ai->phase(), Phase::executing);
+    EXPECT_EQ(ai->phase(), AIDataPhase::executing);
     ai->confirmMove();  // while executing: only closes the confirmation
     ASSERT_TRUE(
-        test::processEventsUntil([&] { return runEnds.count() == 1 && ai->phase() == Phase::review; }));
+        test::processEventsUntil([&] { return runEnds.count() == 1 && ai->phase() == AIDataPhase::review; }));
 
     EXPECT_EQ(ai->lastOutcomeFailures(), 1);
     EXPECT_FALSE(std::filesystem::exists(home + "/.demo/cache/a.bin"));

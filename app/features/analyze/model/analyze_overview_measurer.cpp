@@ -10,7 +10,7 @@ namespace novra {
 
 namespace {
 
-using Update = AnalyzeOverviewMeasurer::Update;
+using AnalyzeOverviewMeasurerUpdate = AnalyzeOverviewMeasurer::Update;
 using RootProgress = AnalyzeOverviewMeasurer::RootProgress;
 
 struct RootSize {
@@ -46,9 +46,11 @@ void keep(const std::shared_ptr<DirectorySizeCache>& cache, const RootSize& size
     if (cache && !stop.stop_requested()) cache->store({size.bytes, size.skippedMediaLibrary}, url);
 }
 
-void report(const std::string& url, const RootSize& size, const std::function<void(Update)>& sink) {
-    if (size.skippedMediaLibrary) sink({Update::Kind::skippedMediaLibraries, {}, std::nullopt});
-    sink({Update::Kind::final, url, size.bytes});
+void report(const std::string& url, const RootSize& size,
+            const std::function<void(AnalyzeOverviewMeasurerUpdate)>& sink) {
+    if (size.skippedMediaLibrary)
+        sink({AnalyzeOverviewMeasurerUpdate::Kind::skippedMediaLibraries, {}, std::nullopt});
+    sink({AnalyzeOverviewMeasurerUpdate::Kind::final, url, size.bytes});
 }
 
 // A root on its own; none when it is not readable (reported as such).
@@ -57,9 +59,10 @@ std::optional<RootSize> measureAlone(const std::string& url, const std::shared_p
                                      const AnalyzeOverviewMeasurer::Measure& measure,
                                      const AnalyzeOverviewMeasurer::Readable& readable,
                                      const AnalyzeOverviewMeasurer::ProgressByRoot& progress,
-                                     const std::stop_token& stop, const std::function<void(Update)>& sink) {
+                                     const std::stop_token& stop,
+                                     const std::function<void(AnalyzeOverviewMeasurerUpdate)>& sink) {
     if (!readable(url)) {
-        sink({Update::Kind::final, url, std::nullopt});
+        sink({AnalyzeOverviewMeasurerUpdate::Kind::final, url, std::nullopt});
         return std::nullopt;
     }
     std::optional<RootSize> size = cached(cache, url);
@@ -99,7 +102,8 @@ std::vector<AnalyzeOverviewMeasurer::Job> AnalyzeOverviewMeasurer::jobs(
 void AnalyzeOverviewMeasurer::run(const Job& job, const std::shared_ptr<DirectorySizeCache>& cache,
                                   const std::string& homePath, const Measure& measure,
                                   const Readable& readable, const ProgressByRoot& progress,
-                                  std::stop_token stop, const std::function<void(Update)>& sink) {
+                                  std::stop_token stop,
+                                  const std::function<void(AnalyzeOverviewMeasurerUpdate)>& sink) {
     if (!job.inner) {
         measureAlone(job.url, cache, homePath, measure, readable, progress, stop, sink);
         return;
@@ -110,7 +114,7 @@ void AnalyzeOverviewMeasurer::run(const Job& job, const std::shared_ptr<Director
     const std::int64_t innerBytes = innerKnown ? *inner->bytes : 0;
 
     if (!readable(job.url)) {
-        sink({Update::Kind::final, job.url, std::nullopt});
+        sink({AnalyzeOverviewMeasurerUpdate::Kind::final, job.url, std::nullopt});
         return;
     }
     std::optional<RootSize> outer = cached(cache, job.url);

@@ -8,8 +8,8 @@
 namespace novra {
 namespace {
 
-using Update = AnalyzeOverviewMeasurer::Update;
-using Job = AnalyzeOverviewMeasurer::Job;
+using AnalyzeOverviewMeasurerUpdate = AnalyzeOverviewMeasurer::Update;
+using AnalyzeOverviewMeasurerJob = AnalyzeOverviewMeasurer::Job;
 
 // Walks nothing: answers a fixed size per folder (none: not measured) and keeps every call.
 struct FakeOverviewMeasure {
@@ -34,28 +34,28 @@ struct FakeOverviewMeasure {
     }
 };
 
-std::vector<Update> runMeasurerJob(const Job& job, FakeOverviewMeasure& fake,
-                                   std::shared_ptr<DirectorySizeCache> cache = {},
-                                   const std::vector<std::string>& unreadable = {},
-                                   const AnalyzeOverviewMeasurer::ProgressByRoot& progress = {}) {
-    std::vector<Update> updates;
+std::vector<AnalyzeOverviewMeasurerUpdate> runMeasurerJob(
+    const AnalyzeOverviewMeasurerJob& job, FakeOverviewMeasure& fake,
+    std::shared_ptr<DirectorySizeCache> cache = {}, const std::vector<std::string>& unreadable = {},
+    const AnalyzeOverviewMeasurer::ProgressByRoot& progress = {}) {
+    std::vector<AnalyzeOverviewMeasurerUpdate> updates;
     AnalyzeOverviewMeasurer::run(
         job, cache, "/home/u", fake.function(),
         [&](const std::string& url) {
             return std::find(unreadable.begin(), unreadable.end(), url) == unreadable.end();
         },
-        progress, {}, [&](Update update) { updates.push_back(std::move(update)); });
+        progress, {}, [&](AnalyzeOverviewMeasurerUpdate update) { updates.push_back(std::move(update)); });
     return updates;
 }
 
-Update measuredFinal(const std::string& url, std::optional<std::int64_t> bytes) {
-    return {Update::Kind::final, url, bytes};
+AnalyzeOverviewMeasurerUpdate measuredFinal(const std::string& url, std::optional<std::int64_t> bytes) {
+    return {AnalyzeOverviewMeasurerUpdate::Kind::final, url, bytes};
 }
 
 TEST(AnalyzeOverviewMeasurerTest, OnlyTheFirstNestedPairIsMeasuredTogetherAndLast) {
     struct Case {
         std::vector<std::string> urls;
-        std::vector<Job> jobs;
+        std::vector<AnalyzeOverviewMeasurerJob> jobs;
     };
     const std::vector<Case> cases = {
         {{"/home/u", "/home/u/Library", "/Applications", "/Library"},
@@ -76,13 +76,15 @@ TEST(AnalyzeOverviewMeasurerTest, TheNestedPairWalksTheInnerRootOnceAndAddsItToT
     fake.sizes = {{"/home/u/Library", 3000}, {"/home/u", 7000}};
     auto cache = std::make_shared<DirectorySizeCache>();
     EXPECT_EQ(runMeasurerJob({"/home/u", "/home/u/Library"}, fake, cache),
-              (std::vector<Update>{measuredFinal("/home/u/Library", 3000), measuredFinal("/home/u", 10000)}));
+              (std::vector<AnalyzeOverviewMeasurerUpdate>{measuredFinal("/home/u/Library", 3000),
+                                                          measuredFinal("/home/u", 10000)}));
     EXPECT_EQ(fake.calls, (std::vector<FakeOverviewMeasure::Call>{{"/home/u/Library", std::nullopt},
                                                                   {"/home/u", "/home/u/Library"}}));
     // The cached outer size already holds the inner one; a second run walks nothing.
     EXPECT_EQ(cache->lookup("/home/u")->bytes, 10000);
     EXPECT_EQ(runMeasurerJob({"/home/u", "/home/u/Library"}, fake, cache),
-              (std::vector<Update>{measuredFinal("/home/u/Library", 3000), measuredFinal("/home/u", 10000)}));
+              (std::vector<AnalyzeOverviewMeasurerUpdate>{measuredFinal("/home/u/Library", 3000),
+                                                          measuredFinal("/home/u", 10000)}));
     EXPECT_EQ(fake.calls.size(), 2u);
 }
 
@@ -92,8 +94,8 @@ TEST(AnalyzeOverviewMeasurerTest, AnUnreadableInnerRootLetsTheOuterBeWalkedWhole
     AnalyzeOverviewMeasurer::ProgressByRoot progress{
         {"/home/u", std::make_shared<AnalyzeOverviewMeasurer::RootProgress>()}};
     EXPECT_EQ(runMeasurerJob({"/home/u", "/home/u/Library"}, fake, {}, {"/home/u/Library"}, progress),
-              (std::vector<Update>{measuredFinal("/home/u/Library", std::nullopt),
-                                   measuredFinal("/home/u", 7000)}));
+              (std::vector<AnalyzeOverviewMeasurerUpdate>{measuredFinal("/home/u/Library", std::nullopt),
+                                                          measuredFinal("/home/u", 7000)}));
     EXPECT_EQ(fake.calls, (std::vector<FakeOverviewMeasure::Call>{{"/home/u", std::nullopt}}));
     EXPECT_EQ(progress.at("/home/u")->runningTotal(), 7000);  // nothing added for the inner root
 }
@@ -114,10 +116,11 @@ TEST(AnalyzeOverviewMeasurerTest, AMediaLibraryMarkComesBeforeTheRootsSizeAndAnU
     fake.sizes = {{"/m", std::nullopt}};
     fake.media = {{"/m", true}};
     EXPECT_EQ(runMeasurerJob({"/m", {}}, fake),
-              (std::vector<Update>{{Update::Kind::skippedMediaLibraries, "", std::nullopt},
-                                   measuredFinal("/m", std::nullopt)}));
+              (std::vector<AnalyzeOverviewMeasurerUpdate>{
+                  {AnalyzeOverviewMeasurerUpdate::Kind::skippedMediaLibraries, "", std::nullopt},
+                  measuredFinal("/m", std::nullopt)}));
     EXPECT_EQ(runMeasurerJob({"/x", {}}, fake, {}, {"/x"}),
-              (std::vector<Update>{measuredFinal("/x", std::nullopt)}));
+              (std::vector<AnalyzeOverviewMeasurerUpdate>{measuredFinal("/x", std::nullopt)}));
     EXPECT_EQ(fake.calls.size(), 1u);
 }
 

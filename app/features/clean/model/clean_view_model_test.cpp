@@ -35,7 +35,7 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using Phase = CleanViewModel::Phase;
+using CleanPhase = CleanViewModel::Phase;
 
 Candidate item(const std::string& path, const std::string& category, std::optional<std::int64_t> size,
                RiskLevel risk = RiskLevel::low, RemovalMode mode = RemovalMode::trash,
@@ -118,12 +118,12 @@ protected:
 
     void scan() {
         clean->startScan();
-        ASSERT_TRUE(test::processEventsUntil([&] { return clean->phase() != Phase::scanning; }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return clean->phase() != CleanPhase::scanning; }));
     }
 
     void waitForRun() {
         ASSERT_TRUE(
-            test::processEventsUntil([&] { return clean->phase() == Phase::done && !runs.isBusy(); }));
+            test::processEventsUntil([&] { return clean->phase() == CleanPhase::done && !runs.isBusy(); }));
     }
 
     const Candidate& found(const std::string& path) const {
@@ -158,7 +158,7 @@ TEST_F(CleanViewModelTest, ScanPreselectsTheSafeFindingsAndGroupsThemBySize) {
 
     scan();
 
-    EXPECT_EQ(clean->phase(), Phase::review);
+    EXPECT_EQ(clean->phase(), CleanPhase::review);
     // Low risk and unprotected only: not the moderate download, the leftover, the installer or the exception.
     EXPECT_EQ(selectedPaths(), (std::set<std::string>{big, small}));
     EXPECT_THAT(paths(clean->protectedCandidates()), ElementsAre(kept));
@@ -215,7 +215,7 @@ TEST_F(CleanViewModelTest, ACatalogThatCannotBeLoadedReturnsToIdleWithItsReason)
 
         clean->startScan();
 
-        EXPECT_EQ(clean->phase(), Phase::idle);
+        EXPECT_EQ(clean->phase(), CleanPhase::idle);
         EXPECT_EQ(clean->errorMessage().value_or("(none)").toStdString(), c.message);
         EXPECT_EQ(sounds.played, (std::vector<SystemSound>{SystemSound::tink, SystemSound::basso}));
         EXPECT_THAT(clean->candidates(), IsEmpty());
@@ -265,7 +265,7 @@ TEST_F(CleanViewModelTest, StoppingAScanReviewsWhatWasFoundOrReturnsToIdle) {
         clean->stopScan();
 
         EXPECT_FALSE(clean->hasScanTask());
-        EXPECT_EQ(clean->phase(), findSomething ? Phase::review : Phase::idle);
+        EXPECT_EQ(clean->phase(), findSomething ? CleanPhase::review : CleanPhase::idle);
         EXPECT_EQ(preferences->doubleValue(CleanViewModel::kLastPreviewScanKey).has_value(), findSomething);
         // A stopped scan adds nothing more, not even the finders' items.
         QCoreApplication::processEvents();
@@ -459,7 +459,7 @@ TEST_F(CleanViewModelTest, MovingTheSelectionTrashesEachItemWithOneRecordInOneSe
     QSignalSpy announcements(clean.get(), &CleanViewModel::announcement);
 
     clean->executeMove();
-    EXPECT_EQ(clean->phase(), Phase::executing);
+    EXPECT_EQ(clean->phase(), CleanPhase::executing);
     EXPECT_EQ(clean->executionTotal(), 3);
     waitForRun();
 
@@ -732,7 +732,7 @@ TEST_F(CleanViewModelTest, AScanStoppedEarlyOpensAPartialReview) {
     clean->startScan();
     ASSERT_TRUE(test::processEventsUntil([&] { return !clean->candidates().empty(); }));
     clean->stopScan();
-    EXPECT_EQ(clean->phase(), Phase::review);
+    EXPECT_EQ(clean->phase(), CleanPhase::review);
     EXPECT_TRUE(clean->isPartialScan());
     held->close();
 
@@ -772,7 +772,7 @@ TEST_F(CleanViewModelTest, ASearchThatBreaksOffStillLetsTheReviewOpenWithWhatThe
                          .url = "/h/Downloads/setup.deb", .sizeInBytes = 30, .source = "Downloads"}}};
                  }});
         scan();
-        EXPECT_EQ(clean->phase(), Phase::review);
+        EXPECT_EQ(clean->phase(), CleanPhase::review);
         EXPECT_EQ(paths(clean->candidates()), c.listed);
     }
 }
@@ -816,7 +816,7 @@ TEST_F(CleanViewModelTest, AFinderThatComesBackStoppedOpensAPartialReviewOfWhatW
                          stopped};
                  }});
         scan();
-        EXPECT_EQ(clean->phase(), Phase::review);
+        EXPECT_EQ(clean->phase(), CleanPhase::review);
         EXPECT_EQ(clean->isPartialScan(), c.leftoversStopped || c.installersStopped);
         EXPECT_EQ(paths(clean->candidates()), c.listed);
         ASSERT_TRUE(test::processEventsUntil([&] { return installerSearches.load() > 0; }));
@@ -860,13 +860,13 @@ TEST_F(CleanViewModelTest, TheOtherSearchesRunDuringTheCatalogScanAndTheirFindin
     clean->startScan();
     ASSERT_TRUE(test::processEventsUntil([&] { return searchesDone == 2 && !clean->candidates().empty(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(clean->phase(), Phase::scanning) << "the review waits for the catalog scan";
+    EXPECT_EQ(clean->phase(), CleanPhase::scanning) << "the review waits for the catalog scan";
     EXPECT_THAT(paths(clean->candidates()), ElementsAre("/h/cache"));
 
     sender.send(CleanScanner::Event::candidate(item("/h/Support", "test.caches", 50)));
     sender.close();
-    ASSERT_TRUE(test::processEventsUntil([&] { return clean->phase() != Phase::scanning; }));
-    EXPECT_EQ(clean->phase(), Phase::review);
+    ASSERT_TRUE(test::processEventsUntil([&] { return clean->phase() != CleanPhase::scanning; }));
+    EXPECT_EQ(clean->phase(), CleanPhase::review);
     EXPECT_FALSE(clean->isPartialScan());
     EXPECT_THAT(paths(clean->candidates()),
                 ElementsAre("/h/cache", "/h/Support", "/h/Support2/com.other", "/h/Downloads/setup.deb"));
@@ -917,7 +917,7 @@ TEST_F(CleanViewModelTest, CancellingDuringTheLeftoverCheckRemovesAndRecordsNoth
     clean->executeMove();
     ASSERT_TRUE(test::processEventsUntil([&] { return checking.load(); }));
     clean->cancelExecution();
-    EXPECT_EQ(clean->phase(), Phase::done);
+    EXPECT_EQ(clean->phase(), CleanPhase::done);
     EXPECT_FALSE(clean->hasExecuteTask());
     release.set_value();
     ASSERT_TRUE(test::processEventsUntil([&] { return !runs.isBusy(); }));
@@ -938,7 +938,7 @@ TEST_F(CleanViewModelTest, WithoutAHistoryStoreNothingIsRemoved) {
     EXPECT_EQ(clean->errorMessage().value_or("(none)").toStdString(),
               "History unavailable; nothing was removed, for safety.");
     EXPECT_EQ(sounds.played.back(), SystemSound::basso);
-    EXPECT_EQ(clean->phase(), Phase::review);
+    EXPECT_EQ(clean->phase(), CleanPhase::review);
     EXPECT_FALSE(clean->isQuickCleanFlow());
     EXPECT_FALSE(clean->showQuickCleanConfirmation());
     EXPECT_TRUE(exists(junk));
@@ -948,7 +948,7 @@ TEST_F(CleanViewModelTest, WithoutAHistoryStoreNothingIsRemoved) {
 
 TEST_F(CleanViewModelTest, QuickCleanEndsInIdleWhenThereIsNothingToClean) {
     clean->startQuickClean();
-    ASSERT_TRUE(test::processEventsUntil([&] { return clean->phase() == Phase::idle; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return clean->phase() == CleanPhase::idle; }));
 
     EXPECT_EQ(clean->errorMessage().value_or("(none)").toStdString(),
               "Nothing to clean — your computer is already clean.");

@@ -29,8 +29,8 @@ namespace novra {
 
 namespace {
 
-using Phase = HomebrewViewModel::Phase;
-using State = GrantedRootStore::State;
+using HomebrewPhase = HomebrewViewModel::Phase;
+using GrantedRootStoreState = GrantedRootStore::State;
 
 GradientButtonStyle* largeButton(const QString& text, const QString& identifier) {
     auto* button = new GradientButtonStyle(text);
@@ -39,7 +39,9 @@ GradientButtonStyle* largeButton(const QString& text, const QString& identifier)
     return button;
 }
 
-bool needsGrant(State state) { return state == State::needsGrant || state == State::expired; }
+bool needsGrant(GrantedRootStoreState state) {
+    return state == GrantedRootStoreState::needsGrant || state == GrantedRootStoreState::expired;
+}
 
 }  // namespace
 
@@ -170,15 +172,15 @@ void HomebrewReclaimView::hideEvent(QHideEvent* event) {
 void HomebrewReclaimView::startScan() { model_->startScan(environment_.roots); }
 
 void HomebrewReclaimView::update() {
-    const Phase phase = model_->phase();
+    const HomebrewPhase phase = model_->phase();
     const AppLanguage language = environment_.loc.effectiveLanguage();
     if (needsGrant(environment_.roots.state(GrantedRoot::homebrew))) {
         pages()->setCurrentWidget(gate_);
-    } else if (phase == Phase::idle) {
+    } else if (phase == HomebrewPhase::idle) {
         pages()->setCurrentWidget(idle_);
-    } else if (phase == Phase::scanning) {
+    } else if (phase == HomebrewPhase::scanning) {
         pages()->setCurrentWidget(scanning_);
-    } else if (phase == Phase::done) {
+    } else if (phase == HomebrewPhase::done) {
         if (model_->results().empty()) {
             pages()->setCurrentWidget(nothing_);
         } else {
@@ -195,7 +197,7 @@ void HomebrewReclaimView::update() {
         groups.push_back({section.title, std::move(section.items)});
     listModel()->setGroups(std::move(groups));
     listModel()->selectionChanged();
-    listModel()->setInteractive(phase != Phase::executing);
+    listModel()->setInteractive(phase != HomebrewPhase::executing);
     selectAllButton()->setState(model_->selection().empty() ? BulkSelectionState::none
                                 : model_->selection() == model_->selectableIDs()
                                     ? BulkSelectionState::all
@@ -206,12 +208,12 @@ void HomebrewReclaimView::update() {
     footer_->setVisible(!outcome);
     footerDivider_->setVisible(!outcome);
 
-    const bool listing = phase == Phase::review || phase == Phase::executing;
+    const bool listing = phase == HomebrewPhase::review || phase == HomebrewPhase::executing;
     const std::int64_t count = static_cast<std::int64_t>(model_->selectedCandidates().size());
     selected_->setText(localizedText("%@ selected", {byteCountInSentence(model_->selectedBytes())}));
     selected_->setVisible(listing);
     move_->setText(QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)));
-    move_->setVisible(phase == Phase::review);
+    move_->setVisible(phase == HomebrewPhase::review);
     move_->setEnabled(count > 0);
     // A list of a scan that came back stopped says so, unless there is an error to tell.
     const bool partial = listing && model_->isPartialScan();

@@ -28,7 +28,7 @@
 namespace novra {
 namespace {
 
-using Phase = HomebrewViewModel::Phase;
+using HomebrewPhase = HomebrewViewModel::Phase;
 
 class HomebrewReclaimViewTest : public test::MaintenanceFixture {
 protected:
@@ -62,7 +62,7 @@ protected:
             loc, store, std::move(container), HomebrewServices{*preferences, sounds, runs}});
     }
 
-    void waitFor(HomebrewReclaimView& view, Phase phase) {
+    void waitFor(HomebrewReclaimView& view, HomebrewPhase phase) {
         ASSERT_TRUE(test::processEventsUntil([&] { return view.model().phase() == phase; }));
     }
 
@@ -81,7 +81,7 @@ TEST_F(HomebrewReclaimViewTest, ScansConfirmsAndMovesTheSelection) {
     test::renderScreenshot(*view, "homebrew_reclaim_idle_en");
 
     QTest::mouseClick(view->scanButton(), Qt::LeftButton);
-    waitFor(*view, Phase::review);
+    waitFor(*view, HomebrewPhase::review);
 
     // Four headings and five items; the two downloads are selected.
     ASSERT_EQ(view->listModel()->rowCount(), 9);
@@ -104,7 +104,7 @@ TEST_F(HomebrewReclaimViewTest, ScansConfirmsAndMovesTheSelection) {
     EXPECT_EQ(view->confirmation()->confirmButton()->text(), view->moveButton()->text());
     test::renderScreenshot(*view->confirmation(), "homebrew_reclaim_confirmation_en");
     QTest::mouseClick(view->confirmation()->confirmButton(), Qt::LeftButton);
-    waitFor(*view, Phase::done);
+    waitFor(*view, HomebrewPhase::done);
 
     EXPECT_EQ(view->mainArea()->currentWidget(), view->reclaimedState());
     EXPECT_EQ(view->reclaimedState()->messageLabel()->text().toStdString(),
@@ -128,7 +128,7 @@ TEST_F(HomebrewReclaimViewTest, SandboxedWithoutAGrantTheGateAsksForTheFolderAnd
     EXPECT_EQ(view->mainArea()->currentWidget(), view->accessGate());
     // Not through the button either: nothing may be read before the grant.
     view->startScan();
-    EXPECT_EQ(view->model().phase(), Phase::idle);
+    EXPECT_EQ(view->model().phase(), HomebrewPhase::idle);
     test::renderScreenshot(*view, "homebrew_reclaim_access_gate_en");
 
     picker.add(home + "/brew");
@@ -136,7 +136,7 @@ TEST_F(HomebrewReclaimViewTest, SandboxedWithoutAGrantTheGateAsksForTheFolderAnd
 
     EXPECT_EQ(store->state(GrantedRoot::homebrew), GrantedRootStore::State::granted);
     EXPECT_EQ(view->mainArea()->currentWidget()->objectName(), "homebrew.idle");
-    EXPECT_EQ(view->model().phase(), Phase::idle);
+    EXPECT_EQ(view->model().phase(), HomebrewPhase::idle);
 }
 
 TEST_F(HomebrewReclaimViewTest, WithoutAHistoryStoreTheSheetSaysNothingWasRemoved) {
@@ -144,7 +144,7 @@ TEST_F(HomebrewReclaimViewTest, WithoutAHistoryStoreTheSheetSaysNothingWasRemove
     auto view = sheet(*store, nullptr);
     view->show();
     QTest::mouseClick(view->scanButton(), Qt::LeftButton);
-    waitFor(*view, Phase::review);
+    waitFor(*view, HomebrewPhase::review);
 
     QTest::mouseClick(view->moveButton(), Qt::LeftButton);
     ASSERT_NE(view->confirmation(), nullptr);

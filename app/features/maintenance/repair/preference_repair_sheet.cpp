@@ -25,7 +25,7 @@ namespace novra {
 
 namespace {
 
-using Phase = SystemTasksViewModel::RepairPhase;
+using SystemTasksRepairPhase = SystemTasksViewModel::RepairPhase;
 
 }  // namespace
 
@@ -124,10 +124,10 @@ void PreferenceRepairSheet::reject() { model_.closeRepairSheet(); }
 
 void PreferenceRepairSheet::update() {
     const AppLanguage language = loc_.effectiveLanguage();
-    const Phase phase = model_.repairPhase();
-    if (phase == Phase::scanning) {
+    const SystemTasksRepairPhase phase = model_.repairPhase();
+    if (phase == SystemTasksRepairPhase::scanning) {
         pages()->setCurrentWidget(scanning_);
-    } else if (phase == Phase::done) {
+    } else if (phase == SystemTasksRepairPhase::done) {
         const std::int64_t trashed = model_.trashedRepairCount();
         done_->messageLabel()->setText(
             localizedText("%@ moved to the Trash. macOS regenerates the preferences automatically.",
@@ -142,8 +142,8 @@ void PreferenceRepairSheet::update() {
 
     listModel()->setGroups({{std::nullopt, model_.found()}});
     listModel()->selectionChanged();
-    listModel()->setInteractive(phase != Phase::executing);
-    close_->setVisible(phase != Phase::done);
+    listModel()->setInteractive(phase != SystemTasksRepairPhase::executing);
+    close_->setVisible(phase != SystemTasksRepairPhase::done);
 
     selectAllButton()->setState(model_.selection().empty() ? BulkSelectionState::none
                                 : model_.selection() == model_.selectableRepairIDs()
@@ -153,9 +153,9 @@ void PreferenceRepairSheet::update() {
     const std::int64_t bytes = model_.selectedRepairBytes();
     summary_->setText(QString::fromStdString(itemsAndBytesLine(count, bytes, language)));
     move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
-    move_->setEnabled(count > 0 && phase != Phase::executing);
+    move_->setEnabled(count > 0 && phase != SystemTasksRepairPhase::executing);
     // A list of a scan that came back stopped says so, unless there is an error to tell.
-    const bool partial = phase == Phase::review && model_.isPartialRepairScan();
+    const bool partial = phase == SystemTasksRepairPhase::review && model_.isPartialRepairScan();
     errorNotice()->setNotice(model_.errorMessage() ? model_.errorMessage()
                              : partial             ? std::optional(localizedText(kPartialListText))
                                                    : std::nullopt);

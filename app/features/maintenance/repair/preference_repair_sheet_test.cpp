@@ -30,7 +30,7 @@
 namespace novra {
 namespace {
 
-using Phase = SystemTasksViewModel::RepairPhase;
+using SystemTasksRepairPhase = SystemTasksViewModel::RepairPhase;
 
 const std::string kGarbage("\x13\x37\x00\xFF not a property list { }", 28);
 
@@ -46,7 +46,8 @@ protected:
 
     void scan() {
         model->startRepairScan();
-        ASSERT_TRUE(test::processEventsUntil([&] { return model->repairPhase() == Phase::review; }));
+        ASSERT_TRUE(
+            test::processEventsUntil([&] { return model->repairPhase() == SystemTasksRepairPhase::review; }));
     }
 
     // Clicks the list row showing `name`.
@@ -98,7 +99,8 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
     test::renderScreenshot(*sheet.confirmation(), "preference_repair_confirmation_en");
 
     QTest::mouseClick(sheet.confirmation()->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::processEventsUntil([&] { return model->repairPhase() == Phase::done; }));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return model->repairPhase() == SystemTasksRepairPhase::done; }));
     EXPECT_EQ(sheet.confirmation(), nullptr);
     EXPECT_EQ(sheet.body()->currentWidget(), sheet.doneState());
     EXPECT_EQ(sheet.doneState()->messageLabel()->text(),
@@ -113,7 +115,7 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
 
     QTest::mouseClick(sheet.doneButton(), Qt::LeftButton);
     EXPECT_FALSE(model->showRepairSheet());
-    EXPECT_EQ(model->repairPhase(), Phase::idle);
+    EXPECT_EQ(model->repairPhase(), SystemTasksRepairPhase::idle);
 }
 
 // In German and Arabic the review's button speaks the language, the sizes sit beside it and the move
@@ -158,7 +160,7 @@ TEST_F(PreferenceRepairSheetTest, WithoutAHistoryStoreTheReviewSaysNothingWasRem
     // Escape closes the sheet through the model.
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(model->showRepairSheet());
-    EXPECT_EQ(model->repairPhase(), Phase::idle);
+    EXPECT_EQ(model->repairPhase(), SystemTasksRepairPhase::idle);
 }
 
 TEST_F(PreferenceRepairSheetTest, AScanThatCameBackStoppedSaysItsListIsPartial) {

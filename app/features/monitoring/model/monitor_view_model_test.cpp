@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/features/monitoring/model/monitoring_test_support.h"
+#include "app/ui/text/localized_text.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/temp_dir.h"
 

@@ -14,8 +14,8 @@
 namespace novra {
 namespace {
 
-using Phase = PhotosViewModel::Phase;
-using Status = PhotoLibraryAccess::Status;
+using PhotosPhase = PhotosViewModel::Phase;
+using PhotoLibraryAccessStatus = PhotoLibraryAccess::Status;
 
 class PhotosViewModelTest : public test::MaintenanceFixture {
 protected:
@@ -34,18 +34,22 @@ TEST_F(PhotosViewModelTest, PrepareReadsTheStoredAnswerAndShowsTheNoticeOnlyForA
     struct Case {
         const char* name;
         std::optional<PreferenceValue> stored;
-        Status access;
-        Phase phase;
+        PhotoLibraryAccessStatus access;
+        PhotosPhase phase;
     };
     const std::vector<Case> cases = {
-        {"nothing stored", std::nullopt, Status::notDetermined, Phase::idle},
-        {"not determined", PreferenceValue("notDetermined"), Status::notDetermined, Phase::idle},
-        {"restricted", PreferenceValue("restricted"), Status::denied, Phase::denied},
-        {"denied", PreferenceValue("denied"), Status::denied, Phase::denied},
-        {"authorized", PreferenceValue("authorized"), Status::authorized, Phase::idle},
-        {"limited", PreferenceValue("limited"), Status::limited, Phase::idle},
-        {"an unknown answer", PreferenceValue("maybe"), Status::denied, Phase::denied},
-        {"a value of another kind", PreferenceValue(true), Status::denied, Phase::denied},
+        {"nothing stored", std::nullopt, PhotoLibraryAccessStatus::notDetermined, PhotosPhase::idle},
+        {"not determined", PreferenceValue("notDetermined"), PhotoLibraryAccessStatus::notDetermined,
+         PhotosPhase::idle},
+        {"restricted", PreferenceValue("restricted"), PhotoLibraryAccessStatus::denied, PhotosPhase::denied},
+        {"denied", PreferenceValue("denied"), PhotoLibraryAccessStatus::denied, PhotosPhase::denied},
+        {"authorized", PreferenceValue("authorized"), PhotoLibraryAccessStatus::authorized,
+         PhotosPhase::idle},
+        {"limited", PreferenceValue("limited"), PhotoLibraryAccessStatus::limited, PhotosPhase::idle},
+        {"an unknown answer", PreferenceValue("maybe"), PhotoLibraryAccessStatus::denied,
+         PhotosPhase::denied},
+        {"a value of another kind", PreferenceValue(true), PhotoLibraryAccessStatus::denied,
+         PhotosPhase::denied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,15 +76,15 @@ TEST_F(PhotosViewModelTest, TheFirstAnalysisAsksAndARefusalShowsTheNotice) {
     photos->prepare(history);
     photos->analyze();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(photos->phase(), Phase::denied);
-    EXPECT_EQ(photos->libraryAccess(), Status::denied);
+    EXPECT_EQ(photos->phase(), PhotosPhase::denied);
+    EXPECT_EQ(photos->libraryAccess(), PhotoLibraryAccessStatus::denied);
     EXPECT_EQ(storedAnswer(), PreferenceValue("denied"));
     EXPECT_FALSE(photos->hasAnalysisTask());
 
     // A later analysis does not ask again: the answer stands until the user changes it.
     photos->analyze();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(photos->phase(), Phase::denied);
+    EXPECT_EQ(photos->phase(), PhotosPhase::denied);
 }
 
 TEST_F(PhotosViewModelTest, AskingAgainAfterTheSettingsLeavesTheNoticeWhenTheUserAgrees) {
@@ -88,16 +92,16 @@ TEST_F(PhotosViewModelTest, AskingAgainAfterTheSettingsLeavesTheNoticeWhenTheUse
     bool agree = false;
     auto photos = makePhotos([&] { return agree; });
     photos->prepare(history);
-    ASSERT_EQ(photos->phase(), Phase::denied);
+    ASSERT_EQ(photos->phase(), PhotosPhase::denied);
 
     photos->askAccessAgain();
-    EXPECT_EQ(photos->phase(), Phase::denied);
+    EXPECT_EQ(photos->phase(), PhotosPhase::denied);
     EXPECT_EQ(storedAnswer(), PreferenceValue("denied"));
 
     agree = true;
     photos->askAccessAgain();
-    EXPECT_EQ(photos->phase(), Phase::idle);
-    EXPECT_EQ(photos->libraryAccess(), Status::authorized);
+    EXPECT_EQ(photos->phase(), PhotosPhase::idle);
+    EXPECT_EQ(photos->libraryAccess(), PhotoLibraryAccessStatus::authorized);
     EXPECT_EQ(storedAnswer(), PreferenceValue("authorized"));
 }
 
@@ -107,10 +111,10 @@ TEST_F(PhotosViewModelTest, AnEmptyLibraryOpensAnEmptyReviewAndKeepsTheFilter) {
     photos->setFilter(PhotoGroupKind::blurry);
     QSignalSpy phases(photos.get(), &PhotosViewModel::phaseChanged);
     photos->analyze();
-    EXPECT_EQ(photos->phase(), Phase::analyzing);
+    EXPECT_EQ(photos->phase(), PhotosPhase::analyzing);
     // A second analysis while one runs starts nothing.
     photos->analyze();
-    ASSERT_TRUE(test::processEventsUntil([&] { return photos->phase() == Phase::review; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return photos->phase() == PhotosPhase::review; }));
     EXPECT_EQ(phases.count(), 2);
     EXPECT_EQ(storedAnswer(), PreferenceValue("authorized"));
     EXPECT_TRUE(photos->groups().empty());
@@ -123,14 +127,14 @@ TEST_F(PhotosViewModelTest, StopReturnsToIdleAndDropsTheAnalysis) {
     auto photos = makePhotos();
     photos->prepare(history);
     photos->analyze();
-    ASSERT_EQ(photos->phase(), Phase::analyzing);
+    ASSERT_EQ(photos->phase(), PhotosPhase::analyzing);
     photos->cancel();
-    EXPECT_EQ(photos->phase(), Phase::idle);
+    EXPECT_EQ(photos->phase(), PhotosPhase::idle);
     EXPECT_FALSE(photos->hasAnalysisTask());
     // What the stopped work hands back later changes nothing.
     QDeadlineTimer settle(300);
     while (!settle.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(photos->phase(), Phase::idle);
+    EXPECT_EQ(photos->phase(), PhotosPhase::idle);
 }
 
 }  // namespace

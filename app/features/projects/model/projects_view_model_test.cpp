@@ -19,7 +19,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using Phase = ProjectsViewModel::Phase;
+using ProjectsPhase = ProjectsViewModel::Phase;
 
 ProjectArtifact artifact(std::string url, std::optional<std::int64_t> size) {
     std::string kind = std::filesystem::path(url).filename().string();
@@ -51,13 +51,13 @@ protected:
 
     void scanToReview(std::vector<std::string> roots) {
         projects->scan(std::move(roots));
-        ASSERT_TRUE(test::processEventsUntil([&] { return projects->phase() == Phase::review; }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return projects->phase() == ProjectsPhase::review; }));
     }
     void moveAndWait() {
         QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
         projects->moveSelectedToTrash();
         ASSERT_TRUE(test::processEventsUntil([&] { return runEnds.count() == 1; }));
-        ASSERT_EQ(projects->phase(), Phase::done);
+        ASSERT_EQ(projects->phase(), ProjectsPhase::done);
     }
 
     std::unique_ptr<ProjectsViewModel> projects;
@@ -88,7 +88,7 @@ TEST(ProjectsRulesTest, ACandidateKeepsTheArtifactsUrlAndSize) {
 
 TEST_F(ProjectsViewModelTest, AScanListsOnlyArtifactsOfProjectsLargestFirstWithNothingMarked) {
     projects->scan({});
-    EXPECT_EQ(projects->phase(), Phase::idle);
+    EXPECT_EQ(projects->phase(), ProjectsPhase::idle);
     EXPECT_THAT(sounds.played, IsEmpty());
 
     QSignalSpy announcements(projects.get(), &ProjectsViewModel::announcement);
@@ -178,7 +178,7 @@ TEST_F(ProjectsViewModelTest, MovingWithoutAHistoryStoreRemovesNothing) {
     EXPECT_EQ(projects->errorMessage()->toStdString(),
               "History unavailable; nothing was removed, for safety.");
     EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
-    EXPECT_EQ(projects->phase(), Phase::review);
+    EXPECT_EQ(projects->phase(), ProjectsPhase::review);
     EXPECT_TRUE(std::filesystem::exists(home + "/code/p1/node_modules"));
 
     // With a store but nothing marked nothing happens at all.
@@ -186,7 +186,7 @@ TEST_F(ProjectsViewModelTest, MovingWithoutAHistoryStoreRemovesNothing) {
     projects->setSelection({});
     sounds.played.clear();
     projects->moveSelectedToTrash();
-    EXPECT_EQ(projects->phase(), Phase::review);
+    EXPECT_EQ(projects->phase(), ProjectsPhase::review);
     EXPECT_THAT(sounds.played, IsEmpty());
 }
 
@@ -212,7 +212,7 @@ TEST_F(ProjectsViewModelTest, ANewerScanDropsTheOlderOneWhole) {
         return held->started == 1;
     }));
     model.scan({"/second"});
-    ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == Phase::review; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == ProjectsPhase::review; }));
     QTest::qWait(50);
 
     EXPECT_EQ(urls(model.artifacts()), (std::vector<std::string>{"/second/dist"}));

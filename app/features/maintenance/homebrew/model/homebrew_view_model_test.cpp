@@ -17,7 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using Phase = HomebrewViewModel::Phase;
+using HomebrewPhase = HomebrewViewModel::Phase;
 
 std::string receipt(bool onRequest) {
     return std::string(R"({"installed_on_request": )") + (onRequest ? "true" : "false") +
@@ -47,11 +47,11 @@ protected:
 
     void scan() {
         brew.startScan(prefix, cache);
-        ASSERT_TRUE(test::processEventsUntil([&] { return brew.phase() != Phase::scanning; }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return brew.phase() != HomebrewPhase::scanning; }));
     }
     void run() {
         brew.execute();
-        ASSERT_TRUE(test::processEventsUntil([&] { return brew.phase() != Phase::executing; }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return brew.phase() != HomebrewPhase::executing; }));
     }
 
     const Candidate& named(const std::string& name) const {
@@ -69,7 +69,7 @@ protected:
 TEST_F(HomebrewViewModelTest, ListsFourSectionsAndPreselectsOnlyTheDownloads) {
     scan();
 
-    ASSERT_EQ(brew.phase(), Phase::review);
+    ASSERT_EQ(brew.phase(), HomebrewPhase::review);
     const auto sections = brew.buildSections();
     std::vector<std::pair<std::string, std::vector<std::string>>> shown;
     for (const auto& section : sections) {
@@ -100,7 +100,7 @@ TEST_F(HomebrewViewModelTest, MovesOnlyTheSelectionToTheTrashWithOneHistorySessi
     EXPECT_EQ(runEnds.count(), 1);
 
     EXPECT_FALSE(brew.showConfirmation());
-    EXPECT_EQ(brew.phase(), Phase::done);
+    EXPECT_EQ(brew.phase(), HomebrewPhase::done);
     EXPECT_FALSE(std::filesystem::exists(cache + "/webget--1.10.tar.gz"));
     EXPECT_FALSE(std::filesystem::exists(prefix + "/Cellar/webget/1.9"));
     EXPECT_TRUE(std::filesystem::exists(prefix + "/Cellar/webget/1.10"));
@@ -127,7 +127,7 @@ TEST_F(HomebrewViewModelTest, RemovesNothingWithoutAHistoryStore) {
     ASSERT_TRUE(brew.errorMessage().has_value());
     EXPECT_EQ(brew.errorMessage()->toStdString(), "History unavailable; nothing was removed, for safety.");
     EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
-    EXPECT_EQ(brew.phase(), Phase::review);
+    EXPECT_EQ(brew.phase(), HomebrewPhase::review);
     EXPECT_TRUE(std::filesystem::exists(cache + "/webget--1.10.tar.gz"));
     EXPECT_TRUE(std::filesystem::exists(cache + "/downloads"));
     EXPECT_THAT(brew.results(), IsEmpty());
@@ -136,7 +136,7 @@ TEST_F(HomebrewViewModelTest, RemovesNothingWithoutAHistoryStore) {
 TEST_F(HomebrewViewModelTest, WithoutACellarTheScanEndsWithNothingAndTheCacheIsNotRead) {
     std::filesystem::remove_all(prefix + "/Cellar");
     scan();
-    EXPECT_EQ(brew.phase(), Phase::done);
+    EXPECT_EQ(brew.phase(), HomebrewPhase::done);
     EXPECT_THAT(brew.candidates(), IsEmpty());
     EXPECT_THAT(brew.buildSections(), IsEmpty());
 }
@@ -153,7 +153,7 @@ TEST_F(HomebrewViewModelTest, SelectAllTakesTheModerateSectionsTooAndNothingSele
     brew.execute();
 
     EXPECT_FALSE(brew.showConfirmation());
-    EXPECT_EQ(brew.phase(), Phase::review);
+    EXPECT_EQ(brew.phase(), HomebrewPhase::review);
     EXPECT_THAT(records(), IsEmpty());
 }
 
@@ -188,13 +188,13 @@ TEST_F(HomebrewViewModelTest, AScanThatComesBackStoppedListsWhatItFoundAsPartial
         const char* name;
         bool stopped;
         bool findsSomething;
-        Phase phase;
+        HomebrewPhase phase;
     };
     const Case cases[] = {
-        {"whole", false, true, Phase::review},
-        {"stopped after finding something", true, true, Phase::review},
-        {"stopped before finding anything", true, false, Phase::idle},
-        {"whole and empty", false, false, Phase::done},
+        {"whole", false, true, HomebrewPhase::review},
+        {"stopped after finding something", true, true, HomebrewPhase::review},
+        {"stopped before finding anything", true, false, HomebrewPhase::idle},
+        {"whole and empty", false, false, HomebrewPhase::done},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +207,7 @@ TEST_F(HomebrewViewModelTest, AScanThatComesBackStoppedListsWhatItFoundAsPartial
         };
         HomebrewViewModel model(services);
         model.startScan(prefix, cache);
-        ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() != Phase::scanning; }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() != HomebrewPhase::scanning; }));
         EXPECT_EQ(model.phase(), c.phase);
         EXPECT_EQ(model.isPartialScan(), c.stopped);
         EXPECT_EQ(model.candidates().size(), c.findsSomething ? 5u : 0u);
@@ -219,14 +219,14 @@ TEST_F(HomebrewViewModelTest, CancellingAScanReturnsToIdleAndDropsItsResult) {
     HomebrewViewModel model(HomebrewServices{*preferences, sounds, runs, pool.get()});
     model.startScan(prefix, cache);
     model.cancel();
-    EXPECT_EQ(model.phase(), Phase::idle);
+    EXPECT_EQ(model.phase(), HomebrewPhase::idle);
 
     // The pool ends once the scan has handed its result over; that result is dropped.
     pool.reset();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     EXPECT_THAT(model.candidates(), IsEmpty());
-    EXPECT_EQ(model.phase(), Phase::idle);
+    EXPECT_EQ(model.phase(), HomebrewPhase::idle);
 }
 
 }  // namespace

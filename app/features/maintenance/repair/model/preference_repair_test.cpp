@@ -22,7 +22,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using Phase = SystemTasksViewModel::RepairPhase;
+using SystemTasksRepairPhase = SystemTasksViewModel::RepairPhase;
 
 const std::string kGarbage("\x13\x37\x00\xFF not a property list { }", 28);
 
@@ -38,11 +38,13 @@ protected:
 
     void scan() {
         model->startRepairScan();
-        ASSERT_TRUE(test::processEventsUntil([&] { return model->repairPhase() != Phase::scanning; }));
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return model->repairPhase() != SystemTasksRepairPhase::scanning; }));
     }
     void repair() {
         model->executeRepair();
-        ASSERT_TRUE(test::processEventsUntil([&] { return model->repairPhase() != Phase::executing; }));
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return model->repairPhase() != SystemTasksRepairPhase::executing; }));
     }
 
     std::vector<std::string> foundNames() const {
@@ -74,7 +76,7 @@ TEST_F(PreferenceRepairTest, ListsOnlyTheEmptyAndTheUnparsableFilesAndSelectsThe
     scan();
 
     EXPECT_THAT(foundNames(), ElementsAre("corrupt.plist", "empty.plist"));
-    EXPECT_EQ(model->repairPhase(), Phase::review);
+    EXPECT_EQ(model->repairPhase(), SystemTasksRepairPhase::review);
     EXPECT_TRUE(model->showRepairSheet());
     EXPECT_EQ(model->selection(), model->selectableRepairIDs());
     EXPECT_EQ(model->selectedRepairCandidates().size(), 2u);
@@ -106,7 +108,7 @@ TEST_F(PreferenceRepairTest, MovesOnlyWhatIsStillBrokenAndRecordsEachMove) {
     repair();
 
     EXPECT_FALSE(model->showRepairConfirmation());
-    EXPECT_EQ(model->repairPhase(), Phase::done);
+    EXPECT_EQ(model->repairPhase(), SystemTasksRepairPhase::done);
     EXPECT_TRUE(inTrash("a-empty.plist"));
     EXPECT_EQ(test::readFileContent(mended).substr(0, 5), "<?xml");
     EXPECT_TRUE(std::filesystem::is_symlink(linked));
@@ -134,7 +136,7 @@ TEST_F(PreferenceRepairTest, RemovesNothingWithoutAHistoryStore) {
     ASSERT_TRUE(model->errorMessage().has_value());
     EXPECT_EQ(model->errorMessage()->toStdString(), "History unavailable; nothing was removed, for safety.");
     EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
-    EXPECT_EQ(model->repairPhase(), Phase::review);
+    EXPECT_EQ(model->repairPhase(), SystemTasksRepairPhase::review);
     EXPECT_EQ(model->found().size(), 1u);
     EXPECT_EQ(model->selection().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(broken));
@@ -177,7 +179,7 @@ TEST_F(PreferenceRepairTest, SelectAllTogglesAndAnEmptySelectionNeitherConfirmsN
     model->setShowRepairConfirmation(true);
     EXPECT_FALSE(model->showRepairConfirmation());
     model->executeRepair();
-    EXPECT_EQ(model->repairPhase(), Phase::review);
+    EXPECT_EQ(model->repairPhase(), SystemTasksRepairPhase::review);
 
     model->setRepairSelected(model->found()[1].id, true);
     model->toggleSelectAllRepair();
@@ -188,7 +190,7 @@ TEST_F(PreferenceRepairTest, SelectAllTogglesAndAnEmptySelectionNeitherConfirmsN
 TEST_F(PreferenceRepairTest, AScanThatFindsNothingStillOpensTheReview) {
     preference("fine.plist", propertyList(test::AppBundleSpec::Format::xml));
     scan();
-    EXPECT_EQ(model->repairPhase(), Phase::review);
+    EXPECT_EQ(model->repairPhase(), SystemTasksRepairPhase::review);
     EXPECT_THAT(model->found(), IsEmpty());
     EXPECT_THAT(sounds.played, ElementsAre(SystemSound::tink, SystemSound::pop));
 }
@@ -200,13 +202,14 @@ TEST_F(PreferenceRepairTest, AScanEndedBeforeItReturnsWritesNothing) {
     struct Case {
         const char* name;
         std::function<void(SystemTasksViewModel&)> end;
-        Phase phase;
+        SystemTasksRepairPhase phase;
         bool sheet;
     };
     const Case cases[] = {
-        {"closing the sheet", [](SystemTasksViewModel& m) { m.closeRepairSheet(); }, Phase::idle, false},
-        {"leaving the screen", [](SystemTasksViewModel& m) { m.cancelBackgroundTasks(); }, Phase::scanning,
-         true},
+        {"closing the sheet", [](SystemTasksViewModel& m) { m.closeRepairSheet(); },
+         SystemTasksRepairPhase::idle, false},
+        {"leaving the screen", [](SystemTasksViewModel& m) { m.cancelBackgroundTasks(); },
+         SystemTasksRepairPhase::scanning, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

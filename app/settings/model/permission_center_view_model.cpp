@@ -8,6 +8,21 @@
 
 namespace novra {
 
+PermissionCenterViewModel::Services PermissionCenterViewModel::standardServices(
+    PermissionRequester& requester, std::shared_ptr<NotificationAuthorization> notifications) {
+    return {
+        .inspector = PermissionInspector::makeDefault(notifications),
+        .resolve = [](const PermissionInspector& inspector,
+                      bool probeProtectedFolders) { return inspector.resolveAll(probeProtectedFolders); },
+        .makeInspector = [notifications] { return PermissionInspector::makeDefault(notifications); },
+        .request = [&requester](PermissionID id,
+                                const PermissionInspector& inspector) { requester.request(id, inspector); },
+        .openSettings = [&requester](
+                            PermissionID id,
+                            const PermissionInspector& inspector) { requester.openSettings(id, inspector); },
+    };
+}
+
 PermissionCenterViewModel::PermissionCenterViewModel(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {}
 
@@ -20,9 +35,8 @@ void PermissionCenterViewModel::refresh(bool probeProtectedFolders) {
     const std::stop_token token = checkStop_.get_token();
     runCancellableDetached(
         TaskPriority::userInitiated, token, this,
-        [inspector = services_.inspector, resolve = services_.resolve, probeProtectedFolders](std::stop_token) {
-            return resolve(inspector, probeProtectedFolders);
-        },
+        [inspector = services_.inspector, resolve = services_.resolve,
+         probeProtectedFolders](std::stop_token) { return resolve(inspector, probeProtectedFolders); },
         [this, token](std::vector<ResolvedPermission> result) {
             if (token.stop_requested()) return;
             setPermissions(std::move(result));

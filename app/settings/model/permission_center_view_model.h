@@ -5,11 +5,13 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <vector>
 
 #include "app/access/permissions/permission_catalogue.h"
 #include "app/access/permissions/permission_inspector.h"
+#include "app/access/permissions/permission_requester.h"
 
 namespace novra {
 
@@ -38,6 +40,11 @@ public:
         // The pool the checks run on; none is the shared pool.
         DetachedWorkPool* pool = nullptr;
     };
+
+    // The application's: the default inspector (notifications read through `notifications`), its
+    // concurrent check, and `requester` (which must outlive the model) for requests and settings.
+    static Services standardServices(PermissionRequester& requester,
+                                     std::shared_ptr<NotificationAuthorization> notifications);
 
     explicit PermissionCenterViewModel(Services services, QObject* parent = nullptr);
 

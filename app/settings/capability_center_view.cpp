@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/core/home/real_home.h"
@@ -43,7 +44,8 @@ GlassCard* capabilitySection(QVBoxLayout* page, const QString& title, const QStr
     block->setSpacing(12);
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    header->addWidget(new TextLabel(title, {.style = TextStyle::title3, .weight = QFont::DemiBold, .wrap = true}));
+    header->addWidget(
+        new TextLabel(title, {.style = TextStyle::title3, .weight = QFont::DemiBold, .wrap = true}));
     header->addWidget(
         new TextLabel(subtitle, {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
     block->addLayout(header);
@@ -87,22 +89,32 @@ QPushButton* smallButton(const QString& text, const QString& objectName, const Q
     return button;
 }
 
+// Gives the scrolling page the height its content needs at the viewport's width once rows were added
+// or removed; the scroll area does not grow its page by itself when the content's height for a width
+// changes.
+void refitCapabilityPage(QScrollArea* area) {
+    QWidget* page = area->widget();
+    if (!page) return;
+    if (QLayout* layout = page->layout()) layout->activate();
+    const int width = area->viewport()->width();
+    page->setMinimumHeight(page->heightForWidth(width));
+}
+
 }  // namespace
 
 CapabilityCenterView::Services CapabilityCenterView::standardServices(AppContext& context) {
     SettingsOpener& opener = context.settingsOpener();
     return {
-        .capabilities =
-            {
-                .probe = [] { return CapabilityProbe::run({realHomeDirectoryURL()}); },
-                .copyText =
-                    [](const QString& text) {
-                        QClipboard* clipboard = QGuiApplication::clipboard();
-                        clipboard->clear();
-                        clipboard->setText(text);
-                    },
-                .openAddress = [&opener](const std::string& address) { opener.openSettings(address, {}); },
-            },
+        .capabilities = {
+            .probe = [] { return CapabilityProbe::run({realHomeDirectoryURL()}); },
+            .copyText =
+                [](const QString& text) {
+                    QClipboard* clipboard = QGuiApplication::clipboard();
+                    clipboard->clear();
+                    clipboard->setText(text);
+                },
+            .openAddress = [&opener](const std::string& address) { opener.openSettings(address, {}); },
+        },
         .permissions =
             [&context] {
                 return PermissionCenterViewModel::standardServices(
@@ -120,8 +132,9 @@ CapabilityCenterView::CapabilityCenterView(AppContext& context, Services service
     if (!services_.announcer) ownAnnouncer_ = std::make_unique<AccessibleAnnouncer>(this);
     announcer_ = services_.announcer ? services_.announcer : ownAnnouncer_.get();
     model_ = std::make_unique<CapabilityCenterViewModel>(
-        CapabilityCenterViewModel::Access{context.homeAccess, context.applicationsAccess, context.grantedRoots,
-                                          context.capabilities, context.permissionRequester},
+        CapabilityCenterViewModel::Access{context.homeAccess, context.applicationsAccess,
+                                          context.grantedRoots, context.capabilities,
+                                          context.permissionRequester},
         services_.capabilities);
 
     stack_ = new QStackedLayout(this);
@@ -140,7 +153,8 @@ CapabilityCenterView::CapabilityCenterView(AppContext& context, Services service
     const AppLanguage language = context.localization.effectiveLanguage();
     GlassCard* access = capabilitySection(
         layout, QString::fromStdString(builtInString(BuiltInStringKey::settingsPermissions, language)),
-        localizedText("What Novra can reach on this Mac. Everything here is optional except your Home folder."));
+        localizedText(
+            "What Novra can reach on this Mac. Everything here is optional except your Home folder."));
     accessLayout_ = access->contentLayout();
     accessLayout_->setSpacing(10);
     rebuildAccessRows();
@@ -148,7 +162,8 @@ CapabilityCenterView::CapabilityCenterView(AppContext& context, Services service
     // What this computer allows.
     GlassCard* diagnostics = capabilitySection(
         layout, localizedText("What this Mac allows"),
-        localizedText("Measures which system readings work inside the sandbox, right here, instead of guessing."));
+        localizedText(
+            "Measures which system readings work inside the sandbox, right here, instead of guessing."));
     diagnostics->contentLayout()->setSpacing(12);
     auto* runRow = new QHBoxLayout;
     runRow->setSpacing(8);
@@ -169,7 +184,8 @@ CapabilityCenterView::CapabilityCenterView(AppContext& context, Services service
     diagnostics->contentLayout()->addWidget(results_);
     connect(run_, &QPushButton::clicked, model_.get(), &CapabilityCenterViewModel::runDiagnostics);
     connect(copyReport_, &QPushButton::clicked, model_.get(), &CapabilityCenterViewModel::copyReport);
-    connect(model_.get(), &CapabilityCenterViewModel::reportChanged, this, &CapabilityCenterView::refreshDiagnostics);
+    connect(model_.get(), &CapabilityCenterViewModel::reportChanged, this,
+            &CapabilityCenterView::refreshDiagnostics);
     connect(model_.get(), &CapabilityCenterViewModel::isProbingChanged, this,
             [this] { run_->setEnabled(!model_->isProbing()); });
     refreshDiagnostics();
@@ -177,8 +193,9 @@ CapabilityCenterView::CapabilityCenterView(AppContext& context, Services service
     // What Novra leaves to the user.
     GlassCard* limitations = capabilitySection(
         layout, localizedText("What Novra cannot do"),
-        localizedText("These need administrator rights, which an App Store app cannot ask for. Listed with what "
-                      "they fix and where to do them."));
+        localizedText(
+            "These need administrator rights, which an App Store app cannot ask for. Listed with what "
+            "they fix and where to do them."));
     limitations->contentLayout()->setSpacing(10);
     const std::vector<GuidedAction>& actions = model_->actions();
     for (std::size_t index = 0; index < actions.size(); ++index) {
@@ -198,17 +215,25 @@ CapabilityCenterView::CapabilityCenterView(AppContext& context, Services service
         texts->setSpacing(3);
         texts->addWidget(new TextLabel(QString::fromStdString(action.title),
                                        {.style = TextStyle::callout, .weight = QFont::Medium, .wrap = true}));
-        texts->addWidget(new TextLabel(QString::fromStdString(action.explanation),
-                                       {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
-        texts->addWidget(new TextLabel(CapabilityCenterViewModel::reasonText(action.reason),
-                                       {.style = TextStyle::caption2, .tone = TextTone::tertiary, .wrap = true}));
+        texts->addWidget(
+            new TextLabel(QString::fromStdString(action.explanation),
+                          {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
+        texts->addWidget(
+            new TextLabel(CapabilityCenterViewModel::reasonText(action.reason),
+                          {.style = TextStyle::caption2, .tone = TextTone::tertiary, .wrap = true}));
+        auto* copied =
+            new TextLabel(localizedText("Copied — paste it in Terminal to run it yourself."),
+                          {.style = TextStyle::caption2, .tint = PaletteColor::success, .wrap = true});
+        copied->setObjectName("capabilities.copied." + id);
+        copiedLines_.emplace_back(action.id, copied);
+        texts->addWidget(copied);
         top->addLayout(texts, 1);
-        entryLayout->addLayout(top);
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
+        // The buttons beside the texts, one over the other at the trailing edge.
+        auto* buttons = new QVBoxLayout;
+        buttons->setSpacing(6);
         if (CapabilityCenterViewModel::offersSettings(action)) {
-            QPushButton* open = smallButton(localizedText("Open Settings"), "capabilities.openSettings." + id,
-                                            "gearshape");
+            QPushButton* open =
+                smallButton(localizedText("Open Settings"), "capabilities.openSettings." + id, "gearshape");
             connect(open, &QPushButton::clicked, this, [this, action] { model_->openSettings(action); });
             buttons->addWidget(open);
         }
@@ -220,12 +245,8 @@ CapabilityCenterView::CapabilityCenterView(AppContext& context, Services service
             buttons->addWidget(copy);
         }
         buttons->addStretch();
-        if (buttons->count() > 1) entryLayout->addLayout(buttons);
-        auto* copied = new TextLabel(localizedText("Copied — paste it in Terminal to run it yourself."),
-                                     {.style = TextStyle::caption2, .tint = PaletteColor::success, .wrap = true});
-        copied->setObjectName("capabilities.copied." + id);
-        copiedLines_.emplace_back(action.id, copied);
-        entryLayout->addWidget(copied);
+        top->addLayout(buttons);
+        entryLayout->addLayout(top);
         limitations->contentLayout()->addWidget(entry);
         if (index + 1 < actions.size()) limitations->contentLayout()->addWidget(hairlineDivider(0.3));
     }
@@ -237,13 +258,15 @@ CapabilityCenterView::CapabilityCenterView(AppContext& context, Services service
     auto* link = new GlassCard(20, 16);
     link->setObjectName("capabilities.detailsCard");
     auto* linkRow = new QHBoxLayout;
-    auto* details = new QPushButton(symbolIcon("list.bullet.rectangle"), localizedText("System permission details"));
+    auto* details =
+        new QPushButton(symbolIcon("list.bullet.rectangle"), localizedText("System permission details"));
     details->setObjectName("capabilities.details");
     makePlainButton(details, "2px 0px 2px 0px");
     details->setFont(textStyleFont(TextStyle::callout));
     linkRow->addWidget(details);
     linkRow->addStretch();
-    linkRow->addWidget(new SymbolLabel(layoutDirection() == Qt::RightToLeft ? "chevron.left" : "chevron.right", 14));
+    linkRow->addWidget(
+        new SymbolLabel(layoutDirection() == Qt::RightToLeft ? "chevron.left" : "chevron.right", 14));
     link->contentLayout()->addLayout(linkRow);
     layout->addWidget(link);
     layout->addStretch();
@@ -251,8 +274,8 @@ CapabilityCenterView::CapabilityCenterView(AppContext& context, Services service
     scroll->setWidget(page);
     stack_->addWidget(scroll);
 
-    connect(model_.get(), &CapabilityCenterViewModel::accessChanged, this, &CapabilityCenterView::rebuildAccessRows,
-            Qt::QueuedConnection);
+    connect(model_.get(), &CapabilityCenterViewModel::accessChanged, this,
+            &CapabilityCenterView::rebuildAccessRows, Qt::QueuedConnection);
     connect(model_.get(), &CapabilityCenterViewModel::announced, this,
             [this](const QString& text) { announcer_->announce(text); });
 }
@@ -264,6 +287,21 @@ void CapabilityCenterView::showEvent(QShowEvent* event) {
     if (shownOnce_) return;
     shownOnce_ = true;
     model_->refreshFullDiskStatus();
+}
+
+void CapabilityCenterView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    scheduleRefit();
+}
+
+void CapabilityCenterView::scheduleRefit() {
+    // After the layouts have taken in the rows just added; once more, since a grown page may bring a
+    // scroll bar that narrows it.
+    QTimer::singleShot(0, this, [this] {
+        refitCapabilityPage(static_cast<QScrollArea*>(capabilitiesPage_));
+        QTimer::singleShot(0, this,
+                           [this] { refitCapabilityPage(static_cast<QScrollArea*>(capabilitiesPage_)); });
+    });
 }
 
 void CapabilityCenterView::rebuildAccessRows() {
@@ -281,16 +319,17 @@ void CapabilityCenterView::rebuildAccessRows() {
         auto* line = new QHBoxLayout(widget);
         line->setContentsMargins(0, 4, 0, 4);
         line->setSpacing(12);
-        auto* icon = new SymbolLabel(row.symbol, 20,
-                                     row.hasAccess ? std::optional<Tint>(PaletteColor::success) : std::nullopt);
+        auto* icon = new SymbolLabel(
+            row.symbol, 20, row.hasAccess ? std::optional<Tint>(PaletteColor::success) : std::nullopt);
         icon->setFixedWidth(26);
         line->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
         texts->addWidget(new TextLabel(QString::fromStdString(capability.title()),
                                        {.style = TextStyle::callout, .weight = QFont::Medium, .wrap = true}));
-        texts->addWidget(new TextLabel(QString::fromStdString(capability.explanation()),
-                                       {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
+        texts->addWidget(
+            new TextLabel(QString::fromStdString(capability.explanation()),
+                          {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
         line->addLayout(texts, 1);
         if (row.hasAccess) {
             auto* granted = new SymbolLabel("checkmark.circle.fill", 16, PaletteColor::success);
@@ -300,18 +339,21 @@ void CapabilityCenterView::rebuildAccessRows() {
             line->addWidget(granted, 0, Qt::AlignVCenter);
             if (row.offersRevoke) {
                 QPushButton* revoke = smallButton(localizedText("Revoke"), name + ".revoke");
-                connect(revoke, &QPushButton::clicked, this, [this, capability] { model_->revoke(capability); });
+                connect(revoke, &QPushButton::clicked, this,
+                        [this, capability] { model_->revoke(capability); });
                 line->addWidget(revoke, 0, Qt::AlignVCenter);
             }
         } else if (row.control != CapabilityCenterViewModel::Control::none) {
             const bool settings = row.control == CapabilityCenterViewModel::Control::openSettings;
-            QPushButton* grant = smallButton(localizedText(settings ? "Open Settings" : "Continue"), name + ".grant");
+            QPushButton* grant =
+                smallButton(localizedText(settings ? "Open Settings" : "Continue"), name + ".grant");
             connect(grant, &QPushButton::clicked, this, [this, capability] { model_->grant(capability); });
             line->addWidget(grant, 0, Qt::AlignVCenter);
         }
         accessLayout_->addWidget(widget);
         if (index + 1 < rows.size()) accessLayout_->addWidget(hairlineDivider(0.3));
     }
+    if (capabilitiesPage_) scheduleRefit();
 }
 
 void CapabilityCenterView::refreshDiagnostics() {
@@ -324,7 +366,10 @@ void CapabilityCenterView::refreshDiagnostics() {
         delete item->widget();
         delete item;
     }
-    if (!report) return;
+    if (!report) {
+        scheduleRefit();
+        return;
+    }
     const QFont mono = [] {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPointSizeF(textStyleFont(TextStyle::caption2).pointSizeF());
@@ -344,7 +389,9 @@ void CapabilityCenterView::refreshDiagnostics() {
         line->addWidget(new TextLabel(title, {.style = TextStyle::caption, .wrap = true}), 1);
         line->addSpacing(8);
         auto* sample = new TextLabel(result.sample ? QString::fromStdString(*result.sample) : outcome,
-                                     {.style = TextStyle::caption2, .tone = TextTone::secondary, .maxLines = 1,
+                                     {.style = TextStyle::caption2,
+                                      .tone = TextTone::secondary,
+                                      .maxLines = 1,
                                       .alignment = Qt::AlignTrailing | Qt::AlignVCenter});
         sample->setFont(mono);
         sample->setLayoutDirection(Qt::LeftToRight);
@@ -352,10 +399,12 @@ void CapabilityCenterView::refreshDiagnostics() {
         row->setAccessibleName(title + ": " + outcome);
         resultsLayout_->addWidget(row);
     }
+    scheduleRefit();
 }
 
 void CapabilityCenterView::refreshCopiedHints() {
     for (const auto& [id, line] : copiedLines_) line->setVisible(model_->copiedHint() == id);
+    scheduleRefit();
 }
 
 bool CapabilityCenterView::showsPermissionCenter() const {
@@ -369,11 +418,12 @@ void CapabilityCenterView::openPermissionCenter() {
     auto* layout = new QVBoxLayout(centerPage_);
     layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(0);
-    auto* back = new AccentLinkButton(localizedText("Back"),
-                                      layoutDirection() == Qt::RightToLeft ? "chevron.right" : "chevron.left");
+    auto* back = new AccentLinkButton(
+        localizedText("Back"), layoutDirection() == Qt::RightToLeft ? "chevron.right" : "chevron.left");
     back->setObjectName("permissions.back");
     layout->addWidget(back, 0, Qt::AlignLeading);
-    center_ = new PermissionCenterView(context_.homeAccess, context_.applicationsAccess, services_.permissions());
+    center_ =
+        new PermissionCenterView(context_.homeAccess, context_.applicationsAccess, services_.permissions());
     layout->addWidget(center_, 1);
     connect(back, &QPushButton::clicked, this, &CapabilityCenterView::closePermissionCenter);
     stack_->addWidget(centerPage_);

@@ -49,12 +49,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void openPermissionCenter();
     void rebuildAccessRows();
     void refreshDiagnostics();
     void refreshCopiedHints();
+    void scheduleRefit();
 
     AppContext& context_;
     Services services_;
@@ -62,7 +64,7 @@ private:
     Announcer* announcer_;
     std::unique_ptr<CapabilityCenterViewModel> model_;
     QStackedLayout* stack_;
-    QWidget* capabilitiesPage_;
+    QWidget* capabilitiesPage_ = nullptr;
     QWidget* centerPage_ = nullptr;
     PermissionCenterView* center_ = nullptr;
     QVBoxLayout* accessLayout_;

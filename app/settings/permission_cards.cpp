@@ -122,14 +122,13 @@ QWidget* permissionInformationLine(const char* label, const char* symbol, const 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     const QString title = localizedText(label);
-    auto* heading = new TextLabel(title.toUpper(), {.style = TextStyle::caption2,
-                                                    .weight = QFont::DemiBold,
-                                                    .tone = TextTone::secondary,
-                                                    .wrap = true});
-    auto* text = new TextLabel(body, {.style = TextStyle::callout,
-                                      .tint = emphasised ? std::optional<Tint>(PaletteColor::danger)
-                                                         : std::nullopt,
-                                      .wrap = true});
+    auto* heading = new TextLabel(
+        title.toUpper(),
+        {.style = TextStyle::caption2, .weight = QFont::DemiBold, .tone = TextTone::secondary, .wrap = true});
+    auto* text =
+        new TextLabel(body, {.style = TextStyle::callout,
+                             .tint = emphasised ? std::optional<Tint>(PaletteColor::danger) : std::nullopt,
+                             .wrap = true});
     texts->addWidget(heading);
     texts->addWidget(text);
     layout->addLayout(texts, 1);
@@ -154,19 +153,16 @@ PermissionRow::PermissionRow(const ResolvedPermission& permission, std::function
 
     const QString title = QString::fromStdString(permission.item.title);
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(new TextLabel(title, {.style = TextStyle::headline, .weight = QFont::DemiBold,
-                                              .wrap = true}),
-                        1);
+    titleRow->addWidget(
+        new TextLabel(title, {.style = TextStyle::headline, .weight = QFont::DemiBold, .wrap = true}), 1);
     badge_ = new StatusBadge(permission.status);
     titleRow->addWidget(badge_, 0, Qt::AlignTop);
     stack->addLayout(titleRow);
 
-    stack->addWidget(permissionInformationLine("Why", "questionmark.circle",
-                                               QString::fromStdString(permission.item.justification), false,
-                                               nullptr));
-    stack->addWidget(permissionInformationLine("Unlocks", "lock.open",
-                                               QString::fromStdString(permission.item.unlockedFeature), false,
-                                               nullptr));
+    stack->addWidget(permissionInformationLine(
+        "Why", "questionmark.circle", QString::fromStdString(permission.item.justification), false, nullptr));
+    stack->addWidget(permissionInformationLine(
+        "Unlocks", "lock.open", QString::fromStdString(permission.item.unlockedFeature), false, nullptr));
     stack->addWidget(permissionInformationLine("If Denied", "arrow.down.right.circle",
                                                QString::fromStdString(permission.item.degradation),
                                                permission.status == PermissionStatus::denied, &degradation_));
@@ -194,8 +190,7 @@ PermissionRow::PermissionRow(const ResolvedPermission& permission, std::function
         buttons->addStretch();
         stack->addWidget(row);
     }
-    setAccessibleName(localizedText(
-        "%@, %@", {title.toStdString(), localizedTitle(permission.status)}));
+    setAccessibleName(localizedText("%@, %@", {title.toStdString(), localizedTitle(permission.status)}));
 }
 
 // ----- GrantedFolderRow
@@ -217,9 +212,9 @@ GrantedFolderRow::GrantedFolderRow(const Content& content, std::function<void()>
     titleRow->setSpacing(8);
     titleRow->addWidget(
         new TextLabel(content.title, {.style = TextStyle::callout, .weight = QFont::DemiBold}));
-    pill_ = new CapsulePill(content.statusText, {},
-                            content.isGranted ? PaletteColor::success : PaletteColor::warning,
-                            {.fillOpacity = 0.16, .horizontalPadding = 7, .verticalPadding = 2, .caption2 = true});
+    pill_ = new CapsulePill(
+        content.statusText, {}, content.isGranted ? PaletteColor::success : PaletteColor::warning,
+        {.fillOpacity = 0.16, .horizontalPadding = 7, .verticalPadding = 2, .caption2 = true});
     titleRow->addWidget(pill_);
     titleRow->addStretch();
     texts->addLayout(titleRow);

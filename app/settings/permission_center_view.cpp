@@ -65,9 +65,10 @@ PermissionCenterView::PermissionCenterView(SandboxHomeAccess& home, SandboxAppli
     recheck_->setAccessibleDescription(localizedText("Rechecks the status of all permissions."));
     titleRow->addWidget(recheck_);
     header->addLayout(titleRow);
-    header->addWidget(new TextLabel(localizedText("The status of each macOS permission Novra uses, why it is "
-                                                  "required, and what degrades if you deny it."),
-                                    {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true}));
+    header->addWidget(
+        new TextLabel(localizedText("The status of each macOS permission Novra uses, why it is "
+                                    "required, and what degrades if you deny it."),
+                      {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true}));
     layout->addLayout(header);
     connect(recheck_, &QPushButton::clicked, this, [this] {
         model_.refresh(true);
@@ -82,11 +83,11 @@ PermissionCenterView::PermissionCenterView(SandboxHomeAccess& home, SandboxAppli
         foldersLayout_ = new QVBoxLayout(foldersSection_);
         foldersLayout_->setContentsMargins(0, 0, 0, 0);
         foldersLayout_->setSpacing(10);
-        foldersLayout_->addWidget(
-            new TextLabel(localizedText("Granted Folders"), {.style = TextStyle::headline, .weight = QFont::DemiBold}));
-        foldersLayout_->addWidget(permissionsCaption(
-            localizedText("Folders you granted through the file panel. Revoking takes effect immediately — the "
-                          "app asks again before the next scan.")));
+        foldersLayout_->addWidget(new TextLabel(localizedText("Granted Folders"),
+                                                {.style = TextStyle::headline, .weight = QFont::DemiBold}));
+        foldersLayout_->addWidget(permissionsCaption(localizedText(
+            "Folders you granted through the file panel. Revoking takes effect immediately — the "
+            "app asks again before the next scan.")));
         layout->addWidget(foldersSection_);
         homeToken_ = home_.observers().observe([this] { scheduleRebuild(); });
         applicationsToken_ = applications_.observers().observe([this] { scheduleRebuild(); });
@@ -148,10 +149,12 @@ PermissionCenterView::PermissionCenterView(SandboxHomeAccess& home, SandboxAppli
             [this] { setRevokeTarget(std::nullopt); }, this);
     });
 
-    connect(&model_, &PermissionCenterViewModel::permissionsChanged, this, &PermissionCenterView::scheduleRebuild);
+    connect(&model_, &PermissionCenterViewModel::permissionsChanged, this,
+            &PermissionCenterView::scheduleRebuild);
     connect(&model_, &PermissionCenterViewModel::hasCheckedOnceChanged, this,
             &PermissionCenterView::scheduleRebuild);
-    connect(&model_, &PermissionCenterViewModel::isCheckingChanged, this, &PermissionCenterView::refreshRecheck);
+    connect(&model_, &PermissionCenterViewModel::isCheckingChanged, this,
+            &PermissionCenterView::refreshRecheck);
     rebuildPermissions();
     refreshRecheck();
 }
@@ -169,6 +172,11 @@ void PermissionCenterView::showEvent(QShowEvent* event) {
     if (!model_.hasCheckedOnce() && !model_.isChecking()) model_.refresh(false);
 }
 
+void PermissionCenterView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { refitPage(); }); });
+}
+
 QList<PermissionRow*> PermissionCenterView::permissionRows() const {
     return list_->findChildren<PermissionRow*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -182,6 +190,7 @@ void PermissionCenterView::scheduleRebuild() {
         rebuildPending_ = false;
         rebuildPermissions();
         if (foldersSection_) rebuildFolders();
+        QTimer::singleShot(0, this, [this] { refitPage(); });
     });
 }
 
@@ -197,12 +206,20 @@ void PermissionCenterView::rebuildPermissions() {
     }
 }
 
+void PermissionCenterView::refitPage() {
+    QWidget* page = widget();
+    if (!page) return;
+    if (QLayout* layout = page->layout()) layout->activate();
+    const int width = viewport()->width();
+    page->setMinimumHeight(page->heightForWidth(width));
+}
+
 void PermissionCenterView::rebuildFolders() {
     delete homeRow_;
     delete applicationsRow_;
-    homeRow_ = new GrantedFolderRow(folderContent(home_, "Home Folder", home_.homeURL()),
-                                    [this] { home_.requestGrant(); },
-                                    [this] { setRevokeTarget(RevokeTarget::home); });
+    homeRow_ = new GrantedFolderRow(
+        folderContent(home_, "Home Folder", home_.homeURL()), [this] { home_.requestGrant(); },
+        [this] { setRevokeTarget(RevokeTarget::home); });
     homeRow_->setObjectName("permissions.folder.home");
     applicationsRow_ = new GrantedFolderRow(
         folderContent(applications_, "Applications Folder", applications_.applicationsURL()),

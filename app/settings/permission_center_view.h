@@ -46,6 +46,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuildPermissions();
@@ -53,6 +54,8 @@ private:
     void refreshRecheck();
     void setRevokeTarget(std::optional<RevokeTarget> target);
     void scheduleRebuild();
+    // Gives the page the height its content needs at the viewport's width after cards came or went.
+    void refitPage();
 
     SandboxHomeAccess& home_;
     SandboxApplicationsAccess& applications_;

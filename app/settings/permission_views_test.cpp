@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <condition_variable>
 #include <mutex>
@@ -49,12 +50,14 @@ TEST(PermissionCardsTest, ACardOffersItsButtonsByStatusAndCallsBack) {
         SCOPED_TRACE(std::string(rawValue(c.id)));
         int opened = 0;
         int requested = 0;
-        PermissionRow row(resolved(c.id, c.status), [&] { ++opened; }, [&] { ++requested; });
+        PermissionRow row(
+            resolved(c.id, c.status), [&] { ++opened; }, [&] { ++requested; });
         EXPECT_EQ(row.objectName(), "permissions.card." + QString::fromUtf8(rawValue(c.id)));
         EXPECT_EQ(row.continueButton() != nullptr, c.continues);
         EXPECT_EQ(row.openSettingsButton() != nullptr, c.opens);
-        EXPECT_EQ(row.findChild<QWidget*>("permissions.action." + QString::fromUtf8(rawValue(c.id))) != nullptr,
-                  c.opens);
+        EXPECT_EQ(
+            row.findChild<QWidget*>("permissions.action." + QString::fromUtf8(rawValue(c.id))) != nullptr,
+            c.opens);
         if (row.continueButton()) row.continueButton()->click();
         if (row.openSettingsButton()) row.openSettingsButton()->click();
         EXPECT_EQ(requested, c.continues ? 1 : 0);
@@ -68,21 +71,22 @@ TEST(PermissionCardsTest, ACardOffersItsButtonsByStatusAndCallsBack) {
 TEST(PermissionCardsTest, AFolderCardShowsItsStateWarningAndOneButton) {
     int grants = 0;
     int revokes = 0;
-    GrantedFolderRow bare({.title = "Home Folder", .statusText = "Not granted"}, [&] { ++grants; },
-                          [&] { ++revokes; });
+    GrantedFolderRow bare(
+        {.title = "Home Folder", .statusText = "Not granted"}, [&] { ++grants; }, [&] { ++revokes; });
     EXPECT_EQ(bare.pathLabel(), nullptr);
     EXPECT_EQ(bare.warning(), nullptr);
     EXPECT_NE(qobject_cast<GradientButtonStyle*>(bare.button()), nullptr);
     bare.button()->click();
     EXPECT_EQ(grants, 1);
 
-    GrantedFolderRow expired({.title = "Home Folder", .statusText = "Expired", .showsWarning = true}, [] {},
-                             [] {});
+    GrantedFolderRow expired(
+        {.title = "Home Folder", .statusText = "Expired", .showsWarning = true}, [] {}, [] {});
     ASSERT_NE(expired.warning(), nullptr);
     EXPECT_EQ(expired.statusPill()->color(), bare.statusPill()->color());
 
-    GrantedFolderRow granted({.title = "Home Folder", .path = "/home/ada", .statusText = "Granted", .isGranted = true},
-                             [] {}, [&] { ++revokes; });
+    GrantedFolderRow granted(
+        {.title = "Home Folder", .path = "/home/ada", .statusText = "Granted", .isGranted = true}, [] {},
+        [&] { ++revokes; });
     ASSERT_NE(granted.pathLabel(), nullptr);
     EXPECT_EQ(granted.pathLabel()->fullText(), "/home/ada");
     EXPECT_NE(granted.statusPill()->color(), bare.statusPill()->color());
@@ -111,20 +115,22 @@ struct CountingChecks {
 };
 
 PermissionCenterViewModel::Services countingServices(const std::shared_ptr<CountingChecks>& checks) {
-    return {.inspector = {},
-            .resolve =
-                [checks](const PermissionInspector&, bool probe) {
-                    std::unique_lock lock(checks->mutex);
-                    checks->probes.push_back(probe);
-                    checks->released.wait(lock, [&] { return !checks->held; });
-                    std::vector<ResolvedPermission> all;
-                    for (const PermissionItem& item : PermissionItem::makeAll())
-                        all.push_back({item, probe ? PermissionStatus::granted : PermissionStatus::indeterminate});
-                    return all;
-                },
-            .makeInspector = [] { return PermissionInspector{}; },
-            .request = [checks](PermissionID id, const PermissionInspector&) { checks->requests.push_back(id); },
-            .openSettings = [](PermissionID, const PermissionInspector&) {}};
+    return {
+        .inspector = {},
+        .resolve =
+            [checks](const PermissionInspector&, bool probe) {
+                std::unique_lock lock(checks->mutex);
+                checks->probes.push_back(probe);
+                checks->released.wait(lock, [&] { return !checks->held; });
+                std::vector<ResolvedPermission> all;
+                for (const PermissionItem& item : PermissionItem::makeAll())
+                    all.push_back(
+                        {item, probe ? PermissionStatus::granted : PermissionStatus::indeterminate});
+                return all;
+            },
+        .makeInspector = [] { return PermissionInspector{}; },
+        .request = [checks](PermissionID id, const PermissionInspector&) { checks->requests.push_back(id); },
+        .openSettings = [](PermissionID, const PermissionInspector&) {}};
 }
 
 class PermissionCenterViewTest : public test::SettingsFixture {};
@@ -229,7 +235,8 @@ TEST_F(CapabilityTabTest, DiagnosticsRunCopyTheReportAndTheDetailsOpenTheChecked
     ASSERT_TRUE(copy->isVisibleTo(&view));
     QGuiApplication::clipboard()->setText("stale");
     copy->click();
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Novra — capability probe\nsandboxed: false\n\n["))
+    EXPECT_TRUE(
+        QGuiApplication::clipboard()->text().startsWith("Novra — capability probe\nsandboxed: false\n\n["))
         << QGuiApplication::clipboard()->text().toStdString();
     EXPECT_EQ(announcer.announcements, QStringList{"Report copied"});
 
@@ -261,7 +268,8 @@ TEST_F(CapabilityTabTest, AfterASwitchToGermanTheRebuiltTabReadsGerman) {
     ASSERT_TRUE(processEventsUntil([&] { return view.permissionCenter()->permissionRows().size() == 6; }));
     EXPECT_EQ(view.permissionCenter()->recheckButton()->text(), "Erneut prüfen");
     PermissionRow* downloads = view.permissionCenter()->permissionRows().at(2);
-    EXPECT_EQ(downloads->badge()->text(), QString::fromStdString(localizedTitle(PermissionStatus::indeterminate)));
+    EXPECT_EQ(downloads->badge()->text(),
+              QString::fromStdString(localizedTitle(PermissionStatus::indeterminate)));
     EXPECT_NE(downloads->badge()->text(), "Undetermined");
 }
 
@@ -269,7 +277,8 @@ TEST_F(CapabilityTabTest, AfterASwitchToGermanTheRebuiltTabReadsGerman) {
 // German and Arabic, light and under a dark desktop palette.
 using Picture = std::tuple<QSize, const char*, bool>;
 
-class CapabilityTabPicturesTest : public test::SettingsFixture, public ::testing::WithParamInterface<Picture> {};
+class CapabilityTabPicturesTest : public test::SettingsFixture,
+                                  public ::testing::WithParamInterface<Picture> {};
 
 TEST_P(CapabilityTabPicturesTest, BothPagesShowWhole) {
     const auto& [size, language, dark] = GetParam();
@@ -299,12 +308,23 @@ TEST_P(CapabilityTabPicturesTest, BothPagesShowWhole) {
         const std::string suffix = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "-" +
                                    language + (dark ? "-dark" : "");
         test::renderScreenshot(window, "permissions-capabilities-" + suffix);
+        // The whole scrolling page as well, so what lies below the window's edge is seen too.
+        auto* capabilities = tab->findChild<QScrollArea*>("capabilities.page");
+        ASSERT_NE(capabilities, nullptr);
+        // The page is as tall as its content needs at its width: nothing squeezed.
+        EXPECT_GE(capabilities->widget()->height(),
+                  capabilities->widget()->heightForWidth(capabilities->widget()->width()));
+        EXPECT_TRUE(capabilities->widget()->grab().save(
+            test::screenshotPath("permissions-capabilities-whole-" + suffix)));
         tab->findChild<QPushButton*>("capabilities.details")->click();
-        ASSERT_TRUE(processEventsUntil([&] {
-            return tab->permissionCenter() && tab->permissionCenter()->model().hasCheckedOnce();
-        }));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return tab->permissionCenter() && tab->permissionCenter()->model().hasCheckedOnce(); }));
         QApplication::processEvents();
         test::renderScreenshot(window, "permissions-center-" + suffix);
+        QWidget* centerPage = tab->permissionCenter()->widget();
+        EXPECT_GE(centerPage->height(), centerPage->heightForWidth(centerPage->width()));
+        EXPECT_TRUE(tab->permissionCenter()->widget()->grab().save(
+            test::screenshotPath("permissions-center-whole-" + suffix)));
         EXPECT_EQ(window.size(), size);
     }
     following.reset();

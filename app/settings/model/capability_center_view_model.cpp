@@ -10,8 +10,9 @@ namespace novra {
 
 const std::array<Capability, 5>& CapabilityCenterViewModel::rowCapabilities() {
     static const std::array<Capability, 5> rows{
-        Capability::home(), Capability::root(GrantedRoot::applications), Capability::root(GrantedRoot::homebrew),
-        Capability::root(GrantedRoot::externalVolumes), Capability::fullDisk()};
+        Capability::home(), Capability::root(GrantedRoot::applications),
+        Capability::root(GrantedRoot::homebrew), Capability::root(GrantedRoot::externalVolumes),
+        Capability::fullDisk()};
     return rows;
 }
 
@@ -118,9 +119,8 @@ void CapabilityCenterViewModel::runDiagnostics() {
 
 QString CapabilityCenterViewModel::countText() const {
     if (!report_) return {};
-    return localizedText("%lld working · %lld blocked",
-                         {static_cast<long long>(report_->worksCount()),
-                          static_cast<long long>(report_->blockedCount())});
+    return localizedText("%lld working · %lld blocked", {static_cast<long long>(report_->worksCount()),
+                                                         static_cast<long long>(report_->blockedCount())});
 }
 
 void CapabilityCenterViewModel::copyReport() {

@@ -45,8 +45,8 @@ struct AccessFixture {
     SandboxHomeAccess home{services, [this] { return at("home"); }};
     SandboxApplicationsAccess applications{services, at("Applications")};
     GrantedRootStore roots{services, GrantedRootStore::Folders{.applications = at("Applications"),
-                                                                .homebrew = [this] { return at("brew"); },
-                                                                .volumeRoots = {at("media")}}};
+                                                               .homebrew = [this] { return at("brew"); },
+                                                               .volumeRoots = {at("media")}}};
     CapabilityBroker broker{home, applications, roots, [this] {
                                 PermissionInspector inspector;
                                 inspector.fullDiskAccessGuarded = fullDiskAnswer != PermissionStatus::granted;
@@ -113,7 +113,8 @@ TEST(CapabilityCenterViewModelTest, OutsideTheSandboxEveryFolderIsUsableAndRevok
                                                 {true, true, Control::none},
                                                 {false, false, Control::openSettings}};
     expectRows(model, usable);
-    for (const Capability& capability : CapabilityCenterViewModel::rowCapabilities()) model.revoke(capability);
+    for (const Capability& capability : CapabilityCenterViewModel::rowCapabilities())
+        model.revoke(capability);
     expectRows(model, usable);
 
     // Full Disk Access is given only in the settings, and never offers "Revoke".
@@ -232,9 +233,11 @@ TEST(CapabilityCenterViewModelTest, ACopiedCommandMarksOnlyItsActionAndSettingsO
     malformed.settingsURLString = "not a url";
     GuidedAction none = actions[0];
     none.settingsURLString = std::nullopt;
-    const std::vector<std::pair<GuidedAction, bool>> cases = {{actions[0], true}, {malformed, false}, {none, false}};
+    const std::vector<std::pair<GuidedAction, bool>> cases = {
+        {actions[0], true}, {malformed, false}, {none, false}};
     for (const auto& [action, offers] : cases) {
-        EXPECT_EQ(CapabilityCenterViewModel::offersSettings(action), offers) << action.settingsURLString.value_or("-");
+        EXPECT_EQ(CapabilityCenterViewModel::offersSettings(action), offers)
+            << action.settingsURLString.value_or("-");
         model.openSettings(action);
     }
     EXPECT_EQ(recorded.opened, std::vector<std::string>{*actions[0].settingsURLString});
@@ -248,7 +251,8 @@ TEST(CapabilityCenterViewModelTest, AModelMadeAfterASwitchToGermanReadsGerman) {
     const std::string english = makeModel(access, recorded).actions().at(1).title;
     applyLanguageBundle(AppLanguage::de);
     auto german = makeModel(access, recorded);
-    const std::string reason = CapabilityCenterViewModel::reasonText(GuidedAction::Reason::requiresRoot).toStdString();
+    const std::string reason =
+        CapabilityCenterViewModel::reasonText(GuidedAction::Reason::requiresRoot).toStdString();
     const std::string expired = folderGrantPresentation(FolderGrantState::expired).statusText.toStdString();
     applyLanguageBundle(AppLanguage::en);
     setMainResourceDirectoryForTesting(std::nullopt);

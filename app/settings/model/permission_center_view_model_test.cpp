@@ -67,7 +67,8 @@ PermissionCenterViewModel::Services fakeServices(const std::shared_ptr<FakeCheck
                 return PermissionInspector{};
             },
         .request = [checks](PermissionID, const PermissionInspector&) { ++checks->requests; },
-        .openSettings = [checks](PermissionID id, const PermissionInspector&) { checks->opened.push_back(id); },
+        .openSettings = [checks](PermissionID id,
+                                 const PermissionInspector&) { checks->opened.push_back(id); },
     };
 }
 

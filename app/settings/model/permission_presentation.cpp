@@ -5,8 +5,8 @@
 namespace novra {
 
 PermissionActionRow permissionActionRow(const ResolvedPermission& permission) {
-    const bool open = permission.status == PermissionStatus::denied ||
-                      permission.status == PermissionStatus::indeterminate;
+    const bool open =
+        permission.status == PermissionStatus::denied || permission.status == PermissionStatus::indeterminate;
     if (!open || permission.item.settingsURLString.empty()) return {};
     return {.shown = true,
             .offersContinue = permission.id() != PermissionID::fullDiskAccess,

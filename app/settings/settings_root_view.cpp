@@ -7,12 +7,12 @@
 #include "app/core/language/built_in_strings.h"
 #include "app/settings/about_view.h"
 #include "app/settings/activity_view.h"
+#include "app/settings/capability_center_view.h"
 #include "app/settings/general_preferences_view.h"
 #include "app/settings/language_view.h"
 #include "app/settings/model/settings_window_frame.h"
 #include "app/settings/whitelist_view.h"
 #include "app/shell/app_context.h"
-#include "app/shell/placeholder_page.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/text/localized_text.h"
@@ -46,9 +46,7 @@ SettingsRootView::SettingsRootView(AppContext& context, QWidget* parent)
         return QString::fromStdString(builtInString(key, language));
     };
 
-    auto* permissionsPage =
-        new PlaceholderPage("settings.permissions", builtIn(BuiltInStringKey::settingsPermissions),
-                            localizedText("This screen is not built yet."));
+    auto* permissionsPage = new CapabilityCenterView(context);
     tabs_->addTab(new GeneralPreferencesView(context), symbol("gearshape"), localizedText("General"));
     tabs_->addTab(permissionsPage, symbol("hand.raised"), builtIn(BuiltInStringKey::settingsPermissions));
     tabs_->addTab(new WhitelistView(context.defaults, context.folderPicker()), symbol("lock.shield"),

@@ -100,4 +100,6 @@ const std::vector<PermissionItem>& PermissionItem::all() {
     return catalogue;
 }
 
+std::vector<PermissionItem> PermissionItem::makeAll() { return makeCatalogue(); }
+
 }  // namespace novra

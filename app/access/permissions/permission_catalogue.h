@@ -38,6 +38,8 @@ struct PermissionItem {
     // The catalogue in PermissionID order. Made once, on first use from any thread, with the texts of
     // the interface language in force then; later language changes do not alter it.
     static const std::vector<PermissionItem>& all();
+    // The catalogue made afresh, with the texts of the interface language in force now.
+    static std::vector<PermissionItem> makeAll();
 
     friend bool operator==(const PermissionItem&, const PermissionItem&) = default;
 };

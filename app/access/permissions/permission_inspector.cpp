@@ -76,9 +76,10 @@ PermissionStatus PermissionInspector::status(PermissionID id, bool probeProtecte
 
 std::vector<ResolvedPermission> PermissionInspector::resolveAll(bool probeProtectedFolders) const {
     const PermissionInspector inspector = *this;
-    return resolveConcurrently(PermissionItem::all(), [inspector, probeProtectedFolders](PermissionID id) {
-        return inspector.status(id, probeProtectedFolders);
-    });
+    return resolveConcurrently(PermissionItem::makeAll(),
+                               [inspector, probeProtectedFolders](PermissionID id) {
+                                   return inspector.status(id, probeProtectedFolders);
+                               });
 }
 
 std::vector<ResolvedPermission> PermissionInspector::resolveConcurrently(

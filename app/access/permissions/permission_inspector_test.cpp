@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 
+#include "app/core/language/localized.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
 #include "tests/support/temp_dir.h"
@@ -187,6 +190,22 @@ TEST(PermissionCatalogueTest, SixItemsInIdentifierOrderWithSettingsAddresses) {
               (ResolvedPermission{all[1], PermissionStatus::denied}));
     EXPECT_EQ(localizedTitle(PermissionStatus::indeterminate), "Undetermined");
     EXPECT_EQ(localizedTitle(PermissionStatus::notApplicable), "Not Applicable");
+}
+
+// A check made after the interface language changed reads in the new language.
+TEST(PermissionInspectorTest, EachCheckReadsTheCatalogueInTheLanguageOfTheMoment) {
+    const TempDir resources;
+    std::filesystem::create_directories(resources / "de.lproj");
+    std::ofstream(resources / "de.lproj/Access.json") << R"({"Full Disk Access": "Festplattenvollzugriff"})";
+    setMainResourceDirectoryForTesting(resources.path());
+    PermissionInspector inspector;
+    applyLanguageBundle(AppLanguage::de);
+    const std::string german = inspector.resolveAll(false).front().item.title;
+    applyLanguageBundle(std::nullopt);
+    const std::string english = inspector.resolveAll(false).front().item.title;
+    setMainResourceDirectoryForTesting(std::nullopt);
+    EXPECT_EQ(german, "Festplattenvollzugriff");
+    EXPECT_EQ(english, "Full Disk Access");
 }
 
 }  // namespace

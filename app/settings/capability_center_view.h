@@ -1,0 +1,80 @@
+#pragma once
+// The Permissions tab: what Novra can reach now with the control that grants or gives up each folder, a
+// measurement of what this computer allows (run off the main thread, its report copied as text), the
+// maintenance Novra leaves to the user with the command to copy, and a link to the permissions page,
+// which opens inside the tab with a way back. Built in the interface language of the moment.
+
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/settings/model/capability_center_view_model.h"
+#include "app/settings/model/permission_center_view_model.h"
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace novra {
+
+class AppContext;
+class Announcer;
+class PermissionCenterView;
+class TextLabel;
+
+class CapabilityCenterView : public QWidget {
+    Q_OBJECT
+public:
+    // What the tab uses besides the application's access objects; `standard` gives the application's.
+    struct Services {
+        CapabilityCenterViewModel::Services capabilities;
+        // Made afresh each time the permissions page opens.
+        std::function<PermissionCenterViewModel::Services()> permissions;
+        // Speaks the tab's announcements; none: an announcer of the tab's own.
+        Announcer* announcer = nullptr;
+    };
+    static Services standardServices(AppContext& context);
+
+    explicit CapabilityCenterView(AppContext& context, QWidget* parent = nullptr);
+    CapabilityCenterView(AppContext& context, Services services, QWidget* parent = nullptr);
+    ~CapabilityCenterView() override;
+
+    CapabilityCenterViewModel& model() { return *model_; }
+    QPushButton* runButton() const { return run_; }
+    // The permissions page while it is open, else null.
+    PermissionCenterView* permissionCenter() const { return center_; }
+    bool showsPermissionCenter() const;
+    // Back from the permissions page to the tab's first page.
+    void closePermissionCenter();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void openPermissionCenter();
+    void rebuildAccessRows();
+    void refreshDiagnostics();
+    void refreshCopiedHints();
+    void scheduleRefit();
+
+    AppContext& context_;
+    Services services_;
+    std::unique_ptr<Announcer> ownAnnouncer_;
+    Announcer* announcer_;
+    std::unique_ptr<CapabilityCenterViewModel> model_;
+    QStackedLayout* stack_;
+    QWidget* capabilitiesPage_ = nullptr;
+    QWidget* centerPage_ = nullptr;
+    PermissionCenterView* center_ = nullptr;
+    QVBoxLayout* accessLayout_;
+    QPushButton* run_;
+    TextLabel* counts_;
+    QPushButton* copyReport_;
+    QWidget* results_;
+    QVBoxLayout* resultsLayout_;
+    std::vector<std::pair<std::string, QWidget*>> copiedLines_;
+    bool shownOnce_ = false;
+};
+
+}  // namespace novra

@@ -19,6 +19,8 @@
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/text/localized_text.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/scoped_environment.h"
 
 namespace novra {
 namespace {
@@ -187,6 +189,56 @@ TEST_F(MenuBarViewTest, TheFooterKeysOpenAndQuit) {
     QTest::mouseClick(control<QAbstractButton>("panel.footer.quit"), Qt::LeftButton);
     EXPECT_EQ(quits, 2);
     EXPECT_EQ(opened, 1);
+}
+
+void sendHover(QWidget* widget, bool entering) {
+    if (entering) {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+    }
+}
+
+TEST_F(MenuBarViewTest, QuitButtonsAndFooterRowsAnswerHoverAndFocus) {
+    test::ScopedEnvironment still("NOVRA_REDUCE_MOTION", "1");
+    script->apps = {{20, "org.example.Editor", "Editor", false}};
+    show();
+    auto* row = control<CockpitAppRow>("panel.app.Editor");
+    ASSERT_NE(row, nullptr);
+    EXPECT_DOUBLE_EQ(row->quitOpacity(), 0.55);
+    sendHover(row, true);
+    EXPECT_DOUBLE_EQ(row->quitOpacity(), 1.0);
+    sendHover(row, false);
+    EXPECT_DOUBLE_EQ(row->quitOpacity(), 0.55);
+    stage->root().activateWindow();
+    row->quitButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::processEventsUntil([&] { return row->quitOpacity() == 1.0; }));
+
+    auto* open = control("panel.footer.open");
+    ASSERT_NE(open, nullptr);
+    auto* footer = qobject_cast<MenuActionRow*>(open->parentWidget());
+    ASSERT_NE(footer, nullptr);
+    EXPECT_DOUBLE_EQ(footer->highlight(), 0.0);
+    sendHover(footer, true);
+    EXPECT_DOUBLE_EQ(footer->highlight(), 1.0);
+    footer->setEnabled(false);  // a disabled row shows no highlight, even under the pointer
+    EXPECT_DOUBLE_EQ(footer->highlight(), 0.0);
+    footer->setEnabled(true);
+    EXPECT_DOUBLE_EQ(footer->highlight(), 1.0);
+    sendHover(footer, false);
+    EXPECT_DOUBLE_EQ(footer->highlight(), 0.0);
+}
+
+TEST_F(MenuBarViewTest, TheFooterHighlightEasesInWhenMotionIsAllowed) {
+    test::ScopedEnvironment moving("NOVRA_REDUCE_MOTION", std::nullopt);
+    show();
+    auto* footer = qobject_cast<MenuActionRow*>(control("panel.footer.quit")->parentWidget());
+    ASSERT_NE(footer, nullptr);
+    sendHover(footer, true);
+    EXPECT_LT(footer->highlight(), 1.0);  // not there at once
+    ASSERT_TRUE(test::processEventsUntil([&] { return footer->highlight() == 1.0; }));
 }
 
 class MenuBarPicturesTest : public MenuBarViewTest,

@@ -91,7 +91,9 @@ MenuMetricTile::MenuMetricTile(const char* label, const QString& symbol, const Q
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QVBoxLayout* layout = contentLayout();
     layout->setSpacing(6);
-    layout->addWidget(new CardLabel(label_, symbol));
+    auto* title = new CardLabel(label_, symbol);
+    title->setShrinkToFit(0.7);
+    layout->addWidget(title);
     valueHolder_ = new QVBoxLayout;
     valueHolder_->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(valueHolder_);

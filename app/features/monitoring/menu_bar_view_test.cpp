@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPalette>
 #include <QTest>
 #include <atomic>
 #include <future>
@@ -18,6 +19,7 @@
 #include "app/features/monitoring/model/monitoring_test_support.h"
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/ui/design/card_value.h"
+#include "app/ui/design/palette.h"
 #include "app/ui/text/localized_text.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
@@ -251,6 +253,12 @@ TEST_P(MenuBarPicturesTest, ThePanelShowsWhole) {
                     {21, "com.apple.finder", "Files", false},
                     {22, "org.example.Mail", "Mail", false}};
     script->gpu = 37.0;
+    // The popup is a window of its own: it takes the desktop's palette, as the application does.
+    struct AppPalette {
+        QPalette original = QApplication::palette();
+        ~AppPalette() { QApplication::setPalette(original); }
+    } palette;
+    QApplication::setPalette(Palette::qtPalette(dark ? Appearance::dark : Appearance::light));
     MenuBarView& view =
         show({MenuBarView::kWidth, 640}, language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight,
              dark ? Appearance::dark : Appearance::light);
@@ -264,6 +272,12 @@ TEST_P(MenuBarPicturesTest, ThePanelShowsWhole) {
         ASSERT_NE(part, nullptr);
         const QRect area(part->mapTo(&stage->root(), QPoint(0, 0)), part->size());
         EXPECT_TRUE(stage->root().rect().contains(area)) << part->objectName().toStdString() << " is cut";
+    }
+    // Every tile's label is drawn whole, smaller where it must be.
+    for (MenuMetricTile* tile : view.tiles()) {
+        const auto* label = tile->findChild<CardLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->drawnText(), label->shownText()) << tile->objectName().toStdString();
     }
 }
 

@@ -390,7 +390,13 @@ void NovraApp::quitFromTray() {
 void NovraApp::openTrayPanel(QRect icon) {
     if (!trayPanel_) {
         QWidget* panel = makeTrayPanel(
-            context_, [this] { openFromTray(); }, [this] { quitFromTray(); });
+            context_,
+            [this] {
+                // The main window takes over from the popup.
+                if (trayPanel_) trayPanel_->close();
+                openFromTray();
+            },
+            [this] { quitFromTray(); });
         panel->setParent(nullptr, Qt::Popup | Qt::FramelessWindowHint);
         panel->setWindowIcon(windowIcon());
         applyLayoutDirection(panel);

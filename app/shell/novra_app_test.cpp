@@ -258,6 +258,8 @@ TEST_F(NovraAppTest, TheTrayIconOpensThePanelWhichSamplesOnlyWhileShownAndQuitsF
     panel->findChild<QPushButton*>("panel.footer.open")->click();
     ASSERT_NE(novra.mainWindow(), nullptr);
     EXPECT_TRUE(novra.mainWindow()->isVisible());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->metrics().isRunning());
 
     novra.openTrayPanel();
     QTest::keyClick(panel, Qt::Key_Q, Qt::ControlModifier);

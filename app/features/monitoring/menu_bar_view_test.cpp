@@ -15,12 +15,15 @@
 
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_view_test_support.h"
+#include "app/features/maintenance/admin/admin_test_support.h"
+#include "app/features/maintenance/admin/memory_purge_control.h"
 #include "app/features/maintenance/maintenance_test_fixture.h"
 #include "app/features/monitoring/model/monitoring_test_support.h"
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/text/localized_text.h"
+#include "platform/access/settings_opener.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
 
@@ -81,7 +84,7 @@ protected:
             new MonitorViewModel(monitorReadings, ProcessTerminator("com.veltrano.Novra", table), clock);
         auto* panel = new MenuBarView(
             metrics, monitor,
-            PanelContext{*model, history, loc, nullptr, [this] { ++opened; }, [this] { ++quits; }});
+            PanelContext{*model, history, loc, purge, [this] { ++opened; }, [this] { ++quits; }});
         stage = std::make_unique<test::Stage>(panel, size, appearance, direction, 0);
         settle();
         return *panel;
@@ -101,6 +104,8 @@ protected:
     MemoryPreferenceStore settings;
     LocalizationManager loc{settings};
     ManualSamplingClock clock;
+    // The memory card, where a test places one.
+    std::function<QWidget*()> purge;
     int opened = 0;
     int quits = 0;
     std::unique_ptr<test::Stage> stage;
@@ -253,6 +258,9 @@ TEST_P(MenuBarPicturesTest, ThePanelShowsWhole) {
                     {21, "com.apple.finder", "Files", false},
                     {22, "org.example.Mail", "Mail", false}};
     script->gpu = 37.0;
+    test::AdminFixture admin;
+    RecordingSettingsOpener opener;
+    purge = [&] { return new MemoryPurgeControl(admin.services(), opener); };
     // The popup is a window of its own: it takes the desktop's palette, as the application does.
     struct AppPalette {
         QPalette original = QApplication::palette();

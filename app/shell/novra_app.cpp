@@ -15,11 +15,13 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/core/language/localized.h"
+#include "app/features/monitoring/menu_bar_view.h"
 #include "app/settings/about_view.h"
 #include "app/settings/model/app_version_text.h"
 #include "app/settings/settings_root_view.h"
@@ -196,6 +198,7 @@ NovraApp::~NovraApp() {
     delete mainWindow_.data();
     delete settingsWindow_.data();
     delete aboutWindow_.data();
+    delete trayPanel_.data();
 }
 
 void NovraApp::start(PowerOffMonitor* powerOff) {
@@ -360,29 +363,70 @@ void NovraApp::buildTray() {
     tray_->setToolTip("Novra");
     trayMenu_ = std::make_unique<QMenu>();
     trayMenu_->setObjectName("tray.menu");
-    trayMenu_
-        ->addAction(localizedText("Open Novra"), this,
-                    [this] {
-                        openMainWindow();
-                        activate();
-                    })
+    trayMenu_->addAction(localizedText("Open Novra"), this, &NovraApp::openFromTray)
         ->setObjectName("tray.open");
     trayMenu_->addSeparator();
-    trayMenu_
-        ->addAction(localizedText("Quit"), this,
-                    [this] {
-                        lifecycle_.setUserRequestedQuit();
-                        lifecycle_.requestTerminate();
-                    })
-        ->setObjectName("tray.quit");
+    trayMenu_->addAction(localizedText("Quit"), this, &NovraApp::quitFromTray)->setObjectName("tray.quit");
     tray_->setContextMenu(trayMenu_.get());
+    // A click opens the panel; a double click (which follows a click) the main window.
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-            openMainWindow();
-            activate();
+        if (reason == QSystemTrayIcon::Trigger) openTrayPanel(tray_->geometry());
+        if (reason == QSystemTrayIcon::DoubleClick) {
+            if (trayPanel_) trayPanel_->close();
+            openFromTray();
         }
     });
     tray_->show();
+}
+
+void NovraApp::openFromTray() {
+    openMainWindow();
+    activate();
+}
+
+void NovraApp::quitFromTray() {
+    lifecycle_.setUserRequestedQuit();
+    lifecycle_.requestTerminate();
+}
+
+void NovraApp::openTrayPanel(QRect icon) {
+    if (!trayPanel_) {
+        QWidget* panel = makeTrayPanel(
+            context_,
+            [this] {
+                // The main window takes over from the popup.
+                if (trayPanel_) trayPanel_->close();
+                openFromTray();
+            },
+            [this] { quitFromTray(); });
+        panel->setParent(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        panel->setWindowIcon(windowIcon());
+        applyLayoutDirection(panel);
+        trayPanel_ = panel;
+    }
+    trayPanel_->adjustSize();
+    const QScreen* screen =
+        icon.isEmpty() ? QGuiApplication::primaryScreen() : QGuiApplication::screenAt(icon.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) trayPanel_->move(trayPanelPosition(icon, trayPanel_->size(), screen->availableGeometry()));
+    trayPanel_->show();
+    trayPanel_->raise();
+    trayPanel_->activateWindow();
+}
+
+QPoint NovraApp::trayPanelPosition(QRect icon, QSize size, QRect available) {
+    QPoint place;
+    if (icon.isEmpty()) {
+        place = QPoint(available.right() + 1 - size.width(), available.top());
+    } else {
+        place = QPoint(icon.left() + (icon.width() - size.width()) / 2, icon.bottom() + 1);
+        if (place.y() + size.height() > available.bottom() + 1) place.setY(icon.top() - size.height());
+    }
+    place.setX(std::clamp(place.x(), available.left(),
+                          std::max(available.left(), available.right() + 1 - size.width())));
+    place.setY(std::clamp(place.y(), available.top(),
+                          std::max(available.top(), available.bottom() + 1 - size.height())));
+    return place;
 }
 
 void NovraApp::openSettings() {
@@ -466,6 +510,8 @@ void NovraApp::retranslate() {
     }
     rebuildSettingsContent();
     rebuildAboutContent();
+    // The panel is built anew in the new language when it next opens.
+    delete trayPanel_.data();
     if (tray_) {
         const QList<QAction*> actions = trayMenu_->actions();
         actions[0]->setText(localizedText("Open Novra"));

@@ -94,6 +94,15 @@ public:
     void openAbout();
     AppLifecycle& lifecycle() { return lifecycle_; }
 
+    // What clicking the tray icon does: opens the tray panel as a popup beside the icon (`icon`, the
+    // icon's place on the screen; empty when unknown), or brings it back when it is open.
+    void openTrayPanel(QRect icon = {});
+    // The tray panel once it was opened; it stays built while hidden and samples only while shown.
+    QWidget* trayPanel() const { return trayPanel_; }
+    // Where the panel of `size` goes: under the icon when it fits the screen's `available` area, else
+    // over it, kept inside the area; the area's top trailing corner when the icon's place is unknown.
+    static QPoint trayPanelPosition(QRect icon, QSize size, QRect available);
+
     QMainWindow* mainWindow() const { return mainWindow_; }
     QWidget* settingsWindow() const { return settingsWindow_; }
     QWidget* aboutWindow() const { return aboutWindow_; }
@@ -123,6 +132,8 @@ private:
     void runStartupTask();
     void buildMainMenu();
     void buildTray();
+    void openFromTray();
+    void quitFromTray();
     void retranslate();
     void applyLayoutDirection(QWidget* window) const;
     void rebuildSettingsContent();
@@ -142,6 +153,7 @@ private:
     QPointer<QWidget> aboutWindow_;
     QSystemTrayIcon* tray_ = nullptr;
     std::unique_ptr<QMenu> trayMenu_;
+    QPointer<QWidget> trayPanel_;
     ChangeObservers::Token homeObserver_ = 0;
 };
 

@@ -10,10 +10,13 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 
 #include "app/core/language/localized.h"
+#include "app/features/maintenance/admin/memory_purge_control.h"
+#include "app/features/monitoring/menu_bar_view.h"
 #include "app/shell/app_context.h"
 #include "app/shell/content_view.h"
 #include "app/shell/navigation_sidebar.h"
@@ -224,6 +227,62 @@ TEST_F(NovraAppTest, WithoutASystemTrayClosingTheLastWindowEndsTheProcess) {
     EXPECT_FALSE(novra.lifecycle().keepsRunningInMenuBar());
     novra.lifecycle().lastWindowClosed();
     EXPECT_TRUE(novra.lifecycle().isEnding());
+}
+
+TEST_F(NovraAppTest, TheTrayIconOpensThePanelWhichSamplesOnlyWhileShownAndQuitsForGood) {
+    defaults.set(AppLifecycle::kKeepRunningKey, true);
+    NovraApp& novra = launch();
+    EXPECT_EQ(novra.trayPanel(), nullptr);  // nothing is built or sampled before the first click
+    novra.openTrayPanel(QRect(600, 0, 24, 24));
+    auto* panel = qobject_cast<MenuBarView*>(novra.trayPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->windowType(), Qt::Popup);
+    EXPECT_EQ(panel->objectName(), "panel");
+    EXPECT_EQ(panel->windowTitle(), "Novra panel");
+    EXPECT_NE(panel->findChild<MemoryPurgeControl*>(), nullptr);
+    EXPECT_TRUE(panel->metrics().isRunning());
+    EXPECT_TRUE(panel->monitor().isRunning());
+    EXPECT_TRUE(test::processEventsUntil([&] { return panel->metrics().currentCPU().has_value(); }));
+
+    panel->close();  // what a click elsewhere or Escape does to a popup
+    EXPECT_FALSE(panel->metrics().isRunning());
+    EXPECT_FALSE(panel->monitor().isRunning());
+    novra.openTrayPanel();
+    EXPECT_EQ(novra.trayPanel(), panel);
+    EXPECT_TRUE(panel->metrics().isRunning());
+
+    // "Open Novra" brings the main window back after it was hidden to the tray.
+    novra.closeVisibleWindows();
+    ASSERT_FALSE(novra.mainWindow() && novra.mainWindow()->isVisible());
+    panel->findChild<QPushButton*>("panel.footer.open")->click();
+    ASSERT_NE(novra.mainWindow(), nullptr);
+    EXPECT_TRUE(novra.mainWindow()->isVisible());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->metrics().isRunning());
+
+    novra.openTrayPanel();
+    QTest::keyClick(panel, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(novra.lifecycle().userRequestedQuit());
+    EXPECT_TRUE(novra.lifecycle().isEnding());
+}
+
+TEST(NovraAppStaticTest, TheTrayPanelOpensBesideTheIconInsideTheScreen) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize panel(360, 600);
+    const struct {
+        QRect icon;
+        QPoint place;
+    } cases[] = {
+        {QRect(1000, 0, 24, 24), QPoint(832, 24)},      // a tray at the top: under the icon
+        {QRect(1000, 1056, 24, 24), QPoint(832, 456)},  // a tray at the bottom: over it
+        {QRect(1900, 0, 20, 24), QPoint(1560, 24)},     // at the corner: kept on the screen
+        {QRect(0, 1056, 24, 24), QPoint(0, 456)},       // bottom leading corner
+        {QRect(), QPoint(1560, 0)},                     // no known place: the top trailing corner
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NovraApp::trayPanelPosition(c.icon, panel, screen), c.place)
+            << c.icon.x() << "," << c.icon.y();
 }
 
 TEST(NovraAppStaticTest, MainWindowSizeStaysWithinTheScreenAndAboveTheMinimum) {

@@ -11,6 +11,7 @@
 #include "app/features/maintenance/admin/memory_purge_control.h"
 #include "app/features/maintenance/system_tasks_section.h"
 #include "app/features/monitoring/direct_monitor_view.h"
+#include "app/features/monitoring/menu_bar_view.h"
 #include "app/features/photos/photos_view.h"
 #include "app/features/projects/projects_view.h"
 #include "app/shell/app_context.h"
@@ -19,21 +20,37 @@ namespace novra {
 
 namespace {
 
-// The Monitor screen with its two models, each over a collector of its own.
-QWidget* makeMonitorScreen(AppContext& context) {
-    auto* metrics = new MenuBarViewModel(
+MenuBarViewModel* makeMetricsModel(AppContext& context) {
+    return new MenuBarViewModel(
         PanelReadings::ofMachine(),
         PanelServices{context.widgets, context.defaults, &context.dashboard, SystemSamplingClock::shared()});
-    auto* monitor = new MonitorViewModel(
+}
+
+MonitorViewModel* makeMonitorModel() {
+    return new MonitorViewModel(
         MonitorReadings::of(std::make_shared<SystemMetricsCollector>(DiskMetricsService{"/"})),
         ProcessTerminator(ownBundleIdentifier(), std::make_shared<const SystemProcessTable>()),
         SystemSamplingClock::shared());
-    return new DirectMonitorView(metrics, monitor, [&context] {
-        return new MemoryPurgeControl(context.adminServices(), context.settingsOpener());
-    });
+}
+
+std::function<QWidget*()> purgeControlMaker(AppContext& context) {
+    return [&context] { return new MemoryPurgeControl(context.adminServices(), context.settingsOpener()); };
+}
+
+// The Monitor screen with its two models, each over a collector of its own.
+QWidget* makeMonitorScreen(AppContext& context) {
+    return new DirectMonitorView(makeMetricsModel(context), makeMonitorModel(), purgeControlMaker(context));
 }
 
 }  // namespace
+
+MenuBarView* makeTrayPanel(AppContext& context, std::function<void()> openMainWindow,
+                           std::function<void()> quit) {
+    return new MenuBarView(
+        makeMetricsModel(context), makeMonitorModel(),
+        PanelContext{context.maintenance, context.history, context.localization, purgeControlMaker(context),
+                     std::move(openMainWindow), std::move(quit)});
+}
 
 SectionScreenFactory sectionScreens(AppContext& context) {
     return [&context](SidebarSection section, ContentView& view) -> QWidget* {

@@ -1,6 +1,8 @@
 #include "app/features/monitoring/menu_bar_view.h"
 
 #include <QDateTime>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLocale>
@@ -11,6 +13,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 
 #include "app/features/maintenance/model/system_tasks_view_model.h"
@@ -18,6 +21,7 @@
 #include "app/features/monitoring/model/monitor_texts.h"
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/ui/design/card_value.h"
+#include "app/ui/design/design_style.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/novra_brand_mark.h"
@@ -87,7 +91,9 @@ MenuMetricTile::MenuMetricTile(const char* label, const QString& symbol, const Q
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QVBoxLayout* layout = contentLayout();
     layout->setSpacing(6);
-    layout->addWidget(new CardLabel(label_, symbol));
+    auto* title = new CardLabel(label_, symbol);
+    title->setShrinkToFit(0.7);
+    layout->addWidget(title);
     valueHolder_ = new QVBoxLayout;
     valueHolder_->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(valueHolder_);
@@ -128,6 +134,113 @@ void MenuMetricTile::setPercent(std::optional<double> percent) {
 }
 
 QString MenuMetricTile::valueText() const { return value_ ? value_->value() : QString(); }
+
+CockpitAppRow::CockpitAppRow(const OpenAppInfo& app, bool canQuit, QWidget* parent) : InsetPanel(parent) {
+    setObjectName(QStringLiteral("panel.app.") + appName(app));
+    setMinimumHeight(40);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 4, 10, 4);
+    layout->setSpacing(10);
+    layout->addWidget(new SymbolLabel(QStringLiteral("app"), 24));
+    layout->addWidget(new TextLabel(appName(app), TextLook{.style = TextStyle::callout}), 1);
+    if (!canQuit) return;
+    quit_ = borderedButton(localizedText("Quit"), QStringLiteral("panel.quit.") + appName(app),
+                           QStringLiteral("xmark"));
+    quit_->setAccessibleName(localizedFilled("Quit %@", appName(app)));
+    opacity_ = new QGraphicsOpacityEffect(quit_);
+    quit_->setGraphicsEffect(opacity_);
+    quit_->installEventFilter(this);
+    connect(quit_, &QPushButton::clicked, this, &CockpitAppRow::quitClicked);
+    layout->addWidget(quit_);
+    updateOpacity();
+}
+
+double CockpitAppRow::quitOpacity() const { return opacity_ ? opacity_->opacity() : 0.0; }
+
+void CockpitAppRow::enterEvent(QEnterEvent* event) {
+    InsetPanel::enterEvent(event);
+    hovered_ = true;
+    updateOpacity();
+}
+
+void CockpitAppRow::leaveEvent(QEvent* event) {
+    InsetPanel::leaveEvent(event);
+    hovered_ = false;
+    updateOpacity();
+}
+
+bool CockpitAppRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == quit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        QTimer::singleShot(0, this, &CockpitAppRow::updateOpacity);
+    return InsetPanel::eventFilter(watched, event);
+}
+
+void CockpitAppRow::updateOpacity() {
+    if (opacity_) opacity_->setOpacity(hovered_ || quit_->hasFocus() ? 1.0 : 0.55);
+}
+
+MenuActionRow::MenuActionRow(const QString& title, const QString& symbol, const QKeySequence& shortcut,
+                             const QString& identifier, QWidget* parent)
+    : QWidget(parent), animation_(new QVariantAnimation(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 8, 0);
+    layout->setSpacing(10);
+    button_ = new QPushButton(symbolIcon(symbol), title);
+    button_->setObjectName(identifier);
+    makePlainButton(button_, QStringLiteral("7px 8px 7px 8px"));
+    layout->addWidget(button_);
+    layout->addStretch(1);
+    auto* keys = new TextLabel(
+        shortcut.toString(QKeySequence::NativeText),
+        TextLook{.style = TextStyle::caption, .weight = QFont::Medium, .tone = TextTone::tertiary});
+    layout->addWidget(keys);
+    animation_->setDuration(140);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        highlight_ = value.toDouble();
+        update();
+    });
+}
+
+void MenuActionRow::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    hovered_ = true;
+    highlightTo(isEnabled() ? 1.0 : 0.0);
+}
+
+void MenuActionRow::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    hovered_ = false;
+    highlightTo(0.0);
+}
+
+void MenuActionRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) highlightTo(hovered_ && isEnabled() ? 1.0 : 0.0);
+}
+
+void MenuActionRow::highlightTo(double target) {
+    animation_->stop();
+    if (reduceMotion()) {
+        highlight_ = target;
+        update();
+        return;
+    }
+    animation_->setStartValue(highlight_);
+    animation_->setEndValue(target);
+    animation_->start();
+}
+
+void MenuActionRow::paintEvent(QPaintEvent*) {
+    if (highlight_ <= 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = Palette::accent(this);
+    fill.setAlphaF(static_cast<float>(0.12 * highlight_));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 14, 14);
+}
 
 MenuBarView::MenuBarView(MenuBarViewModel* metrics, MonitorViewModel* monitor, PanelContext context,
                          QWidget* parent)
@@ -260,23 +373,11 @@ std::vector<MenuMetricTile*> MenuBarView::tiles() const {
 
 QWidget* MenuBarView::makeFooterRow(const QString& title, const QString& symbol, const QKeySequence& shortcut,
                                     const QString& identifier, std::function<void()> action) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    auto* button = new QPushButton(symbolIcon(symbol), title);
-    button->setObjectName(identifier);
-    makePlainButton(button, QStringLiteral("7px 8px 7px 8px"));
-    layout->addWidget(button);
-    layout->addStretch(1);
-    auto* keys = new TextLabel(
-        shortcut.toString(QKeySequence::NativeText),
-        TextLook{.style = TextStyle::caption, .weight = QFont::Medium, .tone = TextTone::tertiary});
-    layout->addWidget(keys);
+    auto* row = new MenuActionRow(title, symbol, shortcut, identifier);
     auto run = [action = std::move(action)] {
         if (action) action();
     };
-    connect(button, &QPushButton::clicked, this, run);
+    connect(row->button(), &QPushButton::clicked, this, run);
     auto* key = new QShortcut(shortcut, this);
     connect(key, &QShortcut::activated, this, run);
     return row;
@@ -333,7 +434,11 @@ void MenuBarView::refresh() {
             delete item->widget();
             delete item;
         }
-        for (const OpenAppInfo& app : apps) appRows_->addWidget(makeAppRow(app));
+        for (const OpenAppInfo& app : apps) {
+            auto* row = new CockpitAppRow(app, !monitor_->quitBlockReason(app, true));
+            connect(row, &CockpitAppRow::quitClicked, this, [this, app] { confirmations_->askToQuit(app); });
+            appRows_->addWidget(row);
+        }
     }
 
     const auto& feedback = monitor_->quitFeedback();
@@ -358,25 +463,6 @@ void MenuBarView::refresh() {
                 problem,
                 TextLook{.style = TextStyle::caption, .tint = Tint(PaletteColor::danger), .wrap = true}));
     }
-}
-
-QWidget* MenuBarView::makeAppRow(const OpenAppInfo& app) {
-    auto* row = new InsetPanel;
-    row->setObjectName(QStringLiteral("panel.app.") + appName(app));
-    row->setMinimumHeight(40);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(10, 4, 10, 4);
-    layout->setSpacing(10);
-    layout->addWidget(new SymbolLabel(QStringLiteral("app"), 24));
-    layout->addWidget(new TextLabel(appName(app), TextLook{.style = TextStyle::callout}), 1);
-    if (!monitor_->quitBlockReason(app, true)) {
-        QPushButton* quit = borderedButton(
-            localizedText("Quit"), QStringLiteral("panel.quit.") + appName(app), QStringLiteral("xmark"));
-        quit->setAccessibleName(localizedFilled("Quit %@", appName(app)));
-        connect(quit, &QPushButton::clicked, this, [this, app] { confirmations_->askToQuit(app); });
-        layout->addWidget(quit);
-    }
-    return row;
 }
 
 }  // namespace novra

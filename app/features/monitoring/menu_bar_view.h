@@ -18,8 +18,10 @@
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/glass_card.h"
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace novra {
@@ -71,6 +73,55 @@ private:
     bool shown_ = false;
 };
 
+// One running application: its symbol, its name and, when it may be quit, a Quit button that is fully
+// opaque while the row is hovered or the button has the keyboard focus, else at 0.55.
+class CockpitAppRow : public InsetPanel {
+    Q_OBJECT
+public:
+    CockpitAppRow(const OpenAppInfo& app, bool canQuit, QWidget* parent = nullptr);
+    QPushButton* quitButton() const { return quit_; }
+    double quitOpacity() const;
+
+signals:
+    void quitClicked();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void updateOpacity();
+    QPushButton* quit_ = nullptr;
+    QGraphicsOpacityEffect* opacity_ = nullptr;
+    bool hovered_ = false;
+};
+
+// A footer command: a plain button with its key at the trailing side, on a rounded highlight in the
+// accent colour at 0.12 while hovered and enabled, eased in and out over 0.14 s unless motion is reduced.
+class MenuActionRow : public QWidget {
+    Q_OBJECT
+public:
+    MenuActionRow(const QString& title, const QString& symbol, const QKeySequence& shortcut,
+                  const QString& identifier, QWidget* parent = nullptr);
+    QPushButton* button() const { return button_; }
+    // From 0 (no highlight) to 1 (the full 0.12 highlight).
+    double highlight() const { return highlight_; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void highlightTo(double target);
+    QPushButton* button_;
+    QVariantAnimation* animation_;
+    double highlight_ = 0;
+    bool hovered_ = false;
+};
+
 // What the panel needs of the application; everything outlives the panel.
 struct PanelContext {
     SystemTasksViewModel& maintenance;
@@ -104,7 +155,6 @@ protected:
 private:
     void scheduleRefresh();
     void refresh();
-    QWidget* makeAppRow(const OpenAppInfo& app);
     QWidget* makeFooterRow(const QString& title, const QString& symbol, const QKeySequence& shortcut,
                            const QString& identifier, std::function<void()> action);
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPalette>
 #include <QTest>
 #include <atomic>
 #include <future>
@@ -14,11 +15,17 @@
 
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_view_test_support.h"
+#include "app/features/maintenance/admin/memory_purge_control.h"
+#include "app/features/maintenance/admin/model/admin_test_support.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/monitoring/model/monitoring_test_support.h"
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/ui/design/card_value.h"
+#include "app/ui/design/palette.h"
 #include "app/ui/text/localized_text.h"
+#include "platform/access/settings_opener.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/scoped_environment.h"
 
 namespace novra {
 namespace {
@@ -77,7 +84,7 @@ protected:
             new MonitorViewModel(monitorReadings, ProcessTerminator("com.veltrano.Novra", table), clock);
         auto* panel = new MenuBarView(
             metrics, monitor,
-            PanelContext{*model, history, loc, nullptr, [this] { ++opened; }, [this] { ++quits; }});
+            PanelContext{*model, history, loc, purge, [this] { ++opened; }, [this] { ++quits; }});
         stage = std::make_unique<test::Stage>(panel, size, appearance, direction, 0);
         settle();
         return *panel;
@@ -97,6 +104,8 @@ protected:
     MemoryPreferenceStore settings;
     LocalizationManager loc{settings};
     ManualSamplingClock clock;
+    // The memory card, where a test places one.
+    std::function<QWidget*()> purge;
     int opened = 0;
     int quits = 0;
     std::unique_ptr<test::Stage> stage;
@@ -189,6 +198,56 @@ TEST_F(MenuBarViewTest, TheFooterKeysOpenAndQuit) {
     EXPECT_EQ(opened, 1);
 }
 
+void sendHover(QWidget* widget, bool entering) {
+    if (entering) {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+    }
+}
+
+TEST_F(MenuBarViewTest, QuitButtonsAndFooterRowsAnswerHoverAndFocus) {
+    test::ScopedEnvironment still("NOVRA_REDUCE_MOTION", "1");
+    script->apps = {{20, "org.example.Editor", "Editor", false}};
+    show();
+    auto* row = control<CockpitAppRow>("panel.app.Editor");
+    ASSERT_NE(row, nullptr);
+    EXPECT_DOUBLE_EQ(row->quitOpacity(), 0.55);
+    sendHover(row, true);
+    EXPECT_DOUBLE_EQ(row->quitOpacity(), 1.0);
+    sendHover(row, false);
+    EXPECT_DOUBLE_EQ(row->quitOpacity(), 0.55);
+    stage->root().activateWindow();
+    row->quitButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::processEventsUntil([&] { return row->quitOpacity() == 1.0; }));
+
+    auto* open = control("panel.footer.open");
+    ASSERT_NE(open, nullptr);
+    auto* footer = qobject_cast<MenuActionRow*>(open->parentWidget());
+    ASSERT_NE(footer, nullptr);
+    EXPECT_DOUBLE_EQ(footer->highlight(), 0.0);
+    sendHover(footer, true);
+    EXPECT_DOUBLE_EQ(footer->highlight(), 1.0);
+    footer->setEnabled(false);  // a disabled row shows no highlight, even under the pointer
+    EXPECT_DOUBLE_EQ(footer->highlight(), 0.0);
+    footer->setEnabled(true);
+    EXPECT_DOUBLE_EQ(footer->highlight(), 1.0);
+    sendHover(footer, false);
+    EXPECT_DOUBLE_EQ(footer->highlight(), 0.0);
+}
+
+TEST_F(MenuBarViewTest, TheFooterHighlightEasesInWhenMotionIsAllowed) {
+    test::ScopedEnvironment moving("NOVRA_REDUCE_MOTION", std::nullopt);
+    show();
+    auto* footer = qobject_cast<MenuActionRow*>(control("panel.footer.quit")->parentWidget());
+    ASSERT_NE(footer, nullptr);
+    sendHover(footer, true);
+    EXPECT_LT(footer->highlight(), 1.0);  // not there at once
+    ASSERT_TRUE(test::processEventsUntil([&] { return footer->highlight() == 1.0; }));
+}
+
 class MenuBarPicturesTest : public MenuBarViewTest,
                             public ::testing::WithParamInterface<std::tuple<AppLanguage, bool>> {};
 
@@ -199,6 +258,15 @@ TEST_P(MenuBarPicturesTest, ThePanelShowsWhole) {
                     {21, "com.apple.finder", "Files", false},
                     {22, "org.example.Mail", "Mail", false}};
     script->gpu = 37.0;
+    test::AdminFixture admin;
+    RecordingSettingsOpener opener;
+    purge = [&] { return new MemoryPurgeControl(admin.services(), opener); };
+    // The popup is a window of its own: it takes the desktop's palette, as the application does.
+    struct AppPalette {
+        QPalette original = QApplication::palette();
+        ~AppPalette() { QApplication::setPalette(original); }
+    } palette;
+    QApplication::setPalette(Palette::qtPalette(dark ? Appearance::dark : Appearance::light));
     MenuBarView& view =
         show({MenuBarView::kWidth, 640}, language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight,
              dark ? Appearance::dark : Appearance::light);
@@ -212,6 +280,12 @@ TEST_P(MenuBarPicturesTest, ThePanelShowsWhole) {
         ASSERT_NE(part, nullptr);
         const QRect area(part->mapTo(&stage->root(), QPoint(0, 0)), part->size());
         EXPECT_TRUE(stage->root().rect().contains(area)) << part->objectName().toStdString() << " is cut";
+    }
+    // Every tile's label is drawn whole, smaller where it must be.
+    for (MenuMetricTile* tile : view.tiles()) {
+        const auto* label = tile->findChild<CardLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->drawnText(), label->shownText()) << tile->objectName().toStdString();
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QtMath>
+#include <algorithm>
 
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/symbol_icons.h"
@@ -24,6 +26,7 @@ CardLabel::CardLabel(const QString& text, const QString& systemImage, QWidget* p
     QFont font = textStyleFont(TextStyle::caption2, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     label_->setFont(font);
+    baseFont_ = font;
     label_->setText(shownText());
     // Shown in capitals, read in the case it was given.
     label_->setAccessibleName(text);
@@ -36,6 +39,47 @@ QString CardLabel::shownText() const { return QLocale().toUpper(text_); }
 void CardLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) refreshIcon();
     QWidget::changeEvent(event);
+}
+
+void CardLabel::setShrinkToFit(qreal minimumScale) {
+    minimumScale_ = std::clamp<qreal>(minimumScale, 0.1, 1.0);
+    label_->setMinimumWidth(0);
+    label_->setSizePolicy(QSizePolicy::Ignored, label_->sizePolicy().verticalPolicy());
+    fitText();
+}
+
+QFont CardLabel::shownFont() const { return label_->font(); }
+
+QString CardLabel::drawnText() const { return label_->text(); }
+
+void CardLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitText();
+}
+
+void CardLabel::fitText() {
+    if (minimumScale_ >= 1.0) return;
+    const QString text = shownText();
+    const qreal available = label_->width();
+    const auto scaled = [this](qreal scale) {
+        QFont font = baseFont_;
+        if (baseFont_.pointSizeF() > 0) {
+            font.setPointSizeF(baseFont_.pointSizeF() * scale);
+        } else {
+            font.setPixelSize(std::max(1, qRound(baseFont_.pixelSize() * scale)));
+        }
+        return font;
+    };
+    // Sizes do not shrink in proportion (hinting, letter spacing): step down until the text fits.
+    qreal scale = 1.0;
+    QFont font = baseFont_;
+    while (QFontMetricsF(font).horizontalAdvance(text) > available && scale > minimumScale_) {
+        scale = std::max(minimumScale_, scale - 0.05);
+        font = scaled(scale);
+    }
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, qFloor(available));
+    if (label_->font() != font) label_->setFont(font);
+    if (label_->text() != shown) label_->setText(shown);
 }
 
 void CardLabel::refreshIcon() {

@@ -20,17 +20,27 @@ public:
     QString text() const { return text_; }
     // The text as shown: upper case in the interface language's rules.
     QString shownText() const;
+    // Where the label is narrower than its text: the text shrinks down to `minimumScale` of its size,
+    // and what still does not fit ends in an ellipsis. Off (1) unless set.
+    void setShrinkToFit(qreal minimumScale);
+    // The label's font and text as drawn now.
+    QFont shownFont() const;
+    QString drawnText() const;
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refreshIcon();
+    void fitText();
 
     QString text_;
     QString systemImage_;
     QLabel* icon_;
     QLabel* label_;
+    QFont baseFont_;
+    qreal minimumScale_ = 1.0;
 };
 
 class CardValue : public QWidget {

@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
     setenv("NOVRA_SOURCE_DIR", NOVRA_SOURCE_DIR, 0);
     setenv("NOVRA_BUILD_DIR", NOVRA_BUILD_DIR, 0);
     ::testing::InitGoogleMock(&argc, argv);
-    QApplication application(argc, argv);
+    // Never destroyed: a read a test left running on the shared pool may still post its result after the
+    // last test, and posting to a destroyed application crashes.
+    new QApplication(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -130,11 +130,20 @@ def main():
             def tool_row():
                 row = driver.find(frame, "apps.row.Tool")
                 return row if row is not None and driver.has(row, pyatspi.STATE_SHOWING) else None
-            row = wait_until(tool_row, 60, what="the row apps.row.Tool")
-            driver.click(session, row, "apps.row.Tool")
-
-            move = wait_until(lambda: driver.in_active_window(application, "apps.preview.moveToTrash"), 60,
-                              what="an enabled apps.preview.moveToTrash in the active sheet")
+            # On a busy machine the list may still settle between reading a row's place and the click, so
+            # the click is repeated (the sheet is modal: once it is open, the row cannot be clicked again).
+            move = None
+            for _ in range(6):
+                row = wait_until(tool_row, 60, what="the row apps.row.Tool")
+                driver.click(session, row, "apps.row.Tool")
+                try:
+                    move = wait_until(lambda: driver.in_active_window(application, "apps.preview.moveToTrash"),
+                                      10, what="an enabled apps.preview.moveToTrash in the active sheet")
+                    break
+                except SessionError:
+                    continue
+            if move is None:
+                raise SessionError("no active sheet with an enabled apps.preview.moveToTrash after six clicks")
             driver.press(move, "apps.preview.moveToTrash")
             confirm = wait_until(lambda: driver.in_active_window(application, "apps.confirmMove"), 30,
                                  what="apps.confirmMove in an active window")

@@ -18,6 +18,7 @@
 #include "app/core/language/move_titles.h"
 #include "app/features/ai_data/model/ai_data_texts.h"
 #include "app/ui/design/announcer.h"
+#include "app/ui/design/bar_reflow.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
@@ -411,23 +412,7 @@ bool AIDataView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void AIDataView::fitBar() {
-    // The buttons keep their whole labels; the texts beside them wrap.
-    for (int i = 0; i < barButtons_->count(); ++i) {
-        if (QWidget* button = barButtons_->itemAt(i)->widget())
-            button->setSizePolicy(QSizePolicy::Minimum, button->sizePolicy().verticalPolicy());
-    }
-    // In a narrow window the buttons go under the texts rather than cutting their labels.
-    const int available = barCard_->contentsRect().width() - 2 * 16;
-    // Measured from the widgets: the layouts may still hold the sizes of the labels before a change.
-    int wanted = summaryLine_->sizeHint().width() + 120;
-    for (int i = 0; i < barButtons_->count(); ++i) {
-        QWidget* button = barButtons_->itemAt(i)->widget();
-        if (button && !button->isHidden()) wanted += barRow_->spacing() + button->sizeHint().width();
-    }
-    barRow_->setDirection(wanted > available ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    barRow_->setAlignment(barButtons_, wanted > available ? Qt::AlignTrailing : Qt::Alignment());
-}
+void AIDataView::fitBar() { reflowBarRow(*barRow_, *barButtons_, *summaryLine_, *barCard_); }
 
 void AIDataView::showEvent(QShowEvent* event) {
     model_->prepare(context_.history);

@@ -18,6 +18,7 @@
 #include <future>
 #include <mutex>
 
+#include "app/core/history/sqlite_connection.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/maintenance/admin/memory_purge_control.h"
@@ -237,6 +238,34 @@ TEST_F(MenuBarViewTest, QuickCleanShowsItsScanThenAsksAndReports) {
     EXPECT_EQ(toast->text(), *model->toast());
     EXPECT_TRUE(toast->text().startsWith("Trash emptied — "));
     stage.reset();
+}
+
+// A Trash item that cannot be deleted (its pending history entry cannot be saved) gets its problem line
+// in the danger colour under the toast.
+TEST_F(MenuBarViewTest, QuickCleanProblemsShowInTheDangerColour) {
+    trashItem("old.bin", 1000);
+    show();
+    model->startQuickClean();
+    ASSERT_TRUE(test::processEventsUntil([&] { return model->showEmptyTrashConfirmation(); }));
+    SqliteConnection(history->path(), SQLITE_OPEN_READWRITE)
+        .execute(
+            "CREATE TRIGGER no_pending BEFORE INSERT ON activity_record "
+            "WHEN NEW.outcome = 'pendingPermanent' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    model->confirmQuickClean();
+    waitForRemoval();
+    QApplication::processEvents();
+
+    ASSERT_EQ(model->trashProblems().size(), 1);
+    const QString problem = model->trashProblems().front();
+    EXPECT_TRUE(problem.startsWith("old.bin — ")) << problem.toStdString();
+    TextLabel* line = nullptr;
+    for (auto* label : panel().findChildren<TextLabel*>())
+        if (label->text() == problem) line = label;
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    ASSERT_TRUE(line->look().tint.has_value());
+    EXPECT_EQ(line->look().tint->resolve(line), Palette::danger(line));
+    EXPECT_EQ(trashNames(), std::vector<std::string>{"old.bin"});
 }
 
 // Emptying from the Clean screen's Trash card while the panel is closed: the Clean screen asks, the hidden

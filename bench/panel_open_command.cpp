@@ -59,7 +59,8 @@ PanelOpening showPanel(MenuBarView& panel, PanelOpenClock::time_point click) {
     panel.installEventFilter(&watch);
     panel.show();
     const PanelOpenClock::time_point deadline = click + std::chrono::seconds(10);
-    while ((opening.secondsToPaint < 0 || opening.secondsToFirstReading < 0) && PanelOpenClock::now() < deadline) {
+    while ((opening.secondsToPaint < 0 || opening.secondsToFirstReading < 0) &&
+           PanelOpenClock::now() < deadline) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         const PanelOpenClock::time_point now = PanelOpenClock::now();
         if (watch.painted && opening.secondsToPaint < 0) opening.secondsToPaint = secondsBetween(click, now);
@@ -99,8 +100,9 @@ int runPanelOpenCommand(const std::vector<std::string>& arguments) {
 
     // The first click builds the panel; later clicks show the same panel again.
     const PanelOpenClock::time_point click = PanelOpenClock::now();
-    auto* metrics = new MenuBarViewModel(
-        PanelReadings::ofMachine(), PanelServices{widgets, preferences, nullptr, SystemSamplingClock::shared()});
+    auto* metrics =
+        new MenuBarViewModel(PanelReadings::ofMachine(),
+                             PanelServices{widgets, preferences, nullptr, SystemSamplingClock::shared()});
     auto* monitor = new MonitorViewModel(
         MonitorReadings::of(std::make_shared<SystemMetricsCollector>(DiskMetricsService{"/"})),
         ProcessTerminator(ownBundleIdentifier(), std::make_shared<const SystemProcessTable>()),

@@ -33,7 +33,9 @@ class PopupWatch:
         self.context = GLib.MainContext.default()
         self.shown = {}
         self.seen_at = {}
+        self.reading_at = {}
         pyatspi.Registry.registerEventListener(self._on_showing, "object:state-changed:showing")
+        pyatspi.Registry.registerEventListener(self._on_value, "object:property-change:accessible-value")
 
     def _on_showing(self, event):
         if not event.detail1:
@@ -46,6 +48,17 @@ class PopupWatch:
         if key:
             self.shown[key] = source
             self.seen_at.setdefault(key, time.monotonic())
+
+    def _on_value(self, event):
+        """A tile's reading changed: the first time its value text is a percentage counts as its first reading."""
+        try:
+            source = event.source
+            key = source.description
+            value = source.queryValue().currentValue
+        except Exception:
+            return
+        if key and key.startswith("panel.tile.") and value is not None:
+            self.reading_at.setdefault(key, time.monotonic())
 
     def pump(self):
         while self.context.pending():
@@ -61,6 +74,7 @@ class PopupWatch:
         self.pump()
         self.shown.clear()
         self.seen_at.clear()
+        self.reading_at.clear()
 
 
 def write_file(path, size):
@@ -140,17 +154,23 @@ def main():
             watch.wait_for("panel", 10)
             watch.wait_for("panel.quickClean", 10)
             watch.wait_for("panel.footer.quit", 10)
-            # The first reading: the time of the last reading shows, and the CPU tile reads a percentage.
+            # The first reading: the time of the last reading shows, and the CPU tile's value changes to a
+            # percentage.
             watch.wait_for("panel.updated", 10)
             tile = watch.wait_for("panel.tile.cpu", 10)
             if tile.name != "CPU":
                 return fail(f"the CPU tile is named {tile.name!r}", session)
+
+            def cpu_reading():
+                watch.pump()
+                return watch.reading_at.get("panel.tile.cpu")
+            wait_until(cpu_reading, 10, interval=0.005, what="the CPU tile's first reading")
             reading = tile.queryValue().currentValue
             if not 0 <= reading <= 100:
                 return fail(f"the CPU tile reads {reading}", session)
             shown_ms = (watch.seen_at["panel"] - clicked) * 1000
-            reading_ms = (watch.seen_at["panel.updated"] - clicked) * 1000
-            print(f"panel shown {shown_ms:.0f} ms after the click; first reading after {reading_ms:.0f} ms "
+            reading_ms = (watch.reading_at["panel.tile.cpu"] - clicked) * 1000
+            print(f"panel shown {shown_ms:.0f} ms after the click; first CPU reading after {reading_ms:.0f} ms "
                   f"(as seen on the accessibility bus; load {os.getloadavg()[0]:.1f})")
 
             wait_until(lambda: snapshot_updated_at(session), 10, what="the first widget snapshot")

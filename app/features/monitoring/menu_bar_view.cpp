@@ -180,6 +180,8 @@ void MenuMetricTile::setPercent(std::optional<double> percent) {
     const TileTint tint = tileTint(percent);
     if (shown_ && percent == percent_ && tint == tint_) return;
     const bool rebuild = !value_ || tint != tint_ || percent.has_value() != percent_.has_value();
+    // The tile's first value is set while it is built: only later changes are news to a screen reader.
+    const bool change = shown_;
     shown_ = true;
     percent_ = percent;
     tint_ = tint;
@@ -199,8 +201,10 @@ void MenuMetricTile::setPercent(std::optional<double> percent) {
     bar_->setVisible(rounded.has_value());
     if (percent) bar_->setLevel(*percent / 100.0, tint);
     setAccessibleDescription(tileAccessibleValue(percent));
-    QAccessibleValueChangeEvent event(this, QVariant::fromValue<qlonglong>(rounded.value_or(0)));
-    QAccessible::updateAccessibility(&event);
+    if (change) {
+        QAccessibleValueChangeEvent event(this, QVariant::fromValue<qlonglong>(rounded.value_or(0)));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QString MenuMetricTile::valueText() const { return value_ ? value_->value() : QString(); }

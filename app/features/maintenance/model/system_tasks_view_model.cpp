@@ -43,7 +43,7 @@ constexpr const char* kUnreadableTrash =
 constexpr const char* kTrashNotVisible =
     "Grant Full Disk Access so Novra can see the Trash, then reopen the app.";
 constexpr const char* kAlreadyEmpty = "The Trash is already empty.";
-constexpr const char* kNothingToClean = "Nothing to clean — your Mac is already clean.";
+constexpr const char* kQuickCleanFoundNothing = "Nothing to clean — your Mac is already clean.";
 constexpr const char* kAlreadyEmptying = "The Trash is already being emptied.";
 constexpr const char* kEmptied = "Trash emptied — %@ freed.";
 constexpr const char* kOneFailure = "%@ freed. Couldn’t delete “%@”: %@";
@@ -327,6 +327,8 @@ void SystemTasksViewModel::leaveQuickCleanFlow() {
 void SystemTasksViewModel::startQuickClean() {
     // The preference scan goes on: it is a sheet of its own, which a cancelled scan would leave spinning.
     const std::stop_token stop = beginTrashRead(Preparation::quickClean);
+    // A question still open about a plain emptying is replaced by this one's.
+    setShowEmptyTrashConfirmation(false);
     assign(isPreparingTrash_, true);
     assign(isPreparingQuickClean_, true);
     assign(isQuickCleanFlow_, true);
@@ -361,7 +363,7 @@ void SystemTasksViewModel::finishQuickCleanReading(bool readable) {
     if (refuseUnseenTrash(readable)) return leaveQuickCleanFlow();
     if (confirmedQuickCleanJunk_.empty() && confirmedTrashCandidates_.empty()) {
         leaveQuickCleanFlow();
-        setToast(localizedText(kNothingToClean));
+        setToast(localizedText(kQuickCleanFoundNothing));
         return;
     }
     setShowEmptyTrashConfirmation(true);

@@ -147,7 +147,7 @@ public:
     // Quick clean -------------------------------------------------------------------------------------
     // Scans the cleanup catalog for safe junk (low risk, unprotected, to the Trash) and reads the Trash,
     // then either says why nothing can be cleaned or opens the confirmation in its quick-clean form.
-    // Cancels a running Trash reading or preparation; a preference scan goes on.
+    // Cancels a running Trash reading or preparation and closes an open question; a preference scan goes on.
     void startQuickClean();
     // Moves the confirmed junk to the Trash and then deletes for good, in the same history session, the
     // confirmed Trash items and what the run itself moved into the Trash, each only while it is still

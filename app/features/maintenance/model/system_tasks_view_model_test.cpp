@@ -424,10 +424,12 @@ TEST_F(QuickCleanTest, CancellingOrMissingHistoryLeavesTheFlowAndRemovesNothing)
     EXPECT_EQ(model->confirmedTrashCandidates().size(), 1u);
     prepareEmptyTrash();
     EXPECT_EQ(title(), "Permanently delete 1 item from the Trash?");
-    model->cancelEmptyTrash();
 
-    // No history store: refused with Basso, the flow left, nothing moved or deleted.
-    startQuickClean();
+    // A quick clean replaces the open plain question with its own. Without a history store it is refused
+    // with Basso, the flow left, nothing moved or deleted.
+    model->startQuickClean();
+    EXPECT_FALSE(model->showEmptyTrashConfirmation());
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingQuickClean(); }));
     ASSERT_TRUE(model->showEmptyTrashConfirmation());
     sounds.played.clear();
     model->confirmQuickClean();

@@ -1,14 +1,17 @@
 #!/usr/bin/python3
-"""Drives the real novra's tray panel on a desktop with a tray: a click on the tray icon opens the panel as
-a popup, caught by its "showing" events on the accessibility bus (a popup is not in the application's
-tree); its CPU and RAM tiles show a reading, and while it is open the live widget snapshot is rewritten
-about every 1.5 s; Escape closes it and the rewriting stops; a second click opens it again, and its "Quit"
-row ends novra although it is set to keep running in the tray.
+"""Drives the real novra's tray panel on a desktop with a tray and a fixture home: a click on the tray icon
+opens the panel as a popup, caught by its "showing" events on the accessibility bus (a popup is not in the
+application's tree); its CPU tile, found by its identifier, shows a reading, and while it is open the live
+widget snapshot is rewritten about every 1.5 s; Escape closes it and the rewriting stops. A second click
+opens it again: "panel.quickClean" is pressed and confirmed, and the fixture junk and the fixture Trash
+item are gone, each with its history record. Its "Quit" row then ends novra although it is set to keep
+running in the tray. Prints how long after the click the popup showed and its first reading arrived.
 
 Usage: panel_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
+import sqlite3
 import subprocess
 import sys
 import time
@@ -29,8 +32,10 @@ class PopupWatch:
         from gi.repository import GLib
         self.context = GLib.MainContext.default()
         self.shown = {}
-        self.parts = []
+        self.seen_at = {}
+        self.reading_at = {}
         pyatspi.Registry.registerEventListener(self._on_showing, "object:state-changed:showing")
+        pyatspi.Registry.registerEventListener(self._on_value, "object:property-change:accessible-value")
 
     def _on_showing(self, event):
         if not event.detail1:
@@ -38,11 +43,22 @@ class PopupWatch:
         try:
             source = event.source
             key = source.description or source.name
-            self.parts.append((source.name, source.description))
         except Exception:  # the part went away before it was read
             return
         if key:
             self.shown[key] = source
+            self.seen_at.setdefault(key, time.monotonic())
+
+    def _on_value(self, event):
+        """A tile's reading changed: the first time its value text is a percentage counts as its first reading."""
+        try:
+            source = event.source
+            key = source.description
+            value = source.queryValue().currentValue
+        except Exception:
+            return
+        if key and key.startswith("panel.tile.") and value is not None:
+            self.reading_at.setdefault(key, time.monotonic())
 
     def pump(self):
         while self.context.pending():
@@ -52,12 +68,43 @@ class PopupWatch:
         def seen():
             self.pump()
             return self.shown.get(key)
-        return wait_until(seen, timeout, interval=0.02, what=f"{key} to show")
+        return wait_until(seen, timeout, interval=0.005, what=f"{key} to show")
 
     def forget(self):
         self.pump()
         self.shown.clear()
-        self.parts.clear()
+        self.seen_at.clear()
+        self.reading_at.clear()
+
+
+def write_file(path, size):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as stream:
+        stream.write(b"x" * size)
+
+
+def fixture_home(home):
+    """Safe junk of a low-risk catalog rule, and an item already in the home's Trash."""
+    uv = os.path.join(home, ".cache", "uv")
+    junk = [os.path.join(uv, "archive-v0.bin"), os.path.join(uv, "wheels-v3.bin")]
+    for path in junk:
+        write_file(path, 300_000)
+    trash = os.path.join(home, ".local", "share", "Trash")
+    trashed = os.path.join(trash, "files", "old-notes.txt")
+    write_file(trashed, 40_000)
+    os.makedirs(os.path.join(trash, "info"), exist_ok=True)
+    with open(os.path.join(trash, "info", "old-notes.txt.trashinfo"), "w") as stream:
+        stream.write("[Trash Info]\nPath=" + os.path.join(home, "old-notes.txt") +
+                     "\nDeletionDate=2024-01-02T03:04:05\n")
+    return junk, trashed
+
+
+def history_records(session):
+    path = os.path.join(session.env["XDG_DATA_HOME"], "novra", "history.sqlite3")
+    if not os.path.exists(path):
+        return []
+    with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as connection:
+        return connection.execute("SELECT path, outcome, sessionID FROM activity_record").fetchall()
 
 
 def xdotool(session, *arguments):
@@ -85,6 +132,7 @@ def main():
         return status
 
     with NovraSession(novra, PREFERENCES) as session:
+        junk, trashed = fixture_home(session.env["HOME"])
         pyatspi = load_pyatspi(session)
         if pyatspi is None:
             return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
@@ -100,14 +148,30 @@ def main():
             if snapshot_updated_at(session) is not None:
                 return fail("the widget snapshot was written before the panel opened", session)
 
+            watch.forget()
+            clicked = time.monotonic()
             click(session, icon)
+            watch.wait_for("panel", 10)
             watch.wait_for("panel.quickClean", 10)
             watch.wait_for("panel.footer.quit", 10)
-            # The first reading: the CPU tile reads "<n> percent", not "unavailable".
-            def reading():
+            # The first reading: the time of the last reading shows, and the CPU tile's value changes to a
+            # percentage.
+            watch.wait_for("panel.updated", 10)
+            tile = watch.wait_for("panel.tile.cpu", 10)
+            if tile.name != "CPU":
+                return fail(f"the CPU tile is named {tile.name!r}", session)
+
+            def cpu_reading():
                 watch.pump()
-                return any(name == "CPU" and (value or "").endswith(" percent") for name, value in watch.parts)
-            wait_until(reading, 10, what="the CPU tile's first reading")
+                return watch.reading_at.get("panel.tile.cpu")
+            wait_until(cpu_reading, 10, interval=0.005, what="the CPU tile's first reading")
+            reading = tile.queryValue().currentValue
+            if not 0 <= reading <= 100:
+                return fail(f"the CPU tile reads {reading}", session)
+            shown_ms = (watch.seen_at["panel"] - clicked) * 1000
+            reading_ms = (watch.reading_at["panel.tile.cpu"] - clicked) * 1000
+            print(f"panel shown {shown_ms:.0f} ms after the click; first CPU reading after {reading_ms:.0f} ms "
+                  f"(as seen on the accessibility bus; load {os.getloadavg()[0]:.1f})")
 
             wait_until(lambda: snapshot_updated_at(session), 10, what="the first widget snapshot")
             seen = watch_updates(session, 5.0)
@@ -120,6 +184,34 @@ def main():
             time.sleep(1.0)
             if len(watch_updates(session, 4.0)) > 1:
                 return fail("the snapshot was still rewritten after the panel closed", session)
+
+            # Quick Clean: the safe junk goes through the Trash, and the Trash is emptied, after one question.
+            watch.forget()
+            click(session, icon)
+            quick = watch.wait_for("panel.quickClean", 10)
+            driver.press(quick, "panel.quickClean")
+            confirm = watch.wait_for("clean.confirmMove", 60)
+            wait_until(lambda: driver.has(confirm, pyatspi.STATE_SHOWING), 10, what="the confirmation")
+            driver.press(confirm, "clean.confirmMove")
+
+            def cleaned():
+                return not any(os.path.exists(path) for path in junk + [trashed])
+            wait_until(cleaned, 60, what="the junk and the Trash item to go")
+            files = os.path.join(session.env["XDG_DATA_HOME"], "Trash", "files")
+            left = sorted(os.listdir(files)) if os.path.isdir(files) else []
+            if left:
+                return fail(f"the Trash still holds {left}", session)
+
+            def recorded():
+                records = history_records(session)
+                outcomes = {(path, outcome) for path, outcome, _ in records}
+                moved = all((path, "trashed") in outcomes for path in junk)
+                deleted = sum(1 for path, outcome in outcomes if outcome == "removedPermanently")
+                return records if moved and (trashed, "removedPermanently") in outcomes and deleted >= 3 \
+                    else None
+            records = wait_until(recorded, 30, what="the history records of the quick clean")
+            if len({session_id for _, outcome, session_id in records if outcome != "pendingPermanent"}) != 1:
+                return fail(f"the quick clean's records are not of one session: {records}", session)
 
             watch.forget()
             click(session, icon)

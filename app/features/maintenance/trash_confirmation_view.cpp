@@ -16,7 +16,8 @@ TrashConfirmationView::TrashConfirmationView(SystemTasksViewModel& model, const 
                                              const TrashConfirmationTexts& texts, QWidget* parent)
     : DestructiveConfirmationSheet(
           texts.title, texts.message, texts.confirmLabel, QStringLiteral("clean.confirmMove"),
-          [&model] { model.emptyTrash(); }, [&model] { model.cancelEmptyTrash(); }, parent),
+          [&model] { model.isQuickCleanFlow() ? model.confirmQuickClean() : model.emptyTrash(); },
+          [&model] { model.cancelEmptyTrash(); }, parent),
       model_(model),
       loc_(loc) {
     setObjectName(QStringLiteral("trashConfirmation"));

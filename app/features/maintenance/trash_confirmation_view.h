@@ -2,7 +2,7 @@
 // The last question before anything is deleted for good: the destructive confirmation sheet with the
 // words of the maintenance model for emptying the Trash. Its words follow the model while it is open; a
 // ConfirmationPresenter opens and closes it with the model's `showEmptyTrashConfirmation`. Confirming
-// runs the model's emptying.
+// runs the model's emptying, or its quick clean while the model is in that flow.
 
 #include "app/ui/design/destructive_confirmation_sheet.h"
 

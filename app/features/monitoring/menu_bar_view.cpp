@@ -1,5 +1,10 @@
 #include "app/features/monitoring/menu_bar_view.h"
 
+#include <unistd.h>
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -15,21 +20,27 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <mutex>
 
+#include "app/features/apps/application_icons.h"
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/features/monitoring/model/monitor_texts.h"
 #include "app/features/monitoring/quit_confirmations.h"
+#include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/identifier_exposure.h"
 #include "app/ui/design/novra_brand_mark.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
+#include "platform/process/running_applications.h"
 
 namespace novra {
 
@@ -49,7 +60,63 @@ QColor tileColour(TileTint tint, const QWidget* widget) {
 
 QString appName(const OpenAppInfo& app) { return QString::fromStdString(app.localizedName); }
 
+// A tile is one element: its label and its reading; the card's texts and bar are not read one by one.
+// The description is the reading, or the identifier where a test driver asks for identifiers.
+class PanelTileAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit PanelTileAccessible(MenuMetricTile* tile) : QAccessibleWidget(tile, QAccessible::StaticText) {}
+
+    MenuMetricTile* tile() const { return static_cast<MenuMetricTile*>(widget()); }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text role) const override {
+        switch (role) {
+            case QAccessible::Name:
+                return tile()->label();
+            case QAccessible::Value:
+                return tileAccessibleValue(tile()->percent());
+            case QAccessible::Description:
+                return identifiersExposed() ? tile()->objectName() : tileAccessibleValue(tile()->percent());
+            default:
+                return QAccessibleWidget::text(role);
+        }
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    // The rounded percentage; 0 without a reading (whose value text says "unavailable").
+    QVariant currentValue() const override {
+        return QVariant::fromValue<qlonglong>(roundedPercent(tile()->percent()).value_or(0));
+    }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return QVariant::fromValue<qlonglong>(100); }
+    QVariant minimumValue() const override { return QVariant::fromValue<qlonglong>(0); }
+    QVariant minimumStepSize() const override { return QVariant::fromValue<qlonglong>(1); }
+};
+
+QAccessibleInterface* panelAccessibleFactory(const QString&, QObject* object) {
+    if (auto* tile = qobject_cast<MenuMetricTile*>(object)) return new PanelTileAccessible(tile);
+    return nullptr;
+}
+
+void installPanelAccessibility() {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(panelAccessibleFactory); });
+}
+
 }  // namespace
+
+QIcon runningApplicationIcon(std::int32_t pid, const std::string& procRoot) {
+    const std::string link = procRoot + "/" + std::to_string(pid) + "/exe";
+    char target[4096];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return {};
+    const auto bundle = bundlePathOfExecutable(std::string_view(target, static_cast<std::size_t>(length)));
+    if (!bundle) return {};
+    return applicationIcon(*bundle);
+}
 
 MiniLevelBar::MiniLevelBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(5);
@@ -86,6 +153,7 @@ void MiniLevelBar::paintEvent(QPaintEvent*) {
 MenuMetricTile::MenuMetricTile(const char* label, const QString& symbol, const QString& identifier,
                                QWidget* parent)
     : GlassCard(20, 10, parent), label_(localizedText(label)) {
+    installPanelAccessibility();
     setObjectName(identifier);
     // The tiles share the panel's width equally, whatever their labels ask for.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -112,6 +180,8 @@ void MenuMetricTile::setPercent(std::optional<double> percent) {
     const TileTint tint = tileTint(percent);
     if (shown_ && percent == percent_ && tint == tint_) return;
     const bool rebuild = !value_ || tint != tint_ || percent.has_value() != percent_.has_value();
+    // The tile's first value is set while it is built: only later changes are news to a screen reader.
+    const bool change = shown_;
     shown_ = true;
     percent_ = percent;
     tint_ = tint;
@@ -131,17 +201,30 @@ void MenuMetricTile::setPercent(std::optional<double> percent) {
     bar_->setVisible(rounded.has_value());
     if (percent) bar_->setLevel(*percent / 100.0, tint);
     setAccessibleDescription(tileAccessibleValue(percent));
+    if (change) {
+        QAccessibleValueChangeEvent event(this, QVariant::fromValue<qlonglong>(rounded.value_or(0)));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QString MenuMetricTile::valueText() const { return value_ ? value_->value() : QString(); }
 
-CockpitAppRow::CockpitAppRow(const OpenAppInfo& app, bool canQuit, QWidget* parent) : InsetPanel(parent) {
+CockpitAppRow::CockpitAppRow(const OpenAppInfo& app, bool canQuit, const QIcon& icon, QWidget* parent)
+    : InsetPanel(parent), showsIcon_(!icon.isNull()) {
     setObjectName(QStringLiteral("panel.app.") + appName(app));
     setMinimumHeight(40);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 4, 10, 4);
     layout->setSpacing(10);
-    layout->addWidget(new SymbolLabel(QStringLiteral("app"), 24));
+    if (showsIcon_) {
+        auto* picture = new QLabel;
+        picture->setFixedSize(24, 24);
+        picture->setPixmap(icon.pixmap(QSize(24, 24), devicePixelRatioF()));
+        picture->setAccessibleName(QString());
+        layout->addWidget(picture);
+    } else {
+        layout->addWidget(new SymbolLabel(QStringLiteral("app"), 24));
+    }
     layout->addWidget(new TextLabel(appName(app), TextLook{.style = TextStyle::callout}), 1);
     if (!canQuit) return;
     quit_ = borderedButton(localizedText("Quit"), QStringLiteral("panel.quit.") + appName(app),
@@ -315,15 +398,29 @@ MenuBarView::MenuBarView(MenuBarViewModel* metrics, MonitorViewModel* monitor, P
     quick->setSpacing(6);
     quickClean_ = new GradientButtonStyle(localizedText("Quick Clean — Empty Trash"));
     quickClean_->setObjectName(QStringLiteral("panel.quickClean"));
-    // As wide as the panel, its label cut rather than the panel widened.
+    // As wide as the panel: a long label is set smaller rather than the panel widened.
     quickClean_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     quickClean_->setIcon(symbolIcon(QStringLiteral("trash")));
-    // The quick clean runs on the Clean screen, which takes the request when the main window shows it.
+    quickCleanFont_ = quickClean_->font();
+    quickClean_->installEventFilter(this);
     connect(quickClean_, &QPushButton::clicked, this, [this] {
-        context_.maintenance.setQuickCleanRequested(true);
-        if (context_.openMainWindow) context_.openMainWindow();
+        quickCleanStartedHere_ = true;
+        context_.maintenance.startQuickClean();
     });
     quick->addWidget(quickClean_);
+    auto* scanning = new AccessibleSummary;
+    scanning->setObjectName(QStringLiteral("panel.scanning"));
+    scanning->setAccessibleName(localizedText("Scanning"));
+    auto* scanningLayout = new QHBoxLayout(scanning);
+    scanningLayout->setContentsMargins(0, 0, 0, 0);
+    scanningLayout->setSpacing(8);
+    scanningLayout->addWidget(new NovraSpinner(14, 2), 0, Qt::AlignVCenter);
+    scanningLayout->addWidget(new TextLabel(localizedText("Scanning"), TextLook{.style = TextStyle::caption,
+                                                                                .tone = TextTone::secondary}),
+                              1, Qt::AlignVCenter);
+    scanning->hide();
+    scanning_ = scanning;
+    quick->addWidget(scanning_);
     quick->addWidget(new TextLabel(
         localizedText("Permanently deletes accessible items in this Mac's Trash after confirmation."),
         TextLook{.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
@@ -358,9 +455,32 @@ MenuBarView::MenuBarView(MenuBarViewModel* metrics, MonitorViewModel* monitor, P
     connect(metrics_, &MenuBarViewModel::changed, this, &MenuBarView::scheduleRefresh);
     connect(monitor_, &MonitorViewModel::changed, this, &MenuBarView::scheduleRefresh);
     connect(&context_.maintenance, &SystemTasksViewModel::changed, this, &MenuBarView::scheduleRefresh);
+    // The confirmation opens here while the panel shows, or for the quick clean asked for here; the
+    // Clean screen presents the confirmations of its own Trash card.
     connect(&context_.maintenance, &SystemTasksViewModel::showEmptyTrashConfirmationChanged, this,
-            [this](bool shown) { trashPresenter_->setShown(shown); });
+            [this](bool shown) {
+                const bool ours = quickCleanStartedHere_ && context_.maintenance.isQuickCleanFlow();
+                if (shown) quickCleanStartedHere_ = false;
+                if (!shown || isVisible() || ours) trashPresenter_->setShown(shown);
+            });
     refresh();
+}
+
+bool MenuBarView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == quickClean_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+        fitQuickCleanLabel();
+    return CompactBackground::eventFilter(watched, event);
+}
+
+void MenuBarView::fitQuickCleanLabel() {
+    QFont font = quickCleanFont_;
+    const qreal full = font.pointSizeF();
+    quickClean_->setFont(font);
+    while (static_cast<GradientButtonStyle*>(quickClean_)->isElided() && font.pointSizeF() > full * 0.75) {
+        font.setPointSizeF(std::max(full * 0.75, font.pointSizeF() - 0.5));
+        quickClean_->setFont(font);
+    }
 }
 
 MenuBarView::~MenuBarView() = default;
@@ -435,7 +555,8 @@ void MenuBarView::refresh() {
             delete item;
         }
         for (const OpenAppInfo& app : apps) {
-            auto* row = new CockpitAppRow(app, !monitor_->quitBlockReason(app, true));
+            auto* row = new CockpitAppRow(app, !monitor_->quitBlockReason(app, true),
+                                          runningApplicationIcon(app.pid, context_.procRoot));
             connect(row, &CockpitAppRow::quitClicked, this, [this, app] { confirmations_->askToQuit(app); });
             appRows_->addWidget(row);
         }
@@ -450,6 +571,8 @@ void MenuBarView::refresh() {
 
     SystemTasksViewModel& maintenance = context_.maintenance;
     quickClean_->setEnabled(!maintenance.isPreparingTrash() && !maintenance.isEmptyingTrash());
+    scanning_->setVisible(maintenance.isPreparingQuickClean());
+    if (!maintenance.isQuickCleanFlow()) quickCleanStartedHere_ = false;
     toast_->setVisible(maintenance.toast().has_value());
     if (maintenance.toast() && toast_->text() != *maintenance.toast()) toast_->setText(*maintenance.toast());
     if (shownProblems_ != maintenance.trashProblems()) {

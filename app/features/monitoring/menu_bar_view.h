@@ -1,15 +1,19 @@
 #pragma once
 // The tray panel: the time of the last disk reading, CPU, RAM and (with a reading) GPU tiles with level
-// bars, the Free Inactive Memory control, the first five open applications with Quit, the quit messages,
-// Quick Clean over the shared maintenance model, and the "Open Novra" and "Quit" rows (Ctrl+O, Ctrl+Q).
-// It owns its two sampling models and lets them sample only while it is shown.
+// bars, the Free Inactive Memory control, the first five open applications (with their icons) with Quit,
+// the quit messages, the quick clean of the shared maintenance model with its progress, toast, problems
+// and confirmation, and the "Open Novra" and "Quit" rows (Ctrl+O, Ctrl+Q). It owns its two sampling
+// models and lets them sample only while it is shown.
 // Identifiers: "panel.tile.cpu|ram|gpu", "panel.app.<name>", "panel.quit.<name>", "panel.forceQuit",
-// "panel.quickClean", "panel.footer.open", "panel.footer.quit".
+// "panel.quickClean", "panel.scanning", "panel.toast", "panel.footer.open", "panel.footer.quit".
 
+#include <QIcon>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/features/monitoring/model/menu_bar_view_model.h"
@@ -52,7 +56,8 @@ private:
     TileTint tint_ = TileTint::primary;
 };
 
-// One reading of the panel.
+// One reading of the panel, read by assistive technologies as one element: its label as the name, its
+// rounded percentage as the value ("%lld percent" or "unavailable", also its description).
 class MenuMetricTile : public GlassCard {
     Q_OBJECT
 public:
@@ -60,6 +65,8 @@ public:
                    QWidget* parent = nullptr);
     void setPercent(std::optional<double> percent);
     QString valueText() const;
+    QString label() const { return label_; }
+    std::optional<double> percent() const { return percent_; }
     TileTint tint() const { return tint_; }
     MiniLevelBar* bar() const { return bar_; }
 
@@ -73,13 +80,20 @@ private:
     bool shown_ = false;
 };
 
-// One running application: its symbol, its name and, when it may be quit, a Quit button that is fully
-// opaque while the row is hovered or the button has the keyboard focus, else at 0.55.
+// The icon of the application bundle process `pid` runs from ("<procRoot>/<pid>/exe"); none when the
+// process is gone or runs from no bundle.
+QIcon runningApplicationIcon(std::int32_t pid, const std::string& procRoot = "/proc");
+
+// One running application: its icon (the symbol "app" without one), its name and, when it may be quit,
+// a Quit button that is fully opaque while the row is hovered or the button has the keyboard focus, else
+// at 0.55.
 class CockpitAppRow : public InsetPanel {
     Q_OBJECT
 public:
-    CockpitAppRow(const OpenAppInfo& app, bool canQuit, QWidget* parent = nullptr);
+    CockpitAppRow(const OpenAppInfo& app, bool canQuit, const QIcon& icon = {}, QWidget* parent = nullptr);
     QPushButton* quitButton() const { return quit_; }
+    // Whether the row shows the application's own icon rather than the symbol.
+    bool showsApplicationIcon() const { return showsIcon_; }
     double quitOpacity() const;
 
 signals:
@@ -95,6 +109,7 @@ private:
     QPushButton* quit_ = nullptr;
     QGraphicsOpacityEffect* opacity_ = nullptr;
     bool hovered_ = false;
+    bool showsIcon_ = false;
 };
 
 // A footer command: a plain button with its key at the trailing side, on a rounded highlight in the
@@ -130,6 +145,8 @@ struct PanelContext {
     std::function<QWidget*()> makePurgeControl;  // none: no memory card
     std::function<void()> openMainWindow;
     std::function<void()> quitApplication;  // a quit that also ends a tray-kept application
+    // Where the open applications' icons are looked up.
+    std::string procRoot = "/proc";
 };
 
 class MenuBarView : public CompactBackground {
@@ -151,6 +168,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scheduleRefresh();
@@ -171,12 +189,19 @@ private:
     QWidget* feedbackRow_;
     TextLabel* feedbackText_;
     QPushButton* forceQuitButton_;
+    // Shrinks the Quick Clean label's font, down to 0.75 of its size, until it fits the button.
+    void fitQuickCleanLabel();
+
     QPushButton* quickClean_;
+    QFont quickCleanFont_;
+    QWidget* scanning_;
     TextLabel* toast_;
     QVBoxLayout* problems_;
     QStringList shownProblems_;
     std::unique_ptr<QuitConfirmations> confirmations_;
     std::unique_ptr<ConfirmationPresenter> trashPresenter_;
+    // A quick clean asked for here, whose confirmation this panel shows even when it has closed meanwhile.
+    bool quickCleanStartedHere_ = false;
     bool refreshQueued_ = false;
 };
 

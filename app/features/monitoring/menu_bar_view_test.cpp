@@ -1,27 +1,36 @@
 // The tray panel over scripted readings, the shared maintenance model of a fixture home and a fake
-// process table: its tiles, its rows, its start and stop, the Quick Clean button, its keys and its pictures.
+// process table: its tiles, its rows, its start and stop, the quick clean, its keys and its pictures.
 
 #include "app/features/monitoring/menu_bar_view.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
+#include <QImage>
 #include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <atomic>
 #include <future>
 #include <mutex>
 
+#include "app/core/history/sqlite_connection.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/maintenance/admin/memory_purge_control.h"
 #include "app/features/maintenance/admin/model/admin_test_support.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
+#include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/features/monitoring/model/monitoring_test_support.h"
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/ui/design/card_value.h"
+#include "app/ui/design/gradient_button.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/access/settings_opener.h"
 #include "tests/support/qt_wait.h"
@@ -84,7 +93,7 @@ protected:
             new MonitorViewModel(monitorReadings, ProcessTerminator("com.veltrano.Novra", table), clock);
         auto* panel = new MenuBarView(
             metrics, monitor,
-            PanelContext{*model, history, loc, purge, [this] { ++opened; }, [this] { ++quits; }});
+            PanelContext{*model, history, loc, purge, [this] { ++opened; }, [this] { ++quits; }, procRoot});
         stage = std::make_unique<test::Stage>(panel, size, appearance, direction, 0);
         settle();
         return *panel;
@@ -108,6 +117,7 @@ protected:
     std::function<QWidget*()> purge;
     int opened = 0;
     int quits = 0;
+    std::string procRoot = dir / "proc";
     std::unique_ptr<test::Stage> stage;
 };
 
@@ -164,28 +174,136 @@ TEST_F(MenuBarViewTest, ListsTheFirstFiveApplicationsWithQuitOnlyWhereAllowed) {
     EXPECT_EQ(panel().confirmations().quitCandidate()->localizedName, "A");
 }
 
-TEST_F(MenuBarViewTest, QuickCleanWaitsForTheTrashReadingAndGoesToTheCleanScreen) {
-    // The Trash is read on a pool held busy until the test lets it go.
+// A tile is one element on the bus: its label, its rounded reading as value and description, and no
+// children; a test driver that asks for identifiers finds the tile's identifier as its description.
+TEST_F(MenuBarViewTest, ATileIsReadAsOneElementWithItsReading) {
+    MenuBarView& view = show();
+    QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(view.tiles()[1]);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->text(QAccessible::Name), "RAM");
+    EXPECT_EQ(tile->text(QAccessible::Value), localizedText("%lld percent", {std::int64_t{75}}));
+    EXPECT_EQ(tile->text(QAccessible::Description), tile->text(QAccessible::Value));
+    EXPECT_EQ(tile->childCount(), 0);
+    ASSERT_NE(tile->valueInterface(), nullptr);
+    EXPECT_EQ(tile->valueInterface()->currentValue().toLongLong(), 75);
+    EXPECT_EQ(tile->valueInterface()->maximumValue().toLongLong(), 100);
+    test::ScopedEnvironment exposed("NOVRA_EXPOSE_IDENTIFIERS", "1");
+    EXPECT_EQ(tile->text(QAccessible::Description), "panel.tile.ram");
+}
+
+// Quick Clean over a fixture home with one cache file (safe junk) and one Trash item; the readings run on
+// a pool held busy until the test lets them go.
+TEST_F(MenuBarViewTest, QuickCleanShowsItsScanThenAsksAndReports) {
     DetachedWorkPool pool(1);
     std::promise<void> release;
     pool.submit(TaskPriority::userInitiated, [gate = release.get_future().share()] { gate.wait(); });
     model = makeModel(&pool);
+    const std::string junk = tree.file(".cache/one.cache", {.size = 5000});
+    trashItem("old.bin", 1000);
     show();
     auto* quick = control<QAbstractButton>("panel.quickClean");
+    QWidget* scanning = control("panel.scanning");
+    auto* toast = control<TextLabel>("panel.toast");
     ASSERT_NE(quick, nullptr);
-    model->prepareEmptyTrash();
-    ASSERT_TRUE(model->isPreparingTrash());
-    QApplication::processEvents();
-    EXPECT_FALSE(quick->isEnabled());
-    release.set_value();
-    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingTrash(); }));
-    model->cancelEmptyTrash();
-    QApplication::processEvents();
-    EXPECT_TRUE(quick->isEnabled());
+    ASSERT_NE(scanning, nullptr);
+    EXPECT_FALSE(scanning->isVisible());
+
     QTest::mouseClick(quick, Qt::LeftButton);
-    EXPECT_TRUE(model->quickCleanRequested());
-    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(model->isPreparingQuickClean());
+    QApplication::processEvents();
+    EXPECT_FALSE(quick->isEnabled()) << "disabled while the Trash is read";
+    EXPECT_TRUE(scanning->isVisible());
+    EXPECT_EQ(scanning->accessibleName(), "Scanning");
+    EXPECT_EQ(opened, 0) << "the quick clean runs here, not on the Clean screen";
+
+    release.set_value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return model->showEmptyTrashConfirmation(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(scanning->isVisible());
+    auto* sheet = panel().findChild<TrashConfirmationView*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->titleLabel()->text(), "Quick Clean: permanently delete 2 items?");
+
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(model->isEmptyingTrash());
+    QApplication::processEvents();
+    EXPECT_FALSE(quick->isEnabled()) << "disabled while the Trash is emptied";
+    waitForRemoval();
+    QApplication::processEvents();
+
+    EXPECT_FALSE(std::filesystem::exists(junk));
+    EXPECT_THAT(trashNames(), ::testing::IsEmpty());
+    EXPECT_TRUE(quick->isEnabled());
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->text(), *model->toast());
+    EXPECT_TRUE(toast->text().startsWith("Trash emptied — "));
     stage.reset();
+}
+
+// A Trash item that cannot be deleted (its pending history entry cannot be saved) gets its problem line
+// in the danger colour under the toast.
+TEST_F(MenuBarViewTest, QuickCleanProblemsShowInTheDangerColour) {
+    trashItem("old.bin", 1000);
+    show();
+    model->startQuickClean();
+    ASSERT_TRUE(test::processEventsUntil([&] { return model->showEmptyTrashConfirmation(); }));
+    SqliteConnection(history->path(), SQLITE_OPEN_READWRITE)
+        .execute(
+            "CREATE TRIGGER no_pending BEFORE INSERT ON activity_record "
+            "WHEN NEW.outcome = 'pendingPermanent' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    model->confirmQuickClean();
+    waitForRemoval();
+    QApplication::processEvents();
+
+    ASSERT_EQ(model->trashProblems().size(), 1);
+    const QString problem = model->trashProblems().front();
+    EXPECT_TRUE(problem.startsWith("old.bin — ")) << problem.toStdString();
+    TextLabel* line = nullptr;
+    for (auto* label : panel().findChildren<TextLabel*>())
+        if (label->text() == problem) line = label;
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    ASSERT_TRUE(line->look().tint.has_value());
+    EXPECT_EQ(line->look().tint->resolve(line), Palette::danger(line));
+    EXPECT_EQ(trashNames(), std::vector<std::string>{"old.bin"});
+}
+
+// Emptying from the Clean screen's Trash card while the panel is closed: the Clean screen asks, the hidden
+// panel does not open a second sheet.
+TEST_F(MenuBarViewTest, AClosedPanelLeavesOtherConfirmationsToTheirScreens) {
+    show();
+    stage->root().hide();
+    trashItem("old.bin", 1000);
+    prepareEmptyTrash();
+    ASSERT_TRUE(model->showEmptyTrashConfirmation());
+    QApplication::processEvents();
+    EXPECT_EQ(panel().findChild<TrashConfirmationView*>(), nullptr);
+    model->cancelEmptyTrash();
+}
+
+// Rows show the icon of the bundle their process runs from; a process that is gone shows the symbol.
+TEST_F(MenuBarViewTest, RowsShowTheApplicationsIcon) {
+    tree.fileWithContent("Apps/Editor.app/Contents/Info.plist",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                         "<key>CFBundleIdentifier</key><string>org.example.Editor</string>"
+                         "<key>CFBundleIconFile</key><string>editor.png</string></dict></plist>\n");
+    const std::string executable = tree.file("Apps/Editor.app/Contents/MacOS/editor", {.size = 10});
+    tree.folder("Apps/Editor.app/Contents/Resources");
+    QImage green(24, 24, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(QString::fromStdString(home + "/Apps/Editor.app/Contents/Resources/editor.png")));
+    std::filesystem::create_directories(procRoot + "/20");
+    std::filesystem::create_symlink(executable, procRoot + "/20/exe");
+    script->apps = {{20, "org.example.Editor", "Editor", false}, {21, "org.example.Gone", "Gone", false}};
+    show();
+    auto* editor = control<CockpitAppRow>("panel.app.Editor");
+    auto* gone = control<CockpitAppRow>("panel.app.Gone");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(gone, nullptr);
+    EXPECT_TRUE(editor->showsApplicationIcon());
+    EXPECT_FALSE(gone->showsApplicationIcon());
+    EXPECT_EQ(runningApplicationIcon(20, procRoot).pixmap(24, 24).toImage().pixelColor(12, 12),
+              QColor(Qt::green));
 }
 
 TEST_F(MenuBarViewTest, TheFooterKeysOpenAndQuit) {
@@ -281,6 +399,18 @@ TEST_P(MenuBarPicturesTest, ThePanelShowsWhole) {
         const QRect area(part->mapTo(&stage->root(), QPoint(0, 0)), part->size());
         EXPECT_TRUE(stage->root().rect().contains(area)) << part->objectName().toStdString() << " is cut";
     }
+    // The Quick Clean section at the end of the scrolled content, with the toast of a quick clean that found
+    // nothing to clean.
+    model->startQuickClean();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingQuickClean(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(control("panel.toast")->isVisible());
+    auto* scroll = view.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    stage->save(std::string("panel-") + std::string(rawValue(language)) + (dark ? "-dark" : "") + "-end");
+    auto* quick = control<GradientButtonStyle>("panel.quickClean");
+    EXPECT_FALSE(quick->isElided()) << quick->shownText().toStdString();
     // Every tile's label is drawn whole, smaller where it must be.
     for (MenuMetricTile* tile : view.tiles()) {
         const auto* label = tile->findChild<CardLabel*>();

@@ -17,6 +17,8 @@
 #include "app/core/history/activity_store.h"
 #include "app/core/history/history_container.h"
 #include "app/core/language/localized.h"
+#include "app/engines/clean/clean_scanner_for_current_run.h"
+#include "app/features/clean/model/clean_test_rules.h"
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/ui/tasks/removal_runs.h"
 #include "platform/desktop/sound_player.h"
@@ -48,6 +50,10 @@ protected:
         MaintenanceSources sources;
         sources.otherVolumeTrashes = [this](std::stop_token) {
             return ScanResult<TrashScanner::OtherVolumes>{{volumeNames}, volumesStopped};
+        };
+        // The quick clean scans these rules over the fixture home with the policy of the moment.
+        sources.quickCleanScan = [this](std::stop_token stop) {
+            return cleanScannerForCurrentRun(*preferences)->scan(quickCleanRules, std::move(stop));
         };
         sources.readingPool = pool;
         return std::make_unique<SystemTasksViewModel>(*preferences, widgets, sounds, runs, &runDashboard,
@@ -107,6 +113,10 @@ protected:
     RemovalRuns runs;
     DashboardViewModel runDashboard{DashboardSources{}};
     std::vector<std::string> volumeNames;
+    // Low-risk caches (safe junk) and moderate-risk partial downloads (not junk).
+    std::vector<CleanRule> quickCleanRules{
+        test::cleanRule("test.caches", "Caches", "~/.cache", RiskLevel::low),
+        test::cleanRule("test.partials", "Partial downloads", "~/Downloads", RiskLevel::moderate)};
     bool volumesStopped = false;  // the reading of other volumes comes back stopped
     std::shared_ptr<HistoryContainer> history;
     std::unique_ptr<SystemTasksViewModel> model;

@@ -12,12 +12,15 @@
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/access/roots/granted_root.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/core/catalog/clean_catalog.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
 #include "app/core/removal/removal_run.h"
+#include "app/engines/clean/clean_scanner_for_current_run.h"
+#include "app/features/clean/model/clean_execution.h"
 #include "app/features/maintenance/model/candidate_selection.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/features/maintenance/repair/model/preference_recheck.h"
@@ -40,6 +43,7 @@ constexpr const char* kUnreadableTrash =
 constexpr const char* kTrashNotVisible =
     "Grant Full Disk Access so Novra can see the Trash, then reopen the app.";
 constexpr const char* kAlreadyEmpty = "The Trash is already empty.";
+constexpr const char* kQuickCleanFoundNothing = "Nothing to clean — your Mac is already clean.";
 constexpr const char* kAlreadyEmptying = "The Trash is already being emptied.";
 constexpr const char* kEmptied = "Trash emptied — %@ freed.";
 constexpr const char* kOneFailure = "%@ freed. Couldn’t delete “%@”: %@";
@@ -72,6 +76,17 @@ SystemTasksViewModel::SystemTasksViewModel(PreferenceStore& preferences, WidgetS
     if (!sources_.preferenceScan) {
         sources_.preferenceScan = [](std::stop_token stop) {
             return scanPreferenceFiles(processHomeDirectory(), stop);
+        };
+    }
+    if (!sources_.quickCleanScan) {
+        sources_.quickCleanScan = [&preferences](std::stop_token stop) {
+            // Without a catalog the quick clean goes on with the Trash alone.
+            std::vector<CleanRule> rules;
+            try {
+                rules = CleanCatalog::load().rules;
+            } catch (const std::exception&) {
+            }
+            return cleanScannerForCurrentRun(preferences)->scan(std::move(rules), std::move(stop));
         };
     }
     if (!sources_.otherVolumeTrashes) {
@@ -150,8 +165,10 @@ void SystemTasksViewModel::configure(std::shared_ptr<const HistoryContainer> con
 
 void SystemTasksViewModel::cancelTrashRead() {
     trashRead_.request_stop();
-    // A cancelled preparation ends at once; its reading, when it comes back, is dropped.
+    // A cancelled preparation ends at once; its reading, when it comes back, is dropped. A quick clean
+    // stays in its flow until the next flow changes it.
     if (preparation_ != Preparation::none) assign(isPreparingTrash_, false);
+    if (preparation_ == Preparation::quickClean) assign(isPreparingQuickClean_, false);
     preparation_ = Preparation::none;
 }
 
@@ -195,14 +212,24 @@ ScanResult<TrashScanner::OtherVolumes> SystemTasksViewModel::otherVolumeTrashNam
 }
 
 void SystemTasksViewModel::finishPreparation(PreparationReading& reading) {
+    const Preparation preparation = preparation_;
     const bool readable = reading.trash.reading.isReadable;
     const TrashScanner::Summary summary = TrashScanner::summary(reading.trash.reading);
+    if (preparation == Preparation::quickClean) {
+        assign(confirmedQuickCleanJunk_, std::move(reading.junk));
+        quickCleanKeptPaths_ = std::move(reading.keptPaths);
+    }
     setConfirmedTrashCandidates(reading.trash.reading.items, std::move(reading.trash.identities));
     setTrash(summary);
     widgets_.recordTrashSize(summary, now());
     assign(otherVolumeTrashes_, std::move(reading.otherVolumes.value));
     preparation_ = Preparation::none;
-    finishEmptyTrashReading(readable);
+    if (preparation == Preparation::quickClean) {
+        finishQuickCleanReading(readable);
+        assign(isPreparingQuickClean_, false);
+    } else {
+        finishEmptyTrashReading(readable);
+    }
     assign(isPreparingTrash_, false);
 }
 
@@ -217,6 +244,8 @@ bool SystemTasksViewModel::refuseUnseenTrash(bool readable) {
 
 void SystemTasksViewModel::prepareEmptyTrash() {
     const std::stop_token stop = beginTrashRead(Preparation::emptyTrash);
+    // A plain emptying leaves any quick clean.
+    leaveQuickCleanFlow();
     assign(isPreparingTrash_, true);
     runCancellableDetached(
         TaskPriority::userInitiated, stop, this,
@@ -276,7 +305,108 @@ void SystemTasksViewModel::emptyTrash() {
         TrashRunResults{.trashResults = {}, .historyFailed = false, .abandoned = true});
 }
 
-void SystemTasksViewModel::cancelEmptyTrash() { setShowEmptyTrashConfirmation(false); }
+void SystemTasksViewModel::cancelEmptyTrash() {
+    setShowEmptyTrashConfirmation(false);
+    leaveQuickCleanFlow();
+}
+
+// Quick clean -----------------------------------------------------------------------------------------------
+
+std::int64_t SystemTasksViewModel::quickCleanBytes() const {
+    std::int64_t total = trash_.totalBytes;
+    for (const Candidate& junk : confirmedQuickCleanJunk_) total += junk.sizeInBytes.value_or(0);
+    return total;
+}
+
+void SystemTasksViewModel::leaveQuickCleanFlow() {
+    assign(isQuickCleanFlow_, false);
+    assign(confirmedQuickCleanJunk_, std::vector<Candidate>());
+    quickCleanKeptPaths_.clear();
+}
+
+void SystemTasksViewModel::startQuickClean() {
+    // The preference scan goes on: it is a sheet of its own, which a cancelled scan would leave spinning.
+    const std::stop_token stop = beginTrashRead(Preparation::quickClean);
+    // A question still open about a plain emptying is replaced by this one's.
+    setShowEmptyTrashConfirmation(false);
+    assign(isPreparingTrash_, true);
+    assign(isPreparingQuickClean_, true);
+    assign(isQuickCleanFlow_, true);
+    runCancellableDetached(
+        TaskPriority::userInitiated, stop, this,
+        [home = realHomeDirectoryPath(), scan = sources_.quickCleanScan,
+         volumes = sources_.otherVolumeTrashes](std::stop_token token) {
+            PreparationReading reading;
+            ScanResult<std::vector<Candidate>> findings = scan(token);
+            for (Candidate& found : findings.value) {
+                if (isSafeWithoutReview(found)) {
+                    reading.junk.push_back(std::move(found));
+                } else {
+                    reading.keptPaths.push_back(found.path);
+                }
+            }
+            if (token.stop_requested()) return reading;
+            reading.trash = readTrashWithIdentities(home, token);
+            reading.otherVolumes = volumes(token);
+            return reading;
+        },
+        [this, stop](PreparationReading reading) {
+            if (stop.stop_requested()) return;
+            if (reading.otherVolumes.stopped) return cancelTrashRead();
+            finishPreparation(reading);
+        },
+        *sources_.readingPool);
+}
+
+void SystemTasksViewModel::finishQuickCleanReading(bool readable) {
+    // A Trash that cannot be read or seen stops the whole quick clean, junk or not.
+    if (refuseUnseenTrash(readable)) return leaveQuickCleanFlow();
+    if (confirmedQuickCleanJunk_.empty() && confirmedTrashCandidates_.empty()) {
+        leaveQuickCleanFlow();
+        setToast(localizedText(kQuickCleanFoundNothing));
+        return;
+    }
+    setShowEmptyTrashConfirmation(true);
+}
+
+void SystemTasksViewModel::confirmQuickClean() {
+    setShowEmptyTrashConfirmation(false);
+    if (isEmptyingTrash_) {
+        setToast(localizedText(kAlreadyEmptying));
+        return;
+    }
+    if (refuseWithoutHistory()) return leaveQuickCleanFlow();
+    assign(isEmptyingTrash_, true);
+    assign(trashProblems_, QStringList());
+    CleanupPlan plan{Uuid::random(), now(), {}, quickCleanKeptPaths_};
+    for (const Candidate& junk : confirmedQuickCleanJunk_) {
+        if (!junk.protectionReason) plan.candidates.push_back(junk);
+    }
+    CleanRunReport broken;
+    broken.stoppedBeforeRemoval = true;
+    startRemovalThread<CleanRunReport>(
+        removalRuns_, std::stop_source(), this,
+        [plan = std::move(plan), log = std::make_shared<SessionDeletionLog>(store_, Uuid::random()),
+         confirmed = pairWithIdentities(confirmedTrashCandidates_, confirmedTrashIdentities_),
+         preferences = &preferences_](std::stop_token stop) {
+            // Catalog findings only: no leftover to look for again.
+            const LeftoverRecheck unchanged = [](const std::vector<Candidate>& items) { return items; };
+            return runCleanRemoval(plan, true, log, unchanged, *preferences, std::move(stop), {}, confirmed);
+        },
+        [this](CleanRunReport run) {
+            assign(isEmptyingTrash_, false);
+            leaveQuickCleanFlow();
+            reportRunEnded();
+            // Stopped before the Trash was emptied: what moved stays in the Trash with its history, and
+            // nothing is reported, as nothing was emptied.
+            if (run.stoppedBeforeRemoval || (!run.trashEmptied && !run.historyFailed)) return;
+            std::vector<OperationResult> all = std::move(run.results);
+            all.insert(all.end(), run.trashResults.begin(), run.trashResults.end());
+            // Only what left the Trash for good counts as freed: a junk item counts once, when deleted.
+            report(all, run.trashResults, run.historyFailed);
+        },
+        std::move(broken));
+}
 
 void SystemTasksViewModel::reportTrashEmptied(const std::vector<OperationResult>& results,
                                               bool historyFailed) {

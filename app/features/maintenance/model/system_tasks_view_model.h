@@ -1,7 +1,8 @@
 #pragma once
 // The one maintenance model of the application (the application context owns it; the Clean screen, its
 // task cards and the tray panel share it): the last reading of the home Trash, emptying it after a
-// confirmation (and telling what the Clean screen's quick clean emptied), and the repair of broken
+// confirmation (and telling what the Clean screen's quick clean emptied), the tray panel's quick clean
+// (safe junk to the Trash, then the Trash emptied, after one confirmation), and the repair of broken
 // preference files. Lives on the main thread; readings run as detached work, removal runs on a thread of
 // their own that a quit waits for. Reports through `toast` and, after an emptying, `trashProblems`; the
 // repair reports through its own `errorMessage`. Each removal run ends at the dashboard
@@ -45,6 +46,10 @@ struct MaintenanceSources {
     std::function<ScanResult<TrashScanner::OtherVolumes>(std::stop_token)> otherVolumeTrashes;
     // The broken preference files of this user; empty: those of this process's home folder.
     std::function<ScanResult<std::vector<Candidate>>(std::stop_token)> preferenceScan;
+    // The quick clean's scan: every finding of the cleanup catalog, with the paths the scan could not
+    // list left out; empty: the translated catalog scanned over the real home folder with the safety
+    // policy of this moment (no rules when the catalog cannot be loaded).
+    std::function<ScanResult<std::vector<Candidate>>(std::stop_token)> quickCleanScan;
     // Where the readings run; null: the shared detached pool.
     DetachedWorkPool* readingPool = nullptr;
 };
@@ -79,6 +84,14 @@ public:
     bool quickCleanRequested() const { return quickCleanRequested_; }
     bool isPreparingTrash() const { return isPreparingTrash_; }
     bool isEmptyingTrash() const { return isEmptyingTrash_; }
+    // The quick clean's scan and Trash reading are running.
+    bool isPreparingQuickClean() const { return isPreparingQuickClean_; }
+    // The confirmation and the run belong to the quick clean, not to a plain emptying.
+    bool isQuickCleanFlow() const { return isQuickCleanFlow_; }
+    // The safe junk the quick clean's confirmation counts, in scan order.
+    const std::vector<Candidate>& confirmedQuickCleanJunk() const { return confirmedQuickCleanJunk_; }
+    // The known sizes of the confirmed junk plus the Trash's total.
+    std::int64_t quickCleanBytes() const;
     const TrashScanner::OtherVolumes& otherVolumeTrashes() const { return otherVolumeTrashes_; }
     const QStringList& trashProblems() const { return trashProblems_; }
     const std::optional<QString>& toast() const { return toast_; }
@@ -123,12 +136,24 @@ public:
     // The Trash items an emptying will delete, with the identity each had when the user confirmed it;
     // an item without an identity is never deleted.
     void setConfirmedTrashCandidates(std::vector<Candidate> candidates, TrashIdentities identities);
-    // Closes the confirmation; the confirmed Trash items stay.
+    // Closes the confirmation and leaves the quick-clean flow (its junk forgotten); the confirmed Trash
+    // items stay.
     void cancelEmptyTrash();
     // The Clean screen's quick clean emptied the Trash within its own run (`results` in order; the history
     // stopped it when `historyFailed`): tells it as this model tells an emptying of its own, through the
     // toast, the Trash card's problems, the last cleanup of the widgets, the sound and the announcement.
     void reportTrashEmptied(const std::vector<OperationResult>& results, bool historyFailed);
+
+    // Quick clean -------------------------------------------------------------------------------------
+    // Scans the cleanup catalog for safe junk (low risk, unprotected, to the Trash) and reads the Trash,
+    // then either says why nothing can be cleaned or opens the confirmation in its quick-clean form.
+    // Cancels a running Trash reading or preparation and closes an open question; a preference scan goes on.
+    void startQuickClean();
+    // Moves the confirmed junk to the Trash and then deletes for good, in the same history session, the
+    // confirmed Trash items and what the run itself moved into the Trash, each only while it is still
+    // the file it was; reports like an emptying. Refused without a history store; while an emptying
+    // runs it only closes the confirmation.
+    void confirmQuickClean();
 
     // Preference repair -------------------------------------------------------------------------------
     // Opens the repair sheet and scans anew; a scan still running is cancelled and writes nothing.
@@ -157,12 +182,15 @@ signals:
     void announcement(const QString& text);
 
 private:
-    enum class Preparation { none, emptyTrash };
+    enum class Preparation { none, emptyTrash, quickClean };
 
     // Results of the readings of a preparation.
     struct PreparationReading {
         IdentifiedTrashReading trash;
         ScanResult<TrashScanner::OtherVolumes> otherVolumes;
+        // The quick clean's junk, and the paths of the other findings, which its run leaves in place.
+        std::vector<Candidate> junk;
+        std::vector<std::string> keptPaths;
     };
 
     template <class T>
@@ -180,6 +208,9 @@ private:
     // read, what comes next.
     void finishPreparation(PreparationReading& reading);
     void finishEmptyTrashReading(bool readable);
+    void finishQuickCleanReading(bool readable);
+    // Leaves the quick-clean flow and forgets its junk.
+    void leaveQuickCleanFlow();
     // Says why the Trash cannot be seen (unreadable, or hidden without full disk access); true when so.
     bool refuseUnseenTrash(bool readable);
     // Refuses a removal when no history store exists; true when it refused.
@@ -205,6 +236,10 @@ private:
     bool quickCleanRequested_ = false;
     bool isPreparingTrash_ = false;
     bool isEmptyingTrash_ = false;
+    bool isPreparingQuickClean_ = false;
+    bool isQuickCleanFlow_ = false;
+    std::vector<Candidate> confirmedQuickCleanJunk_;
+    std::vector<std::string> quickCleanKeptPaths_;
     TrashScanner::OtherVolumes otherVolumeTrashes_;
     QStringList trashProblems_;
     std::optional<QString> toast_;

@@ -281,5 +281,192 @@ TEST_F(SystemTasksViewModelTest, EqualWritesSignalNothingAndConfigureKeepsTheFir
     EXPECT_EQ(model->store(), first);
 }
 
+// The quick clean: two cache files of 5000 and 3000 bytes are safe junk, a partial download is not.
+class QuickCleanTest : public SystemTasksViewModelTest {
+protected:
+    void startQuickClean() {
+        model->startQuickClean();
+        EXPECT_TRUE(model->isPreparingQuickClean());
+        EXPECT_TRUE(model->isPreparingTrash());
+        EXPECT_TRUE(model->isQuickCleanFlow());
+        ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingQuickClean(); }));
+        EXPECT_FALSE(model->isPreparingTrash());
+    }
+    std::string title() const {
+        return trashConfirmationTexts(TrashConfirmationFacts::of(*model), AppLanguage::en)
+            .title.toStdString();
+    }
+    std::string confirmLabel() const {
+        return trashConfirmationTexts(TrashConfirmationFacts::of(*model), AppLanguage::en)
+            .confirmLabel.toStdString();
+    }
+};
+
+TEST_F(QuickCleanTest, ThePreparationSaysWhyNothingCanBeCleanedOrOpensTheConfirmation) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::optional<std::string> toast;
+        std::vector<SystemSound> sounds;
+        std::optional<std::string> title;
+    };
+    const Case cases[] = {
+        {"no junk and an empty Trash",
+         [&] { tree.file("Downloads/film.part", {.size = 9000}); },
+         "Nothing to clean — your computer is already clean.",
+         {},
+         std::nullopt},
+        {"junk, but an unreadable Trash",
+         [&] {
+             tree.file(".cache/one.cache", {.size = 5000});
+             std::filesystem::remove_all(trashPath + "/files");
+             tree.fileWithContent(".local/share/Trash/files", "not a folder");
+         },
+         "Unable to read the Trash. Check disk access in Settings ▸ Privacy & Security.",
+         {SystemSound::basso},
+         std::nullopt},
+        {"two junk files and one Trash item",
+         [&] {
+             tree.file(".cache/one.cache", {.size = 5000});
+             tree.file(".cache/two.cache", {.size = 3000});
+             tree.file("Downloads/film.part", {.size = 9000});
+             trashItem("old.bin", 1000);
+         },
+         std::nullopt,
+         {},
+         "Quick Clean: permanently delete 3 items?"},
+        {"junk alone",
+         [&] { tree.file(".cache/one.cache", {.size = 5000}); },
+         std::nullopt,
+         {},
+         "Quick Clean: permanently delete 1 item?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home);
+        resetTrash();
+        sounds.played.clear();
+        model = makeModel();
+        c.arrange();
+
+        startQuickClean();
+
+        EXPECT_EQ(model->toast() ? std::optional(model->toast()->toStdString()) : std::nullopt, c.toast);
+        EXPECT_EQ(sounds.played, c.sounds);
+        EXPECT_EQ(model->showEmptyTrashConfirmation(), c.title.has_value());
+        EXPECT_EQ(model->isQuickCleanFlow(), c.title.has_value());
+        if (c.title) {
+            EXPECT_EQ(title(), *c.title);
+            // The confirmation's bytes are the junk's known sizes plus the Trash's; the partial download is
+            // not junk.
+            std::int64_t junkBytes = 0;
+            for (const Candidate& junk : model->confirmedQuickCleanJunk()) {
+                EXPECT_EQ(std::filesystem::path(junk.path).parent_path().filename(), ".cache");
+                junkBytes += junk.sizeInBytes.value_or(0);
+            }
+            EXPECT_GE(junkBytes, 5000);
+            EXPECT_EQ(model->quickCleanBytes(), model->trash().totalBytes + junkBytes);
+            EXPECT_EQ(confirmLabel(), "Delete " + byteCountInSentence(model->quickCleanBytes()) + " forever");
+        } else {
+            EXPECT_THAT(model->confirmedQuickCleanJunk(), IsEmpty());
+        }
+    }
+}
+
+// The user confirms two junk files and one Trash item, then puts another file in the Trash: the junk goes
+// through the Trash for good, the confirmed item goes, the late one stays; every step is in one session.
+TEST_F(QuickCleanTest, TheRunMovesTheJunkAndDeletesOnlyWhatWasConfirmedOrMovedByIt) {
+    const std::string one = tree.file(".cache/one.cache", {.size = 5000});
+    const std::string two = tree.file(".cache/two.cache", {.size = 3000});
+    const std::string partial = tree.file("Downloads/film.part", {.size = 9000});
+    trashItem("old.bin", 1000);
+    model->configure(history);
+    startQuickClean();
+    ASSERT_TRUE(model->showEmptyTrashConfirmation());
+    ASSERT_EQ(model->confirmedQuickCleanJunk().size(), 2u);
+    trashItem("late.bin", 700);
+    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
+
+    model->confirmQuickClean();
+    EXPECT_FALSE(model->showEmptyTrashConfirmation());
+    EXPECT_TRUE(model->isEmptyingTrash());
+    waitForRemoval();
+
+    EXPECT_FALSE(std::filesystem::exists(one));
+    EXPECT_FALSE(std::filesystem::exists(two));
+    EXPECT_TRUE(std::filesystem::exists(partial));
+    EXPECT_EQ(trashNames(), std::vector<std::string>{"late.bin"});
+    const auto entries = records();
+    EXPECT_EQ(count(entries, "trashed"), 2);
+    EXPECT_EQ(count(entries, "removedPermanently"), 3);
+    EXPECT_EQ(count(entries, "pendingPermanent"), 0);
+    EXPECT_EQ(sessions(entries).size(), 1u);
+    EXPECT_EQ(runEnds.count(), 1);
+    EXPECT_EQ(toastText(), emptiedToast(entries));
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::glass});
+    EXPECT_THAT(model->trashProblems(), IsEmpty());
+    EXPECT_FALSE(model->isEmptyingTrash());
+    EXPECT_FALSE(model->isQuickCleanFlow());
+    EXPECT_THAT(model->confirmedQuickCleanJunk(), IsEmpty());
+}
+
+TEST_F(QuickCleanTest, CancellingOrMissingHistoryLeavesTheFlowAndRemovesNothing) {
+    const std::string one = tree.file(".cache/one.cache", {.size = 5000});
+    const std::string old = trashItem("old.bin", 1000);
+    startQuickClean();
+    ASSERT_TRUE(model->showEmptyTrashConfirmation());
+
+    // Cancelling forgets the junk; the Trash reading stays, and a plain emptying asks the plain question.
+    model->cancelEmptyTrash();
+    EXPECT_FALSE(model->showEmptyTrashConfirmation());
+    EXPECT_FALSE(model->isQuickCleanFlow());
+    EXPECT_THAT(model->confirmedQuickCleanJunk(), IsEmpty());
+    EXPECT_EQ(model->confirmedTrashCandidates().size(), 1u);
+    prepareEmptyTrash();
+    EXPECT_EQ(title(), "Permanently delete 1 item from the Trash?");
+
+    // A quick clean replaces the open plain question with its own. Without a history store it is refused
+    // with Basso, the flow left, nothing moved or deleted.
+    model->startQuickClean();
+    EXPECT_FALSE(model->showEmptyTrashConfirmation());
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingQuickClean(); }));
+    ASSERT_TRUE(model->showEmptyTrashConfirmation());
+    sounds.played.clear();
+    model->confirmQuickClean();
+    EXPECT_EQ(toastText(), "History unavailable; nothing was removed, for safety.");
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
+    EXPECT_FALSE(model->isEmptyingTrash());
+    EXPECT_FALSE(model->isQuickCleanFlow());
+    EXPECT_TRUE(std::filesystem::exists(one));
+    EXPECT_TRUE(std::filesystem::exists(old));
+}
+
+TEST_F(QuickCleanTest, ALaterPreparationCancelsItAndClearsOnlyThePreparingFlags) {
+    // One worker, held until both preparations are queued: the quick clean's runs already cancelled.
+    DetachedWorkPool pool(1);
+    std::promise<void> release;
+    pool.submit(TaskPriority::userInitiated, [gate = release.get_future().share()] { gate.wait(); });
+    model = makeModel(&pool);
+    tree.file(".cache/one.cache", {.size = 5000});
+    trashItem("old.bin", 1000);
+
+    model->startQuickClean();
+    ASSERT_TRUE(model->isPreparingQuickClean());
+    model->refreshTrash();  // a refresh leaves a preparation alone
+    EXPECT_TRUE(model->isPreparingQuickClean());
+    model->cancelBackgroundTasks();
+    EXPECT_FALSE(model->isPreparingQuickClean());
+    EXPECT_FALSE(model->isPreparingTrash());
+    EXPECT_TRUE(model->isQuickCleanFlow()) << "the flow stays until the next flow changes it";
+    model->prepareEmptyTrash();
+    EXPECT_FALSE(model->isQuickCleanFlow());
+    release.set_value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingTrash(); }));
+
+    EXPECT_TRUE(model->showEmptyTrashConfirmation());
+    EXPECT_EQ(title(), "Permanently delete 1 item from the Trash?");
+    EXPECT_THAT(model->confirmedQuickCleanJunk(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace novra

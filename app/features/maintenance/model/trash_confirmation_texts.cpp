@@ -12,6 +12,7 @@ namespace novra {
 namespace {
 
 constexpr const char* kPlainTitle = "Permanently delete %@ from the Trash?";
+constexpr const char* kQuickCleanTitle = "Quick Clean: permanently delete %@?";
 constexpr const char* kMessage =
     "This action can NOT be undone — the items don't go anywhere, they stop existing. Check the Trash in "
     "Finder if you're unsure.";
@@ -24,21 +25,27 @@ constexpr const char* kDeleteAtLeastForever = "Delete at least %@ forever";
 }  // namespace
 
 TrashConfirmationFacts TrashConfirmationFacts::of(const SystemTasksViewModel& model) {
-    return {.trash = model.trash(), .otherVolumeNames = model.otherVolumeTrashes().volumeNames};
+    return {.trash = model.trash(),
+            .otherVolumeNames = model.otherVolumeTrashes().volumeNames,
+            .quickClean = model.isQuickCleanFlow(),
+            .junkCount = static_cast<std::int64_t>(model.confirmedQuickCleanJunk().size()),
+            .quickCleanBytes = model.quickCleanBytes()};
 }
 
 TrashConfirmationTexts trashConfirmationTexts(const TrashConfirmationFacts& facts, AppLanguage language) {
-    const std::int64_t count = facts.trash.itemCount;
+    const std::int64_t count = facts.trash.itemCount + (facts.quickClean ? facts.junkCount : 0);
 
     TrashConfirmationTexts texts;
-    texts.title = localizedText(kPlainTitle, {itemCountPhrase(count, language)});
+    texts.title =
+        localizedText(facts.quickClean ? kQuickCleanTitle : kPlainTitle, {itemCountPhrase(count, language)});
     texts.message = localizedText(kMessage);
     if (!facts.otherVolumeNames.empty()) {
         texts.message += QStringLiteral("\n\n") +
                          localizedText(kOtherVolumes, {formattedList(facts.otherVolumeNames, language)});
     }
-    texts.confirmLabel = localizedText(facts.trash.isApproximate ? kDeleteAtLeastForever : kDeleteForever,
-                                       {byteCountInSentence(facts.trash.totalBytes)});
+    texts.confirmLabel = localizedText(
+        facts.trash.isApproximate ? kDeleteAtLeastForever : kDeleteForever,
+        {byteCountInSentence(facts.quickClean ? facts.quickCleanBytes : facts.trash.totalBytes)});
     return texts;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 #include "app/access/dashboard/dashboard_view_model.h"
@@ -70,8 +71,11 @@ void MenuBarViewModel::start() {
     // The priming reading: the collector needs earlier CPU ticks before it can report CPU use.
     runCancellableDetached(
         TaskPriority::utility, loopStop_->get_token(), loop,
-        [snapshot = readings_.snapshot](std::stop_token) {
+        [snapshot = readings_.snapshot](std::stop_token stop) {
             snapshot();
+            for (auto waited = std::chrono::milliseconds(0); waited < kPrimingPause && !stop.stop_requested();
+                 waited += std::chrono::milliseconds(10))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return true;
         },
         [this, loop](bool) {

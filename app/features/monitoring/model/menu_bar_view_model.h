@@ -58,6 +58,10 @@ class MenuBarViewModel : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kInterval{1500};
+    // How long the worker waits after the priming reading, so that the first step finds CPU ticks elapsed
+    // (read back to back, the counters often have not moved, and the first reading would come a whole
+    // interval later).
+    static constexpr std::chrono::milliseconds kPrimingPause{100};
     static constexpr std::size_t kHistoryLimit = 40;
     static constexpr std::size_t kWidgetSeriesLimit = 20;
     static constexpr const char* kLastPreviewScanKey = "novra.lastPreviewScan";

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <fstream>
+#include <limits>
 
+#include "platform/sysinfo/process_cpu_time.h"
+#include "platform/sysinfo/sysinfo_files.h"
 #include "platform/text/ascii_lowercase.h"
 
 namespace novra {
@@ -29,30 +31,6 @@ bool endsWithAppExtension(std::string_view component) {
     return asciiLowercased(component.substr(component.size() - 4)) == ".app";
 }
 
-std::optional<uid_t> realUserOf(const std::string& statusPath) {
-    std::ifstream status(statusPath);
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Uid:", 0) != 0) continue;
-        std::size_t start = line.find_first_of("0123456789", 4);
-        if (start == std::string::npos) return std::nullopt;
-        std::size_t end = line.find_first_not_of("0123456789", start);
-        try {
-            return static_cast<uid_t>(std::stoul(line.substr(start, end - start)));
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> readLink(const std::string& path) {
-    char target[PATH_MAX];
-    ssize_t length = ::readlink(path.c_str(), target, sizeof target);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return std::nullopt;
-    return std::string(target, static_cast<std::size_t>(length));
-}
-
 std::optional<std::string> readLinkAt(int folder, const char* relative) {
     char target[PATH_MAX];
     ssize_t length = ::readlinkat(folder, relative, target, sizeof target);
@@ -60,42 +38,27 @@ std::optional<std::string> readLinkAt(int folder, const char* relative) {
     return std::string(target, static_cast<std::size_t>(length));
 }
 
-// The state letter and the start time (field 22) of "<folder>/stat"; none when it cannot be read.
-struct ProcessStatFields {
-    char state = 0;
-    std::uint64_t startTicks = 0;
-};
-
-std::optional<ProcessStatFields> statFieldsOf(const std::string& statPath) {
-    std::ifstream stat(statPath);
-    std::string line;
-    if (!std::getline(stat, line)) return std::nullopt;
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    // Fields from the third on, after the name that may hold blanks and parentheses.
-    std::string_view rest = std::string_view(line).substr(close + 1);
-    ProcessStatFields fields;
-    int field = 2;
-    while (!rest.empty()) {
-        const std::size_t start = rest.find_first_not_of(' ');
-        if (start == std::string_view::npos) break;
-        rest.remove_prefix(start);
-        const std::size_t end = std::min(rest.find(' '), rest.size());
-        const std::string_view value = rest.substr(0, end);
-        ++field;
-        if (field == 3) fields.state = value.empty() ? char{0} : value.front();
-        if (field == 22) {
-            std::uint64_t ticks = 0;
-            for (char c : value) {
-                if (c < '0' || c > '9') return std::nullopt;
-                ticks = ticks * 10 + static_cast<std::uint64_t>(c - '0');
-            }
-            fields.startTicks = ticks;
-            return fields;
-        }
-        rest.remove_prefix(end);
+// The real user id on the "Uid:" line of a process's status text; none when it has none.
+std::optional<uid_t> realUserIn(std::string_view status) {
+    std::string_view line;
+    while (sysinfo::nextLine(status, line)) {
+        if (!line.starts_with("Uid:")) continue;
+        line.remove_prefix(4);
+        const auto uid = sysinfo::takeUnsigned(line);
+        if (!uid || *uid > std::numeric_limits<uid_t>::max()) return std::nullopt;
+        return static_cast<uid_t>(*uid);
     }
     return std::nullopt;
+}
+
+// The real user of process `pidName` in the open process folder; none when its status cannot be read.
+std::optional<uid_t> realUserAt(int folder, const char* pidName) {
+    char path[64];
+    std::snprintf(path, sizeof path, "%s/status", pidName);
+    char status[4096];  // a status text is about 1.5 kB, its "Uid:" line in the first few hundred bytes
+    const auto size = sysinfo::readFileAt(folder, path, status, sizeof status);
+    if (!size) return std::nullopt;
+    return realUserIn(std::string_view(status, *size));
 }
 
 }  // namespace
@@ -121,11 +84,12 @@ std::set<std::string> runningApplicationBundlePaths(const std::string& procRoot,
     std::set<std::string> bundles;
     DIR* proc = ::opendir(procRoot.c_str());
     if (!proc) return bundles;
+    char path[64];
     while (dirent* entry = ::readdir(proc)) {
         if (!isProcessId(entry->d_name)) continue;
-        std::string processFolder = procRoot + "/" + entry->d_name;
-        if (realUserOf(processFolder + "/status") != uid) continue;
-        auto executable = readLink(processFolder + "/exe");
+        if (realUserAt(::dirfd(proc), entry->d_name) != uid) continue;
+        std::snprintf(path, sizeof path, "%s/exe", entry->d_name);
+        auto executable = readLinkAt(::dirfd(proc), path);
         if (!executable) continue;
         if (auto bundle = bundlePathOfExecutable(*executable)) bundles.insert(std::move(*bundle));
     }
@@ -134,32 +98,55 @@ std::set<std::string> runningApplicationBundlePaths(const std::string& procRoot,
 }
 
 std::vector<RunningBundleProcess> runningApplicationProcesses(const std::string& procRoot, uid_t uid) {
+    return RunningApplicationReader(procRoot).read(uid);
+}
+
+std::vector<RunningBundleProcess> RunningApplicationReader::read(uid_t uid) {
     std::vector<RunningBundleProcess> processes;
-    DIR* proc = ::opendir(procRoot.c_str());
+    DIR* proc = ::opendir(procRoot_.c_str());
     if (!proc) return processes;
+    const int folder = ::dirfd(proc);
+    nextKnown_.clear();
+    char path[64];
+    char buffer[2048];  // a statistics line is below 1 kB
     while (dirent* entry = ::readdir(proc)) {
         if (!isProcessId(entry->d_name)) continue;
-        // The executable first, relative to the open folder: most processes run from no bundle, and
-        // their status is then never read.
-        char exeLink[64];
-        std::snprintf(exeLink, sizeof exeLink, "%s/exe", entry->d_name);
-        auto executable = readLinkAt(::dirfd(proc), exeLink);
+        std::string_view digits(entry->d_name);
+        const auto number = sysinfo::takeUnsigned(digits);
+        if (!number || *number == 0 ||
+            *number > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
+            continue;
+        const auto pid = static_cast<pid_t>(*number);
+        // The executable first: most processes run from no bundle, and nothing else of them is read. A
+        // zombie has none.
+        std::snprintf(path, sizeof path, "%s/exe", entry->d_name);
+        auto executable = readLinkAt(folder, path);
         if (!executable) continue;
         auto bundle = bundlePathOfExecutable(*executable);
         if (!bundle) continue;
-        const std::string processFolder = procRoot + "/" + entry->d_name;
-        if (realUserOf(processFolder + "/status") != uid) continue;
-        const auto stat = statFieldsOf(processFolder + "/stat");
-        if (!stat || stat->state == 'Z' || stat->state == 'X') continue;
-        long pid = 0;
-        try {
-            pid = std::stol(entry->d_name);
-        } catch (...) {
-            continue;
+
+        Known known;
+        const auto found = known_.find(pid);
+        if (found != known_.end() && found->second.folder == entry->d_ino &&
+            found->second.executable == *executable) {
+            known = std::move(found->second);
+        } else {
+            const auto user = realUserAt(folder, entry->d_name);
+            if (!user) continue;
+            std::snprintf(path, sizeof path, "%s/stat", entry->d_name);
+            const auto size = sysinfo::readFileAt(folder, path, buffer, sizeof buffer);
+            if (!size) continue;
+            const auto stat = parseProcessStatistics(std::string_view(buffer, *size));
+            if (!stat || stat->state == 'Z' || stat->state == 'X') continue;
+            known = Known{entry->d_ino, std::move(*executable), *user, stat->startTicks};
         }
-        processes.push_back({static_cast<pid_t>(pid), std::move(*bundle), stat->startTicks});
+        if (known.uid == uid) processes.push_back({pid, std::move(*bundle), known.startTicks});
+        nextKnown_.emplace(pid, std::move(known));
     }
     ::closedir(proc);
+    // Processes no longer listed are forgotten.
+    known_.swap(nextKnown_);
+    nextKnown_.clear();
     std::sort(processes.begin(), processes.end(),
               [](const RunningBundleProcess& a, const RunningBundleProcess& b) { return a.pid < b.pid; });
     return processes;

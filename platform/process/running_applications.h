@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace novra {
@@ -33,6 +34,29 @@ struct RunningBundleProcess {
 
 // Every such process, in pid order; processes that are zombies, end or cannot be read are skipped.
 std::vector<RunningBundleProcess> runningApplicationProcesses(const std::string& procRoot, uid_t uid);
+
+// The same listing for a loop that asks again and again. The executable of every process is read at each
+// listing; the user and the start time of a bundle process only when it is new: another process folder
+// under its pid (a pid reused) or another executable (the process replaced its program). One listing at
+// a time.
+class RunningApplicationReader {
+public:
+    explicit RunningApplicationReader(std::string procRoot) : procRoot_(std::move(procRoot)) {}
+    const std::string& procRoot() const { return procRoot_; }
+    std::vector<RunningBundleProcess> read(uid_t uid);
+
+private:
+    struct Known {
+        ino_t folder = 0;  // of <procRoot>/<pid>, as listed
+        std::string executable;
+        uid_t uid = 0;
+        std::uint64_t startTicks = 0;
+    };
+
+    std::string procRoot_;
+    std::unordered_map<pid_t, Known> known_;
+    std::unordered_map<pid_t, Known> nextKnown_;  // reused between listings
+};
 
 // The bundle an executable path belongs to: "/A/X.app" for "/A/X.app/Contents/MacOS/x" (the extension
 // compared without regard to case; " (deleted)" after a replaced executable is ignored). None otherwise.

@@ -98,6 +98,73 @@ TEST(RunningApplicationsTest, ListsEachBundleProcessWithItsStartTime) {
     EXPECT_TRUE(runningApplicationProcesses(proc / "missing", 1000).empty());
 }
 
+TEST(RunningApplicationsTest, TheReaderReadsANewProcessUnderAKnownPidAgain) {
+    // Process 300 ran /A/Mail.app's program for user 1000 from tick 450; at the second listing it is:
+    struct Case {
+        const char* what;
+        bool ended;
+        bool newFolder;  // its process folder was made again: a reused pid
+        const char* executable;
+        const char* uid;
+        const char* startTicks;
+        std::vector<RunningBundleProcess> listed;
+    };
+    const Case cases[] = {
+        {"unchanged",
+         false,
+         false,
+         "/A/Mail.app/Contents/MacOS/Mail",
+         "1000",
+         "450",
+         {{300, "/A/Mail.app", 450}}},
+        {"gone", true, false, "", "", "", {}},
+        {"another user's Mail", false, true, "/A/Mail.app/Contents/MacOS/Mail", "1001", "900", {}},
+        {"another bundle's program",
+         false,
+         true,
+         "/A/Notes.app/Contents/MacOS/n",
+         "1000",
+         "900",
+         {{300, "/A/Notes.app", 900}}},
+        {"Mail again, started later",
+         false,
+         true,
+         "/A/Mail.app/Contents/MacOS/Mail",
+         "1000",
+         "900",
+         {{300, "/A/Mail.app", 900}}},
+        {"a program from no bundle", false, false, "/usr/bin/bash", "1000", "450", {}},
+        {"the same process running another bundle's program",
+         false,
+         false,
+         "/A/Notes.app/Contents/MacOS/n",
+         "1001",
+         "450",
+         {}},
+    };
+    for (const Case& c : cases) {
+        test::TempDir proc;
+        auto writeProcess = [&](const char* exe, const char* uid, const char* start) {
+            fs::create_directories(proc / "300");
+            std::ofstream(proc / "300/status") << "Name:\tx\nUid:\t" << uid << "\t0\t0\t0\n";
+            std::string stat = std::string("300 (x) S");
+            for (int field = 4; field < 22; ++field) stat += " 0";
+            std::ofstream(proc / "300/stat") << stat << " " << start << " 0\n";
+            fs::remove(proc / "300/exe");
+            fs::create_symlink(exe, proc / "300/exe");
+        };
+        writeProcess("/A/Mail.app/Contents/MacOS/Mail", "1000", "450");
+        RunningApplicationReader reader(proc.path());
+        ASSERT_EQ(reader.read(1000), (std::vector<RunningBundleProcess>{{300, "/A/Mail.app", 450}}))
+            << c.what;
+
+        if (c.ended || c.newFolder) fs::rename(proc / "300", proc / "ended");
+        if (!c.ended) writeProcess(c.executable, c.uid, c.startTicks);
+        EXPECT_EQ(reader.read(1000), c.listed) << c.what;
+        EXPECT_EQ(reader.read(1000), runningApplicationProcesses(proc.path(), 1000)) << c.what;
+    }
+}
+
 TEST(RunningApplicationsTest, FindsARealProcessStartedFromABundle) {
     test::TempDir dir;
     std::string bundle = dir / "Sleeper.app";

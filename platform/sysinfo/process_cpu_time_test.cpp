@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tests/support/fixture_tree.h"
 #include "tests/support/proc_fixture.h"
@@ -72,6 +73,91 @@ TEST(ProcessCPUTimeTest, ListsTheNumericFoldersOnly) {
     TempDir empty;
     EXPECT_FALSE(ProcessDirectory(empty.path()).isOpen());
     EXPECT_TRUE(ProcessDirectory(empty.path()).processIds().empty());
+}
+
+TEST(ProcessCPUTimeTest, StatisticsGiveTheStateAndTheStartTime) {
+    const auto statistics = parseProcessStatistics(test::processStatLine(7, "a (b) c", 250, 50, 987654));
+    ASSERT_TRUE(statistics);
+    EXPECT_EQ(*statistics, (ProcessStatistics{"a (b) c", 'S', nanosecondsOfTicks(300), 987654}));
+    // Cut before the start time, or a start time that is not a number.
+    EXPECT_EQ(parseProcessStatistics("7 (x) S 1 7 7 0 -1 4194560 1200 0 3 0 250 50 0 0 20 0 1 0\n"),
+              std::nullopt);
+    EXPECT_EQ(parseProcessStatistics("7 (x) S 1 7 7 0 -1 4194560 1200 0 3 0 250 50 0 0 20 0 1 0 soon 1\n"),
+              std::nullopt);
+}
+
+// The pids and start times of one reading, in pid order.
+std::vector<std::pair<std::int32_t, std::uint64_t>> startsOf(
+    const std::optional<std::vector<ProcessStatisticsReader::Entry>>& entries) {
+    std::vector<std::pair<std::int32_t, std::uint64_t>> starts;
+    if (entries)
+        for (const auto& entry : *entries) starts.emplace_back(entry.pid, entry.statistics.startTicks);
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+TEST(ProcessCPUTimeTest, TheReaderKeepsFilesOpenAndDropsThemWithTheirProcesses) {
+    TempDir root;
+    writeProcess(root.path(), 10, "steady", 100, 0, 500);
+    writeProcess(root.path(), 20, "ends", 100, 0, 600);
+    writeProcess(root.path(), 30, "replaced", 100, 0, 700);
+    ProcessStatisticsReader reader(root.path());
+    EXPECT_EQ(startsOf(reader.read()),
+              (std::vector<std::pair<std::int32_t, std::uint64_t>>{{10, 500}, {20, 600}, {30, 700}}));
+    EXPECT_EQ(reader.heldFileCount(), 3u);
+
+    // 10 runs on (its file rewritten in place); 20 ended; 30 ended and a new process has its pid (the old
+    // folder is kept elsewhere, so the new one is another folder, as the kernel makes it).
+    writeProcess(root.path(), 10, "steady", 150, 0, 500);
+    std::filesystem::remove_all(root / "proc/20");
+    std::filesystem::rename(root / "proc/30", root / "gone-30");
+    writeProcess(root.path(), 30, "newcomer", 1, 0, 900);
+    const auto second = reader.read();
+    EXPECT_EQ(startsOf(second), (std::vector<std::pair<std::int32_t, std::uint64_t>>{{10, 500}, {30, 900}}));
+    ASSERT_TRUE(second);
+    for (const auto& entry : *second) {
+        if (entry.pid == 10) {
+            EXPECT_EQ(entry.statistics.cpuTimeNanoseconds, nanosecondsOfTicks(150));
+        } else {
+            EXPECT_EQ(entry.statistics.name, "newcomer");
+        }
+    }
+    EXPECT_EQ(reader.heldFileCount(), 2u);
+
+    // The folder cannot be listed: nothing.
+    std::filesystem::rename(root / "proc", root / "proc-away");
+    EXPECT_EQ(reader.read(), std::nullopt);
+}
+
+TEST(ProcessCPUTimeTest, TheReaderHoldsNoMoreFilesThanItsLimit) {
+    TempDir root;
+    for (std::int32_t pid : {1, 2, 3}) writeProcess(root.path(), pid, "p", 10, 0, 100);
+    ProcessStatisticsReader reader(root.path(), 1);
+    for (int reading = 0; reading < 2; ++reading) {
+        for (std::int32_t pid : {1, 2, 3}) writeProcess(root.path(), pid, "p", 10 + reading, 0, 100);
+        const auto entries = reader.read();
+        ASSERT_TRUE(entries);
+        ASSERT_EQ(entries->size(), 3u);
+        for (const auto& entry : *entries)
+            EXPECT_EQ(entry.statistics.cpuTimeNanoseconds, nanosecondsOfTicks(10 + reading)) << entry.pid;
+        EXPECT_EQ(reader.heldFileCount(), 1u);
+    }
+}
+
+TEST(ProcessCPUTimeTest, TheReaderReadsThisMachineAgain) {
+    ProcessStatisticsReader reader;
+    const auto first = reader.read();
+    const auto second = reader.read();
+    ASSERT_TRUE(first && second);
+    const auto own = [](const std::vector<ProcessStatisticsReader::Entry>& entries) {
+        return std::find_if(entries.begin(), entries.end(), [](const auto& entry) {
+            return entry.pid == static_cast<std::int32_t>(::getpid());
+        });
+    };
+    ASSERT_NE(own(*first), first->end());
+    ASSERT_NE(own(*second), second->end());
+    EXPECT_EQ(own(*first)->statistics.startTicks, own(*second)->statistics.startTicks);
+    EXPECT_GT(reader.heldFileCount(), 0u);
 }
 
 TEST(ProcessCPUTimeTest, ReadsThisProcess) {

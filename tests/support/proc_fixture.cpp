@@ -17,19 +17,19 @@ void writeKernelFile(const std::string& root, const std::string& relative, std::
 }
 
 std::string processStatLine(std::int32_t pid, std::string_view name, std::uint64_t userTicks,
-                            std::uint64_t systemTicks) {
+                            std::uint64_t systemTicks, std::uint64_t startTicks) {
     // Fields 3 to 13: state, ppid, pgrp, session, tty, tpgid, flags and four fault counts.
     return std::to_string(pid) + " (" + std::string(name) + ") S 1 " + std::to_string(pid) + " " +
            std::to_string(pid) + " 0 -1 4194560 1200 0 3 0 " + std::to_string(userTicks) + " " +
-           std::to_string(systemTicks) +
-           " 0 0 20 0 1 0 4242 10485760 300 18446744073709551615 1 1 0 0 0 0 "
+           std::to_string(systemTicks) + " 0 0 20 0 1 0 " + std::to_string(startTicks) +
+           " 10485760 300 18446744073709551615 1 1 0 0 0 0 "
            "0 4096 0 0 0 0 17 2 0 0 0 0 0\n";
 }
 
 void writeProcess(const std::string& root, std::int32_t pid, std::string_view name, std::uint64_t userTicks,
-                  std::uint64_t systemTicks) {
+                  std::uint64_t systemTicks, std::uint64_t startTicks) {
     const std::string folder = "proc/" + std::to_string(pid) + "/";
-    writeKernelFile(root, folder + "stat", processStatLine(pid, name, userTicks, systemTicks));
+    writeKernelFile(root, folder + "stat", processStatLine(pid, name, userTicks, systemTicks, startTicks));
     writeKernelFile(root, folder + "comm", std::string(name) + "\n");
 }
 

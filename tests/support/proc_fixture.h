@@ -13,12 +13,13 @@ namespace novra::test {
 void writeKernelFile(const std::string& root, const std::string& relative, std::string_view content);
 
 // The statistics line of one process as proc/<pid>/stat has it, with `userTicks` and `systemTicks` of
-// CPU time in fields 14 and 15. `name` is written between the parentheses as given.
+// CPU time in fields 14 and 15 and the start time `startTicks` in field 22. `name` is written between the
+// parentheses as given.
 std::string processStatLine(std::int32_t pid, std::string_view name, std::uint64_t userTicks,
-                            std::uint64_t systemTicks);
+                            std::uint64_t systemTicks, std::uint64_t startTicks = 4242);
 
-// proc/<pid>/stat (and proc/<pid>/comm) below `root`, replacing the process's earlier files.
+// proc/<pid>/stat (and proc/<pid>/comm) below `root`, rewriting the process's earlier files in place.
 void writeProcess(const std::string& root, std::int32_t pid, std::string_view name, std::uint64_t userTicks,
-                  std::uint64_t systemTicks);
+                  std::uint64_t systemTicks, std::uint64_t startTicks = 4242);
 
 }  // namespace novra::test

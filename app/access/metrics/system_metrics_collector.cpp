@@ -7,7 +7,6 @@
 
 #include "app/core/language/localized.h"
 #include "platform/sysinfo/memory_metrics.h"
-#include "platform/sysinfo/process_cpu_time.h"
 
 namespace novra {
 
@@ -38,7 +37,9 @@ SystemMetricsSources withSystemClocks(SystemMetricsSources sources) {
 }  // namespace
 
 SystemMetricsCollector::SystemMetricsCollector(DiskMetricsService diskMetrics, SystemMetricsSources sources)
-    : diskMetrics_(std::move(diskMetrics)), sources_(withSystemClocks(std::move(sources))) {}
+    : diskMetrics_(std::move(diskMetrics)),
+      sources_(withSystemClocks(std::move(sources))),
+      processReader_(sources_.root) {}
 
 SystemMetricsSnapshot SystemMetricsCollector::snapshot() {
     std::lock_guard lock(mutex_);
@@ -94,17 +95,17 @@ std::optional<CPUMetrics> SystemMetricsCollector::cpuMetricsLocked() {
 
 std::optional<std::vector<ProcessSample>> SystemMetricsCollector::topProcesses(std::size_t limit) {
     std::lock_guard lock(mutex_);
-    const ProcessDirectory processes(sources_.root);
-    const std::vector<std::int32_t> ids = processes.processIds();
-    if (ids.empty()) return std::nullopt;
+    auto processes = processReader_.read();
+    if (!processes || processes->empty()) return std::nullopt;
     const double now = sources_.uptimeSeconds();
 
-    std::unordered_map<std::int32_t, ProcessCPUAccumulator> current;
-    current.reserve(ids.size());
-    for (std::int32_t pid : ids) {
-        if (auto time = processes.cpuTime(pid))
-            current.emplace(pid, ProcessCPUAccumulator{std::move(time->name), time->cpuTimeNanoseconds});
-    }
+    std::unordered_map<std::int32_t, ProcessCPUAccumulator>& current = currentProcessSamples_;
+    current.clear();
+    current.reserve(processes->size());
+    for (ProcessStatisticsReader::Entry& process : *processes)
+        current.emplace(process.pid, ProcessCPUAccumulator{std::move(process.statistics.name),
+                                                           process.statistics.cpuTimeNanoseconds,
+                                                           process.statistics.startTicks});
 
     std::optional<std::vector<ProcessSample>> result;
     const double elapsed = previousProcessSampledAt_ ? now - *previousProcessSampledAt_ : 0;
@@ -114,6 +115,7 @@ std::optional<std::vector<ProcessSample>> SystemMetricsCollector::topProcesses(s
         for (const auto& [pid, sample] : current) {
             const auto previous = previousProcessSamples_.find(pid);
             if (previous == previousProcessSamples_.end() ||
+                sample.startTicks != previous->second.startTicks ||
                 sample.cpuTimeNanoseconds < previous->second.cpuTimeNanoseconds)
                 continue;
             const double seconds =
@@ -135,7 +137,7 @@ std::optional<std::vector<ProcessSample>> SystemMetricsCollector::topProcesses(s
             result = std::move(samples);
         }
     }
-    previousProcessSamples_ = std::move(current);
+    previousProcessSamples_.swap(current);
     previousProcessSampledAt_ = now;
     return result;
 }

@@ -15,6 +15,7 @@
 #include "app/access/metrics/disk_metrics_service.h"
 #include "app/access/metrics/system_metrics_snapshot.h"
 #include "platform/sysinfo/proc_stat.h"
+#include "platform/sysinfo/process_cpu_time.h"
 #include "platform/time/date.h"
 
 namespace novra {
@@ -44,14 +45,15 @@ public:
     // The busiest processes since the previous call: at most `limit`, by CPU share (highest first, equal
     // shares by lower pid). Nothing on the first call, when the processes cannot be listed (the baseline
     // is kept), when no time passed, or when fewer than two processes could be measured. A process seen
-    // for the first time, or whose CPU time went down (a reused pid), is not measured. A process without
-    // a name is listed as "Process <pid>" in the interface language.
+    // for the first time is not measured, nor one under a reused pid (another start time, or a CPU time
+    // that went down). A process without a name is listed as "Process <pid>" in the interface language.
     std::optional<std::vector<ProcessSample>> topProcesses(std::size_t limit);
 
 private:
     struct ProcessCPUAccumulator {
         std::string name;  // as the kernel gives it; empty when it gives none
         std::uint64_t cpuTimeNanoseconds = 0;
+        std::uint64_t startTicks = 0;
     };
 
     std::optional<CPUMetrics> cpuMetricsLocked();
@@ -61,7 +63,10 @@ private:
     // One call at a time, so a baseline is never read and written at once.
     std::mutex mutex_;
     std::optional<std::vector<CoreTicks>> previousCPUTicks_;
+    // Keeps each process's statistics file open between two calls of `topProcesses`.
+    ProcessStatisticsReader processReader_;
     std::unordered_map<std::int32_t, ProcessCPUAccumulator> previousProcessSamples_;
+    std::unordered_map<std::int32_t, ProcessCPUAccumulator> currentProcessSamples_;  // reused between calls
     std::optional<double> previousProcessSampledAt_;
 };
 

@@ -228,6 +228,55 @@ TEST(SystemMetricsCollectorTest, TopProcessesNeedTimeAListingAndTwoMeasurablePro
     EXPECT_EQ(collector.topProcesses(5), std::nullopt);
 }
 
+TEST(SystemMetricsCollectorTest, ACallMeasuresOnlyTheProcessesOfThePreviousCall) {
+    // Process 20 used 4 s of CPU and started at tick 200; two seconds later, in the second call, it is:
+    struct Case {
+        const char* what;
+        bool ended;
+        bool newFolder;  // its process folder was made again
+        double cpuSeconds;
+        std::uint64_t startTicks;
+        std::optional<double> share;  // its share in the second call; none when not measured
+    };
+    const Case cases[] = {
+        {"the same process, which used 1 s", false, false, 5, 200, 50.0},
+        {"another process with the pid, started later", false, false, 5, 300, std::nullopt},
+        {"the same, in a new process folder", false, true, 5, 300, std::nullopt},
+        {"a process whose CPU time went down", false, false, 1, 200, std::nullopt},
+        {"gone", true, false, 0, 0, std::nullopt},
+    };
+    const auto shareOf20 = [](const std::optional<std::vector<ProcessSample>>& top) {
+        std::optional<double> share;
+        if (top)
+            for (const ProcessSample& sample : *top)
+                if (sample.pid == 20) share = sample.cpuPercent;
+        return share;
+    };
+    for (const Case& c : cases) {
+        FixtureMachine machine;
+        const std::string& root = machine.root.path();
+        writeProcess(root, 10, "steady", 0, 0, 100);  // always measured, so that a list can be made
+        writeProcess(root, 30, "other", 0, 0, 150);
+        writeProcess(root, 20, "watched", ticksOfSeconds(4), 0, 200);
+        SystemMetricsCollector collector = machine.collector();
+        EXPECT_EQ(collector.topProcesses(5), std::nullopt) << c.what;
+
+        machine.uptime += 2.0;
+        if (c.ended || c.newFolder) std::filesystem::rename(machine.root / "proc/20", machine.root / "ended");
+        if (!c.ended) writeProcess(root, 20, "watched", ticksOfSeconds(c.cpuSeconds), 0, c.startTicks);
+        const auto second = collector.topProcesses(5);
+        ASSERT_TRUE(second) << c.what;
+        EXPECT_EQ(second->size(), c.share ? 3u : 2u) << c.what;
+        EXPECT_EQ(shareOf20(second), c.share) << c.what;
+        if (c.ended) continue;
+
+        // The next call measures whatever runs under pid 20 from the second call: 1 s in 1 s.
+        machine.uptime += 1.0;
+        writeProcess(root, 20, "watched", ticksOfSeconds(c.cpuSeconds + 1), 0, c.startTicks);
+        EXPECT_EQ(shareOf20(collector.topProcesses(5)), 100.0) << c.what;
+    }
+}
+
 TEST(SystemMetricsCollectorTest, SamplesThisMachine) {
     SystemMetricsCollector collector(DiskMetricsService{});
     collector.snapshot();

@@ -53,10 +53,10 @@ RunningBundleDescription describeRunningBundle(const std::string& bundlePath) {
 namespace {
 
 template <class Describe>
-std::vector<OpenAppInfo> listWith(const std::string& procRoot, uid_t uid, Describe&& describe) {
+std::vector<OpenAppInfo> listWith(std::vector<RunningBundleProcess> processes, Describe&& describe) {
     // The oldest process of each bundle; equal start times go to the lower pid (the list is in pid order).
     std::map<std::string, RunningBundleProcess> oldest;
-    for (RunningBundleProcess& process : runningApplicationProcesses(procRoot, uid)) {
+    for (RunningBundleProcess& process : processes) {
         auto [place, added] = oldest.try_emplace(process.bundlePath, process);
         if (!added && process.startTicks < place->second.startTicks) place->second = std::move(process);
     }
@@ -78,15 +78,16 @@ std::vector<OpenAppInfo> listWith(const std::string& procRoot, uid_t uid, Descri
 }  // namespace
 
 std::vector<OpenAppInfo> listOpenApplications(const std::string& procRoot, uid_t uid) {
-    return listWith(procRoot, uid, describeRunningBundle);
+    return listWith(runningApplicationProcesses(procRoot, uid), describeRunningBundle);
 }
 
 std::vector<OpenAppInfo> listOpenApplications() { return listOpenApplications("/proc", ::getuid()); }
 
 std::vector<OpenAppInfo> OpenApplicationLister::list(const std::string& procRoot, uid_t uid) {
     std::lock_guard lock(mutex_);
-    std::vector<OpenAppInfo> applications =
-        listWith(procRoot, uid, [this](const std::string& bundlePath) { return describe(bundlePath); });
+    if (!processes_ || processes_->procRoot() != procRoot) processes_.emplace(procRoot);
+    std::vector<OpenAppInfo> applications = listWith(
+        processes_->read(uid), [this](const std::string& bundlePath) { return describe(bundlePath); });
     // Bundles no longer running are forgotten, so the cache stays as small as the list.
     if (cache_.size() > 4 * applications.size() + 16) cache_.clear();
     return applications;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process/running_applications.h"
+
 namespace novra {
 
 struct OpenAppInfo {
@@ -40,7 +42,8 @@ std::vector<OpenAppInfo> listOpenApplications(const std::string& procRoot, uid_t
 std::vector<OpenAppInfo> listOpenApplications();
 
 // The same listing for a loop that asks every second: a bundle's information list is read again only when
-// its file changed (another inode, size or modification time). Safe from any thread.
+// its file changed (another inode, size or modification time), and the processes through one
+// `RunningApplicationReader`. Safe from any thread.
 class OpenApplicationLister {
 public:
     std::vector<OpenAppInfo> list(const std::string& procRoot, uid_t uid);
@@ -56,6 +59,7 @@ private:
     RunningBundleDescription describe(const std::string& bundlePath);
 
     std::mutex mutex_;
+    std::optional<RunningApplicationReader> processes_;
     std::map<std::string, std::pair<Stamp, RunningBundleDescription>> cache_;
 };
 

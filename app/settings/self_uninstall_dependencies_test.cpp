@@ -111,7 +111,7 @@ TEST_F(SelfUninstallDependenciesTest, EverythingNovraMadeLandsInTheTrashAndNothi
               (std::set<std::string>{home + "/.local/share/novra", home + "/.cache/novra",
                                      home + "/.local/state/novra", bundle, preferencesFile}));
     for (const std::string& gone : {bundle, home + "/.local/share/novra", home + "/.cache/novra",
-                                   home + "/.local/state/novra", preferencesFile})
+                                    home + "/.local/state/novra", preferencesFile})
         EXPECT_FALSE(fs::exists(gone)) << gone;
     // Nothing deleted for good: the program and the history are whole in the Trash.
     EXPECT_TRUE(fs::exists(trash / "files/Novra.app/Contents/MacOS/novra"));

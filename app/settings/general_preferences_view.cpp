@@ -1,12 +1,17 @@
 #include "app/settings/general_preferences_view.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <chrono>
 
 #include "app/access/feedback/feedback_sounds.h"
+#include "app/core/removal/application_roots.h"
 #include "app/settings/model/app_version_text.h"
 #include "app/settings/model/schedule_status_text.h"
+#include "app/settings/model/self_uninstaller.h"
+#include "app/settings/self_uninstall_dependencies.h"
+#include "app/settings/self_uninstall_sheet.h"
 #include "app/shell/app_context.h"
 #include "app/shell/app_lifecycle.h"
 #include "app/ui/design/card_value.h"
@@ -59,8 +64,9 @@ bool flagOn(const PreferenceStore& defaults, const char* key) {
 
 }  // namespace
 
-GeneralPreferencesView::GeneralPreferencesView(AppContext& context, QWidget* parent)
-    : QScrollArea(parent), context_(context) {
+GeneralPreferencesView::GeneralPreferencesView(AppContext& context, std::function<void()> quit,
+                                               QWidget* parent)
+    : QScrollArea(parent), context_(context), quit_(std::move(quit)) {
     setObjectName("settings.general");
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -182,14 +188,48 @@ GeneralPreferencesView::GeneralPreferencesView(AppContext& context, QWidget* par
         localizedText("Removes everything Novra created — data, preferences and widget data — and then "
                       "moves the app itself to the Trash.")));
     QPushButton* uninstallButton = borderedButton(localizedText("Uninstall Novra…"), kUninstallName, "trash");
-    // The removal of Novra itself is not part of this version.
-    uninstallButton->setEnabled(false);
+    connect(uninstallButton, &QPushButton::clicked, this, &GeneralPreferencesView::openUninstallSheet);
     uninstall->contentLayout()->addWidget(uninstallButton, 0, Qt::AlignLeading);
 
     for (GlassCard* card : {feedback, background, automatic, version, uninstall}) layout->addWidget(card);
     layout->addStretch();
     setWidget(page);
     refreshSchedule();
+}
+
+GeneralPreferencesView::~GeneralPreferencesView() {
+    delete uninstallSheet_.data();
+    // A run under way finishes (and quits Novra) even when the settings window goes first.
+    if (uninstaller_ && uninstaller_->phase().kind == SelfUninstaller::Phase::Kind::running)
+        uninstaller_->setParent(QCoreApplication::instance());
+}
+
+SelfUninstallSheet* GeneralPreferencesView::uninstallSheet() const { return uninstallSheet_.data(); }
+
+void GeneralPreferencesView::openUninstallSheet() {
+    if (uninstallSheet_) {
+        uninstallSheet_->raise();
+        uninstallSheet_->activateWindow();
+        return;
+    }
+    if (!uninstaller_) uninstaller_ = new SelfUninstaller(this);
+    SelfUninstallSheet::Services services{
+        .applicationsAccess = &context_.applicationsAccess,
+        .eligibleAppBundle =
+            [] {
+                std::optional<std::string> bundle = runningAppBundlePath();
+                if (bundle && !SelfUninstaller::isEligibleAppBundle(*bundle, defaultAllowedAppRoots()))
+                    bundle.reset();
+                return bundle;
+            },
+        .dependencies = [this] { return standardSelfUninstallDependencies(context_, uninstaller_, quit_); },
+        .quit = quit_,
+        .announcer = nullptr,
+    };
+    auto* sheet = new SelfUninstallSheet(*uninstaller_, std::move(services), window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    uninstallSheet_ = sheet;
+    sheet->open();
 }
 
 void GeneralPreferencesView::refreshSchedule() {

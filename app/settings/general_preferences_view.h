@@ -7,14 +7,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <functional>
 
 namespace novra {
 
 class AppContext;
 class NovraSpinner;
+class SelfUninstaller;
+class SelfUninstallSheet;
 
 class GeneralPreferencesView : public QScrollArea {
     Q_OBJECT
@@ -30,7 +34,18 @@ public:
     static constexpr const char* kVersionName = "general.version";
     static constexpr const char* kUninstallName = "general.uninstall";
 
-    explicit GeneralPreferencesView(AppContext& context, QWidget* parent = nullptr);
+    // `quit` quits Novra for real, once the self-uninstall is done.
+    explicit GeneralPreferencesView(AppContext& context, std::function<void()> quit = {},
+                                    QWidget* parent = nullptr);
+    // An uninstall sheet still open goes with the tab: it reads the tab's uninstaller.
+    ~GeneralPreferencesView() override;
+
+    // The uninstaller the uninstall sheet runs: made at the first opening, kept as long as the tab.
+    SelfUninstaller* uninstaller() const { return uninstaller_; }
+    // Opens the uninstall sheet over the settings window ("Uninstall Novra…").
+    void openUninstallSheet();
+    // The open uninstall sheet, or null.
+    SelfUninstallSheet* uninstallSheet() const;
 
     // Reads the schedule and the last automatic run again (on a timer while shown, and on changes).
     void refreshSchedule();
@@ -41,6 +56,9 @@ protected:
 
 private:
     AppContext& context_;
+    std::function<void()> quit_;
+    SelfUninstaller* uninstaller_ = nullptr;
+    QPointer<SelfUninstallSheet> uninstallSheet_;
     QComboBox* frequency_ = nullptr;
     QWidget* statusRow_ = nullptr;
     QLabel* status_ = nullptr;

@@ -27,7 +27,7 @@ void enforceSettingsWindowMinimumFrame(QWidget* window) {
     window->setMinimumSize(kSettingsMinimumSize);
 }
 
-SettingsRootView::SettingsRootView(AppContext& context, QWidget* parent)
+SettingsRootView::SettingsRootView(AppContext& context, std::function<void()> quit, QWidget* parent)
     : QWidget(parent), tabs_(new QTabWidget(this)) {
     setObjectName("settings.root");
     setMinimumSize(kSettingsMinimumSize);
@@ -47,7 +47,8 @@ SettingsRootView::SettingsRootView(AppContext& context, QWidget* parent)
     };
 
     auto* permissionsPage = new CapabilityCenterView(context);
-    tabs_->addTab(new GeneralPreferencesView(context), symbol("gearshape"), localizedText("General"));
+    tabs_->addTab(new GeneralPreferencesView(context, std::move(quit)), symbol("gearshape"),
+                  localizedText("General"));
     tabs_->addTab(permissionsPage, symbol("hand.raised"), builtIn(BuiltInStringKey::settingsPermissions));
     tabs_->addTab(new WhitelistView(context.defaults, context.folderPicker()), symbol("lock.shield"),
                   builtIn(BuiltInStringKey::settingsExceptions));

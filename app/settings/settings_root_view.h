@@ -5,6 +5,7 @@
 
 #include <QTabWidget>
 #include <QWidget>
+#include <functional>
 
 namespace novra {
 
@@ -15,7 +16,9 @@ class SettingsRootView : public QWidget {
 public:
     enum Tab { general, permissions, exceptions, language, activity, about };
 
-    explicit SettingsRootView(AppContext& context, QWidget* parent = nullptr);
+    // `quit` quits Novra for real (the self-uninstall's end); none in tests that do not quit.
+    explicit SettingsRootView(AppContext& context, std::function<void()> quit = {},
+                              QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return tabs_; }
     // Both corrections have run for this view.

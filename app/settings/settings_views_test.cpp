@@ -16,6 +16,8 @@
 #include "app/settings/general_preferences_view.h"
 #include "app/settings/language_view.h"
 #include "app/settings/model/app_version_text.h"
+#include "app/settings/model/self_uninstaller.h"
+#include "app/settings/self_uninstall_sheet.h"
 #include "app/settings/settings_root_view.h"
 #include "app/settings/settings_test_fixture.h"
 #include "app/settings/whitelist_view.h"
@@ -68,16 +70,27 @@ TEST_F(SettingsViewsTest, TheSettingsWindowHoldsSixTabsInOrder) {
     for (int i = 0; i < pages.size(); ++i) EXPECT_EQ(root->tabs()->widget(i)->objectName(), pages[i]);
     EXPECT_GE(app->settingsWindow()->width(), 680);
     EXPECT_GE(app->settingsWindow()->height(), 520);
-    // The removal of Novra itself is not offered yet.
+    // "Uninstall Novra…" opens the uninstall sheet over the window, on its confirmation page.
     auto* uninstall = root->findChild<QPushButton*>(GeneralPreferencesView::kUninstallName);
     ASSERT_NE(uninstall, nullptr);
-    EXPECT_FALSE(uninstall->isEnabled());
+    ASSERT_TRUE(uninstall->isEnabled());
+    uninstall->click();
+    auto* general = root->findChild<GeneralPreferencesView*>();
+    ASSERT_NE(general, nullptr);
+    SelfUninstallSheet* sheet = general->uninstallSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->parentWidget(), app->settingsWindow());
+    EXPECT_EQ(sheet->page(), SelfUninstallSheet::Page::confirmation);
+    EXPECT_EQ(general->uninstaller()->phase().kind, SelfUninstaller::Phase::Kind::idle);
+    sheet->findChild<QPushButton*>(SelfUninstallSheet::kCancelName)->click();
+    EXPECT_TRUE(processEventsUntil([&] { return general->uninstallSheet() == nullptr; }));
 }
 
 TEST_F(SettingsViewsTest, AWindowPlacedTooSmallIsGrownTwiceOneTurnApart) {
     QWidget window;
     window.setGeometry(300, 200, 600, 400);
-    auto* root = new SettingsRootView(*context, &window);
+    auto* root = new SettingsRootView(*context, {}, &window);
     root->setMinimumSize(0, 0);  // as a desktop that ignores the content's minimum would
     window.setMinimumSize(0, 0);
     window.setGeometry(300, 200, 600, 400);

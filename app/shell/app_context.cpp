@@ -30,7 +30,7 @@ AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContain
       autoCleanRunner(std::make_shared<AutoCleanRunner>(AutoCleanRunner::Services{
           .defaults = &defaults,
           .authorization = {},
-          .poster = {},
+          .poster = notificationPoster,
           .now = {},
           .sandboxed = [sandboxed = access.sandboxed] { return sandboxed; },
       })),

@@ -24,6 +24,7 @@
 #include "app/ui/tasks/removal_runs.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/desktop/dbus_notification_authorization.h"
+#include "platform/desktop/dbus_notification_poster.h"
 #include "platform/desktop/desktop_settings_opener.h"
 #include "platform/desktop/item_revealer.h"
 #include "platform/desktop/qt_folder_picker.h"
@@ -105,6 +106,9 @@ public:
     PackageManagerUpdater packageManagerUpdater;
     UpdaterController updater;
 
+    // The desktop notifications the application shows (the automatic cleanup's notice); it keeps them,
+    // so the self-uninstall can take them away.
+    std::shared_ptr<NotificationPoster> notificationPoster = std::make_shared<DBusNotificationPoster>();
     // The automatic cleanup: the runner the scheduler starts, kept here too for the settings window.
     // After `removalRuns`, so a quit can wait for a run and the registry outlives the scheduler.
     std::shared_ptr<AutoCleanRunner> autoCleanRunner;

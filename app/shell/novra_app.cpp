@@ -462,7 +462,7 @@ void NovraApp::rebuildSettingsContent() {
         }
         delete item;
     }
-    auto* root = new SettingsRootView(context_);
+    auto* root = new SettingsRootView(context_, [this] { quitFromTray(); });
     root->tabs()->setCurrentIndex(shownTab);
     layout->addWidget(root);
 }

@@ -34,13 +34,15 @@ public:
         int timeout;
     };
     std::vector<Shown> shown;
+    std::vector<uint> closed;
 
 public slots:
     uint Notify(const QString& application, uint replaces, const QString& /*icon*/, const QString& title,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
         shown.push_back({application, replaces, title, body, actions, hints, timeout});
-        return static_cast<uint>(shown.size());
+        return static_cast<uint>(shown.size()) + 40;
     }
+    void CloseNotification(uint id) { closed.push_back(id); }
 };
 
 // Posts from a worker thread, as the automatic cleanup does, while this thread serves the bus.
@@ -90,6 +92,43 @@ TEST(DBusNotificationPosterTest, TheServerShowsTheTitleBodyAndSound) {
         EXPECT_EQ(server.shown[1].title, "Quiet");
         EXPECT_FALSE(server.shown[1].hints.contains("sound-name"));
         EXPECT_TRUE(server.shown[1].hints.value("suppress-sound").toBool());
+    }
+    QDBusConnection::disconnectFromBus(name);
+}
+
+TEST(DBusNotificationPosterTest, CloseAllTakesAwayEveryNotificationPostedHere) {
+    test::TempDir dir;
+    test::FixtureTree tree(dir.path());
+    test::PrivateBus bus(tree);
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    test::ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    DBusNotificationPoster poster;
+    const QString name = QStringLiteral("notification-server");
+    {
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
+        ASSERT_TRUE(connection.isConnected());
+        FakeNotificationServer server;
+        ASSERT_TRUE(connection.registerObject(DBusNotificationPoster::kObjectPath, &server,
+                                              QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(connection.registerService(DBusNotificationPoster::kServiceName));
+        const auto closeServed = [&] {
+            auto closing = std::async(std::launch::async, [&] { poster.closeAll(); });
+            test::processEventsUntil(
+                [&] { return closing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        };
+
+        ASSERT_TRUE(postServed(poster, {.title = "One", .body = "", .playsDefaultSound = false}));
+        ASSERT_TRUE(postServed(poster, {.title = "Two", .body = "", .playsDefaultSound = false}));
+        EXPECT_EQ(poster.postedIds(), (std::vector<std::uint32_t>{41, 42}));
+        closeServed();
+        EXPECT_EQ(server.closed, (std::vector<uint>{41, 42}));
+        EXPECT_TRUE(poster.postedIds().empty());
+
+        // Closed once, never again; a later notification is closed by the next call.
+        ASSERT_TRUE(postServed(poster, {.title = "Three", .body = "", .playsDefaultSound = false}));
+        closeServed();
+        EXPECT_EQ(server.closed, (std::vector<uint>{41, 42, 43}));
     }
     QDBusConnection::disconnectFromBus(name);
 }

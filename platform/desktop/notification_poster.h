@@ -22,6 +22,9 @@ public:
     virtual ~NotificationPoster() = default;
     // True when the notification was handed to the desktop.
     virtual bool post(const UserNotification& notification) = 0;
+    // Takes every notification this poster showed off the desktop (those still shown; the rest are
+    // already gone). Nothing to take away by default.
+    virtual void closeAll() {}
 };
 
 // Keeps every notification it is given.
@@ -32,14 +35,25 @@ public:
         posted_.push_back(notification);
         return true;
     }
+    void closeAll() override {
+        std::lock_guard lock(mutex_);
+        posted_.clear();
+        ++closings_;
+    }
+    // What is shown now: posted since the last closeAll.
     std::vector<UserNotification> posted() const {
         std::lock_guard lock(mutex_);
         return posted_;
+    }
+    int closings() const {
+        std::lock_guard lock(mutex_);
+        return closings_;
     }
 
 private:
     mutable std::mutex mutex_;
     std::vector<UserNotification> posted_;
+    int closings_ = 0;
 };
 
 }  // namespace novra

@@ -399,10 +399,11 @@ struct JsonPreferenceStore::State {
     mutable std::mutex mutex;
     Json document = Json::object();
     bool writable = true;
+    bool inMemoryOnly = false;
     std::optional<std::string> setAsideAs;
 
     void persistLocked() {
-        if (!writable) return;
+        if (!writable || inMemoryOnly) return;
         try {
             writeDocument(path, document);
         } catch (const PreferenceStoreError& error) {
@@ -443,8 +444,14 @@ const std::string& JsonPreferenceStore::filePath() const { return state_->path; 
 
 const std::optional<std::string>& JsonPreferenceStore::setAsideAs() const { return state_->setAsideAs; }
 
+void JsonPreferenceStore::keepInMemoryOnly() {
+    std::lock_guard lock(state_->mutex);
+    state_->inMemoryOnly = true;
+}
+
 void JsonPreferenceStore::reload() {
     std::lock_guard lock(state_->mutex);
+    if (state_->inMemoryOnly) return;
     try {
         std::optional<std::string> aside;
         state_->document = loadDocument(state_->path, aside);

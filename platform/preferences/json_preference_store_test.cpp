@@ -183,6 +183,21 @@ TEST_F(JsonPreferenceStoreTest, RemoveTakesTheKeyOutOfTheFile) {
     EXPECT_EQ(reopened.stringValue("kept"), "y");
 }
 
+TEST_F(JsonPreferenceStoreTest, AStoreKeptInMemoryOnlyNeverWritesOrReloadsItsFileAgain) {
+    JsonPreferenceStore store(path_);
+    store.set("kept", "y");
+    store.keepInMemoryOnly();
+    ASSERT_EQ(unlink(path_.c_str()), 0);  // the file went to the Trash
+
+    store.set("later", 2);
+    store.remove("kept");
+    store.reload();
+    EXPECT_FALSE(exists(path_));
+    EXPECT_EQ(entriesOf(dir_.path()).size(), 0u);
+    EXPECT_EQ(store.integerValue("later"), 2);
+    EXPECT_EQ(store.value("kept"), std::nullopt);
+}
+
 TEST_F(JsonPreferenceStoreTest, MissingFoldersAreMadePrivateAndTheFileHasMode0600) {
     // With no umask to narrow them, any mode left to the defaults would show.
     mode_t previous = umask(0);

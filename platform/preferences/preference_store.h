@@ -49,6 +49,9 @@ public:
     virtual std::optional<PreferenceValue> value(const std::string& key) const = 0;
     virtual void set(const std::string& key, PreferenceValue value) = 0;
     virtual void remove(const std::string& key) = 0;
+    // From now on changes stay in memory and no file is written again, for the rest of the process (the
+    // file is about to be moved away for good). A store kept in memory anyway has nothing to stop.
+    virtual void keepInMemoryOnly() {}
 
     std::optional<bool> boolValue(const std::string& key) const;
     std::optional<std::int64_t> integerValue(const std::string& key) const;
@@ -107,6 +110,8 @@ public:
     std::optional<PreferenceValue> value(const std::string& key) const override;
     void set(const std::string& key, PreferenceValue value) override;
     void remove(const std::string& key) override;
+    // No write, and no reload, after this call.
+    void keepInMemoryOnly() override;
 
     const std::string& filePath() const;
     // Where the file was set aside when the store was made, or none when it was used (or missing).

@@ -53,100 +53,154 @@ void SelfUninstaller::setPhase(Phase phase) {
     emit phaseChanged();
 }
 
-std::vector<OperationResult> SelfUninstaller::removeAll(const std::vector<std::string>& paths,
-                                                        const QString& reason,
-                                                        const Dependencies& dependencies) {
-    std::vector<OperationResult> results;
-    for (const std::string& path : paths) {
-        if (dependencies.cancelled && dependencies.cancelled()) break;
-        Candidate candidate = uninstallCandidate(path, reason);
-        OperationOutcome outcome = dependencies.remove(candidate);
-        results.push_back({std::move(candidate), std::move(outcome), std::chrono::system_clock::now()});
+struct SelfUninstaller::Run {
+    Dependencies dependencies;
+    SelfUninstallReport report;
+    std::optional<std::string> bundle;
+};
+
+void SelfUninstaller::removeAll(const std::shared_ptr<Run>& run, const std::vector<std::string>& paths,
+                                const QString& reason,
+                                std::function<void(std::vector<OperationResult>)> then) {
+    // The candidates are made here, where the texts are looked up; only the removals move away.
+    std::vector<Candidate> candidates;
+    for (const std::string& path : paths) candidates.push_back(uninstallCandidate(path, reason));
+    RemovalWork work = [candidates = std::move(candidates), remove = run->dependencies.remove,
+                        cancelled = run->dependencies.cancelled] {
+        std::vector<OperationResult> results;
+        for (const Candidate& candidate : candidates) {
+            if (cancelled && cancelled()) break;
+            OperationOutcome outcome = remove ? remove(candidate) : OperationOutcome::failed({});
+            results.push_back({candidate, std::move(outcome), std::chrono::system_clock::now()});
+        }
+        return results;
+    };
+    if (run->dependencies.inBackground) {
+        run->dependencies.inBackground(std::move(work), std::move(then));
+    } else {
+        then(work());
     }
-    return results;
 }
 
 void SelfUninstaller::run(const Dependencies& dependencies) {
     if (phase_.kind == Phase::Kind::running || phase_.kind == Phase::Kind::finished) return;
-    auto running = [this](SelfUninstallStep step) { setPhase({Phase::Kind::running, step, 0, {}}); };
-    SelfUninstallReport report;
+    auto state = std::make_shared<Run>();
+    state->dependencies = dependencies;
 
-    running(SelfUninstallStep::stopBackgroundWork);
+    setPhase({Phase::Kind::running, SelfUninstallStep::stopBackgroundWork, 0, {}});
     if (dependencies.stopBackgroundWork) dependencies.stopBackgroundWork();
-    report.completedSteps.push_back(SelfUninstallStep::stopBackgroundWork);
+    state->report.completedSteps.push_back(SelfUninstallStep::stopBackgroundWork);
 
-    running(SelfUninstallStep::removeAppData);
+    setPhase({Phase::Kind::running, SelfUninstallStep::removeAppData, 0, {}});
     const std::vector<std::string> dataPaths =
         dependencies.containerItemPaths ? dependencies.containerItemPaths() : std::vector<std::string>{};
-    if (!dataPaths.empty())
-        report.containerResults = removeAll(dataPaths, localizedText("Novra app data"), dependencies);
-    report.completedSteps.push_back(SelfUninstallStep::removeAppData);
+    if (dataPaths.empty()) {
+        afterData(state, {});
+        return;
+    }
+    removeAll(state, dataPaths, localizedText("Novra app data"),
+              [this, state](std::vector<OperationResult> results) { afterData(state, std::move(results)); });
+}
 
-    running(SelfUninstallStep::trashAppBundle);
+void SelfUninstaller::afterData(const std::shared_ptr<Run>& run, std::vector<OperationResult> results) {
+    run->report.containerResults = std::move(results);
+    run->report.completedSteps.push_back(SelfUninstallStep::removeAppData);
+
+    setPhase({Phase::Kind::running, SelfUninstallStep::trashAppBundle, 0, {}});
+    const Dependencies& dependencies = run->dependencies;
+    run->bundle = dependencies.appBundlePath ? dependencies.appBundlePath() : std::nullopt;
+    if (!run->bundle || !isEligibleAppBundle(*run->bundle, dependencies.allowedAppRoots)) {
+        afterBundle(run, std::nullopt);
+        return;
+    }
+    removeAll(run, {*run->bundle}, localizedText("the Novra app"),
+              [this, run](std::vector<OperationResult> results) { afterBundle(run, std::move(results)); });
+}
+
+void SelfUninstaller::afterBundle(const std::shared_ptr<Run>& run,
+                                  std::optional<std::vector<OperationResult>> results) {
     using Outcome = SelfUninstallReport::AppBundleOutcome;
-    const std::optional<std::string> bundle =
-        dependencies.appBundlePath ? dependencies.appBundlePath() : std::nullopt;
-    if (!bundle || !isEligibleAppBundle(*bundle, dependencies.allowedAppRoots)) {
+    SelfUninstallReport& report = run->report;
+    if (!results) {
+        // No program folder to move, or one outside the application folders: it stays where it is.
         report.appBundleOutcome = {Outcome::Kind::notInstalled, {}};
+    } else if (results->empty()) {
+        report.appBundleOutcome = {Outcome::Kind::failed,
+                                   localizedText("the removal didn't produce a result").toStdString()};
     } else {
-        const std::vector<OperationResult> results =
-            removeAll({*bundle}, localizedText("the Novra app"), dependencies);
-        if (results.empty()) {
-            report.appBundleOutcome = {Outcome::Kind::failed,
-                                       localizedText("the removal didn't produce a result").toStdString()};
-        } else {
-            const OperationOutcome& outcome = results.front().outcome;
-            switch (outcome.kind) {
-                case OperationOutcome::Kind::refusedProtected:
-                    report.appBundleOutcome = {Outcome::Kind::refused, outcome.text};
-                    break;
-                case OperationOutcome::Kind::failed:
-                    report.appBundleOutcome = {Outcome::Kind::failed, outcome.text};
-                    break;
-                case OperationOutcome::Kind::trashed:
-                case OperationOutcome::Kind::removedPermanently:
-                    report.appBundleOutcome = {Outcome::Kind::trashed, {}};
-                    break;
-                case OperationOutcome::Kind::skippedMissing:
-                    report.appBundleOutcome = {Outcome::Kind::notInstalled, {}};
-                    break;
-            }
+        const OperationOutcome& outcome = results->front().outcome;
+        switch (outcome.kind) {
+            case OperationOutcome::Kind::refusedProtected:
+                report.appBundleOutcome = {Outcome::Kind::refused, outcome.text};
+                break;
+            case OperationOutcome::Kind::failed:
+                report.appBundleOutcome = {Outcome::Kind::failed, outcome.text};
+                break;
+            case OperationOutcome::Kind::trashed:
+            case OperationOutcome::Kind::removedPermanently:
+                report.appBundleOutcome = {Outcome::Kind::trashed, {}};
+                break;
+            case OperationOutcome::Kind::skippedMissing:
+                report.appBundleOutcome = {Outcome::Kind::notInstalled, {}};
+                break;
         }
     }
     report.completedSteps.push_back(SelfUninstallStep::trashAppBundle);
 
+    const Dependencies& dependencies = run->dependencies;
     const Outcome::Kind bundleKind = report.appBundleOutcome.kind;
     if (bundleKind == Outcome::Kind::refused || bundleKind == Outcome::Kind::failed) {
         const QString message = QString::fromStdString(report.appBundleOutcome.text);
-        report_ = std::move(report);
+        report_ = report;
         setPhase({Phase::Kind::failed, SelfUninstallStep::trashAppBundle, 0, message});
-        if (bundle && dependencies.revealInFileManager) dependencies.revealInFileManager(*bundle);
+        if (run->bundle && dependencies.revealInFileManager) dependencies.revealInFileManager(*run->bundle);
         return;
     }
     const auto issues = static_cast<int>(failedResults(report.containerResults).size());
     if (issues > 0) {
-        report_ = std::move(report);
+        report_ = report;
         setPhase({Phase::Kind::finishedWithIssues, SelfUninstallStep::trashAppBundle, issues, {}});
         return;
     }
 
-    const std::array<std::pair<SelfUninstallStep, const std::function<void()>*>, 4> clearing{{
+    const std::array<std::pair<SelfUninstallStep, const std::function<void()>*>, 3> clearing{{
         {SelfUninstallStep::clearWidgetData, &dependencies.clearWidgetData},
         {SelfUninstallStep::clearSandboxBookmarks, &dependencies.clearSandboxBookmarks},
         {SelfUninstallStep::clearPreferences, &dependencies.clearPreferences},
-        {SelfUninstallStep::clearNotifications, &dependencies.clearNotifications},
     }};
     for (const auto& [step, action] : clearing) {
-        running(step);
+        setPhase({Phase::Kind::running, step, 0, {}});
         if (*action) (*action)();
-        report.completedSteps.push_back(step);
+        if (step != SelfUninstallStep::clearPreferences) report.completedSteps.push_back(step);
     }
-    report_ = std::move(report);
+    // The preferences are no longer written: their file can go to the Trash and stay there.
+    const std::vector<std::string> files =
+        dependencies.preferenceFilePaths ? dependencies.preferenceFilePaths() : std::vector<std::string>{};
+    if (files.empty()) {
+        afterPreferences(run, {});
+        return;
+    }
+    removeAll(run, files, localizedText("Novra app data"), [this, run](std::vector<OperationResult> results) {
+        afterPreferences(run, std::move(results));
+    });
+}
+
+void SelfUninstaller::afterPreferences(const std::shared_ptr<Run>& run,
+                                       std::vector<OperationResult> results) {
+    SelfUninstallReport& report = run->report;
+    report.preferenceResults = std::move(results);
+    report.completedSteps.push_back(SelfUninstallStep::clearPreferences);
+
+    setPhase({Phase::Kind::running, SelfUninstallStep::clearNotifications, 0, {}});
+    if (run->dependencies.clearNotifications) run->dependencies.clearNotifications();
+    report.completedSteps.push_back(SelfUninstallStep::clearNotifications);
+
+    report_ = report;
     setPhase({Phase::Kind::finished, SelfUninstallStep::clearNotifications, 0, {}});
 
     terminationScheduled_ = true;
-    if (dependencies.schedule && dependencies.terminateApp)
-        dependencies.schedule(kTerminationDelay, dependencies.terminateApp);
+    if (run->dependencies.schedule && run->dependencies.terminateApp)
+        run->dependencies.schedule(kTerminationDelay, run->dependencies.terminateApp);
 }
 
 std::string SelfUninstaller::normalizedPath(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ struct SelfUninstallReport {
     std::vector<SelfUninstallStep> completedSteps;
     std::vector<OperationResult> containerResults;
     AppBundleOutcome appBundleOutcome;
+    // The preference files handed to the remover once everything else was cleared.
+    std::vector<OperationResult> preferenceResults;
 };
 
 class SelfUninstaller : public QObject {
@@ -67,17 +70,28 @@ public:
         friend bool operator==(const Phase&, const Phase&) = default;
     };
 
+    // Removals in order, on another thread; the results come back in `done` on the main thread.
+    using RemovalWork = std::function<std::vector<OperationResult>()>;
+    using RemovalDone = std::function<void(std::vector<OperationResult>)>;
+
     // Everything the run does outside the remover; the application's are built by the sheet.
     struct Dependencies {
-        // Moves one item to the Trash (never for good) and answers its outcome.
+        // Moves one item to the Trash (never for good) and answers its outcome. Called where
+        // `inBackground` runs the work, so it must not touch the main thread's objects.
         std::function<OperationOutcome(const Candidate&)> remove;
-        // True when the run was asked to stop: checked before each removal.
+        // True when the run was asked to stop: checked before each removal, where `remove` runs.
         std::function<bool()> cancelled;
+        // Runs `work` off the main thread and hands its value to `done` on the main thread; empty: both
+        // at once, on the caller's thread (tests).
+        std::function<void(RemovalWork work, RemovalDone done)> inBackground;
         std::function<void()> stopBackgroundWork;
         std::function<void()> clearNotifications;
         std::function<void()> clearWidgetData;
         std::function<void()> clearSandboxBookmarks;
+        // Stops the preferences being written to their file, which `preferenceFilePaths` then names
+        // for the Trash.
         std::function<void()> clearPreferences;
+        std::function<std::vector<std::string>()> preferenceFilePaths;
         // The data folders that exist now, in removal order.
         std::function<std::vector<std::string>()> containerItemPaths;
         // The folder of the program itself, when it runs from one.
@@ -92,7 +106,8 @@ public:
     explicit SelfUninstaller(QObject* parent = nullptr);
 
     // Runs every step in order from `idle`, `finishedWithIssues` or `failed`; does nothing while running
-    // or once finished.
+    // or once finished. Returns once the run waits for its first removal (or has ended): the phase and
+    // the report say where it stands.
     void run(const Dependencies& dependencies);
 
     const Phase& phase() const { return phase_; }
@@ -123,9 +138,14 @@ signals:
     void phaseChanged();
 
 private:
+    struct Run;
     void setPhase(Phase phase);
-    std::vector<OperationResult> removeAll(const std::vector<std::string>& paths, const QString& reason,
-                                           const Dependencies& dependencies);
+    // Removes `paths` in order through the run's remover, then continues with `then` on this thread.
+    void removeAll(const std::shared_ptr<Run>& run, const std::vector<std::string>& paths,
+                   const QString& reason, std::function<void(std::vector<OperationResult>)> then);
+    void afterData(const std::shared_ptr<Run>& run, std::vector<OperationResult> results);
+    void afterBundle(const std::shared_ptr<Run>& run, std::optional<std::vector<OperationResult>> results);
+    void afterPreferences(const std::shared_ptr<Run>& run, std::vector<OperationResult> results);
 
     Phase phase_;
     std::optional<SelfUninstallReport> report_;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "app/core/language/localized.h"
 #include "tests/support/temp_dir.h"
@@ -25,6 +26,7 @@ struct Recorder {
     std::map<std::string, OperationOutcome> outcomes;
     std::vector<std::string> dataFolders{"/home/u/.local/share/novra", "/home/u/.cache/novra"};
     std::optional<std::string> bundle = kBundle;
+    std::vector<std::string> preferenceFiles;
     int removalsBeforeCancel = -1;
     std::vector<std::chrono::milliseconds> scheduled;
     std::vector<std::function<void()>> pending;
@@ -37,6 +39,7 @@ struct Recorder {
             EXPECT_EQ(candidate.category.rawValue, "self.uninstall");
             EXPECT_EQ(candidate.removalMode, RemovalMode::trash);
             removed.push_back(candidate.path);
+            calls.push_back("remove " + candidate.path);
             const auto found = outcomes.find(candidate.path);
             return found == outcomes.end() ? OperationOutcome::trashed() : found->second;
         };
@@ -48,6 +51,7 @@ struct Recorder {
         d.clearWidgetData = note("clearWidgetData");
         d.clearSandboxBookmarks = note("clearSandboxBookmarks");
         d.clearPreferences = note("clearPreferences");
+        d.preferenceFilePaths = [this] { return preferenceFiles; };
         d.containerItemPaths = [this] { return dataFolders; };
         d.appBundlePath = [this] { return bundle; };
         d.allowedAppRoots = kRoots;
@@ -97,6 +101,8 @@ TEST_F(SelfUninstallerTest, EligibleBundlesLieBelowAnApplicationFolder) {
 
 TEST_F(SelfUninstallerTest, RunsEveryStepAndQuitsTwoSecondsAfterFinishing) {
     Recorder recorder;
+    const std::string preferences = "/home/u/.config/novra/standard.json";
+    recorder.preferenceFiles = {preferences};
     SelfUninstaller uninstaller;
     std::vector<SelfUninstaller::Phase> phases;
     QObject::connect(&uninstaller, &SelfUninstaller::phaseChanged,
@@ -104,11 +110,14 @@ TEST_F(SelfUninstallerTest, RunsEveryStepAndQuitsTwoSecondsAfterFinishing) {
     uninstaller.run(recorder.dependencies());
 
     EXPECT_EQ(uninstaller.phase().kind, Kind::finished);
-    EXPECT_EQ(recorder.removed,
-              std::vector<std::string>({"/home/u/.local/share/novra", "/home/u/.cache/novra", kBundle}));
+    // The preference file goes once it is no longer written, after the saved folder access was dropped.
     EXPECT_EQ(recorder.calls,
-              std::vector<std::string>({"stopBackgroundWork", "clearWidgetData", "clearSandboxBookmarks",
-                                        "clearPreferences", "clearNotifications"}));
+              std::vector<std::string>({"stopBackgroundWork", "remove /home/u/.local/share/novra",
+                                        "remove /home/u/.cache/novra", "remove " + kBundle, "clearWidgetData",
+                                        "clearSandboxBookmarks", "clearPreferences", "remove " + preferences,
+                                        "clearNotifications"}));
+    ASSERT_EQ(uninstaller.report()->preferenceResults.size(), 1u);
+    EXPECT_EQ(uninstaller.report()->preferenceResults.front().candidate.category.rawValue, "self.uninstall");
     ASSERT_TRUE(uninstaller.report().has_value());
     EXPECT_EQ(uninstaller.report()->completedSteps,
               std::vector<Step>(kAllSelfUninstallSteps.begin(), kAllSelfUninstallSteps.end()));
@@ -123,7 +132,7 @@ TEST_F(SelfUninstallerTest, RunsEveryStepAndQuitsTwoSecondsAfterFinishing) {
 
     // Once finished, a further run changes nothing.
     uninstaller.run(recorder.dependencies());
-    EXPECT_EQ(recorder.removed.size(), 3u);
+    EXPECT_EQ(recorder.removed.size(), 4u);
     EXPECT_EQ(recorder.scheduled.size(), 1u);
 }
 
@@ -273,6 +282,47 @@ TEST_F(SelfUninstallerTest, ARunAskedForWhileOneRunsIsIgnored) {
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(recorder.removed.size(), 3u);
     EXPECT_EQ(uninstaller.phase().kind, Kind::finished);
+}
+
+TEST_F(SelfUninstallerTest, RemovalsRunOffTheMainThreadWhileTheStepWaits) {
+    Recorder recorder;
+    SelfUninstaller uninstaller;
+    SelfUninstaller::Dependencies dependencies = recorder.dependencies();
+    std::vector<std::pair<SelfUninstaller::RemovalWork, SelfUninstaller::RemovalDone>> waiting;
+    dependencies.inBackground = [&](SelfUninstaller::RemovalWork work, SelfUninstaller::RemovalDone done) {
+        waiting.emplace_back(std::move(work), std::move(done));
+    };
+    const auto mainThread = std::this_thread::get_id();
+    std::vector<std::thread::id> removalThreads;
+    const auto remove = dependencies.remove;
+    dependencies.remove = [&](const Candidate& candidate) {
+        removalThreads.push_back(std::this_thread::get_id());
+        return remove(candidate);
+    };
+    // Hands the waiting removal to another thread and its value back here.
+    auto finishWaiting = [&] {
+        auto [work, done] = std::move(waiting.front());
+        waiting.erase(waiting.begin());
+        std::vector<OperationResult> results;
+        std::thread([&] { results = work(); }).join();
+        done(std::move(results));
+    };
+
+    uninstaller.run(dependencies);
+    EXPECT_EQ(uninstaller.phase(), (SelfUninstaller::Phase{Kind::running, Step::removeAppData, 0, {}}));
+    EXPECT_TRUE(recorder.removed.empty());
+    uninstaller.run(dependencies);  // while the data folders are on their way: ignored
+    ASSERT_EQ(waiting.size(), 1u);
+
+    finishWaiting();
+    EXPECT_EQ(uninstaller.phase(), (SelfUninstaller::Phase{Kind::running, Step::trashAppBundle, 0, {}}));
+    ASSERT_EQ(waiting.size(), 1u);
+    finishWaiting();
+    EXPECT_EQ(uninstaller.phase().kind, Kind::finished);
+    EXPECT_EQ(recorder.removed.size(), 3u);
+    EXPECT_EQ(removalThreads.size(), 3u);
+    for (const std::thread::id& thread : removalThreads) EXPECT_NE(thread, mainThread);
+    EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "stopBackgroundWork"), 1);
 }
 
 TEST_F(SelfUninstallerTest, DataFoldersAreTheOnesThatExist) {

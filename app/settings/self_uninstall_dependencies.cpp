@@ -1,0 +1,109 @@
+#include "app/settings/self_uninstall_dependencies.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <system_error>
+
+#include "app/core/removal/application_roots.h"
+#include "app/core/removal/safe_action_coordinator.h"
+#include "app/shell/app_context.h"
+#include "app/ui/tasks/removal_thread.h"
+#include "platform/env/sandbox.h"
+#include "platform/env/user_account.h"
+#include "platform/process/running_applications.h"
+
+namespace novra {
+
+namespace {
+
+// One remover for the whole run, made on the removal thread at its first item: it keeps no history,
+// so nothing can be deleted for good.
+class SelfUninstallRemover {
+public:
+    explicit SelfUninstallRemover(PreferenceStore& defaults) : defaults_(defaults) {}
+
+    OperationOutcome remove(const Candidate& candidate) {
+        std::lock_guard lock(mutex_);
+        if (!coordinator_) coordinator_ = SafeActionCoordinator::forCurrentRun(nullptr, defaults_);
+        return coordinator_->remove(candidate, RemovalContext::userSelection);
+    }
+
+private:
+    PreferenceStore& defaults_;
+    std::mutex mutex_;
+    std::unique_ptr<SafeActionCoordinator> coordinator_;
+};
+
+bool exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found &&
+           !error;
+}
+
+}  // namespace
+
+std::optional<std::string> runningAppBundlePath(const std::optional<std::string>& executablePath) {
+    if (executablePath) return bundlePathOfExecutable(*executablePath);
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::nullopt;
+    return bundlePathOfExecutable(self.string());
+}
+
+SelfUninstaller::Dependencies standardSelfUninstallDependencies(AppContext& context, QObject* receiver,
+                                                                std::function<void()> terminateApp) {
+    auto remover = std::make_shared<SelfUninstallRemover>(context.defaults);
+    std::stop_source stop;
+    SelfUninstaller::Dependencies d;
+    d.remove = [remover](const Candidate& candidate) { return remover->remove(candidate); };
+    d.cancelled = [stop] { return stop.stop_requested(); };
+    d.inBackground = [&runs = context.removalRuns, stop, guard = QPointer<QObject>(receiver)](
+                         SelfUninstaller::RemovalWork work, SelfUninstaller::RemovalDone done) {
+        if (!guard) return;
+        startRemovalThread<std::vector<OperationResult>>(
+            runs, stop, guard.data(), [work = std::move(work)](std::stop_token) { return work(); },
+            std::move(done));
+    };
+    d.stopBackgroundWork = [&scheduler = context.scheduler] { scheduler.stop(); };
+    d.clearNotifications = [poster = context.notificationPoster] {
+        if (poster) poster->closeAll();
+    };
+    d.clearWidgetData = [&widgets = context.widgets] { widgets.clearAll(); };
+    d.clearSandboxBookmarks = [&defaults = context.defaults] {
+        defaults.remove(std::string(SandboxHomeAccess::kBookmarkKey));
+        defaults.remove(std::string(SandboxApplicationsAccess::kBookmarkKey));
+    };
+    // The file goes to the Trash next: nothing may write it again, or it would come back.
+    d.clearPreferences = [&defaults = context.defaults] { defaults.keepInMemoryOnly(); };
+    d.preferenceFilePaths = [] {
+        const std::string folder = preferencesDirectory();
+        if (folder.empty()) return std::vector<std::string>{};
+        const std::string file = folder + "/standard.json";
+        return exists(file) ? std::vector<std::string>{file} : std::vector<std::string>{};
+    };
+    d.containerItemPaths = [sandboxed = context.applicationsAccess.sandboxed()] {
+        return SelfUninstaller::containerItemPaths({.home = processHomeDirectory(),
+                                                    .sandboxed = sandboxed,
+                                                    .dataHome = std::getenv("XDG_DATA_HOME"),
+                                                    .cacheHome = std::getenv("XDG_CACHE_HOME"),
+                                                    .stateHome = std::getenv("XDG_STATE_HOME")});
+    };
+    d.appBundlePath = [] { return runningAppBundlePath(); };
+    d.allowedAppRoots = defaultAllowedAppRoots();
+    d.revealInFileManager = [&revealer = context.revealer](const std::string& path) {
+        revealer.reveal(path);
+    };
+    d.terminateApp = std::move(terminateApp);
+    // Nothing cancels the quit: it comes even when the settings window was closed meanwhile.
+    d.schedule = [](std::chrono::milliseconds delay, std::function<void()> action) {
+        QTimer::singleShot(delay, std::move(action));
+    };
+    return d;
+}
+
+}  // namespace novra

@@ -1,0 +1,29 @@
+#pragma once
+// What the self-uninstall does to the running application, built over its shared objects: the
+// automatic cleanup stopped, the data folders, the program folder and the preference file moved to the
+// Trash on a removal thread by one remover that keeps no history, the widget documents, saved folder
+// access and shown notifications cleared, and the quit.
+
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/settings/model/self_uninstaller.h"
+
+namespace novra {
+
+class AppContext;
+
+// The program folder of the executable at `executablePath` (`/proc/self/exe` when none): the `.app`
+// folder it runs from, or none for an installation under a prefix.
+std::optional<std::string> runningAppBundlePath(
+    const std::optional<std::string>& executablePath = std::nullopt);
+
+// The application's dependencies. Removals run on a thread of their own registered with the
+// context's removal runs (a quit waits for the item in hand and stops the rest); their results come
+// back to `receiver` (the uninstaller) on the main thread. `terminateApp` quits for real.
+SelfUninstaller::Dependencies standardSelfUninstallDependencies(AppContext& context, QObject* receiver,
+                                                                std::function<void()> terminateApp);
+
+}  // namespace novra

@@ -1,0 +1,93 @@
+#pragma once
+// The sheet through which the user removes Novra: it says what goes and what stays, asks for the
+// Applications folder when a sandboxed Novra needs it to move itself, starts the uninstaller and then
+// shows one page per phase (confirmation, running, finished, finished with issues, failed) until Novra
+// quits or the user closes it. 460 wide, as tall as its page; it cannot be closed while a step runs.
+// Escape is "Cancel" on the confirmation page and "Close" on the failed page. Leaving a running phase
+// is announced to assistive technologies.
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/settings/model/self_uninstaller.h"
+
+class QVBoxLayout;
+
+namespace novra {
+
+class Announcer;
+class AccessibleAnnouncer;
+class FolderGrant;
+
+class SelfUninstallSheet : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 460;
+    static constexpr const char* kConfirmName = "selfUninstall.confirm";
+    static constexpr const char* kCancelName = "selfUninstall.cancel";
+    static constexpr const char* kTryAgainName = "selfUninstall.tryAgain";
+    static constexpr const char* kCloseName = "selfUninstall.close";
+    static constexpr const char* kQuitName = "selfUninstall.quit";
+    static constexpr int kListedFailures = 4;
+
+    enum class Page { confirmation, running, finished, finishedWithIssues, failed };
+
+    struct Services {
+        // The grant of the Applications folder (asked for only when sandboxed and needed).
+        FolderGrant* applicationsAccess = nullptr;
+        // The program folder the run would move, when it is one that may be moved.
+        std::function<std::optional<std::string>()> eligibleAppBundle;
+        // The dependencies of one run, made when it starts.
+        std::function<SelfUninstaller::Dependencies()> dependencies;
+        // "Quit Novra": quits for real.
+        std::function<void()> quit;
+        // Where announcements go; none: the sheet's own accessible status label.
+        Announcer* announcer = nullptr;
+    };
+
+    // `uninstaller` outlives the sheet (the General tab keeps it).
+    SelfUninstallSheet(SelfUninstaller& uninstaller, Services services, QWidget* parent = nullptr);
+    ~SelfUninstallSheet() override;
+
+    Page page() const { return page_; }
+    // True after the user did not grant the Applications folder; cleared by the next attempt.
+    bool grantMissing() const { return grantMissing_; }
+
+    // "Uninstall and Quit" and "Try Again": asks for the Applications folder when needed, then runs.
+    void startUninstall();
+    // What leaving a running phase says aloud; nothing for other changes.
+    static std::optional<QString> announcement(const SelfUninstaller::Phase& old,
+                                               const SelfUninstaller::Phase& now,
+                                               const std::optional<SelfUninstallReport>& report);
+
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void phaseChanged();
+    void showPage();
+    QWidget* confirmationPage();
+    QWidget* runningPage();
+    QWidget* finishedPage();
+    QWidget* issuesPage();
+    QWidget* failedPage();
+    void fitToPage();
+
+    SelfUninstaller& uninstaller_;
+    Services services_;
+    std::unique_ptr<AccessibleAnnouncer> ownAnnouncer_;
+    SelfUninstaller::Phase shownPhase_;
+    Page page_ = Page::confirmation;
+    bool grantMissing_ = false;
+    QVBoxLayout* column_ = nullptr;
+    QPointer<QWidget> content_;
+};
+
+}  // namespace novra

@@ -1,0 +1,452 @@
+// The uninstall sheet as a user meets it: a page per phase, the Applications folder asked for only when
+// a sandboxed Novra must move itself, Escape only where a page offers Cancel or Close, what is said when
+// a run ends, the failures listed, and a new attempt from the failed page.
+
+#include "app/settings/self_uninstall_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <map>
+
+#include "app/access/sandbox/sandbox_applications_access.h"
+#include "app/settings/settings_test_fixture.h"
+#include "app/ui/design/announcer.h"
+#include "app/ui/design/backgrounds.h"
+#include "app/ui/design/palette.h"
+#include "app/ui/design/text_label.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/screenshots.h"
+
+namespace novra {
+namespace {
+
+using SelfUninstallSheetPage = SelfUninstallSheet::Page;
+using SelfUninstallSheetPhase = SelfUninstaller::Phase;
+using SelfUninstallSheetKind = SelfUninstaller::Phase::Kind;
+
+// The run's world, recorded: outcomes by path (moved to the Trash when not listed); removals wait for
+// `finishRemovals` when `holdRemovals` is set.
+struct SelfUninstallSheetWorld {
+    std::string applications;
+    std::string bundle;
+    std::vector<std::string> dataFolders;
+    std::optional<std::string> runningBundle;
+    std::map<std::string, OperationOutcome> outcomes;
+    std::vector<std::string> calls;
+    bool holdRemovals = false;
+    std::vector<std::pair<SelfUninstaller::RemovalWork, SelfUninstaller::RemovalDone>> held;
+    std::vector<std::chrono::milliseconds> scheduled;
+    std::vector<std::function<void()>> pendingQuit;
+    int terminations = 0;
+    int quits = 0;
+
+    SelfUninstaller::Dependencies dependencies() {
+        SelfUninstaller::Dependencies d;
+        d.remove = [this](const Candidate& candidate) {
+            calls.push_back("remove " + candidate.path);
+            const auto found = outcomes.find(candidate.path);
+            return found == outcomes.end() ? OperationOutcome::trashed() : found->second;
+        };
+        d.inBackground = [this](SelfUninstaller::RemovalWork work, SelfUninstaller::RemovalDone done) {
+            if (!holdRemovals) return done(work());
+            held.emplace_back(std::move(work), std::move(done));
+        };
+        auto note = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
+        d.stopBackgroundWork = note("stopBackgroundWork");
+        d.clearWidgetData = note("clearWidgetData");
+        d.clearSandboxBookmarks = note("clearSandboxBookmarks");
+        d.clearPreferences = note("clearPreferences");
+        d.clearNotifications = note("clearNotifications");
+        d.containerItemPaths = [this] { return dataFolders; };
+        d.appBundlePath = [this] { return runningBundle; };
+        d.allowedAppRoots = {applications};
+        d.revealInFileManager = [this](const std::string& path) { calls.push_back("reveal " + path); };
+        d.terminateApp = [this] { ++terminations; };
+        d.schedule = [this](std::chrono::milliseconds delay, std::function<void()> action) {
+            scheduled.push_back(delay);
+            pendingQuit.push_back(std::move(action));
+        };
+        return d;
+    }
+
+    // Ends the removals waiting now (a later one the run starts meanwhile waits for the next call).
+    void finishRemovals() {
+        auto waiting = std::move(held);
+        held.clear();
+        for (auto& [work, done] : waiting) done(work());
+    }
+};
+
+class SelfUninstallSheetTest : public test::SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        SetUpWorld();
+    }
+
+    void SetUpWorld() {
+        world.applications = folder / "Applications";
+        world.bundle = world.applications + "/Novra.app";
+        world.runningBundle = world.bundle;
+        std::filesystem::create_directories(world.bundle);
+        world.dataFolders = {home + "/.local/share/novra", home + "/.cache/novra"};
+    }
+
+    // A sheet over `uninstaller` with the recorded world; `access` when a test asks for the folder.
+    std::unique_ptr<SelfUninstallSheet> makeSheet(SelfUninstaller& uninstaller,
+                                                  FolderGrant* access = nullptr) {
+        SelfUninstallSheet::Services services{
+            .applicationsAccess = access ? access : &context->applicationsAccess,
+            .eligibleAppBundle = [this]() -> std::optional<std::string> {
+                if (world.runningBundle &&
+                    SelfUninstaller::isEligibleAppBundle(*world.runningBundle, {world.applications}))
+                    return world.runningBundle;
+                return std::nullopt;
+            },
+            .dependencies = [this] { return world.dependencies(); },
+            .quit = [this] { ++world.quits; },
+            .announcer = &announcer,
+        };
+        auto sheet = std::make_unique<SelfUninstallSheet>(uninstaller, std::move(services));
+        sheet->show();
+        return sheet;
+    }
+
+    template <class Button = QPushButton>
+    static Button* button(const QWidget& sheet, const char* name) {
+        Button* found = nullptr;
+        for (Button* candidate : sheet.findChildren<Button*>(QString::fromLatin1(name)))
+            if (candidate->isVisible()) found = candidate;
+        return found;
+    }
+
+    static QStringList shownTexts(const QWidget& sheet) {
+        QStringList texts;
+        for (TextLabel* label : sheet.findChildren<TextLabel*>())
+            if (label->isVisible()) texts << label->text();
+        return texts;
+    }
+
+    SelfUninstallSheetWorld world;
+    RecordingAnnouncer announcer;
+};
+
+TEST_F(SelfUninstallSheetTest, EachPhaseHasItsPageAndOnlyCancelOrCloseDismissIt) {
+    SelfUninstaller uninstaller;
+    world.holdRemovals = true;
+    world.outcomes[world.bundle] = OperationOutcome::refusedProtected("The app is running");
+    auto sheet = makeSheet(uninstaller);
+    EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::confirmation);
+    EXPECT_EQ(sheet->width(), SelfUninstallSheet::kWidth);
+    ASSERT_NE(button(*sheet, SelfUninstallSheet::kCancelName), nullptr);
+    QPushButton* confirm = button(*sheet, SelfUninstallSheet::kConfirmName);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), "Uninstall and Quit");
+
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::running);
+    EXPECT_TRUE(shownTexts(*sheet).contains("Moving app data to the Trash"));
+    // While a step runs, neither Escape nor closing the window dismisses the sheet.
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    sheet->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(announcer.announcements.isEmpty());
+
+    world.finishRemovals();  // the data folders
+    EXPECT_TRUE(shownTexts(*sheet).contains("Moving Novra to the Trash"));
+    world.finishRemovals();  // the bundle, refused
+    EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::failed);
+    EXPECT_EQ(announcer.announcements,
+              QStringList({"Novra couldn't move itself to the Trash. The app is running"}));
+    EXPECT_TRUE(shownTexts(*sheet).contains("The app is running"));
+    EXPECT_NE(std::find(world.calls.begin(), world.calls.end(), "reveal " + world.bundle), world.calls.end());
+    EXPECT_NE(button(*sheet, SelfUninstallSheet::kTryAgainName), nullptr);
+    ASSERT_NE(button(*sheet, SelfUninstallSheet::kCloseName), nullptr);
+    EXPECT_EQ(sheet->width(), SelfUninstallSheet::kWidth);
+
+    // Escape is "Close" here, as it is "Cancel" on the confirmation page.
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+
+    SelfUninstaller fresh;
+    auto confirmation = makeSheet(fresh);
+    QTest::keyClick(confirmation.get(), Qt::Key_Escape);
+    EXPECT_FALSE(confirmation->isVisible());
+    EXPECT_EQ(fresh.phase().kind, SelfUninstallSheetKind::idle);
+}
+
+TEST_F(SelfUninstallSheetTest, TheApplicationsFolderIsAskedForOnlyWhenASandboxedNovraMustMoveItself) {
+    enum class Grant { needed, granted, expired };
+    struct Case {
+        const char* name;
+        bool sandboxed;
+        Grant grant;
+        bool eligible;
+        std::optional<std::string> picked;  // the panel's answer
+        bool panel;
+        bool ran;
+    };
+    const std::string applications = folder / "Applications";
+    const Case cases[] = {
+        {"not sandboxed", false, Grant::needed, true, std::nullopt, false, true},
+        {"sandboxed, granted", true, Grant::granted, true, std::nullopt, false, true},
+        {"sandboxed, needed, granted in the panel", true, Grant::needed, true, applications, true, true},
+        {"sandboxed, needed, cancelled", true, Grant::needed, true, std::nullopt, true, false},
+        {"sandboxed, needed, another folder", true, Grant::needed, true, home, true, false},
+        {"sandboxed, expired, cancelled", true, Grant::expired, true, std::nullopt, true, false},
+        {"sandboxed, needed, the bundle may not be moved", true, Grant::needed, false, std::nullopt, false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(applications);
+        world.calls.clear();
+        world.runningBundle = c.eligible ? world.bundle : home + "/Downloads/Novra.app";
+        ScriptedFolderPicker panel;
+        MemoryPreferenceStore grants;
+        SandboxApplicationsAccess access(FolderGrantServices{grants, panel, scope, c.sandboxed},
+                                         applications);
+        if (c.grant != Grant::needed) {
+            panel.add(applications);
+            ASSERT_TRUE(access.requestGrant());
+        }
+        if (c.grant == Grant::expired) {
+            std::filesystem::rename(applications, folder / "moved");
+            access.revalidate();
+            std::filesystem::rename(folder / "moved", applications);
+            ASSERT_EQ(access.state(), FolderGrantState::expired);
+        }
+        const std::size_t panelsBefore = panel.requests().size();
+        panel.add(c.picked);
+        SelfUninstaller uninstaller;
+        auto sheet = makeSheet(uninstaller, &access);
+        QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+
+        EXPECT_EQ(panel.requests().size() - panelsBefore, c.panel ? 1u : 0u);
+        EXPECT_EQ(!world.calls.empty(), c.ran);
+        EXPECT_EQ(sheet->grantMissing(), !c.ran);
+        const bool warned = shownTexts(*sheet).contains(
+            "To move the app to the Trash, Novra needs access to the Applications folder. Nothing was "
+            "removed.");
+        EXPECT_EQ(warned, !c.ran);
+        if (!c.ran) {
+            EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::confirmation);
+            // A new attempt first hides the warning; granted this time, the run starts.
+            panel.add(applications);
+            QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+            EXPECT_FALSE(sheet->grantMissing());
+            EXPECT_FALSE(world.calls.empty());
+        }
+    }
+}
+
+TEST_F(SelfUninstallSheetTest, LeavingARunningPhaseIsAnnounced) {
+    using Outcome = SelfUninstallReport::AppBundleOutcome;
+    const auto running =
+        SelfUninstallSheetPhase{SelfUninstallSheetKind::running, SelfUninstallStep::removeAppData, 0, {}};
+    const auto idle = SelfUninstallSheetPhase{};
+    const auto finished = SelfUninstallSheetPhase{
+        SelfUninstallSheetKind::finished, SelfUninstallStep::clearNotifications, 0, {}};
+    const auto issues = SelfUninstallSheetPhase{
+        SelfUninstallSheetKind::finishedWithIssues, SelfUninstallStep::trashAppBundle, 3, {}};
+    const auto failed =
+        SelfUninstallSheetPhase{SelfUninstallSheetKind::failed, SelfUninstallStep::trashAppBundle, 0, "busy"};
+    SelfUninstallReport moved;
+    moved.appBundleOutcome = {Outcome::Kind::trashed, {}};
+    SelfUninstallReport leftInPlace;
+    leftInPlace.appBundleOutcome = {Outcome::Kind::notInstalled, {}};
+    struct Case {
+        SelfUninstallSheetPhase old;
+        SelfUninstallSheetPhase now;
+        std::optional<SelfUninstallReport> report;
+        std::optional<QString> said;
+    };
+    const Case cases[] = {
+        {running, issues, moved, "Uninstalled, with some data left behind"},
+        {running, failed, moved, "Novra couldn't move itself to the Trash. busy"},
+        {running, finished, moved, "Novra was moved to the Trash."},
+        {running, finished, leftInPlace,
+         "Novra's data was removed. The app itself stays installed — remove it the way you installed it."},
+        {running, running, moved, std::nullopt},
+        {idle, running, std::nullopt, std::nullopt},
+        {failed, running, moved, std::nullopt},
+        {running, idle, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SelfUninstallSheet::announcement(c.old, c.now, c.report), c.said)
+            << static_cast<int>(c.old.kind) << " → " << static_cast<int>(c.now.kind);
+}
+
+TEST_F(SelfUninstallSheetTest, ANovraThatMayNotMoveItselfSaysItsDataWentAndStillQuits) {
+    world.runningBundle.reset();  // installed under a prefix: no program folder of its own
+    SelfUninstaller uninstaller;
+    auto sheet = makeSheet(uninstaller);
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+
+    ASSERT_EQ(sheet->page(), SelfUninstallSheetPage::finished);
+    const QString text =
+        "Novra's data was removed. The app itself stays installed — remove it the way you installed it.";
+    EXPECT_TRUE(shownTexts(*sheet).contains(text));
+    EXPECT_FALSE(shownTexts(*sheet).contains("Novra was moved to the Trash."));
+    EXPECT_EQ(announcer.announcements, QStringList({text}));
+    ASSERT_EQ(world.scheduled, std::vector<std::chrono::milliseconds>({std::chrono::milliseconds(2000)}));
+    EXPECT_EQ(world.terminations, 0);
+    world.pendingQuit.front()();
+    EXPECT_EQ(world.terminations, 1);
+
+    // In German too.
+    context->localization.setLanguageOverride(AppLanguage::de);
+    SelfUninstaller again;
+    world.scheduled.clear();
+    auto german = makeSheet(again);
+    QTest::mouseClick(button(*german, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+    EXPECT_TRUE(
+        shownTexts(*german).contains("Die Daten von Novra wurden entfernt. Die App selbst bleibt "
+                                     "installiert – entferne sie so, wie du sie installiert hast."));
+}
+
+TEST_F(SelfUninstallSheetTest, TheIssuesPageCountsEveryFailureAndListsTheFirstFour) {
+    world.dataFolders.clear();
+    for (int i = 1; i <= 7; ++i) {
+        const std::string path = home + "/data-" + std::to_string(i);
+        world.dataFolders.push_back(path);
+        world.outcomes[path] = OperationOutcome::refusedProtected("protected " + std::to_string(i));
+    }
+    SelfUninstaller uninstaller;
+    auto sheet = makeSheet(uninstaller);
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+
+    ASSERT_EQ(sheet->page(), SelfUninstallSheetPage::finishedWithIssues);
+    EXPECT_TRUE(
+        shownTexts(*sheet).contains("7 items couldn't be moved to the Trash. Your preferences and saved "
+                                    "permissions were left untouched."));
+    QStringList rows;
+    for (TextLabel* label : sheet->findChildren<TextLabel*>())
+        if (label->isVisible() && label->objectName().startsWith("selfUninstall.failure."))
+            rows << label->text();
+    EXPECT_EQ(rows, QStringList({"• data-1 — protected 1", "• data-2 — protected 2", "• data-3 — protected 3",
+                                 "• data-4 — protected 4"}));
+    EXPECT_EQ(announcer.announcements, QStringList({"Uninstalled, with some data left behind"}));
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kQuitName), Qt::LeftButton);
+    EXPECT_EQ(world.quits, 1);
+    EXPECT_TRUE(world.scheduled.empty());
+}
+
+TEST_F(SelfUninstallSheetTest, TryAgainRunsFromTheFirstStepAndAMissingGrantLeavesTheFailedPage) {
+    world.outcomes[world.bundle] = OperationOutcome::failed("Device busy");
+    ScriptedFolderPicker panel;
+    MemoryPreferenceStore grants;
+    SandboxApplicationsAccess access(FolderGrantServices{grants, panel, scope, true}, world.applications);
+    panel.add(world.applications);
+    SelfUninstaller uninstaller;
+    auto sheet = makeSheet(uninstaller, &access);
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+    ASSERT_EQ(sheet->page(), SelfUninstallSheetPage::failed);
+    EXPECT_TRUE(shownTexts(*sheet).contains("Device busy"));
+
+    // The access is gone and the panel is cancelled: the failed page stays as it was.
+    access.revoke();
+    world.calls.clear();
+    world.outcomes.clear();
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kTryAgainName), Qt::LeftButton);
+    EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::failed);
+    EXPECT_TRUE(world.calls.empty());
+    EXPECT_TRUE(shownTexts(*sheet).contains("Device busy"));
+
+    panel.add(world.applications);
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kTryAgainName), Qt::LeftButton);
+    ASSERT_FALSE(world.calls.empty());
+    EXPECT_EQ(world.calls.front(), "stopBackgroundWork");
+    EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::finished);
+}
+
+QPalette selfUninstallDarkDesktopPalette() {
+    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
+    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
+    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
+    palette.setColor(QPalette::PlaceholderText, QColor(0x1B, 0x1E, 0x20));
+    return palette;
+}
+
+// Every page in English, German and Arabic, in the app's light palette and under a dark desktop palette,
+// for a person to look at; the checks catch texts cut or squeezed and a sheet that is not 460 wide.
+TEST_F(SelfUninstallSheetTest, PicturesOfEveryPage) {
+    const QPalette original = QApplication::palette();
+    const std::unique_ptr<QObject> following = Palette::followDesktop();
+    for (const char* language : {"en", "de", "ar"}) {
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(dark ? selfUninstallDarkDesktopPalette() : original);
+            context->localization.setLanguageOverride(appLanguageFromRaw(language));
+            struct Shot {
+                const char* name;
+                std::function<void()> arrange;
+                SelfUninstallSheetPage page;
+            };
+            const std::string refusedBundle = world.bundle;
+            const Shot shots[] = {
+                {"confirmation", [] {}, SelfUninstallSheetPage::confirmation},
+                {"running", [this] { world.holdRemovals = true; }, SelfUninstallSheetPage::running},
+                {"finished", [] {}, SelfUninstallSheetPage::finished},
+                {"finished-data-only", [this] { world.runningBundle.reset(); },
+                 SelfUninstallSheetPage::finished},
+                {"issues",
+                 [this] {
+                     for (const std::string& path : world.dataFolders)
+                         world.outcomes[path] =
+                             OperationOutcome::refusedProtected(localized("Protected by the safety policy"));
+                 },
+                 SelfUninstallSheetPage::finishedWithIssues},
+                {"failed",
+                 [this, refusedBundle] {
+                     world.outcomes[refusedBundle] = OperationOutcome::failed("Operation not permitted");
+                 },
+                 SelfUninstallSheetPage::failed},
+            };
+            for (const Shot& shot : shots) {
+                SCOPED_TRACE(std::string(language) + " " + shot.name + (dark ? " dark" : ""));
+                world = SelfUninstallSheetWorld{};
+                SetUpWorld();
+                shot.arrange();
+                WindowBackground window;
+                window.setLayoutDirection(std::string(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+                window.resize(720, 560);
+                SelfUninstaller uninstaller;
+                SelfUninstallSheet::Services services{
+                    .applicationsAccess = &context->applicationsAccess,
+                    .eligibleAppBundle = [this] { return world.runningBundle; },
+                    .dependencies = [this] { return world.dependencies(); },
+                    .quit = {},
+                    .announcer = &announcer,
+                };
+                SelfUninstallSheet sheet(uninstaller, std::move(services), &window);
+                window.show();
+                sheet.show();
+                if (shot.page != SelfUninstallSheetPage::confirmation)
+                    QTest::mouseClick(button(sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+                ASSERT_EQ(sheet.page(), shot.page);
+                QApplication::processEvents();
+                test::renderScreenshot(sheet, std::string("self-uninstall-") + shot.name + "-" + language +
+                                                  (dark ? "-dark" : ""));
+                EXPECT_EQ(sheet.width(), SelfUninstallSheet::kWidth);
+                for (TextLabel* label : sheet.findChildren<TextLabel*>()) {
+                    if (!label->isVisible() || label->text().isEmpty()) continue;
+                    SCOPED_TRACE(label->text().toStdString());
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width()) - 1) << "squeezed";
+                    if (!label->look().wrap) {
+                        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << "cut";
+                    }
+                }
+                if (shot.page == SelfUninstallSheetPage::running) world.finishRemovals();
+            }
+        }
+    }
+    QApplication::setPalette(original);
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""Drives the self-uninstall of the real novra: a copy of the program runs from ~/Applications/Novra.app
+on a fixture home; the drive opens the settings from the sidebar, presses "Uninstall Novra…" on the
+General tab and "Uninstall and Quit" on the sheet. Novra must end within a few seconds, with its program
+folder, its data folders and its preference file in the home Trash (each with its .trashinfo) and
+nothing deleted for good.
+
+Usage: self_uninstall.py NOVRA_BINARY
+Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
+
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from novra_session import (  # noqa: E402
+    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
+
+PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
+
+
+def frame_with(driver, application, identifier):
+    """The first top-level window of novra that holds a control called `identifier`, and the control."""
+    application.clearCache()
+    for index in range(application.childCount):
+        frame = application.getChildAtIndex(index)
+        control = driver.find(frame, identifier)
+        if control is not None:
+            return frame, control
+    return None
+
+
+def trashed_places(trash):
+    """The original places of what the Trash holds, from its .trashinfo files; each must have its item."""
+    places = {}
+    info = os.path.join(trash, "info")
+    for name in sorted(os.listdir(info)) if os.path.isdir(info) else []:
+        with open(os.path.join(info, name)) as stream:
+            for line in stream:
+                if line.startswith("Path="):
+                    places[line[len("Path="):].strip()] = os.path.join(trash, "files", name[:-len(".trashinfo")])
+    return places
+
+
+def main():
+    novra, status = preflight(__doc__, ("dbus-daemon",))
+    if status is not None:
+        return status
+    resources = os.path.join(os.path.dirname(os.path.dirname(novra)), "share", "novra")
+
+    with NovraSession(novra, PREFERENCES) as session:
+        pyatspi = load_pyatspi(session)
+        if pyatspi is None:
+            return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
+        driver = AccessibilityDriver(pyatspi)
+
+        home = session.env["HOME"]
+        bundle = os.path.join(home, "Applications", "Novra.app")
+        program = os.path.join(bundle, "Contents", "MacOS", "novra")
+        os.makedirs(os.path.dirname(program))
+        shutil.copy2(novra, program)
+        session.novra = program
+        session.env["NOVRA_RESOURCE_DIR"] = resources
+        cache = os.path.join(home, ".cache", "novra")
+        os.makedirs(cache)
+        with open(os.path.join(cache, "kept.txt"), "w") as stream:
+            stream.write("a cache file")
+        preferences = os.path.join(session.env["XDG_CONFIG_HOME"], "novra", "standard.json")
+        data = os.path.join(session.env["XDG_DATA_HOME"], "novra")
+
+        novra_process = session.start_novra("UITestMode")
+        try:
+            application, main_frame = active_main_frame(driver, pyatspi)
+            wait_until(lambda: os.path.exists(os.path.join(data, "history.sqlite3")), 30, what="the history")
+            driver.press(wait_until(lambda: driver.find(main_frame, "nav.settings"), 30, what="nav.settings"),
+                         "nav.settings")
+            _, uninstall = wait_until(lambda: frame_with(driver, application, "general.uninstall"), 30,
+                                      what="the settings window's General tab")
+            wait_until(lambda: driver.has(uninstall, pyatspi.STATE_SHOWING), 30, what="general.uninstall")
+            driver.press(uninstall, "general.uninstall")
+            _, confirm = wait_until(lambda: frame_with(driver, application, "selfUninstall.confirm"), 30,
+                                    what="the uninstall sheet")
+            wait_until(lambda: driver.has(confirm, pyatspi.STATE_SHOWING), 30, what="selfUninstall.confirm")
+            if confirm.name != "Uninstall and Quit":
+                return fail(f"the sheet's button reads {confirm.name!r}", session)
+            pressed = time.monotonic()
+            driver.press(confirm, "selfUninstall.confirm")
+            try:
+                wait_until(lambda: novra_process.poll() is not None, 20, what="novra to quit")
+            except SessionError as error:
+                return fail(str(error), session)
+            took = time.monotonic() - pressed
+            print(f"novra ended {took:.1f} s after the press, with status {novra_process.returncode}")
+            if took > 8:
+                return fail(f"novra took {took:.1f} s to quit after the uninstall (about 2 s expected)", session)
+            if novra_process.returncode != 0:
+                return fail(f"novra ended with status {novra_process.returncode}", session)
+
+            trash = os.path.join(session.env["XDG_DATA_HOME"], "Trash")
+            places = trashed_places(trash)
+            expected = {bundle, data, cache, preferences}
+            if set(places) != expected:
+                return fail(f"the Trash holds {sorted(places)}, not {sorted(expected)}", session)
+            for place in expected:
+                if os.path.lexists(place):
+                    return fail(f"{place} is still in place", session)
+            # Nothing deleted for good: the program, the history and the cache file are whole in the Trash.
+            for kept in (os.path.join(places[bundle], "Contents", "MacOS", "novra"),
+                         os.path.join(places[data], "history.sqlite3"),
+                         os.path.join(places[cache], "kept.txt"),
+                         places[preferences]):
+                if not os.path.isfile(kept):
+                    return fail(f"{kept} is missing from the Trash", session)
+            time.sleep(1)
+            if os.path.lexists(preferences):
+                return fail("the preference file came back after the uninstall", session)
+        except SessionError as error:
+            return fail(str(error), session)
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -56,7 +56,7 @@ void DetachedWorkPool::submit(TaskPriority priority, std::function<void()> job) 
     wake_.notify_one();
 }
 
-void DetachedWorkPool::shutDown() {
+void DetachedWorkPool::shutDown(std::chrono::milliseconds patience) {
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(mutex_);
@@ -68,8 +68,18 @@ void DetachedWorkPool::shutDown() {
     }
     shutDown_.request_stop();
     wake_.notify_all();
+    bool returned = false;
+    {
+        std::unique_lock lock(mutex_);
+        returned = idle_.wait_for(lock, patience, [&] { return running_ == 0; });
+    }
     for (auto& worker : workers_) {
-        if (worker.joinable()) worker.join();
+        if (!worker.joinable()) continue;
+        if (returned) {
+            worker.join();
+        } else {
+            worker.detach();
+        }
     }
 }
 
@@ -86,8 +96,15 @@ void DetachedWorkPool::workLoop() {
             if (queue.empty()) return;  // stopping and drained
             job = std::move(queue.front());
             queue.pop_front();
+            ++running_;
         }
         job();
+        job = nullptr;  // what it holds goes before shutDown hears that it returned
+        {
+            std::lock_guard lock(mutex_);
+            --running_;
+        }
+        idle_.notify_all();
     }
 }
 

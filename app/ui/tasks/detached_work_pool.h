@@ -5,6 +5,7 @@
 // the privileged helper waits up to its 90 s deadline) take the blocking-call lane: a thread of their own
 // each, so they never hold a worker the screens' reads are waiting for.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -47,10 +48,13 @@ public:
     bool isWorkerThread() const;
 
     // Ends the pool for good: work submitted later and work still queued is dropped unrun (its completion
-    // never comes), the running work is asked to stop through stopToken, and the workers are joined, so
-    // when it returns no job of the pool runs. Blocking calls are not waited for (they may wait out a
-    // helper's deadline). Idempotent. Must not run on one of its own workers.
-    void shutDown();
+    // never comes), the running work is asked to stop through stopToken and waited for, up to `patience`,
+    // and the workers are joined, so when it returns no job of the pool runs. Work that has not returned
+    // by then (a read stuck on a dead network mount) is left to end on its own rather than holding up a
+    // quit: its workers are detached, and the pool must outlive them (the shared pool does). Blocking calls
+    // are not waited for (they may wait out a helper's deadline). Later calls do nothing more. Must not
+    // run on one of its own workers.
+    void shutDown(std::chrono::milliseconds patience = std::chrono::seconds(5));
 
     // Stopped by shutDown. Work run through runCancellableDetached sees it through its own token.
     std::stop_token stopToken() const { return shutDown_.get_token(); }
@@ -60,6 +64,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;  // a job has returned
+    std::size_t running_ = 0;       // jobs running on the workers
     std::deque<std::function<void()>> userInitiated_;
     std::deque<std::function<void()>> utility_;
     bool stopping_ = false;

@@ -234,6 +234,34 @@ TEST_F(RunCancellableDetachedTest, ShutDownStopsTheRunningWorkDropsTheRestAndJoi
     EXPECT_EQ(othersRan, 0);
 }
 
+// Work that does not heed its token (a read stuck on a dead network mount) holds a quit up no longer than
+// the patience given; it ends on its own later.
+TEST_F(RunCancellableDetachedTest, ShutDownLeavesWorkThatDoesNotReturnBehindAfterItsPatience) {
+    // Never destroyed: its worker is left behind, as the shared pool's would be.
+    auto* pool = new DetachedWorkPool(1);
+    struct Stuck {
+        Gate release;
+        std::atomic<bool> started{false};
+        std::atomic<bool> returned{false};
+    };
+    auto stuck = std::make_shared<Stuck>();
+    runCancellableDetached(
+        TaskPriority::userInitiated, {}, qApp,
+        [stuck](std::stop_token) {
+            stuck->started = true;
+            stuck->release.wait();
+            stuck->returned = true;
+            return 0;
+        },
+        [](int) {}, *pool);
+    ASSERT_TRUE(processEventsUntil([&] { return stuck->started.load(); }));
+
+    pool->shutDown(std::chrono::milliseconds(20));
+    EXPECT_FALSE(stuck->returned);
+    stuck->release.open();
+    EXPECT_TRUE(processEventsUntil([&] { return stuck->returned.load(); }));
+}
+
 TEST_F(RunCancellableDetachedTest, WorkThatThrowsIsLoggedDeliversNothingAndLeavesThePoolWorking) {
     auto log = std::make_shared<CapturingLogSink>();
     setLogSink(log);

@@ -4,6 +4,7 @@
 #include "app/features/maintenance/admin/model/purge_memory_intent_command.h"
 #include "app/shell/command_line_answer.h"
 #include "app/shell/novra_app.h"
+#include "app/ui/tasks/background_work_shutdown.h"
 #include "platform/process/descriptor_limit.h"
 
 int main(int argc, char* argv[]) {
@@ -15,5 +16,6 @@ int main(int argc, char* argv[]) {
     if (const auto status = novra::answerCommandLine(argc, argv)) return *status;
     if (!novra::NovraApp::canReachDisplay()) return EXIT_FAILURE;
     QApplication application(argc, argv);
+    const novra::BackgroundWorkShutdown backgroundWork(application);
     return novra::NovraApp::main(application);
 }

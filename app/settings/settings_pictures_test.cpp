@@ -17,6 +17,7 @@
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/text_label.h"
+#include "tests/support/pictures.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/screenshots.h"
 
@@ -25,18 +26,8 @@ namespace {
 
 using test::processEventsUntil;
 
-QPalette darkDesktopPalette() {
-    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
-    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::PlaceholderText, QColor(0x1B, 0x1E, 0x20));
-    return palette;
-}
-
-// The window's size, the interface language, and whether the desktop's palette is dark.
-using Combination = std::tuple<QSize, const char*, bool>;
-
-class SettingsPicturesTest : public test::SettingsFixture, public ::testing::WithParamInterface<Combination> {
+class SettingsPicturesTest : public test::SettingsFixture,
+                             public ::testing::WithParamInterface<test::PictureCombination> {
 protected:
     void SetUp() override {
         SettingsFixture::SetUp();
@@ -49,9 +40,7 @@ protected:
     }
 
     std::string name(const QString& tab) const {
-        const auto& [size, language, dark] = GetParam();
-        return "settings-" + tab.toStdString() + "-" + std::to_string(size.width()) + "x" +
-               std::to_string(size.height()) + "-" + language + (dark ? "-dark" : "");
+        return test::pictureName("settings-" + tab.toStdString(), GetParam());
     }
 
     const QPalette original = QApplication::palette();
@@ -60,7 +49,7 @@ protected:
 
 TEST_P(SettingsPicturesTest, EveryTabShowsWholeAndReadable) {
     const auto& [windowSize, language, dark] = GetParam();
-    if (dark) QApplication::setPalette(darkDesktopPalette());
+    if (dark) QApplication::setPalette(test::darkDesktopPalette());
     context->localization.setLanguageOverride(appLanguageFromRaw(language));
     seedHistory();
     defaults.set(
@@ -100,17 +89,9 @@ TEST_P(SettingsPicturesTest, EveryTabShowsWholeAndReadable) {
     }
 }
 
-std::string combinationName(const ::testing::TestParamInfo<Combination>& info) {
-    const QSize size = std::get<0>(info.param);
-    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
-           std::get<1>(info.param) + (std::get<2>(info.param) ? "_dark" : "");
-}
-
 INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, SettingsPicturesTest,
-                         ::testing::Combine(::testing::Values(QSize(680, 520), QSize(900, 600),
-                                                              QSize(1440, 900)),
-                                            ::testing::Values("en", "de", "ar"), ::testing::Bool()),
-                         combinationName);
+                         test::pictureCombinationsAt(QSize(680, 520), QSize(900, 600), QSize(1440, 900)),
+                         test::pictureCaseName);
 
 }  // namespace
 }  // namespace novra

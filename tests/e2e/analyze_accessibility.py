@@ -9,15 +9,14 @@ file under one session.
 Usage: analyze_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
-import json
 import os
-import sqlite3
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
+    AccessibilityDriver, NovraSession, SessionError, active_main_frame, control_showing, end_problem, fail,
+    history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records,
+    wait_until, write_preferences)
 
 MOVED = ("old-backup.tar", "installer.iso")
 KEPT = "notes.txt"
@@ -27,22 +26,6 @@ def write_file(path, size):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as stream:
         stream.write(b"x" * size)
-
-
-def trash_listed(session):
-    run = subprocess.run(["trash-list"], capture_output=True, env=dict(session.env), timeout=30)
-    if run.returncode != 0:
-        raise SessionError("trash-list failed: " + run.stderr.decode(errors="replace"))
-    # "YYYY-MM-DD hh:mm:ss <original path>"
-    return {line[20:] for line in run.stdout.decode().splitlines() if len(line) > 20}
-
-
-def history_records(session):
-    path = os.path.join(session.env["XDG_DATA_HOME"], "novra", "history.sqlite3")
-    if not os.path.exists(path):
-        return []
-    with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as connection:
-        return connection.execute("SELECT path, outcome, sessionID FROM activity_record").fetchall()
 
 
 class Driver(AccessibilityDriver):
@@ -70,9 +53,7 @@ def main():
         home = session.env["HOME"]
         for name, size in ((MOVED[0], 400_000), (MOVED[1], 300_000), (KEPT, 20_000)):
             write_file(os.path.join(home, name), size)
-        preferences = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
-        with open(os.path.join(session.env["XDG_CONFIG_HOME"], "novra", "standard.json"), "w") as stream:
-            json.dump(preferences, stream)
+        write_preferences(session, {"onboarding.completed": True, "com.novra.languageOverride": "en"})
 
         pyatspi = load_pyatspi(session)
         if pyatspi is None:
@@ -93,49 +74,19 @@ def main():
             for name in MOVED:
                 driver.select_row(frame, "analyze.row." + name)
 
-            def move_button():
-                button = driver.showing(frame, "analyze.moveSelected")
-                if button is not None and driver.has(button, pyatspi.STATE_SENSITIVE):
-                    return button
-                return None
-            move = wait_until(move_button, 30, what="an enabled analyze.moveSelected")
+            move = wait_until(control_showing(driver, frame, "analyze.moveSelected", enabled=True), 30,
+                              what="an enabled analyze.moveSelected")
             driver.press(move, "analyze.moveSelected")
-
-            def confirm_button():
-                for index in range(application.childCount):
-                    window = application.getChildAtIndex(index)
-                    if window is None:
-                        continue
-                    button = driver.find(window, "analyze.confirmMove")
-                    if button is not None and driver.has(button, pyatspi.STATE_SHOWING) \
-                            and driver.has(window, pyatspi.STATE_ACTIVE):
-                        return button
-                return None
-            confirm = wait_until(confirm_button, 30, what="analyze.confirmMove in an active window")
-            driver.press(confirm, "analyze.confirmMove")
-            records = wait_until(lambda: len(history_records(session)) >= 2 and history_records(session),
-                                 60, what="two history records")
-            listed = trash_listed(session)
+            press_in_active_window(driver, application, "analyze.confirmMove")
+            records = wait_for_history_records(session, 2)
         except SessionError as error:
             return fail(str(error), session)
 
-        moved = {os.path.join(home, name) for name in MOVED}
-        if listed != moved:
-            return fail(f"trash-list shows {sorted(listed)}, not {sorted(moved)}", session)
-        if not os.path.exists(os.path.join(home, KEPT)):
-            return fail(f"{KEPT} was removed", session)
-        if {path for path, _, _ in records} != moved or {outcome for _, outcome, _ in records} != {"trashed"}:
-            return fail(f"the history holds {records}", session)
-        if len({session_id for _, _, session_id in records}) != 1:
-            return fail(f"the records are not of one session: {records}", session)
-
-        first.terminate()
-        try:
-            status = first.wait(timeout=30)
-        except Exception:
-            return fail("novra did not end on SIGTERM", session)
-        if status != 0:
-            return fail(f"novra ended on SIGTERM with status {status}", session)
+        moved = [os.path.join(home, name) for name in MOVED]
+        problem = trash_problem(session, moved, kept=(os.path.join(home, KEPT),)) \
+            or history_problem(records, moved) or end_problem(first)
+        if problem:
+            return fail(problem, session)
     print("PASS")
     return 0
 

@@ -9,13 +9,14 @@ Usage: apps_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
-import sqlite3
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
+    AccessibilityDriver, NovraSession, SessionError, active_main_frame, control_in_active_window, end_problem,
+    fail, history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem,
+    wait_for_history_records, wait_until)
 
 PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
 
@@ -56,23 +57,6 @@ def fixture_home(home):
     return items
 
 
-def trash_listed(session):
-    run = subprocess.run(["trash-list"], capture_output=True, env=dict(session.env), timeout=30)
-    if run.returncode != 0:
-        raise SessionError("trash-list failed: " + run.stderr.decode(errors="replace"))
-    # "YYYY-MM-DD hh:mm:ss <original path>"
-    return {line[20:] for line in run.stdout.decode().splitlines() if len(line) > 20}
-
-
-def history_records(session):
-    path = os.path.join(session.env["XDG_DATA_HOME"], "novra", "history.sqlite3")
-    if not os.path.exists(path):
-        return []
-    with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as connection:
-        return connection.execute(
-            "SELECT path, outcome, sessionID FROM activity_record WHERE outcome = 'trashed'").fetchall()
-
-
 class Driver(AccessibilityDriver):
     """The shared driver, plus selecting a sidebar row and clicking a painted list row."""
 
@@ -96,17 +80,6 @@ class Driver(AccessibilityDriver):
             raise SessionError(f"{identifier} has no area on screen")
         subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
                         "click", "1"], env=dict(session.env), check=True, timeout=30)
-
-    def in_active_window(self, application, identifier):
-        for index in range(application.childCount):
-            window = application.getChildAtIndex(index)
-            if window is None or not self.has(window, self.pyatspi.STATE_ACTIVE):
-                continue
-            control = self.find(window, identifier)
-            if control is not None and self.has(control, self.pyatspi.STATE_SHOWING) \
-                    and self.has(control, self.pyatspi.STATE_SENSITIVE):
-                return control
-        return None
 
 
 def main():
@@ -137,7 +110,7 @@ def main():
                 row = wait_until(tool_row, 60, what="the row apps.row.Tool")
                 driver.click(session, row, "apps.row.Tool")
                 try:
-                    move = wait_until(lambda: driver.in_active_window(application, "apps.preview.moveToTrash"),
+                    move = wait_until(control_in_active_window(driver, application, "apps.preview.moveToTrash"),
                                       10, what="an enabled apps.preview.moveToTrash in the active sheet")
                     break
                 except SessionError:
@@ -145,9 +118,7 @@ def main():
             if move is None:
                 raise SessionError("no active sheet with an enabled apps.preview.moveToTrash after six clicks")
             driver.press(move, "apps.preview.moveToTrash")
-            confirm = wait_until(lambda: driver.in_active_window(application, "apps.confirmMove"), 30,
-                                 what="apps.confirmMove in an active window")
-            driver.press(confirm, "apps.confirmMove")
+            press_in_active_window(driver, application, "apps.confirmMove")
 
             def banner():
                 label = driver.find(frame, "apps.successText")
@@ -156,34 +127,14 @@ def main():
                 label.clearCache()
                 return label.name if label.name.startswith("Tool moved to the Trash") else None
             wait_until(banner, 120, what="the banner 'Tool moved to the Trash — … freed.'")
-            records = wait_until(lambda: len(history_records(session)) >= 3 and history_records(session), 30,
-                                 what="three history records")
+            records = wait_for_history_records(session, 3, timeout=30)
         except SessionError as error:
             return fail(str(error), session)
 
-        try:
-            listed = trash_listed(session)
-        except SessionError as error:
-            return fail(str(error), session)
-        if listed != set(items["moved"]):
-            return fail(f"trash-list shows {sorted(listed)}, not {sorted(items['moved'])}", session)
-        for path in items["moved"]:
-            if os.path.exists(path):
-                return fail(f"{path} is still in place", session)
-        if not os.path.exists(items["kept"]):
-            return fail(f"{items['kept']} was removed", session)
-        if sorted(path for path, _, _ in records) != sorted(items["moved"]):
-            return fail(f"the history holds {records}", session)
-        if len({session_id for _, _, session_id in records}) != 1:
-            return fail(f"the records are not of one session: {records}", session)
-
-        first.terminate()
-        try:
-            status = first.wait(timeout=30)
-        except Exception:
-            return fail("novra did not end on SIGTERM", session)
-        if status != 0:
-            return fail(f"novra ended on SIGTERM with status {status}", session)
+        problem = trash_problem(session, items["moved"], kept=(items["kept"],)) \
+            or history_problem(records, items["moved"]) or end_problem(first)
+        if problem:
+            return fail(problem, session)
     print("PASS")
     return 0
 

@@ -1,6 +1,6 @@
 // Starts the real novra executable (and its launcher script) to check what happens before any window:
 // the history that cannot be created, a missing display, the usage and an unknown link, and the desktop
-// entry that routes links.
+// entry that routes links; and a program shaped as its `main` that quits while a reading runs.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -76,6 +76,16 @@ TEST(NovraProcessTest, WithoutADisplayTheLauncherAndTheProgramSaySoInOneLine) {
         EXPECT_NE(run.output.find("display"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line only: " << run.output;
     }
+}
+
+// The application quits while a reading is running: the reading ends before the application object goes,
+// and what is handed back afterwards is dropped, never posted to a destroyed application.
+TEST(NovraProcessTest, QuittingWhileAReadingRunsEndsTheReadingBeforeTheApplicationGoes) {
+    test::TempDir folder;
+    const auto probe = test::runTool({NOVRA_QUIT_WHILE_READING_PROBE},
+                                     {"PATH=/usr/bin:/bin", "HOME=" + folder.path(), "LANG=C.UTF-8"});
+    EXPECT_EQ(probe.exitCode, 0) << probe.output;
+    EXPECT_EQ(probe.output, "ok\n");
 }
 
 // The keys of the [Desktop Entry] group.

@@ -278,3 +278,113 @@ class NovraSession:
         if self.folder:
             shutil.rmtree(self.folder, ignore_errors=True)
             self.folder = None
+
+
+# -- steps the drives of the screens share ------------------------------------------------------------
+
+
+def write_preferences(session, preferences):
+    """Replaces the fixture home's standard preferences before novra starts."""
+    with open(os.path.join(session.env["XDG_CONFIG_HOME"], "novra", "standard.json"), "w") as stream:
+        json.dump(preferences, stream)
+
+
+def control_showing(driver, root, identifier, enabled=False):
+    """A predicate for wait_until: the control below `root` once it shows (and takes presses, if `enabled`)."""
+    def control():
+        found = driver.find(root, identifier)
+        if found is None or not driver.has(found, driver.pyatspi.STATE_SHOWING):
+            return None
+        if enabled and not driver.has(found, driver.pyatspi.STATE_SENSITIVE):
+            return None
+        return found
+    return control
+
+
+def control_in_active_window(driver, application, identifier):
+    """A predicate for wait_until: the control of one of novra's windows (a sheet or a confirmation is a
+    window of its own) once it shows, takes presses and its window is the active one."""
+    def control():
+        for index in range(application.childCount):
+            window = application.getChildAtIndex(index)
+            if window is None or not driver.has(window, driver.pyatspi.STATE_ACTIVE):
+                continue
+            found = control_showing(driver, window, identifier, enabled=True)()
+            if found is not None:
+                return found
+        return None
+    return control
+
+
+def press_in_active_window(driver, application, identifier, timeout=30):
+    """Presses a control of the active window (a confirmation's button) once a person could."""
+    control = wait_until(control_in_active_window(driver, application, identifier), timeout,
+                         what=f"{identifier} in an active window")
+    driver.press(control, identifier)
+
+
+def history_records(session):
+    """(path, outcome, session) of every record in novra's history; none while it has no store yet."""
+    import sqlite3
+    path = os.path.join(session.env["XDG_DATA_HOME"], "novra", "history.sqlite3")
+    if not os.path.exists(path):
+        return []
+    with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as connection:
+        return connection.execute("SELECT path, outcome, sessionID FROM activity_record").fetchall()
+
+
+def wait_for_history_records(session, count, timeout=60):
+    """The history's records once there are at least `count`."""
+    return wait_until(lambda: len(history_records(session)) >= count and history_records(session), timeout,
+                      what=f"{count} history record(s)")
+
+
+def history_problem(records, moved, outcome="trashed"):
+    """What is wrong with `records` after a run that moved exactly the paths `moved` to the Trash, one
+    record each, under one session; None when nothing is."""
+    if sorted(path for path, _, _ in records) != sorted(moved):
+        return f"the history holds {records}, not one record for each of {sorted(moved)}"
+    if {kind for _, kind, _ in records} != {outcome}:
+        return f"the history's outcomes are {records}, not all {outcome!r}"
+    if len({session_id for _, _, session_id in records}) != 1:
+        return f"the records are not of one session: {records}"
+    return None
+
+
+def trash_listed(session):
+    """The original paths of what the home's Trash holds, by trash-list's reckoning (so restorable)."""
+    run = subprocess.run(["trash-list"], capture_output=True, env=dict(session.env), timeout=30)
+    if run.returncode != 0:
+        raise SessionError("trash-list failed: " + run.stderr.decode(errors="replace"))
+    # "YYYY-MM-DD hh:mm:ss <original path>"
+    return {line[20:] for line in run.stdout.decode().splitlines() if len(line) > 20}
+
+
+def trash_problem(session, moved, kept=()):
+    """What is wrong with the fixture home after the paths `moved` went to its Trash and `kept` stayed;
+    None when nothing is."""
+    try:
+        listed = trash_listed(session)
+    except SessionError as error:
+        return str(error)
+    if listed != set(moved):
+        return f"trash-list shows {sorted(listed)}, not {sorted(moved)}"
+    for path in moved:
+        if os.path.lexists(path):
+            return f"{path} is still in place"
+    for path in kept:
+        if not os.path.lexists(path):
+            return f"{path}, which was to stay, was removed"
+    return None
+
+
+def end_problem(process):
+    """Ends novra with SIGTERM, as the session's end does; what went wrong, or None when it ended cleanly."""
+    process.terminate()
+    try:
+        status = process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        return "novra did not end on SIGTERM"
+    if status != 0:
+        return f"novra ended on SIGTERM with status {status}"
+    return None

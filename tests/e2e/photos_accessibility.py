@@ -9,20 +9,19 @@ history holds one record naming the copy's path.
 Usage: photos_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
-import json
 import os
 import random
 import shutil
-import sqlite3
 import struct
 import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
+    NovraSession, SessionError, active_main_frame, control_showing, end_problem, fail, history_problem,
+    load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records, wait_until,
+    write_preferences)
 from sidebar_accessibility import Driver  # noqa: E402
-from clean_accessibility import history_records, trash_listed  # noqa: E402
 
 
 def write_png(path, seed, width=320, height=240):
@@ -71,13 +70,11 @@ def main():
     with NovraSession(novra) as session:
         home = session.env["HOME"]
         items = fixture_pictures(home)
-        preferences = {
+        write_preferences(session, {
             "onboarding.completed": True,
             "com.novra.languageOverride": "en",
             "com.novra.photoLibraryAccess": "authorized",
-        }
-        with open(os.path.join(session.env["XDG_CONFIG_HOME"], "novra", "standard.json"), "w") as stream:
-            json.dump(preferences, stream)
+        })
 
         pyatspi = load_pyatspi(session)
         if pyatspi is None:
@@ -90,55 +87,22 @@ def main():
             driver.select_row(frame, "nav.photos")
             wait_until(lambda: driver.title(frame) == "Photos", 20, what="the title 'Photos'")
 
-            analyze = wait_until(lambda: driver.find(frame, "photos.analyzeButton"), 30, what="photos.analyzeButton")
-            wait_until(lambda: driver.has(analyze, pyatspi.STATE_SHOWING), 30, what="photos.analyzeButton to show")
+            analyze = wait_until(control_showing(driver, frame, "photos.analyzeButton"), 60,
+                                 what="photos.analyzeButton")
             driver.press(analyze, "photos.analyzeButton")
-
-            def delete_button():
-                button = driver.find(frame, "photos.delete")
-                if button is not None and driver.has(button, pyatspi.STATE_SHOWING) \
-                        and driver.has(button, pyatspi.STATE_SENSITIVE):
-                    return button
-                return None
-            remove = wait_until(delete_button, 120, what="an enabled photos.delete")
+            remove = wait_until(control_showing(driver, frame, "photos.delete", enabled=True), 120,
+                                what="an enabled photos.delete")
             driver.press(remove, "photos.delete")
-
-            def confirm_button():
-                for index in range(application.childCount):
-                    window = application.getChildAtIndex(index)
-                    if window is None:
-                        continue
-                    button = driver.find(window, "photos.confirmDelete")
-                    if button is not None and driver.has(button, pyatspi.STATE_SHOWING) \
-                            and driver.has(window, pyatspi.STATE_ACTIVE):
-                        return button
-                return None
-            confirm = wait_until(confirm_button, 30, what="photos.confirmDelete in an active window")
-            driver.press(confirm, "photos.confirmDelete")
-
-            records = wait_until(lambda: history_records(session), 60, what="a history record")
+            press_in_active_window(driver, application, "photos.confirmDelete")
+            records = wait_for_history_records(session, 1)
         except SessionError as error:
             return fail(str(error), session)
 
-        try:
-            listed = trash_listed(session)
-        except SessionError as error:
-            return fail(str(error), session)
-        if listed != {items["copy.png"]}:
-            return fail(f"trash-list shows {sorted(listed)}, not the copy alone", session)
-        for name in ("original.png", "other.png"):
-            if not os.path.exists(items[name]):
-                return fail(f"{items[name]} was removed", session)
-        if [(path, outcome) for path, outcome, _ in records] != [(items["copy.png"], "trashed")]:
-            return fail(f"the history holds {records}", session)
-
-        first.terminate()
-        try:
-            status = first.wait(timeout=30)
-        except Exception:
-            return fail("novra did not end on SIGTERM", session)
-        if status != 0:
-            return fail(f"novra ended on SIGTERM with status {status}", session)
+        moved = [items["copy.png"]]
+        problem = trash_problem(session, moved, kept=(items["original.png"], items["other.png"])) \
+            or history_problem(records, moved) or end_problem(first)
+        if problem:
+            return fail(problem, session)
     print("PASS")
     return 0
 

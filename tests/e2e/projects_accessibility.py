@@ -9,14 +9,14 @@ record for each under one session.
 Usage: projects_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
-import json
 import os
-import sqlite3
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
+    NovraSession, SessionError, active_main_frame, control_showing, end_problem, fail, history_problem,
+    load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records, wait_until,
+    write_preferences)
 from sidebar_accessibility import Driver  # noqa: E402
 
 
@@ -39,27 +39,14 @@ def fixture_home(home):
     }
 
 
-def history_records(session):
-    path = os.path.join(session.env["XDG_DATA_HOME"], "novra", "history.sqlite3")
-    with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as connection:
-        return connection.execute("SELECT path, outcome, sessionID FROM activity_record").fetchall()
-
-
-def trash_names(session):
-    files = os.path.join(session.env["XDG_DATA_HOME"], "Trash", "files")
-    return sorted(os.listdir(files)) if os.path.isdir(files) else []
-
-
 def main():
-    novra, status = preflight(__doc__, ("dbus-daemon",))
+    novra, status = preflight(__doc__, ("dbus-daemon", "trash-list"))
     if status is not None:
         return status
 
     with NovraSession(novra) as session:
         items = fixture_home(session.env["HOME"])
-        preferences = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
-        with open(os.path.join(session.env["XDG_CONFIG_HOME"], "novra", "standard.json"), "w") as stream:
-            json.dump(preferences, stream)
+        write_preferences(session, {"onboarding.completed": True, "com.novra.languageOverride": "en"})
 
         pyatspi = load_pyatspi(session)
         if pyatspi is None:
@@ -73,14 +60,7 @@ def main():
             wait_until(lambda: driver.title(frame) == "Projects", 20, what="the title 'Projects'")
 
             def showing(identifier, enabled=False):
-                def control():
-                    found = driver.find(frame, identifier)
-                    if found is None or not driver.has(found, pyatspi.STATE_SHOWING):
-                        return None
-                    if enabled and not driver.has(found, pyatspi.STATE_SENSITIVE):
-                        return None
-                    return found
-                return control
+                return control_showing(driver, frame, identifier, enabled)
 
             scan = wait_until(showing("projects.scanButton"), 30, what="projects.scanButton")
             driver.press(scan, "projects.scanButton")
@@ -89,46 +69,15 @@ def main():
             move = wait_until(showing("projects.moveToTrash", enabled=True), 30,
                               what="an enabled projects.moveToTrash")
             driver.press(move, "projects.moveToTrash")
-
-            def confirm_button():
-                for index in range(application.childCount):
-                    window = application.getChildAtIndex(index)
-                    if window is None:
-                        continue
-                    button = driver.find(window, "projects.confirmMove")
-                    if button is not None and driver.has(button, pyatspi.STATE_SHOWING) \
-                            and driver.has(window, pyatspi.STATE_ACTIVE):
-                        return button
-                return None
-            confirm = wait_until(confirm_button, 30, what="projects.confirmMove in an active window")
-            driver.press(confirm, "projects.confirmMove")
-
-            records = wait_until(lambda: len(history_records(session)) >= 2 and history_records(session),
-                                 60, what="two history records")
+            press_in_active_window(driver, application, "projects.confirmMove")
+            records = wait_for_history_records(session, 2)
         except SessionError as error:
             return fail(str(error), session)
 
-        for path in items["moved"]:
-            if os.path.exists(path):
-                return fail(f"{path} is still in place", session)
-        if trash_names(session) != ["node_modules", "target"]:
-            return fail(f"the Trash holds {trash_names(session)}", session)
-        if not os.path.exists(items["kept"]):
-            return fail(f"{items['kept']}, outside any project, was removed", session)
-        if sorted(path for path, _, _ in records) != sorted(items["moved"]):
-            return fail(f"the history holds {records}", session)
-        if {outcome for _, outcome, _ in records} != {"trashed"}:
-            return fail(f"the history's outcomes are {records}", session)
-        if len({session_id for _, _, session_id in records}) != 1:
-            return fail(f"the records are not of one session: {records}", session)
-
-        first.terminate()
-        try:
-            status = first.wait(timeout=30)
-        except Exception:
-            return fail("novra did not end on SIGTERM", session)
-        if status != 0:
-            return fail(f"novra ended on SIGTERM with status {status}", session)
+        problem = trash_problem(session, items["moved"], kept=(items["kept"],)) \
+            or history_problem(records, items["moved"]) or end_problem(first)
+        if problem:
+            return fail(problem, session)
     print("PASS")
     return 0
 

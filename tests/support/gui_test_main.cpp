@@ -6,13 +6,17 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "app/ui/tasks/background_work_shutdown.h"
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("NOVRA_SOURCE_DIR", NOVRA_SOURCE_DIR, 0);
     setenv("NOVRA_BUILD_DIR", NOVRA_BUILD_DIR, 0);
     ::testing::InitGoogleMock(&argc, argv);
-    // Never destroyed: a read a test left running on the shared pool may still post its result after the
-    // last test, and posting to a destroyed application crashes.
-    new QApplication(argc, argv);
-    return RUN_ALL_TESTS();
+    QApplication application(argc, argv);
+    const int status = RUN_ALL_TESTS();
+    // A read a test left running on the shared pool ends (or drops its value) before the application goes,
+    // as in the application itself.
+    novra::shutDownBackgroundWork();
+    return status;
 }

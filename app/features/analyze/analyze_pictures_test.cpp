@@ -19,24 +19,15 @@
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/desktop/item_revealer.h"
+#include "tests/support/pictures.h"
 
 namespace novra {
 namespace {
 
 using test::processEventsUntil;
 
-QPalette analyzeDarkPalette() {
-    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
-    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
-    return palette;
-}
-
-using AnalyzeCombination = std::tuple<QSize, const char*, bool>;
-constexpr int kAnalyzeSidebarWidth = 228;
-
 class AnalyzePicturesTest : public test::AnalyzeFixture,
-                            public ::testing::WithParamInterface<AnalyzeCombination> {
+                            public ::testing::WithParamInterface<test::PictureCombination> {
 protected:
     void SetUp() override {
         AnalyzeFixture::SetUp();
@@ -50,9 +41,7 @@ protected:
         AnalyzeFixture::TearDown();
     }
     std::string name(const char* screen) const {
-        const auto& [size, language, dark] = GetParam();
-        return std::string("analyze-") + screen + "-" + std::to_string(size.width()) + "x" +
-               std::to_string(size.height()) + "-" + language + (dark ? "-dark" : "");
+        return test::pictureName(std::string("analyze-") + screen, GetParam());
     }
     void expectInside(QWidget* widget, const char* what) {
         ASSERT_NE(widget, nullptr) << what;
@@ -74,7 +63,7 @@ protected:
 
 TEST_P(AnalyzePicturesTest, ScreensShowWholeAndReadable) {
     const auto& [windowSize, language, dark] = GetParam();
-    if (dark) QApplication::setPalette(analyzeDarkPalette());
+    if (dark) QApplication::setPalette(test::darkDesktopPalette());
     settings.set(LocalizationManager::kOverrideKey, language);
     LocalizationManager loc(settings);
     tree.file("Library/Caches/browser.db", {.size = 300'000});
@@ -109,7 +98,7 @@ TEST_P(AnalyzePicturesTest, ScreensShowWholeAndReadable) {
         .sources = sources,
         .announcer = &announcer,
     });
-    const QSize requested = windowSize - QSize(kAnalyzeSidebarWidth, 0);
+    const QSize requested = windowSize - QSize(test::kPicturesSidebarWidth, 0);
     stage = std::make_unique<test::Stage>(view, requested, Appearance::light,
                                           rtl ? Qt::RightToLeft : Qt::LeftToRight, 0);
     stage->root().setPalette(QPalette());
@@ -145,18 +134,7 @@ TEST_P(AnalyzePicturesTest, ScreensShowWholeAndReadable) {
     EXPECT_EQ(stage->root().size(), requested) << "the large files need a larger window";
 }
 
-std::string analyzeCombinationName(const ::testing::TestParamInfo<AnalyzeCombination>& info) {
-    const auto& [size, language, dark] = info.param;
-    std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" + language +
-                       (dark ? "_dark" : "");
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Pictures, AnalyzePicturesTest,
-                         ::testing::Combine(::testing::Values(QSize(900, 600), QSize(1440, 900)),
-                                            ::testing::Values("en", "de", "ar"), ::testing::Bool()),
-                         analyzeCombinationName);
+INSTANTIATE_TEST_SUITE_P(Pictures, AnalyzePicturesTest, test::pictureCombinations(), test::pictureCaseName);
 
 }  // namespace
 }  // namespace novra

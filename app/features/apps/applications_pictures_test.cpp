@@ -14,27 +14,15 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
+#include "tests/support/pictures.h"
 
 namespace novra {
 namespace {
 
 using test::processEventsUntil;
 
-QPalette darkAppsDesktopPalette() {
-    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
-    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::PlaceholderText, QColor(0x1B, 0x1E, 0x20));
-    return palette;
-}
-
-using AppsCombination = std::tuple<QSize, const char*, bool>;
-
-// The sidebar takes this much of the window; the screen gets the rest.
-constexpr int kAppsSidebarWidth = 228;
-
 class ApplicationsPicturesTest : public test::ApplicationsViewFixture,
-                                 public ::testing::WithParamInterface<AppsCombination> {
+                                 public ::testing::WithParamInterface<test::PictureCombination> {
 protected:
     void SetUp() override {
         ApplicationsViewFixture::SetUp();
@@ -48,9 +36,7 @@ protected:
     }
 
     std::string name(const char* screen) const {
-        const auto& [size, language, dark] = GetParam();
-        return std::string("apps-") + screen + "-" + std::to_string(size.width()) + "x" +
-               std::to_string(size.height()) + "-" + language + (dark ? "-dark" : "");
+        return test::pictureName(std::string("apps-") + screen, GetParam());
     }
 
     static QRect rectIn(QWidget* widget, QWidget* root) {
@@ -76,11 +62,11 @@ protected:
 
 TEST_P(ApplicationsPicturesTest, ScreensShowWholeAndReadable) {
     const auto& [windowSize, language, dark] = GetParam();
-    if (dark) QApplication::setPalette(darkAppsDesktopPalette());
+    if (dark) QApplication::setPalette(test::darkDesktopPalette());
     settings.set(LocalizationManager::kOverrideKey, language);
     loc = std::make_unique<LocalizationManager>(settings);
     const bool rtl = std::string(language) == "ar";
-    const QSize requested = windowSize - QSize(kAppsSidebarWidth, 0);
+    const QSize requested = windowSize - QSize(test::kPicturesSidebarWidth, 0);
 
     // Tool runs at first; later it does not, and its run leaves two leftovers behind.
     struct Running {
@@ -159,16 +145,8 @@ TEST_P(ApplicationsPicturesTest, ScreensShowWholeAndReadable) {
     expectWhole(sheet->resultsCard(), sheet, "the results card");
 }
 
-std::string appsCombinationName(const ::testing::TestParamInfo<AppsCombination>& info) {
-    const QSize size = std::get<0>(info.param);
-    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
-           std::get<1>(info.param) + (std::get<2>(info.param) ? "_dark" : "_light");
-}
-
-INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, ApplicationsPicturesTest,
-                         ::testing::Combine(::testing::Values(QSize(900, 600), QSize(1440, 900)),
-                                            ::testing::Values("en", "de", "ar"), ::testing::Bool()),
-                         appsCombinationName);
+INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, ApplicationsPicturesTest, test::pictureCombinations(),
+                         test::pictureCaseName);
 
 }  // namespace
 }  // namespace novra

@@ -19,6 +19,7 @@
 #include "app/features/clean/storage_landscape.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
+#include "tests/support/pictures.h"
 
 namespace novra {
 namespace {
@@ -26,22 +27,8 @@ namespace {
 using CleanPhase = CleanViewModel::Phase;
 using test::processEventsUntil;
 
-// A dark colour scheme as a desktop hands it to applications (its placeholder colour nearly black).
-QPalette darkDesktopPalette() {
-    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
-    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::PlaceholderText, QColor(0x1B, 0x1E, 0x20));
-    return palette;
-}
-
-// The window's size, the interface language, and whether the desktop's palette is dark.
-using Combination = std::tuple<QSize, const char*, bool>;
-
-// The sidebar takes this much of the window in every language; the screen gets the rest.
-constexpr int kSidebarWidth = 228;
-
-class CleanPicturesTest : public test::CleanViewFixture, public ::testing::WithParamInterface<Combination> {
+class CleanPicturesTest : public test::CleanViewFixture,
+                          public ::testing::WithParamInterface<test::PictureCombination> {
 protected:
     void SetUp() override {
         CleanViewFixture::SetUp();
@@ -55,9 +42,7 @@ protected:
     }
 
     std::string name(const char* screen) const {
-        const auto& [size, language, dark] = GetParam();
-        return std::string("clean-") + screen + "-" + std::to_string(size.width()) + "x" +
-               std::to_string(size.height()) + "-" + language + (dark ? "-dark" : "");
+        return test::pictureName(std::string("clean-") + screen, GetParam());
     }
 
     QRect rectIn(QWidget* widget, QWidget* root) {
@@ -81,7 +66,7 @@ protected:
 
 TEST_P(CleanPicturesTest, ScreensShowWholeAndReadable) {
     const auto& [windowSize, language, dark] = GetParam();
-    if (dark) QApplication::setPalette(darkDesktopPalette());  // as the desktop would
+    if (dark) QApplication::setPalette(test::darkDesktopPalette());  // as the desktop would
     settings.set(LocalizationManager::kOverrideKey, language);
     loc = std::make_unique<LocalizationManager>(settings);
     model = makeModel();  // its task titles in the language
@@ -93,7 +78,7 @@ TEST_P(CleanPicturesTest, ScreensShowWholeAndReadable) {
     model->refreshTrash();
     ASSERT_TRUE(processEventsUntil([&] { return model->trash().itemCount == 3; }));
     const bool rtl = std::string(language) == "ar";
-    const QSize requested = windowSize - QSize(kSidebarWidth, 0);
+    const QSize requested = windowSize - QSize(test::kPicturesSidebarWidth, 0);
     CleanView& clean =
         show(history, false, requested, Appearance::light, rtl ? Qt::RightToLeft : Qt::LeftToRight);
     // The window takes the application's palette, as the main window does.
@@ -168,16 +153,8 @@ TEST_P(CleanPicturesTest, ScreensShowWholeAndReadable) {
     expectUncovered(clean.result()->headline(), root, {}, "the result's headline");
 }
 
-std::string combinationName(const ::testing::TestParamInfo<Combination>& info) {
-    const QSize size = std::get<0>(info.param);
-    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
-           std::get<1>(info.param) + (std::get<2>(info.param) ? "_dark" : "_light");
-}
-
-INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, CleanPicturesTest,
-                         ::testing::Combine(::testing::Values(QSize(900, 600), QSize(1440, 900)),
-                                            ::testing::Values("en", "de", "ar"), ::testing::Bool()),
-                         combinationName);
+INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, CleanPicturesTest, test::pictureCombinations(),
+                         test::pictureCaseName);
 
 }  // namespace
 }  // namespace novra

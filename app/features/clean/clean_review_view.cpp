@@ -1,6 +1,5 @@
 #include "app/features/clean/clean_review_view.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include "app/features/clean/hidden_protected_summary.h"
 #include "app/features/clean/model/clean_view_model.h"
 #include "app/ui/design/accessible_summary.h"
+#include "app/ui/design/bar_reflow.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/design_style.h"
@@ -93,30 +93,6 @@ private:
     QLabel* title_;
     QLabel* found_;
     QLabel* selected_;
-};
-
-// Puts the selection bar's button under its texts when the bar is too narrow for both side by side
-// (texts of at least 120 beside the whole label), and back beside them when it is wide enough.
-class BarReflow : public QObject {
-public:
-    BarReflow(QWidget* bar, QBoxLayout* row, QWidget* button) : QObject(bar), row_(row), button_(button) {
-        bar->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
-            const int room = static_cast<QWidget*>(watched)->width() - 2 * 16;
-            const bool stacked = room < 120 + 20 + button_->sizeHint().width();
-            const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-            if (row_->direction() != direction) row_->setDirection(direction);
-        }
-        return false;
-    }
-
-private:
-    QBoxLayout* row_;
-    QWidget* button_;
 };
 
 }  // namespace
@@ -394,14 +370,16 @@ QWidget* CleanReviewView::buildSelectionBar() {
     texts->addLayout(reassurance);
     row->addLayout(texts, 1);
     row->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
     move_ = new GradientButtonStyle(QString());
     move_->setObjectName(QStringLiteral("clean.moveToTrash"));
     move_->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
-    row->addWidget(move_, 0, Qt::AlignVCenter);
+    buttons->addWidget(move_, 0, Qt::AlignVCenter);
+    row->addLayout(buttons);
     card->contentLayout()->addLayout(row);
-    // In a narrow window the button goes under the texts, as wide as the bar, rather than being cut.
-    move_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    new BarReflow(card, row, move_);
+    // In a narrow window the button goes under the texts (which wrap, so 120 of them and the gap of 8
+    // beside the button will do) rather than being cut.
+    keepBarRowReflowed(*row, *buttons, *selectionSummary_, *card, 120 + 8);
     connect(move_, &QPushButton::clicked, this, [this] { model_.requestMove(reviewScope()); });
     return card;
 }

@@ -20,6 +20,7 @@
 #include "app/features/duplicates/duplicate_group_list.h"
 #include "app/features/duplicates/duplicates_view_test_fixture.h"
 #include "app/ui/design/gradient_button.h"
+#include "tests/support/pictures.h"
 
 namespace novra::duplicates_pictures_test {
 namespace {
@@ -27,17 +28,6 @@ namespace {
 using DuplicatesPhase = DuplicatesViewModel::Phase;
 using DuplicatesFace = DuplicatesView::Face;
 using test::processEventsUntil;
-
-QPalette darkDesktopPalette() {
-    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
-    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::PlaceholderText, QColor(0x1B, 0x1E, 0x20));
-    return palette;
-}
-
-using Combination = std::tuple<QSize, const char*, bool>;
-constexpr int kSidebarWidth = 228;
 
 // Holds a scripted search back until it is released.
 struct SearchGate {
@@ -95,7 +85,7 @@ DuplicateFinder::Result sampleGroups(const std::string& home) {
 }
 
 class DuplicatesPicturesTest : public test::DuplicatesViewFixture,
-                               public ::testing::WithParamInterface<Combination> {
+                               public ::testing::WithParamInterface<test::PictureCombination> {
 protected:
     void SetUp() override {
         DuplicatesViewFixture::SetUp();
@@ -122,9 +112,7 @@ protected:
     }
 
     std::string name(const char* face) const {
-        const auto& [size, language, dark] = GetParam();
-        return std::string("duplicates-") + face + "-" + std::to_string(size.width()) + "x" +
-               std::to_string(size.height()) + "-" + language + (dark ? "-dark" : "");
+        return test::pictureName(std::string("duplicates-") + face, GetParam());
     }
     QRect rectIn(QWidget* widget, QWidget* root) {
         return {widget->mapTo(root, QPoint(0, 0)), widget->size()};
@@ -143,12 +131,12 @@ protected:
 
 TEST_P(DuplicatesPicturesTest, FacesShowWholeAndReadable) {
     const auto& [windowSize, language, dark] = GetParam();
-    if (dark) QApplication::setPalette(darkDesktopPalette());
+    if (dark) QApplication::setPalette(test::darkDesktopPalette());
     settings.set(LocalizationManager::kOverrideKey, language);
     loc = std::make_unique<LocalizationManager>(settings);
     for (const char* folder : {"Desktop", "Documents", "Downloads", "Pictures"}) tree.folder(folder);
     const bool rtl = std::string(language) == "ar";
-    const QSize requested = windowSize - QSize(kSidebarWidth, 0);
+    const QSize requested = windowSize - QSize(test::kPicturesSidebarWidth, 0);
     DuplicatesView& screen = show(requested, Appearance::light, rtl ? Qt::RightToLeft : Qt::LeftToRight);
     stage->root().setPalette(QPalette());
     QWidget* root = &stage->root();
@@ -200,16 +188,8 @@ TEST_P(DuplicatesPicturesTest, FacesShowWholeAndReadable) {
     expectWhole(control("duplicates.chooseFolder"), root, "Choose Folder…");
 }
 
-std::string combinationName(const ::testing::TestParamInfo<Combination>& info) {
-    const QSize size = std::get<0>(info.param);
-    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
-           std::get<1>(info.param) + (std::get<2>(info.param) ? "_dark" : "_light");
-}
-
-INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, DuplicatesPicturesTest,
-                         ::testing::Combine(::testing::Values(QSize(900, 600), QSize(1440, 900)),
-                                            ::testing::Values("en", "de", "ar"), ::testing::Bool()),
-                         combinationName);
+INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, DuplicatesPicturesTest, test::pictureCombinations(),
+                         test::pictureCaseName);
 
 }  // namespace
 }  // namespace novra::duplicates_pictures_test

@@ -21,6 +21,7 @@
 #include "app/core/language/move_titles.h"
 #include "app/features/duplicates/duplicate_group_list.h"
 #include "app/ui/design/announcer.h"
+#include "app/ui/design/bar_reflow.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
@@ -411,10 +412,7 @@ QWidget* DuplicatesView::buildReview() {
     errorLine_->setObjectName(QStringLiteral("duplicates.error"));
     texts->addWidget(errorLine_);
     row->addLayout(texts, 1);
-    // The buttons go under the texts in a narrow window.
-    auto* actions = new QWidget;
-    auto* actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
+    auto* actionRow = new QHBoxLayout;
     actionRow->setSpacing(12);
     moveSpinner_ = new NovraSpinner(18, 2);
     moveSpinner_->setObjectName(QStringLiteral("duplicates.moveSpinner"));
@@ -428,9 +426,11 @@ QWidget* DuplicatesView::buildReview() {
     move_->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
     connect(move_, &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
     actionRow->addWidget(move_, 0, Qt::AlignVCenter);
-    row->addWidget(actions, 0, Qt::AlignVCenter | Qt::AlignTrailing);
+    row->addLayout(actionRow);
     bar->contentLayout()->addLayout(row);
-    new DuplicatesRowReflow(bar, row, actions, 200, 2 * 16);
+    // The buttons go under the texts in a narrow window (the texts wrap: 200 of them and a gap of 8 will
+    // do beside the buttons).
+    keepBarRowReflowed(*row, *actionRow, *selectionSummary_, *bar, 200 + 8);
     column->addWidget(bar);
     return page;
 }

@@ -13,6 +13,7 @@
 #include "app/features/photos/photo_thumbnail_cache.h"
 #include "app/features/photos/photos_view_test_fixture.h"
 #include "app/ui/design/hero_state.h"
+#include "tests/support/pictures.h"
 
 namespace novra {
 namespace {
@@ -20,27 +21,17 @@ namespace {
 using PhotosPage = PhotosView::Page;
 using test::processEventsUntil;
 
-QPalette darkDesktopPalette() {
-    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
-    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::PlaceholderText, QColor(0x1B, 0x1E, 0x20));
-    return palette;
-}
-
-using Combination = std::tuple<QSize, const char*, bool>;
-constexpr int kSidebarWidth = 228;
-
-class PhotosPicturesTest : public test::PhotosViewFixture, public ::testing::WithParamInterface<Combination> {
+class PhotosPicturesTest : public test::PhotosViewFixture,
+                           public ::testing::WithParamInterface<test::PictureCombination> {
 protected:
     void SetUp() override {
         PhotosViewFixture::SetUp();
         following = Palette::followDesktop();
         const auto& [size, language, dark] = GetParam();
-        if (dark) QApplication::setPalette(darkDesktopPalette());
+        if (dark) QApplication::setPalette(test::darkDesktopPalette());
         settings.set(LocalizationManager::kOverrideKey, language);
         loc = std::make_unique<LocalizationManager>(settings);
-        requested = size - QSize(kSidebarWidth, 0);
+        requested = size - QSize(test::kPicturesSidebarWidth, 0);
         direction = std::string(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight;
     }
     void TearDown() override {
@@ -52,9 +43,7 @@ protected:
     }
 
     std::string name(const char* screen) const {
-        const auto& [size, language, dark] = GetParam();
-        return std::string("photos-") + screen + "-" + std::to_string(size.width()) + "x" +
-               std::to_string(size.height()) + "-" + language + (dark ? "-dark" : "");
+        return test::pictureName(std::string("photos-") + screen, GetParam());
     }
 
     PhotosView& showHere() {
@@ -142,16 +131,8 @@ TEST_P(PhotosPicturesTest, AccessNoticeAndEmptyStates) {
     }
 }
 
-std::string combinationName(const ::testing::TestParamInfo<Combination>& info) {
-    const QSize size = std::get<0>(info.param);
-    return std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
-           std::get<1>(info.param) + (std::get<2>(info.param) ? "_dark" : "_light");
-}
-
-INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, PhotosPicturesTest,
-                         ::testing::Combine(::testing::Values(QSize(900, 600), QSize(1440, 900)),
-                                            ::testing::Values("en", "de", "ar"), ::testing::Bool()),
-                         combinationName);
+INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, PhotosPicturesTest, test::pictureCombinations(),
+                         test::pictureCaseName);
 
 }  // namespace
 }  // namespace novra

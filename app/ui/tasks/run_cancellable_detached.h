@@ -3,8 +3,9 @@
 // off the main thread and hands its value back to the object that asked for it.
 //
 // The work runs on the shared detached pool (a helper call in its blocking-call lane, on a thread of its
-// own) with a stop token of its own that the caller's token stops: cancelling the caller asks the work to
-// stop, and work that checks its token between items returns what it has. The value always comes back, also
+// own) with a stop token of its own that the caller's token and the pool's shutdown stop: cancelling the
+// caller (or quitting) asks the work to stop, and work that checks its token between items returns what it
+// has. The value always comes back, also
 // after a cancellation, so the caller decides on its own token whether to use it. It is delivered on the main
 // thread through postToMainThread: when the receiver (a closed screen's view model) is gone by then, the
 // value is dropped.
@@ -46,12 +47,14 @@ void runCancellableDetached(TaskPriority priority, std::stop_token caller, QObje
     using Result = std::invoke_result_t<Operation&, std::stop_token>;
     struct Job {
         std::stop_source source;
-        // Passes the caller's cancellation on while the work runs; runs at once when the caller is
-        // already cancelled, and is removed as soon as the work has returned.
+        // Pass the caller's cancellation and the pool's shutdown on while the work runs; each runs at
+        // once when already stopped, and both are removed as soon as the work has returned.
         std::optional<std::stop_callback<detail::StopLink>> link;
+        std::optional<std::stop_callback<detail::StopLink>> shutDownLink;
     };
     auto job = std::make_shared<Job>();
     job->link.emplace(std::move(caller), detail::StopLink{job->source});
+    job->shutDownLink.emplace(pool.stopToken(), detail::StopLink{job->source});
 
     pool.submit(priority, [job, guard = QPointer<QObject>(receiver), operation = std::move(operation),
                            completion = std::move(completion)]() mutable {
@@ -64,6 +67,7 @@ void runCancellableDetached(TaskPriority priority, std::stop_token caller, QObje
             detail::reportDetachedWorkFailure("unknown exception");
         }
         job->link.reset();
+        job->shutDownLink.reset();
         if (!value) return;
         postToMainThread(std::move(guard), [completion = std::move(completion), value = std::move(*value)](
                                                QObject&) mutable { completion(std::move(value)); });

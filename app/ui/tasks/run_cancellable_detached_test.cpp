@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -192,6 +193,73 @@ TEST_F(RunCancellableDetachedTest, ABlockingCallRunsBesideBusyWorkersOnAThreadOf
     EXPECT_FALSE(read.has_value());
     release.open();
     ASSERT_TRUE(processEventsUntil([&] { return read.has_value(); }));
+}
+
+// What a quit does before the application object goes: once shutDown returns, the running work has seen
+// its token stop and returned, queued work never starts, and later work of every lane is dropped.
+TEST_F(RunCancellableDetachedTest, ShutDownStopsTheRunningWorkDropsTheRestAndJoins) {
+    DetachedWorkPool pool(1);
+    std::atomic<bool> running{false};
+    std::atomic<bool> returned{false};
+    std::atomic<int> othersRan{0};
+    std::optional<bool> delivered;
+    auto other = [&](std::stop_token) { return ++othersRan; };
+
+    runCancellableDetached(
+        TaskPriority::userInitiated, {}, qApp,
+        [&](std::stop_token token) {
+            running = true;
+            while (!token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            returned = true;
+            return true;
+        },
+        [&](bool value) { delivered = value; }, pool);
+    runCancellableDetached(
+        TaskPriority::utility, {}, qApp, other, [](int) {}, pool);
+    ASSERT_TRUE(processEventsUntil([&] { return running.load(); }));
+
+    pool.shutDown();
+    EXPECT_TRUE(returned);
+    runCancellableDetached(
+        TaskPriority::userInitiated, {}, qApp, other, [](int) {}, pool);
+    runCancellableDetached(
+        TaskPriority::blockingCall, {}, qApp, other, [](int) {}, pool);
+    pool.shutDown();  // a second call changes nothing
+
+    // Posting is the application's to close, not the pool's: the stopped work's value still comes back.
+    ASSERT_TRUE(processEventsUntil([&] { return delivered.has_value(); }));
+    EXPECT_TRUE(*delivered);
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(50));  // time a dropped blocking call would have had
+    EXPECT_EQ(othersRan, 0);
+}
+
+// Work that does not heed its token (a read stuck on a dead network mount) holds a quit up no longer than
+// the patience given; it ends on its own later.
+TEST_F(RunCancellableDetachedTest, ShutDownLeavesWorkThatDoesNotReturnBehindAfterItsPatience) {
+    // Never destroyed: its worker is left behind, as the shared pool's would be.
+    auto* pool = new DetachedWorkPool(1);
+    struct Stuck {
+        Gate release;
+        std::atomic<bool> started{false};
+        std::atomic<bool> returned{false};
+    };
+    auto stuck = std::make_shared<Stuck>();
+    runCancellableDetached(
+        TaskPriority::userInitiated, {}, qApp,
+        [stuck](std::stop_token) {
+            stuck->started = true;
+            stuck->release.wait();
+            stuck->returned = true;
+            return 0;
+        },
+        [](int) {}, *pool);
+    ASSERT_TRUE(processEventsUntil([&] { return stuck->started.load(); }));
+
+    pool->shutDown(std::chrono::milliseconds(20));
+    EXPECT_FALSE(stuck->returned);
+    stuck->release.open();
+    EXPECT_TRUE(processEventsUntil([&] { return stuck->returned.load(); }));
 }
 
 TEST_F(RunCancellableDetachedTest, WorkThatThrowsIsLoggedDeliversNothingAndLeavesThePoolWorking) {

@@ -74,8 +74,10 @@ CleanView::CleanView(CleanViewContext context, bool autoStartScan, QWidget* pare
             [this](bool shown) { quickCleanConfirmation_.setShown(shown); });
     connect(model_.get(), &CleanViewModel::announcement, this,
             [this](const QString& text) { announcer_->announce(text); });
-    connect(&trashTask_, &SystemTasksViewModel::showEmptyTrashConfirmationChanged, this,
-            [this](bool shown) { trashConfirmation_.setShown(shown); });
+    // The Trash card's question opens here while this screen shows; the tray panel asks its quick clean's.
+    connect(&trashTask_, &SystemTasksViewModel::showEmptyTrashConfirmationChanged, this, [this](bool shown) {
+        if (!shown || (isVisible() && !trashTask_.isQuickCleanFlow())) trashConfirmation_.setShown(shown);
+    });
     connect(&trashTask_, &SystemTasksViewModel::quickCleanRequestedChanged, this, [this](bool requested) {
         if (!requested) return;
         trashTask_.setQuickCleanRequested(false);

@@ -396,6 +396,10 @@ TEST_F(CleanViewTest, ConfirmationsFollowTheModelAndCloseWhenTheScreenGoes) {
     clean.hide();
     ASSERT_TRUE(processEventsUntil([&] { return clean.trashConfirmation() == nullptr; }));
     EXPECT_EQ(trashNames(), std::vector<std::string>{"old.txt"});
+
+    // Hidden, the screen leaves the question to whoever asked it (the tray panel).
+    prepareEmptyTrash();
+    EXPECT_EQ(clean.trashConfirmation(), nullptr);
 }
 
 TEST_F(CleanViewTest, OnlyACleanupThatFreedSpaceCountsForTheReviewPrompt) {

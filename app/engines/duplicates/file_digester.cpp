@@ -56,6 +56,20 @@ bool readFully(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t of
     return true;
 }
 
+bool readToEnd(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer + got, count + 1 - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return got == count;
+        got += static_cast<std::size_t>(n);
+        if (got > count) return false;
+        // A regular file gives fewer bytes than asked for only where it ends.
+        if (got == count) return true;
+    }
+}
+
 FileDigester::FileDigester(std::size_t chunkSize)
     : chunkSize_(std::max<std::size_t>(chunkSize, 1)),
       buffers_{std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize_), nullptr} {}

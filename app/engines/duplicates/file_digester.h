@@ -52,6 +52,10 @@ private:
 
 // Reads exactly `count` bytes at `offset` (retrying short reads); false on an error or an early end of file.
 bool readFully(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t offset);
+// readFully for the last `count` bytes of a file, which must end right after them: `buffer` has room for
+// one byte more, which the read asks for, so that one read usually both fills it and finds the end. False
+// also when the file goes on.
+bool readToEnd(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t offset);
 
 class FileDigester {
 public:

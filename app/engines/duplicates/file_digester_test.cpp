@@ -1,5 +1,6 @@
 #include "app/engines/duplicates/file_digester.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,6 +123,36 @@ TEST(FileDigesterTest, DigestsTwoFilesTogetherAsEachAlone) {
         EXPECT_EQ(fulls.second, fullB);
         EXPECT_EQ(togetherBytes, aloneBytes);
         EXPECT_EQ(fulls.first == fulls.second, std::string(c.label) == "equal");
+    }
+}
+
+TEST(FileDigesterTest, ReadsTheLastBytesOnlyOfAFileThatEndsThere) {
+    struct Case {
+        std::size_t fileSize;
+        std::size_t offset;
+        std::size_t count;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {5000, 1000, 4000, true},   // ends right after them
+        {5001, 1000, 4000, false},  // goes on by a byte
+        {4999, 1000, 4000, false},  // ends a byte early
+        {5000, 0, 5000, true},      // the whole file
+        {5000, 5000, 0, true},      // nothing after its end
+    };
+    test::TempDir dir;
+    const std::string content = bytes(6000, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fileSize << " " << c.offset << " " << c.count);
+        writeFile(dir / "f", content.substr(0, c.fileSize));
+        const UniqueFd fd(::open((dir / "f").c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(fd.valid());
+        std::vector<std::uint8_t> buffer(c.count + 1);
+        ASSERT_EQ(readToEnd(fd.get(), buffer.data(), c.count, c.offset), c.expected);
+        if (c.expected) {
+            EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(c.count)),
+                      content.substr(c.offset, c.count));
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the duplicate finder (novra-bench dupes) and three common duplicate finders over the same folder,
+# Runs the duplicate finder (novra-bench dupes) and four common duplicate finders over the same folder,
 # warm, in RUNS rounds of one run of each, and prints each one's median wall and processor time, the
 # medians of the rounds' ratios to ours and to jdupes, and whether all found the same groups.
 #
@@ -14,6 +14,11 @@
 #   fdupes -r -A -n     hidden left out (-A), empty files left out (-n); hard-link pairs left out by default
 #   rmlint -T df -F -L  duplicates only (empty files are another lint type), links ignored (-F), one name per
 #                       hard-linked file (-L); hidden entries are left out by default
+#   rdfind -checksum sha256
+#                       single-threaded, and like ours digests every candidate with SHA-256; empty files,
+#                       links and further names of a hard-linked file are left out by default, hidden entries
+#                       are not (the corpora of make-dupes-corpora.sh have none); its groups are read from
+#                       the results file it writes
 # Which name of a hard-linked file a tool shows differs between tools (and jdupes or fdupes may show two
 # names of one file when both match a third copy), so groups are compared as sets of files, a file being
 # its device and inode. A second line says whether the groups also agree name for name. Last, each group's
@@ -31,7 +36,7 @@ bench=${NOVRA_BENCH:-$here/../build/bin/novra-bench}
 [ -x "$bench" ] || { echo "$0: $bench not found; build first or set NOVRA_BENCH" >&2; exit 1; }
 
 missing=()
-for tool in jdupes rmlint fdupes python3; do
+for tool in jdupes rmlint fdupes rdfind python3; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -71,6 +76,19 @@ def blocks(text):
     return groups
 
 
+def rdfind_groups(path):
+    """Groups from rdfind's results file: a first occurrence with id N, its duplicates with id -N."""
+    groups = {}
+    with open(path, encoding="utf-8", errors="surrogateescape") as results:
+        for line in results:
+            if line.startswith("#") or not line.strip():
+                continue
+            fields = line.rstrip("\n").split(" ", 7)
+            groups.setdefault(abs(int(fields[1])), []).append(fields[7])
+    return [group for group in groups.values() if len(group) >= 2]
+
+
+rdfind_results = os.path.join(workdir, "rdfind-results.txt")
 tools = [("novra", [bench, "dupes", root], lambda out: json.loads(out)["groups"])]
 if baseline:
     tools.append(("before", [baseline, "dupes", root], lambda out: json.loads(out)["groups"]))
@@ -78,6 +96,8 @@ tools += [
     ("jdupes", ["jdupes", "-q", "-r", "-A", root], blocks),
     ("fdupes", ["fdupes", "-q", "-r", "-A", "-n", root], blocks),
     ("rmlint", ["rmlint", "-T", "df", "-F", "-L", "-o", "fdupes:stdout", root], blocks),
+    ("rdfind", ["rdfind", "-checksum", "sha256", "-outputname", rdfind_results, root],
+     lambda out: rdfind_groups(rdfind_results)),
 ]
 
 
@@ -146,8 +166,9 @@ for name, result in results.items():
         print(f"         {len(files - reference_files)} groups only in {name}, "
               f"{len(reference_files - files)} only in novra")
 for name in [n for n in ("before", "novra") if n in results]:
-    print(f"{name} vs jdupes: wall {ratio(name, 'jdupes', 'wall'):.2f}, cpu {ratio(name, 'jdupes', 'cpu'):.2f} "
-          f"(< 1: less than jdupes)")
+    for peer in ("jdupes", "rdfind"):
+        print(f"{name} vs {peer}: wall {ratio(name, peer, 'wall'):.2f}, cpu {ratio(name, peer, 'cpu'):.2f} "
+              f"(< 1: less than {peer})")
 
 
 def digest_of(path):

@@ -5,6 +5,9 @@
 #
 # usage: bench/compare-dupes.sh DIR [RUNS]      (RUNS defaults to 5; NOVRA_BENCH names the novra-bench binary)
 #
+# PEERS may name the peers to run, of "jdupes fdupes rmlint rdfind" (all of them by default; jdupes always
+# runs, as the ratios are given to it).
+#
 # NOVRA_BASELINE may name a second novra-bench (an older build): it runs in every round too, as "before",
 # so that one table shows before and after side by side, measured in the same rounds.
 #
@@ -36,7 +39,9 @@ bench=${NOVRA_BENCH:-$here/../build/bin/novra-bench}
 [ -x "$bench" ] || { echo "$0: $bench not found; build first or set NOVRA_BENCH" >&2; exit 1; }
 
 missing=()
-for tool in jdupes rmlint fdupes rdfind python3; do
+peers=${PEERS:-jdupes fdupes rmlint rdfind}
+case " $peers " in *" jdupes "*) ;; *) peers="jdupes $peers" ;; esac
+for tool in $peers python3; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -48,7 +53,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     { "${sudo_cmd[@]}" apt-get update -qq && "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; }
 fi
 
-python3 - "$dir" "$runs" "$bench" "${NOVRA_BASELINE:-}" <<'EOF'
+python3 - "$dir" "$runs" "$bench" "${NOVRA_BASELINE:-}" "$peers" <<'EOF'
 import hashlib
 import json
 import os
@@ -59,6 +64,7 @@ import tempfile
 import time
 
 root, runs, bench, baseline = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+peers = sys.argv[5].split()
 workdir = tempfile.mkdtemp(prefix="compare-dupes-")  # rmlint writes nothing here with -o, but stays out of cwd
 
 
@@ -99,6 +105,7 @@ tools += [
     ("rdfind", ["rdfind", "-checksum", "sha256", "-outputname", rdfind_results, root],
      lambda out: rdfind_groups(rdfind_results)),
 ]
+tools = [tool for tool in tools if tool[0] in ("novra", "before") or tool[0] in peers]
 
 
 def run(argv):
@@ -166,7 +173,7 @@ for name, result in results.items():
         print(f"         {len(files - reference_files)} groups only in {name}, "
               f"{len(reference_files - files)} only in novra")
 for name in [n for n in ("before", "novra") if n in results]:
-    for peer in ("jdupes", "rdfind"):
+    for peer in [p for p in ("jdupes", "rdfind") if p in results]:
         print(f"{name} vs {peer}: wall {ratio(name, peer, 'wall'):.2f}, cpu {ratio(name, peer, 'cpu'):.2f} "
               f"(< 1: less than {peer})")
 

@@ -139,7 +139,7 @@ def by_name(groups):
     return sorted(sorted(group) for group in groups)
 
 
-results = {name: {"wall": [], "cpu": [], "output": ""} for name, _, _ in tools}
+results = {name: {"wall": [], "cpu": [], "own": [], "output": ""} for name, _, _ in tools}
 for name, argv, _ in tools:
     run(argv)  # warm the cache and the tool
 for _ in range(runs):
@@ -148,6 +148,10 @@ for _ in range(runs):
         results[name]["wall"].append(wall)
         results[name]["cpu"].append(cpu)
         results[name]["output"] = output
+        if name in ("novra", "before"):
+            own = json.loads(output).get("processorSeconds")
+            if own is not None:
+                results[name]["own"].append(own)
 for name, _, parse in tools:
     results[name]["groups"] = parse(results[name]["output"])
 
@@ -193,6 +197,15 @@ for name in [n for n in ("novra", "before") if n in results]:
         continue
     wrong = sum(1 for group, digest in zip(results[name]["groups"], digests) if digest_of(group[0]) != digest)
     print(f"{name} digests: {len(digests) - wrong} of {len(digests)} are the SHA-256 of their files")
+# Our processor time without starting novra-bench (loading its libraries costs a fixed 0.1-0.2 s here, which
+# the application pays once when it starts, not per search).
+for name in [n for n in ("novra", "before") if n in results]:
+    own = results[name]["own"]
+    if own:
+        print(f"{name} search alone: cpu {median(own):.3f} s; vs jdupes "
+              f"{median(a / b for a, b in zip(own, results['jdupes']['cpu'])):.2f}" +
+              (f", vs rdfind {median(a / b for a, b in zip(own, results['rdfind']['cpu'])):.2f}"
+               if "rdfind" in results else ""))
 summary = {name: {"wall": r["wall"], "cpu": r["cpu"], "groups": len(r["groups"])} for name, r in results.items()}
 print(json.dumps(summary))
 EOF

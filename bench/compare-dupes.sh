@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs the duplicate finder (novra-bench dupes) and three common duplicate finders over the same folder,
+# Runs the duplicate finder (novra-bench dupes) and four common duplicate finders over the same folder,
 # warm, in RUNS rounds of one run of each, and prints each one's median wall and processor time, the
 # medians of the rounds' ratios to ours and to jdupes, and whether all found the same groups.
 #
 # usage: bench/compare-dupes.sh DIR [RUNS]      (RUNS defaults to 5; NOVRA_BENCH names the novra-bench binary)
+#
+# PEERS may name the peers to run, of "jdupes fdupes rmlint rdfind" (all of them by default; jdupes always
+# runs, as the ratios are given to it).
 #
 # NOVRA_BASELINE may name a second novra-bench (an older build): it runs in every round too, as "before",
 # so that one table shows before and after side by side, measured in the same rounds.
@@ -14,6 +17,11 @@
 #   fdupes -r -A -n     hidden left out (-A), empty files left out (-n); hard-link pairs left out by default
 #   rmlint -T df -F -L  duplicates only (empty files are another lint type), links ignored (-F), one name per
 #                       hard-linked file (-L); hidden entries are left out by default
+#   rdfind -checksum sha256
+#                       single-threaded, and like ours digests every candidate with SHA-256; empty files,
+#                       links and further names of a hard-linked file are left out by default, hidden entries
+#                       are not (the corpora of make-dupes-corpora.sh have none); its groups are read from
+#                       the results file it writes
 # Which name of a hard-linked file a tool shows differs between tools (and jdupes or fdupes may show two
 # names of one file when both match a third copy), so groups are compared as sets of files, a file being
 # its device and inode. A second line says whether the groups also agree name for name. Last, each group's
@@ -31,7 +39,9 @@ bench=${NOVRA_BENCH:-$here/../build/bin/novra-bench}
 [ -x "$bench" ] || { echo "$0: $bench not found; build first or set NOVRA_BENCH" >&2; exit 1; }
 
 missing=()
-for tool in jdupes rmlint fdupes python3; do
+peers=${PEERS:-jdupes fdupes rmlint rdfind}
+case " $peers " in *" jdupes "*) ;; *) peers="jdupes $peers" ;; esac
+for tool in $peers python3; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -43,7 +53,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     { "${sudo_cmd[@]}" apt-get update -qq && "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; }
 fi
 
-python3 - "$dir" "$runs" "$bench" "${NOVRA_BASELINE:-}" <<'EOF'
+python3 - "$dir" "$runs" "$bench" "${NOVRA_BASELINE:-}" "$peers" <<'EOF'
 import hashlib
 import json
 import os
@@ -54,6 +64,7 @@ import tempfile
 import time
 
 root, runs, bench, baseline = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+peers = sys.argv[5].split()
 workdir = tempfile.mkdtemp(prefix="compare-dupes-")  # rmlint writes nothing here with -o, but stays out of cwd
 
 
@@ -71,6 +82,19 @@ def blocks(text):
     return groups
 
 
+def rdfind_groups(path):
+    """Groups from rdfind's results file: a first occurrence with id N, its duplicates with id -N."""
+    groups = {}
+    with open(path, encoding="utf-8", errors="surrogateescape") as results:
+        for line in results:
+            if line.startswith("#") or not line.strip():
+                continue
+            fields = line.rstrip("\n").split(" ", 7)
+            groups.setdefault(abs(int(fields[1])), []).append(fields[7])
+    return [group for group in groups.values() if len(group) >= 2]
+
+
+rdfind_results = os.path.join(workdir, "rdfind-results.txt")
 tools = [("novra", [bench, "dupes", root], lambda out: json.loads(out)["groups"])]
 if baseline:
     tools.append(("before", [baseline, "dupes", root], lambda out: json.loads(out)["groups"]))
@@ -78,7 +102,10 @@ tools += [
     ("jdupes", ["jdupes", "-q", "-r", "-A", root], blocks),
     ("fdupes", ["fdupes", "-q", "-r", "-A", "-n", root], blocks),
     ("rmlint", ["rmlint", "-T", "df", "-F", "-L", "-o", "fdupes:stdout", root], blocks),
+    ("rdfind", ["rdfind", "-checksum", "sha256", "-outputname", rdfind_results, root],
+     lambda out: rdfind_groups(rdfind_results)),
 ]
+tools = [tool for tool in tools if tool[0] in ("novra", "before") or tool[0] in peers]
 
 
 def run(argv):
@@ -112,7 +139,7 @@ def by_name(groups):
     return sorted(sorted(group) for group in groups)
 
 
-results = {name: {"wall": [], "cpu": [], "output": ""} for name, _, _ in tools}
+results = {name: {"wall": [], "cpu": [], "own": [], "output": ""} for name, _, _ in tools}
 for name, argv, _ in tools:
     run(argv)  # warm the cache and the tool
 for _ in range(runs):
@@ -121,6 +148,10 @@ for _ in range(runs):
         results[name]["wall"].append(wall)
         results[name]["cpu"].append(cpu)
         results[name]["output"] = output
+        if name in ("novra", "before"):
+            own = json.loads(output).get("processorSeconds")
+            if own is not None:
+                results[name]["own"].append(own)
 for name, _, parse in tools:
     results[name]["groups"] = parse(results[name]["output"])
 
@@ -146,8 +177,9 @@ for name, result in results.items():
         print(f"         {len(files - reference_files)} groups only in {name}, "
               f"{len(reference_files - files)} only in novra")
 for name in [n for n in ("before", "novra") if n in results]:
-    print(f"{name} vs jdupes: wall {ratio(name, 'jdupes', 'wall'):.2f}, cpu {ratio(name, 'jdupes', 'cpu'):.2f} "
-          f"(< 1: less than jdupes)")
+    for peer in [p for p in ("jdupes", "rdfind") if p in results]:
+        print(f"{name} vs {peer}: wall {ratio(name, peer, 'wall'):.2f}, cpu {ratio(name, peer, 'cpu'):.2f} "
+              f"(< 1: less than {peer})")
 
 
 def digest_of(path):
@@ -165,6 +197,15 @@ for name in [n for n in ("novra", "before") if n in results]:
         continue
     wrong = sum(1 for group, digest in zip(results[name]["groups"], digests) if digest_of(group[0]) != digest)
     print(f"{name} digests: {len(digests) - wrong} of {len(digests)} are the SHA-256 of their files")
+# Our processor time without starting novra-bench (loading its libraries costs a fixed 0.1-0.2 s here, which
+# the application pays once when it starts, not per search).
+for name in [n for n in ("novra", "before") if n in results]:
+    own = results[name]["own"]
+    if own:
+        print(f"{name} search alone: cpu {median(own):.3f} s; vs jdupes "
+              f"{median(a / b for a, b in zip(own, results['jdupes']['cpu'])):.2f}" +
+              (f", vs rdfind {median(a / b for a, b in zip(own, results['rdfind']['cpu'])):.2f}"
+               if "rdfind" in results else ""))
 summary = {name: {"wall": r["wall"], "cpu": r["cpu"], "groups": len(r["groups"])} for name, r in results.items()}
 print(json.dumps(summary))
 EOF

@@ -1,5 +1,7 @@
 #include "bench/dupes_command.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -37,6 +39,14 @@ void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
+// The processor time (user and system, all threads) the process has spent so far.
+double dupesProcessorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 }  // namespace
 
 int runDupesCommand(const std::vector<std::string>& arguments) {
@@ -52,6 +62,9 @@ int runDupesCommand(const std::vector<std::string>& arguments) {
         return 1;
     }
 
+    // The search's own processor time, from building its inputs on, without starting the process and
+    // loading its libraries.
+    const double processorAtStart = dupesProcessorSeconds();
     // The inputs the duplicate screen gives the finder, without the user's exceptions: a benchmark run
     // should not depend on the preferences of whoever runs it.
     const MemoryPreferenceStore noExceptions;
@@ -66,6 +79,7 @@ int runDupesCommand(const std::vector<std::string>& arguments) {
         return 1;
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    const double processorSeconds = dupesProcessorSeconds() - processorAtStart;
 
     // Written by hand: the peers print their groups as plain lines, and a document tree of tens of thousands
     // of paths would cost more than printing them.
@@ -83,7 +97,8 @@ int runDupesCommand(const std::vector<std::string>& arguments) {
         if (g > 0) out += ',';
         appendJsonString(out, result.groups[g].hexHash);
     }
-    out += "],\"seconds\":" + std::to_string(seconds.count()) + "}\n";
+    out += "],\"seconds\":" + std::to_string(seconds.count()) +
+           ",\"processorSeconds\":" + std::to_string(processorSeconds) + "}\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }

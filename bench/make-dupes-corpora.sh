@@ -8,18 +8,21 @@
 #   small-files   200,000 files of 1 to 16 KiB in 2,000 folders; about one in ten is a copy of another.
 #   large-files   3.15 GiB in nine files of 270 to 445 MiB: three sizes, each held by two copies and a
 #                 third file that differs from them in its last 64 KiB block only.
+#   wide-files    96 files of 4 MiB (384 MiB) that share their size, their first page and their first and
+#                 last MiB, and differ in the middle; about one in ten is a copy of another. More files
+#                 than are ever read side by side agree that far, so each is digested whole.
 #
 # usage: bench/make-dupes-corpora.sh KIND DIR      (CORPUS_SCALE=0.5 halves the file counts or sizes)
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
-  echo "usage: $0 equal-sizes|small-files|large-files DIR" >&2
+  echo "usage: $0 equal-sizes|small-files|large-files|wide-files DIR" >&2
   exit 2
 fi
 kind=$1
 dir=$2
 case $kind in
-  equal-sizes | small-files | large-files) ;;
+  equal-sizes | small-files | large-files | wide-files) ;;
   *) echo "$0: unknown corpus $kind" >&2; exit 2 ;;
 esac
 if [ -e "$dir" ] && [ -n "$(ls -A "$dir")" ]; then
@@ -97,6 +100,24 @@ elif kind == "small-files":
             else:
                 originals[rng.randrange(len(originals))] = data
         write(os.path.join(folders[n % len(folders)], f"f{n:06d}.dat"), data)
+
+elif kind == "wide-files":
+    for folder in ("a", "b"):
+        os.makedirs(os.path.join(root, folder))
+    size = max(3 * MIB, int(4 * MIB * scale)) // BLOCK * BLOCK
+    base = bytearray(content(1, size))
+    originals = []
+    for n in range(96):
+        if originals and rng.random() < 0.1:
+            data = rng.choice(originals)
+        else:
+            # A variant of the base that differs only in the block in the middle.
+            data = bytearray(base)
+            middle = size // 2
+            data[middle:middle + 16] = struct.pack("<QQ", n + 1, 0x5EED)
+            data = bytes(data)
+            originals.append(data)
+        write(os.path.join(root, "ab"[n % 2], f"part{n:03d}.bin"), data)
 
 else:  # large-files
     os.makedirs(os.path.join(root, "images"))

@@ -51,6 +51,7 @@ public:
             if (size_ > chunkSize) ::posix_fadvise(open_[i]->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
             readable.push_back(i);
         }
+        endedAtSize_.assign(files.size(), false);
         if (readable.size() >= 2) {
             classes_.push_back({std::move(readable), std::make_unique<Sha256State>()});
         } else {
@@ -72,7 +73,9 @@ public:
         if (phase_ == Phase::comparing) {
             const Range& range = ranges_[range_];
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(step_, range.end - offset_));
-            splitBy(n, unreadAfterRange_ + (range.end - offset_ - n), range.digest, updates);
+            // The last bytes of the file read last: that read also tells whether the file still ends there.
+            const bool last = unreadAfterRange_ == 0 && offset_ + n == size_;
+            splitBy(n, unreadAfterRange_ + (range.end - offset_ - n), range.digest, last, updates);
             offset_ += n;
             if (offset_ >= range.end || classes_.empty()) {
                 ++range_;
@@ -112,7 +115,9 @@ private:
 
     std::uint8_t* buffer(std::size_t index) {
         auto& pool = buffers_.chunks;
-        while (pool.size() <= index) pool.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(step_));
+        // One byte more than a step: the last read of a file asks for one byte past its listed end.
+        while (pool.size() <= index)
+            pool.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(step_ + 1));
         return pool[index].get();
     }
 
@@ -127,10 +132,12 @@ private:
                 unreadAfterRange_ += ranges_[later].end - ranges_[later].begin;
             return;
         }
-        // Every member still has to have the size it was listed with.
+        // Every member still has to have the size it was listed with (known already where its last read
+        // found the end there).
         for (Class& group : classes_) {
-            std::erase_if(group.members,
-                          [&](std::size_t member) { return !open_[member]->keepsListedSize(); });
+            std::erase_if(group.members, [&](std::size_t member) {
+                return !endedAtSize_[member] && !open_[member]->keepsListedSize();
+            });
         }
         std::erase_if(classes_, [](const Class& group) { return group.members.size() < 2; });
         offset_ = tailBegin_;
@@ -138,8 +145,10 @@ private:
     }
 
     // Splits every class by the next `n` bytes of its members at `offset_`; `unread` is what each file still
-    // has to read after this chunk.
-    void splitBy(std::size_t n, std::uint64_t unread, bool digest, std::vector<PendingUpdate>& updates) {
+    // has to read after this chunk. When the chunk is the `last` of the files, a member that does not end
+    // right after it leaves the comparison.
+    void splitBy(std::size_t n, std::uint64_t unread, bool digest, bool last,
+                 std::vector<PendingUpdate>& updates) {
         std::vector<Class> next;
         std::size_t freeBuffer = 0;  // buffers of this step are not reused before its updates are fed
         for (Class& group : classes_) {
@@ -152,10 +161,13 @@ private:
             const std::size_t firstBuffer = freeBuffer;
             for (std::size_t member : group.members) {
                 std::uint8_t* data = buffer(freeBuffer);
-                if (!readFully(open_[member]->fd(), data, n, offset_)) {
+                const bool read = last ? readToEnd(open_[member]->fd(), data, n, offset_)
+                                       : readFully(open_[member]->fd(), data, n, offset_);
+                if (!read) {
                     done(n + unread);
                     continue;
                 }
+                if (last) endedAtSize_[member] = true;
                 done(n);
                 auto same = std::find_if(parts.begin(), parts.end(), [&](const Part& part) {
                     return std::memcmp(buffer(part.bufferIndex), data, n) == 0;
@@ -220,6 +232,7 @@ private:
     std::size_t step_;
     std::uint64_t size_ = 0;
     std::vector<std::unique_ptr<OpenListedFile>> open_;
+    std::vector<bool> endedAtSize_;  // per file: its last read found its end at the listed size
     std::vector<Class> classes_;
     std::array<Range, 3> ranges_{};
     std::size_t range_ = 0;

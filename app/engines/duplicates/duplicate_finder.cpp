@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -727,13 +728,25 @@ DuplicateFinder::Digests DuplicateFinder::partialDigests(const std::vector<const
         control_.addBytes(static_cast<std::int64_t>(bytes));
     };
     ReaderPool<FileDigester> digesters([] { return std::make_unique<FileDigester>(hashChunkSize); });
+    // Two files at a time where two digests cost about as much as one.
+    const std::size_t perTask = Sha256State::pairsAreCheap() ? 2 : 1;
     parallelFor(
-        maxConcurrentHashes, entries.size(),
-        [&](std::size_t i) {
+        maxConcurrentHashes, (entries.size() + perTask - 1) / perTask,
+        [&](std::size_t task) {
+            const std::size_t i = task * perTask;
+            const FileEntry& entry = *entries[i];
+            const std::string path(entry.url);
+            const FileDigester::Listed listed{entry.identifier, entry.size};
             digesters.with([&](FileDigester& digester) {
-                const FileEntry& entry = *entries[i];
-                digests[i] = digester.partial(std::string(entry.url), {entry.identifier, entry.size},
-                                              partialHashLimit, stop, report);
+                if (i + 1 == entries.size() || perTask == 1) {
+                    digests[i] = digester.partial(path, listed, partialHashLimit, stop, report);
+                    return;
+                }
+                const FileEntry& other = *entries[i + 1];
+                const std::string otherPath(other.url);
+                const FileDigester::Listed otherListed{other.identifier, other.size};
+                std::tie(digests[i], digests[i + 1]) = digester.partialPair(
+                    {path, listed}, {otherPath, otherListed}, partialHashLimit, stop, report);
             });
         },
         stop);
@@ -748,35 +761,42 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
         std::size_t group;
         std::optional<std::size_t> file;  // one file digested alone, or the whole group side by side
         std::uint64_t bytes;
-        std::optional<std::size_t> partner;  // a second group compared side by side together with it
+        // A second group compared side by side together with it, or a second file digested together with
+        // it (in its own group).
+        std::optional<std::size_t> partner;
+        std::optional<std::size_t> partnerFile;
     };
     std::vector<Work> work;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::size_t count = groups[g].files.size();
         if (count <= ContentComparer::maxFiles) {
-            work.push_back({g, std::nullopt, groups[g].size * count, std::nullopt});
+            work.push_back({g, std::nullopt, groups[g].size * count, std::nullopt, std::nullopt});
         } else {
-            for (std::size_t k = 0; k < count; ++k) work.push_back({g, k, groups[g].size, std::nullopt});
+            for (std::size_t k = 0; k < count; ++k)
+                work.push_back({g, k, groups[g].size, std::nullopt, std::nullopt});
         }
     }
     // The largest work first, so that no worker is left with a big file at the end.
     std::stable_sort(work.begin(), work.end(),
                      [](const Work& a, const Work& b) { return a.bytes > b.bytes; });
-    // Where two digests cost about as much as one, groups of similar work are compared in pairs.
+    // Where two digests cost about as much as one, groups of similar work are compared in pairs, and files
+    // digested alone are digested in pairs.
     if (Sha256State::pairsAreCheap()) {
         std::vector<Work> paired;
-        std::optional<std::size_t> waiting;  // a side-by-side group without a partner yet, in `paired`
+        std::optional<std::size_t> waitingGroup;  // a side-by-side group without a partner yet, in `paired`
+        std::optional<std::size_t> waitingFile;   // a file digested alone without a partner yet, in `paired`
         for (const Work& item : work) {
-            if (item.file) {
-                paired.push_back(item);
-            } else if (waiting) {
-                paired[*waiting].partner = item.group;
-                paired[*waiting].bytes += item.bytes;
-                waiting.reset();
-            } else {
+            std::optional<std::size_t>& waiting = item.file ? waitingFile : waitingGroup;
+            if (!waiting) {
                 waiting = paired.size();
                 paired.push_back(item);
+                continue;
             }
+            Work& first = paired[*waiting];
+            first.partner = item.group;
+            first.partnerFile = item.file;
+            first.bytes += item.bytes;
+            waiting.reset();
         }
         work = std::move(paired);
     }
@@ -784,7 +804,9 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
     std::vector<std::optional<std::vector<ContentComparer::Identical>>> compared(groups.size());
     std::vector<Digests> digested(groups.size());
     for (const Work& item : work) {
-        if (item.file) digested[item.group].resize(groups[item.group].files.size());
+        if (!item.file) continue;
+        digested[item.group].resize(groups[item.group].files.size());
+        if (item.partnerFile) digested[*item.partner].resize(groups[*item.partner].files.size());
     }
     const ContentComparer::WorkReport report = [this](std::uint64_t bytes) {
         control_.addBytes(static_cast<std::int64_t>(bytes));
@@ -805,9 +827,19 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
             const SameSize& group = groups[item.group];
             if (item.file) {
                 const FileEntry& entry = *group.files[*item.file].front();
+                const std::string path(entry.url);
+                const FileDigester::Listed listed{entry.identifier, group.size};
                 digesters.with([&](FileDigester& digester) {
-                    digested[item.group][*item.file] =
-                        digester.full(std::string(entry.url), {entry.identifier, group.size}, stop, report);
+                    if (!item.partnerFile) {
+                        digested[item.group][*item.file] = digester.full(path, listed, stop, report);
+                        return;
+                    }
+                    const SameSize& otherGroup = groups[*item.partner];
+                    const FileEntry& other = *otherGroup.files[*item.partnerFile].front();
+                    const std::string otherPath(other.url);
+                    const FileDigester::Listed otherListed{other.identifier, otherGroup.size};
+                    std::tie(digested[item.group][*item.file], digested[*item.partner][*item.partnerFile]) =
+                        digester.fullPair({path, listed}, {otherPath, otherListed}, stop, report);
                 });
                 return;
             }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 namespace novra {
 
@@ -54,55 +56,149 @@ bool readFully(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t of
     return true;
 }
 
+bool readToEnd(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer + got, count + 1 - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return got == count;
+        got += static_cast<std::size_t>(n);
+        if (got > count) return false;
+        // A regular file gives fewer bytes than asked for only where it ends.
+        if (got == count) return true;
+    }
+}
+
 FileDigester::FileDigester(std::size_t chunkSize)
     : chunkSize_(std::max<std::size_t>(chunkSize, 1)),
-      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize_)) {}
+      buffers_{std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize_), nullptr} {}
+
+// One file being digested: its open descriptor, the spans left to read and how far the current one has come.
+struct FileDigester::Stream {
+    Stream(const Request& request, std::vector<Span> spansToRead, Sha256State& digestState,
+           std::uint8_t* readBuffer)
+        : file(request.path, request.listed),
+          spans(std::move(spansToRead)),
+          state(digestState),
+          buffer(readBuffer),
+          ok(file.fd() >= 0 && state.reset()) {
+        if (!spans.empty()) {
+            offset = spans.front().offset;
+            left = spans.front().count;
+        }
+    }
+
+    // Reads the next chunk of at most `chunkSize` bytes into `buffer`: its length, or 0 once every span is
+    // read or the stream failed (`ok` tells which). A read that finds the end early ends that span early.
+    std::size_t read(std::size_t chunkSize, const ReadReport& report) {
+        while (ok && span < spans.size()) {
+            const bool toEnd = spans[span].toEnd;
+            const std::size_t wanted =
+                toEnd ? chunkSize : static_cast<std::size_t>(std::min<std::uint64_t>(left, chunkSize));
+            if (wanted == 0) {
+                nextSpan();
+                continue;
+            }
+            const ssize_t got = ::pread(file.fd(), buffer, wanted, static_cast<off_t>(offset));
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                return 0;
+            }
+            if (got == 0) {
+                nextSpan();
+                continue;
+            }
+            const auto length = static_cast<std::size_t>(got);
+            offset += length;
+            if (!toEnd) left -= length;
+            if (report) report(length);
+            return length;
+        }
+        return 0;
+    }
+
+    std::optional<Sha256Digest> result() { return ok ? state.finish() : std::nullopt; }
+
+    OpenListedFile file;
+    std::vector<Span> spans;
+    Sha256State& state;
+    std::uint8_t* buffer;
+    bool ok;
+    std::size_t span = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t left = 0;
+
+private:
+    void nextSpan() {
+        if (++span < spans.size()) {
+            offset = spans[span].offset;
+            left = spans[span].count;
+        }
+    }
+};
+
+std::vector<FileDigester::Span> FileDigester::endSpans(std::uint64_t size, std::uint64_t limit) {
+    if (limit >= size) return {{0, size, false}};
+    const std::uint64_t tail = std::min(size - limit, limit);
+    return {{0, limit, false}, {size - tail, tail, false}};
+}
 
 std::optional<Sha256Digest> FileDigester::partial(const std::string& path, const Listed& listed,
                                                   std::uint64_t limit, std::stop_token stop,
                                                   const ReadReport& report) {
-    OpenListedFile file(path, listed);
-    if (file.fd() < 0 || !state_.reset()) return std::nullopt;
-    const std::uint64_t size = listed.size;
-    if (limit < size) {
-        const std::uint64_t tail = std::min(size - limit, limit);
-        if (!feed(file.fd(), 0, limit, false, stop, report)) return std::nullopt;
-        if (!feed(file.fd(), size - tail, tail, false, stop, report)) return std::nullopt;
-    } else if (!feed(file.fd(), 0, size, false, stop, report)) {
-        return std::nullopt;
-    }
-    return state_.finish();
+    return digest({path, listed}, endSpans(listed.size, limit), nullptr, {}, false, stop, report).first;
 }
 
 std::optional<Sha256Digest> FileDigester::full(const std::string& path, const Listed& listed,
                                                std::stop_token stop, const ReadReport& report) {
-    OpenListedFile file(path, listed);
-    if (file.fd() < 0 || !state_.reset()) return std::nullopt;
-    ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    if (!feed(file.fd(), 0, 0, true, stop, report)) return std::nullopt;
-    return state_.finish();
+    return digest({path, listed}, {{0, 0, true}}, nullptr, {}, true, stop, report).first;
 }
 
-// Reads `count` bytes from `offset` (or everything from `offset` when `toEnd`) into the digest.
-bool FileDigester::feed(int fd, std::uint64_t offset, std::uint64_t count, bool toEnd,
-                        const std::stop_token& stop, const ReadReport& report) {
-    while (toEnd || count > 0) {
-        if (stop.stop_requested()) return false;
-        const std::size_t wanted =
-            toEnd ? chunkSize_ : static_cast<std::size_t>(std::min<std::uint64_t>(count, chunkSize_));
-        const ssize_t got = ::pread(fd, buffer_.get(), wanted, static_cast<off_t>(offset));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (got == 0) break;
-        if (!state_.update(buffer_.get(), static_cast<std::size_t>(got))) return false;
-        const auto read = static_cast<std::uint64_t>(got);
-        if (report) report(read);
-        offset += read;
-        if (!toEnd) count -= read;
+FileDigester::DigestPair FileDigester::partialPair(const Request& a, const Request& b, std::uint64_t limit,
+                                                   std::stop_token stop, const ReadReport& report) {
+    return digest(a, endSpans(a.listed.size, limit), &b, endSpans(b.listed.size, limit), false, stop, report);
+}
+
+FileDigester::DigestPair FileDigester::fullPair(const Request& a, const Request& b, std::stop_token stop,
+                                                const ReadReport& report) {
+    return digest(a, {{0, 0, true}}, &b, {{0, 0, true}}, true, stop, report);
+}
+
+FileDigester::DigestPair FileDigester::digest(const Request& first, std::vector<Span> firstSpans,
+                                              const Request* second, std::vector<Span> secondSpans,
+                                              bool sequential, const std::stop_token& stop,
+                                              const ReadReport& report) {
+    Stream a(first, std::move(firstSpans), states_[0], buffers_[0].get());
+    std::optional<Stream> b;
+    if (second) {
+        if (!buffers_[1]) buffers_[1] = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize_);
+        b.emplace(*second, std::move(secondSpans), states_[1], buffers_[1].get());
     }
-    return true;
+    // A pair is read in quarter chunks, so that both chunks of a step are still in the processor's cache
+    // when they are digested.
+    const std::size_t chunk = second ? std::max<std::size_t>(chunkSize_ / 4, 1) : chunkSize_;
+    if (sequential) {
+        if (a.ok) ::posix_fadvise(a.file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        if (b && b->ok) ::posix_fadvise(b->file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    for (;;) {
+        if (stop.stop_requested()) return {};
+        const std::size_t readA = a.read(chunk, report);
+        const std::size_t readB = b ? b->read(chunk, report) : 0;
+        if (readA > 0 && readB > 0) {
+            if (!Sha256State::updatePair(a.state, a.buffer, readA, b->state, b->buffer, readB))
+                a.ok = b->ok = false;
+        } else if (readA > 0) {
+            a.ok = a.state.update(a.buffer, readA);
+        } else if (readB > 0) {
+            b->ok = b->state.update(b->buffer, readB);
+        } else {
+            break;
+        }
+    }
+    return {a.result(), b ? b->result() : std::nullopt};
 }
 
 }  // namespace novra

@@ -14,6 +14,8 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/engines/duplicates/sha256_state.h"
 #include "platform/fs/entry_info.h"
@@ -50,6 +52,10 @@ private:
 
 // Reads exactly `count` bytes at `offset` (retrying short reads); false on an error or an early end of file.
 bool readFully(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t offset);
+// readFully for the last `count` bytes of a file, which must end right after them: `buffer` has room for
+// one byte more, which the read asks for, so that one read usually both fills it and finds the end. False
+// also when the file goes on.
+bool readToEnd(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t offset);
 
 class FileDigester {
 public:
@@ -73,13 +79,39 @@ public:
     std::optional<Sha256Digest> full(const std::string& path, const Listed& listed, std::stop_token stop,
                                      const ReadReport& report);
 
+    // One file of a pair digested together.
+    struct Request {
+        const std::string& path;
+        const Listed& listed;
+    };
+    using DigestPair = std::pair<std::optional<Sha256Digest>, std::optional<Sha256Digest>>;
+    // `partial` and `full` of two files at once, each digest as the call for its file alone gives it: the
+    // files are read chunk by chunk in turn and their digests fed two at a time (SHA-256 of two streams
+    // together costs little more than of one where the processor interleaves them). Nothing for either
+    // when `stop` is requested before the last read.
+    DigestPair partialPair(const Request& a, const Request& b, std::uint64_t limit, std::stop_token stop,
+                           const ReadReport& report);
+    DigestPair fullPair(const Request& a, const Request& b, std::stop_token stop, const ReadReport& report);
+
 private:
-    bool feed(int fd, std::uint64_t offset, std::uint64_t count, bool toEnd, const std::stop_token& stop,
-              const ReadReport& report);
+    // A stretch of a file to digest: `count` bytes from `offset`, or everything from `offset` when `toEnd`.
+    struct Span {
+        std::uint64_t offset = 0;
+        std::uint64_t count = 0;
+        bool toEnd = false;
+    };
+    struct Stream;
+
+    // The spans `partial` digests of a file of `size` bytes.
+    static std::vector<Span> endSpans(std::uint64_t size, std::uint64_t limit);
+    // Digests the spans of one file, or of two side by side when `second` is given.
+    DigestPair digest(const Request& first, std::vector<Span> firstSpans, const Request* second,
+                      std::vector<Span> secondSpans, bool sequential, const std::stop_token& stop,
+                      const ReadReport& report);
 
     std::size_t chunkSize_;
-    std::unique_ptr<std::uint8_t[]> buffer_;
-    Sha256State state_;
+    std::unique_ptr<std::uint8_t[]> buffers_[2];  // the second made when a pair is first digested
+    Sha256State states_[2];
 };
 
 }  // namespace novra

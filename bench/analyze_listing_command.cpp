@@ -32,7 +32,8 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A folder of `count` empty files under the temporary folder.
+// A folder of `count` files under the temporary folder: every fifth holds a byte, the others are empty,
+// so the listing's order by size differs from the order the files arrive in.
 std::string makeFolder(std::int64_t count) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("novra-bench-listing-" + std::to_string(::getpid()));
@@ -40,9 +41,19 @@ std::string makeFolder(std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         const std::string path = (folder / ("file-" + std::to_string(i))).string();
         const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd >= 0) ::close(fd);
+        if (fd < 0) continue;
+        if (i % 5 == 0 && ::write(fd, "x", 1) != 1) std::perror("write");
+        ::close(fd);
     }
     return folder.string();
+}
+
+// The list shows the model's children in its display order.
+bool showsSortedList(const AnalyzeView& view) {
+    const std::vector<AnalyzeEntry>& sorted = view.model().sortedEntries();
+    const std::vector<AnalyzeRow>& shown = view.entryList()->rowsModel()->rows();
+    return std::equal(sorted.begin(), sorted.end(), shown.begin(), shown.end(),
+                      [](const AnalyzeEntry& a, const AnalyzeRow& b) { return a.id == b.id; });
 }
 
 }  // namespace
@@ -78,7 +89,8 @@ int runAnalyzeListingCommand(const std::vector<std::string>& arguments) {
     double slowest = 0;
     const auto start = Clock::now();
     view.model().openFolder(folder);
-    while (view.model().isLoadingDirectory() || view.entryList()->model()->rowCount() < *count) {
+    while (view.model().isLoadingDirectory() || view.entryList()->model()->rowCount() < *count ||
+           !showsSortedList(view)) {
         const auto step = Clock::now();
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         QApplication::sendPostedEvents();

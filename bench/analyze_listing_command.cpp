@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +31,14 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The processor time this thread has used: a step's wall time on a busy machine also counts the time
+// the thread waited for a processor, this does not.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // A folder of `count` files under the temporary folder: every fifth holds a byte, the others are empty,
@@ -87,23 +96,30 @@ int runAnalyzeListingCommand(const std::vector<std::string>& arguments) {
     QApplication::processEvents();
 
     double slowest = 0;
+    double busiest = 0;
     const auto start = Clock::now();
     view.model().openFolder(folder);
     while (view.model().isLoadingDirectory() || view.entryList()->model()->rowCount() < *count ||
            !showsSortedList(view)) {
         const auto step = Clock::now();
+        const double stepStart = threadSeconds();
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         QApplication::sendPostedEvents();
         const double took = secondsSince(step);
         slowest = std::max(slowest, took);
+        busiest = std::max(busiest, threadSeconds() - stepStart);
         if (secondsSince(start) > 600) break;
     }
     const auto paint = Clock::now();
+    const double paintStart = threadSeconds();
     view.entryList()->viewport()->repaint();
     slowest = std::max(slowest, secondsSince(paint));
+    busiest = std::max(busiest, threadSeconds() - paintStart);
     const double seconds = secondsSince(start);
-    std::printf("{\"rows\": %d, \"secondsToSortedList\": %.6f, \"slowestMainThreadStepSeconds\": %.6f}\n",
-                view.entryList()->model()->rowCount(), seconds, slowest);
+    std::printf(
+        "{\"rows\": %d, \"secondsToSortedList\": %.6f, \"slowestMainThreadStepSeconds\": %.6f, "
+        "\"busiestMainThreadStepCpuSeconds\": %.6f}\n",
+        view.entryList()->model()->rowCount(), seconds, slowest, busiest);
     std::filesystem::remove_all(folder);
     return 0;
 }

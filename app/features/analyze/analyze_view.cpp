@@ -288,6 +288,9 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
     progressCard_->contentLayout()->addLayout(progressRow);
     layout->addWidget(progressCard_);
 
+    rowsGrowthTimer_.setSingleShot(true);
+    rowsGrowthTimer_.setInterval(AnalyzeViewModel::kBatchIntervalMs);
+    connect(&rowsGrowthTimer_, &QTimer::timeout, this, [this] { entryRows_->rowsGrew(); });
     connect(model_.get(), &AnalyzeViewModel::changed, this, [this] {
         syncEntryRows();
         scheduleRefresh();
@@ -301,6 +304,7 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
 AnalyzeView::~AnalyzeView() {
     // The widgets and list models call the model: they go before it does.
     disconnect(model_.get(), nullptr, this, nullptr);
+    rowsGrowthTimer_.stop();
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
     delete entryRows_;
     delete largeFileRows_;
@@ -531,9 +535,12 @@ void AnalyzeView::syncEntryRows() {
     shownEntries_ = &shown;
     shownEntriesReplacements_ = m.entriesReplacements();
     if (grows) {
-        entryRows_->rowsGrew();
+        // Rows arriving at the end are shown at most every batch interval: each insertion lays out and
+        // paints the list again.
+        if (!rowsGrowthTimer_.isActive()) rowsGrowthTimer_.start();
         return;
     }
+    rowsGrowthTimer_.stop();
     entryRows_->showRows(shown);
     // A reset list has lost its selection: show the model's again.
     entryList_->showSelection(m.selectedEntryIDs());

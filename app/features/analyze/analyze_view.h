@@ -5,6 +5,7 @@
 // progress. The only change it makes on disk is moving what the user picked to the Trash, after a
 // confirmation. Reads its model and forwards user actions; never touches the file system.
 
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -95,6 +96,7 @@ private:
     // The list the folder rows read, and the model's count of replaced listings when it was shown.
     const std::vector<AnalyzeEntry>* shownEntries_ = nullptr;
     std::uint64_t shownEntriesReplacements_ = 0;
+    QTimer rowsGrowthTimer_;
     std::unordered_set<Uuid> shownEntrySelection_;
     struct CrumbKey {
         std::vector<std::string> path;

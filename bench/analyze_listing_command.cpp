@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -32,7 +33,16 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A folder of `count` empty files under the temporary folder.
+// The processor time this thread has used: a step's wall time on a busy machine also counts the time
+// the thread waited for a processor, this does not.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A folder of `count` files under the temporary folder: every fifth holds a byte, the others are empty,
+// so the listing's order by size differs from the order the files arrive in.
 std::string makeFolder(std::int64_t count) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("novra-bench-listing-" + std::to_string(::getpid()));
@@ -40,9 +50,19 @@ std::string makeFolder(std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         const std::string path = (folder / ("file-" + std::to_string(i))).string();
         const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd >= 0) ::close(fd);
+        if (fd < 0) continue;
+        if (i % 5 == 0 && ::write(fd, "x", 1) != 1) std::perror("write");
+        ::close(fd);
     }
     return folder.string();
+}
+
+// The list shows the model's children in its display order.
+bool showsSortedList(const AnalyzeView& view) {
+    const std::vector<AnalyzeEntry>& sorted = view.model().sortedEntries();
+    const std::vector<AnalyzeRow>& shown = view.entryList()->rowsModel()->rows();
+    return std::equal(sorted.begin(), sorted.end(), shown.begin(), shown.end(),
+                      [](const AnalyzeEntry& a, const AnalyzeRow& b) { return a.id == b.id; });
 }
 
 }  // namespace
@@ -76,22 +96,30 @@ int runAnalyzeListingCommand(const std::vector<std::string>& arguments) {
     QApplication::processEvents();
 
     double slowest = 0;
+    double busiest = 0;
     const auto start = Clock::now();
     view.model().openFolder(folder);
-    while (view.model().isLoadingDirectory() || view.entryList()->model()->rowCount() < *count) {
+    while (view.model().isLoadingDirectory() || view.entryList()->model()->rowCount() < *count ||
+           !showsSortedList(view)) {
         const auto step = Clock::now();
+        const double stepStart = threadSeconds();
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         QApplication::sendPostedEvents();
         const double took = secondsSince(step);
         slowest = std::max(slowest, took);
+        busiest = std::max(busiest, threadSeconds() - stepStart);
         if (secondsSince(start) > 600) break;
     }
     const auto paint = Clock::now();
+    const double paintStart = threadSeconds();
     view.entryList()->viewport()->repaint();
     slowest = std::max(slowest, secondsSince(paint));
+    busiest = std::max(busiest, threadSeconds() - paintStart);
     const double seconds = secondsSince(start);
-    std::printf("{\"rows\": %d, \"secondsToSortedList\": %.6f, \"slowestMainThreadStepSeconds\": %.6f}\n",
-                view.entryList()->model()->rowCount(), seconds, slowest);
+    std::printf(
+        "{\"rows\": %d, \"secondsToSortedList\": %.6f, \"slowestMainThreadStepSeconds\": %.6f, "
+        "\"busiestMainThreadStepCpuSeconds\": %.6f}\n",
+        view.entryList()->model()->rowCount(), seconds, slowest, busiest);
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -32,7 +32,8 @@ QString isolatedName(const QString& name) { return QChar(0x2068) + name + QChar(
 QString isolatedPath(const QString& path) { return QChar(0x2066) + path + QChar(0x2069); }
 
 QString sizeOf(const AnalyzeRow& row) {
-    return row.bytes ? QString::fromStdString(formatByteCount(*row.bytes)) : localizedText("—");
+    return row.allocatedBytes ? QString::fromStdString(formatByteCount(*row.allocatedBytes))
+                              : localizedText("—");
 }
 
 bool opens(const AnalyzeRow& row) { return row.isDirectory && row.isReadable; }
@@ -48,27 +49,39 @@ AnalyzeRowsModel::AnalyzeRowsModel(bool largeFiles, QObject* parent)
     : QAbstractListModel(parent), largeFiles_(largeFiles) {}
 
 void AnalyzeRowsModel::setRows(std::vector<AnalyzeRow> rows) {
-    if (rows == rows_) return;
-    const bool extends = rows.size() > rows_.size() && !rows_.empty() &&
-                         std::equal(rows_.begin(), rows_.end(), rows.begin(),
+    const std::vector<AnalyzeRow>& shown = this->rows();
+    if (rows == shown) return;
+    const bool extends = rows.size() > shown.size() && !shown.empty() &&
+                         std::equal(shown.begin(), shown.end(), rows.begin(),
                                     [](const AnalyzeRow& a, const AnalyzeRow& b) { return a.id == b.id; });
     if (extends) {
-        const int first = static_cast<int>(rows_.size());
-        beginInsertRows({}, first, static_cast<int>(rows.size()) - 1);
-        rows_ = std::move(rows);
+        beginInsertRows({}, count_, static_cast<int>(rows.size()) - 1);
+        own_ = std::move(rows);
+        source_ = &own_;
+        count_ = static_cast<int>(own_.size());
         endInsertRows();
         return;
     }
     beginResetModel();
-    rows_ = std::move(rows);
+    own_ = std::move(rows);
+    source_ = &own_;
+    count_ = static_cast<int>(own_.size());
     endResetModel();
 }
 
-void AnalyzeRowsModel::appendRows(std::vector<AnalyzeRow> rows) {
-    if (rows.empty()) return;
-    const int first = static_cast<int>(rows_.size());
-    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+void AnalyzeRowsModel::showRows(const std::vector<AnalyzeRow>& rows) {
+    beginResetModel();
+    if (&rows != &own_) std::vector<AnalyzeRow>().swap(own_);
+    source_ = &rows;
+    count_ = static_cast<int>(rows.size());
+    endResetModel();
+}
+
+void AnalyzeRowsModel::rowsGrew() {
+    const int size = static_cast<int>(source_->size());
+    if (size <= count_) return;
+    beginInsertRows({}, count_, size - 1);
+    count_ = size;
     endInsertRows();
 }
 
@@ -76,35 +89,33 @@ void AnalyzeRowsModel::setFullBarBytes(double bytes) {
     bytes = std::max(1.0, bytes);
     if (bytes == fullBarBytes_) return;
     fullBarBytes_ = bytes;
-    if (!rows_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
 }
 
 double AnalyzeRowsModel::fraction(const AnalyzeRow& row) const {
-    if (!row.bytes || *row.bytes < 1) return 0;
-    return std::min(1.0, static_cast<double>(*row.bytes) / fullBarBytes_);
+    if (!row.allocatedBytes || *row.allocatedBytes < 1) return 0;
+    return std::min(1.0, static_cast<double>(*row.allocatedBytes) / fullBarBytes_);
 }
 
 void AnalyzeRowsModel::setExecuting(bool executing) {
     if (executing == executing_) return;
     executing_ = executing;
-    if (!rows_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
 }
 
-int AnalyzeRowsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
+int AnalyzeRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
 
 QString AnalyzeRowsModel::accessibleLabel(const AnalyzeRow& row) const {
     if (largeFiles_) return localizedText("%@, %@", {nameOf(row).toStdString(), sizeOf(row).toStdString()});
     QStringList parts{nameOf(row), localizedText(row.isDirectory ? "folder" : "file")};
-    if (row.bytes) parts << sizeOf(row);
+    if (row.allocatedBytes) parts << sizeOf(row);
     if (!row.isReadable) parts << localizedText("no access");
     return parts.join(QStringLiteral(", "));
 }
 
 QVariant AnalyzeRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const AnalyzeRow& row = rows_[static_cast<std::size_t>(index.row())];
+    const AnalyzeRow& row = rows()[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
             return nameOf(row);
@@ -308,12 +319,16 @@ std::optional<AnalyzeRow> AnalyzeRowsView::rowAt(const QPoint& point) const {
 }
 
 void AnalyzeRowsView::showSelection(const std::unordered_set<Uuid>& ids) {
+    // One range per run of selected rows, so selecting every row of a long list stays one range.
     QItemSelection selection;
     const auto& rows = rowsModel_->rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!ids.contains(rows[i].id)) continue;
-        const QModelIndex index = rowsModel_->index(static_cast<int>(i));
-        selection.select(index, index);
+    std::optional<int> runStart;
+    for (std::size_t i = 0; !ids.empty() && i <= rows.size(); ++i) {
+        const bool selected = i < rows.size() && ids.contains(rows[i].id);
+        if (selected && !runStart) runStart = static_cast<int>(i);
+        if (selected || !runStart) continue;
+        selection.select(rowsModel_->index(*runStart), rowsModel_->index(static_cast<int>(i) - 1));
+        runStart.reset();
     }
     applyingSelection_ = true;
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);

@@ -3,7 +3,8 @@
 // size bar, size, chevron and trash button) or the large-file rows (name over full path). A model of
 // plain rows, a delegate that paints them, and a list view that turns clicks on a row's trash button,
 // double clicks and its context menu into the screen's actions. One widget for the whole list, so a
-// folder of a hundred thousand children opens without a stall.
+// folder of a hundred thousand children opens without a stall: the model reads the screen model's own
+// list instead of a copy, and the delegate works a row's texts out only when it paints the row.
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -15,18 +16,12 @@
 #include <vector>
 
 #include "app/core/model/uuid.h"
+#include "app/features/analyze/model/analyze_view_model.h"
 
 namespace novra {
 
-struct AnalyzeRow {
-    Uuid id;
-    std::string url;
-    bool isDirectory = false;
-    std::optional<std::int64_t> bytes;
-    bool isReadable = true;
-
-    friend bool operator==(const AnalyzeRow&, const AnalyzeRow&) = default;
-};
+// A row shows one child as the screen's model holds it (a large file as such a child).
+using AnalyzeRow = AnalyzeEntry;
 
 class AnalyzeRowsModel : public QAbstractListModel {
     Q_OBJECT
@@ -38,13 +33,17 @@ public:
 
     // Shows `rows`; rows added at the end of the same list are inserted, anything else resets.
     void setRows(std::vector<AnalyzeRow> rows);
-    // Adds rows at the end.
-    void appendRows(std::vector<AnalyzeRow> rows);
+    // Shows the caller's `rows` without copying them (one reset). The caller keeps them alive while they
+    // are shown, and after any change tells this model (rowsGrew, or showRows again) before the event
+    // loop runs again.
+    void showRows(const std::vector<AnalyzeRow>& rows);
+    // The rows given to showRows grew at their end: the new ones are inserted.
+    void rowsGrew();
     // The size a full size bar stands for (at least 1); a row's bar shows its share of it.
     void setFullBarBytes(double bytes);
     double fraction(const AnalyzeRow& row) const;
     void setExecuting(bool executing);
-    const std::vector<AnalyzeRow>& rows() const { return rows_; }
+    const std::vector<AnalyzeRow>& rows() const { return *source_; }
     bool isLargeFiles() const { return largeFiles_; }
     bool isExecuting() const { return executing_; }
 
@@ -58,7 +57,10 @@ private:
     bool largeFiles_;
     bool executing_ = false;
     double fullBarBytes_ = 1;
-    std::vector<AnalyzeRow> rows_;
+    std::vector<AnalyzeRow> own_;
+    // The rows shown: the caller's, or `own_`; `count_` of them as the view knows them.
+    const std::vector<AnalyzeRow>* source_ = &own_;
+    int count_ = 0;
 };
 
 class AnalyzeRowDelegate : public QStyledItemDelegate {

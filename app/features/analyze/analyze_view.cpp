@@ -235,7 +235,9 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
                 if (entry.id == row.id) model_->openEntry(entry);
         };
         actions.reveal = [this](const AnalyzeRow& row) { context_.revealer.reveal(row.url); };
-        actions.trash = [this](const AnalyzeRow& row) { model_->requestMoveToTrash(row.url, row.bytes); };
+        actions.trash = [this](const AnalyzeRow& row) {
+            model_->requestMoveToTrash(row.url, row.allocatedBytes);
+        };
         actions.selectionChanged = [this, large](std::unordered_set<Uuid> ids) {
             if (large)
                 model_->setSelectedLargeFileIDs(std::move(ids));
@@ -286,7 +288,13 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
     progressCard_->contentLayout()->addLayout(progressRow);
     layout->addWidget(progressCard_);
 
-    connect(model_.get(), &AnalyzeViewModel::changed, this, &AnalyzeView::scheduleRefresh);
+    rowsGrowthTimer_.setSingleShot(true);
+    rowsGrowthTimer_.setInterval(AnalyzeViewModel::kBatchIntervalMs);
+    connect(&rowsGrowthTimer_, &QTimer::timeout, this, [this] { entryRows_->rowsGrew(); });
+    connect(model_.get(), &AnalyzeViewModel::changed, this, [this] {
+        syncEntryRows();
+        scheduleRefresh();
+    });
     connect(model_.get(), &AnalyzeViewModel::announcement, this, [this](const QString& text) {
         (context_.announcer ? context_.announcer : ownAnnouncer_.get())->announce(text);
     });
@@ -296,6 +304,7 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
 AnalyzeView::~AnalyzeView() {
     // The widgets and list models call the model: they go before it does.
     disconnect(model_.get(), nullptr, this, nullptr);
+    rowsGrowthTimer_.stop();
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
     delete entryRows_;
     delete largeFileRows_;
@@ -448,6 +457,10 @@ QStringList AnalyzeView::crumbs() const {
 void AnalyzeView::refreshCrumbs() {
     const AnalyzeViewModel& m = *model_;
     crumbCard_->setVisible(m.showsLargeFiles() || !m.pathStack().empty());
+    // Rebuilt only when the path, the language or the palette changed, not at every batch of a listing.
+    const CrumbKey key{m.pathStack(), language(), palette().cacheKey()};
+    if (shownCrumbs_ == key) return;
+    shownCrumbs_ = key;
     while (QLayoutItem* item = crumbRow_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -509,31 +522,34 @@ void AnalyzeView::refreshToolbar() {
         QString::fromStdString(moveToTrashTitle(m.selectedCount(), totals.value_or(0), !totals, language())));
 }
 
+void AnalyzeView::syncEntryRows() {
+    // The rows read the model's list itself: children arriving at its end are inserted, any other change
+    // shows the list again. This runs at each change, before anything can paint the rows.
+    const AnalyzeViewModel& m = *model_;
+    if (m.entriesRevision() == shownEntriesRevision_) return;
+    shownEntriesRevision_ = m.entriesRevision();
+    const std::vector<AnalyzeEntry>& shown = m.sortedEntries();
+    const bool grows = &shown == &m.entries() && shownEntries_ == &shown &&
+                       m.entriesReplacements() == shownEntriesReplacements_ &&
+                       shown.size() >= static_cast<std::size_t>(entryRows_->rowCount());
+    shownEntries_ = &shown;
+    shownEntriesReplacements_ = m.entriesReplacements();
+    if (grows) {
+        // Rows arriving at the end are shown at most every batch interval: each insertion lays out and
+        // paints the list again.
+        if (!rowsGrowthTimer_.isActive()) rowsGrowthTimer_.start();
+        return;
+    }
+    rowsGrowthTimer_.stop();
+    entryRows_->showRows(shown);
+    // A reset list has lost its selection: show the model's again.
+    entryList_->showSelection(m.selectedEntryIDs());
+    shownEntrySelection_ = m.selectedEntryIDs();
+}
+
 void AnalyzeView::refreshContent() {
     const AnalyzeViewModel& m = *model_;
-    // The rows: rebuilt only when the listing changed, and only the new tail while it grows.
-    if (m.entriesRevision() != shownEntriesRevision_) {
-        shownEntriesRevision_ = m.entriesRevision();
-        const std::vector<AnalyzeEntry>& sorted = m.sortedEntries();
-        const std::vector<AnalyzeRow>& shown = entryRows_->rows();
-        const bool grows = !shown.empty() && sorted.size() > shown.size() &&
-                           sorted.front().id == shown.front().id &&
-                           sorted[shown.size() - 1].id == shown.back().id;
-        std::vector<AnalyzeRow> rows;
-        rows.reserve(sorted.size() - (grows ? shown.size() : 0));
-        for (std::size_t i = grows ? shown.size() : 0; i < sorted.size(); ++i) {
-            const AnalyzeEntry& entry = sorted[i];
-            rows.push_back({entry.id, entry.url, entry.isDirectory, entry.allocatedBytes, entry.isReadable});
-        }
-        if (grows) {
-            entryRows_->appendRows(std::move(rows));
-        } else {
-            entryRows_->setRows(std::move(rows));
-            // A reset list has lost its selection: show the model's again.
-            entryList_->showSelection(m.selectedEntryIDs());
-            shownEntrySelection_ = m.selectedEntryIDs();
-        }
-    }
+    syncEntryRows();
     entryRows_->setFullBarBytes(static_cast<double>(m.maxEntryBytes()));
     entryRows_->setExecuting(m.isExecuting());
     std::vector<AnalyzeRow> files;

@@ -5,6 +5,7 @@
 // progress. The only change it makes on disk is moving what the user picked to the Trash, after a
 // confirmation. Reads its model and forwards user actions; never touches the file system.
 
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -80,6 +81,8 @@ private:
     void refreshCrumbs();
     void refreshToolbar();
     void refreshContent();
+    // Brings the folder rows in step with the model's list; runs at each change of the model.
+    void syncEntryRows();
     DestructiveConfirmationSheet* makeConfirmation();
     QWidget* makeLoadingCard(const QString& objectName);
     QWidget* makeStateCard(const QString& objectName, const QString& symbol, bool warning, const char* title,
@@ -90,7 +93,18 @@ private:
     std::unique_ptr<AccessibleAnnouncer> ownAnnouncer_;
     bool refreshQueued_ = false;
     std::uint64_t shownEntriesRevision_ = ~std::uint64_t(0);
+    // The list the folder rows read, and the model's count of replaced listings when it was shown.
+    const std::vector<AnalyzeEntry>* shownEntries_ = nullptr;
+    std::uint64_t shownEntriesReplacements_ = 0;
+    QTimer rowsGrowthTimer_;
     std::unordered_set<Uuid> shownEntrySelection_;
+    struct CrumbKey {
+        std::vector<std::string> path;
+        AppLanguage language;
+        qint64 palette;
+        friend bool operator==(const CrumbKey&, const CrumbKey&) = default;
+    };
+    std::optional<CrumbKey> shownCrumbs_;
 
     ByteHeroMetric* header_;
     GlassCard* crumbCard_;

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
@@ -21,6 +23,7 @@
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/desktop/item_revealer.h"
+#include "platform/fs/path_rules.h"
 #include "tests/support/scoped_environment.h"
 
 namespace novra {
@@ -216,6 +219,42 @@ TEST_F(AnalyzeViewTest, RowsAndRegionsRevealTheirItemInTheFileManager) {
     EXPECT_EQ(revealer.revealed, std::vector<std::string>{home + "/f/a"});
     EXPECT_TRUE(view.model().showTrashConfirmation());
     EXPECT_EQ(view.model().pendingTrashTargets().front().url, home + "/f/a");
+}
+
+TEST_F(AnalyzeViewTest, ARowSelectedWhileAFolderIsListedStaysSelectedInTheSortedList) {
+    tree.folder("f/slow");
+    tree.file("f/a.bin", {.size = 4096});
+    tree.file("f/b.bin", {.size = 64 * 1024});
+    std::atomic<bool> release{false};
+    AnalyzeSources sources;
+    sources.measureListedFolder = [&release, fast = fastDirectoryMeasurer()](const std::string& path,
+                                                                             std::string_view homePath,
+                                                                             std::stop_token stop) {
+        while (!release.load() && !stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return fast(path, homePath, stop);
+    };
+    AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{}, {1200, 800}, sources);
+    view.model().openFolder(home + "/f");
+    AnalyzeRowsView* list = view.entryList();
+    ASSERT_TRUE(processEventsUntil([&] { return list->model()->rowCount() == 2; }));
+    const auto& arrived = list->rowsModel()->rows();
+    const int row = arrived[0].url.ends_with("/a.bin") ? 0 : 1;
+    const Uuid picked = arrived[static_cast<std::size_t>(row)].id;
+    list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select);
+    release = true;
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+    refresh(view);
+
+    // The list shows the model's order by size, and the picked row is still the one selected.
+    std::vector<std::string> shown;
+    for (const AnalyzeRow& r : list->rowsModel()->rows()) shown.push_back(fs::lastPathComponent(r.url));
+    EXPECT_EQ(shown, (std::vector<std::string>{"b.bin", "a.bin", "slow"}));
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(view.model().selectedEntryIDs(), std::unordered_set<Uuid>{picked});
+    const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(list->rowsModel()->rows()[static_cast<std::size_t>(selected[0].row())].id, picked);
 }
 
 QString analyzeBytesText(std::int64_t bytes) { return QString::fromStdString(formatByteCount(bytes)); }

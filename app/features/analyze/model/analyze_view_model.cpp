@@ -235,6 +235,7 @@ void AnalyzeViewModel::stop() {
     stopTask(largeFilesTask_);
     overviewTimer_.stop();
     listingTimer_.stop();
+    listingEnd_.reset();
     if (isLoadingOverview_) {
         assign(hasLoadedOverview_, false);
         std::vector<OverviewRoot> roots = overviewRoots_;
@@ -345,18 +346,16 @@ void AnalyzeViewModel::setEntries(std::vector<AnalyzeEntry> list, bool keepArriv
     if (entries_ != list) {
         entries_ = std::move(list);
         ++entriesRevision_;
+        ++entriesReplacements_;
         emit changed();
     }
     assign(maxEntryBytes_, largest);
-    if (keepArrivalOrder) {
-        sortedIsArrival_ = true;
-        if (sortedEntries_ != entries_) {
-            sortedEntries_ = entries_;
-            ++entriesRevision_;
-            emit changed();
-        }
-    } else {
+    if (!keepArrivalOrder) {
         resortEntries();
+    } else if (sortedEntries_) {
+        sortedEntries_.reset();
+        ++entriesRevision_;
+        emit changed();
     }
 }
 
@@ -367,13 +366,9 @@ void AnalyzeViewModel::appendArrivedEntries(std::vector<AnalyzeEntry> arrived) {
         if (entry.allocatedBytes && *entry.allocatedBytes >= 2)
             largest = std::max(largest, *entry.allocatedBytes);
     }
-    entries_.insert(entries_.end(), arrived.begin(), arrived.end());
-    if (sortedIsArrival_)
-        sortedEntries_.insert(sortedEntries_.end(), std::make_move_iterator(arrived.begin()),
-                              std::make_move_iterator(arrived.end()));
-    else
-        sortedEntries_ = entries_;
-    sortedIsArrival_ = true;
+    entries_.insert(entries_.end(), std::make_move_iterator(arrived.begin()),
+                    std::make_move_iterator(arrived.end()));
+    sortedEntries_.reset();
     ++entriesRevision_;
     maxEntryBytes_ = largest;
     emit changed();
@@ -386,6 +381,7 @@ std::vector<AnalyzeEntry> AnalyzeViewModel::sorted(std::vector<AnalyzeEntry> ent
         });
         return entries;
     }
+    // A comparator of its own: a sort may run on a listing's worker while the main thread sorts too.
     const LocalizedComparator comparator(LocalizedComparator::Kind::standard);
     std::vector<std::pair<std::string, AnalyzeEntry>> named;
     named.reserve(entries.size());
@@ -400,9 +396,8 @@ std::vector<AnalyzeEntry> AnalyzeViewModel::sorted(std::vector<AnalyzeEntry> ent
 
 void AnalyzeViewModel::resortEntries() {
     std::vector<AnalyzeEntry> order = sorted(entries_, sortOrder_);
-    if (order == sortedEntries_) return;
-    sortedEntries_ = std::move(order);
-    sortedIsArrival_ = false;
+    if (order == sortedEntries()) return;
+    sortedEntries_ = std::make_shared<const std::vector<AnalyzeEntry>>(std::move(order));
     ++entriesRevision_;
     emit changed();
 }
@@ -429,24 +424,55 @@ void AnalyzeViewModel::startFolderListing() {
     auto inbox = std::make_shared<ListingInbox>();
     listingInbox_ = inbox;
     listingBufferEmpty_ = true;
+    listingBacklog_.clear();
+    listingBacklogTaken_ = 0;
+    listingExpected_ = 0;
+    listingEnd_.reset();
     listingTimer_.start();
-    // The worker only hands the children over; the main thread takes them in every kBatchIntervalMs.
+    // The worker hands the children over as they come (the main thread takes them in every
+    // kBatchIntervalMs) and, at the end, sorts its own copy of them, so the main thread never sorts a
+    // listing.
     runCancellableDetached(
         TaskPriority::userInitiated, stop.get_token(), this,
-        [scanner = scanner_, folder, cache = sizeCache_, home = sources_.homePath,
-         inbox](std::stop_token token) {
+        [scanner = scanner_, folder, cache = sizeCache_, home = sources_.homePath, inbox,
+         sortOrder = listingSortOrder_](std::stop_token token) {
             ListingEnd end;
+            std::vector<AnalyzeEntry> listed;
+            ScanProgress progress;
             try {
-                DiskScanner::Stream stream = scanner.scan(folder, cache, home, ScanControl(token));
+                DiskScanner::Stream stream = scanner.scan(folder, cache, home, ScanControl(token, &progress));
                 while (std::optional<ScanEntry> entry = stream.next()) {
+                    AnalyzeEntry child{entry->id, std::move(entry->url), entry->isDirectory,
+                                       entry->allocatedBytes, entry->isReadable};
+                    // The folder's item count is known once its first item is sized: the lists are
+                    // made that long once, instead of growing (and moving) step by step.
+                    const bool first = listed.empty();
+                    const auto expected = first ? static_cast<std::size_t>(std::max<std::int64_t>(
+                                                      0, progress.snapshot().totalItems))
+                                                : 0;
+                    if (first) listed.reserve(expected);
+                    listed.push_back(child);
                     std::lock_guard lock(inbox->mutex);
-                    inbox->entries.push_back(std::move(*entry));
+                    if (first) inbox->expected = expected;
+                    inbox->entries.push_back(std::move(child));
                 }
             } catch (const std::system_error& error) {
                 end.failure = static_cast<int>(failureOfErrno(error.code().value()));
+                return end;
             } catch (const std::exception&) {
                 end.failure = static_cast<int>(ReadFailure::other);
+                return end;
             }
+            if (token.stop_requested()) return end;
+            end.order = sortOrder->load();
+            std::vector<Uuid> arrival;
+            arrival.reserve(listed.size());
+            for (const AnalyzeEntry& child : listed) arrival.push_back(child.id);
+            std::vector<AnalyzeEntry> order = sorted(std::move(listed), end.order);
+            end.keepsArrivalOrder =
+                std::equal(order.begin(), order.end(), arrival.begin(), arrival.end(),
+                           [](const AnalyzeEntry& child, const Uuid& id) { return child.id == id; });
+            end.sorted = std::make_shared<const std::vector<AnalyzeEntry>>(std::move(order));
             return end;
         },
         [this, listing](ListingEnd end) { listingEnded(listing, std::move(end)); }, *sources_.readingPool);
@@ -454,32 +480,56 @@ void AnalyzeViewModel::startFolderListing() {
 
 void AnalyzeViewModel::takeListingBatch() {
     if (!directoryTask_ || !listingInbox_) return;
-    std::vector<ScanEntry> arrived;
-    {
+    if (listingBacklogTaken_ >= listingBacklog_.size()) {
+        listingBacklog_.clear();
+        listingBacklogTaken_ = 0;
         std::lock_guard lock(listingInbox_->mutex);
-        arrived.swap(listingInbox_->entries);
+        listingBacklog_.swap(listingInbox_->entries);
+        listingExpected_ = listingInbox_->expected;
     }
-    if (arrived.empty()) return;
-    std::vector<AnalyzeEntry> batch;
-    batch.reserve(arrived.size());
-    for (ScanEntry& entry : arrived)
-        batch.push_back(
-            {entry.id, std::move(entry.url), entry.isDirectory, entry.allocatedBytes, entry.isReadable});
+    if (listingBacklog_.empty()) {
+        if (listingEnd_) {
+            ListingEnd end = std::move(*listingEnd_);
+            listingEnd_.reset();
+            finishListing(std::move(end));
+        }
+        return;
+    }
+    const std::size_t count = std::min(kListingRowsPerStep, listingBacklog_.size() - listingBacklogTaken_);
+    const auto first = listingBacklog_.begin() + static_cast<std::ptrdiff_t>(listingBacklogTaken_);
+    std::vector<AnalyzeEntry> batch(std::make_move_iterator(first),
+                                    std::make_move_iterator(first + static_cast<std::ptrdiff_t>(count)));
+    listingBacklogTaken_ += count;
     // A listing's first children replace what an earlier listing left (rows kept after a move).
     if (listingBufferEmpty_) {
         listingBufferEmpty_ = false;
         setEntries(std::move(batch), true);
-        return;
+    } else {
+        if (listingExpected_ > entries_.capacity()) entries_.reserve(listingExpected_);
+        appendArrivedEntries(std::move(batch));
     }
-    appendArrivedEntries(std::move(batch));
+    // What is left, or the end, is taken in the next turn of the event loop.
+    if ((listingBacklogTaken_ < listingBacklog_.size() || listingEnd_) && !listingTakeQueued_) {
+        listingTakeQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            listingTakeQueued_ = false;
+            takeListingBatch();
+        });
+    }
 }
 
 void AnalyzeViewModel::listingEnded(std::uint64_t listing, ListingEnd end) {
     if (!isCurrentListing(listing) || directoryTask_->stop_requested()) return;
-    takeListingBatch();
     listingTimer_.stop();
+    listingEnd_ = std::move(end);
+    takeListingBatch();
+}
+
+void AnalyzeViewModel::finishListing(ListingEnd end) {
     directoryTask_.reset();
     listingInbox_.reset();
+    std::vector<AnalyzeEntry>().swap(listingBacklog_);
+    listingBacklogTaken_ = 0;
     if (end.failure != static_cast<int>(ReadFailure::none)) {
         setEntries({}, false);
         assign(isLoadingDirectory_, false);
@@ -487,7 +537,16 @@ void AnalyzeViewModel::listingEnded(std::uint64_t listing, ListingEnd end) {
         return;
     }
     assign(isLoadingDirectory_, false);
-    resortEntries();
+    // The worker's sorted list stands when it holds these children in the order in use; else (the order
+    // changed meanwhile) they are sorted here.
+    if (!end.sorted || end.order != sortOrder_ || end.sorted->size() != entries_.size()) {
+        resortEntries();
+        return;
+    }
+    if (end.keepsArrivalOrder && !sortedEntries_) return;
+    sortedEntries_ = std::move(end.sorted);
+    ++entriesRevision_;
+    emit changed();
 }
 
 // Mode, order, threshold and the large-file search
@@ -510,6 +569,7 @@ void AnalyzeViewModel::setShowsLargeFiles(bool on) {
 void AnalyzeViewModel::setSortOrder(EntrySortOrder order) {
     if (order == sortOrder_) return;
     assign(sortOrder_, order);
+    listingSortOrder_->store(order);
     resortEntries();
 }
 
@@ -586,7 +646,7 @@ void AnalyzeViewModel::setSelectedLargeFileIDs(std::unordered_set<Uuid> ids) {
 }
 
 bool AnalyzeViewModel::allSelected() const {
-    const std::size_t rows = showsLargeFiles_ ? largeFiles_.size() : sortedEntries_.size();
+    const std::size_t rows = showsLargeFiles_ ? largeFiles_.size() : sortedEntries().size();
     const std::int64_t count = selectedCount();
     return count > 0 && static_cast<std::size_t>(count) == rows;
 }
@@ -597,7 +657,7 @@ void AnalyzeViewModel::toggleSelectAll() {
         for (const LargeFile& file : largeFiles_) all.insert(file.id);
         setSelectedLargeFileIDs(selectedLargeFileIDs_ == all ? std::unordered_set<Uuid>() : all);
     } else {
-        for (const AnalyzeEntry& entry : sortedEntries_) all.insert(entry.id);
+        for (const AnalyzeEntry& entry : sortedEntries()) all.insert(entry.id);
         setSelectedEntryIDs(selectedEntryIDs_ == all ? std::unordered_set<Uuid>() : all);
     }
 }
@@ -609,6 +669,7 @@ std::int64_t AnalyzeViewModel::selectedCount() const {
 
 std::optional<std::int64_t> AnalyzeViewModel::selectionTotals() const {
     std::int64_t total = 0;
+    if (showsLargeFiles_ ? selectedLargeFileIDs_.empty() : selectedEntryIDs_.empty()) return total;
     if (showsLargeFiles_) {
         for (const LargeFile& file : largeFiles_)
             if (selectedLargeFileIDs_.contains(file.id)) total += file.allocatedBytes;

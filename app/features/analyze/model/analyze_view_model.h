@@ -6,11 +6,13 @@
 // Lives on the main thread (Qt Core only). Measurements, listings and searches run as detached work; the
 // move runs on a thread of its own registered with RemovalRuns. Listed children reach the model in
 // batches about every 100 ms and running totals are sampled every 100 ms, so a large folder costs the main
-// thread a few signals, not one per child.
+// thread a few signals, not one per child; the listing's worker sorts the children when it ends and the
+// model takes the sorted list over without copying it.
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,6 +117,9 @@ public:
 
     // How often listed children are taken in, and running totals sampled.
     static constexpr int kBatchIntervalMs = 100;
+    // At most this many listed children are taken in at once; the rest follow in the next turns of the
+    // event loop, so no turn of the main thread grows with the size of the folder.
+    static constexpr std::size_t kListingRowsPerStep = 4096;
     static constexpr std::size_t kLargeFileLimit = 20;
 
     // The home folder, its "Library" (shown "~/Library"), "/Applications" and "/Library", all pending.
@@ -131,7 +136,14 @@ public:
     const std::vector<std::string>& pathStack() const { return pathStack_; }
     // The current folder's children in arrival order, and in display order.
     const std::vector<AnalyzeEntry>& entries() const { return entries_; }
-    const std::vector<AnalyzeEntry>& sortedEntries() const { return sortedEntries_; }
+    const std::vector<AnalyzeEntry>& sortedEntries() const {
+        return sortedEntries_ ? *sortedEntries_ : entries_;
+    }
+    // The display order as a list of its own that a view may share; none while it is the arrival order
+    // (then `entries` is the display order).
+    const std::shared_ptr<const std::vector<AnalyzeEntry>>& sharedSortedEntries() const {
+        return sortedEntries_;
+    }
     const std::vector<LargeFile>& largeFiles() const { return largeFiles_; }
     EntrySortOrder sortOrder() const { return sortOrder_; }
     bool showsLargeFiles() const { return showsLargeFiles_; }
@@ -152,6 +164,8 @@ public:
     std::int64_t maxEntryBytes() const { return maxEntryBytes_; }
     // Grows with every change of `entries` or `sortedEntries`, so a view rebuilds its rows only then.
     std::uint64_t entriesRevision() const { return entriesRevision_; }
+    // Grows whenever `entries` is replaced rather than extended at its end.
+    std::uint64_t entriesReplacements() const { return entriesReplacements_; }
     const std::string& homePath() const { return sources_.homePath; }
 
     // Set-up ----------------------------------------------------------------------------------------------
@@ -191,7 +205,7 @@ public:
     void setLargeFilesThreshold(LargeFilesThreshold threshold);
     void resortEntries();
     // `entries` in display order: by size, largest first, an unknown size after every known one; or by
-    // name as a file browser compares them. Stable: equal keys keep their order.
+    // name as a file browser compares them. Stable: equal keys keep their order. Safe on any thread.
     static std::vector<AnalyzeEntry> sorted(std::vector<AnalyzeEntry> entries, EntrySortOrder order);
     void loadLargeFiles();
     double largeFileFraction(const LargeFile& file) const;
@@ -226,11 +240,17 @@ signals:
 private:
     struct ListingInbox {
         std::mutex mutex;
-        std::vector<ScanEntry> entries;
+        std::vector<AnalyzeEntry> entries;
+        std::size_t expected = 0;  // how many items the folder holds, once the worker knows
     };
-    // Why a listing or a search failed, as a number the main thread turns into its text (0: it did not).
+    // Why a listing or a search failed, as a number the main thread turns into its text (0: it did not);
+    // else every child in the order `order` asked for when the listing ended, sorted by the listing's
+    // worker, so the main thread only takes the list over.
     struct ListingEnd {
         int failure = 0;
+        std::shared_ptr<const std::vector<AnalyzeEntry>> sorted;
+        EntrySortOrder order = EntrySortOrder::size;
+        bool keepsArrivalOrder = false;  // `sorted` is the arrival order
     };
     struct LargeFileSearchEnd {
         std::vector<LargeFile> files;
@@ -255,6 +275,7 @@ private:
     void startFolderListing();
     void takeListingBatch();
     void listingEnded(std::uint64_t listing, ListingEnd end);
+    void finishListing(ListingEnd end);
     void largeFileSearchEnded(std::uint64_t search, LargeFileSearchEnd end);
     void applyOverviewUpdate(const AnalyzeOverviewMeasurer::Update& update);
     void sampleOverviewProgress();
@@ -269,9 +290,13 @@ private:
     std::vector<OverviewRoot> overviewRoots_;
     std::vector<std::string> pathStack_;
     std::vector<AnalyzeEntry> entries_;
-    std::vector<AnalyzeEntry> sortedEntries_;
+    // None while the display order is the arrival order.
+    std::shared_ptr<const std::vector<AnalyzeEntry>> sortedEntries_;
     std::vector<LargeFile> largeFiles_;
     EntrySortOrder sortOrder_ = EntrySortOrder::size;
+    // The order a listing's worker sorts in when it ends; follows `sortOrder_`.
+    std::shared_ptr<std::atomic<EntrySortOrder>> listingSortOrder_ =
+        std::make_shared<std::atomic<EntrySortOrder>>(EntrySortOrder::size);
     bool showsLargeFiles_ = false;
     LargeFilesThreshold largeFilesThreshold_ = LargeFilesThreshold::mb100;
     std::unordered_set<Uuid> selectedEntryIDs_;
@@ -304,8 +329,15 @@ private:
     std::uint64_t listingID_ = 0;
     std::shared_ptr<ListingInbox> listingInbox_;
     bool listingBufferEmpty_ = true;  // the running listing has delivered nothing yet
+    // Children taken from the inbox and not yet into `entries_` (from `listingBacklogTaken_` on).
+    std::vector<AnalyzeEntry> listingBacklog_;
+    std::size_t listingBacklogTaken_ = 0;
+    std::size_t listingExpected_ = 0;
+    bool listingTakeQueued_ = false;
+    // The worker's end, applied once every child it listed is in `entries_`.
+    std::optional<ListingEnd> listingEnd_;
     std::uint64_t entriesRevision_ = 0;
-    bool sortedIsArrival_ = true;  // sortedEntries_ holds entries_ in arrival order
+    std::uint64_t entriesReplacements_ = 0;
     QTimer listingTimer_;
 
     std::uint64_t searchID_ = 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <thread>
+#include <unordered_set>
 
 #include "app/core/removal/removal_run.h"
 #include "app/engines/scan_errors.h"
@@ -173,6 +174,53 @@ TEST_F(AnalyzeViewModelTest, AListingShowsTheChildrenSortedOnceItEnds) {
     m.setSortOrder(Model::EntrySortOrder::name);
     EXPECT_EQ(sortedNames(), (std::vector<std::string>{"big", "empty", "small"}));
     EXPECT_FALSE(m.errorMessage());
+}
+
+TEST_F(AnalyzeViewModelTest, ALargeFolderArrivesInBoundedStepsAndEndsSortedBySize) {
+    // More children than one step takes in: each change of the list adds at most one step's worth.
+    const std::size_t count = Model::kListingRowsPerStep + Model::kListingRowsPerStep / 2;
+    for (std::size_t i = 0; i < count; ++i) tree.file("f/e" + std::to_string(i));
+    tree.file("f/big", {.size = 64 * 1024});
+    tree.file("f/mid", {.size = 8192});
+    Model& m = makeModel();
+    std::size_t seen = 0;
+    std::size_t largestStep = 0;
+    QObject::connect(&m, &Model::changed, [&] {
+        if (m.entries().size() > seen) largestStep = std::max(largestStep, m.entries().size() - seen);
+        seen = m.entries().size();
+    });
+    list(home + "/f");
+    EXPECT_LE(largestStep, Model::kListingRowsPerStep);
+    ASSERT_EQ(m.entries().size(), count + 2);
+    ASSERT_EQ(m.sortedEntries().size(), count + 2);
+    const std::vector<std::string> names = sortedNames();
+    EXPECT_EQ(names[0], "big");
+    EXPECT_EQ(names[1], "mid");
+    std::unordered_set<Uuid> arrived;
+    for (const AnalyzeEntry& entry : m.entries()) arrived.insert(entry.id);
+    for (const AnalyzeEntry& entry : m.sortedEntries()) EXPECT_EQ(arrived.erase(entry.id), 1u);
+}
+
+TEST_F(AnalyzeViewModelTest, TheOrderChosenWhileAFolderIsListedIsTheOrderItEndsIn) {
+    tree.folder("f/slow");
+    tree.file("f/b.bin", {.size = 64 * 1024});
+    tree.file("f/a.bin", {.size = 4096});
+    std::atomic<bool> release{false};
+    AnalyzeSources sources;
+    sources.measureListedFolder = [&release, fast = fastDirectoryMeasurer()](const std::string& path,
+                                                                             std::string_view homePath,
+                                                                             std::stop_token stop) {
+        while (!release.load() && !stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return fast(path, homePath, stop);
+    };
+    Model& m = makeModel(std::nullopt, sources);
+    m.openFolder(home + "/f");
+    ASSERT_TRUE(processEventsUntil([&] { return m.entries().size() == 2; }));
+    m.setSortOrder(Model::EntrySortOrder::name);
+    release = true;
+    ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingDirectory(); }));
+    EXPECT_EQ(sortedNames(), (std::vector<std::string>{"a.bin", "b.bin", "slow"}));
 }
 
 TEST_F(AnalyzeViewModelTest, AFolderThatCannotBeListedEndsEmptyWithItsMessage) {

@@ -11,7 +11,6 @@ Usage: panel_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
-import sqlite3
 import subprocess
 import sys
 import time
@@ -19,7 +18,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from monitor_accessibility import snapshot_updated_at, watch_updates  # noqa: E402
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
+    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, history_records, load_pyatspi, preflight,
+    wait_until)
 
 PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en",
                "com.novra.keepRunningInMenuBar": True}
@@ -97,14 +97,6 @@ def fixture_home(home):
         stream.write("[Trash Info]\nPath=" + os.path.join(home, "old-notes.txt") +
                      "\nDeletionDate=2024-01-02T03:04:05\n")
     return junk, trashed
-
-
-def history_records(session):
-    path = os.path.join(session.env["XDG_DATA_HOME"], "novra", "history.sqlite3")
-    if not os.path.exists(path):
-        return []
-    with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as connection:
-        return connection.execute("SELECT path, outcome, sessionID FROM activity_record").fetchall()
 
 
 def xdotool(session, *arguments):

@@ -20,6 +20,7 @@
 
 #include "app/core/safety/path_policy.h"
 #include "app/engines/sizer/helper_pool.h"
+#include "app/engines/sizer/statx_batch.h"
 #include "platform/fs/path_rules.h"
 #include "platform/fs/unique_fd.h"
 
@@ -117,7 +118,9 @@ public:
                 switch (entry->d_type) {
                     case DT_REG:
                     case DT_UNKNOWN:
-                        examine(fd, folder, name);
+                        // The name stays in the buffer until the next read, and the batch is asked before it.
+                        batch_.add(name);
+                        if (batch_.full()) examineBatch(fd, folder);
                         break;
                     case DT_DIR:
                         addFolder(fd, folder, name);
@@ -126,6 +129,7 @@ public:
                         break;  // links, devices, sockets and pipes count nothing and are not followed
                 }
             }
+            examineBatch(fd, folder);
         }
     }
 
@@ -143,18 +147,18 @@ private:
         return buffer.get();
     }
 
-    // An entry whose kind the listing did not settle, or a regular file (which needs its size anyway).
-    void examine(int fd, const std::string& folder, const char* name) {
-        struct statx info;
-        if (::statx(fd, name, kStatFlags, kFileFields, &info) != 0) {
-            missedSome = true;
-            return;
-        }
-        if (S_ISREG(info.stx_mode)) {
-            addFile(info);
-        } else if (S_ISDIR(info.stx_mode)) {
-            addFolder(fd, folder, name);
-        }
+    // Entries whose kind the listing did not settle, and regular files (which need their size anyway).
+    void examineBatch(int fd, const std::string& folder) {
+        if (batch_.empty()) return;
+        batch_.run(fd, kStatFlags, kFileFields, [&](const char* name, const struct statx* info) {
+            if (!info) {
+                missedSome = true;
+            } else if (S_ISREG(info->stx_mode)) {
+                addFile(*info);
+            } else if (S_ISDIR(info->stx_mode)) {
+                addFolder(fd, folder, name);
+            }
+        });
     }
 
     void addFile(const struct statx& info) {
@@ -203,6 +207,7 @@ private:
     }
 
     const WalkState& state_;
+    StatxBatch batch_;
 };
 
 // The loop every thread of a measurement runs until the tree is done or the walk is cancelled. Progress

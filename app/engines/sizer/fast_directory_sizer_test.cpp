@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/engines/sizer/helper_pool.h"
+#include "app/engines/sizer/statx_batch.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
 #include "tests/support/run_tool.h"
@@ -97,6 +98,10 @@ void buildMixedTree(const FixtureTree& tree, const std::string& bigFolderOutside
         tree.file(folder + "/own", {.size = static_cast<std::uint64_t>(i) * 1500 + 1});
         tree.hardLink(folder + "/shared", "links/original");
     }
+    for (int i = 0; i < 300; ++i) {  // more entries than one batch of status requests holds
+        tree.file("crowded/f" + std::to_string(i), {.size = static_cast<std::uint64_t>(i) * 97});
+    }
+    tree.hardLink("crowded/linked", "links/original");
     tree.file("Photos Library.photoslibrary/database", {.size = 50000});
     tree.file("home/Music/Music/song", {.size = 70000});
     tree.file("home/Library/Containers/com.apple.Photos/data", {.size = 30000});
@@ -141,14 +146,20 @@ TEST(FastDirectorySizerTest, MatchesDuOnRegularFiles) {
          {},
          false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const DirectorySizeResult result = measure(c.measured, c.excluding, c.home);
-        ASSERT_TRUE(result.bytes.has_value());
-        EXPECT_GT(*result.bytes, 0);
-        EXPECT_EQ(*result.bytes, duRegularFileBytes(c.measured, c.duExcludes));
-        EXPECT_EQ(result.skippedMediaLibrary, c.skipped);
+    // Entries' status comes in batches through a ring where the kernel offers one, else one by one: the
+    // figures are the same either way.
+    for (const bool ring : {true, false}) {
+        StatxBatch::allowRing(ring);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ring ? ", ring" : ", no ring"));
+            const DirectorySizeResult result = measure(c.measured, c.excluding, c.home);
+            ASSERT_TRUE(result.bytes.has_value());
+            EXPECT_GT(*result.bytes, 0);
+            EXPECT_EQ(*result.bytes, duRegularFileBytes(c.measured, c.duExcludes));
+            EXPECT_EQ(result.skippedMediaLibrary, c.skipped);
+        }
     }
+    StatxBatch::allowRing(true);
 }
 
 TEST(FastDirectorySizerTest, CountsOnlyRegularFilesEachOnce) {

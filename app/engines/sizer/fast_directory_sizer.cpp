@@ -36,6 +36,10 @@ constexpr std::size_t kReadBufferSize = 256 * 1024;
 // for them costs more than it saves.
 constexpr std::int64_t kEntriesBeforeHelpers = 512;
 constexpr std::size_t kFoldersWaitingForHelpers = 2;
+// The calling thread asks for its files' status through a ring (StatxBatch) once the walk has met this many
+// entries: making the thread's ring costs about as much as asking for a few thousand entries one by one.
+// Helpers, which live as long as the process, always do.
+constexpr std::int64_t kEntriesBeforeRing = 4096;
 
 constexpr int kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
 constexpr unsigned kFileFields = STATX_TYPE | STATX_NLINK | STATX_INO | STATX_BLOCKS;
@@ -139,6 +143,8 @@ public:
     bool sawMediaLibrary = false;
     bool missedSome = false;
     std::unordered_map<std::uint64_t, std::int64_t> linkSizes;
+    // Large walks ask for their files' status through the thread's ring; short ones never make one.
+    bool batchThroughRing = false;
 
 private:
     static char* readBuffer() {
@@ -150,15 +156,16 @@ private:
     // Entries whose kind the listing did not settle, and regular files (which need their size anyway).
     void examineBatch(int fd, const std::string& folder) {
         if (batch_.empty()) return;
-        batch_.run(fd, kStatFlags, kFileFields, [&](const char* name, const struct statx* info) {
-            if (!info) {
-                missedSome = true;
-            } else if (S_ISREG(info->stx_mode)) {
-                addFile(*info);
-            } else if (S_ISDIR(info->stx_mode)) {
-                addFolder(fd, folder, name);
-            }
-        });
+        batch_.run(fd, kStatFlags, kFileFields, batchThroughRing,
+                   [&](const char* name, const struct statx* info) {
+                       if (!info) {
+                           missedSome = true;
+                       } else if (S_ISREG(info->stx_mode)) {
+                           addFile(*info);
+                       } else if (S_ISDIR(info->stx_mode)) {
+                           addFolder(fd, folder, name);
+                       }
+                   });
     }
 
     void addFile(const struct statx& info) {
@@ -217,6 +224,7 @@ void walkDirectories(const ScanControl& control, WalkState& state,
                      const std::function<void()>& recruitHelpers = {}) {
     FolderReader reader(state);
     bool mayRecruit = static_cast<bool>(recruitHelpers);
+    reader.batchThroughRing = !recruitHelpers;  // helpers join large walks only
     std::int64_t entriesSeen = 0;
     std::unique_lock guard(state.lock);
     for (;;) {
@@ -246,6 +254,7 @@ void walkDirectories(const ScanControl& control, WalkState& state,
             guard.lock();
         }
         entriesSeen += reader.entries;
+        if (entriesSeen >= kEntriesBeforeRing) reader.batchThroughRing = true;
         if (mayRecruit && entriesSeen >= kEntriesBeforeHelpers &&
             state.pending.size() >= kFoldersWaitingForHelpers && !state.cancelled) {
             mayRecruit = false;

@@ -108,6 +108,27 @@ void buildMixedTree(const FixtureTree& tree, const std::string& bigFolderOutside
     tree.file("home/Library/Containers/com.example.Other/data", {.size = 11000});
 }
 
+// Folders of thousands of small files, so that the walk borrows helpers, which ask for the files' status
+// in full batches through their rings; written directly, since there are so many.
+void buildCrowd(const std::string& root) {
+    const std::string text(3000, 'c');
+    for (int folder = 0; folder < 3; ++folder) {
+        const std::string path = root + "/" + std::to_string(folder);
+        if (::mkdir(path.c_str(), 0755) != 0) throw std::runtime_error("mkdir failed for " + path);
+        for (int i = 0; i < 1600; ++i) {
+            const std::string file = path + "/f" + std::to_string(i);
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) throw std::runtime_error("cannot create " + file);
+            const auto size = static_cast<std::size_t>(i % 4) * 1000;  // a quarter of them empty
+            const bool written = ::write(fd, text.data(), size) == static_cast<ssize_t>(size);
+            ::close(fd);
+            if (!written) throw std::runtime_error("cannot write " + file);
+        }
+    }
+    if (::link((root + "/0/f1").c_str(), (root + "/2/linked").c_str()) != 0)
+        throw std::runtime_error("link failed");
+}
+
 TEST(FastDirectorySizerTest, MatchesDuOnRegularFiles) {
     TempDir outside;
     FixtureTree big(outside.path());
@@ -115,6 +136,8 @@ TEST(FastDirectorySizerTest, MatchesDuOnRegularFiles) {
     TempDir temp;
     FixtureTree tree(temp.path());
     buildMixedTree(tree, outside.path());
+    TempDir crowd;
+    buildCrowd(crowd.path());
     const std::string home = tree.path("home");
     const std::vector<std::string> media{tree.path("Photos Library.photoslibrary"),
                                          tree.path("home/Music/Music"),
@@ -139,6 +162,7 @@ TEST(FastDirectorySizerTest, MatchesDuOnRegularFiles) {
         {"excluded file", temp.path(), tree.path("a/two"), home, with(media, tree.path("a/two")), true},
         {"the root as excluded path excludes nothing", temp.path(), temp.path(), home, media, true},
         {"folder without media", tree.path("a"), std::nullopt, home, {}, false},
+        {"thousands of files", crowd.path(), std::nullopt, home, {}, false},
         {"home elsewhere: only the extension rule",
          tree.path("home"),
          std::nullopt,

@@ -182,26 +182,27 @@ private:
 
 void StatxBatch::allowRing(bool allowed) { statxBatchRingAllowed.store(allowed, std::memory_order_relaxed); }
 
-void StatxBatch::run(int folder, int flags, unsigned mask,
-                     const std::function<void(const char* name, const struct statx* info)>& done) {
+const struct statx* StatxBatch::ask(int folder, int flags, unsigned mask, bool ring) {
     thread_local struct statx statuses[kCapacity];
     int answers[kCapacity];
     const std::size_t count = count_;
     count_ = 0;
-    if (count == 0) return;
-    StatxRing* ring =
-        statxBatchRingAllowed.load(std::memory_order_relaxed) ? StatxRing::forThisThread() : nullptr;
-    if (ring) {
-        ring->ask(folder, names_, count, flags, mask, statuses, answers);
+    if (count == 0) return statuses;
+    StatxRing* threadRing =
+        ring && count >= kRingMinimum && statxBatchRingAllowed.load(std::memory_order_relaxed)
+            ? StatxRing::forThisThread()
+            : nullptr;
+    if (threadRing) {
+        threadRing->ask(folder, names_, count, flags, mask, statuses, answers);
     } else {
         std::fill(answers, answers + count, kStatxNotAnswered);
     }
     for (std::size_t i = 0; i < count; ++i) {
         // An entry the ring did not answer, or answered with an error, is asked directly: the error it
         // gives then is the file system's own.
-        const bool known = answers[i] == 0 || ::statx(folder, names_[i], flags, mask, &statuses[i]) == 0;
-        done(names_[i], known ? &statuses[i] : nullptr);
+        known_[i] = answers[i] == 0 || ::statx(folder, names_[i], flags, mask, &statuses[i]) == 0;
     }
+    return statuses;
 }
 
 }  // namespace novra

@@ -7,13 +7,14 @@
 #include <sys/stat.h>
 
 #include <cstddef>
-#include <functional>
 
 namespace novra {
 
 class StatxBatch {
 public:
     static constexpr std::size_t kCapacity = 128;
+    // Fewer entries than this are asked one by one: handing them to the ring's worker and back costs more.
+    static constexpr std::size_t kRingMinimum = 16;
 
     // Whether threads may use a ring (the default); with false every entry gets its own statx.
     static void allowRing(bool allowed);
@@ -24,13 +25,23 @@ public:
     void add(const char* name) { names_[count_++] = name; }
 
     // Asks for the status (statx with `flags` and `mask`) of every added entry relative to the folder
-    // descriptor `folder`, then calls `done` once per entry in the order they were added, with its status or
-    // with null when it could not be had, and empties the batch.
-    void run(int folder, int flags, unsigned mask,
-             const std::function<void(const char* name, const struct statx* info)>& done);
+    // descriptor `folder`, then calls `done(const char* name, const struct statx* info)` once per entry in
+    // the order they were added, with its status or with null when it could not be had, and empties the
+    // batch. `ring`: whether this batch may go through the thread's ring (making one costs a few
+    // milliseconds the first time on each thread, so short walks pass false).
+    template <typename Done>
+    void run(int folder, int flags, unsigned mask, bool ring, Done&& done) {
+        const std::size_t count = count_;
+        const struct statx* statuses = ask(folder, flags, mask, ring);
+        for (std::size_t i = 0; i < count; ++i) done(names_[i], known_[i] ? &statuses[i] : nullptr);
+    }
 
 private:
+    // Asks for every added entry and empties the batch; the answers are valid until this thread's next ask.
+    const struct statx* ask(int folder, int flags, unsigned mask, bool ring);
+
     const char* names_[kCapacity] = {};
+    bool known_[kCapacity] = {};
     std::size_t count_ = 0;
 };
 

@@ -53,9 +53,9 @@ std::vector<BatchAnswer> batchAnswers(int folder, const std::vector<std::string>
     };
     for (const auto& name : names) {
         batch.add(name.c_str());
-        if (batch.full()) batch.run(folder, kBatchTestFlags, kBatchTestMask, take);
+        if (batch.full()) batch.run(folder, kBatchTestFlags, kBatchTestMask, true, take);
     }
-    batch.run(folder, kBatchTestFlags, kBatchTestMask, take);
+    batch.run(folder, kBatchTestFlags, kBatchTestMask, true, take);
     EXPECT_TRUE(batch.empty());
     return answers;
 }
@@ -83,10 +83,10 @@ TEST(StatxBatchTest, AnswersEveryEntryAsItsOwnStatxWould) {
     const UniqueFd folder(::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_GE(folder.get(), 0);
 
+    std::vector<std::string> kindsAgain;  // enough names for the ring, each kind several times
+    for (int i = 0; i < 3; ++i) kindsAgain.insert(kindsAgain.end(), kinds.begin(), kinds.end());
     const std::vector<std::vector<std::string>> lists{
-        {},
-        kinds,
-        std::vector<std::string>(many.begin(), many.begin() + StatxBatch::kCapacity),
+        {},   kinds, kindsAgain, std::vector<std::string>(many.begin(), many.begin() + StatxBatch::kCapacity),
         many,
     };
     for (const bool ring : {true, false}) {

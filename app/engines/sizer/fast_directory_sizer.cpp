@@ -20,7 +20,6 @@
 
 #include "app/core/safety/path_policy.h"
 #include "app/engines/sizer/helper_pool.h"
-#include "app/engines/sizer/statx_batch.h"
 #include "platform/fs/path_rules.h"
 #include "platform/fs/unique_fd.h"
 
@@ -36,10 +35,6 @@ constexpr std::size_t kReadBufferSize = 256 * 1024;
 // for them costs more than it saves.
 constexpr std::int64_t kEntriesBeforeHelpers = 512;
 constexpr std::size_t kFoldersWaitingForHelpers = 2;
-// The calling thread asks for its files' status through a ring (StatxBatch) once the walk has met this many
-// entries: making the thread's ring costs about as much as asking for a few thousand entries one by one.
-// Helpers, which live as long as the process, always do.
-constexpr std::int64_t kEntriesBeforeRing = 4096;
 
 constexpr int kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
 constexpr unsigned kFileFields = STATX_TYPE | STATX_NLINK | STATX_INO | STATX_BLOCKS;
@@ -122,9 +117,7 @@ public:
                 switch (entry->d_type) {
                     case DT_REG:
                     case DT_UNKNOWN:
-                        // The name stays in the buffer until the next read, and the batch is asked before it.
-                        batch_.add(name);
-                        if (batch_.full()) examineBatch(fd, folder);
+                        examine(fd, folder, name);
                         break;
                     case DT_DIR:
                         addFolder(fd, folder, name);
@@ -133,7 +126,6 @@ public:
                         break;  // links, devices, sockets and pipes count nothing and are not followed
                 }
             }
-            examineBatch(fd, folder);
         }
     }
 
@@ -143,8 +135,6 @@ public:
     bool sawMediaLibrary = false;
     bool missedSome = false;
     std::unordered_map<std::uint64_t, std::int64_t> linkSizes;
-    // Large walks ask for their files' status through the thread's ring; short ones never make one.
-    bool batchThroughRing = false;
 
 private:
     static char* readBuffer() {
@@ -153,19 +143,18 @@ private:
         return buffer.get();
     }
 
-    // Entries whose kind the listing did not settle, and regular files (which need their size anyway).
-    void examineBatch(int fd, const std::string& folder) {
-        if (batch_.empty()) return;
-        batch_.run(fd, kStatFlags, kFileFields, batchThroughRing,
-                   [&](const char* name, const struct statx* info) {
-                       if (!info) {
-                           missedSome = true;
-                       } else if (S_ISREG(info->stx_mode)) {
-                           addFile(*info);
-                       } else if (S_ISDIR(info->stx_mode)) {
-                           addFolder(fd, folder, name);
-                       }
-                   });
+    // An entry whose kind the listing did not settle, or a regular file (which needs its size anyway).
+    void examine(int fd, const std::string& folder, const char* name) {
+        struct statx info;
+        if (::statx(fd, name, kStatFlags, kFileFields, &info) != 0) {
+            missedSome = true;
+            return;
+        }
+        if (S_ISREG(info.stx_mode)) {
+            addFile(info);
+        } else if (S_ISDIR(info.stx_mode)) {
+            addFolder(fd, folder, name);
+        }
     }
 
     void addFile(const struct statx& info) {
@@ -214,7 +203,6 @@ private:
     }
 
     const WalkState& state_;
-    StatxBatch batch_;
 };
 
 // The loop every thread of a measurement runs until the tree is done or the walk is cancelled. Progress
@@ -224,7 +212,6 @@ void walkDirectories(const ScanControl& control, WalkState& state,
                      const std::function<void()>& recruitHelpers = {}) {
     FolderReader reader(state);
     bool mayRecruit = static_cast<bool>(recruitHelpers);
-    reader.batchThroughRing = !recruitHelpers;  // helpers join large walks only
     std::int64_t entriesSeen = 0;
     std::unique_lock guard(state.lock);
     for (;;) {
@@ -254,7 +241,6 @@ void walkDirectories(const ScanControl& control, WalkState& state,
             guard.lock();
         }
         entriesSeen += reader.entries;
-        if (entriesSeen >= kEntriesBeforeRing) reader.batchThroughRing = true;
         if (mayRecruit && entriesSeen >= kEntriesBeforeHelpers &&
             state.pending.size() >= kFoldersWaitingForHelpers && !state.cancelled) {
             mayRecruit = false;

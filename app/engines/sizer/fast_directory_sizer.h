@@ -1,7 +1,6 @@
 #pragma once
 // How many bytes the regular files below a folder occupy on disk, read as fast as the disk allows: folders
-// are read in bulk through descriptors (their files' status asked in batches, StatxBatch) by the calling
-// thread, joined by helpers borrowed from HelperPool
+// are read in bulk through descriptors by the calling thread, joined by helpers borrowed from HelperPool
 // once the walk has met enough work to share, a hard-linked file counts once, the walk stays on the
 // folder's file system, and media libraries are left out.
 

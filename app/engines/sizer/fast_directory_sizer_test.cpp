@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "app/engines/sizer/helper_pool.h"
-#include "app/engines/sizer/statx_batch.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
 #include "tests/support/run_tool.h"
@@ -98,35 +97,10 @@ void buildMixedTree(const FixtureTree& tree, const std::string& bigFolderOutside
         tree.file(folder + "/own", {.size = static_cast<std::uint64_t>(i) * 1500 + 1});
         tree.hardLink(folder + "/shared", "links/original");
     }
-    for (int i = 0; i < 300; ++i) {  // more entries than one batch of status requests holds
-        tree.file("crowded/f" + std::to_string(i), {.size = static_cast<std::uint64_t>(i) * 97});
-    }
-    tree.hardLink("crowded/linked", "links/original");
     tree.file("Photos Library.photoslibrary/database", {.size = 50000});
     tree.file("home/Music/Music/song", {.size = 70000});
     tree.file("home/Library/Containers/com.apple.Photos/data", {.size = 30000});
     tree.file("home/Library/Containers/com.example.Other/data", {.size = 11000});
-}
-
-// Folders of thousands of small files, so that the walk borrows helpers, which ask for the files' status
-// in full batches through their rings; written directly, since there are so many.
-void buildCrowd(const std::string& root) {
-    const std::string text(3000, 'c');
-    for (int folder = 0; folder < 3; ++folder) {
-        const std::string path = root + "/" + std::to_string(folder);
-        if (::mkdir(path.c_str(), 0755) != 0) throw std::runtime_error("mkdir failed for " + path);
-        for (int i = 0; i < 1600; ++i) {
-            const std::string file = path + "/f" + std::to_string(i);
-            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd < 0) throw std::runtime_error("cannot create " + file);
-            const auto size = static_cast<std::size_t>(i % 4) * 1000;  // a quarter of them empty
-            const bool written = ::write(fd, text.data(), size) == static_cast<ssize_t>(size);
-            ::close(fd);
-            if (!written) throw std::runtime_error("cannot write " + file);
-        }
-    }
-    if (::link((root + "/0/f1").c_str(), (root + "/2/linked").c_str()) != 0)
-        throw std::runtime_error("link failed");
 }
 
 TEST(FastDirectorySizerTest, MatchesDuOnRegularFiles) {
@@ -136,8 +110,6 @@ TEST(FastDirectorySizerTest, MatchesDuOnRegularFiles) {
     TempDir temp;
     FixtureTree tree(temp.path());
     buildMixedTree(tree, outside.path());
-    TempDir crowd;
-    buildCrowd(crowd.path());
     const std::string home = tree.path("home");
     const std::vector<std::string> media{tree.path("Photos Library.photoslibrary"),
                                          tree.path("home/Music/Music"),
@@ -162,7 +134,6 @@ TEST(FastDirectorySizerTest, MatchesDuOnRegularFiles) {
         {"excluded file", temp.path(), tree.path("a/two"), home, with(media, tree.path("a/two")), true},
         {"the root as excluded path excludes nothing", temp.path(), temp.path(), home, media, true},
         {"folder without media", tree.path("a"), std::nullopt, home, {}, false},
-        {"thousands of files", crowd.path(), std::nullopt, home, {}, false},
         {"home elsewhere: only the extension rule",
          tree.path("home"),
          std::nullopt,
@@ -170,20 +141,14 @@ TEST(FastDirectorySizerTest, MatchesDuOnRegularFiles) {
          {},
          false},
     };
-    // Entries' status comes in batches through a ring where the kernel offers one, else one by one: the
-    // figures are the same either way.
-    for (const bool ring : {true, false}) {
-        StatxBatch::allowRing(ring);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (ring ? ", ring" : ", no ring"));
-            const DirectorySizeResult result = measure(c.measured, c.excluding, c.home);
-            ASSERT_TRUE(result.bytes.has_value());
-            EXPECT_GT(*result.bytes, 0);
-            EXPECT_EQ(*result.bytes, duRegularFileBytes(c.measured, c.duExcludes));
-            EXPECT_EQ(result.skippedMediaLibrary, c.skipped);
-        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DirectorySizeResult result = measure(c.measured, c.excluding, c.home);
+        ASSERT_TRUE(result.bytes.has_value());
+        EXPECT_GT(*result.bytes, 0);
+        EXPECT_EQ(*result.bytes, duRegularFileBytes(c.measured, c.duExcludes));
+        EXPECT_EQ(result.skippedMediaLibrary, c.skipped);
     }
-    StatxBatch::allowRing(true);
 }
 
 TEST(FastDirectorySizerTest, CountsOnlyRegularFilesEachOnce) {

@@ -1,74 +1,83 @@
-#!/bin/sh
-# compare-size.sh DIR [RUNS]: measures DIR with novra-bench, `du -s -x -B1` and `gdu -n -p -s -x` RUNS
-# times each (default 7) after one warm-up run each, and prints every tool's median time, its byte count
-# and how many times slower it is than novra-bench.
+#!/usr/bin/env bash
+# Measures DIR with `novra-bench size`, with the floor walker (`novra-bench size-floor`, with 8 threads
+# and with as many threads as one measurement of the sizer may use on this machine), with `du -s -x -B1`
+# and with `gdu -n -p -s -x`, warm, in RUNS rounds of one run of each, and prints each one's median wall
+# and processor (user + system) time, the medians of the rounds' ratios to novra-bench and its byte count.
 #
-# The byte counts differ by design: novra-bench adds the allocated size of regular files only, while du and
-# gdu also count what folders and symbolic links occupy. The line "du minus folders and links" takes that
-# share (from find) off du's figure; it equals novra-bench's figure when both count the same files.
+# usage: bench/compare-size.sh DIR [RUNS]      (RUNS defaults to 7; NOVRA_BENCH names the novra-bench binary)
 #
-# novra-bench is taken from $NOVRA_BENCH, else from build/bin beside this script's folder. gdu is installed
-# with apt-get when missing.
-set -eu
+# NOVRA_BASELINE may name a second novra-bench (an older build): it runs in every round too, as "before".
+# NOVRA_SIZE_TOOLS may list the rows to run (default "novra before floor8 floorN du gdu"), to leave out
+# the slow peers while comparing builds. The byte counts of du and gdu differ by design: novra-bench adds
+# the allocated size of regular files only, while du and gdu also count what folders and symbolic links
+# occupy. The line "du minus folders and links" takes that share (from find) off du's figure; it equals
+# novra-bench's figure when both count the same files. gdu is installed with apt-get when missing.
+set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: compare-size.sh DIR [RUNS]" >&2
-    exit 2
+  echo "usage: $0 DIR [RUNS]" >&2
+  exit 2
 fi
-dir=$1
+dir=$(realpath "$1")
 runs=${2:-7}
 here=$(cd "$(dirname "$0")" && pwd)
 bench=${NOVRA_BENCH:-$here/../build/bin/novra-bench}
-if [ ! -x "$bench" ]; then
-    echo "compare-size.sh: $bench not found; build the project first or set NOVRA_BENCH" >&2
-    exit 1
-fi
-if ! command -v gdu >/dev/null 2>&1; then
-    apt-get install -y -q gdu >/dev/null
-fi
+[ -x "$bench" ] || { echo "$0: $bench not found; build first or set NOVRA_BENCH" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "$0: python3 is needed" >&2; exit 1; }
+tools=${NOVRA_SIZE_TOOLS:-novra before floor8 floorN du gdu}
+case " $tools " in
+  *" gdu "*) command -v gdu >/dev/null 2>&1 || apt-get install -y -q gdu >/dev/null ;;
+esac
 
-now() { date +%s.%N; }
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+PYTHONPATH="$here" PYTHONDONTWRITEBYTECODE=1 python3 - "$dir" "$runs" "$bench" "${NOVRA_BASELINE:-}" "$tools" <<'EOF'
+import json
+import os
+import statistics
+import subprocess
+import sys
 
-# run NAME COMMAND...: one timed run; appends "seconds bytes" to $scratch/NAME.
-run() {
-    name=$1
-    shift
-    start=$(now)
-    output=$("$@")
-    end=$(now)
-    case $name in
-        novra) bytes=$(printf '%s\n' "$output" | sed -n 's/.*"bytes": *\([0-9]*\).*/\1/p') ;;
-        *) bytes=$(printf '%s\n' "$output" | awk 'NR == 1 { print $1 }') ;;
-    esac
-    echo "$start $end $bytes" | awk '{ printf "%.6f %s\n", $2 - $1, $3 }' >>"$scratch/$name"
+from timed_rounds import ratio, timed_rounds
+
+folder, runs, bench, baseline, wanted = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5].split()
+# The threads of one measurement: the calling thread and the helpers it may borrow, min(max(n − 2, 2), 6) − 1.
+threads = min(max((os.cpu_count() or 1) - 2, 2), 6)
+
+candidates = {
+    "novra": [bench, "size", folder],
+    "before": [baseline, "size", folder] if baseline else None,
+    "floor8": [bench, "size-floor", folder, "8"],
+    "floorN": [bench, "size-floor", folder, str(threads)],
+    "du": ["du", "-s", "-x", "-B1", "--", folder],
+    "gdu": ["gdu", "-n", "-p", "-s", "-x", "--no-prefix", folder],
 }
+tools = [(name, candidates[name]) for name in wanted if candidates.get(name)]
+if not tools or tools[0][0] != "novra":
+    sys.exit("compare-size.sh: the rows must start with novra")
 
-measure_all() {
-    run novra "$bench" size "$dir"
-    run du du -s -x -B1 "$dir"
-    run gdu gdu -n -p -s -x --no-prefix "$dir"
-}
+results = timed_rounds(tools, runs)
 
-measure_all  # warm-up: every tool reads a cached tree
-rm -f "$scratch/novra" "$scratch/du" "$scratch/gdu"
-i=0
-while [ "$i" -lt "$runs" ]; do
-    measure_all
-    i=$((i + 1))
-done
 
-median() { sort -n "$scratch/$1" | awk '{ t[NR] = $1 } END { if (NR % 2) print t[(NR + 1) / 2]; else printf "%.6f\n", (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
-bytes_of() { awk 'NR == 1 { print $2 }' "$scratch/$1"; }
+def bytes_of(name):
+    output = results[name]["output"]
+    if name in ("du", "gdu"):
+        return int(output.split()[0])
+    return json.loads(output)["bytes"]
 
-entries=$(find "$dir" -xdev | wc -l)
-other=$(find "$dir" -xdev ! -type f -printf '%b\n' | awk '{ s += $1 } END { printf "%.0f\n", s * 512 }')
-novra=$(median novra)
-echo "folder: $dir ($entries entries), $runs warm runs each"
-printf '%-10s %12s %16s %10s\n' tool median_s bytes vs_novra
-for tool in novra du gdu; do
-    m=$(median "$tool")
-    printf '%-10s %12s %16s %10s\n' "$tool" "$m" "$(bytes_of "$tool")" "$(echo "$m $novra" | awk '{ printf "%.2fx", $1 / $2 }')"
-done
-echo "du minus folders and links: $(($(bytes_of du) - other)) bytes"
+
+def label(name):
+    return f"floor{threads}" if name == "floorN" else name
+
+
+entries = int(subprocess.run(["find", folder, "-xdev"], capture_output=True, check=True).stdout.count(b"\n"))
+print(f"folder: {folder} ({entries} entries), {runs} warm rounds, load {os.getloadavg()[0]:.1f} at the end")
+print(f"{'tool':<8} {'wall_s':>8} {'cpu_s':>8} {'wall/novra':>11} {'cpu/novra':>10} {'bytes':>16}")
+for name, _ in tools:
+    wall = statistics.median(results[name]["wall"])
+    cpu = statistics.median(results[name]["cpu"])
+    print(f"{label(name):<8} {wall:8.3f} {cpu:8.3f} {ratio(results, name, 'novra', 'wall'):10.2f}x "
+          f"{ratio(results, name, 'novra', 'cpu'):9.2f}x {bytes_of(name):16d}")
+if "du" in results:
+    blocks = subprocess.run(["find", folder, "-xdev", "!", "-type", "f", "-printf", "%b\\n"], capture_output=True,
+                            check=True, text=True).stdout.split()
+    print(f"du minus folders and links: {bytes_of('du') - sum(int(b) for b in blocks) * 512} bytes")
+EOF

@@ -1,5 +1,6 @@
 // novra-bench: runs one engine on a folder and prints one JSON object with its figures, for the scripts
 // beside it that compare the engines with other tools; `snapshot` times one sample of the machine;
+// `size-floor` walks a folder as simply as a parallel walker can, as the yardstick for `size`;
 // `clean-review` times the Clean screen's model from a scan of many findings to its review;
 // `clean-review-view` times its review opening and scrolling the list of every path; `clean-scan` times
 // that model's whole scan of a home folder, from pressing Clean Up to its review. The other screens:
@@ -28,6 +29,7 @@
 #include "bench/photos_review_view_command.h"
 #include "bench/projects_review_command.h"
 #include "bench/scan_command.h"
+#include "bench/size_floor_command.h"
 #include "bench/snapshot_command.h"
 
 namespace {
@@ -58,6 +60,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"size", sizeCommand},
+    {"size-floor", novra::runSizeFloorCommand},
     {"scan", novra::runScanCommand},
     {"dupes", novra::runDupesCommand},
     {"snapshot", novra::runSnapshotCommand},

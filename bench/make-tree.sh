@@ -3,7 +3,8 @@
 # LEAVES leaf folders (default 3000) of 60 to 140 files each, in a three-level tree, so about 300,000
 # entries by default. File sizes vary from a few bytes to a few hundred KiB; some files have a second hard
 # link and some folders hold symbolic links (also to a folder above them). Build it under /tmp, not in the
-# repository.
+# repository. TREE_SIZES, a list of ten byte counts, replaces the chunk sizes below: "small" writes files of
+# at most a few KiB, so that a tree of 1.6 million entries (LEAVES=16000) takes about 8 GB instead of 35 GB.
 set -eu
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -19,7 +20,15 @@ fi
 mkdir -p "$dir"
 
 # Chunk sizes of the files, picked per leaf folder: small files dominate, as in real homes.
-set -- 37 512 1500 3000 4096 7000 12000 40000 150000 600
+case ${TREE_SIZES:-} in
+    '') set -- 37 512 1500 3000 4096 7000 12000 40000 150000 600 ;;
+    small) set -- 37 512 1500 3000 4096 100 700 2000 3500 12000 ;;
+    *) set -- $TREE_SIZES ;;
+esac
+if [ $# -ne 10 ]; then
+    echo "make-tree.sh: TREE_SIZES needs ten byte counts" >&2
+    exit 2
+fi
 i=0
 while [ "$i" -lt "$leaves" ]; do
     top=$((i % 10))

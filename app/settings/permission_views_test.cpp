@@ -23,6 +23,7 @@
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/text_label.h"
+#include "tests/support/pictures.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/screenshots.h"
 
@@ -284,12 +285,7 @@ TEST_P(CapabilityTabPicturesTest, BothPagesShowWhole) {
     const auto& [size, language, dark] = GetParam();
     const QPalette original = QApplication::palette();
     auto following = Palette::followDesktop();
-    if (dark) {
-        QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
-        palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
-        palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
-        QApplication::setPalette(palette);
-    }
+    if (dark) QApplication::setPalette(test::darkDesktopPalette());
     context->localization.setLanguageOverride(appLanguageFromRaw(language));
     {
         WindowBackground window;

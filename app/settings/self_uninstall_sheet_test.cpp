@@ -17,6 +17,7 @@
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/text_label.h"
+#include "tests/support/pictures.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/screenshots.h"
 
@@ -365,14 +366,6 @@ TEST_F(SelfUninstallSheetTest, TryAgainRunsFromTheFirstStepAndAMissingGrantLeave
     EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::finished);
 }
 
-QPalette selfUninstallDarkDesktopPalette() {
-    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
-    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::PlaceholderText, QColor(0x1B, 0x1E, 0x20));
-    return palette;
-}
-
 // Every page in English, German and Arabic, in the app's light palette and under a dark desktop palette,
 // for a person to look at; the checks catch texts cut or squeezed and a sheet that is not 460 wide.
 TEST_F(SelfUninstallSheetTest, PicturesOfEveryPage) {
@@ -380,7 +373,7 @@ TEST_F(SelfUninstallSheetTest, PicturesOfEveryPage) {
     const std::unique_ptr<QObject> following = Palette::followDesktop();
     for (const char* language : {"en", "de", "ar"}) {
         for (const bool dark : {false, true}) {
-            QApplication::setPalette(dark ? selfUninstallDarkDesktopPalette() : original);
+            QApplication::setPalette(dark ? test::darkDesktopPalette() : original);
             context->localization.setLanguageOverride(appLanguageFromRaw(language));
             struct Shot {
                 const char* name;

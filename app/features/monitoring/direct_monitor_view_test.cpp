@@ -28,6 +28,7 @@
 #include "app/ui/text/localized_text.h"
 #include "platform/access/settings_opener.h"
 #include "shared/widget_data/widget_document_keys.h"
+#include "tests/support/pictures.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/temp_dir.h"
 
@@ -277,14 +278,6 @@ TEST_F(MonitorScreenTest, AnApplicationThatKeepsRunningAfterQuitCanBeForceQuit) 
 // The window's size, the interface language, and whether the desktop's palette is dark.
 using Combination = std::tuple<QSize, AppLanguage, bool>;
 
-QPalette darkDesktopPalette() {
-    QPalette palette(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
-    palette.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::Text, QColor(0xFC, 0xFC, 0xFC));
-    palette.setColor(QPalette::PlaceholderText, QColor(0x1B, 0x1E, 0x20));
-    return palette;
-}
-
 class MonitorPicturesTest : public MonitorScreenTest, public ::testing::WithParamInterface<Combination> {
 protected:
     void TearDown() override {
@@ -301,7 +294,7 @@ constexpr int kSidebarWidth = 228;
 
 TEST_P(MonitorPicturesTest, TheScreenShowsWhole) {
     const auto& [windowSize, language, dark] = GetParam();
-    if (dark) QApplication::setPalette(darkDesktopPalette());
+    if (dark) QApplication::setPalette(test::darkDesktopPalette());
     applyLanguageBundle(language);
     const std::vector<OpenAppInfo> apps{{20, "org.example.Editor", "Editor", false},
                                         {21, "com.apple.finder", "Files", false},

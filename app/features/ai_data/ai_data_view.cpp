@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -269,7 +268,6 @@ QWidget* AIDataView::makeResults() {
     auto* bar = new GlassCard(20, 16);
     bar->setObjectName(QStringLiteral("aidata.bottomBar"));
     barCard_ = bar;
-    bar->installEventFilter(this);
     barRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
     QBoxLayout* barRow = barRow_;
     barRow->setSpacing(12);
@@ -311,6 +309,8 @@ QWidget* AIDataView::makeResults() {
     connect(move_, &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
     barRow->addWidget(move_, 0, Qt::AlignVCenter);
     bar->contentLayout()->addLayout(barRow_);
+    // In a narrow window the buttons go under the texts rather than being cut.
+    keepBarRowReflowed(*barRow_, *barButtons_, *summaryLine_, *bar);
     column->addWidget(bar);
     return page;
 }
@@ -400,20 +400,6 @@ void AIDataView::rebuildList() {
     listLayout_->addStretch(1);
 }
 
-void AIDataView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fitBar();
-}
-
-bool AIDataView::eventFilter(QObject* watched, QEvent* event) {
-    // The bar learns its width only once its page shows: fit it then, after the layout pass.
-    if (watched == barCard_ && event->type() == QEvent::Resize)
-        QTimer::singleShot(0, this, &AIDataView::fitBar);
-    return QWidget::eventFilter(watched, event);
-}
-
-void AIDataView::fitBar() { reflowBarRow(*barRow_, *barButtons_, *summaryLine_, *barCard_); }
-
 void AIDataView::showEvent(QShowEvent* event) {
     model_->prepare(context_.history);
     QWidget::showEvent(event);
@@ -479,7 +465,6 @@ void AIDataView::refresh() {
     move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
     move_->setEnabled(count > 0 && phase != AIDataPhase::executing);
 
-    fitBar();
     confirmation_.setShown(model_->showConfirmation());
     if (DestructiveConfirmationSheet* sheet = confirmation_.sheet()) {
         const QStringList texts = confirmationTexts();

@@ -66,8 +66,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeHomePrompt();
@@ -78,7 +76,6 @@ private:
     QWidget* makeRow(const AIDataEntry& entry);
     void rebuildList();
     void scheduleRefresh();
-    void fitBar();
     void refresh();
 
     AIDataViewContext context_;

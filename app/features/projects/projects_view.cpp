@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -199,7 +198,6 @@ QWidget* ProjectsView::makeResults() {
     auto* bar = new GlassCard(20, 16);
     bar->setObjectName(QStringLiteral("projects.actionBar"));
     barCard_ = bar;
-    bar->installEventFilter(this);
     barRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
     QBoxLayout* barRow = barRow_;
     barRow->setSpacing(12);
@@ -233,23 +231,11 @@ QWidget* ProjectsView::makeResults() {
     connect(move_, &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
     barRow->addWidget(move_, 0, Qt::AlignVCenter);
     bar->contentLayout()->addLayout(barRow_);
+    // In a narrow window the buttons go under the texts rather than being cut.
+    keepBarRowReflowed(*barRow_, *barButtons_, *summaryLine_, *bar);
     column->addWidget(bar);
     return page;
 }
-
-void ProjectsView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fitBar();
-}
-
-bool ProjectsView::eventFilter(QObject* watched, QEvent* event) {
-    // The bar learns its width only once its page shows: fit it then, after the layout pass.
-    if (watched == barCard_ && event->type() == QEvent::Resize)
-        QTimer::singleShot(0, this, &ProjectsView::fitBar);
-    return QWidget::eventFilter(watched, event);
-}
-
-void ProjectsView::fitBar() { reflowBarRow(*barRow_, *barButtons_, *summaryLine_, *barCard_); }
 
 void ProjectsView::showEvent(QShowEvent* event) {
     model_->configure(context_.history);
@@ -334,7 +320,6 @@ void ProjectsView::refresh() {
     move_->setEnabled(count > 0 && phase != ProjectsPhase::executing);
     listModel()->setInteractive(phase != ProjectsPhase::executing);
 
-    fitBar();
     confirmation_.setShown(model_->showConfirmation());
     if (DestructiveConfirmationSheet* sheet = confirmation_.sheet()) {
         const QStringList texts = confirmationTexts();

@@ -76,8 +76,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeLanding();
@@ -87,7 +85,6 @@ private:
     void refreshLanding();
     // One refresh per event-loop turn, however many changes the model reported.
     void scheduleRefresh();
-    void fitBar();
     void refresh();
     void refreshList();
 

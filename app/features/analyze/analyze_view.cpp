@@ -526,6 +526,11 @@ void AnalyzeView::syncEntryRows() {
     // The rows read the model's list itself: children arriving at its end are inserted, any other change
     // shows the list again. This runs at each change, before anything can paint the rows.
     const AnalyzeViewModel& m = *model_;
+    // Once the listing has ended, rows still held back are shown at once.
+    if (!m.isLoadingDirectory() && rowsGrowthTimer_.isActive()) {
+        rowsGrowthTimer_.stop();
+        entryRows_->rowsGrew();
+    }
     if (m.entriesRevision() == shownEntriesRevision_) return;
     shownEntriesRevision_ = m.entriesRevision();
     const std::vector<AnalyzeEntry>& shown = m.sortedEntries();
@@ -535,9 +540,14 @@ void AnalyzeView::syncEntryRows() {
     shownEntries_ = &shown;
     shownEntriesReplacements_ = m.entriesReplacements();
     if (grows) {
-        // Rows arriving at the end are shown at most every batch interval: each insertion lays out and
-        // paints the list again.
-        if (!rowsGrowthTimer_.isActive()) rowsGrowthTimer_.start();
+        // While the folder is listed, rows arriving at the end are shown at most every batch interval: each
+        // insertion lays out and paints the list again.
+        if (!m.isLoadingDirectory()) {
+            rowsGrowthTimer_.stop();
+            entryRows_->rowsGrew();
+        } else if (!rowsGrowthTimer_.isActive()) {
+            rowsGrowthTimer_.start();
+        }
         return;
     }
     rowsGrowthTimer_.stop();

@@ -21,6 +21,7 @@ WidgetSnapshotStore::WidgetSnapshotStore(PreferenceStore& defaults, WidgetReload
     : defaults_(defaults), reloader_(reloader), startOfDay_(std::move(startOfDay)) {}
 
 void WidgetSnapshotStore::write(const WidgetSnapshot& snapshot) {
+    if (cleared_) return;
     auto text = snapshot.encode();
     if (!text) return;
     storeText(defaults_, kWidgetSnapshotKey, *text);
@@ -29,7 +30,7 @@ void WidgetSnapshotStore::write(const WidgetSnapshot& snapshot) {
 }
 
 void WidgetSnapshotStore::recordFreeSpace(const WidgetSnapshot& snapshot) {
-    if (!snapshot.freeBytes) return;
+    if (cleared_ || !snapshot.freeBytes) return;
     auto points = history();
     auto updated =
         WidgetFreeSpaceHistory::appendPoint(*snapshot.freeBytes, snapshot.updatedAt, startOfDay_, points);
@@ -42,6 +43,7 @@ void WidgetSnapshotStore::clearAll() {
     defaults_.remove(kWidgetSnapshotKey);
     defaults_.remove(kWidgetFreeHistoryKey);
     defaults_.remove(kWidgetFactsKey);
+    cleared_ = true;
     reloader_.reloadAllTimelines();
 }
 
@@ -90,7 +92,7 @@ std::vector<WidgetFreeSpaceHistory::Point> WidgetSnapshotStore::history() const 
 WidgetFacts WidgetSnapshotStore::facts() const { return loadWidgetFacts(defaults_); }
 
 void WidgetSnapshotStore::storeFacts(const WidgetFacts& before, const WidgetFacts& changed) {
-    if (changed == before) return;
+    if (cleared_ || changed == before) return;
     auto text = changed.encode();
     if (!text) return;
     storeText(defaults_, kWidgetFactsKey, *text);

@@ -34,7 +34,8 @@ public:
     // The history step of write: adds the snapshot's free bytes for its day, rewriting the history only
     // when the points change. Asks for no reload of its own.
     void recordFreeSpace(const WidgetSnapshot& snapshot);
-    // Removes the three documents, then reloads.
+    // Removes the three documents, then reloads. For good: it is the uninstall's step, so whatever is
+    // recorded after it (a reading or a screen finishing before the quit) writes nothing back.
     void clearAll();
 
     // Replaces the fact of its category, moving it to the end; a fact of 0 bytes only removes it.
@@ -59,6 +60,7 @@ private:
 
     PreferenceStore& defaults_;
     WidgetReloader& reloader_;
+    bool cleared_ = false;
     WidgetFreeSpaceHistory::StartOfDay startOfDay_;
 };
 

@@ -280,7 +280,7 @@ TEST_F(WidgetFactsStoreTest, MissingOrForeignDocumentsReadAsEmpty) {
     EXPECT_EQ(store.facts().categories, (std::vector{factOf(Facts::Category::clean, 10)}));
 }
 
-TEST_F(WidgetFactsStoreTest, ClearAllRemovesTheThreeDocumentsOnly) {
+TEST_F(WidgetFactsStoreTest, ClearAllRemovesTheThreeDocumentsOnlyAndForGood) {
     store.write(snapshotAt(kDay0, 100));
     store.upsertCategory(factOf(Facts::Category::clean, 10));
     suite.set("com.novra.other", true);
@@ -292,6 +292,14 @@ TEST_F(WidgetFactsStoreTest, ClearAllRemovesTheThreeDocumentsOnly) {
         EXPECT_EQ(suite.removals[key], 1) << key;
     }
     EXPECT_EQ(suite.boolValue("com.novra.other"), true);
+    EXPECT_EQ(reloader.requests, before + 1);
+
+    // Cleared because Novra is leaving: what a screen or a reading still records writes nothing back.
+    store.write(snapshotAt(kDay0 + minutes(1), 200));
+    store.upsertCategory(factOf(Facts::Category::duplicates, 20));
+    store.recordLastCleanup(30, Facts::Category::clean, kDay0);
+    for (const char* key : {kWidgetSnapshotKey, kWidgetFreeHistoryKey, kWidgetFactsKey})
+        EXPECT_EQ(suite.value(key), std::nullopt) << key;
     EXPECT_EQ(reloader.requests, before + 1);
 }
 

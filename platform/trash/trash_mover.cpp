@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/fs/unique_fd.h"
 #include "platform/trash/trash_directories.h"
@@ -17,6 +19,37 @@
 #include "platform/trash/volume_trash.h"
 
 namespace novra {
+
+// The number each item name got last in each Trash, as the first guess for the next item of that name, so
+// that moving many items of one name costs one try each rather than one per item already there. Only a
+// guess: another program may have taken or freed names since, and the exclusive link of the .trashinfo
+// decides.
+class TrashNameHints {
+public:
+    unsigned firstAttempt(const TrashFolder& trash, const std::string& name) const {
+        std::lock_guard lock(mutex_);
+        auto found = next_.find(key(trash, name));
+        return found == next_.end() ? 1 : found->second;
+    }
+
+    void given(const TrashFolder& trash, const std::string& name, unsigned attempt) {
+        std::lock_guard lock(mutex_);
+        std::string hint = key(trash, name);
+        if (next_.size() >= kMaxNameHints && !next_.contains(hint)) next_.clear();
+        next_[std::move(hint)] = attempt + 1;
+    }
+
+private:
+    // Names remembered at most; past that the hints start afresh (they only save tries).
+    static constexpr std::size_t kMaxNameHints = 16384;
+
+    static std::string key(const TrashFolder& trash, const std::string& name) {
+        return trash.path + '\0' + name;
+    }
+
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, unsigned> next_;
+};
 
 namespace {
 
@@ -176,7 +209,16 @@ bool reserveInfoFile(int infoFd, const std::string& infoName, std::string_view t
     throw TrashError(std::error_code(linkError, std::generic_category()), path, "cannot write " + shownPath);
 }
 
-std::string moveInto(const ItemLocation& item, const TrashFolder& trash, const std::string& date) {
+// True when `name` is already used in files/ or has a .trashinfo in info/: a cheap look that spares writing
+// a .trashinfo for a name sure to be refused. A name it lets through is still proven free by the link.
+bool nameIsTaken(int filesFd, int infoFd, const std::string& name, const std::string& infoName) {
+    struct stat st {};
+    return ::fstatat(infoFd, infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+           ::fstatat(filesFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::string moveInto(const ItemLocation& item, const TrashFolder& trash, const std::string& date,
+                     TrashNameHints& hints) {
     UniqueFd filesFd(::open(trash.filesPath().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!filesFd.valid())
         throw TrashError::fromErrno(item.path, "cannot open the Trash folder " + trash.filesPath());
@@ -185,13 +227,17 @@ std::string moveInto(const ItemLocation& item, const TrashFolder& trash, const s
         throw TrashError::fromErrno(item.path, "cannot open the Trash folder " + trash.infoPath());
 
     std::string info = trashInfoText(originalPathFor(item, trash), date);
-    for (unsigned attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    unsigned attempt = hints.firstAttempt(trash, item.name);
+    for (unsigned tries = 0; tries < kMaxNameAttempts; ++tries, ++attempt) {
         std::string name = trashItemName(item.name, attempt, kMaxTrashNameBytes);
         std::string infoName = name + std::string(kInfoSuffix);
+        if (nameIsTaken(filesFd.get(), infoFd.get(), name, infoName)) continue;
         if (!reserveInfoFile(infoFd.get(), infoName, info, item.path, trash.infoFilePath(name))) continue;
         if (renameNoReplace(item.parentFd.get(), item.name, filesFd.get(), name) == 0) {
-            if (pathOfOpenFolder(item.parentFd.get(), item.resolvedParent) == item.resolvedParent)
+            if (pathOfOpenFolder(item.parentFd.get(), item.resolvedParent) == item.resolvedParent) {
+                hints.given(trash, item.name, attempt);
                 return trash.filesPath() + "/" + name;
+            }
             // The .trashinfo names where the folder was when the item was checked: put the item back.
             if (renameNoReplace(filesFd.get(), name, item.parentFd.get(), item.name) != 0)
                 failFolderChanged(item.path, "; it is in the Trash as " + trash.filesPath() + "/" + name);
@@ -243,7 +289,10 @@ std::string trashInfoDate(Date date) {
 TrashMover::TrashMover() : TrashMover(homeTrashFolder(), kSelfMountInfoPath, ::getuid()) {}
 
 TrashMover::TrashMover(TrashFolder homeTrash, std::string mountInfoPath, uid_t uid)
-    : homeTrash_(std::move(homeTrash)), mountInfoPath_(std::move(mountInfoPath)), uid_(uid) {}
+    : homeTrash_(std::move(homeTrash)),
+      mountInfoPath_(std::move(mountInfoPath)),
+      uid_(uid),
+      nameHints_(std::make_shared<TrashNameHints>()) {}
 
 std::string TrashMover::moveToTrash(std::string_view path) const {
     return moveToTrash(path, std::chrono::system_clock::now());
@@ -262,7 +311,7 @@ std::string TrashMover::moveToTrash(std::string_view path, Date deletionDate,
             throw TrashError(std::make_error_code(std::errc::not_a_directory), item.path,
                              "cannot create the Trash folder " + homeTrash_.path);
         try {
-            return moveInto(item, homeTrash_, date);
+            return moveInto(item, homeTrash_, date, *nameHints_);
         } catch (const TrashError& error) {
             if (error.code() != std::errc::cross_device_link) throw;
         }
@@ -273,7 +322,7 @@ std::string TrashMover::moveToTrash(std::string_view path, Date deletionDate,
     if (!volumeTrash)
         throw TrashError(std::make_error_code(std::errc::cross_device_link), item.path,
                          "no Trash can be used on the volume mounted at " + topDirectory);
-    return moveInto(item, *volumeTrash, date);
+    return moveInto(item, *volumeTrash, date, *nameHints_);
 }
 
 }  // namespace novra

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ namespace novra {
 // place: the folder it is in as that folder was opened for the move, links resolved, then its name.
 using MoveApproval = std::function<std::optional<std::string>(const std::string& path)>;
 
+class TrashNameHints;
+
 class TrashMover {
 public:
     // The home Trash of this process (homeTrashFolder()), its mount table and its real user.
@@ -29,7 +32,9 @@ public:
     // Moves the item at `path` (file, folder or symbolic link; a final link is moved as a link) to the
     // Trash, with `deletionDate` (now when not given) written to its .trashinfo, and answers the item's new
     // path inside the Trash's files/ folder. On a name clash the item gets a free name ("a 2.txt",
-    // "a 3.txt", ...), shortened when needed so that "<name>.trashinfo" fits in a file name.
+    // "a 3.txt", ...), shortened when needed so that "<name>.trashinfo" fits in a file name. The mover
+    // remembers the number it gave last for each name, so the next item of that name starts there instead
+    // of trying every number again; a name taken meanwhile is still found and skipped.
     // The home Trash and its folders are created when missing. An item on another volume (another device,
     // or a rename that answers EXDEV) goes to that volume's Trash (see volumeTrashFolder); its
     // .trashinfo holds the path relative to the volume's top folder.
@@ -50,6 +55,7 @@ private:
     TrashFolder homeTrash_;
     std::string mountInfoPath_;
     uid_t uid_;
+    std::shared_ptr<TrashNameHints> nameHints_;  // shared by copies: a guess, safe to share
 };
 
 // "YYYY-MM-DDThh:mm:ss" in the local time zone, as .trashinfo files write dates.

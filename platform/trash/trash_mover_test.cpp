@@ -210,6 +210,116 @@ TEST_F(TrashMoverTest, NameClashesGetFreeNamesAndNeverReplaceAnything) {
               std::string::npos);
 }
 
+TEST_F(TrashMoverTest, ItemsOfOneNameGetTheNextFreeNumberFromOneMover) {
+    enum class Step { moveFile, moveFolder, takenElsewhere, trashEmptied };
+    struct Action {
+        Step step;
+        std::string name;      // the item moved, or the name another program takes in files/ and info/
+        std::string expected;  // for a move: its name in the Trash
+    };
+    struct Case {
+        const char* title;
+        std::vector<std::string> filesBefore;  // in files/ without a .trashinfo
+        std::vector<std::string> infoBefore;   // .trashinfo files without an item
+        std::vector<Action> actions;
+    };
+    const Case cases[] = {
+        {"the first item keeps its name", {}, {}, {{Step::moveFolder, "node_modules", "node_modules"}}},
+        {"folders of one name are numbered",
+         {},
+         {},
+         {{Step::moveFolder, "node_modules", "node_modules"},
+          {Step::moveFolder, "node_modules", "node_modules 2"},
+          {Step::moveFolder, "node_modules", "node_modules 3"}}},
+        {"a file keeps its extension after the number",
+         {},
+         {},
+         {{Step::moveFile, "notes.txt", "notes.txt"},
+          {Step::moveFile, "notes.txt", "notes 2.txt"},
+          {Step::moveFile, "notes.txt", "notes 3.txt"}}},
+        {"a gap among the numbers already there is filled, then taken numbers are skipped",
+         {"x 4"},
+         {"x", "x 2"},
+         {{Step::moveFolder, "x", "x 3"}, {Step::moveFolder, "x", "x 5"}, {Step::moveFolder, "x", "x 6"}}},
+        {"names taken by another program during the run are skipped",
+         {},
+         {},
+         {{Step::moveFolder, "x", "x"},
+          {Step::moveFolder, "x", "x 2"},
+          {Step::takenElsewhere, "x 3", ""},
+          {Step::takenElsewhere, "x 4", ""},
+          {Step::moveFolder, "x", "x 5"},
+          {Step::takenElsewhere, "x 6", ""},
+          {Step::moveFile, "x", "x 7"}}},
+        {"a folder and a file of one name share the numbering",
+         {},
+         {},
+         {{Step::moveFolder, "build", "build"},
+          {Step::moveFile, "build", "build 2"},
+          {Step::moveFile, "cache.d", "cache.d"},
+          {Step::moveFolder, "cache.d", "cache 2.d"},
+          {Step::moveFolder, "build", "build 3"}}},
+        // The next number is remembered, not looked for from 1 again.
+        {"numbers freed during the run are not tried again",
+         {},
+         {},
+         {{Step::moveFolder, "x", "x"},
+          {Step::moveFolder, "x", "x 2"},
+          {Step::trashEmptied, "", ""},
+          {Step::moveFolder, "x", "x 3"},
+          {Step::moveFolder, "y", "y"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        test::TempDir root;
+        TrashFolder caseTrash = homeTrashFolder(root.path(), nullptr);
+        TrashMover caseMover(caseTrash, root / "no-mountinfo", ::getuid());
+        fs::create_directories(caseTrash.filesPath());
+        fs::create_directories(caseTrash.infoPath());
+        for (const std::string& name : c.filesBefore) writeFile(caseTrash.filesPath() + "/" + name, "older");
+        for (const std::string& name : c.infoBefore) writeFile(caseTrash.infoFilePath(name), "older info");
+
+        int moved = 0;
+        for (const Action& action : c.actions) {
+            switch (action.step) {
+                case Step::takenElsewhere:
+                    writeFile(caseTrash.infoFilePath(action.name), "other info");
+                    writeFile(caseTrash.filesPath() + "/" + action.name, "other");
+                    continue;
+                case Step::trashEmptied:
+                    fs::remove_all(caseTrash.filesPath());
+                    fs::remove_all(caseTrash.infoPath());
+                    fs::create_directories(caseTrash.filesPath());
+                    fs::create_directories(caseTrash.infoPath());
+                    continue;
+                case Step::moveFile:
+                case Step::moveFolder:
+                    break;
+            }
+            const std::string source = root / ("items/" + std::to_string(++moved) + "/" + action.name);
+            const std::string content = "item " + std::to_string(moved);
+            if (action.step == Step::moveFile) {
+                writeFile(source, content);
+            } else {
+                writeFile(source + "/package.json", content);
+            }
+
+            const std::string destination = caseMover.moveToTrash(source, kDeletionDate);
+
+            EXPECT_EQ(destination, caseTrash.filesPath() + "/" + action.expected);
+            EXPECT_EQ(test::readFileContent(action.step == Step::moveFile ? destination
+                                                                          : destination + "/package.json"),
+                      content);
+            const std::string info = caseTrash.infoFilePath(fs::path(destination).filename().string());
+            EXPECT_NE(test::readFileContent(info).find("\nPath=" + source + "\n"), std::string::npos) << info;
+        }
+        for (const std::string& name : c.filesBefore)
+            EXPECT_EQ(test::readFileContent(caseTrash.filesPath() + "/" + name), "older");
+        for (const std::string& name : c.infoBefore)
+            EXPECT_EQ(test::readFileContent(caseTrash.infoFilePath(name)), "older info");
+    }
+}
+
 TEST(TrashItemNameTest, AddsANumberBeforeTheExtensionAndKeepsNamesShortEnough) {
     const std::string longStem(300, 'a');
     const std::string accents = std::string(9, 'b') + "\xC3\xA9\xC3\xA9";  // 13 bytes, two-byte characters

@@ -9,7 +9,8 @@
 // `duplicates-review` the Duplicates screen from a finished search to its review and a change of the keep
 // strategy; `projects-review` the Projects screen from a search of many artifacts to its sorted list, and
 // its Select All; `photos-review-view` the Photos review opening and scrolling; `panel-open` the tray
-// panel's first paint and first reading.
+// panel's first paint and first reading. `trash-same-names` times moving many folders of one name to the
+// Trash.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -31,6 +32,7 @@
 #include "bench/scan_command.h"
 #include "bench/size_floor_command.h"
 #include "bench/snapshot_command.h"
+#include "bench/trash_names_command.h"
 
 namespace {
 
@@ -73,6 +75,7 @@ constexpr Command kCommands[] = {
     {"projects-review", novra::runProjectsReviewCommand},
     {"photos-review-view", novra::runPhotosReviewViewCommand},
     {"panel-open", novra::runPanelOpenCommand},
+    {"trash-same-names", novra::runTrashSameNamesCommand},
 };
 
 }  // namespace

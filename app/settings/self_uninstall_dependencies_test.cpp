@@ -137,6 +137,25 @@ TEST_F(SelfUninstallDependenciesTest, EverythingNovraMadeLandsInTheTrashAndNothi
     EXPECT_FALSE(fs::exists(preferencesFile));
 }
 
+TEST_F(SelfUninstallDependenciesTest, SandboxedTheDataFoldersAreStillOnlyNovrasOwn) {
+    // The home is the user's real one: its shared folders hold other programs' data and must stay.
+    test::ScopedEnvironment sandboxed{"APP_SANDBOX_CONTAINER_ID", "com.novra.app"};
+    for (const char* shared : {"/tmp/notes", "/Library/Caches/other/a", "/Library/Application Support/x/b",
+                               "/Library/Logs/l", "/Library/Preferences/p"})
+        selfUninstallWrite(home + shared, "other");
+    selfUninstallWrite(home + "/.cache/novra/a", "cache");
+    JsonPreferenceStore defaults(preferencesFile);
+    ScriptedFolderPicker picker;
+    RecordingFolderAccessScope scope;
+    AppContext context(defaults, std::make_shared<HistoryContainer>(home + "/.local/share/novra/h.sqlite3"),
+                       AppAccessServices{&picker, &scope, true, [this] { return home; }});
+    SelfUninstaller uninstaller;
+    const SelfUninstaller::Dependencies dependencies =
+        standardSelfUninstallDependencies(context, &uninstaller, [] {});
+    EXPECT_EQ(dependencies.containerItemPaths(),
+              (std::vector<std::string>{home + "/.local/share/novra", home + "/.cache/novra"}));
+}
+
 TEST_F(SelfUninstallDependenciesTest, TheProgramFolderIsTheAppFolderTheExecutableRunsFrom) {
     EXPECT_EQ(runningAppBundlePath("/home/u/Applications/Novra.app/Contents/MacOS/novra"),
               "/home/u/Applications/Novra.app");

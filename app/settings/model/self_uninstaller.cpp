@@ -231,20 +231,14 @@ bool SelfUninstaller::isEligibleAppBundle(const std::string& path, const std::ve
 }
 
 std::vector<std::string> SelfUninstaller::containerItemPaths(const DataFolderRoots& roots) {
-    std::vector<std::string> candidates;
-    if (roots.sandboxed) {
-        for (const char* library : {"Caches", "Application Support", "HTTPStorages", "WebKit",
-                                    "Saved Application State", "Logs", "Preferences"})
-            candidates.push_back(roots.home + "/Library/" + library);
-        candidates.push_back(roots.home + "/tmp");
-    } else {
-        auto base = [&roots](const char* value, const char* fallback) {
-            return value && value[0] == '/' ? std::string(value) : roots.home + fallback;
-        };
-        candidates = {base(roots.dataHome, "/.local/share") + "/novra",
-                      base(roots.cacheHome, "/.cache") + "/novra",
-                      base(roots.stateHome, "/.local/state") + "/novra"};
-    }
+    // Sandboxed or not, only Novra's own folders: the home is the user's real one here, and its other
+    // folders hold other programs' data.
+    auto base = [&roots](const char* value, const char* fallback) {
+        return value && value[0] == '/' ? std::string(value) : roots.home + fallback;
+    };
+    const std::vector<std::string> candidates = {base(roots.dataHome, "/.local/share") + "/novra",
+                                                 base(roots.cacheHome, "/.cache") + "/novra",
+                                                 base(roots.stateHome, "/.local/state") + "/novra"};
     std::vector<std::string> existing;
     for (const std::string& path : candidates) {
         std::error_code error;

@@ -340,12 +340,11 @@ TEST_F(SelfUninstallerTest, DataFoldersAreTheOnesThatExist) {
     const Case cases[] = {
         {"usual folders", {home}, {home + "/.local/share/novra", home + "/.cache/novra"}},
         {"a data folder set elsewhere",
-         {home, false, elsewhere.c_str()},
+         {home, elsewhere.c_str()},
          {elsewhere + "/novra", home + "/.cache/novra"}},
         {"a relative value is ignored",
-         {home, false, "data", "cache"},
+         {home, "data", "cache"},
          {home + "/.local/share/novra", home + "/.cache/novra"}},
-        {"sandboxed: the container's folders", {home, true}, {home + "/Library/Caches", home + "/tmp"}},
         {"nothing there", {folder / "nobody"}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(SelfUninstaller::containerItemPaths(c.roots), c.paths) << c.name;

@@ -287,13 +287,24 @@ QWidget* SelfUninstallSheet::issuesPage() {
     stack->addLayout(selfUninstallSymbolTitle(QStringLiteral("exclamationmark.triangle.fill"),
                                               localizedText("Uninstalled, with some data left behind"),
                                               PaletteColor::warning));
-    stack->addWidget(
-        new TextLabel(localizedText("%d items couldn't be moved to the Trash. Your preferences and "
-                                    "saved permissions were left untouched.",
-                                    {uninstaller_.phase().issueCount}),
-                      {.style = TextStyle::callout, .wrap = true}));
-    if (const std::optional<SelfUninstallReport>& report = uninstaller_.report()) {
-        const std::vector<OperationResult> failed = SelfUninstaller::failedResults(report->containerResults);
+    const std::optional<SelfUninstallReport>& report = uninstaller_.report();
+    // Data items that stay end the run before anything else is cleared; a preference file that stays
+    // is found once the widget data and the saved permissions are gone.
+    const bool clearedTheRest =
+        report && std::find(report->completedSteps.begin(), report->completedSteps.end(),
+                            SelfUninstallStep::clearSandboxBookmarks) != report->completedSteps.end();
+    auto* summary = new TextLabel(
+        clearedTheRest ? localizedText("%d items couldn't be moved to the Trash. Everything else Novra "
+                                       "made was cleared.",
+                                       {uninstaller_.phase().issueCount})
+                       : localizedText("%d items couldn't be moved to the Trash. Your preferences and "
+                                       "saved permissions were left untouched.",
+                                       {uninstaller_.phase().issueCount}),
+        {.style = TextStyle::callout, .wrap = true});
+    summary->setObjectName(QStringLiteral("selfUninstall.issues"));
+    stack->addWidget(summary);
+    if (report) {
+        const std::vector<OperationResult> failed = report->leftBehind();
         if (!failed.empty()) {
             auto* list = new QVBoxLayout;
             list->setSpacing(4);

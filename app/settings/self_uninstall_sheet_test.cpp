@@ -34,6 +34,7 @@ struct SelfUninstallSheetWorld {
     std::string applications;
     std::string bundle;
     std::vector<std::string> dataFolders;
+    std::vector<std::string> preferenceFiles;
     std::optional<std::string> runningBundle;
     std::map<std::string, OperationOutcome> outcomes;
     std::vector<std::string> calls;
@@ -62,6 +63,7 @@ struct SelfUninstallSheetWorld {
         d.clearPreferences = note("clearPreferences");
         d.clearNotifications = note("clearNotifications");
         d.containerItemPaths = [this] { return dataFolders; };
+        d.preferenceFilePaths = [this] { return preferenceFiles; };
         d.appBundlePath = [this] { return runningBundle; };
         d.allowedAppRoots = {applications};
         d.revealInFileManager = [this](const std::string& path) { calls.push_back("reveal " + path); };
@@ -336,6 +338,28 @@ TEST_F(SelfUninstallSheetTest, TheIssuesPageCountsEveryFailureAndListsTheFirstFo
     QTest::mouseClick(button(*sheet, SelfUninstallSheet::kQuitName), Qt::LeftButton);
     EXPECT_EQ(world.quits, 1);
     EXPECT_TRUE(world.scheduled.empty());
+}
+
+TEST_F(SelfUninstallSheetTest, APreferenceFileThatStaysShowsTheIssuesPageAndNovraStaysOpen) {
+    const std::string preferences = home + "/.config/novra/standard.json";
+    world.preferenceFiles = {preferences};
+    world.outcomes[preferences] = OperationOutcome::refusedProtected("protected by you");
+    SelfUninstaller uninstaller;
+    auto sheet = makeSheet(uninstaller);
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+
+    ASSERT_EQ(sheet->page(), SelfUninstallSheetPage::finishedWithIssues);
+    const QStringList texts = shownTexts(*sheet);
+    EXPECT_TRUE(
+        texts.contains("1 items couldn't be moved to the Trash. Everything else Novra made was cleared."))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("• standard.json — protected by you")) << texts.join('|').toStdString();
+    EXPECT_FALSE(
+        texts.contains(QStringLiteral("All app data was cleared. macOS removes the remaining Privacy "
+                                      "and notification entries on its own. The app will quit in a "
+                                      "moment.")));
+    EXPECT_TRUE(world.scheduled.empty());
+    EXPECT_EQ(world.terminations, 0);
 }
 
 TEST_F(SelfUninstallSheetTest, TryAgainRunsFromTheFirstStepAndAMissingGrantLeavesTheFailedPage) {

@@ -189,6 +189,14 @@ void SelfUninstaller::afterPreferences(const std::shared_ptr<Run>& run,
                                        std::vector<OperationResult> results) {
     SelfUninstallReport& report = run->report;
     report.preferenceResults = std::move(results);
+    // A preference file that stayed (kept by an exception, or a failed move) is left behind like any
+    // data item: the run ends with its issues and Novra stays open.
+    const auto issues = static_cast<int>(failedResults(report.preferenceResults).size());
+    if (issues > 0) {
+        report_ = report;
+        setPhase({Phase::Kind::finishedWithIssues, SelfUninstallStep::clearPreferences, issues, {}});
+        return;
+    }
     report.completedSteps.push_back(SelfUninstallStep::clearPreferences);
 
     setPhase({Phase::Kind::running, SelfUninstallStep::clearNotifications, 0, {}});
@@ -247,6 +255,13 @@ std::vector<std::string> SelfUninstaller::containerItemPaths(const DataFolderRoo
             existing.push_back(path);
     }
     return existing;
+}
+
+std::vector<OperationResult> SelfUninstallReport::leftBehind() const {
+    std::vector<OperationResult> left = SelfUninstaller::failedResults(containerResults);
+    for (OperationResult& result : SelfUninstaller::failedResults(preferenceResults))
+        left.push_back(std::move(result));
+    return left;
 }
 
 std::vector<OperationResult> SelfUninstaller::failedResults(const std::vector<OperationResult>& results) {

@@ -53,6 +53,8 @@ struct SelfUninstallReport {
     AppBundleOutcome appBundleOutcome;
     // The preference files handed to the remover once everything else was cleared.
     std::vector<OperationResult> preferenceResults;
+    // The data items and preference files that stayed, refused or failed, in removal order.
+    std::vector<OperationResult> leftBehind() const;
 };
 
 class SelfUninstaller : public QObject {

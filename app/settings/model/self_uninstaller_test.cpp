@@ -253,6 +253,44 @@ TEST_F(SelfUninstallerTest, OutcomesOfTheBundleAndTheDataDecideHowTheRunEnds) {
     }
 }
 
+TEST_F(SelfUninstallerTest, APreferenceFileThatStaysEndsTheRunWithIssuesAndNoQuit) {
+    const std::string preferences = "/home/u/.config/novra/standard.json";
+    struct Case {
+        const char* name;
+        OperationOutcome outcome;
+        Kind phase;
+        int issues;
+    };
+    const Case cases[] = {
+        {"kept by an exception", OperationOutcome::refusedProtected("protected by you"),
+         Kind::finishedWithIssues, 1},
+        {"a failed move", OperationOutcome::failed("read-only"), Kind::finishedWithIssues, 1},
+        {"already gone", OperationOutcome::skippedMissing(), Kind::finished, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        recorder.preferenceFiles = {preferences};
+        recorder.outcomes[preferences] = c.outcome;
+        SelfUninstaller uninstaller;
+        uninstaller.run(recorder.dependencies());
+        EXPECT_EQ(uninstaller.phase().kind, c.phase);
+        EXPECT_EQ(uninstaller.phase().issueCount, c.issues);
+        EXPECT_EQ(uninstaller.terminationScheduled(), c.phase == Kind::finished);
+        EXPECT_EQ(recorder.scheduled.size(), c.phase == Kind::finished ? 1u : 0u);
+        ASSERT_TRUE(uninstaller.report().has_value());
+        const std::vector<OperationResult> left = uninstaller.report()->leftBehind();
+        ASSERT_EQ(left.size(), static_cast<std::size_t>(c.issues));
+        if (c.issues > 0) {
+            EXPECT_EQ(left.front().candidate.path, preferences);
+            EXPECT_EQ(uninstaller.report()->completedSteps,
+                      std::vector<Step>({Step::stopBackgroundWork, Step::removeAppData, Step::trashAppBundle,
+                                         Step::clearWidgetData, Step::clearSandboxBookmarks}));
+            EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "clearNotifications"), 0);
+        }
+    }
+}
+
 TEST_F(SelfUninstallerTest, AFailedRunCanBeTriedAgainFromTheFirstStep) {
     Recorder recorder;
     recorder.outcomes[kBundle] = OperationOutcome::failed("busy");

@@ -195,17 +195,33 @@ QWidget* SelfUninstallSheet::confirmationPage() {
     page->setObjectName(QStringLiteral("selfUninstall.confirmationPage"));
     QVBoxLayout* stack = selfUninstallStack(page, 14);
     stack->addWidget(selfUninstallTitle(localizedText("Uninstall Novra?")));
-    stack->addWidget(
-        new TextLabel(localizedText("Novra removes everything it created and then moves itself to "
+    // The app itself is promised to the Trash only when the run will move it; an installation under a
+    // prefix (or a program folder that may not be moved) stays, and the page says so from the start.
+    const bool movesItself = services_.eligibleAppBundle && services_.eligibleAppBundle().has_value();
+    auto* intro = new TextLabel(
+        movesItself ? localizedText("Novra removes everything it created and then moves itself to "
                                     "the Trash. Nothing is deleted permanently — you can restore "
-                                    "it all from the Trash."),
-                      {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true}));
-    stack->addLayout(selfUninstallList(
-        localizedText("Removed now:"),
-        {{"App data, history and preferences (moved to the Trash)", "internaldrive"},
-         {"The Novra app itself, moved to the Trash", "trash"},
-         {"Data shared with widgets", "square.grid.2x2"},
-         {"Saved access permissions for your Home and Applications folders", "folder.badge.minus"}}));
+                                    "it all from the Trash.")
+                    : localizedText("Novra moves everything it created to the Trash. Nothing is deleted "
+                                    "permanently — you can restore it all from the Trash. The app itself "
+                                    "stays installed — remove it the way you installed it."),
+        {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
+    intro->setObjectName(QStringLiteral("selfUninstall.intro"));
+    stack->addWidget(intro);
+    if (movesItself) {
+        stack->addLayout(selfUninstallList(
+            localizedText("Removed now:"),
+            {{"App data, history and preferences (moved to the Trash)", "internaldrive"},
+             {"The Novra app itself, moved to the Trash", "trash"},
+             {"Data shared with widgets", "square.grid.2x2"},
+             {"Saved access permissions for your Home and Applications folders", "folder.badge.minus"}}));
+    } else {
+        stack->addLayout(selfUninstallList(
+            localizedText("Removed now:"),
+            {{"App data, history and preferences (moved to the Trash)", "internaldrive"},
+             {"Data shared with widgets", "square.grid.2x2"},
+             {"Saved access permissions for your Home and Applications folders", "folder.badge.minus"}}));
+    }
     stack->addLayout(selfUninstallList(
         localizedText("macOS cleans up on its own once the app is gone:"),
         {{"Entries in Privacy & Security (folder and disk access)", "hand.raised"},

@@ -340,6 +340,36 @@ TEST_F(SelfUninstallSheetTest, TheIssuesPageCountsEveryFailureAndListsTheFirstFo
     EXPECT_TRUE(world.scheduled.empty());
 }
 
+TEST_F(SelfUninstallSheetTest, TheConfirmationPromisesToMoveTheAppOnlyWhenItWill) {
+    const QString movesItself =
+        "Novra removes everything it created and then moves itself to the Trash. Nothing is deleted "
+        "permanently — you can restore it all from the Trash.";
+    const QString staysInstalled =
+        "Novra moves everything it created to the Trash. Nothing is deleted permanently — you can restore "
+        "it all from the Trash. The app itself stays installed — remove it the way you installed it.";
+    const QString appRow = "The Novra app itself, moved to the Trash";
+    struct Case {
+        const char* name;
+        std::optional<std::string> running;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a program folder in the application folders", world.bundle, true},
+        {"installed under a prefix", std::nullopt, false},
+        {"a program folder elsewhere", folder / "Downloads/Novra.app", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.runningBundle = c.running;
+        SelfUninstaller uninstaller;
+        auto sheet = makeSheet(uninstaller);
+        const QStringList texts = shownTexts(*sheet);
+        EXPECT_EQ(texts.contains(movesItself), c.moves);
+        EXPECT_EQ(texts.contains(appRow), c.moves);
+        EXPECT_EQ(texts.contains(staysInstalled), !c.moves);
+    }
+}
+
 TEST_F(SelfUninstallSheetTest, APreferenceFileThatStaysShowsTheIssuesPageAndNovraStaysOpen) {
     const std::string preferences = home + "/.config/novra/standard.json";
     world.preferenceFiles = {preferences};

@@ -109,8 +109,23 @@ void SelfUninstaller::afterData(const std::shared_ptr<Run>& run, std::vector<Ope
     setPhase({Phase::Kind::running, SelfUninstallStep::trashAppBundle, 0, {}});
     const Dependencies& dependencies = run->dependencies;
     run->bundle = dependencies.appBundlePath ? dependencies.appBundlePath() : std::nullopt;
-    if (!run->bundle || !isEligibleAppBundle(*run->bundle, dependencies.allowedAppRoots)) {
+    if (!run->bundle) {
+        // Installed under a prefix: there is no program folder of its own to move.
         afterBundle(run, std::nullopt);
+        return;
+    }
+    std::error_code error;
+    const bool isLink = std::filesystem::is_symlink(*run->bundle, error);
+    if (isLink || !isEligibleAppBundle(*run->bundle, dependencies.allowedAppRoots)) {
+        // A program folder outside the application folders, or a link to one (moving the link would
+        // leave the program), stays where it is: the run does not end as if Novra had gone.
+        afterBundle(run, std::vector<OperationResult>{
+                             {uninstallCandidate(*run->bundle, localizedText("the Novra app")),
+                              OperationOutcome::refusedProtected(
+                                  localizedText("Novra runs from a folder outside the application folders, "
+                                                "so it stays where it is.")
+                                      .toStdString()),
+                              std::chrono::system_clock::now()}});
         return;
     }
     removeAll(run, {*run->bundle}, localizedText("the Novra app"),
@@ -122,7 +137,7 @@ void SelfUninstaller::afterBundle(const std::shared_ptr<Run>& run,
     using Outcome = SelfUninstallReport::AppBundleOutcome;
     SelfUninstallReport& report = run->report;
     if (!results) {
-        // No program folder to move, or one outside the application folders: it stays where it is.
+        // No program folder to move.
         report.appBundleOutcome = {Outcome::Kind::notInstalled, {}};
     } else if (results->empty()) {
         report.appBundleOutcome = {Outcome::Kind::failed,

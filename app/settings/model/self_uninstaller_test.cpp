@@ -171,15 +171,15 @@ TEST_F(SelfUninstallerTest, OutcomesOfTheBundleAndTheDataDecideHowTheRunEnds) {
          all,
          {data, cache},
          false},
-        {"a bundle outside the application folders",
+        {"a bundle outside the application folders: it stays, and that is no success",
          [](Recorder& r) { r.bundle = "/home/u/Downloads/Novra.app"; },
-         Kind::finished,
+         Kind::failed,
          0,
-         {},
-         BundleKind::notInstalled,
-         all,
+         "Novra runs from a folder outside the application folders, so it stays where it is.",
+         BundleKind::refused,
+         firstThree,
          {data, cache},
-         false},
+         true},
         {"the bundle already gone",
          [](Recorder& r) { r.outcomes[kBundle] = OperationOutcome::skippedMissing(); },
          Kind::finished,
@@ -242,8 +242,8 @@ TEST_F(SelfUninstallerTest, OutcomesOfTheBundleAndTheDataDecideHowTheRunEnds) {
         EXPECT_EQ(uninstaller.report()->appBundleOutcome.kind, c.bundle);
         EXPECT_EQ(uninstaller.report()->completedSteps, c.completed);
         EXPECT_EQ(recorder.removed, c.removed);
-        const bool revealed = std::find(recorder.calls.begin(), recorder.calls.end(), "reveal " + kBundle) !=
-                              recorder.calls.end();
+        const bool revealed = std::find(recorder.calls.begin(), recorder.calls.end(),
+                                        "reveal " + recorder.bundle.value_or("")) != recorder.calls.end();
         EXPECT_EQ(revealed, c.revealed);
         const bool cleared = std::find(recorder.calls.begin(), recorder.calls.end(), "clearPreferences") !=
                              recorder.calls.end();

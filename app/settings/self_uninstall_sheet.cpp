@@ -120,6 +120,14 @@ std::optional<QString> SelfUninstallSheet::announcement(const SelfUninstaller::P
 
 void SelfUninstallSheet::startUninstall() {
     grantMissing_ = false;
+    // Nothing starts while items are on their way to the Trash: the uninstall ends in a quit, and a
+    // quit never cuts a run short.
+    const bool busy = services_.removalBusy && services_.removalBusy();
+    if (busy != removalBusy_) {
+        removalBusy_ = busy;
+        if (page_ == Page::confirmation || page_ == Page::failed) showPage();
+    }
+    if (busy) return;
     FolderGrant* access = services_.applicationsAccess;
     const std::optional<std::string> bundle =
         services_.eligibleAppBundle ? services_.eligibleAppBundle() : std::nullopt;
@@ -241,6 +249,7 @@ QWidget* SelfUninstallSheet::confirmationPage() {
         warning->addWidget(text, 1);
         stack->addLayout(warning);
     }
+    addRemovalBusyNotice(stack);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
@@ -365,6 +374,7 @@ QWidget* SelfUninstallSheet::failedPage() {
         new TextLabel(localizedText("Nothing was deleted permanently. The app was revealed in Finder "
                                     "— drag it to the Trash to finish, or try again."),
                       {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
+    addRemovalBusyNotice(stack);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
@@ -378,6 +388,20 @@ QWidget* SelfUninstallSheet::failedPage() {
     buttons->addWidget(again, 0, Qt::AlignVCenter);
     stack->addLayout(buttons);
     return page;
+}
+
+void SelfUninstallSheet::addRemovalBusyNotice(QVBoxLayout* stack) {
+    if (!removalBusy_) return;
+    auto* notice = new QHBoxLayout;
+    notice->setSpacing(6);
+    notice->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle"), 14, PaletteColor::warning),
+                      0, Qt::AlignTop);
+    auto* text = new TextLabel(localizedText("Novra is still moving items to the Trash. Uninstall once "
+                                             "that has finished. Nothing was removed."),
+                               {.style = TextStyle::caption, .tint = PaletteColor::warning, .wrap = true});
+    text->setObjectName(QStringLiteral("selfUninstall.removalBusy"));
+    notice->addWidget(text, 1);
+    stack->addLayout(notice);
 }
 
 void SelfUninstallSheet::fitToPage() {

@@ -39,6 +39,7 @@ struct SelfUninstallSheetWorld {
     std::map<std::string, OperationOutcome> outcomes;
     std::vector<std::string> calls;
     bool holdRemovals = false;
+    bool removalBusy = false;
     std::vector<std::pair<SelfUninstaller::RemovalWork, SelfUninstaller::RemovalDone>> held;
     std::vector<std::chrono::milliseconds> scheduled;
     std::vector<std::function<void()>> pendingQuit;
@@ -110,6 +111,7 @@ protected:
                 return std::nullopt;
             },
             .dependencies = [this] { return world.dependencies(); },
+            .removalBusy = [this] { return world.removalBusy; },
             .quit = [this] { ++world.quits; },
             .announcer = &announcer,
         };
@@ -370,6 +372,34 @@ TEST_F(SelfUninstallSheetTest, TheConfirmationPromisesToMoveTheAppOnlyWhenItWill
     }
 }
 
+TEST_F(SelfUninstallSheetTest, NothingStartsWhileARemovalRunsAndTheNextAttemptAfterItDoes) {
+    const QString notice =
+        "Novra is still moving items to the Trash. Uninstall once that has finished. Nothing was removed.";
+    world.outcomes[world.bundle] = OperationOutcome::failed("busy");
+    SelfUninstaller uninstaller;
+    auto sheet = makeSheet(uninstaller);
+    world.removalBusy = true;
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+    EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::confirmation);
+    EXPECT_TRUE(shownTexts(*sheet).contains(notice));
+    EXPECT_TRUE(world.calls.empty());
+
+    world.removalBusy = false;
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+    ASSERT_EQ(sheet->page(), SelfUninstallSheetPage::failed);
+    EXPECT_FALSE(shownTexts(*sheet).contains(notice));
+    ASSERT_FALSE(world.calls.empty());
+    EXPECT_EQ(world.calls.front(), "stopBackgroundWork");
+
+    // "Try Again" waits for a run in the same way, on the failed page.
+    world.calls.clear();
+    world.removalBusy = true;
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kTryAgainName), Qt::LeftButton);
+    EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::failed);
+    EXPECT_TRUE(shownTexts(*sheet).contains(notice));
+    EXPECT_TRUE(world.calls.empty());
+}
+
 TEST_F(SelfUninstallSheetTest, APreferenceFileThatStaysShowsTheIssuesPageAndNovraStaysOpen) {
     const std::string preferences = home + "/.config/novra/standard.json";
     world.preferenceFiles = {preferences};
@@ -467,6 +497,7 @@ TEST_F(SelfUninstallSheetTest, PicturesOfEveryPage) {
                     .applicationsAccess = &context->applicationsAccess,
                     .eligibleAppBundle = [this] { return world.runningBundle; },
                     .dependencies = [this] { return world.dependencies(); },
+                    .removalBusy = {},
                     .quit = {},
                     .announcer = &announcer,
                 };

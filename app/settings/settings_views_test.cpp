@@ -87,6 +87,32 @@ TEST_F(SettingsViewsTest, TheSettingsWindowHoldsSixTabsInOrder) {
     EXPECT_TRUE(processEventsUntil([&] { return general->uninstallSheet() == nullptr; }));
 }
 
+TEST_F(SettingsViewsTest, TheUninstallDoesNotStartWhileARemovalRunIsUnderWay) {
+    launch().openSettings();
+    SettingsRootView* root = settingsRoot();
+    ASSERT_NE(root, nullptr);
+    auto* general = root->findChild<GeneralPreferencesView*>();
+    ASSERT_NE(general, nullptr);
+    general->openUninstallSheet();
+    SelfUninstallSheet* sheet = general->uninstallSheet();
+    ASSERT_NE(sheet, nullptr);
+    {
+        RemovalRuns::Run run = context->removalRuns.begin(std::stop_source{});
+        sheet->findChild<QPushButton*>(SelfUninstallSheet::kConfirmName)->click();
+        EXPECT_EQ(general->uninstaller()->phase().kind, SelfUninstaller::Phase::Kind::idle);
+        EXPECT_EQ(sheet->page(), SelfUninstallSheet::Page::confirmation);
+        EXPECT_TRUE(sheet->waitingForRemoval());
+        auto* notice = sheet->findChild<TextLabel*>("selfUninstall.removalBusy");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(),
+                  "Novra is still moving items to the Trash. Uninstall once that has finished. "
+                  "Nothing was removed.");
+    }
+    sheet->findChild<QPushButton*>(SelfUninstallSheet::kCancelName)->click();
+    EXPECT_TRUE(processEventsUntil([&] { return general->uninstallSheet() == nullptr; }));
+}
+
 TEST_F(SettingsViewsTest, AWindowPlacedTooSmallIsGrownTwiceOneTurnApart) {
     QWidget window;
     window.setGeometry(300, 200, 600, 400);

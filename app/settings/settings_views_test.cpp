@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -169,6 +170,38 @@ TEST_F(SettingsViewsTest, ChoosingDeutschRelabelsTheTabsStoresTheChoiceAndTurnsT
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(defaults.stringValue(LocalizationManager::kOverrideKey), std::nullopt);
     EXPECT_EQ(context->localization.languageOverride(), std::nullopt);
+}
+
+TEST_F(SettingsViewsTest, ChoosingTheLanguageAlreadyChosenRebuildsNothing) {
+    struct Case {
+        const char* name;
+        std::optional<AppLanguage> current;
+        QString row;
+    };
+    const Case cases[] = {
+        {"the language chosen", AppLanguage::de, "Deutsch"},
+        {"System default while the system's is followed", std::nullopt, "System default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context->localization.setLanguageOverride(c.current);
+        launch().openSettings();
+        app->contentView()->select(SidebarSection::analyze);
+        const QPointer<QWidget> screen = app->contentView()->screen();
+        const QPointer<SettingsRootView> root = settingsRoot();
+        settingsRoot()->tabs()->setCurrentIndex(SettingsRootView::language);
+        auto* languages = settingsRoot()->findChild<LanguageView*>();
+        ASSERT_NE(languages, nullptr);
+        const auto rows = languages->list()->findItems(c.row, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        languages->choose(languages->list()->row(rows.first()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(root.isNull()) << "the settings window was rebuilt";
+        EXPECT_FALSE(screen.isNull()) << "the section's screen was rebuilt";
+        EXPECT_EQ(app->contentView()->selected(), SidebarSection::analyze);
+        EXPECT_EQ(context->localization.languageOverride(), c.current);
+        app.reset();
+    }
 }
 
 TEST_F(SettingsViewsTest, ExceptionsAreStoredOnceAndReadAgainWhenShown) {

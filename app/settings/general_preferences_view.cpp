@@ -223,6 +223,7 @@ void GeneralPreferencesView::openUninstallSheet() {
                 return bundle;
             },
         .dependencies = [this] { return standardSelfUninstallDependencies(context_, uninstaller_, quit_); },
+        .removalBusy = [&runs = context_.removalRuns] { return runs.isBusy(); },
         .quit = quit_,
         .announcer = nullptr,
     };

@@ -69,6 +69,8 @@ void LanguageView::choose(int row) {
     const std::optional<AppLanguage> language =
         raw.isEmpty() ? std::nullopt : appLanguageFromRaw(raw.toStdString());
     if (!raw.isEmpty() && !language) return;
+    // The language already chosen (or the system's, already followed): nothing is rebuilt.
+    if (language == localization_.languageOverride()) return;
     localization_.setLanguageOverride(language);
 }
 

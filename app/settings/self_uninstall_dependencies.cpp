@@ -86,9 +86,8 @@ SelfUninstaller::Dependencies standardSelfUninstallDependencies(AppContext& cont
         const std::string file = folder + "/standard.json";
         return exists(file) ? std::vector<std::string>{file} : std::vector<std::string>{};
     };
-    d.containerItemPaths = [sandboxed = context.applicationsAccess.sandboxed()] {
+    d.containerItemPaths = [] {
         return SelfUninstaller::containerItemPaths({.home = processHomeDirectory(),
-                                                    .sandboxed = sandboxed,
                                                     .dataHome = std::getenv("XDG_DATA_HOME"),
                                                     .cacheHome = std::getenv("XDG_CACHE_HOME"),
                                                     .stateHome = std::getenv("XDG_STATE_HOME")});

@@ -137,6 +137,63 @@ TEST_F(SelfUninstallDependenciesTest, EverythingNovraMadeLandsInTheTrashAndNothi
     EXPECT_FALSE(fs::exists(preferencesFile));
 }
 
+TEST_F(SelfUninstallDependenciesTest, SandboxedTheDataFoldersAreStillOnlyNovrasOwn) {
+    // The home is the user's real one: its shared folders hold other programs' data and must stay.
+    test::ScopedEnvironment sandboxed{"APP_SANDBOX_CONTAINER_ID", "com.novra.app"};
+    for (const char* shared : {"/tmp/notes", "/Library/Caches/other/a", "/Library/Application Support/x/b",
+                               "/Library/Logs/l", "/Library/Preferences/p"})
+        selfUninstallWrite(home + shared, "other");
+    selfUninstallWrite(home + "/.cache/novra/a", "cache");
+    JsonPreferenceStore defaults(preferencesFile);
+    ScriptedFolderPicker picker;
+    RecordingFolderAccessScope scope;
+    AppContext context(defaults, std::make_shared<HistoryContainer>(home + "/.local/share/novra/h.sqlite3"),
+                       AppAccessServices{&picker, &scope, true, [this] { return home; }});
+    SelfUninstaller uninstaller;
+    const SelfUninstaller::Dependencies dependencies =
+        standardSelfUninstallDependencies(context, &uninstaller, [] {});
+    EXPECT_EQ(dependencies.containerItemPaths(),
+              (std::vector<std::string>{home + "/.local/share/novra", home + "/.cache/novra"}));
+}
+
+TEST_F(SelfUninstallDependenciesTest, ALinkToTheProgramInTheApplicationsFolderIsNoUninstalledApp) {
+    // ~/Applications/Novra.app links to the program elsewhere: moving the link would leave the program.
+    const std::string program = home + "/opt/Novra.app";
+    const std::string link = home + "/Applications/Novra.app";
+    selfUninstallWrite(program + "/Contents/MacOS/novra", "program");
+    fs::create_directories(home + "/Applications");
+    fs::create_directory_symlink(program, link);
+    selfUninstallWrite(home + "/.cache/novra/a", "cache");
+    JsonPreferenceStore defaults(preferencesFile);
+    ScriptedFolderPicker picker;
+    RecordingFolderAccessScope scope;
+    AppContext context(defaults, std::make_shared<HistoryContainer>(home + "/.local/share/novra/h.sqlite3"),
+                       AppAccessServices{&picker, &scope, false, [this] { return home; }});
+    for (const std::string& running : {link, program}) {
+        SCOPED_TRACE(running);
+        SelfUninstaller uninstaller;
+        int terminations = 0;
+        SelfUninstaller::Dependencies dependencies =
+            standardSelfUninstallDependencies(context, &uninstaller, [&] { ++terminations; });
+        dependencies.appBundlePath = [running] { return running; };
+        std::vector<std::string> revealed;
+        dependencies.revealInFileManager = [&](const std::string& path) { revealed.push_back(path); };
+        uninstaller.run(dependencies);
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return uninstaller.phase().kind != SelfUninstaller::Phase::Kind::running; }));
+        EXPECT_EQ(uninstaller.phase().kind, SelfUninstaller::Phase::Kind::failed);
+        ASSERT_TRUE(uninstaller.report().has_value());
+        EXPECT_EQ(uninstaller.report()->appBundleOutcome.kind,
+                  SelfUninstallReport::AppBundleOutcome::Kind::refused);
+        EXPECT_EQ(revealed, std::vector<std::string>{running});
+        EXPECT_FALSE(uninstaller.terminationScheduled());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::exists(program + "/Contents/MacOS/novra"));
+        EXPECT_EQ(terminations, 0);
+    }
+    EXPECT_FALSE(fs::exists(home + "/.cache/novra")) << "the data still goes to the Trash";
+}
+
 TEST_F(SelfUninstallDependenciesTest, TheProgramFolderIsTheAppFolderTheExecutableRunsFrom) {
     EXPECT_EQ(runningAppBundlePath("/home/u/Applications/Novra.app/Contents/MacOS/novra"),
               "/home/u/Applications/Novra.app");

@@ -120,6 +120,14 @@ std::optional<QString> SelfUninstallSheet::announcement(const SelfUninstaller::P
 
 void SelfUninstallSheet::startUninstall() {
     grantMissing_ = false;
+    // Nothing starts while items are on their way to the Trash: the uninstall ends in a quit, and a
+    // quit never cuts a run short.
+    const bool busy = services_.removalBusy && services_.removalBusy();
+    if (busy != removalBusy_) {
+        removalBusy_ = busy;
+        if (page_ == Page::confirmation || page_ == Page::failed) showPage();
+    }
+    if (busy) return;
     FolderGrant* access = services_.applicationsAccess;
     const std::optional<std::string> bundle =
         services_.eligibleAppBundle ? services_.eligibleAppBundle() : std::nullopt;
@@ -195,17 +203,33 @@ QWidget* SelfUninstallSheet::confirmationPage() {
     page->setObjectName(QStringLiteral("selfUninstall.confirmationPage"));
     QVBoxLayout* stack = selfUninstallStack(page, 14);
     stack->addWidget(selfUninstallTitle(localizedText("Uninstall Novra?")));
-    stack->addWidget(
-        new TextLabel(localizedText("Novra removes everything it created and then moves itself to "
+    // The app itself is promised to the Trash only when the run will move it; an installation under a
+    // prefix (or a program folder that may not be moved) stays, and the page says so from the start.
+    const bool movesItself = services_.eligibleAppBundle && services_.eligibleAppBundle().has_value();
+    auto* intro = new TextLabel(
+        movesItself ? localizedText("Novra removes everything it created and then moves itself to "
                                     "the Trash. Nothing is deleted permanently — you can restore "
-                                    "it all from the Trash."),
-                      {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true}));
-    stack->addLayout(selfUninstallList(
-        localizedText("Removed now:"),
-        {{"App data, history and preferences (moved to the Trash)", "internaldrive"},
-         {"The Novra app itself, moved to the Trash", "trash"},
-         {"Data shared with widgets", "square.grid.2x2"},
-         {"Saved access permissions for your Home and Applications folders", "folder.badge.minus"}}));
+                                    "it all from the Trash.")
+                    : localizedText("Novra moves everything it created to the Trash. Nothing is deleted "
+                                    "permanently — you can restore it all from the Trash. The app itself "
+                                    "stays installed — remove it the way you installed it."),
+        {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
+    intro->setObjectName(QStringLiteral("selfUninstall.intro"));
+    stack->addWidget(intro);
+    if (movesItself) {
+        stack->addLayout(selfUninstallList(
+            localizedText("Removed now:"),
+            {{"App data, history and preferences (moved to the Trash)", "internaldrive"},
+             {"The Novra app itself, moved to the Trash", "trash"},
+             {"Data shared with widgets", "square.grid.2x2"},
+             {"Saved access permissions for your Home and Applications folders", "folder.badge.minus"}}));
+    } else {
+        stack->addLayout(selfUninstallList(
+            localizedText("Removed now:"),
+            {{"App data, history and preferences (moved to the Trash)", "internaldrive"},
+             {"Data shared with widgets", "square.grid.2x2"},
+             {"Saved access permissions for your Home and Applications folders", "folder.badge.minus"}}));
+    }
     stack->addLayout(selfUninstallList(
         localizedText("macOS cleans up on its own once the app is gone:"),
         {{"Entries in Privacy & Security (folder and disk access)", "hand.raised"},
@@ -225,6 +249,7 @@ QWidget* SelfUninstallSheet::confirmationPage() {
         warning->addWidget(text, 1);
         stack->addLayout(warning);
     }
+    addRemovalBusyNotice(stack);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
@@ -287,13 +312,24 @@ QWidget* SelfUninstallSheet::issuesPage() {
     stack->addLayout(selfUninstallSymbolTitle(QStringLiteral("exclamationmark.triangle.fill"),
                                               localizedText("Uninstalled, with some data left behind"),
                                               PaletteColor::warning));
-    stack->addWidget(
-        new TextLabel(localizedText("%d items couldn't be moved to the Trash. Your preferences and "
-                                    "saved permissions were left untouched.",
-                                    {uninstaller_.phase().issueCount}),
-                      {.style = TextStyle::callout, .wrap = true}));
-    if (const std::optional<SelfUninstallReport>& report = uninstaller_.report()) {
-        const std::vector<OperationResult> failed = SelfUninstaller::failedResults(report->containerResults);
+    const std::optional<SelfUninstallReport>& report = uninstaller_.report();
+    // Data items that stay end the run before anything else is cleared; a preference file that stays
+    // is found once the widget data and the saved permissions are gone.
+    const bool clearedTheRest =
+        report && std::find(report->completedSteps.begin(), report->completedSteps.end(),
+                            SelfUninstallStep::clearSandboxBookmarks) != report->completedSteps.end();
+    auto* summary = new TextLabel(
+        clearedTheRest ? localizedText("%d items couldn't be moved to the Trash. Everything else Novra "
+                                       "made was cleared.",
+                                       {uninstaller_.phase().issueCount})
+                       : localizedText("%d items couldn't be moved to the Trash. Your preferences and "
+                                       "saved permissions were left untouched.",
+                                       {uninstaller_.phase().issueCount}),
+        {.style = TextStyle::callout, .wrap = true});
+    summary->setObjectName(QStringLiteral("selfUninstall.issues"));
+    stack->addWidget(summary);
+    if (report) {
+        const std::vector<OperationResult> failed = report->leftBehind();
         if (!failed.empty()) {
             auto* list = new QVBoxLayout;
             list->setSpacing(4);
@@ -338,6 +374,7 @@ QWidget* SelfUninstallSheet::failedPage() {
         new TextLabel(localizedText("Nothing was deleted permanently. The app was revealed in Finder "
                                     "— drag it to the Trash to finish, or try again."),
                       {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
+    addRemovalBusyNotice(stack);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
@@ -351,6 +388,20 @@ QWidget* SelfUninstallSheet::failedPage() {
     buttons->addWidget(again, 0, Qt::AlignVCenter);
     stack->addLayout(buttons);
     return page;
+}
+
+void SelfUninstallSheet::addRemovalBusyNotice(QVBoxLayout* stack) {
+    if (!removalBusy_) return;
+    auto* notice = new QHBoxLayout;
+    notice->setSpacing(6);
+    notice->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle"), 14, PaletteColor::warning),
+                      0, Qt::AlignTop);
+    auto* text = new TextLabel(localizedText("Novra is still moving items to the Trash. Uninstall once "
+                                             "that has finished. Nothing was removed."),
+                               {.style = TextStyle::caption, .tint = PaletteColor::warning, .wrap = true});
+    text->setObjectName(QStringLiteral("selfUninstall.removalBusy"));
+    notice->addWidget(text, 1);
+    stack->addLayout(notice);
 }
 
 void SelfUninstallSheet::fitToPage() {

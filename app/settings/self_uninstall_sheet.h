@@ -43,6 +43,9 @@ public:
         std::function<std::optional<std::string>()> eligibleAppBundle;
         // The dependencies of one run, made when it starts.
         std::function<SelfUninstaller::Dependencies()> dependencies;
+        // True while a removal run is under way: the uninstall does not start then (its quit would
+        // cut that run short).
+        std::function<bool()> removalBusy;
         // "Quit Novra": quits for real.
         std::function<void()> quit;
         // Where announcements go; none: the sheet's own accessible status label.
@@ -56,6 +59,8 @@ public:
     Page page() const { return page_; }
     // True after the user did not grant the Applications folder; cleared by the next attempt.
     bool grantMissing() const { return grantMissing_; }
+    // True after an attempt while a removal run was under way; cleared by the next attempt.
+    bool waitingForRemoval() const { return removalBusy_; }
 
     // "Uninstall and Quit" and "Try Again": asks for the Applications folder when needed, then runs.
     void startUninstall();
@@ -78,6 +83,8 @@ private:
     QWidget* finishedPage();
     QWidget* issuesPage();
     QWidget* failedPage();
+    // The word shown where "Uninstall and Quit" or "Try Again" was refused while a removal runs.
+    void addRemovalBusyNotice(QVBoxLayout* stack);
     void fitToPage();
 
     SelfUninstaller& uninstaller_;
@@ -86,6 +93,7 @@ private:
     SelfUninstaller::Phase shownPhase_;
     Page page_ = Page::confirmation;
     bool grantMissing_ = false;
+    bool removalBusy_ = false;
     QVBoxLayout* column_ = nullptr;
     QPointer<QWidget> content_;
 };

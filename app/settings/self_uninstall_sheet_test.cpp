@@ -34,10 +34,12 @@ struct SelfUninstallSheetWorld {
     std::string applications;
     std::string bundle;
     std::vector<std::string> dataFolders;
+    std::vector<std::string> preferenceFiles;
     std::optional<std::string> runningBundle;
     std::map<std::string, OperationOutcome> outcomes;
     std::vector<std::string> calls;
     bool holdRemovals = false;
+    bool removalBusy = false;
     std::vector<std::pair<SelfUninstaller::RemovalWork, SelfUninstaller::RemovalDone>> held;
     std::vector<std::chrono::milliseconds> scheduled;
     std::vector<std::function<void()>> pendingQuit;
@@ -62,6 +64,7 @@ struct SelfUninstallSheetWorld {
         d.clearPreferences = note("clearPreferences");
         d.clearNotifications = note("clearNotifications");
         d.containerItemPaths = [this] { return dataFolders; };
+        d.preferenceFilePaths = [this] { return preferenceFiles; };
         d.appBundlePath = [this] { return runningBundle; };
         d.allowedAppRoots = {applications};
         d.revealInFileManager = [this](const std::string& path) { calls.push_back("reveal " + path); };
@@ -108,6 +111,7 @@ protected:
                 return std::nullopt;
             },
             .dependencies = [this] { return world.dependencies(); },
+            .removalBusy = [this] { return world.removalBusy; },
             .quit = [this] { ++world.quits; },
             .announcer = &announcer,
         };
@@ -338,6 +342,86 @@ TEST_F(SelfUninstallSheetTest, TheIssuesPageCountsEveryFailureAndListsTheFirstFo
     EXPECT_TRUE(world.scheduled.empty());
 }
 
+TEST_F(SelfUninstallSheetTest, TheConfirmationPromisesToMoveTheAppOnlyWhenItWill) {
+    const QString movesItself =
+        "Novra removes everything it created and then moves itself to the Trash. Nothing is deleted "
+        "permanently — you can restore it all from the Trash.";
+    const QString staysInstalled =
+        "Novra moves everything it created to the Trash. Nothing is deleted permanently — you can restore "
+        "it all from the Trash. The app itself stays installed — remove it the way you installed it.";
+    const QString appRow = "The Novra app itself, moved to the Trash";
+    struct Case {
+        const char* name;
+        std::optional<std::string> running;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a program folder in the application folders", world.bundle, true},
+        {"installed under a prefix", std::nullopt, false},
+        {"a program folder elsewhere", folder / "Downloads/Novra.app", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.runningBundle = c.running;
+        SelfUninstaller uninstaller;
+        auto sheet = makeSheet(uninstaller);
+        const QStringList texts = shownTexts(*sheet);
+        EXPECT_EQ(texts.contains(movesItself), c.moves);
+        EXPECT_EQ(texts.contains(appRow), c.moves);
+        EXPECT_EQ(texts.contains(staysInstalled), !c.moves);
+    }
+}
+
+TEST_F(SelfUninstallSheetTest, NothingStartsWhileARemovalRunsAndTheNextAttemptAfterItDoes) {
+    const QString notice =
+        "Novra is still moving items to the Trash. Uninstall once that has finished. Nothing was removed.";
+    world.outcomes[world.bundle] = OperationOutcome::failed("busy");
+    SelfUninstaller uninstaller;
+    auto sheet = makeSheet(uninstaller);
+    world.removalBusy = true;
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+    EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::confirmation);
+    EXPECT_TRUE(shownTexts(*sheet).contains(notice));
+    EXPECT_TRUE(world.calls.empty());
+
+    world.removalBusy = false;
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+    ASSERT_EQ(sheet->page(), SelfUninstallSheetPage::failed);
+    EXPECT_FALSE(shownTexts(*sheet).contains(notice));
+    ASSERT_FALSE(world.calls.empty());
+    EXPECT_EQ(world.calls.front(), "stopBackgroundWork");
+
+    // "Try Again" waits for a run in the same way, on the failed page.
+    world.calls.clear();
+    world.removalBusy = true;
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kTryAgainName), Qt::LeftButton);
+    EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::failed);
+    EXPECT_TRUE(shownTexts(*sheet).contains(notice));
+    EXPECT_TRUE(world.calls.empty());
+}
+
+TEST_F(SelfUninstallSheetTest, APreferenceFileThatStaysShowsTheIssuesPageAndNovraStaysOpen) {
+    const std::string preferences = home + "/.config/novra/standard.json";
+    world.preferenceFiles = {preferences};
+    world.outcomes[preferences] = OperationOutcome::refusedProtected("protected by you");
+    SelfUninstaller uninstaller;
+    auto sheet = makeSheet(uninstaller);
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+
+    ASSERT_EQ(sheet->page(), SelfUninstallSheetPage::finishedWithIssues);
+    const QStringList texts = shownTexts(*sheet);
+    EXPECT_TRUE(
+        texts.contains("1 items couldn't be moved to the Trash. Everything else Novra made was cleared."))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("• standard.json — protected by you")) << texts.join('|').toStdString();
+    EXPECT_FALSE(
+        texts.contains(QStringLiteral("All app data was cleared. macOS removes the remaining Privacy "
+                                      "and notification entries on its own. The app will quit in a "
+                                      "moment.")));
+    EXPECT_TRUE(world.scheduled.empty());
+    EXPECT_EQ(world.terminations, 0);
+}
+
 TEST_F(SelfUninstallSheetTest, TryAgainRunsFromTheFirstStepAndAMissingGrantLeavesTheFailedPage) {
     world.outcomes[world.bundle] = OperationOutcome::failed("Device busy");
     ScriptedFolderPicker panel;
@@ -413,6 +497,7 @@ TEST_F(SelfUninstallSheetTest, PicturesOfEveryPage) {
                     .applicationsAccess = &context->applicationsAccess,
                     .eligibleAppBundle = [this] { return world.runningBundle; },
                     .dependencies = [this] { return world.dependencies(); },
+                    .removalBusy = {},
                     .quit = {},
                     .announcer = &announcer,
                 };

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -87,6 +88,32 @@ TEST_F(SettingsViewsTest, TheSettingsWindowHoldsSixTabsInOrder) {
     EXPECT_TRUE(processEventsUntil([&] { return general->uninstallSheet() == nullptr; }));
 }
 
+TEST_F(SettingsViewsTest, TheUninstallDoesNotStartWhileARemovalRunIsUnderWay) {
+    launch().openSettings();
+    SettingsRootView* root = settingsRoot();
+    ASSERT_NE(root, nullptr);
+    auto* general = root->findChild<GeneralPreferencesView*>();
+    ASSERT_NE(general, nullptr);
+    general->openUninstallSheet();
+    SelfUninstallSheet* sheet = general->uninstallSheet();
+    ASSERT_NE(sheet, nullptr);
+    {
+        RemovalRuns::Run run = context->removalRuns.begin(std::stop_source{});
+        sheet->findChild<QPushButton*>(SelfUninstallSheet::kConfirmName)->click();
+        EXPECT_EQ(general->uninstaller()->phase().kind, SelfUninstaller::Phase::Kind::idle);
+        EXPECT_EQ(sheet->page(), SelfUninstallSheet::Page::confirmation);
+        EXPECT_TRUE(sheet->waitingForRemoval());
+        auto* notice = sheet->findChild<TextLabel*>("selfUninstall.removalBusy");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(),
+                  "Novra is still moving items to the Trash. Uninstall once that has finished. "
+                  "Nothing was removed.");
+    }
+    sheet->findChild<QPushButton*>(SelfUninstallSheet::kCancelName)->click();
+    EXPECT_TRUE(processEventsUntil([&] { return general->uninstallSheet() == nullptr; }));
+}
+
 TEST_F(SettingsViewsTest, AWindowPlacedTooSmallIsGrownTwiceOneTurnApart) {
     QWidget window;
     window.setGeometry(300, 200, 600, 400);
@@ -143,6 +170,38 @@ TEST_F(SettingsViewsTest, ChoosingDeutschRelabelsTheTabsStoresTheChoiceAndTurnsT
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(defaults.stringValue(LocalizationManager::kOverrideKey), std::nullopt);
     EXPECT_EQ(context->localization.languageOverride(), std::nullopt);
+}
+
+TEST_F(SettingsViewsTest, ChoosingTheLanguageAlreadyChosenRebuildsNothing) {
+    struct Case {
+        const char* name;
+        std::optional<AppLanguage> current;
+        QString row;
+    };
+    const Case cases[] = {
+        {"the language chosen", AppLanguage::de, "Deutsch"},
+        {"System default while the system's is followed", std::nullopt, "System default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context->localization.setLanguageOverride(c.current);
+        launch().openSettings();
+        app->contentView()->select(SidebarSection::analyze);
+        const QPointer<QWidget> screen = app->contentView()->screen();
+        const QPointer<SettingsRootView> root = settingsRoot();
+        settingsRoot()->tabs()->setCurrentIndex(SettingsRootView::language);
+        auto* languages = settingsRoot()->findChild<LanguageView*>();
+        ASSERT_NE(languages, nullptr);
+        const auto rows = languages->list()->findItems(c.row, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        languages->choose(languages->list()->row(rows.first()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(root.isNull()) << "the settings window was rebuilt";
+        EXPECT_FALSE(screen.isNull()) << "the section's screen was rebuilt";
+        EXPECT_EQ(app->contentView()->selected(), SidebarSection::analyze);
+        EXPECT_EQ(context->localization.languageOverride(), c.current);
+        app.reset();
+    }
 }
 
 TEST_F(SettingsViewsTest, ExceptionsAreStoredOnceAndReadAgainWhenShown) {

@@ -6,6 +6,7 @@
 
 #include "app/core/language/localized.h"
 #include "app/shell/deep_link_route.h"
+#include "app/shell/updater_controller.h"
 #include "shared/intents/purge_memory_intent.h"
 
 namespace novra {
@@ -38,20 +39,46 @@ void printLinks(std::ostream& stream) {
     stream << '\n';
 }
 
+void printUsage(std::ostream& stream) {
+    stream << localized("Usage:") << "\n  novra [LINK]\n  novra --intent "
+           << PurgeMemoryIntent::kCommandLineName << "\n  novra --help\n";
+    printLinks(stream);
+}
+
+// The toolkit's own options that take the next argument as their value ("-platform offscreen").
+bool takesValue(std::string_view option) {
+    while (option.starts_with('-')) option.remove_prefix(1);
+    for (std::string_view known : {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                   "qwindowgeometry", "geometry", "qwindowtitle", "title", "qwindowicon",
+                                   "icon", "session", "display", "name", "style", "stylesheet"})
+        if (option == known) return true;
+    return false;
+}
+
 }  // namespace
 
 std::optional<int> answerCommandLine(std::span<const std::string_view> arguments, std::ostream& out,
                                      std::ostream& err) {
     for (std::string_view argument : arguments) {
         if (argument == "--help" || argument == "-h") {
-            out << localized("Usage:") << "\n  novra [LINK]\n  novra --intent "
-                << PurgeMemoryIntent::kCommandLineName << "\n  novra --help\n";
-            printLinks(out);
+            printUsage(out);
             return 0;
         }
     }
-    for (std::string_view argument : arguments) {
-        if (looksLikeLink(argument) && deepLinkRouteFromUrl(argument) == DeepLinkRoute::unrecognized) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument.starts_with('-')) {
+            if (takesValue(argument)) ++i;
+            continue;
+        }
+        if (argument == UpdaterController::kUITestModeArgument) continue;
+        if (!looksLikeLink(argument)) {
+            // A path, "~" or an empty argument is no link: it would otherwise be handed to the running
+            // Novra, which drops it, and the command would end as if it had worked.
+            printUsage(err);
+            return 2;
+        }
+        if (deepLinkRouteFromUrl(argument) == DeepLinkRoute::unrecognized) {
             err << localized("Unknown link: “%@”", {argument}) << '\n';
             printLinks(err);
             return 2;

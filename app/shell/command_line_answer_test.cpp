@@ -29,6 +29,12 @@ TEST(CommandLineAnswerTest, AnswersHelpAndUnknownLinksAndLetsTheRestStart) {
         {{"novra://clean"}, std::nullopt, "", ""},
         {{"NOVRA://QuickClean/"}, std::nullopt, "", ""},
         {{"-platform", "offscreen", "UITestMode"}, std::nullopt, "", ""},
+        {{"--style=fusion", "-reverse", "novra://preview"}, std::nullopt, "", ""},
+        // Anything else that is neither a link nor an option gets the usage, and no start.
+        {{"/home"}, 2, "", "novra [LINK]"},
+        {{"~"}, 2, "", "novra [LINK]"},
+        {{""}, 2, "", "novra://preview"},
+        {{"-platform", "offscreen", "Downloads"}, 2, "", "Usage:"},
     };
     for (const Case& c : cases) {
         std::ostringstream out, err;

@@ -279,10 +279,17 @@ NovraApp::Branch NovraApp::chooseBranch() const {
     return Branch::mainView;
 }
 
-void NovraApp::rebuildRootContent() {
+void NovraApp::rebuildRootContent(Rebuild rebuild) {
     if (!mainWindow_ || !rootHost_) return;
     applyLayoutDirection(mainWindow_);
+    const bool hadMainView = contentView_ != nullptr;
+    const SidebarSection shown = hadMainView ? contentView_->selected() : SidebarSection::clean;
+    const Branch previous = branch_;
     branch_ = chooseBranch();
+    // The same main view in another language: the user stays where they were, and what the startup
+    // task did (or what stopped it since, such as an uninstall) is left as it is.
+    const bool sameMainView = rebuild == Rebuild::language && hadMainView && branch_ == Branch::mainView &&
+                              previous == Branch::mainView;
     QWidget* root = nullptr;
     contentView_ = nullptr;
     switch (branch_) {
@@ -318,7 +325,12 @@ void NovraApp::rebuildRootContent() {
     }
     hostLayout->addWidget(root);
     root->show();
-    if (contentView_) runStartupTask();
+    if (!contentView_) return;
+    if (sameMainView) {
+        if (shown != contentView_->selected()) contentView_->select(shown);
+        return;
+    }
+    runStartupTask();
 }
 
 void NovraApp::runStartupTask() {
@@ -502,11 +514,11 @@ void NovraApp::applyLayoutDirection(QWidget* window) const {
 void NovraApp::retranslate() {
     if (startupNotice_) startupNotice_->setNotice(preferencesNotice(unusablePreferences_));
     context_.maintenance.rebuildTaskTexts();
-    // Every branch is built anew in the new language: the main view returns to its first section.
+    // Every branch is built anew in the new language; the main view stays on the section shown.
     if (mainWindow_) {
         mainWindow_->menuBar()->clear();
         buildMainMenu();
-        rebuildRootContent();
+        rebuildRootContent(Rebuild::language);
     }
     rebuildSettingsContent();
     rebuildAboutContent();

@@ -128,7 +128,10 @@ signals:
 
 private:
     Branch chooseBranch() const;
-    void rebuildRootContent();
+    // Builds the window's content for the current branch. The main view's startup task runs when it
+    // appears, not when it is only rebuilt in another language (which keeps the section shown).
+    enum class Rebuild { branch, language };
+    void rebuildRootContent(Rebuild rebuild = Rebuild::branch);
     void runStartupTask();
     void buildMainMenu();
     void buildTray();

@@ -163,15 +163,29 @@ TEST_F(NovraAppTest, ArabicLaysOutTheMainAndSettingsWindowsRightToLeftAndALangua
     EXPECT_EQ(novra.mainWindow()->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(novra.settingsWindow()->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(novra.aboutWindow()->layoutDirection(), Qt::LeftToRight);
-    EXPECT_EQ(novra.contentView()->selected(), SidebarSection::clean);
-    EXPECT_EQ(novra.mainWindow()->windowTitle(), "تنظيف");
+    // The user stays on the section they were on.
+    EXPECT_EQ(novra.contentView()->selected(), SidebarSection::monitor);
+    EXPECT_EQ(novra.mainWindow()->windowTitle(), "المراقبة");
     EXPECT_EQ(novra.settingsWindow()->windowTitle().toStdString(), localized("Settings"));
     EXPECT_NE(novra.settingsWindow()->windowTitle(), "Settings");
 
     context->localization.setLanguageOverride(AppLanguage::de);
     EXPECT_EQ(novra.mainWindow()->layoutDirection(), Qt::LeftToRight);
-    EXPECT_EQ(novra.mainWindow()->windowTitle(), "Bereinigen");
+    EXPECT_EQ(novra.contentView()->selected(), SidebarSection::monitor);
+    EXPECT_EQ(novra.mainWindow()->windowTitle(), "Monitor");
     EXPECT_EQ(novra.aboutWindow()->windowTitle(), "Über Novra");
+}
+
+TEST_F(NovraAppTest, ALanguageChangeLeavesTheSchedulerAsTheUninstallLeftIt) {
+    NovraApp& novra = launch();
+    ASSERT_EQ(startupTasks, 1);
+    ASSERT_TRUE(context->scheduler.isWatchingWakes());
+    context->scheduler.stop();  // as the self-uninstall does first of all
+    context->localization.setLanguageOverride(AppLanguage::fr);
+    ASSERT_NE(novra.contentView(), nullptr);
+    EXPECT_FALSE(context->scheduler.isWatchingWakes());
+    EXPECT_FALSE(context->scheduler.isTimerArmed());
+    EXPECT_EQ(startupTasks, 1);
 }
 
 TEST_F(NovraAppTest, SandboxedWithoutAHomeGrantTheGateShowsUntilGrantedAndReturnsWhenTheGrantExpires) {

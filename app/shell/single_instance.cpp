@@ -150,17 +150,35 @@ SingleInstance::Outcome SingleInstance::claimOrHandOver(const QString& message) 
             "folder can hold one";
         return Outcome::failed;
     }
-    QLockFile lock(socketPath_ + ".lock");
-    lock.setStaleLockTime(0);  // only a lock whose process is gone is stale
-    // As long as another process's whole claim may take.
-    if (!lock.tryLock(kBusyRetryMs + 2 * kAnswerTimeoutMs)) {
-        error_ = "another Novra is starting and holds " + lock.fileName();
-        return Outcome::failed;
-    }
+    // A running instance takes the link at once; the lock is for deciding who runs, never held while a
+    // link waits for its answer, so many instances started together do not queue behind each other.
     bool reached = false;
     if (handOver(message, reached)) return Outcome::handedOver;
     if (reached) return Outcome::failed;  // an instance runs but refused or stalled
-    return listen() ? Outcome::primary : Outcome::failed;
+    {
+        QLockFile lock(socketPath_ + ".lock");
+        lock.setStaleLockTime(0);  // only a lock whose process is gone is stale
+        // As long as another process's whole claim may take.
+        const bool locked = lock.tryLock(kBusyRetryMs + 2 * kAnswerTimeoutMs);
+        if (locked && !someoneListens()) return listen() ? Outcome::primary : Outcome::failed;
+        if (!locked) error_ = "another Novra is starting and holds " + lock.fileName();
+    }
+    // Another instance started to run meanwhile (or still holds the lock): it takes the link.
+    const QString lockError = error_;
+    if (handOver(message, reached)) return Outcome::handedOver;
+    if (!reached) error_ = lockError.isEmpty() ? QString("no running Novra took the link") : lockError;
+    return Outcome::failed;
+}
+
+bool SingleInstance::someoneListens() const {
+    const auto address = addressOf(socketPath_);
+    if (!address) return false;
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.get() < 0) return false;
+    // Connected, or a listen queue that is full: an instance runs there. The connection closes unsent,
+    // which the running instance drops.
+    return ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0 ||
+           errno == EAGAIN;
 }
 
 bool SingleInstance::handOver(const QString& message, bool& reached) {

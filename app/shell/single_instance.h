@@ -33,10 +33,11 @@ public:
     // when it is this user's own private folder; else there is none and the path is empty.
     static QString defaultSocketPath();
 
-    // Hands `message` to a running instance, or becomes the one that runs. Two processes calling this
-    // at the same moment agree through a lock file beside the socket. A running instance too busy to
-    // take the connection is tried again for a few seconds; when it still does not, the claim fails and
-    // error() names the link that was not delivered. An empty socket path fails at once.
+    // Hands `message` to a running instance, or becomes the one that runs. Processes finding none
+    // running agree through a lock file beside the socket on which one runs; the others then hand over
+    // to it. A running instance too busy to take the connection is tried again for a few seconds; when
+    // it still does not, the claim fails and error() names the link that was not delivered. An empty
+    // socket path fails at once.
     Outcome claimOrHandOver(const QString& message);
 
     const QString& socketPath() const { return socketPath_; }
@@ -51,6 +52,7 @@ private:
     class Connection;
 
     bool handOver(const QString& message, bool& reached);
+    bool someoneListens() const;
     bool listen();
     void accept();
 

@@ -8,8 +8,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -138,6 +141,35 @@ UniqueFd busyListener(const std::string& path, UniqueFd& queued) {
     if (::connect(more.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno != EAGAIN)
         return {};
     return listening;
+}
+
+TEST_F(SingleInstanceTest, ALaterInstanceHandsItsLinkOverWhileOthersHoldTheStartLock) {
+    ASSERT_EQ(first->claimOrHandOver({}), SingleInstance::Outcome::primary);
+    // Another instance is in the middle of its own claim and holds the lock for a while.
+    QLockFile busy(path + ".lock");
+    ASSERT_TRUE(busy.tryLock(0));
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(claimFromAnotherInstance(path, "novra://preview"), SingleInstance::Outcome::handedOver);
+    EXPECT_LT(took.elapsed(), 3000) << "the link waited for the lock";
+    EXPECT_TRUE(processEventsUntil([&] { return received == QStringList{"novra://preview"}; }));
+}
+
+TEST_F(SingleInstanceTest, ManyInstancesStartedTogetherAllHandTheirLinksOver) {
+    ASSERT_EQ(first->claimOrHandOver({}), SingleInstance::Outcome::primary);
+    constexpr int kInstances = 40;
+    std::vector<std::future<SingleInstance::Outcome>> claims;
+    for (int i = 0; i < kInstances; ++i)
+        claims.push_back(std::async(std::launch::async, [this, i] {
+            return SingleInstance(path).claimOrHandOver("novra://preview/" + QString::number(i));
+        }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return std::all_of(claims.begin(), claims.end(), [](const auto& claim) {
+            return claim.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+    }));
+    for (auto& claim : claims) EXPECT_EQ(claim.get(), SingleInstance::Outcome::handedOver);
+    EXPECT_TRUE(processEventsUntil([&] { return received.size() == kInstances; }));
 }
 
 TEST_F(SingleInstanceTest, AnInstanceTooBusyToTakeTheConnectionIsToldSoAndTheLinkIsNamed) {

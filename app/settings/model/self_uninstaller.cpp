@@ -109,8 +109,23 @@ void SelfUninstaller::afterData(const std::shared_ptr<Run>& run, std::vector<Ope
     setPhase({Phase::Kind::running, SelfUninstallStep::trashAppBundle, 0, {}});
     const Dependencies& dependencies = run->dependencies;
     run->bundle = dependencies.appBundlePath ? dependencies.appBundlePath() : std::nullopt;
-    if (!run->bundle || !isEligibleAppBundle(*run->bundle, dependencies.allowedAppRoots)) {
+    if (!run->bundle) {
+        // Installed under a prefix: there is no program folder of its own to move.
         afterBundle(run, std::nullopt);
+        return;
+    }
+    std::error_code error;
+    const bool isLink = std::filesystem::is_symlink(*run->bundle, error);
+    if (isLink || !isEligibleAppBundle(*run->bundle, dependencies.allowedAppRoots)) {
+        // A program folder outside the application folders, or a link to one (moving the link would
+        // leave the program), stays where it is: the run does not end as if Novra had gone.
+        afterBundle(run, std::vector<OperationResult>{
+                             {uninstallCandidate(*run->bundle, localizedText("the Novra app")),
+                              OperationOutcome::refusedProtected(
+                                  localizedText("Novra runs from a folder outside the application folders, "
+                                                "so it stays where it is.")
+                                      .toStdString()),
+                              std::chrono::system_clock::now()}});
         return;
     }
     removeAll(run, {*run->bundle}, localizedText("the Novra app"),
@@ -122,7 +137,7 @@ void SelfUninstaller::afterBundle(const std::shared_ptr<Run>& run,
     using Outcome = SelfUninstallReport::AppBundleOutcome;
     SelfUninstallReport& report = run->report;
     if (!results) {
-        // No program folder to move, or one outside the application folders: it stays where it is.
+        // No program folder to move.
         report.appBundleOutcome = {Outcome::Kind::notInstalled, {}};
     } else if (results->empty()) {
         report.appBundleOutcome = {Outcome::Kind::failed,
@@ -189,6 +204,14 @@ void SelfUninstaller::afterPreferences(const std::shared_ptr<Run>& run,
                                        std::vector<OperationResult> results) {
     SelfUninstallReport& report = run->report;
     report.preferenceResults = std::move(results);
+    // A preference file that stayed (kept by an exception, or a failed move) is left behind like any
+    // data item: the run ends with its issues and Novra stays open.
+    const auto issues = static_cast<int>(failedResults(report.preferenceResults).size());
+    if (issues > 0) {
+        report_ = report;
+        setPhase({Phase::Kind::finishedWithIssues, SelfUninstallStep::clearPreferences, issues, {}});
+        return;
+    }
     report.completedSteps.push_back(SelfUninstallStep::clearPreferences);
 
     setPhase({Phase::Kind::running, SelfUninstallStep::clearNotifications, 0, {}});
@@ -231,20 +254,14 @@ bool SelfUninstaller::isEligibleAppBundle(const std::string& path, const std::ve
 }
 
 std::vector<std::string> SelfUninstaller::containerItemPaths(const DataFolderRoots& roots) {
-    std::vector<std::string> candidates;
-    if (roots.sandboxed) {
-        for (const char* library : {"Caches", "Application Support", "HTTPStorages", "WebKit",
-                                    "Saved Application State", "Logs", "Preferences"})
-            candidates.push_back(roots.home + "/Library/" + library);
-        candidates.push_back(roots.home + "/tmp");
-    } else {
-        auto base = [&roots](const char* value, const char* fallback) {
-            return value && value[0] == '/' ? std::string(value) : roots.home + fallback;
-        };
-        candidates = {base(roots.dataHome, "/.local/share") + "/novra",
-                      base(roots.cacheHome, "/.cache") + "/novra",
-                      base(roots.stateHome, "/.local/state") + "/novra"};
-    }
+    // Sandboxed or not, only Novra's own folders: the home is the user's real one here, and its other
+    // folders hold other programs' data.
+    auto base = [&roots](const char* value, const char* fallback) {
+        return value && value[0] == '/' ? std::string(value) : roots.home + fallback;
+    };
+    const std::vector<std::string> candidates = {base(roots.dataHome, "/.local/share") + "/novra",
+                                                 base(roots.cacheHome, "/.cache") + "/novra",
+                                                 base(roots.stateHome, "/.local/state") + "/novra"};
     std::vector<std::string> existing;
     for (const std::string& path : candidates) {
         std::error_code error;
@@ -253,6 +270,13 @@ std::vector<std::string> SelfUninstaller::containerItemPaths(const DataFolderRoo
             existing.push_back(path);
     }
     return existing;
+}
+
+std::vector<OperationResult> SelfUninstallReport::leftBehind() const {
+    std::vector<OperationResult> left = SelfUninstaller::failedResults(containerResults);
+    for (OperationResult& result : SelfUninstaller::failedResults(preferenceResults))
+        left.push_back(std::move(result));
+    return left;
 }
 
 std::vector<OperationResult> SelfUninstaller::failedResults(const std::vector<OperationResult>& results) {

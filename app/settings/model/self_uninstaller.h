@@ -53,6 +53,8 @@ struct SelfUninstallReport {
     AppBundleOutcome appBundleOutcome;
     // The preference files handed to the remover once everything else was cleared.
     std::vector<OperationResult> preferenceResults;
+    // The data items and preference files that stayed, refused or failed, in removal order.
+    std::vector<OperationResult> leftBehind() const;
 };
 
 class SelfUninstaller : public QObject {
@@ -118,18 +120,16 @@ public:
     static bool isEligibleAppBundle(const std::string& path, const std::vector<std::string>& roots);
     // The path standardised, links resolved, and a leading "/private" dropped before tmp, var and etc.
     static std::string normalizedPath(const std::string& path);
-    // Where the data folders are looked for: the home folder, whether the process runs sandboxed (the
-    // home is then its container), and the values of XDG_DATA_HOME, XDG_CACHE_HOME and XDG_STATE_HOME
-    // (null or relative: the usual folders below the home).
+    // Where the data folders are looked for: the home folder and the values of XDG_DATA_HOME,
+    // XDG_CACHE_HOME and XDG_STATE_HOME (null or relative: the usual folders below the home).
     struct DataFolderRoots {
         std::string home;
-        bool sandboxed = false;
         const char* dataHome = nullptr;
         const char* cacheHome = nullptr;
         const char* stateHome = nullptr;
     };
-    // The folders that exist among Novra's own (history, caches, state) or, sandboxed, the container's
-    // eight, in removal order.
+    // The folders that exist among Novra's own (history, caches, state), in removal order. A sandboxed
+    // Novra has no container of its own: it lists the same folders, never the home's others.
     static std::vector<std::string> containerItemPaths(const DataFolderRoots& roots);
     // The refused and failed results, in order.
     static std::vector<OperationResult> failedResults(const std::vector<OperationResult>& results);

@@ -171,15 +171,15 @@ TEST_F(SelfUninstallerTest, OutcomesOfTheBundleAndTheDataDecideHowTheRunEnds) {
          all,
          {data, cache},
          false},
-        {"a bundle outside the application folders",
+        {"a bundle outside the application folders: it stays, and that is no success",
          [](Recorder& r) { r.bundle = "/home/u/Downloads/Novra.app"; },
-         Kind::finished,
+         Kind::failed,
          0,
-         {},
-         BundleKind::notInstalled,
-         all,
+         "Novra runs from a folder outside the application folders, so it stays where it is.",
+         BundleKind::refused,
+         firstThree,
          {data, cache},
-         false},
+         true},
         {"the bundle already gone",
          [](Recorder& r) { r.outcomes[kBundle] = OperationOutcome::skippedMissing(); },
          Kind::finished,
@@ -242,14 +242,52 @@ TEST_F(SelfUninstallerTest, OutcomesOfTheBundleAndTheDataDecideHowTheRunEnds) {
         EXPECT_EQ(uninstaller.report()->appBundleOutcome.kind, c.bundle);
         EXPECT_EQ(uninstaller.report()->completedSteps, c.completed);
         EXPECT_EQ(recorder.removed, c.removed);
-        const bool revealed = std::find(recorder.calls.begin(), recorder.calls.end(), "reveal " + kBundle) !=
-                              recorder.calls.end();
+        const bool revealed = std::find(recorder.calls.begin(), recorder.calls.end(),
+                                        "reveal " + recorder.bundle.value_or("")) != recorder.calls.end();
         EXPECT_EQ(revealed, c.revealed);
         const bool cleared = std::find(recorder.calls.begin(), recorder.calls.end(), "clearPreferences") !=
                              recorder.calls.end();
         EXPECT_EQ(cleared, c.phase == Kind::finished);
         EXPECT_EQ(uninstaller.terminationScheduled(), c.phase == Kind::finished);
         EXPECT_EQ(recorder.scheduled.size(), c.phase == Kind::finished ? 1u : 0u);
+    }
+}
+
+TEST_F(SelfUninstallerTest, APreferenceFileThatStaysEndsTheRunWithIssuesAndNoQuit) {
+    const std::string preferences = "/home/u/.config/novra/standard.json";
+    struct Case {
+        const char* name;
+        OperationOutcome outcome;
+        Kind phase;
+        int issues;
+    };
+    const Case cases[] = {
+        {"kept by an exception", OperationOutcome::refusedProtected("protected by you"),
+         Kind::finishedWithIssues, 1},
+        {"a failed move", OperationOutcome::failed("read-only"), Kind::finishedWithIssues, 1},
+        {"already gone", OperationOutcome::skippedMissing(), Kind::finished, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        recorder.preferenceFiles = {preferences};
+        recorder.outcomes[preferences] = c.outcome;
+        SelfUninstaller uninstaller;
+        uninstaller.run(recorder.dependencies());
+        EXPECT_EQ(uninstaller.phase().kind, c.phase);
+        EXPECT_EQ(uninstaller.phase().issueCount, c.issues);
+        EXPECT_EQ(uninstaller.terminationScheduled(), c.phase == Kind::finished);
+        EXPECT_EQ(recorder.scheduled.size(), c.phase == Kind::finished ? 1u : 0u);
+        ASSERT_TRUE(uninstaller.report().has_value());
+        const std::vector<OperationResult> left = uninstaller.report()->leftBehind();
+        ASSERT_EQ(left.size(), static_cast<std::size_t>(c.issues));
+        if (c.issues > 0) {
+            EXPECT_EQ(left.front().candidate.path, preferences);
+            EXPECT_EQ(uninstaller.report()->completedSteps,
+                      std::vector<Step>({Step::stopBackgroundWork, Step::removeAppData, Step::trashAppBundle,
+                                         Step::clearWidgetData, Step::clearSandboxBookmarks}));
+            EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "clearNotifications"), 0);
+        }
     }
 }
 
@@ -340,12 +378,11 @@ TEST_F(SelfUninstallerTest, DataFoldersAreTheOnesThatExist) {
     const Case cases[] = {
         {"usual folders", {home}, {home + "/.local/share/novra", home + "/.cache/novra"}},
         {"a data folder set elsewhere",
-         {home, false, elsewhere.c_str()},
+         {home, elsewhere.c_str()},
          {elsewhere + "/novra", home + "/.cache/novra"}},
         {"a relative value is ignored",
-         {home, false, "data", "cache"},
+         {home, "data", "cache"},
          {home + "/.local/share/novra", home + "/.cache/novra"}},
-        {"sandboxed: the container's folders", {home, true}, {home + "/Library/Caches", home + "/tmp"}},
         {"nothing there", {folder / "nobody"}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(SelfUninstaller::containerItemPaths(c.roots), c.paths) << c.name;

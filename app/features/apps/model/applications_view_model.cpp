@@ -196,13 +196,17 @@ void ApplicationsViewModel::closePreview() {
     results_.clear();
     confirmingIdentity_.reset();
     showConfirmation_ = false;
+    // A run under way goes on and is recorded, but its face ends with the sheet: its spinner, quit card
+    // and results never show in the sheet of another application.
+    shownRun_.reset();
+    isExecuting_ = false;
+    quitPhase_ = QuitPhase::idle();
     emit changed();
 }
 
 void ApplicationsViewModel::dismissPreview() {
-    if (!preview_) return;
-    preview_.reset();
-    emit changed();
+    if (!preview_ && results_.empty() && !shownRun_) return;
+    closePreview();
 }
 
 void ApplicationsViewModel::requestMove() {
@@ -230,6 +234,8 @@ void ApplicationsViewModel::confirmMove() {
         }
         return;
     }
+    const std::uint64_t run = ++runID_;
+    shownRun_ = run;
     assign(isExecuting_, true);
     assign(quitPhase_, QuitPhase::idle());
 
@@ -253,36 +259,49 @@ void ApplicationsViewModel::confirmMove() {
             outcome.run = uninstall(plan, log, token);
             return outcome;
         },
-        [this, preview](RunOutcome outcome) { runEnded(preview, std::move(outcome)); });
+        [this, preview, run](RunOutcome outcome) { runEnded(run, preview, std::move(outcome)); });
 }
 
-void ApplicationsViewModel::runEnded(const UninstallPreview& preview, RunOutcome outcome) {
+void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& preview, RunOutcome outcome) {
+    // Whether the sheet still shows this run; once closed, the run's results are not shown anywhere.
+    const bool shown = shownRun_ == run;
+    if (shown) shownRun_.reset();
     if (outcome.wasRunning) {
-        assign(quitPhase_, QuitPhase::failed(localizedText(kStillRunningText, {preview.app.name})));
-        assign(isExecuting_, false);
+        if (shown) {
+            assign(quitPhase_, QuitPhase::failed(localizedText(kStillRunningText, {preview.app.name})));
+            assign(isExecuting_, false);
+        }
         playSound(SystemSound::basso);
         return;
     }
     if (services_.dashboard) services_.dashboard->removalRunEnded();
 
-    results_ = std::move(outcome.run.results);
-    isExecuting_ = false;
-    emit changed();
+    const std::vector<OperationResult> results = std::move(outcome.run.results);
+    if (shown) {
+        results_ = results;
+        isExecuting_ = false;
+        emit changed();
+    }
 
     if (outcome.run.historyFailed) {
-        assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
         playSound(SystemSound::basso);
+        // What did reach the Trash is gone from the folders: the list is read again.
+        const bool moved = std::any_of(results.begin(), results.end(), [](const OperationResult& result) {
+            return result.outcome.kind == OperationOutcome::Kind::trashed;
+        });
+        if (moved) scanApplications(std::nullopt);
+        assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
         return;
     }
-    if (!isCompleteUninstall(results_, preview.app.url)) {
+    if (!isCompleteUninstall(results, preview.app.url)) {
         playSound(SystemSound::basso);
         return;
     }
     assign(successMessage_,
-           std::optional<QString>(uninstallSuccessMessage(preview.app.name, trashedBytes(results_))));
-    if (preview_ && preview_->identity() == preview.identity()) {
+           std::optional<QString>(uninstallSuccessMessage(preview.app.name, trashedBytes(results))));
+    if (shown && preview_ && preview_->identity() == preview.identity()) {
         closePreview();
-    } else {
+    } else if (shown) {
         results_.clear();
         emit changed();
     }

@@ -93,8 +93,9 @@ public:
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     const std::optional<UninstallPreview>& preview() const { return preview_; }
     bool isPreparingPreview() const { return isPreparingPreview_; }
+    // An uninstall run is under way for the sheet shown (one whose sheet was closed goes on unseen).
     bool isExecuting() const { return isExecuting_; }
-    // The outcomes of the last uninstall that was not a complete success.
+    // The outcomes of the last uninstall that was not a complete success, while its sheet shows.
     const std::vector<OperationResult>& results() const { return results_; }
     const std::optional<QString>& successMessage() const { return successMessage_; }
     bool showConfirmation() const { return showConfirmation_; }
@@ -126,8 +127,9 @@ public:
     // identity through `errorMessage`. Only the newest of overlapping preparations is stored.
     void preparePreview(const InstalledApplication& application);
     // Clears the preview, its results and the confirmation (the sheet's Close, a successful uninstall).
+    // A run under way goes on and is recorded; its state and results are no longer shown.
     void closePreview();
-    // The sheet went away by other means: only the preview is cleared.
+    // The sheet went away by other means (Escape, the window's close): the same as `closePreview`.
     void dismissPreview();
     // Opens the move confirmation when the preview has something to remove, nothing runs and the move is
     // not blocked; the confirmation is for this preview only.
@@ -158,7 +160,7 @@ private:
     }
     void playSound(SystemSound sound);
     std::string realHome() const;
-    void runEnded(const UninstallPreview& preview, RunOutcome outcome);
+    void runEnded(std::uint64_t run, const UninstallPreview& preview, RunOutcome outcome);
 
     ApplicationsServices services_;
     ApplicationsSources sources_;
@@ -183,6 +185,9 @@ private:
     std::uint64_t scanID_ = 0;
     // The newest preview preparation: an older one that finishes later is dropped.
     std::uint64_t previewID_ = 0;
+    // The uninstall runs started, and the one whose state the sheet shows (none once it was closed).
+    std::uint64_t runID_ = 0;
+    std::optional<std::uint64_t> shownRun_;
     // The preview the open confirmation was opened for (its identity).
     std::optional<std::string> confirmingIdentity_;
 };

@@ -440,6 +440,69 @@ TEST_F(ApplicationsViewModelTest, WhileARunIsUnderWayItCannotBeConfirmedAgain) {
     EXPECT_EQ(model.results().size(), 1u);
 }
 
+TEST_F(ApplicationsViewModelTest, ClosingTheSheetEndsTheRunsFaceAndTheRunGoesOnUnseen) {
+    const InstalledApplication tool = listedApp("Tool", "com.example.tool");
+    const InstalledApplication other = listedApp("Other", "com.example.other");
+    std::atomic<int> finished = 0;
+    struct Case {
+        const char* name;
+        bool closeDuringTheRun;  // else once the run left its results in the sheet
+        bool viaClose;           // the sheet's Close; else Escape or the window's close
+    };
+    const Case cases[] = {
+        {"Escape after a run that left items", false, false},
+        {"Close after a run that left items", false, true},
+        {"Escape during the run", true, false},
+        {"Close during the run", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto hold = newHold();
+        ApplicationsSources s = scripted({tool, other}, {appsCandidate(tool.url, 10)});
+        s.uninstall = [hold, &finished](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>,
+                                        std::stop_token) {
+            hold->wait();
+            ++finished;
+            return SafeActionCoordinator::RunResults{
+                {appsResult(plan.candidates[0], OperationOutcome::refusedProtected("no"))}, false};
+        };
+        const int finishedBefore = finished.load();
+        ApplicationsViewModel& model = make(s);
+        model.configure(history);
+        previewAndWait(model, tool);
+        model.requestMove();
+        model.confirmMove();
+        ASSERT_TRUE(model.isExecuting());
+        if (!c.closeDuringTheRun) {
+            hold->release();
+            ASSERT_TRUE(test::processEventsUntil([&] { return !model.isExecuting(); }));
+            ASSERT_EQ(model.results().size(), 1u);
+        }
+        c.viaClose ? model.closePreview() : model.dismissPreview();
+        EXPECT_FALSE(model.isExecuting());
+        EXPECT_THAT(model.results(), IsEmpty());
+
+        // Another application's sheet starts clean: no spinner, no results, its move available.
+        previewAndWait(model, other);
+        EXPECT_FALSE(model.isExecuting());
+        EXPECT_THAT(model.results(), IsEmpty());
+        EXPECT_EQ(model.quitPhase(), QuitPhase::idle());
+        model.requestMove();
+        EXPECT_TRUE(model.showConfirmation());
+        model.cancelConfirmation();
+
+        // The first run goes on to its end; its results do not come to this sheet.
+        hold->release();
+        ASSERT_TRUE(test::processEventsUntil([&] { return finished.load() == finishedBefore + 1; }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return !runs.isBusy(); }));
+        QCoreApplication::processEvents();
+        EXPECT_THAT(model.results(), IsEmpty());
+        EXPECT_FALSE(model.isExecuting());
+        ASSERT_TRUE(model.preview().has_value());
+        EXPECT_EQ(model.preview()->app.name, "Other");
+    }
+}
+
 // What a run's results make of the screen: a success closes the preview with the freed amount; anything
 // else keeps the preview with the results.
 TEST_F(ApplicationsViewModelTest, OnlyARunThatTrashedTheBundleAndRefusedNothingSucceeds) {
@@ -519,8 +582,10 @@ TEST_F(ApplicationsViewModelTest, OnlyARunThatTrashedTheBundleAndRefusedNothingS
         EXPECT_EQ(preferences->integerValue(RequestsReviewAfterSuccess::kSuccessCountKey).value_or(0),
                   succeeded ? 1 : 0)
             << c.name;
-        // A success lists again (Tink, then Pop).
-        EXPECT_EQ(sounds.played.size(), succeeded ? 3u : 1u) << c.name;
+        // A success lists again (Tink, then Pop), and so does a run the history stopped after it moved
+        // the bundle to the Trash.
+        const bool relists = succeeded || c.historyFailed;
+        EXPECT_EQ(sounds.played.size(), relists ? 3u : 1u) << c.name;
     }
 }
 

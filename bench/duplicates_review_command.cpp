@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -73,6 +74,14 @@ double processorSeconds() {
     ::getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The processor time this thread has used so far: unlike wall time, it does not grow with the load of the
+// machine.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // The most memory the process has held at once so far, in MB.
@@ -178,6 +187,7 @@ int runDuplicatesScanToReview(const std::string& folder) {
     const double peakBefore = peakMegabytes();
 
     const double processorStart = processorSeconds();
+    const double mainThreadStart = threadSeconds();
     const auto start = Clock::now();
     view.model().scan({root});
     double secondsToReviewPhase = 0;
@@ -195,6 +205,7 @@ int runDuplicatesScanToReview(const std::string& folder) {
     view.repaint();
     const double seconds = secondsSince(start);
     const double processor = processorSeconds() - processorStart;
+    const double mainThread = threadSeconds() - mainThreadStart;
 
     std::size_t files = 0;
     for (const DuplicateGroup& group : view.model().groups()) files += group.files.size();
@@ -202,10 +213,10 @@ int runDuplicatesScanToReview(const std::string& folder) {
         "{\"files\": %zu, \"groups\": %zu, \"engine\": {\"seconds\": %.3f, \"cpuSeconds\": %.3f, "
         "\"peakMB\": %.1f, \"peakMBBefore\": %.1f}, \"screen\": {\"seconds\": %.3f, \"cpuSeconds\": %.3f, "
         "\"peakMB\": %.1f, \"peakMBBeforeScan\": %.1f, \"peakMBAfterSearch\": %.1f, \"searchSeconds\": %.3f, "
-        "\"secondsToReviewPhase\": %.3f}, \"timeRatio\": %.3f}\n",
+        "\"secondsToReviewPhase\": %.3f, \"mainThreadCpuSeconds\": %.3f}, \"timeRatio\": %.3f}\n",
         files, view.model().groups().size(), engine->seconds, engine->processorSeconds, engine->peakMegabytes,
         engine->peakMegabytesBefore, seconds, processor, peakMegabytes(), peakBefore, peakAfterSearch.load(),
-        searchSeconds.load(), secondsToReviewPhase, seconds / engine->seconds);
+        searchSeconds.load(), secondsToReviewPhase, mainThread, seconds / engine->seconds);
     return view.model().groups().size() == engine->groups ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include "bench/analyze_listing_command.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -41,6 +42,14 @@ double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// The processor time (user and system, all threads) the process has spent so far.
+double processSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // A folder of `count` files under the temporary folder: every fifth holds a byte, the others are empty,
 // so the listing's order by size differs from the order the files arrive in.
 std::string makeFolder(std::int64_t count) {
@@ -65,7 +74,78 @@ bool showsSortedList(const AnalyzeView& view) {
                       [](const AnalyzeEntry& a, const AnalyzeRow& b) { return a.id == b.id; });
 }
 
+// Runs the event loop until `done`, or for at most ten minutes.
+template <class Done>
+void processEventsUntil(Done done) {
+    const auto start = Clock::now();
+    while (!done() && secondsSince(start) < 600) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::sendPostedEvents();
+    }
+}
+
 }  // namespace
+
+int runAnalyzeHomeCommand(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1 || !std::filesystem::is_directory(arguments[0])) {
+        std::fprintf(stderr, "usage: novra-bench analyze-home DIR\n");
+        return 2;
+    }
+    if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char name[] = "novra-bench";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+
+    const std::string home = std::filesystem::canonical(arguments[0]).string();
+    MemoryPreferenceStore preferences;
+    RecordingSoundPlayer sounds;
+    RemovalRuns runs;
+    LocalizationManager loc(preferences);
+    RecordingItemRevealer revealer;
+    RecordingAnnouncer announcer;
+    AnalyzeSources sources;
+    sources.homePath = home;
+    // The home folder and a folder inside it, as the default roots are.
+    const auto root = [](const std::string& path) {
+        return AnalyzeViewModel::OverviewRoot{QString::fromStdString(path), path, std::nullopt, {}};
+    };
+    AnalyzeView view(AnalyzeViewContext{
+        .services = AnalyzeServices{preferences, sounds, runs, nullptr},
+        .loc = loc,
+        .history = nullptr,
+        .revealer = revealer,
+        .roots = std::vector<AnalyzeViewModel::OverviewRoot>{root(home), root(home + "/Library")},
+        .sources = sources,
+        .announcer = &announcer,
+    });
+    view.resize(1180, 820);
+    view.show();
+    QApplication::processEvents();
+
+    const auto overviewStart = Clock::now();
+    const double overviewProcessor = processSeconds();
+    view.model().loadOverview(false);
+    processEventsUntil([&] { return !view.model().isLoadingOverview(); });
+    const double overviewSeconds = secondsSince(overviewStart);
+    const double overviewProcessorSeconds = processSeconds() - overviewProcessor;
+
+    // Opening the home folder, as pressing its region does, to its children shown with their sizes.
+    const auto openStart = Clock::now();
+    const double openProcessor = processSeconds();
+    view.model().openFolder(home);
+    processEventsUntil([&] { return !view.model().isLoadingDirectory() && showsSortedList(view); });
+    view.entryList()->viewport()->repaint();
+    const double openSeconds = secondsSince(openStart);
+    const double openProcessorSeconds = processSeconds() - openProcessor;
+    const std::int64_t homeBytes = view.model().overviewRoots()[0].measurement.bytes;
+    std::printf(
+        "{\"homeBytes\": %lld, \"rows\": %d, \"overviewSeconds\": %.6f, \"overviewCpuSeconds\": %.6f, "
+        "\"openHomeSeconds\": %.6f, \"openHomeCpuSeconds\": %.6f}\n",
+        static_cast<long long>(homeBytes), view.entryList()->model()->rowCount(), overviewSeconds,
+        overviewProcessorSeconds, openSeconds, openProcessorSeconds);
+    return 0;
+}
 
 int runAnalyzeListingCommand(const std::vector<std::string>& arguments) {
     const std::optional<std::int64_t> count = benchFindingCount(arguments, "analyze-listing");

@@ -1,21 +1,32 @@
 #include "bench/duplicates_review_command.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QListView>
+#include <QPushButton>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "app/access/widget_data/widget_reloader.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/core/home/real_home.h"
 #include "app/core/language/localization_manager.h"
+#include "app/core/safety/path_policy.h"
 #include "app/features/duplicates/duplicate_group_list.h"
 #include "app/features/duplicates/duplicates_view.h"
 #include "app/ui/tasks/removal_runs.h"
 #include "platform/access/folder_picker.h"
 #include "platform/desktop/item_revealer.h"
 #include "platform/desktop/sound_player.h"
+#include "platform/fs/path_rules.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
@@ -57,12 +68,166 @@ DuplicateFinder::Result generatedGroups(std::int64_t count) {
     return result;
 }
 
+// The processor time (user and system, all threads) the process has spent so far.
+double processorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The processor time this thread has used so far: unlike wall time, it does not grow with the load of the
+// machine.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The most memory the process has held at once so far, in MB.
+double peakMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The inputs of the finder the screen makes for a scan, without exceptions of the user's.
+DuplicateScanFilter screenFilter(const PreferenceStore& preferences) {
+    return DuplicateScanFilter{fs::standardizePath(realHomeDirectoryPath()),
+                               PathPolicy::forCurrentRun(preferences)};
+}
+
+struct EngineRun {
+    double seconds = 0;
+    double processorSeconds = 0;
+    double peakMegabytes = 0;
+    double peakMegabytesBefore = 0;
+    std::size_t groups = 0;
+};
+
+// The finder alone on `root`, in a child process of its own so that its peak memory is its own.
+std::optional<EngineRun> runEngineAlone(const std::string& root) {
+    int channel[2];
+    if (::pipe(channel) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::close(channel[0]);
+        const MemoryPreferenceStore noExceptions;
+        EngineRun run;
+        run.peakMegabytesBefore = peakMegabytes();
+        const double processorStart = processorSeconds();
+        const auto start = Clock::now();
+        {
+            DuplicateFinder finder(screenFilter(noExceptions));
+            run.groups = finder.findDuplicates(root).value.groups.size();
+        }
+        run.seconds = secondsSince(start);
+        run.processorSeconds = processorSeconds() - processorStart;
+        run.peakMegabytes = peakMegabytes();
+        const bool written = ::write(channel[1], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    EngineRun run;
+    const bool read = ::read(channel[0], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return run;
+}
+
+// `duplicates-review DIR`: the engine alone, then the screen from Scan to an enabled Move button.
+int runDuplicatesScanToReview(const std::string& folder) {
+    const std::string root = fs::standardizePath(std::filesystem::absolute(folder).string());
+    // Before any thread or the application exists, so the child starts clean.
+    const std::optional<EngineRun> engine = runEngineAlone(root);
+    if (!engine) return 1;
+
+    if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char name[] = "novra-bench";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    MemoryPreferenceStore preferences;
+    MemoryPreferenceStore group;
+    RecordingWidgetReloader reloader;
+    WidgetSnapshotStore widgets(group, reloader);
+    RecordingSoundPlayer sounds;
+    RemovalRuns runs;
+    LocalizationManager loc(preferences);
+    ScriptedFolderPicker picker;
+    RecordingItemRevealer revealer;
+    // The search the screen makes, timed on its worker: the rest is the screen's own.
+    std::atomic<double> searchSeconds{0};
+    std::atomic<double> peakAfterSearch{0};
+    DuplicatesSources sources;
+    sources.makeSearch = [&preferences, &searchSeconds, &peakAfterSearch]() -> DuplicateRootSearch {
+        auto finder = std::make_shared<DuplicateFinder>(screenFilter(preferences));
+        return [finder, &searchSeconds, &peakAfterSearch](const std::vector<std::string>& roots,
+                                                          ScanControl control) {
+            const auto start = Clock::now();
+            ScanResult<DuplicateFinder::Result> found = finder->findDuplicates(roots, std::move(control));
+            searchSeconds = secondsSince(start);
+            peakAfterSearch = peakMegabytes();
+            return found;
+        };
+    };
+    DuplicatesView view(DuplicatesViewContext{.services = {preferences, widgets, sounds, runs, nullptr},
+                                              .loc = loc,
+                                              .history = nullptr,
+                                              .picker = picker,
+                                              .revealer = revealer,
+                                              .home = [] { return std::optional<std::string>(); },
+                                              .sources = sources});
+    view.resize(1180, 820);
+    view.show();
+    QApplication::processEvents();
+    const double peakBefore = peakMegabytes();
+
+    const double processorStart = processorSeconds();
+    const double mainThreadStart = threadSeconds();
+    const auto start = Clock::now();
+    view.model().scan({root});
+    double secondsToReviewPhase = 0;
+    const auto moveEnabled = [&view] {
+        const auto* move = view.findChild<QPushButton*>(QStringLiteral("duplicates.moveToTrash"));
+        return move && move->isEnabled() && move->isVisible();
+    };
+    while (!moveEnabled() && secondsSince(start) < 600) {
+        // Sleeps until something happens, as the application's own loop does.
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (secondsToReviewPhase == 0 && view.model().phase() == DuplicatesViewModel::Phase::review)
+            secondsToReviewPhase = secondsSince(start);
+    }
+    if (!moveEnabled() || !view.groupList()) return 1;
+    view.repaint();
+    const double seconds = secondsSince(start);
+    const double processor = processorSeconds() - processorStart;
+    const double mainThread = threadSeconds() - mainThreadStart;
+
+    std::size_t files = 0;
+    for (const DuplicateGroup& group : view.model().groups()) files += group.files.size();
+    std::printf(
+        "{\"files\": %zu, \"groups\": %zu, \"engine\": {\"seconds\": %.3f, \"cpuSeconds\": %.3f, "
+        "\"peakMB\": %.1f, \"peakMBBefore\": %.1f}, \"screen\": {\"seconds\": %.3f, \"cpuSeconds\": %.3f, "
+        "\"peakMB\": %.1f, \"peakMBBeforeScan\": %.1f, \"peakMBAfterSearch\": %.1f, \"searchSeconds\": %.3f, "
+        "\"secondsToReviewPhase\": %.3f, \"mainThreadCpuSeconds\": %.3f}, \"timeRatio\": %.3f}\n",
+        files, view.model().groups().size(), engine->seconds, engine->processorSeconds, engine->peakMegabytes,
+        engine->peakMegabytesBefore, seconds, processor, peakMegabytes(), peakBefore, peakAfterSearch.load(),
+        searchSeconds.load(), secondsToReviewPhase, mainThread, seconds / engine->seconds);
+    return view.model().groups().size() == engine->groups ? 0 : 1;
+}
+
 }  // namespace
 
 int runDuplicatesReviewCommand(const std::vector<std::string>& arguments) {
+    if (arguments.size() == 1 && std::filesystem::is_directory(arguments[0]))
+        return runDuplicatesScanToReview(arguments[0]);
     std::int64_t count = 100'000;
     if (arguments.size() > 1 || (arguments.size() == 1 && (count = std::atoll(arguments[0].c_str())) < 2)) {
-        std::fprintf(stderr, "usage: novra-bench duplicates-review [COUNT]\n");
+        std::fprintf(stderr, "usage: novra-bench duplicates-review [COUNT | DIR]\n");
         return 2;
     }
     if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);

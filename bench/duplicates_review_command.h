@@ -2,6 +2,9 @@
 // `novra-bench duplicates-review [COUNT]`: how long the Duplicates screen takes from a finished search of
 // COUNT files (100,000 by default, in groups of two and three: 40,000 groups for 100,000 files) to its
 // review with the list of groups, and to plan the move again after a change of the keep strategy.
+// `novra-bench duplicates-review DIR`: the duplicate finder alone on DIR (in a child process), then the
+// screen from Scan of DIR to its review with an enabled Move button, each in wall time, processor time and
+// peak memory; the screen's line also gives the time its search took and the memory held before the scan.
 
 #include <string>
 #include <vector>

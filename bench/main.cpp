@@ -69,6 +69,7 @@ constexpr Command kCommands[] = {
     {"clean-review", novra::runCleanReviewCommand},
     {"clean-review-view", novra::runCleanReviewViewCommand},
     {"analyze-listing", novra::runAnalyzeListingCommand},
+    {"analyze-home", novra::runAnalyzeHomeCommand},
     {"clean-scan", novra::runCleanScanCommand},
     {"apps-list", novra::runAppsListCommand},
     {"duplicates-review", novra::runDuplicatesReviewCommand},

@@ -43,6 +43,22 @@ constexpr unsigned kFileFields = STATX_TYPE | STATX_NLINK | STATX_INO | STATX_BL
 static_assert(offsetof(struct dirent64, d_reclen) == 16 && offsetof(struct dirent64, d_type) == 18 &&
               offsetof(struct dirent64, d_name) == 19);
 
+// A folder waiting to be read, with the folder directly inside the root that holds it (its index in
+// `WalkState::children`), or -1 for the root itself and when no child sizes are wanted.
+struct PendingFolder {
+    std::string path;
+    int child = -1;
+};
+
+// What the walk found below one folder directly inside the root, when child sizes are wanted.
+struct ChildTally {
+    std::string path;
+    std::int64_t singleLinkBytes = 0;
+    std::unordered_map<std::uint64_t, std::int64_t> multiLinkSizes;  // inode → allocated size
+    bool skippedMediaLibrary = false;
+    bool incomplete = false;
+};
+
 // Everything of one measurement that its threads share. Fields from `pending` to `helpersDone` are read
 // and written only under `lock`; the ones above `lock` are set before the walk starts and only read.
 struct WalkState {
@@ -53,18 +69,20 @@ struct WalkState {
     std::string excludedParent;
     std::string excludedName;
     const MeasuredTrees* known = nullptr;  // folders taken whole rather than walked; null for none
+    bool tallyChildren = false;            // keep a sum per folder directly inside the root
 
     std::mutex lock;
     std::condition_variable condition;
-    std::vector<std::string> pending;  // a stack: the walk goes deep first and the list stays short
-    int busy = 0;                      // folders being read at this moment
-    std::int64_t total = 0;            // regular files with a single link
+    std::vector<PendingFolder> pending;  // a stack: the walk goes deep first and the list stays short
+    int busy = 0;                        // folders being read at this moment
+    std::int64_t total = 0;              // regular files with a single link
     bool cancelled = false;
     bool finished = false;
     bool incomplete = false;
     std::unordered_map<std::uint64_t, std::int64_t> multiLinkSizes;  // inode → allocated size
     bool skippedMediaLibrary = false;
     int helpersDone = 0;
+    std::vector<ChildTally> children;  // when tallyChildren; indexed by PendingFolder::child
 };
 
 std::string childPath(const std::string& folder, const char* name) {
@@ -87,6 +105,7 @@ public:
         folderSum = 0;
         entries = 0;
         newFolders.clear();
+        folderLinks.clear();
         sawMediaLibrary = false;
         missedSome = false;
 
@@ -135,6 +154,8 @@ public:
     bool sawMediaLibrary = false;
     bool missedSome = false;
     std::unordered_map<std::uint64_t, std::int64_t> linkSizes;
+    // Files with several links in the last folder, when child sizes are wanted.
+    std::vector<std::pair<std::uint64_t, std::int64_t>> folderLinks;
 
 private:
     static char* readBuffer() {
@@ -163,6 +184,7 @@ private:
             folderSum += allocated;
         } else {
             linkSizes[info.stx_ino] = allocated;
+            if (state_.tallyChildren) folderLinks.emplace_back(info.stx_ino, allocated);
         }
     }
 
@@ -197,13 +219,23 @@ private:
 
     void take(const MeasuredTree& tree) {
         folderSum += tree.singleLinkBytes;
-        for (const auto& [inode, size] : tree.multiLinkSizes) linkSizes[inode] = size;
+        for (const auto& [inode, size] : tree.multiLinkSizes) {
+            linkSizes[inode] = size;
+            if (state_.tallyChildren) folderLinks.emplace_back(inode, size);
+        }
         sawMediaLibrary = sawMediaLibrary || tree.skippedMediaLibrary;
         missedSome = missedSome || tree.incomplete;
     }
 
     const WalkState& state_;
 };
+
+void tally(ChildTally& child, const FolderReader& reader) {
+    child.singleLinkBytes += reader.folderSum;
+    for (const auto& [inode, size] : reader.folderLinks) child.multiLinkSizes.try_emplace(inode, size);
+    child.skippedMediaLibrary = child.skippedMediaLibrary || reader.sawMediaLibrary;
+    child.incomplete = child.incomplete || reader.missedSome;
+}
 
 // The loop every thread of a measurement runs until the tree is done or the walk is cancelled. Progress
 // goes to `control`'s sink between folders, outside the lock. The calling thread passes `recruitHelpers`,
@@ -219,16 +251,24 @@ void walkDirectories(const ScanControl& control, WalkState& state,
             return !state.pending.empty() || state.busy == 0 || state.cancelled || state.finished;
         });
         if (state.cancelled || state.finished || state.pending.empty()) break;
-        std::string folder = std::move(state.pending.back());
+        PendingFolder folder = std::move(state.pending.back());
         state.pending.pop_back();
         ++state.busy;
         guard.unlock();
 
-        reader.read(folder);
+        reader.read(folder.path);
 
         guard.lock();
         state.total += reader.folderSum;
-        for (auto& child : reader.newFolders) state.pending.push_back(std::move(child));
+        if (state.tallyChildren && folder.child >= 0) tally(state.children[folder.child], reader);
+        for (auto& child : reader.newFolders) {
+            int index = folder.child;
+            if (state.tallyChildren && folder.child < 0) {  // a folder directly inside the root
+                index = static_cast<int>(state.children.size());
+                state.children.emplace_back().path = child;
+            }
+            state.pending.push_back({std::move(child), index});
+        }
         if (reader.sawMediaLibrary) state.skippedMediaLibrary = true;
         if (reader.missedSome) state.incomplete = true;
         --state.busy;
@@ -252,6 +292,23 @@ void walkDirectories(const ScanControl& control, WalkState& state,
     for (const auto& [inode, size] : reader.linkSizes) state.multiLinkSizes.try_emplace(inode, size);
 }
 
+// The tallied folders as measuring each on its own would give them. Left out: the one holding the excluded
+// entry (its sum lacks it), and one the walk could enter but that such a measurement would refuse (not
+// readable and searchable).
+void takeChildSizes(std::vector<ChildTally>& tallies, const WalkState& state, ChildFolderSizes& sizes) {
+    sizes.reserve(tallies.size());
+    for (ChildTally& child : tallies) {
+        if (!state.excludedName.empty() &&
+            (state.excludedParent == child.path || state.excludedParent.starts_with(child.path + '/')))
+            continue;
+        if (::access(child.path.c_str(), R_OK | X_OK) != 0) continue;
+        std::int64_t bytes = child.singleLinkBytes;
+        for (const auto& entry : child.multiLinkSizes) bytes += entry.second;
+        sizes.emplace_back(std::move(child.path),
+                           DirectorySizeResult{bytes, child.skippedMediaLibrary, child.incomplete});
+    }
+}
+
 }  // namespace
 
 std::optional<dev_t> FastDirectorySizer::readableDirectoryDevice(const std::string& path) {
@@ -271,6 +328,22 @@ ScanResult<DirectorySizeResult> FastDirectorySizer::measureDirectorySize(
 ScanResult<DirectorySizeResult> FastDirectorySizer::measureDirectorySize(
     std::string_view url, const std::optional<std::string>& excluding, std::string_view homePath,
     const MeasuredTrees& known, MeasuredTree* tree, ScanControl control) {
+    return measure(url, excluding, homePath, known, tree, nullptr, std::move(control));
+}
+
+ScanResult<DirectorySizeResult> FastDirectorySizer::measureWithChildren(
+    std::string_view url, const std::optional<std::string>& excluding, std::string_view homePath,
+    ChildFolderSizes& children, ScanControl control) {
+    static const MeasuredTrees none;
+    children.clear();
+    return measure(url, excluding, homePath, none, nullptr, &children, std::move(control));
+}
+
+ScanResult<DirectorySizeResult> FastDirectorySizer::measure(std::string_view url,
+                                                            const std::optional<std::string>& excluding,
+                                                            std::string_view homePath,
+                                                            const MeasuredTrees& known, MeasuredTree* tree,
+                                                            ChildFolderSizes* children, ScanControl control) {
     control.setStage(ScanStage::measuring);
     std::string root = fs::standardizePath(url);
     if (isMediaLibraryPath(root, homePath)) return control.finish(DirectorySizeResult{std::nullopt, true});
@@ -290,7 +363,8 @@ ScanResult<DirectorySizeResult> FastDirectorySizer::measureDirectorySize(
         }
     }
     if (!known.empty()) state->known = &known;
-    state->pending.push_back(std::move(root));
+    state->tallyChildren = children != nullptr;
+    state->pending.push_back({std::move(root), -1});
 
     HelperPool& pool = HelperPool::shared();
     const int wanted = HelperPool::helperBudget(std::thread::hardware_concurrency()) - 1;
@@ -338,6 +412,7 @@ ScanResult<DirectorySizeResult> FastDirectorySizer::measureDirectorySize(
                 *tree = {state->rootDevice, state->total, std::move(state->multiLinkSizes),
                          state->skippedMediaLibrary, state->incomplete};
             }
+            if (children) takeChildSizes(state->children, *state, *children);
         }
     }
     pool.giveBack(granted);

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "app/engines/scan_control.h"
 
@@ -41,6 +43,9 @@ struct MeasuredTree {
 // Trees measured before, by the standardised path of their folder.
 using MeasuredTrees = std::unordered_map<std::string, MeasuredTree>;
 
+// Sizes of folders directly inside a measured one, by their standardised path, in no particular order.
+using ChildFolderSizes = std::vector<std::pair<std::string, DirectorySizeResult>>;
+
 class FastDirectorySizer {
 public:
     // Measures the folder `url` (standardised, links in it not resolved; a final link is followed).
@@ -68,9 +73,26 @@ public:
                                                                 const MeasuredTrees& known,
                                                                 MeasuredTree* tree, ScanControl control = {});
 
+    // As the first, and, when the walk was not stopped, the result of each folder directly inside `url`
+    // that it walked, the same as measuring that folder on its own would give, so that a listing of `url`
+    // need not walk them again. Folders it left out (on another device, media libraries, `excluding`) or
+    // that a measurement of their own would refuse (not readable and searchable) are not among them.
+    static ScanResult<DirectorySizeResult> measureWithChildren(std::string_view url,
+                                                               const std::optional<std::string>& excluding,
+                                                               std::string_view homePath,
+                                                               ChildFolderSizes& children,
+                                                               ScanControl control = {});
+
     // The device of `path` (following a final link) when it is a folder this process may read and search;
     // absent otherwise.
     static std::optional<dev_t> readableDirectoryDevice(const std::string& path);
+
+private:
+    static ScanResult<DirectorySizeResult> measure(std::string_view url,
+                                                   const std::optional<std::string>& excluding,
+                                                   std::string_view homePath, const MeasuredTrees& known,
+                                                   MeasuredTree* tree, ChildFolderSizes* children,
+                                                   ScanControl control);
 };
 
 }  // namespace novra

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -431,6 +433,75 @@ TEST(FastDirectorySizerTest, TakesFoldersMeasuredBeforeAsIfItHadWalkedThem) {
     for (const auto& [inode, size] : whole.multiLinkSizes) fromTree += size;
     EXPECT_EQ(fromTree, walked.bytes);
     EXPECT_TRUE(whole.skippedMediaLibrary);
+}
+
+// Each folder directly inside the measured one, as the walk reports it, against a measurement of its own:
+// the same result, or no report where that measurement gives no bytes or the walk left the folder out.
+void expectChildrenMeasuredAlone(const std::string& root, const std::optional<std::string>& excluding,
+                                 const std::string& home, const std::vector<std::string>& leftOut) {
+    ChildFolderSizes children;
+    const auto walked = FastDirectorySizer::measureWithChildren(root, excluding, home, children);
+    EXPECT_FALSE(walked.stopped);
+    EXPECT_EQ(walked.value, measure(root, excluding, home));
+    std::map<std::string, DirectorySizeResult> reported(children.begin(), children.end());
+    EXPECT_EQ(reported.size(), children.size());
+    std::size_t expectedCount = 0;
+    for (const auto& item : std::filesystem::directory_iterator(root)) {
+        if (!item.is_directory() || item.is_symlink()) continue;
+        const std::string path = item.path().string();
+        SCOPED_TRACE(path);
+        const DirectorySizeResult alone = measure(path, std::nullopt, home);
+        const bool expected = alone.bytes && std::find(leftOut.begin(), leftOut.end(), path) == leftOut.end();
+        const auto found = reported.find(path);
+        ASSERT_EQ(found != reported.end(), expected);
+        if (!expected) continue;
+        ++expectedCount;
+        EXPECT_EQ(found->second, alone);
+    }
+    EXPECT_EQ(children.size(), expectedCount);
+}
+
+TEST(FastDirectorySizerTest, ReportsEachChildFolderAsItsOwnMeasurementWould) {
+    TempDir outside;
+    TempDir temp;
+    temp.allowOthers();
+    FixtureTree tree(temp.path());
+    buildMixedTree(tree, outside.path());
+    // Enough folders that helpers join the walk, and hard links within one child and across children.
+    for (int i = 0; i < 300; ++i) tree.file("wide/d" + std::to_string(i) + "/f", {.size = 700});
+    tree.hardLink("wide/d7/again", "wide/d3/f");
+    tree.file("open/f", {.size = 12000});
+    tree.file("locked/secret", {.size = 80000});
+    tree.file("listOnly/hidden", {.size = 90000});
+    tree.file("searchOnly/unlisted", {.size = 70000});
+    test::setPermissions(tree.path("locked"), 0);
+    test::setPermissions(tree.path("listOnly"), 0444);
+    test::setPermissions(tree.path("searchOnly"), 0111);
+    const std::string home = tree.path("home");
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> excluding;
+        std::vector<std::string> leftOut;
+    };
+    const std::vector<Case> cases{
+        {"nothing excluded", std::nullopt, {}},
+        {"a child excluded", tree.path("links"), {tree.path("links")}},
+        {"a folder below a child excluded", tree.path("a/b"), {tree.path("a")}},
+    };
+    test::runAsNobody([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            expectChildrenMeasuredAlone(temp.path(), c.excluding, home, c.leftOut);
+        }
+    });
+    // A stopped walk reports nothing.
+    ChildFolderSizes children{{"stale", {}}};
+    test::StopAfterItems progress(2);
+    EXPECT_TRUE(
+        FastDirectorySizer::measureWithChildren(temp.path(), std::nullopt, home, children, progress.control())
+            .stopped);
+    EXPECT_TRUE(children.empty());
 }
 
 TEST(FastDirectorySizerTest, ManyMeasurementsAtOnceAgree) {

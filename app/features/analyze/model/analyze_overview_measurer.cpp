@@ -23,15 +23,21 @@ RootProgress* progressOf(const AnalyzeOverviewMeasurer::ProgressByRoot& progress
     return found == progress.end() ? nullptr : found->second.get();
 }
 
-// One walk, counted in the root's progress while it runs.
+// One walk, counted in the root's progress while it runs. The sizes of the folders directly inside the root
+// go to the cache, unless the walk was stopped.
 RootSize walkRoot(const std::string& url, const std::optional<std::string>& excluding,
                   const std::string& homePath, const AnalyzeOverviewMeasurer::Measure& measure,
-                  RootProgress* progress, const std::stop_token& stop) {
+                  const std::shared_ptr<DirectorySizeCache>& cache, RootProgress* progress,
+                  const std::stop_token& stop) {
     if (progress) progress->walking.store(true);
-    const ScanResult<DirectorySizeResult> walked =
+    const AnalyzeOverviewMeasurer::Walk walked =
         measure(url, excluding, homePath, ScanControl(stop, progress ? &progress->walk : nullptr));
     if (progress) progress->walking.store(false);
-    return {walked.stopped ? std::nullopt : walked.value.bytes, walked.value.skippedMediaLibrary};
+    if (cache && !walked.result.stopped && !stop.stop_requested()) {
+        for (const auto& [child, size] : walked.children) cache->store(size, child);
+    }
+    return {walked.result.stopped ? std::nullopt : walked.result.value.bytes,
+            walked.result.value.skippedMediaLibrary};
 }
 
 std::optional<RootSize> cached(const std::shared_ptr<DirectorySizeCache>& cache, const std::string& url) {
@@ -67,7 +73,7 @@ std::optional<RootSize> measureAlone(const std::string& url, const std::shared_p
     }
     std::optional<RootSize> size = cached(cache, url);
     if (!size) {
-        size = walkRoot(url, std::nullopt, homePath, measure, progressOf(progress, url), stop);
+        size = walkRoot(url, std::nullopt, homePath, measure, cache, progressOf(progress, url), stop);
         keep(cache, *size, url, stop);
     }
     report(url, *size, sink);
@@ -122,12 +128,12 @@ void AnalyzeOverviewMeasurer::run(const Job& job, const std::shared_ptr<Director
         RootProgress* counter = progressOf(progress, job.url);
         if (counter) counter->offset.store(innerBytes);
         if (innerKnown) {
-            const RootSize rest = walkRoot(job.url, *job.inner, homePath, measure, counter, stop);
+            const RootSize rest = walkRoot(job.url, *job.inner, homePath, measure, cache, counter, stop);
             outer =
                 RootSize{rest.bytes ? std::optional<std::int64_t>(*rest.bytes + innerBytes) : std::nullopt,
                          rest.skippedMediaLibrary};
         } else {
-            outer = walkRoot(job.url, std::nullopt, homePath, measure, counter, stop);
+            outer = walkRoot(job.url, std::nullopt, homePath, measure, cache, counter, stop);
         }
         keep(cache, *outer, job.url, stop);
     }
@@ -137,7 +143,10 @@ void AnalyzeOverviewMeasurer::run(const Job& job, const std::shared_ptr<Director
 AnalyzeOverviewMeasurer::Measure AnalyzeOverviewMeasurer::fastMeasure() {
     return [](const std::string& url, const std::optional<std::string>& excluding, std::string_view homePath,
               ScanControl control) {
-        return FastDirectorySizer::measureDirectorySize(url, excluding, homePath, std::move(control));
+        ChildFolderSizes children;
+        ScanResult<DirectorySizeResult> walked =
+            FastDirectorySizer::measureWithChildren(url, excluding, homePath, children, std::move(control));
+        return Walk(std::move(walked), std::move(children));
     };
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Measures the analyzer's overview roots off the main thread. A root that lies inside another (the user's
 // Library inside the home folder) is walked once: the inner root first, then the outer one without it, its
-// size being the sum of both. Sizes younger than the cache's time to live are taken from the cache.
+// size being the sum of both. Sizes younger than the cache's time to live are taken from the cache; a walk
+// also leaves there the sizes of the folders directly inside its root.
 //
 // Each root's walk counts its running total in a ScanProgress of its own (engines never call back), which
 // the caller samples; finished sizes are handed to a sink on the measuring thread.
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/engines/analyzer/directory_size_cache.h"
@@ -43,10 +45,18 @@ public:
         friend bool operator==(const Job&, const Job&) = default;
     };
 
-    // Walks one folder (FastDirectorySizer::measureDirectorySize unless a test gives its own).
-    using Measure = std::function<ScanResult<DirectorySizeResult>(
-        const std::string& url, const std::optional<std::string>& excluding, std::string_view homePath,
-        ScanControl control)>;
+    // What one walk found: the folder's result and, when the walk gives them, the results of the folders
+    // directly inside it, which go to the cache so that opening the folder next need not walk them again.
+    struct Walk {
+        Walk(ScanResult<DirectorySizeResult> walked, ChildFolderSizes children = {})
+            : result(std::move(walked)), children(std::move(children)) {}
+        ScanResult<DirectorySizeResult> result;
+        ChildFolderSizes children;
+    };
+
+    // Walks one folder (FastDirectorySizer::measureWithChildren unless a test gives its own).
+    using Measure = std::function<Walk(const std::string& url, const std::optional<std::string>& excluding,
+                                       std::string_view homePath, ScanControl control)>;
     // Whether this process may read the root (a missing root may not).
     using Readable = std::function<bool(const std::string& url)>;
 

@@ -138,6 +138,45 @@ TEST_F(AnalyzeViewModelTest, TheOverviewMeasuresEachRootOnceServesTheCacheAndRef
     EXPECT_EQ(walks.load(), 4);
 }
 
+TEST_F(AnalyzeViewModelTest, OpeningAFolderTheOverviewMeasuredShowsItsSizesWithoutWalkingAgain) {
+    tree.file("Library/prefs", {.size = 8192});
+    tree.file("Documents/report", {.size = 16384});
+    tree.file("Documents/old/draft", {.size = 4096});
+    tree.file("Pictures/trip/one", {.size = 40960});
+    tree.hardLink("Pictures/trip/two", "Pictures/trip/one");
+    tree.hardLink("Documents/linked", "Pictures/trip/one");
+    tree.folder("Empty");
+    tree.file("notes.txt", {.size = 100});
+    std::atomic<int> listingWalks{0};
+    AnalyzeSources sources;
+    sources.measureListedFolder = [&listingWalks, fast = fastDirectoryMeasurer()](const std::string& path,
+                                                                                  std::string_view homePath,
+                                                                                  std::stop_token stop) {
+        ++listingWalks;
+        return fast(path, homePath, stop);
+    };
+    const auto sizesByName = [&] {
+        std::map<std::string, std::optional<std::int64_t>> sizes;
+        for (const AnalyzeEntry& entry : model->entries())
+            sizes[std::filesystem::path(entry.url).filename().string()] = entry.allocatedBytes;
+        return sizes;
+    };
+    const std::vector<Model::OverviewRoot> roots{root(home), root(home + "/Library")};
+
+    // Without the overview, every subfolder is walked for the listing.
+    makeModel(roots, sources);
+    list(home);
+    const auto walkedSizes = sizesByName();
+    EXPECT_EQ(listingWalks.exchange(0), 5);  // with the fixture's .local
+
+    Model& m = makeModel(roots, sources);
+    m.loadOverview(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingOverview(); }));
+    list(home);
+    EXPECT_EQ(listingWalks.load(), 0);
+    EXPECT_EQ(sizesByName(), walkedSizes);
+}
+
 TEST_F(AnalyzeViewModelTest, StopMarksTheRootsNotMeasuredYetAndForgetsThatTheOverviewWasLoaded) {
     AnalyzeSources sources;
     sources.measureDirectory = [](const std::string& url, const std::optional<std::string>&, std::string_view,

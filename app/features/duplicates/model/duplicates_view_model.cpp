@@ -133,6 +133,8 @@ void DuplicatesViewModel::scan(std::vector<std::string> roots) {
                 return DuplicateFinder::Result{};
             }
             if (found.stopped || token.stop_requested()) return std::nullopt;
+            // One folder's search names each file once: only several folders can list one twice.
+            if (roots.size() == 1) return std::move(found.value);
             return eachFileOnce(std::move(found.value));
         },
         [this, scanID](std::optional<DuplicateFinder::Result> merged) {

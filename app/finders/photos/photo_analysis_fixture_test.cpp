@@ -48,6 +48,12 @@ TEST(PhotoAnalysisFixtureTest, GeneratedPicturesAreGroupedAsExpected) {
     save("f-soft.png", test::blurred(scene(6), 8));
     save("g.jpg", test::drawLandscape(7, 1024, 768), 85);
     save("h.jpg", test::drawLandscape(8, 1024, 768), 85);
+    // Four screenshots of one desktop: two of the same screen, one with other text, one with other text and
+    // a panel 16 pixels wider. Only the first two are the same picture, so the four are at most similar.
+    save("s.png", test::drawScreenshot(11, 300));
+    save("s-again.jpg", test::drawScreenshot(11, 300), 90);
+    save("s-text.png", test::drawScreenshot(12, 300));
+    save("s-panel.png", test::drawScreenshot(13, 316));
 
     MemoryPreferenceStore preferences;
     preferences.set(PhotoLibraryAccess::kPreferenceKey, "authorized");
@@ -58,8 +64,8 @@ TEST(PhotoAnalysisFixtureTest, GeneratedPicturesAreGroupedAsExpected) {
     ASSERT_FALSE(run.stopped);
     const PhotoAnalysisResult& result = run.value;
 
-    EXPECT_EQ(result.analyzedCount, 13);
-    EXPECT_EQ(progress.snapshot(), (ScanProgressSnapshot{ScanStage::finished, 13, 0, 13, 0}));
+    EXPECT_EQ(result.analyzedCount, 17);
+    EXPECT_EQ(progress.snapshot(), (ScanProgressSnapshot{ScanStage::finished, 17, 0, 17, 0}));
 
     struct Expected {
         PhotoGroupKind kind;
@@ -68,6 +74,9 @@ TEST(PhotoAnalysisFixtureTest, GeneratedPicturesAreGroupedAsExpected) {
     };
     // Newest first by the keeper's date, the blurry group last.
     const std::vector<Expected> expected = {
+        {PhotoGroupKind::similar,
+         {"s.png", "s-again.jpg", "s-text.png", "s-panel.png"},
+         {"s.png", "s-again.jpg", "s-text.png", "s-panel.png"}},
         {PhotoGroupKind::duplicates, {"d.png", "d-soft.png"}, {"d.png"}},
         {PhotoGroupKind::duplicates, {"c.jpg", "c-nudged.jpg"}, {"c.jpg", "c-nudged.jpg"}},
         {PhotoGroupKind::similar, {"b.png", "b-moved.png"}, {"b.png", "b-moved.png"}},

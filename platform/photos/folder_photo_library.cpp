@@ -132,7 +132,10 @@ std::vector<PhotoAsset> FolderPhotoLibrary::fetchImageAssets() const {
         std::optional<Date> date = exifCreationDate(path);
         if (!date) date = fileDate(path);
         const auto [width, height] = pixelSize(path);
-        assets.push_back(PhotoAsset{path, date, width, height, false});
+        std::error_code sizeError;
+        const std::uintmax_t bytes = entry.file_size(sizeError);
+        assets.push_back(
+            PhotoAsset{path, date, width, height, false, sizeError ? 0 : static_cast<std::int64_t>(bytes)});
     }
     std::stable_sort(assets.begin(), assets.end(), [](const PhotoAsset& a, const PhotoAsset& b) {
         const Date aDate = a.creationDate.value_or(Date::max());

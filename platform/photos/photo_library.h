@@ -21,6 +21,7 @@ struct PhotoAsset {
     std::int64_t pixelWidth = 0;  // full size, upright; 0 when the header could not be read
     std::int64_t pixelHeight = 0;
     bool isFavorite = false;
+    std::int64_t byteSize = 0;  // of the stored picture; 0 when unknown
 
     friend bool operator==(const PhotoAsset&, const PhotoAsset&) = default;
 };

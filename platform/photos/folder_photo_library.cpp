@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QImageReader>
 #include <algorithm>
 #include <array>
@@ -164,6 +166,17 @@ std::unique_ptr<PhotoImage> FolderPhotoLibrary::requestImage(const PhotoAsset& a
         image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (image.isNull()) return nullptr;
     return std::make_unique<QtPhotoImage>(std::move(image));
+}
+
+std::optional<std::string> FolderPhotoLibrary::contentDigest(const PhotoAsset& asset) const {
+    if (!allowed()) return std::nullopt;
+    const std::optional<std::string> path = assetPath(asset.localIdentifier);
+    if (!path) return std::nullopt;
+    QFile file(QString::fromStdString(*path));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) return std::nullopt;
+    return hash.result().toStdString();
 }
 
 std::map<std::string, std::string> FolderPhotoLibrary::assetFileNames(

@@ -142,8 +142,9 @@ std::vector<float> standardized(const std::vector<float>& grid, int stride, int 
 // The root mean square of a - b in the block of kDetailBlock x kDetailBlock cells where it is largest
 // against the contrast of the two in that block (a block of text is measured against the text's contrast,
 // not against that of the whole picture); blocks of plain colour count against a floor of contrast.
-double largestBlockDifference(const std::vector<float>& a, const std::vector<float>& b, int columns,
-                              int rows) {
+// `a` and `b` are `strideA` and `strideB` cells wide; the top-left `columns` x `rows` of both are compared.
+double largestBlockDifference(const std::vector<float>& a, int strideA, const std::vector<float>& b,
+                              int strideB, int columns, int rows) {
     double largest = 0;
     for (int y0 = 0; y0 < rows; y0 += kDetailBlock)
         for (int x0 = 0; x0 < columns; x0 += kDetailBlock) {
@@ -151,8 +152,8 @@ double largestBlockDifference(const std::vector<float>& a, const std::vector<flo
             double squares = 0, sumA = 0, sumB = 0, squaresA = 0, squaresB = 0;
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x) {
-                    const double valueA = a[static_cast<std::size_t>(y) * columns + x];
-                    const double valueB = b[static_cast<std::size_t>(y) * columns + x];
+                    const double valueA = a[static_cast<std::size_t>(y) * strideA + x];
+                    const double valueB = b[static_cast<std::size_t>(y) * strideB + x];
                     squares += (valueA - valueB) * (valueA - valueB);
                     sumA += valueA, sumB += valueB;
                     squaresA += valueA * valueA, squaresB += valueB * valueB;
@@ -286,6 +287,16 @@ std::optional<double> GridFeaturePrint::distance(const PhotoFeaturePrint& other)
     return std::max(coarse, detailDistance(*grid));
 }
 
+const std::vector<std::vector<float>>& GridFeaturePrint::detailLevels() const {
+    std::call_once(detailLevelsMade_, [this] {
+        for (int passes : kDetailBlurPasses)
+            detailLevels_.push_back(
+                standardized(softened(detail_.luminance, detail_.columns, detail_.rows, passes),
+                             detail_.columns, detail_.columns, detail_.rows));
+    });
+    return detailLevels_;
+}
+
 double GridFeaturePrint::detailDistance(const GridFeaturePrint& other) const {
     const Detail& a = detail_;
     const Detail& b = other.detail_;
@@ -293,19 +304,15 @@ double GridFeaturePrint::detailDistance(const GridFeaturePrint& other) const {
     if (a.luminance.empty() || b.luminance.empty() || std::abs(a.columns - b.columns) > 1 ||
         std::abs(a.rows - b.rows) > 1)
         return kDetailCeiling;
+    const std::vector<std::vector<float>>& levelsA = detailLevels();
+    const std::vector<std::vector<float>>& levelsB = other.detailLevels();
     const int columns = std::min(a.columns, b.columns);
     const int rows = std::min(a.rows, b.rows);
-    const std::vector<float> sharpA = standardized(a.luminance, a.columns, columns, rows);
-    const std::vector<float> sharpB = standardized(b.luminance, b.columns, columns, rows);
     double least = std::numeric_limits<double>::infinity();
-    for (int passes : kDetailBlurPasses) {
-        const std::vector<float> softA =
-            standardized(softened(a.luminance, a.columns, a.rows, passes), a.columns, columns, rows);
-        const std::vector<float> softB =
-            standardized(softened(b.luminance, b.columns, b.rows, passes), b.columns, columns, rows);
-        least = std::min({least, largestBlockDifference(softA, sharpB, columns, rows),
-                          largestBlockDifference(sharpA, softB, columns, rows)});
-    }
+    for (std::size_t level = 0; level < levelsA.size(); ++level)
+        least = std::min(
+            {least, largestBlockDifference(levelsA[level], a.columns, levelsB[0], b.columns, columns, rows),
+             largestBlockDifference(levelsA[0], a.columns, levelsB[level], b.columns, columns, rows)});
     return std::min(kDetailCeiling, kDetailScale * least);
 }
 

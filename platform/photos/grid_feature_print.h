@@ -16,6 +16,7 @@
 #include <QImage>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/photos/photo_library.h"
@@ -50,6 +51,9 @@ private:
     bool isFlat() const;
     double alignedDistance(const GridFeaturePrint& other) const;
     double detailDistance(const GridFeaturePrint& other) const;
+    // The fine grid softened by each number of passes of kDetailBlurPasses and standardized; made on first
+    // use, since only prints that the coarse grid cannot tell apart need it.
+    const std::vector<std::vector<float>>& detailLevels() const;
     float cell(int plane, int x, int y) const {
         return cells_[(static_cast<std::size_t>(plane) * rows_ + y) * columns_ + x];
     }
@@ -60,6 +64,8 @@ private:
     std::array<float, kPlanes> meanColour_;  // of the whole picture, for pictures without any structure
     double energy_;                          // sum of the squared cells
     Detail detail_;
+    mutable std::once_flag detailLevelsMade_;
+    mutable std::vector<std::vector<float>> detailLevels_;
 };
 
 }  // namespace novra

@@ -51,17 +51,18 @@ bool makeFamily(const std::string& folder, std::int64_t k, std::int64_t count, s
         if (first + slot >= count) return true;
         return image.save(QString::fromStdString(path), nullptr, quality) && dated(path, when);
     };
-    bool saved = save(0, scene + ".jpg", picture, 92, date) && save(1, scene + "-q55.jpg", picture, 55, date + 60) &&
-                 save(2, scene + "-half.jpg", picture.scaled(800, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation),
-                      85, date + 120) &&
-                 save(3, scene + "-soft.jpg",
-                      picture.scaled(400, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                          .scaled(1600, 1200, Qt::KeepAspectRatio, Qt::SmoothTransformation),
-                      90, date + 180) &&
-                 save(5, shot + "-a.png", test::drawScreenshot(static_cast<unsigned>(1000 + k), 300, 1600, 1200), -1,
-                      date + 300) &&
-                 save(6, shot + "-b.png", test::drawScreenshot(static_cast<unsigned>(2000 + k), 316, 1600, 1200), -1,
-                      date + 360);
+    bool saved =
+        save(0, scene + ".jpg", picture, 92, date) && save(1, scene + "-q55.jpg", picture, 55, date + 60) &&
+        save(2, scene + "-half.jpg", picture.scaled(800, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+             85, date + 120) &&
+        save(3, scene + "-soft.jpg",
+             picture.scaled(400, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                 .scaled(1600, 1200, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+             90, date + 180) &&
+        save(5, shot + "-a.png", test::drawScreenshot(static_cast<unsigned>(1000 + k), 300, 1600, 1200), -1,
+             date + 300) &&
+        save(6, shot + "-b.png", test::drawScreenshot(static_cast<unsigned>(2000 + k), 316, 1600, 1200), -1,
+             date + 360);
     if (saved && first + 4 < count) {
         std::error_code error;
         fs::copy_file(scene + ".jpg", scene + "-copy.jpg", fs::copy_options::overwrite_existing, error);
@@ -122,6 +123,11 @@ int runPhotosAnalysisCommand(const std::vector<std::string>& arguments) {
     MemoryPreferenceStore preferences;
     preferences.set(PhotoLibraryAccess::kPreferenceKey, "authorized");
     const FolderPhotoLibrary library(preferences, folder, nullptr);
+    // The listing alone (dates, sizes in pixels and bytes), which the analysis does first, one file after
+    // another.
+    const auto listingStart = std::chrono::steady_clock::now();
+    const std::size_t listed = library.fetchImageAssets().size();
+    const std::chrono::duration<double> listingSeconds = std::chrono::steady_clock::now() - listingStart;
     PhotoLibraryAnalyzer analyzer(library);
     const double processorStart = processorSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -130,7 +136,8 @@ int runPhotosAnalysisCommand(const std::vector<std::string>& arguments) {
     const double processor = processorSeconds() - processorStart;
 
     std::map<std::string, std::int64_t> copiesOfPicture;
-    for (const auto& entry : fs::directory_iterator(folder)) ++copiesOfPicture[pictureOf(entry.path().string())];
+    for (const auto& entry : fs::directory_iterator(folder))
+        ++copiesOfPicture[pictureOf(entry.path().string())];
     std::int64_t copyPairs = 0;
     for (const auto& [picture, copies] : copiesOfPicture) copyPairs += copies * (copies - 1) / 2;
 
@@ -138,7 +145,8 @@ int runPhotosAnalysisCommand(const std::vector<std::string>& arguments) {
     std::set<std::string> groupNames;
     for (const PhotoGroup& group : result.groups) {
         std::vector<std::string> names;
-        for (const PhotoSample& member : group.members) names.push_back(fs::path(member.id).filename().string());
+        for (const PhotoSample& member : group.members)
+            names.push_back(fs::path(member.id).filename().string());
         std::sort(names.begin(), names.end());
         std::string name(rawValue(group.kind));
         for (const std::string& member : names) name += " " + member;
@@ -157,11 +165,14 @@ int runPhotosAnalysisCommand(const std::vector<std::string>& arguments) {
     for (const std::string& name : groupNames) digest.addData(QByteArrayView(name.data(), name.size() + 1));
 
     std::printf(
-        "{\"pictures\": %lld, \"analyzed\": %lld, \"seconds\": %.3f, \"processorSeconds\": %.3f, \"groups\": %zu, "
+        "{\"pictures\": %lld, \"listed\": %zu, \"listingSeconds\": %.3f, \"analyzed\": %lld, \"seconds\": "
+        "%.3f, \"processorSeconds\": %.3f, \"groups\": %zu, "
         "\"duplicatesGroups\": %lld, \"duplicatePairs\": %lld, \"rightPairs\": %lld, \"copyPairs\": %lld, "
-        "\"precision\": %.4f, \"recall\": %.4f, \"screenshotsInDuplicates\": %lld, \"groupsDigest\": \"%s\"}\n",
-        static_cast<long long>(count), static_cast<long long>(result.analyzedCount), seconds.count(), processor,
-        result.groups.size(), static_cast<long long>(duplicatesGroups), static_cast<long long>(duplicatePairs),
+        "\"precision\": %.4f, \"recall\": %.4f, \"screenshotsInDuplicates\": %lld, \"groupsDigest\": "
+        "\"%s\"}\n",
+        static_cast<long long>(count), listed, listingSeconds.count(),
+        static_cast<long long>(result.analyzedCount), seconds.count(), processor, result.groups.size(),
+        static_cast<long long>(duplicatesGroups), static_cast<long long>(duplicatePairs),
         static_cast<long long>(rightPairs), static_cast<long long>(copyPairs),
         duplicatePairs > 0 ? static_cast<double>(rightPairs) / static_cast<double>(duplicatePairs) : 1.0,
         copyPairs > 0 ? static_cast<double>(rightPairs) / static_cast<double>(copyPairs) : 1.0,

@@ -8,8 +8,9 @@
 // `apps-list` the Apps screen's listing of many bundles and its search per keystroke;
 // `duplicates-review` the Duplicates screen from a finished search to its review and a change of the keep
 // strategy; `projects-review` the Projects screen from a search of many artifacts to its sorted list, and
-// its Select All; `photos-review-view` the Photos review opening and scrolling; `panel-open` the tray
-// panel's first paint and first reading. `trash-same-names` times moving many folders of one name to the
+// its Select All; `photos-review-view` the Photos review opening and scrolling; `photos-analysis` the photo
+// analysis of a generated Pictures folder, with the precision and recall of its duplicates; `panel-open` the
+// tray panel's first paint and first reading. `trash-same-names` times moving many folders of one name to the
 // Trash.
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "bench/dupes_command.h"
 #include "bench/duplicates_review_command.h"
 #include "bench/panel_open_command.h"
+#include "bench/photos_analysis_command.h"
 #include "bench/photos_review_view_command.h"
 #include "bench/projects_review_command.h"
 #include "bench/scan_command.h"
@@ -75,6 +77,7 @@ constexpr Command kCommands[] = {
     {"duplicates-review", novra::runDuplicatesReviewCommand},
     {"projects-review", novra::runProjectsReviewCommand},
     {"photos-review-view", novra::runPhotosReviewViewCommand},
+    {"photos-analysis", novra::runPhotosAnalysisCommand},
     {"panel-open", novra::runPanelOpenCommand},
     {"trash-same-names", novra::runTrashSameNamesCommand},
 };

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QImageReader>
 #include <algorithm>
 #include <array>
@@ -132,7 +134,10 @@ std::vector<PhotoAsset> FolderPhotoLibrary::fetchImageAssets() const {
         std::optional<Date> date = exifCreationDate(path);
         if (!date) date = fileDate(path);
         const auto [width, height] = pixelSize(path);
-        assets.push_back(PhotoAsset{path, date, width, height, false});
+        std::error_code sizeError;
+        const std::uintmax_t bytes = entry.file_size(sizeError);
+        assets.push_back(
+            PhotoAsset{path, date, width, height, false, sizeError ? 0 : static_cast<std::int64_t>(bytes)});
     }
     std::stable_sort(assets.begin(), assets.end(), [](const PhotoAsset& a, const PhotoAsset& b) {
         const Date aDate = a.creationDate.value_or(Date::max());
@@ -161,6 +166,17 @@ std::unique_ptr<PhotoImage> FolderPhotoLibrary::requestImage(const PhotoAsset& a
         image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (image.isNull()) return nullptr;
     return std::make_unique<QtPhotoImage>(std::move(image));
+}
+
+std::optional<std::string> FolderPhotoLibrary::contentDigest(const PhotoAsset& asset) const {
+    if (!allowed()) return std::nullopt;
+    const std::optional<std::string> path = assetPath(asset.localIdentifier);
+    if (!path) return std::nullopt;
+    QFile file(QString::fromStdString(*path));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) return std::nullopt;
+    return hash.result().toStdString();
 }
 
 std::map<std::string, std::string> FolderPhotoLibrary::assetFileNames(

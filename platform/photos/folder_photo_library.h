@@ -35,7 +35,10 @@ public:
     // times), equal dates by path. Never favourites: folders have no such mark.
     std::vector<PhotoAsset> fetchImageAssets() const override;
     // Decoded upright (EXIF orientation applied), reduced while decoding where the format allows.
+    // This is the one place where the analysis opens a picture file to read it as a picture.
     std::unique_ptr<PhotoImage> requestImage(const PhotoAsset& asset, double targetSide) const override;
+    // SHA-256 of the file's bytes, read again: the analysis asks only for files whose size another shares.
+    std::optional<std::string> contentDigest(const PhotoAsset& asset) const override;
     std::map<std::string, std::string> assetFileNames(const std::vector<std::string>& ids) const override;
     // Each identifier that still names a picture file of the library goes to the Trash mover, one by one;
     // the others are ignored. Without the user's permission nothing is moved and every asset fails.

@@ -187,6 +187,37 @@ TEST_F(FolderPhotoLibraryTest, OnlyAssetsOfTheLibraryAreNamedOrRemoved) {
     EXPECT_TRUE(calls.empty());
 }
 
+// The byte size comes with every asset; the digest tells byte-identical files from others of that size.
+TEST_F(FolderPhotoLibraryTest, ByteSizesAndDigestsTellIdenticalFiles) {
+    const std::string a = savePicture("a.png", filled(40, 30), 1'000'000);
+    const std::string copy = root() + "/later/a copy.png";
+    fs::create_directories(fs::path(copy).parent_path());
+    fs::copy_file(a, copy);
+    setModificationTime(copy, 2'000'000);
+    // The same size with one byte changed.
+    const std::string other = root() + "/b.png";
+    fs::copy_file(a, other);
+    {
+        std::fstream file(other, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(-5, std::ios::end);
+        file.put('\x7f');
+    }
+
+    const FolderPhotoLibrary library(preferences, root(), nullptr);
+    const std::vector<PhotoAsset> assets = library.fetchImageAssets();
+    ASSERT_EQ(assets.size(), 3u);
+    for (const PhotoAsset& asset : assets)
+        EXPECT_EQ(asset.byteSize, static_cast<std::int64_t>(fs::file_size(asset.localIdentifier)));
+    const auto digest = [&](const std::string& path) {
+        return library.contentDigest(PhotoAsset{path, std::nullopt});
+    };
+    ASSERT_TRUE(digest(a));
+    EXPECT_EQ(digest(a), digest(copy));
+    EXPECT_NE(digest(a), digest(other));
+    EXPECT_EQ(digest(root() + "/missing.png"), std::nullopt);
+    EXPECT_EQ(digest(folder / "outside.png"), std::nullopt);
+}
+
 TEST_F(FolderPhotoLibraryTest, NothingHappensWithoutPermission) {
     const std::string a = savePicture("a.png", filled(10, 10), 1'000'000);
     bool called = false;
@@ -200,6 +231,7 @@ TEST_F(FolderPhotoLibraryTest, NothingHappensWithoutPermission) {
         EXPECT_TRUE(library.fetchImageAssets().empty()) << stored;
         EXPECT_EQ(library.requestImage(PhotoAsset{a, std::nullopt, 10, 10, false}, 512), nullptr) << stored;
         EXPECT_TRUE(library.assetFileNames({a}).empty()) << stored;
+        EXPECT_EQ(library.contentDigest(PhotoAsset{a, std::nullopt, 10, 10, false}), std::nullopt) << stored;
         const PhotoDeletionResult result = library.deletePhotoAssets({a});
         EXPECT_TRUE(result.deletedIDs.empty()) << stored;
         ASSERT_EQ(result.failures.size(), 1u) << stored;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace novra {
 
@@ -16,6 +17,14 @@ constexpr double kZoomPenalty = 1.5;   // per unit of |ln zoom|
 constexpr double kMaxDistance = 2.0;
 // Cells of a picture without structure carry less energy than this on average (grey levels squared).
 constexpr double kFlatEnergyPerCell = 0.01;
+// The detail comparison: how far the softer picture may be blurred compared with the sharper one (passes of
+// a [1 2 1] filter on the fine grid, each adding a variance of half a cell), the side of the blocks whose
+// difference counts, and how that difference (in standard deviations of the picture) maps to a distance.
+constexpr std::array<int, 6> kDetailBlurPasses{0, 1, 2, 4, 8, 16};
+constexpr int kDetailBlock = 4;
+constexpr double kDetailScale = 0.06;
+constexpr double kDetailContrastFloor = 0.05;
+constexpr double kDetailCeiling = 0.25;  // below the similar threshold: detail alone never parts near shots
 
 // Sums over rectangles of a plane-summed grid in constant time.
 class IntegralImage {
@@ -65,11 +74,108 @@ double rowProduct(const float* a, const float* b, int count) {
     return static_cast<double>(sums[0]) + sums[1] + sums[2] + sums[3];
 }
 
+// The mean luminance of each cell of a grid with `cellsAlongLongerSide` cells along the longer side.
+std::vector<float> luminanceGrid(const QImage& image, int columns, int rows) {
+    const int width = image.width();
+    const int height = image.height();
+    std::vector<double> sums(static_cast<std::size_t>(columns) * rows, 0.0);
+    std::vector<double> counts(sums.size(), 0.0);
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const std::size_t rowStart =
+            static_cast<std::size_t>(std::min(rows - 1, y * rows / height)) * columns;
+        for (int x = 0; x < width; ++x) {
+            const std::size_t index = rowStart + std::min(columns - 1, x * columns / width);
+            sums[index] += 0.299 * qRed(line[x]) + 0.587 * qGreen(line[x]) + 0.114 * qBlue(line[x]);
+            counts[index] += 1;
+        }
+    }
+    std::vector<float> grid(sums.size());
+    for (std::size_t i = 0; i < sums.size(); ++i)
+        grid[i] = static_cast<float>(sums[i] / std::max(1.0, counts[i]));
+    return grid;
+}
+
+// `passes` passes of a [1 2 1] / 4 filter along both axes over a `columns` x `rows` grid, edges repeated.
+std::vector<float> softened(std::vector<float> grid, int columns, int rows, int passes) {
+    std::vector<float> next(grid.size());
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x) {
+                const float* row = &grid[static_cast<std::size_t>(y) * columns];
+                next[static_cast<std::size_t>(y) * columns + x] = 0.25f * row[std::max(0, x - 1)] +
+                                                                  0.5f * row[x] +
+                                                                  0.25f * row[std::min(columns - 1, x + 1)];
+            }
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x) {
+                const auto at = [&](int row) { return next[static_cast<std::size_t>(row) * columns + x]; };
+                grid[static_cast<std::size_t>(y) * columns + x] =
+                    0.25f * at(std::max(0, y - 1)) + 0.5f * at(y) + 0.25f * at(std::min(rows - 1, y + 1));
+            }
+    }
+    return grid;
+}
+
+// The top-left `columns` x `rows` of a grid `stride` cells wide, as deviations from its mean in units of its
+// standard deviation (a flat grid stays flat), so that exposure and contrast do not count.
+std::vector<float> standardized(const std::vector<float>& grid, int stride, int columns, int rows) {
+    std::vector<float> out(static_cast<std::size_t>(columns) * rows);
+    double sum = 0, squares = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            const double value = grid[static_cast<std::size_t>(y) * stride + x];
+            sum += value;
+            squares += value * value;
+        }
+    const double count = static_cast<double>(out.size());
+    const double mean = sum / count;
+    const double deviation = std::sqrt(std::max(0.0, squares / count - mean * mean));
+    const double scale = deviation > 1.0 ? 1.0 / deviation : 1.0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            out[static_cast<std::size_t>(y) * columns + x] =
+                static_cast<float>((grid[static_cast<std::size_t>(y) * stride + x] - mean) * scale);
+    return out;
+}
+
+// The root mean square of a - b in the block of kDetailBlock x kDetailBlock cells where it is largest
+// against the contrast of the two in that block (a block of text is measured against the text's contrast,
+// not against that of the whole picture); blocks of plain colour count against a floor of contrast.
+// `a` and `b` are `strideA` and `strideB` cells wide; the top-left `columns` x `rows` of both are compared.
+double largestBlockDifference(const std::vector<float>& a, int strideA, const std::vector<float>& b,
+                              int strideB, int columns, int rows) {
+    double largest = 0;
+    for (int y0 = 0; y0 < rows; y0 += kDetailBlock)
+        for (int x0 = 0; x0 < columns; x0 += kDetailBlock) {
+            const int y1 = std::min(rows, y0 + kDetailBlock), x1 = std::min(columns, x0 + kDetailBlock);
+            double squares = 0, sumA = 0, sumB = 0, squaresA = 0, squaresB = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const double valueA = a[static_cast<std::size_t>(y) * strideA + x];
+                    const double valueB = b[static_cast<std::size_t>(y) * strideB + x];
+                    squares += (valueA - valueB) * (valueA - valueB);
+                    sumA += valueA, sumB += valueB;
+                    squaresA += valueA * valueA, squaresB += valueB * valueB;
+                }
+            const double count = (y1 - y0) * (x1 - x0);
+            const double variance = 0.5 * (squaresA / count - sumA * sumA / (count * count) +
+                                           squaresB / count - sumB * sumB / (count * count));
+            largest = std::max(largest, squares / count / (std::max(0.0, variance) + kDetailContrastFloor));
+        }
+    return std::sqrt(largest);
+}
+
 }  // namespace
 
 GridFeaturePrint::GridFeaturePrint(int columns, int rows, std::vector<float> cells,
-                                   std::array<float, kPlanes> meanColour)
-    : columns_(columns), rows_(rows), cells_(std::move(cells)), meanColour_(meanColour), energy_(0) {
+                                   std::array<float, kPlanes> meanColour, Detail detail)
+    : columns_(columns),
+      rows_(rows),
+      cells_(std::move(cells)),
+      meanColour_(meanColour),
+      energy_(0),
+      detail_(std::move(detail)) {
     for (float value : cells_) energy_ += static_cast<double>(value) * value;
 }
 
@@ -134,12 +240,28 @@ std::shared_ptr<const GridFeaturePrint> GridFeaturePrint::fromImage(const QImage
             }
     }
 
+    // The fine grid needs pixels of its own too.
+    Detail detail;
+    {
+        QImage fine = image;
+        if (std::max(width, height) < kDetailCellsAlongLongerSide)
+            fine = image.scaled(kDetailCellsAlongLongerSide, kDetailCellsAlongLongerSide, Qt::KeepAspectRatio,
+                                Qt::SmoothTransformation);
+        const double fineSide =
+            static_cast<double>(std::max(fine.width(), fine.height())) / kDetailCellsAlongLongerSide;
+        detail.columns = std::clamp(static_cast<int>(std::lround(fine.width() / fineSide)), 1,
+                                    kDetailCellsAlongLongerSide);
+        detail.rows = std::clamp(static_cast<int>(std::lround(fine.height() / fineSide)), 1,
+                                 kDetailCellsAlongLongerSide);
+        if (!fine.isNull()) detail.luminance = luminanceGrid(fine, detail.columns, detail.rows);
+    }
+
     const double pixels = static_cast<double>(width) * height;
     const std::array<float, kPlanes> meanColour{static_cast<float>(total[0] / pixels),
                                                 static_cast<float>(total[1] / pixels),
                                                 static_cast<float>(total[2] / pixels)};
     return std::shared_ptr<const GridFeaturePrint>(
-        new GridFeaturePrint(columns, rows, std::move(cells), meanColour));
+        new GridFeaturePrint(columns, rows, std::move(cells), meanColour, std::move(detail)));
 }
 
 bool GridFeaturePrint::isFlat() const {
@@ -160,7 +282,38 @@ std::optional<double> GridFeaturePrint::distance(const PhotoFeaturePrint& other)
     const auto key = [](const GridFeaturePrint& print) {
         return std::tie(print.rows_, print.columns_, print.cells_);
     };
-    return key(*this) <= key(*grid) ? alignedDistance(*grid) : grid->alignedDistance(*this);
+    const double coarse = key(*this) <= key(*grid) ? alignedDistance(*grid) : grid->alignedDistance(*this);
+    if (coarse >= kDetailCeiling) return coarse;
+    return std::max(coarse, detailDistance(*grid));
+}
+
+const std::vector<std::vector<float>>& GridFeaturePrint::detailLevels() const {
+    std::call_once(detailLevelsMade_, [this] {
+        for (int passes : kDetailBlurPasses)
+            detailLevels_.push_back(
+                standardized(softened(detail_.luminance, detail_.columns, detail_.rows, passes),
+                             detail_.columns, detail_.columns, detail_.rows));
+    });
+    return detailLevels_;
+}
+
+double GridFeaturePrint::detailDistance(const GridFeaturePrint& other) const {
+    const Detail& a = detail_;
+    const Detail& b = other.detail_;
+    // Copies of one picture round their grids alike, give or take one cell; anything else is another frame.
+    if (a.luminance.empty() || b.luminance.empty() || std::abs(a.columns - b.columns) > 1 ||
+        std::abs(a.rows - b.rows) > 1)
+        return kDetailCeiling;
+    const std::vector<std::vector<float>>& levelsA = detailLevels();
+    const std::vector<std::vector<float>>& levelsB = other.detailLevels();
+    const int columns = std::min(a.columns, b.columns);
+    const int rows = std::min(a.rows, b.rows);
+    double least = std::numeric_limits<double>::infinity();
+    for (std::size_t level = 0; level < levelsA.size(); ++level)
+        least = std::min(
+            {least, largestBlockDifference(levelsA[level], a.columns, levelsB[0], b.columns, columns, rows),
+             largestBlockDifference(levelsA[0], a.columns, levelsB[level], b.columns, columns, rows)});
+    return std::min(kDetailCeiling, kDetailScale * least);
 }
 
 double GridFeaturePrint::alignedDistance(const GridFeaturePrint& other) const {

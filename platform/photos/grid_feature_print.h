@@ -6,11 +6,17 @@
 //   - a near shot (shifted by a few percent, slightly cropped or zoomed, exposed differently) stays below 0.3
 //     (similar), and
 //   - different pictures land near 1.
+// Pictures that the coarse grid cannot tell apart are then compared in detail, on a finer grid of luminance:
+// what is left of their difference after the sharper one is blurred to match the softer one, in the block
+// where it is largest. A resized, recompressed or softened copy leaves almost nothing; another text in a
+// screenshot or a document, or a panel of another width, leaves a block that differs, and lifts the
+// distance into the similar band (never beyond it, so that near shots stay similar).
 // The figures behind these bands come from the generated fixtures of grid_feature_print_test.cpp.
 
 #include <QImage>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/photos/photo_library.h"
@@ -20,6 +26,7 @@ namespace novra {
 class GridFeaturePrint : public PhotoFeaturePrint {
 public:
     static constexpr int kCellsAlongLongerSide = 32;
+    static constexpr int kDetailCellsAlongLongerSide = 128;
 
     // Null for an empty image.
     static std::shared_ptr<const GridFeaturePrint> fromImage(const QImage& image);
@@ -33,9 +40,20 @@ public:
 private:
     static constexpr int kPlanes = 3;  // luminance and two colour differences
 
-    GridFeaturePrint(int columns, int rows, std::vector<float> cells, std::array<float, kPlanes> meanColour);
+    struct Detail {
+        int columns = 0;
+        int rows = 0;
+        std::vector<float> luminance;  // rows x columns, mean of each fine cell
+    };
+
+    GridFeaturePrint(int columns, int rows, std::vector<float> cells, std::array<float, kPlanes> meanColour,
+                     Detail detail);
     bool isFlat() const;
     double alignedDistance(const GridFeaturePrint& other) const;
+    double detailDistance(const GridFeaturePrint& other) const;
+    // The fine grid softened by each number of passes of kDetailBlurPasses and standardized; made on first
+    // use, since only prints that the coarse grid cannot tell apart need it.
+    const std::vector<std::vector<float>>& detailLevels() const;
     float cell(int plane, int x, int y) const {
         return cells_[(static_cast<std::size_t>(plane) * rows_ + y) * columns_ + x];
     }
@@ -45,6 +63,9 @@ private:
     std::vector<float> cells_;               // kPlanes planes of rows_ x columns_, band-passed
     std::array<float, kPlanes> meanColour_;  // of the whole picture, for pictures without any structure
     double energy_;                          // sum of the squared cells
+    Detail detail_;
+    mutable std::once_flag detailLevelsMade_;
+    mutable std::vector<std::vector<float>> detailLevels_;
 };
 
 }  // namespace novra

@@ -39,7 +39,7 @@ private:
     int count_ = 0;
 };
 
-enum class Band { duplicate, similar, nearShot, different };
+enum class Band { duplicate, similar, nearShot, notDuplicate, different };
 
 const char* bandName(Band band) {
     switch (band) {
@@ -49,6 +49,8 @@ const char* bandName(Band band) {
             return "similar (0.08 to 0.3)";
         case Band::nearShot:
             return "near shot (< 0.3)";
+        case Band::notDuplicate:
+            return "not duplicate (> 0.08)";
         case Band::different:
             return "different (> 0.3)";
     }
@@ -70,6 +72,7 @@ TEST(GridFeaturePrintTest, PairsFallIntoTheirBands) {
     };
     const std::vector<Pair> pairs = {
         {"same picture as JPEG quality 70", Band::duplicate, [&](unsigned s) { return scene(s); }, "jpg", 70},
+        {"same picture as JPEG quality 40", Band::duplicate, [&](unsigned s) { return scene(s); }, "jpg", 40},
         {"resized to 50 %", Band::duplicate,
          [&](unsigned s) { return scene(s).scaled(512, 384, Qt::KeepAspectRatio, Qt::SmoothTransformation); },
          "png", -1},
@@ -118,6 +121,32 @@ TEST(GridFeaturePrintTest, PairsFallIntoTheirBands) {
         {"another landscape, same sky and ground", Band::different,
          [&](unsigned s) { return test::drawLandscape(s + 100, 1024, 768); }, "jpg", 85},
     };
+    // Screenshots of one desktop and pages of one document: the layout stays, the text or a panel changes.
+    const auto screen = [](unsigned seed, int panel = 300) { return test::drawScreenshot(seed, panel); };
+    const std::vector<Pair> screenshots = {
+        {"same screenshot as JPEG quality 80", Band::duplicate, [&](unsigned s) { return screen(s); }, "jpg",
+         80},
+        {"same screenshot at 50 %", Band::duplicate,
+         [&](unsigned s) {
+             return screen(s).scaled(800, 500, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+         },
+         "png", -1},
+        {"same screenshot, blurred (radius 2 px)", Band::duplicate,
+         [&](unsigned s) { return test::blurred(screen(s), 2); }, "png", -1},
+        {"other text", Band::notDuplicate, [&](unsigned s) { return screen(s + 50); }, "png", -1},
+        {"other text as JPEG quality 80", Band::notDuplicate, [&](unsigned s) { return screen(s + 50); },
+         "jpg", 80},
+        {"panel 40 px wider", Band::notDuplicate, [&](unsigned s) { return screen(s, 340); }, "png", -1},
+        {"panel 16 px wider", Band::notDuplicate, [&](unsigned s) { return screen(s, 316); }, "png", -1},
+    };
+    const auto page = [](unsigned seed) { return test::drawDocument(seed, 620, 877); };
+    const std::vector<Pair> documents = {
+        {"same page as JPEG quality 60", Band::duplicate, [&](unsigned s) { return page(s); }, "jpg", 60},
+        {"same page at 50 %", Band::duplicate,
+         [&](unsigned s) { return page(s).scaled(310, 439, Qt::KeepAspectRatio, Qt::SmoothTransformation); },
+         "png", -1},
+        {"page with other text", Band::notDuplicate, [&](unsigned s) { return page(s + 50); }, "png", -1},
+    };
     const std::vector<unsigned> seeds{1, 2, 3};
 
     Darkroom darkroom;
@@ -144,6 +173,9 @@ TEST(GridFeaturePrintTest, PairsFallIntoTheirBands) {
                     case Band::nearShot:
                         EXPECT_LT(*distance, kSimilarThreshold) << pair.name;
                         break;
+                    case Band::notDuplicate:
+                        EXPECT_GT(*distance, kDuplicateThreshold) << pair.name;
+                        break;
                     case Band::different:
                         EXPECT_GT(*distance, kSimilarThreshold) << pair.name;
                         break;
@@ -154,6 +186,8 @@ TEST(GridFeaturePrintTest, PairsFallIntoTheirBands) {
     };
     check(pairs, [&](unsigned s) { return scene(s); });
     check(landscapes, [&](unsigned s) { return test::drawLandscape(s, 1024, 768); });
+    check(screenshots, [&](unsigned s) { return screen(s); });
+    check(documents, [&](unsigned s) { return page(s); });
 }
 
 TEST(GridFeaturePrintTest, DistanceIsSymmetricAndZeroForTheSamePicture) {

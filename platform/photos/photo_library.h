@@ -21,6 +21,7 @@ struct PhotoAsset {
     std::int64_t pixelWidth = 0;  // full size, upright; 0 when the header could not be read
     std::int64_t pixelHeight = 0;
     bool isFavorite = false;
+    std::int64_t byteSize = 0;  // of the stored picture; 0 when unknown
 
     friend bool operator==(const PhotoAsset&, const PhotoAsset&) = default;
 };
@@ -61,7 +62,7 @@ struct PhotoDeletionResult {
     std::vector<std::pair<std::string, std::string>> failures;  // identifier and the reason it stayed
 };
 
-// Calls may come from any thread, one at a time per object.
+// Calls may come from any thread; requestImage and contentDigest also from several at once.
 class PhotoLibrary {
 public:
     virtual ~PhotoLibrary() = default;
@@ -70,6 +71,12 @@ public:
     // The asset's picture fitted into `targetSide` x `targetSide` keeping its aspect (never enlarged);
     // null when no image comes back.
     virtual std::unique_ptr<PhotoImage> requestImage(const PhotoAsset& asset, double targetSide) const = 0;
+    // A digest of the asset's stored bytes: two assets with the same byte size and digest are byte for byte
+    // the same picture. Nothing when it cannot be read, or when the library keeps no such bytes.
+    virtual std::optional<std::string> contentDigest(const PhotoAsset& asset) const {
+        (void)asset;
+        return std::nullopt;
+    }
     // Identifier to file name for the identifiers that name an asset; the others are missing.
     virtual std::map<std::string, std::string> assetFileNames(const std::vector<std::string>& ids) const = 0;
     // Removes the assets the identifiers name (the others are ignored) and says which really went away.

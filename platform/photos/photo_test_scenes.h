@@ -136,4 +136,88 @@ inline QImage blurred(const QImage& source, int radius) {
     return image;
 }
 
+// Lines of made-up text: words of glyphs drawn as a few short strokes, reproducible from `random`, so that
+// the fixtures need no font. Each line starts at `x` and ends before `right`; one glyph is `size` high.
+inline void drawTextLines(QPainter& painter, std::mt19937& random, double x, double top, double right,
+                          int lines, double size, const QColor& ink) {
+    const auto upTo = [&](int limit) { return static_cast<double>(random() % static_cast<unsigned>(limit)); };
+    painter.save();
+    painter.setPen(QPen(ink, std::max(1.0, size / 8)));
+    painter.setBrush(Qt::NoBrush);
+    for (int line = 0; line < lines; ++line) {
+        const double y = top + line * size * 1.7;
+        const double end = right - upTo(static_cast<int>(std::max(2.0, (right - x) * 0.6)));
+        double cursor = x;
+        while (cursor < end) {
+            const int glyphs = 2 + static_cast<int>(random() % 8);
+            for (int g = 0; g < glyphs && cursor < end; ++g) {
+                const double w = size * (0.4 + upTo(40) / 100);
+                const double tall = random() % 4 == 0 ? size : size * 0.65;
+                const double base = y + size;
+                switch (random() % 4) {
+                    case 0:
+                        painter.drawEllipse(QRectF(cursor, base - size * 0.6, w, size * 0.6));
+                        break;
+                    case 1:
+                        painter.drawLine(QPointF(cursor, base), QPointF(cursor, base - tall));
+                        painter.drawLine(QPointF(cursor, base - tall / 2),
+                                         QPointF(cursor + w, base - tall / 2));
+                        break;
+                    case 2:
+                        painter.drawLine(QPointF(cursor, base - size * 0.6), QPointF(cursor + w / 2, base));
+                        painter.drawLine(QPointF(cursor + w / 2, base), QPointF(cursor + w, base - tall));
+                        break;
+                    default:
+                        painter.drawLine(QPointF(cursor + w / 2, base), QPointF(cursor + w / 2, base - tall));
+                        painter.drawLine(QPointF(cursor, base), QPointF(cursor + w, base));
+                        break;
+                }
+                cursor += w + size * 0.25;
+            }
+            cursor += size * 0.6;  // the space between words
+        }
+    }
+    painter.restore();
+}
+
+// A screenshot of one desktop: wallpaper, a top bar, a side panel `panelWidth` wide (in pixels of a
+// 1600 x 1000 screen) listing items, and a window of text. `textSeed` chooses the text in the panel and
+// the window; everything else stays the same.
+inline QImage drawScreenshot(unsigned textSeed, int panelWidth, int width = 1600, int height = 1000) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(width / 1600.0, height / 1000.0);
+    QLinearGradient wallpaper(QPointF(0, 0), QPointF(1600, 1000));
+    wallpaper.setColorAt(0, QColor(30, 60, 110));
+    wallpaper.setColorAt(1, QColor(120, 70, 140));
+    painter.fillRect(QRectF(0, 0, 1600, 1000), wallpaper);
+    painter.fillRect(QRectF(0, 0, 1600, 28), QColor(35, 35, 40));
+    std::mt19937 fixed(7);
+    drawTextLines(painter, fixed, 12, 6, 400, 1, 12, QColor(230, 230, 230));
+    painter.fillRect(QRectF(0, 28, panelWidth, 972), QColor(236, 236, 240));
+    std::mt19937 random(textSeed);
+    drawTextLines(painter, random, 16, 48, panelWidth - 12, 26, 13, QColor(40, 40, 50));
+    const double left = panelWidth + 40;
+    painter.fillRect(QRectF(left, 80, 1540 - left, 860), Qt::white);
+    painter.fillRect(QRectF(left, 80, 1540 - left, 30), QColor(210, 212, 218));
+    drawTextLines(painter, fixed, left + 12, 88, left + 300, 1, 12, QColor(50, 50, 50));
+    drawTextLines(painter, random, left + 24, 130, 1510, 34, 13, QColor(20, 20, 20));
+    return image;
+}
+
+// A page of a document: a heading bar and paragraphs of text chosen by `textSeed`, on white.
+inline QImage drawDocument(unsigned textSeed, int width = 1240, int height = 1754) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(width / 1240.0, height / 1754.0);
+    painter.fillRect(QRectF(120, 120, 1000, 60), QColor(30, 80, 160));
+    std::mt19937 random(textSeed);
+    for (int paragraph = 0; paragraph < 5; ++paragraph)
+        drawTextLines(painter, random, 120, 240 + paragraph * 290, 1120, 9, 16, Qt::black);
+    return image;
+}
+
 }  // namespace novra::test

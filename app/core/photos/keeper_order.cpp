@@ -15,14 +15,22 @@ std::int64_t pixelArea(const PhotoSample& sample) {
     return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
 }
 
+// Compression noise raises the measured sharpness a little; a blurred copy loses much of it.
+bool muchSharper(double a, double b) { return a > 2 * b || b > 2 * a; }
+
 }  // namespace
 
-bool isBetterKeeper(const PhotoSample& candidate, const PhotoSample& currentBest) {
+bool isBetterKeeper(const PhotoSample& candidate, const PhotoSample& currentBest, KeeperAmong among) {
     if (candidate.isFavorite != currentBest.isFavorite) return candidate.isFavorite;
 
     const std::int64_t candidateArea = pixelArea(candidate);
     const std::int64_t bestArea = pixelArea(currentBest);
     if (candidateArea != bestArea) return candidateArea > bestArea;
+
+    if (among == KeeperAmong::copies && candidate.byteSize > 0 && currentBest.byteSize > 0 &&
+        candidate.byteSize != currentBest.byteSize &&
+        !muchSharper(candidate.sharpness, currentBest.sharpness))
+        return candidate.byteSize > currentBest.byteSize;
 
     if (std::isnan(candidate.sharpness) || std::isnan(currentBest.sharpness)) return false;
     if (candidate.sharpness != currentBest.sharpness) return candidate.sharpness > currentBest.sharpness;
@@ -41,10 +49,10 @@ bool isBetterKeeper(const PhotoSample& candidate, const PhotoSample& currentBest
     return candidate.id < currentBest.id;
 }
 
-std::size_t bestKeeperIndex(std::span<const PhotoSample> samples) {
+std::size_t bestKeeperIndex(std::span<const PhotoSample> samples, KeeperAmong among) {
     std::size_t best = 0;
     for (std::size_t i = 1; i < samples.size(); ++i)
-        if (isBetterKeeper(samples[i], samples[best])) best = i;
+        if (isBetterKeeper(samples[i], samples[best], among)) best = i;
     return best;
 }
 

@@ -105,8 +105,60 @@ TEST(KeeperOrderTest, FirstDifferingCriterionDecides) {
         PhotoSample best = base;
         c.candidate(candidate);
         c.best(best);
-        EXPECT_EQ(isBetterKeeper(candidate, best), c.candidateWins) << c.name;
+        for (KeeperAmong among : {KeeperAmong::copies, KeeperAmong::lookalikes})
+            EXPECT_EQ(isBetterKeeper(candidate, best, among), c.candidateWins) << c.name;
     }
+}
+
+// A picture saved again at a lower quality keeps its size in pixels and loses bytes, yet its compression
+// noise measures sharper: among copies the bytes decide before sharpness.
+TEST(KeeperOrderTest, AmongCopiesTheLessCompressedCopyWinsBeforeSharpness) {
+    const PhotoSample base{"b", dateFromSecondsSince1970(1000), 4000, 3000, false, 50.0, std::nullopt, false};
+    struct Case {
+        const char* name;
+        KeeperAmong among;
+        std::int64_t candidateBytes;
+        double candidateSharpness;
+        std::int64_t bestBytes;
+        double bestSharpness;
+        bool candidateWins;
+    };
+    const std::vector<Case> cases = {
+        {"copies: more bytes win although softer", KeeperAmong::copies, 281'000, 40, 80'000, 60, true},
+        {"copies: fewer bytes lose although sharper", KeeperAmong::copies, 80'000, 60, 281'000, 40, false},
+        {"copies: equal bytes leave it to sharpness", KeeperAmong::copies, 80'000, 90, 80'000, 40, true},
+        {"copies: an unknown size leaves it to sharpness", KeeperAmong::copies, 0, 90, 281'000, 40, true},
+        {"copies: a known size against an unknown one", KeeperAmong::copies, 281'000, 40, 0, 90, false},
+        {"copies: twice as sharp is not enough to outweigh bytes", KeeperAmong::copies, 80'000, 80, 281'000,
+         40, false},
+        {"copies: a blurred copy loses although larger in bytes", KeeperAmong::copies, 281'000, 39, 80'000,
+         80, false},
+        {"copies: the sharp original wins against a larger blurred copy", KeeperAmong::copies, 80'000, 81,
+         281'000, 40, true},
+        {"lookalikes: sharpness decides", KeeperAmong::lookalikes, 281'000, 40, 80'000, 90, false},
+        {"lookalikes: the sharper one wins", KeeperAmong::lookalikes, 80'000, 90, 281'000, 40, true},
+    };
+    for (const Case& c : cases) {
+        PhotoSample candidate = base;
+        candidate.byteSize = c.candidateBytes;
+        candidate.sharpness = c.candidateSharpness;
+        PhotoSample best = base;
+        best.byteSize = c.bestBytes;
+        best.sharpness = c.bestSharpness;
+        EXPECT_EQ(isBetterKeeper(candidate, best, c.among), c.candidateWins) << c.name;
+    }
+
+    // The earlier criteria still come first.
+    PhotoSample small = base;
+    small.pixelWidth = 2000;
+    small.byteSize = 900'000;
+    PhotoSample favourite = base;
+    favourite.isFavorite = true;
+    favourite.byteSize = 1'000;
+    PhotoSample large = base;
+    large.byteSize = 2'000;
+    EXPECT_TRUE(isBetterKeeper(large, small, KeeperAmong::copies));
+    EXPECT_TRUE(isBetterKeeper(favourite, large, KeeperAmong::copies));
 }
 
 TEST(KeeperOrderTest, BestIndexWalksInOrderAndKeepsTheFirstOfEquals) {
@@ -114,8 +166,8 @@ TEST(KeeperOrderTest, BestIndexWalksInOrderAndKeepsTheFirstOfEquals) {
     PhotoSample larger = plain;
     larger.pixelWidth = 200;
     const std::vector<PhotoSample> samples{plain, larger, plain, larger};
-    EXPECT_EQ(bestKeeperIndex(samples), 1u);
-    EXPECT_EQ(bestKeeperIndex(std::vector<PhotoSample>{plain}), 0u);
+    EXPECT_EQ(bestKeeperIndex(samples, KeeperAmong::copies), 1u);
+    EXPECT_EQ(bestKeeperIndex(std::vector<PhotoSample>{plain}, KeeperAmong::copies), 0u);
 }
 
 }  // namespace

@@ -11,6 +11,10 @@ namespace {
 
 constexpr double kBlurrySharpnessLimit = 60.0;
 
+KeeperAmong keeperAmong(PhotoGroupKind kind) {
+    return kind == PhotoGroupKind::duplicates ? KeeperAmong::copies : KeeperAmong::lookalikes;
+}
+
 // Union-find over sample indices; a root's purity says whether every edge accepted inside its part was
 // within the duplicate threshold.
 class PhotoForest {
@@ -115,11 +119,13 @@ std::vector<PhotoGroup> PhotoGroup::cluster(std::span<const PhotoSample> samples
         std::vector<PhotoSample> members;
         members.reserve(indices.size());
         for (std::size_t index : indices) members.push_back(samples[index]);
-        const PhotoSample keeper = members[bestKeeperIndex(members)];
+        const PhotoGroupKind kind =
+            forest.isPure(root) ? PhotoGroupKind::duplicates : PhotoGroupKind::similar;
+        const PhotoSample keeper = members[bestKeeperIndex(members, keeperAmong(kind))];
 
         PhotoGroup group;
         group.id = keeper.id;
-        group.kind = forest.isPure(root) ? PhotoGroupKind::duplicates : PhotoGroupKind::similar;
+        group.kind = kind;
         group.keeperID = keeper.id;
         group.members.push_back(keeper);
         for (const PhotoSample& member : members)
@@ -153,7 +159,7 @@ std::vector<PhotoGroup> PhotoGroup::pruneRemoved(std::span<const PhotoGroup> gro
             pruned.push_back(PhotoGroup{group.id, group.kind, std::move(remaining), group.keeperID});
             continue;
         }
-        const std::size_t keeper = bestKeeperIndex(remaining);
+        const std::size_t keeper = bestKeeperIndex(remaining, keeperAmong(group.kind));
         std::string keeperID = remaining[keeper].id;
         pruned.push_back(
             PhotoGroup{group.id, group.kind, keeperFirst(remaining, keeper), std::move(keeperID)});
@@ -184,7 +190,9 @@ PhotoKeeperSelection selectPhotoKeepers(PhotoIDSet selection, std::span<const Ph
             spared = std::find_if(group.members.begin(), group.members.end(),
                                   [&](const PhotoSample& member) { return member.id == *group.keeperID; });
         const std::string sparedID =
-            spared != group.members.end() ? spared->id : group.members[bestKeeperIndex(group.members)].id;
+            spared != group.members.end()
+                ? spared->id
+                : group.members[bestKeeperIndex(group.members, keeperAmong(group.kind))].id;
         selection.erase(sparedID);
         keptIDs.push_back(sparedID);
     }

@@ -95,6 +95,27 @@ TEST(PhotoClusterTest, KeeperLeadsMembersInIndexOrder) {
     EXPECT_EQ(groups[0].members[0], samples[2]);
 }
 
+// p1 is the original, p0 a copy saved again at a lower quality: fewer bytes, and sharper by its noise.
+TEST(PhotoClusterTest, CopiesKeepTheLessCompressedOneLookalikesTheSharperOne) {
+    std::vector<PhotoSample> samples = photos(2);
+    samples[0].byteSize = 80'000;
+    samples[0].sharpness = 900;
+    samples[1].byteSize = 281'000;
+    expectGroups(PhotoGroup::cluster(samples, std::vector<PhotoEdge>{{0, 1, 0.01}}, 0.08, 0.3),
+                 {{PhotoGroupKind::duplicates, {"p1", "p0"}}});
+    expectGroups(PhotoGroup::cluster(samples, std::vector<PhotoEdge>{{0, 1, 0.2}}, 0.08, 0.3),
+                 {{PhotoGroupKind::similar, {"p0", "p1"}}});
+
+    // A pruned group and a fully selected one choose alike.
+    const std::vector<PhotoGroup> groups{
+        PhotoGroup{"g", PhotoGroupKind::duplicates, {samples[0], samples[1]}, std::nullopt}};
+    EXPECT_EQ(selectPhotoKeepers({"p0", "p1"}, groups).keptIDs, std::vector<std::string>{"p1"});
+    samples.push_back(photos(3)[2]);
+    const std::vector<PhotoGroup> three{
+        PhotoGroup{"p2", PhotoGroupKind::duplicates, {samples[2], samples[0], samples[1]}, "p2"}};
+    EXPECT_EQ(PhotoGroup::pruneRemoved(three, {"p2"}).front().keeperID, "p1");
+}
+
 TEST(PhotoClusterTest, UndatedGroupsComeLast) {
     std::vector<PhotoSample> samples = photos(6);
     samples[0].creationDate.reset();

@@ -14,7 +14,7 @@ std::size_t std::hash<novra::PhotoSample>::operator()(const novra::PhotoSample& 
         hasher.combine(1).combine(*s.aestheticScore);
     else
         hasher.combine(0);
-    hasher.combine(s.isUtility);
+    hasher.combine(s.isUtility).combine(s.byteSize);
     return hasher.finalize();
 }
 

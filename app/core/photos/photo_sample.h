@@ -20,6 +20,7 @@ struct PhotoSample {
     double sharpness = 0;  // laplacianVariance of a grey thumbnail; +infinity when not measured
     std::optional<float> aestheticScore;  // absent when not computed
     bool isUtility = false;               // false when no aesthetics result exists
+    std::int64_t byteSize = 0;            // of the stored photo; 0 when unknown
 
     friend bool operator==(const PhotoSample&, const PhotoSample&) = default;
 };

@@ -48,6 +48,12 @@ TEST(PhotoAnalysisFixtureTest, GeneratedPicturesAreGroupedAsExpected) {
     save("f-soft.png", test::blurred(scene(6), 8));
     save("g.jpg", test::drawLandscape(7, 1024, 768), 85);
     save("h.jpg", test::drawLandscape(8, 1024, 768), 85);
+    // Four screenshots of one desktop: two of the same screen, one with other text, one with other text and
+    // a panel 16 pixels wider. Only the first two are the same picture, so the four are at most similar.
+    save("s.png", test::drawScreenshot(11, 300));
+    save("s-again.jpg", test::drawScreenshot(11, 300), 90);
+    save("s-text.png", test::drawScreenshot(12, 300));
+    save("s-panel.png", test::drawScreenshot(13, 316));
 
     MemoryPreferenceStore preferences;
     preferences.set(PhotoLibraryAccess::kPreferenceKey, "authorized");
@@ -58,8 +64,8 @@ TEST(PhotoAnalysisFixtureTest, GeneratedPicturesAreGroupedAsExpected) {
     ASSERT_FALSE(run.stopped);
     const PhotoAnalysisResult& result = run.value;
 
-    EXPECT_EQ(result.analyzedCount, 13);
-    EXPECT_EQ(progress.snapshot(), (ScanProgressSnapshot{ScanStage::finished, 13, 0, 13, 0}));
+    EXPECT_EQ(result.analyzedCount, 17);
+    EXPECT_EQ(progress.snapshot(), (ScanProgressSnapshot{ScanStage::finished, 17, 0, 17, 0}));
 
     struct Expected {
         PhotoGroupKind kind;
@@ -68,11 +74,14 @@ TEST(PhotoAnalysisFixtureTest, GeneratedPicturesAreGroupedAsExpected) {
     };
     // Newest first by the keeper's date, the blurry group last.
     const std::vector<Expected> expected = {
+        {PhotoGroupKind::similar,
+         {"s.png", "s-again.jpg", "s-text.png", "s-panel.png"},
+         {"s.png", "s-again.jpg", "s-text.png", "s-panel.png"}},
         {PhotoGroupKind::duplicates, {"d.png", "d-soft.png"}, {"d.png"}},
         {PhotoGroupKind::duplicates, {"c.jpg", "c-nudged.jpg"}, {"c.jpg", "c-nudged.jpg"}},
         {PhotoGroupKind::similar, {"b.png", "b-moved.png"}, {"b.png", "b-moved.png"}},
-        // The two full-size copies tie on size; the sharper one stays.
-        {PhotoGroupKind::duplicates, {"a.png", "a-q70.jpg", "a-small.png"}, {"a.png", "a-q70.jpg"}},
+        // The two full-size copies tie on size; the one with more bytes, the lossless one, stays.
+        {PhotoGroupKind::duplicates, {"a.png", "a-q70.jpg", "a-small.png"}, {"a.png"}},
         {PhotoGroupKind::blurry, {"f-soft.png"}, {}},
     };
     ASSERT_EQ(result.groups.size(), expected.size());
@@ -94,6 +103,54 @@ TEST(PhotoAnalysisFixtureTest, GeneratedPicturesAreGroupedAsExpected) {
     for (const PhotoGroup& group : result.groups)
         for (const PhotoSample& member : group.members)
             std::printf("%-14s sharpness %9.1f\n", fileName(member.id).c_str(), member.sharpness);
+}
+
+// Copies of one picture saved again at lower qualities: the least compressed copy stays, although the noise
+// of the others measures sharper.
+TEST(PhotoAnalysisFixtureTest, TheLeastCompressedCopyIsKept) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, int>> files;  // name and JPEG quality, oldest first
+        std::string keeper;
+    };
+    const std::vector<Case> cases = {
+        {"recompressed copy", {{"beach.jpg", 92}, {"beach-recompressed.jpg", 55}}, "beach.jpg"},
+        {"copy first", {{"beach-recompressed.jpg", 55}, {"beach.jpg", 92}}, "beach.jpg"},
+        {"burst of qualities",
+         {{"q95.jpg", 95},
+          {"q85.jpg", 85},
+          {"q75.jpg", 75},
+          {"q60.jpg", 60},
+          {"q50.jpg", 50},
+          {"q40.jpg", 40}},
+         "q95.jpg"},
+    };
+    const QImage picture = test::drawLandscape(21, 1600, 1200);
+    for (const Case& c : cases) {
+        test::TempDir root;
+        std::int64_t clock = 1'600'000'000;
+        for (const auto& [name, quality] : c.files) {
+            const std::string path = root.path() + "/" + name;
+            ASSERT_TRUE(picture.save(QString::fromStdString(path), "jpg", quality)) << name;
+            clock += 60;
+            const timespec times[2] = {{clock, 0}, {clock, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << name;
+        }
+        MemoryPreferenceStore preferences;
+        preferences.set(PhotoLibraryAccess::kPreferenceKey, "authorized");
+        const FolderPhotoLibrary library(preferences, root.path(), nullptr);
+        PhotoLibraryAnalyzer analyzer(library);
+        const PhotoAnalysisResult result = analyzer.analyze().value;
+        ASSERT_EQ(result.groups.size(), 1u) << c.name;
+        const PhotoGroup& group = result.groups.front();
+        EXPECT_EQ(group.kind, PhotoGroupKind::duplicates) << c.name;
+        EXPECT_EQ(group.members.size(), c.files.size()) << c.name;
+        ASSERT_TRUE(group.keeperID) << c.name;
+        EXPECT_EQ(fileName(*group.keeperID), c.keeper) << c.name;
+        for (const PhotoSample& member : group.members)
+            std::printf("%-24s %8lld bytes, sharpness %7.1f\n", fileName(member.id).c_str(),
+                        static_cast<long long>(member.byteSize), member.sharpness);
+    }
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 #include "app/finders/photos/photo_library_analyzer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <thread>
+#include <unordered_set>
 
 #include "app/core/photos/laplacian_variance.h"
+#include "app/engines/sizer/helper_pool.h"
 
 namespace novra {
 
@@ -16,6 +23,53 @@ struct WindowEntry {
     std::int64_t sampleIndex;
     std::shared_ptr<const PhotoFeaturePrint> print;
 };
+
+// What the helpers find out about one photo before it takes its place in creation order.
+struct Prepared {
+    bool hasImage = false;
+    std::shared_ptr<const PhotoFeaturePrint> print;
+    std::optional<PhotoAesthetics> aesthetics;
+    double sharpness = 0;
+    std::optional<std::string> digest;  // only for photos whose byte size another photo shares
+};
+
+// One photo's comparisons with the window as it stood when the photo took its place.
+struct Comparison {
+    std::int64_t sampleIndex;
+    std::shared_ptr<const PhotoFeaturePrint> print;
+    std::vector<WindowEntry> window;  // oldest first
+    std::vector<PhotoEdge> edges;
+};
+
+// Runs body(i) for every i in [0, count) on the calling thread and up to `helpers` threads of `pool`,
+// whose slots the caller holds; returns when every body has ended.
+void forEachIndex(HelperPool& pool, int helpers, std::size_t count,
+                  const std::function<void(std::size_t)>& body) {
+    struct Shared {
+        std::atomic<std::size_t> next{0};
+        std::mutex lock;
+        std::condition_variable ended;
+        int running = 0;
+    };
+    const auto shared = std::make_shared<Shared>();
+    const auto work = [shared, &body, count] {
+        for (std::size_t i; (i = shared->next.fetch_add(1)) < count;) body(i);
+    };
+    const int pieces =
+        count > 1 ? static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(helpers), count - 1)) : 0;
+    shared->running = pieces;
+    for (int piece = 0; piece < pieces; ++piece)
+        pool.submit(shared.get(), [shared, work] {
+            work();
+            const std::lock_guard<std::mutex> guard(shared->lock);
+            if (--shared->running == 0) shared->ended.notify_all();
+        });
+    work();
+    const int withdrawn = pool.withdraw(shared.get());
+    std::unique_lock<std::mutex> guard(shared->lock);
+    shared->running -= withdrawn;
+    shared->ended.wait(guard, [&] { return shared->running == 0; });
+}
 
 }  // namespace
 
@@ -55,43 +109,93 @@ ScanResult<PhotoAnalysisResult> PhotoLibraryAnalyzer::analyze(ScanControl contro
     // A batch size below 1 would never advance.
     const std::int64_t batch = std::max<std::int64_t>(1, batchSize_);
 
+    // Byte sizes that more than one photo has: only those photos can be byte for byte the same.
+    std::unordered_set<std::int64_t> sharedSizes;
+    {
+        std::unordered_set<std::int64_t> seen;
+        for (const PhotoAsset& asset : assets)
+            if (asset.byteSize > 0 && !seen.insert(asset.byteSize).second) sharedSizes.insert(asset.byteSize);
+    }
+
     std::vector<PhotoSample> samples;
     samples.reserve(assets.size());
     std::vector<PhotoEdge> edges;
     std::deque<WindowEntry> window;
+    std::map<std::pair<std::int64_t, std::string>, std::vector<std::int64_t>> sameBytes;
+
+    // Photos are decoded and compared by the helpers the process can spare, a batch at a time; each photo
+    // still takes its place, and its window, strictly in creation order, so the edges are those of one
+    // photo after the other.
+    HelperPool& pool = HelperPool::shared();
+    const int helpers = pool.lend(HelperPool::helperBudget(std::thread::hardware_concurrency()) - 1);
+    struct GiveBack {
+        HelperPool& pool;
+        int slots;
+        ~GiveBack() { pool.giveBack(slots); }
+    } giveBack{pool, helpers};
 
     if (total > 0) {
         if (control.stopRequested()) return stopped();
+        std::vector<Prepared> prepared;
+        std::vector<Comparison> comparisons;
         for (std::int64_t start = 0; start < total; start += batch) {
             const std::int64_t end = std::min(start + batch, total);
+            prepared.assign(static_cast<std::size_t>(end - start), Prepared{});
+            forEachIndex(pool, helpers, prepared.size(), [&](std::size_t offset) {
+                if (control.stopRequested()) return;
+                const PhotoAsset& asset = assets[static_cast<std::size_t>(start) + offset];
+                const std::unique_ptr<PhotoImage> image = library_.requestImage(asset, thumbnailSide_);
+                if (!image) return;
+                Prepared& photo = prepared[offset];
+                photo.hasImage = true;
+                photo.print = image->featurePrint();
+                photo.aesthetics = image->aesthetics();
+                photo.sharpness = sharpnessScore(*image);
+                if (sharedSizes.contains(asset.byteSize)) photo.digest = library_.contentDigest(asset);
+            });
+
+            comparisons.clear();
             for (std::int64_t i = start; i < end; ++i) {
                 if (control.stopRequested()) return stopped();
                 const PhotoAsset& asset = assets[static_cast<std::size_t>(i)];
-                const std::unique_ptr<PhotoImage> image = library_.requestImage(asset, thumbnailSide_);
-                if (!image) continue;
-                std::shared_ptr<const PhotoFeaturePrint> print = image->featurePrint();
-                const std::optional<PhotoAesthetics> aesthetics = image->aesthetics();
-
+                Prepared& photo = prepared[static_cast<std::size_t>(i - start)];
+                if (!photo.hasImage) continue;
+                const std::optional<PhotoAesthetics>& aesthetics = photo.aesthetics;
                 const auto index = static_cast<std::int64_t>(samples.size());
                 samples.push_back(
                     PhotoSample{asset.localIdentifier, asset.creationDate, asset.pixelWidth,
-                                asset.pixelHeight, asset.isFavorite, sharpnessScore(*image),
+                                asset.pixelHeight, asset.isFavorite, photo.sharpness,
                                 aesthetics ? std::optional<float>(aesthetics->overallScore) : std::nullopt,
-                                aesthetics ? aesthetics->isUtility : false});
+                                aesthetics ? aesthetics->isUtility : false, asset.byteSize});
+                if (photo.digest) sameBytes[{asset.byteSize, *photo.digest}].push_back(index);
 
-                if (!print) continue;
-                for (const WindowEntry& entry : window)
-                    if (const std::optional<double> distance = print->distance(*entry.print))
-                        edges.push_back(PhotoEdge{entry.sampleIndex, index, *distance});
+                if (!photo.print) continue;
+                comparisons.push_back(Comparison{
+                    index, photo.print, std::vector<WindowEntry>(window.begin(), window.end()), {}});
                 const bool full = window.size() >= kComparisonWindow;
-                window.push_back(WindowEntry{index, std::move(print)});
+                window.push_back(WindowEntry{index, std::move(photo.print)});
                 if (full) window.pop_front();
             }
+            forEachIndex(pool, helpers, comparisons.size(), [&](std::size_t c) {
+                Comparison& comparison = comparisons[c];
+                for (const WindowEntry& entry : comparison.window)
+                    if (const std::optional<double> distance = comparison.print->distance(*entry.print))
+                        comparison.edges.push_back(
+                            PhotoEdge{entry.sampleIndex, comparison.sampleIndex, *distance});
+            });
+            for (const Comparison& comparison : comparisons)
+                edges.insert(edges.end(), comparison.edges.begin(), comparison.edges.end());
+
             control.addItems(end - start);
             if (end >= total) break;
             if (control.stopRequested()) return stopped();
         }
     }
+
+    // Byte-identical photos are the same picture however far apart their dates put them.
+    for (const auto& [bytes, indices] : sameBytes)
+        for (std::size_t k = 1; k < indices.size(); ++k)
+            edges.push_back(PhotoEdge{indices.front(), indices[k], 0.0});
 
     PhotoAnalysisResult result;
     result.groups = PhotoGroup::cluster(samples, edges, kDuplicateThreshold, kSimilarThreshold);

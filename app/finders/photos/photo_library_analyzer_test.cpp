@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <set>
+#include <thread>
+
+#include "app/engines/sizer/helper_pool.h"
 
 namespace novra {
 namespace {
@@ -24,6 +29,12 @@ private:
     bool comparable_;
 };
 
+// The analysis reads photos on several threads: the fakes record under one lock.
+std::mutex& recordLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 struct FakePicture {
     std::int64_t width = 400;
     std::int64_t height = 300;
@@ -32,6 +43,8 @@ struct FakePicture {
     bool sharp = true;  // a checkerboard, else flat grey (sharpness 0)
     bool greyFails = false;
     std::optional<PhotoAesthetics> aesthetics;
+    std::int64_t byteSize = 0;
+    std::optional<std::string> digest;
 };
 
 class FakeImage : public PhotoImage {
@@ -41,7 +54,10 @@ public:
     std::int64_t width() const override { return picture_.width; }
     std::int64_t height() const override { return picture_.height; }
     std::optional<std::vector<std::uint8_t>> drawGrey(std::int64_t w, std::int64_t h) const override {
-        drawn_.emplace_back(w, h);
+        {
+            const std::lock_guard<std::mutex> guard(recordLock());
+            drawn_.emplace_back(w, h);
+        }
         if (picture_.greyFails) return std::nullopt;
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w * h), 128);
         if (picture_.sharp)
@@ -64,21 +80,33 @@ public:
     // Asset i is "p<i>", dated i minutes after a fixed moment; nothing: no image comes back for it.
     void add(std::optional<FakePicture> picture) {
         const auto index = assets_.size();
-        assets_.push_back(
-            PhotoAsset{"p" + std::to_string(index), dateFromSecondsSince1970(1e9 + 60.0 * index),
-                       picture ? picture->width * 10 : 0, picture ? picture->height * 10 : 0, false});
+        assets_.push_back(PhotoAsset{"p" + std::to_string(index),
+                                     dateFromSecondsSince1970(1e9 + 60.0 * index),
+                                     picture ? picture->width * 10 : 0, picture ? picture->height * 10 : 0,
+                                     false, picture ? picture->byteSize : 0});
         pictures_.push_back(std::move(picture));
     }
     PhotoAsset& asset(std::size_t index) { return assets_[index]; }
 
     std::vector<PhotoAsset> fetchImageAssets() const override { return assets_; }
     std::unique_ptr<PhotoImage> requestImage(const PhotoAsset& asset, double side) const override {
-        requested.push_back(asset.localIdentifier);
-        sides.push_back(side);
-        if (onRequest) onRequest(requested.size());
+        {
+            const std::lock_guard<std::mutex> guard(recordLock());
+            requested.push_back(asset.localIdentifier);
+            sides.push_back(side);
+            if (onRequest) onRequest(requested.size());
+        }
         const auto index = static_cast<std::size_t>(std::stoul(asset.localIdentifier.substr(1)));
         if (!pictures_[index]) return nullptr;
         return std::make_unique<FakeImage>(*pictures_[index], drawn);
+    }
+    std::optional<std::string> contentDigest(const PhotoAsset& asset) const override {
+        {
+            const std::lock_guard<std::mutex> guard(recordLock());
+            digested.push_back(asset.localIdentifier);
+        }
+        const auto index = static_cast<std::size_t>(std::stoul(asset.localIdentifier.substr(1)));
+        return pictures_[index] ? pictures_[index]->digest : std::nullopt;
     }
     std::map<std::string, std::string> assetFileNames(const std::vector<std::string>&) const override {
         return {};
@@ -86,6 +114,7 @@ public:
     PhotoDeletionResult deletePhotoAssets(const std::vector<std::string>&) override { return {}; }
 
     mutable std::vector<std::string> requested;
+    mutable std::vector<std::string> digested;
     mutable std::vector<double> sides;
     mutable std::vector<std::pair<std::int64_t, std::int64_t>> drawn;
     std::function<void(std::size_t)> onRequest;
@@ -283,10 +312,14 @@ TEST(PhotoLibraryAnalyzerTest, AStopEndsTheRunAtTheNextCheckpointWithNoGroups) {
         std::size_t expectedRequests;
         std::size_t expectedReports;
     };
+    // Photos are read by several threads at once: a stop lets the reads already started end (at most one
+    // per helper), starts no other, and is seen again before the photos read take their place.
+    const std::size_t inFlight =
+        static_cast<std::size_t>(HelperPool::helperBudget(std::thread::hardware_concurrency()));
     const Case cases[] = {
         {"before the run", 0, false, 0, 0},
         {"during a photo", 10, false, 10, 0},
-        {"during the last photo of a batch", 48, false, 48, 1},
+        {"during the last photo of a batch", 48, false, 48, 0},
         {"during a progress report", 0, true, 48, 1},
     };
     for (const Case& c : cases) {
@@ -305,9 +338,56 @@ TEST(PhotoLibraryAnalyzerTest, AStopEndsTheRunAtTheNextCheckpointWithNoGroups) {
         EXPECT_TRUE(result.stopped) << c.name;
         EXPECT_TRUE(result.value.groups.empty()) << c.name;
         EXPECT_EQ(result.value.analyzedCount, 0) << c.name;
-        EXPECT_EQ(library.requested.size(), c.expectedRequests) << c.name;
+        EXPECT_GE(library.requested.size(), c.expectedRequests) << c.name;
+        EXPECT_LE(library.requested.size(), std::min<std::size_t>(c.expectedRequests + inFlight, 48))
+            << c.name;
         EXPECT_EQ(progress.counts.size(), c.expectedReports) << c.name;
         EXPECT_EQ(progress.snapshot().stage, ScanStage::finished) << c.name;
+    }
+}
+
+// Photos byte for byte the same are one duplicates group although 45 others lie between them; the digest is
+// asked for only where another photo has the same byte size.
+TEST(PhotoLibraryAnalyzerTest, ByteIdenticalPhotosAreOneGroupHoweverFarApart) {
+    struct Case {
+        const char* name;
+        std::int64_t lastBytes;
+        std::string lastDigest;
+        bool grouped;
+    };
+    const Case cases[] = {
+        {"same size and digest", 1000, "x", true},
+        {"same size, other digest", 1000, "y", false},
+        {"other size, same digest", 1001, "x", false},
+    };
+    for (const Case& c : cases) {
+        FakeLibrary library;
+        FakePicture first = printed(0);
+        first.byteSize = 1000;
+        first.digest = "x";
+        library.add(first);
+        for (int i = 1; i <= 45; ++i) {
+            FakePicture other = printed(10.0 * i);
+            other.byteSize = 2000 + i;
+            library.add(other);
+        }
+        FakePicture last = printed(0.5);  // too far from the first to be compared, too unlike to matter
+        last.byteSize = c.lastBytes;
+        last.digest = c.lastDigest;
+        library.add(last);
+
+        const AnalysisRun run = analyze(library);
+        if (c.grouped) {
+            ASSERT_EQ(run.result.groups.size(), 1u) << c.name;
+            EXPECT_EQ(run.result.groups[0].kind, PhotoGroupKind::duplicates) << c.name;
+            EXPECT_EQ(memberIDs(run.result.groups[0]), (std::vector<std::string>{"p0", "p46"})) << c.name;
+        } else {
+            EXPECT_TRUE(run.result.groups.empty()) << c.name;
+        }
+        std::sort(library.digested.begin(), library.digested.end());
+        const std::vector<std::string> digested =
+            c.lastBytes == 1000 ? std::vector<std::string>{"p0", "p46"} : std::vector<std::string>{};
+        EXPECT_EQ(library.digested, digested) << c.name;
     }
 }
 

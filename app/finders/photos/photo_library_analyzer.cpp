@@ -77,7 +77,7 @@ ScanResult<PhotoAnalysisResult> PhotoLibraryAnalyzer::analyze(ScanControl contro
                     PhotoSample{asset.localIdentifier, asset.creationDate, asset.pixelWidth,
                                 asset.pixelHeight, asset.isFavorite, sharpnessScore(*image),
                                 aesthetics ? std::optional<float>(aesthetics->overallScore) : std::nullopt,
-                                aesthetics ? aesthetics->isUtility : false});
+                                aesthetics ? aesthetics->isUtility : false, image->sourceIdentity()});
 
                 if (!print) continue;
                 for (const WindowEntry& entry : window)

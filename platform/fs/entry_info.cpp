@@ -39,12 +39,13 @@ std::string_view nameOf(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::optional<EntryInfo> read(int dirFd, const char* path, std::string_view name, std::error_code& error) {
+std::optional<EntryInfo> read(int dirFd, const char* path, std::string_view name, std::error_code& error,
+                              int moreFlags = 0) {
     EntryInfo info;
     info.isHidden = hiddenName(name);
     if (!statxMissing.load(std::memory_order_relaxed)) {
         struct statx sx {};
-        if (::statx(dirFd, path, kFlags, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+        if (::statx(dirFd, path, kFlags | moreFlags, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
             info.kind = kindOf(sx.stx_mode);
             info.logicalSize = sx.stx_size;
             info.allocatedSize = sx.stx_blocks * 512;
@@ -65,7 +66,7 @@ std::optional<EntryInfo> read(int dirFd, const char* path, std::string_view name
         statxMissing.store(true, std::memory_order_relaxed);
     }
     struct stat st {};
-    if (::fstatat(dirFd, path, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(dirFd, path, &st, AT_SYMLINK_NOFOLLOW | moreFlags) != 0) {
         error = std::error_code(errno, std::generic_category());
         return std::nullopt;
     }
@@ -94,6 +95,10 @@ std::optional<EntryInfo> entryInfo(const std::string& path, std::error_code& err
 
 std::optional<EntryInfo> entryInfoAt(int dirFd, const char* name, std::error_code& error) {
     return read(dirFd, name, nameOf(name), error);
+}
+
+std::optional<EntryInfo> openEntryInfo(int fd, std::error_code& error) {
+    return read(fd, "", "", error, AT_EMPTY_PATH);
 }
 
 std::optional<EntryIdentity> entryIdentity(const std::string& path) {

@@ -82,6 +82,9 @@ std::optional<EntryInfo> entryInfo(const std::string& path, std::error_code& err
 // The identity of the entry at `path` (never followed); nothing when it cannot be examined.
 std::optional<EntryIdentity> entryIdentity(const std::string& path);
 
+// The file an open descriptor refers to, as it is now: what was opened, whatever the path names since.
+std::optional<EntryInfo> openEntryInfo(int fd, std::error_code& error);
+
 // The entry `name` inside the open folder `dirFd` (one component, no "/"), for walkers that hold descriptors.
 std::optional<EntryInfo> entryInfoAt(int dirFd, const char* name, std::error_code& error);
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/fs/entry_info.h"
 #include "platform/photos/exif_date.h"
 #include "platform/photos/photo_library_access.h"
 #include "platform/photos/qt_photo_image.h"
@@ -19,7 +20,7 @@
 
 namespace novra {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -118,17 +119,18 @@ std::vector<PhotoAsset> FolderPhotoLibrary::fetchImageAssets() const {
     if (!allowed()) return {};
     std::vector<PhotoAsset> assets;
     std::error_code error;
-    fs::recursive_directory_iterator walker(root_, fs::directory_options::skip_permission_denied, error);
-    for (const fs::recursive_directory_iterator end; !error && walker != end; walker.increment(error)) {
-        const fs::directory_entry& entry = *walker;
+    stdfs::recursive_directory_iterator walker(root_, stdfs::directory_options::skip_permission_denied,
+                                               error);
+    for (const stdfs::recursive_directory_iterator end; !error && walker != end; walker.increment(error)) {
+        const stdfs::directory_entry& entry = *walker;
         const std::string name = entry.path().filename().string();
         std::error_code statusError;
-        const fs::file_status status = entry.symlink_status(statusError);
+        const stdfs::file_status status = entry.symlink_status(statusError);
         if (isHidden(name)) {
-            if (fs::is_directory(status)) walker.disable_recursion_pending();
+            if (stdfs::is_directory(status)) walker.disable_recursion_pending();
             continue;
         }
-        if (statusError || !fs::is_regular_file(status) || !isPhotoFileName(name)) continue;
+        if (statusError || !stdfs::is_regular_file(status) || !isPhotoFileName(name)) continue;
 
         const std::string path = entry.path().string();
         std::optional<Date> date = exifCreationDate(path);
@@ -155,7 +157,13 @@ std::unique_ptr<PhotoImage> FolderPhotoLibrary::requestImage(const PhotoAsset& a
     if (!path) return nullptr;
     const int side = static_cast<int>(std::min(targetSide, 65536.0));
 
-    QImageReader reader(QString::fromStdString(*path));
+    // The picture is decoded from the file opened here, and that open file's identity goes with it.
+    QFile file(QString::fromStdString(*path));
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    std::error_code statError;
+    const std::optional<fs::EntryInfo> opened = fs::openEntryInfo(file.handle(), statError);
+    if (!opened || !opened->isRegularFile()) return nullptr;
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     if (stored.isValid() && (stored.width() > side || stored.height() > side))
@@ -165,7 +173,7 @@ std::unique_ptr<PhotoImage> FolderPhotoLibrary::requestImage(const PhotoAsset& a
     if (image.width() > side || image.height() > side)
         image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (image.isNull()) return nullptr;
-    return std::make_unique<QtPhotoImage>(std::move(image));
+    return std::make_unique<QtPhotoImage>(std::move(image), opened->entryIdentity());
 }
 
 std::optional<std::string> FolderPhotoLibrary::contentDigest(const PhotoAsset& asset) const {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fs/entry_info.h"
 #include "platform/time/date.h"
 
 namespace novra {
@@ -55,6 +56,9 @@ public:
     virtual std::shared_ptr<const PhotoFeaturePrint> featurePrint() const = 0;
     // Nothing when no aesthetics result is available.
     virtual std::optional<PhotoAesthetics> aesthetics() const = 0;
+    // The file the picture was decoded from, as it was when opened for decoding (device, inode, size and
+    // modification time); nothing when the library does not know it.
+    virtual std::optional<::novra::fs::EntryIdentity> sourceIdentity() const { return std::nullopt; }
 };
 
 struct PhotoDeletionResult {

@@ -11,7 +11,8 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(KeeperOrderTest, FirstDifferingCriterionDecides) {
-    const PhotoSample base{"b", dateFromSecondsSince1970(1000), 100, 100, false, 50.0, 0.5f, false};
+    const PhotoSample base{"b",         dateFromSecondsSince1970(1000), 100, 100, false, 50.0, 0.5f, false,
+                           std::nullopt};
     using Change = std::function<void(PhotoSample&)>;
     struct Case {
         const char* name;
@@ -162,7 +163,7 @@ TEST(KeeperOrderTest, AmongCopiesTheLessCompressedCopyWinsBeforeSharpness) {
 }
 
 TEST(KeeperOrderTest, BestIndexWalksInOrderAndKeepsTheFirstOfEquals) {
-    const PhotoSample plain{"m", std::nullopt, 100, 100, false, 50.0, std::nullopt, false};
+    const PhotoSample plain{"m", std::nullopt, 100, 100, false, 50.0, std::nullopt, false, std::nullopt};
     PhotoSample larger = plain;
     larger.pixelWidth = 200;
     const std::vector<PhotoSample> samples{plain, larger, plain, larger};

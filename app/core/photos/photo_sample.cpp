@@ -15,6 +15,13 @@ std::size_t std::hash<novra::PhotoSample>::operator()(const novra::PhotoSample& 
     else
         hasher.combine(0);
     hasher.combine(s.isUtility).combine(s.byteSize);
+    if (s.identity)
+        hasher.combine(1)
+            .combine(s.identity->file.device)
+            .combine(s.identity->file.inode)
+            .combine(static_cast<int>(s.identity->kind));
+    else
+        hasher.combine(0);
     return hasher.finalize();
 }
 

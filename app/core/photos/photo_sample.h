@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/fs/entry_info.h"
 #include "platform/time/date.h"
 
 namespace novra {
@@ -21,6 +22,9 @@ struct PhotoSample {
     std::optional<float> aestheticScore;  // absent when not computed
     bool isUtility = false;               // false when no aesthetics result exists
     std::int64_t byteSize = 0;            // of the stored photo; 0 when unknown
+    // The file as the analysis read it: a deletion leaves a picture put in its place or rewritten alone.
+    // Absent when the library does not know it.
+    std::optional<fs::EntryIdentity> identity;
 
     friend bool operator==(const PhotoSample&, const PhotoSample&) = default;
 };
@@ -36,7 +40,8 @@ struct PhotoEdge {
 
 }  // namespace novra
 
-// Both hash every field in order; an optional feeds 0 when absent, else 1 and the value.
+// Both hash every field in order; an optional feeds 0 when absent, else 1 and the value (the identity its
+// device, inode and kind).
 template <>
 struct std::hash<novra::PhotoSample> {
     std::size_t operator()(const novra::PhotoSample& sample) const noexcept;

@@ -128,7 +128,9 @@ ScanResult<DuplicateFinder::Result> DuplicateFinder::scanRoots(const std::vector
         const ConfirmedGroups confirmed = compareEnds(plan);
         const std::vector<DigestBuckets> compared = compareContents(plan.sideBySide);
 
-        Result result{assembleGroups(confirmed, plan.sideBySide, compared), collected.skippedCloud};
+        std::sort(collected.unreadable.begin(), collected.unreadable.end());
+        Result result{assembleGroups(confirmed, plan.sideBySide, compared), collected.skippedCloud,
+                      std::move(collected.unreadable)};
         throwIfStopped();
         ScanResult<Result> finished = progress.finish(std::move(result));
         control_ = {};
@@ -267,8 +269,7 @@ void DuplicateFinder::splitByHeads(ComparisonPlan& plan, const std::vector<Folde
                     current = file.folder;
                     reader.enterFolder(folders[file.folder].url);
                 }
-                prints[i] =
-                    reader.fingerprint(file.url.data() + file.nameOffset, {file.identifier, file.size});
+                prints[i] = reader.fingerprint(file.url.data() + file.nameOffset, listedOf(file));
             }
         },
         stop);
@@ -411,6 +412,7 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::vector<std::
                 firstError.emplace(
                     missing ? FileReadError::Code::noSuchFile : FileReadError::Code::noPermission, root);
             if (roots.size() == 1) throw FileReadError(FileReadError::Code::noPermission, root);
+            if (!missing) collected.unreadable.push_back(root);
             continue;
         }
         std::sort(listed.begin(), listed.end(), [](const fs::DirectoryEntry& a, const fs::DirectoryEntry& b) {
@@ -472,6 +474,7 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::vector<std::
     std::vector<std::vector<FileEntry>*> lists{&collected.entries};
     for (SubtreeScan& scan : scans) {
         collected.skippedCloud += scan.skippedCloud;
+        std::move(scan.unreadable.begin(), scan.unreadable.end(), std::back_inserter(collected.unreadable));
         const auto offset = static_cast<std::uint32_t>(collected.folders.size());
         std::move(scan.folders.begin(), scan.folders.end(), std::back_inserter(collected.folders));
         scan.folders = {};
@@ -593,7 +596,12 @@ DuplicateFinder::SubtreeScan DuplicateFinder::walkSubtree(const std::string& fol
     scan.folders.push_back({folder, standardizedFolder});
     // The folder whose entries come at each level: entries of level n lie in folderAtLevel[n - 1].
     std::vector<std::uint32_t> folderAtLevel{0};
-    fs::DirectoryEnumerator walk(folder, {.skipHidden = true, .skipPackageContents = true});
+    fs::DirectoryEnumerator walk(folder, {.skipHidden = true, .skipPackageContents = true},
+                                 [&scan](const std::string& path, std::error_code error) {
+                                     // An entry gone since it was listed was not left unread.
+                                     if (error != std::errc::no_such_file_or_directory)
+                                         scan.unreadable.push_back(path);
+                                 });
     while (const fs::DirectoryEnumerator::Entry* entry = walk.next()) {
         if (stop.stop_requested()) break;
         if (entry->info.isSymlink()) continue;
@@ -736,7 +744,7 @@ DuplicateFinder::Digests DuplicateFinder::partialDigests(const std::vector<const
             const std::size_t i = task * perTask;
             const FileEntry& entry = *entries[i];
             const std::string path(entry.url);
-            const FileDigester::Listed listed{entry.identifier, entry.size};
+            const FileDigester::Listed listed = listedOf(entry);
             digesters.with([&](FileDigester& digester) {
                 if (i + 1 == entries.size() || perTask == 1) {
                     digests[i] = digester.partial(path, listed, partialHashLimit, stop, report);
@@ -744,7 +752,7 @@ DuplicateFinder::Digests DuplicateFinder::partialDigests(const std::vector<const
                 }
                 const FileEntry& other = *entries[i + 1];
                 const std::string otherPath(other.url);
-                const FileDigester::Listed otherListed{other.identifier, other.size};
+                const FileDigester::Listed otherListed = listedOf(other);
                 std::tie(digests[i], digests[i + 1]) = digester.partialPair(
                     {path, listed}, {otherPath, otherListed}, partialHashLimit, stop, report);
             });
@@ -817,7 +825,7 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
     auto filesOfGroup = [&](std::size_t g) {
         std::vector<ContentComparer::File> files;
         for (const auto& names : groups[g].files)
-            files.push_back({std::string(names.front()->url), {names.front()->identifier, groups[g].size}});
+            files.push_back({std::string(names.front()->url), listedOf(*names.front())});
         return files;
     };
     parallelFor(
@@ -828,7 +836,7 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
             if (item.file) {
                 const FileEntry& entry = *group.files[*item.file].front();
                 const std::string path(entry.url);
-                const FileDigester::Listed listed{entry.identifier, group.size};
+                const FileDigester::Listed listed = listedOf(entry);
                 digesters.with([&](FileDigester& digester) {
                     if (!item.partnerFile) {
                         digested[item.group][*item.file] = digester.full(path, listed, stop, report);
@@ -837,7 +845,7 @@ std::vector<DuplicateFinder::DigestBuckets> DuplicateFinder::compareContents(
                     const SameSize& otherGroup = groups[*item.partner];
                     const FileEntry& other = *otherGroup.files[*item.partnerFile].front();
                     const std::string otherPath(other.url);
-                    const FileDigester::Listed otherListed{other.identifier, otherGroup.size};
+                    const FileDigester::Listed otherListed = listedOf(other);
                     std::tie(digested[item.group][*item.file], digested[*item.partner][*item.partnerFile]) =
                         digester.fullPair({path, listed}, {otherPath, otherListed}, stop, report);
                 });
@@ -891,6 +899,10 @@ void DuplicateFinder::appendGroups(const DigestBuckets& byDigest, std::uint64_t 
             file.sizeInBytes = static_cast<std::int64_t>(entry->size);
             file.createdAt = entry->createdAt;
             file.modifiedAt = entry->modifiedAt;
+            // What the listing saw, which every read of the file was checked against when it was opened.
+            if (entry->modifiedAt)
+                file.identity = fs::EntryIdentity(entry->identifier, fs::EntryKind::regular,
+                                                  fs::ContentStamp{entry->size, *entry->modifiedAt});
             group.files.push_back(std::move(file));
         }
         std::sort(group.files.begin(), group.files.end(),

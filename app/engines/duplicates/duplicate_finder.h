@@ -47,13 +47,17 @@ public:
     struct Result {
         std::vector<DuplicateGroup> groups;  // largest waste first, then larger size, then smaller hexHash
         std::int64_t skippedCloud = 0;       // cloud placeholders left out
+        // The folders (and entries) that could not be read, so that their files were not compared: roots
+        // left out of a scan of several and folders below them, sorted.
+        std::vector<std::string> unreadable{};
     };
 
     explicit DuplicateFinder(DuplicateScanFilter filter);
 
     // Scans the folder `root` (a final symbolic link is followed). Scans on one finder run one at a time.
     // Throws FileReadError(noSuchFile) when `root` is missing or no folder, FileReadError(noPermission) when
-    // it cannot be read or listed. Files that cannot be read are left out silently. A scan stopped before
+    // it cannot be read or listed. Files that cannot be read are left out silently; folders below it that
+    // cannot be read are left out and listed in the result's `unreadable`. A scan stopped before
     // its result was complete gives a stopped result with no groups: a partial comparison proves nothing.
     // Progress: stage collecting (items = files found so far, before the policy screens those of shared
     // sizes), then comparing (bytes of totalBytes: the estimated reading work done, names of one
@@ -61,8 +65,9 @@ public:
     ScanResult<Result> findDuplicates(const std::string& root, ScanControl control = {});
     // Scans the folders `roots` as one, so that files with identical content are grouped across them. A
     // folder given twice, or inside another of them, is scanned once, as part of the outer one. Folders
-    // that are missing, no folders or cannot be read are left out; when none can be read this throws as
-    // the scan of one folder does for the first of them. Progress as for one folder.
+    // that are missing, no folders or cannot be read are left out (those that exist are listed in
+    // `unreadable`); when none can be read this throws as the scan of one folder does for the first of
+    // them. Progress as for one folder.
     ScanResult<Result> findDuplicates(const std::vector<std::string>& roots, ScanControl control = {});
 
 private:
@@ -92,17 +97,23 @@ private:
         std::uint32_t folder = 0;      // its folder in the scan's list; the root's files are in folder 0
         std::uint32_t nameOffset = 0;  // where its name starts in `url`
     };
+    // What the listing saw of a file: each read opens it only while it is still that file, unmodified.
+    static ListedFile listedOf(const FileEntry& entry) {
+        return {entry.identifier, entry.size, entry.modifiedAt};
+    }
     struct SubtreeScan {
         std::vector<Folder> folders;  // the walked folder first
         PathStore paths;              // of the entries
         std::vector<FileEntry> entries;
         std::int64_t skippedCloud = 0;
+        std::vector<std::string> unreadable;
     };
     struct Collected {
         std::vector<Folder> folders;     // the root first
         PathStore paths;                 // of the entries
         std::vector<FileEntry> entries;  // of shared sizes only: by size descending, equal sizes by path
         std::int64_t skippedCloud = 0;
+        std::vector<std::string> unreadable;
     };
     enum class FileVerdict { keep, skip, cloud };
     using Digests = std::vector<std::optional<Sha256Digest>>;

@@ -111,6 +111,11 @@ TEST(DuplicateFinderTest, GroupsCopiesLargestWasteFirstWithTheirContentDigest) {
     const Date modified(std::chrono::duration_cast<Date::duration>(
         std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     EXPECT_EQ(first.files[0].modifiedAt, modified);
+    // The file as it was read: what a later move checks the path against.
+    EXPECT_EQ(
+        first.files[0].identity,
+        (fs::EntryIdentity({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+                           fs::EntryKind::regular, fs::ContentStamp{10 * 1024, modified})));
     EXPECT_NE(first.files[0].id, first.files[1].id);
     EXPECT_NE(result.groups[0].id, result.groups[1].id);
 }
@@ -367,6 +372,32 @@ TEST(DuplicateFinderTest, RefusesARootThatIsNoReadableFolder) {
     EXPECT_EQ(failureOf(dir / "file"), "260");
     EXPECT_TRUE(test::runAsNobody([&] { EXPECT_EQ(failureOf(dir / "locked"), "257"); }));
     EXPECT_EQ(failureOf(dir / "locked"), "no error");
+}
+
+TEST(DuplicateFinderTest, NamesTheFoldersItCouldNotRead) {
+    test::TempDir dir;
+    for (const char* name : {"open/a", "open/deep/b", "open/locked/c", "shut/d"})
+        writeFile(dir / name, "same");
+    std::filesystem::create_directories(dir / "open/deep/locked");
+    for (const char* folder : {"open/locked", "open/deep/locked", "shut"})
+        ASSERT_EQ(chmod((dir / folder).c_str(), 0700), 0);
+    dir.allowOthers();
+
+    EXPECT_TRUE(test::runAsNobody([&] {
+        DuplicateFinder finder = makeFinder();
+        // Below one root: the folders left out are named, what could be read is compared.
+        const DuplicateFinder::Result below = finder.findDuplicates(dir / "open").value;
+        EXPECT_EQ(below.unreadable,
+                  (std::vector<std::string>{dir / "open/deep/locked", dir / "open/locked"}));
+        EXPECT_EQ(shapeOf(below, dir / "open"), (Shape{{"a", "deep/b"}}));
+        // A root of several that cannot be listed is named too.
+        const DuplicateFinder::Result roots =
+            finder.findDuplicates(std::vector<std::string>{dir / "shut", dir / "open/deep"}).value;
+        EXPECT_EQ(roots.unreadable, (std::vector<std::string>{dir / "open/deep/locked", dir / "shut"}));
+    }));
+    // Whoever may read everything reads everything.
+    DuplicateFinder finder = makeFinder();
+    EXPECT_TRUE(finder.findDuplicates(dir / "open").value.unreadable.empty());
 }
 
 TEST(DuplicateFinderTest, CountsTheFilesKeptAndNeverPlansToReadUnsharedSizes) {

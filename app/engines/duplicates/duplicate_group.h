@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/model/uuid.h"
+#include "platform/fs/entry_info.h"
 #include "platform/time/date.h"
 
 namespace novra {
@@ -17,6 +18,10 @@ struct DuplicateFile {
     std::int64_t sizeInBytes = 0;  // logical size
     std::optional<Date> createdAt;
     std::optional<Date> modifiedAt;
+    // The file as the scan read it (device, inode, size and modification time, checked on the descriptor
+    // each read opened): a file put at the path or modified since is not the one compared. Absent when
+    // not known.
+    std::optional<fs::EntryIdentity> identity{};
 
     friend bool operator==(const DuplicateFile&, const DuplicateFile&) = default;
 };

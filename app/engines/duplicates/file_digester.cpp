@@ -6,10 +6,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <utility>
 
 namespace novra {
+
+namespace {
+
+Date modificationOf(const struct stat& st) {
+    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                           std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+}
+
+}  // namespace
 
 std::string hexString(const Sha256Digest& digest) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -34,7 +44,8 @@ OpenListedFile::OpenListedFile(int folderFd, const char* name, const ListedFile&
     const bool same = ::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) &&
                       static_cast<std::uint64_t>(st.st_dev) == listed.identity.device &&
                       static_cast<std::uint64_t>(st.st_ino) == listed.identity.inode &&
-                      static_cast<std::uint64_t>(st.st_size) == listed.size;
+                      static_cast<std::uint64_t>(st.st_size) == listed.size &&
+                      (!listed.modifiedAt || modificationOf(st) == *listed.modifiedAt);
     if (!same) fd_.reset();
 }
 

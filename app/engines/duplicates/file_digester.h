@@ -3,8 +3,9 @@
 // owns the read buffer and the hashing state and reuses both for every file.
 //
 // A file is opened without following a final link and without blocking, and is digested only while it is
-// still the regular file the scan listed (same device, inode and size), so a FIFO or device swapped in under
-// the same name is never read and a file replaced since the listing gets no digest.
+// still the regular file the scan listed (same device, inode and size, and modification time when listed),
+// so a FIFO or device swapped in under the same name is never read and a file replaced or modified since the
+// listing gets no digest.
 
 #include <array>
 #include <cstddef>
@@ -30,10 +31,13 @@ std::string hexString(const Sha256Digest& digest);
 struct ListedFile {
     fs::FileIdentity identity;
     std::uint64_t size = 0;
+    // The modification time the listing saw; when known, a file modified since is not the listed one.
+    std::optional<Date> modifiedAt{};
 };
 
 // A read-only descriptor of a listed file, open only while the file at the path is still that regular file
-// (same device, inode and size); closed when the object goes away.
+// (same device, inode and size, and the listed modification time when known); closed when the object goes
+// away.
 class OpenListedFile {
 public:
     OpenListedFile(const std::string& path, const ListedFile& listed);

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,42 @@ TEST(FileDigesterTest, GivesNothingForAnythingButTheListedRegularFile) {
         EXPECT_EQ(fulls.first.has_value(), expected);
         EXPECT_EQ(partials.second.has_value(), !c.stop);
         EXPECT_EQ(fulls.second.has_value(), !c.stop);
+    }
+}
+
+TEST(FileDigesterTest, AFileModifiedSinceItsListingGetsNoDigest) {
+    struct Case {
+        const char* label;
+        std::function<void(const std::string& path)> change;
+        bool digested;
+    };
+    const std::vector<Case> cases{
+        {"unchanged", [](const std::string&) {}, true},
+        {"rewritten in place with the same size",
+         [](const std::string& path) {
+             writeFile(path, bytes(4096, 9));
+             test::setTimes(path, std::chrono::system_clock::now() - std::chrono::hours(3));
+         },
+         false},
+        {"only touched",
+         [](const std::string& path) { test::setTimes(path, std::chrono::system_clock::now()); }, false},
+    };
+    test::TempDir dir;
+    FileDigester digester(kMiB);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir / "f";
+        writeFile(path, bytes(4096, 1));
+        test::setTimes(path, std::chrono::system_clock::now() - std::chrono::hours(5));
+        FileDigester::Listed listed = listedAs(path);
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        listed.modifiedAt = Date(std::chrono::duration_cast<Date::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+        c.change(path);
+        EXPECT_EQ(OpenListedFile(path, listed).fd() >= 0, c.digested);
+        EXPECT_EQ(digester.partial(path, listed, kMiB, {}, {}).has_value(), c.digested);
+        EXPECT_EQ(digester.full(path, listed, {}, {}).has_value(), c.digested);
     }
 }
 

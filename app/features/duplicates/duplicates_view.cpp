@@ -27,6 +27,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/symbol_icons.h"
@@ -44,6 +45,8 @@ namespace {
 using DuplicatesPhase = DuplicatesViewModel::Phase;
 
 constexpr int kFaceFadeMs = 380;
+constexpr const char* kNothingCompared = "Scan incomplete";
+constexpr const char* kSomeFoldersUnreadable = "Some folders could not be read: %@";
 constexpr const char* kChooseFolderMessage =
     "Choose a folder to scan for duplicate files. The scan is read-only — nothing is removed without your "
     "review.";
@@ -190,7 +193,9 @@ DuplicatesView::Face DuplicatesView::faceFor() const {
         case DuplicatesPhase::review:
         case DuplicatesPhase::executing:
         case DuplicatesPhase::done:
-            return model_->groups().empty() ? Face::noDuplicates : Face::review;
+            if (!model_->groups().empty()) return Face::review;
+            // Nothing found where nothing could be read is no finding.
+            return model_->unreadableFolders().empty() ? Face::noDuplicates : Face::unreadable;
     }
     return Face::idle;
 }
@@ -218,6 +223,7 @@ void DuplicatesView::showFace(Face face) {
     scanBar_ = nullptr;
     scanText_ = nullptr;
     groupList_ = nullptr;
+    unreadableNotice_ = nullptr;
     switch (face) {
         case Face::idle:
             next = buildIdle();
@@ -230,6 +236,9 @@ void DuplicatesView::showFace(Face face) {
             break;
         case Face::noDuplicates:
             next = buildNoDuplicates();
+            break;
+        case Face::unreadable:
+            next = buildUnreadable();
             break;
     }
     if (faceWidget_) {
@@ -377,6 +386,9 @@ QWidget* DuplicatesView::buildReview() {
     new DuplicatesRowReflow(page, summary, controls, 330, 2 * 24 + 8);
 
     groupList_ = new DuplicateGroupList(*model_, context_.revealer);
+    unreadableNotice_ = new InlineNotice(NoticeLook::warning());
+    unreadableNotice_->setObjectName(QStringLiteral("duplicates.unreadableNotice"));
+    column->addWidget(unreadableNotice_);
     column->addWidget(groupList_, 1);
 
     // The bottom bar.
@@ -446,6 +458,8 @@ void DuplicatesView::refreshReview() {
     const int current = int(model_->defaultStrategy());
     if (defaultStrategy_->currentIndex() != current) defaultStrategy_->setCurrentIndex(current);
     groupList_->refresh();
+    unreadableNotice_->setNotice(
+        model_->unreadableFolders().empty() ? std::nullopt : std::optional<QString>(unreadableText()));
 
     selectionSummary_->setTickingText(QString::fromStdString(
         itemsAndBytesLine(model_->plannedCopyCount(), model_->plannedBytes(), language)));
@@ -477,6 +491,22 @@ QWidget* DuplicatesView::buildNoDuplicates() {
     connect(choose, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
     hero->addAction(choose);
     return centred(hero, "duplicates.noDuplicatesPage");
+}
+
+QString DuplicatesView::unreadableText() const {
+    return localizedText(kSomeFoldersUnreadable,
+                         {formattedList(model_->unreadableFolders(), context_.loc.effectiveLanguage())});
+}
+
+QWidget* DuplicatesView::buildUnreadable() {
+    auto* hero = new HeroState(QStringLiteral("exclamationmark.triangle"), PaletteColor::warning, false,
+                               localizedText(kNothingCompared), unreadableText());
+    hero->setObjectName(QStringLiteral("duplicates.unreadable"));
+    auto* choose = borderedButton(builtIn(BuiltInStringKey::actionChooseFolder, context_.loc),
+                                  QStringLiteral("duplicates.chooseFolder"));
+    connect(choose, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
+    hero->addAction(choose);
+    return centred(hero, "duplicates.unreadablePage");
 }
 
 DestructiveConfirmationSheet* DuplicatesView::makeMoveConfirmation() {

@@ -28,6 +28,7 @@ class ItemRevealer;
 class FolderPicker;
 class GradientButtonStyle;
 class HeroState;
+class InlineNotice;
 class LocalizationManager;
 class NovraProgressBar;
 class NovraSpinner;
@@ -49,7 +50,7 @@ class DuplicatesView : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Face { idle, scanning, review, noDuplicates };
+    enum class Face { idle, scanning, review, noDuplicates, unreadable };
 
     explicit DuplicatesView(DuplicatesViewContext context, QWidget* parent = nullptr);
     ~DuplicatesView() override;
@@ -82,6 +83,10 @@ private:
     QWidget* buildScanning();
     QWidget* buildReview();
     QWidget* buildNoDuplicates();
+    // The scan compared nothing because no folder, or only some, could be read.
+    QWidget* buildUnreadable();
+    // "Some folders could not be read: …" with the folders the last scan could not read.
+    QString unreadableText() const;
     void refreshScanning();
     void refreshReview();
     void scheduleRefresh();
@@ -105,6 +110,7 @@ private:
     DuplicateGroupList* groupList_ = nullptr;
     TickingLabel* selectionSummary_ = nullptr;
     TextLabel* changedLine_ = nullptr;
+    InlineNotice* unreadableNotice_ = nullptr;
     TextLabel* notMovedLine_ = nullptr;
     TextLabel* errorLine_ = nullptr;
     NovraSpinner* moveSpinner_ = nullptr;

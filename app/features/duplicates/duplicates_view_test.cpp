@@ -17,6 +17,7 @@
 #include "app/features/duplicates/duplicates_view_test_fixture.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/notice.h"
 
 namespace novra::duplicates_view_test {
 namespace {
@@ -117,6 +118,47 @@ TEST_F(DuplicatesViewTest, WithoutTheHomeFoldersOnlyAChosenFolderIsOffered) {
     QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
     EXPECT_EQ(screen.model().scannedRoots(), std::vector<std::string>{home + "/picked"});
+}
+
+TEST_F(DuplicatesViewTest, AFolderThatCouldNotBeReadIsNeverAnEmptySuccess) {
+    // A search that cannot read the chosen folder at all, then one that reads only part of it.
+    bool partly = false;
+    search = [&](const std::vector<std::string>& roots, ScanControl) -> ScanResult<DuplicateFinder::Result> {
+        if (!partly) throw FileReadError(FileReadError::Code::noPermission, roots.front());
+        DuplicateGroup group;
+        group.hexHash = std::string(64, 'a');
+        group.sizeInBytes = 4;
+        for (const char* name : {"/one.txt", "/two.txt"}) {
+            DuplicateFile file;
+            file.url = roots.front() + name;
+            file.sizeInBytes = 4;
+            group.files.push_back(file);
+        }
+        return {DuplicateFinder::Result{{group}, 0, {roots.front() + "/locked"}}, false};
+    };
+    DuplicatesView& screen = show();
+    settle();
+
+    picker.add(home + "/shut");
+    QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
+    settle();
+    EXPECT_EQ(screen.face(), DuplicatesFace::unreadable);
+    auto* hero = screen.faceWidget()->findChild<HeroState*>();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->titleLabel()->text().toStdString(), "Scan incomplete");
+    EXPECT_EQ(hero->messageLabel()->text().toStdString(),
+              "Some folders could not be read: " + home + "/shut");
+    EXPECT_EQ(control("duplicates.noDuplicates"), nullptr);
+
+    partly = true;
+    picker.add(home + "/shut");
+    QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.face() == DuplicatesFace::review; }));
+    settle();
+    auto* notice = control<InlineNotice>("duplicates.unreadableNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text().toStdString(), "Some folders could not be read: " + home + "/shut/locked");
 }
 
 TEST_F(DuplicatesViewTest, TheGroupListKeepsAClickedCopyFiltersAndPinsStrategies) {

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <algorithm>
+#include <functional>
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/safety/user_whitelist_store.h"
@@ -115,6 +116,90 @@ TEST_F(PhotosFlowTest, AProtectedPhotoStaysAndTheNextDeletionClearsTheMessage) {
     waitForDeletion(*photos);
     EXPECT_FALSE(photos->lastError().has_value());
     EXPECT_FALSE(exists(copy));
+}
+
+TEST_F(PhotosFlowTest, APictureChangedAfterTheAnalysisStaysWhenItsPhotoIsDeleted) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+    };
+    const std::vector<Case> cases = {
+        {"another picture saved in its place",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             ASSERT_TRUE(test::drawLandscape(3, 800, 600).save(QString::fromStdString(path), "PNG"));
+         }},
+        {"the picture rewritten in place",
+         [](const std::string& path) {
+             ASSERT_TRUE(test::drawLandscape(3, 800, 600).save(QString::fromStdString(path), "PNG"));
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        resetTrash();
+        makeLibrary();
+        auto photos = makePhotos();
+        photos->prepare(history);
+        analyze(*photos);
+        ASSERT_TRUE(photos->selection().contains(copy));
+        row.change(copy);
+        const auto changedSize = std::filesystem::file_size(copy);
+
+        photos->deleteSelected();
+        waitForDeletion(*photos);
+
+        ASSERT_TRUE(exists(copy));
+        EXPECT_EQ(std::filesystem::file_size(copy), changedSize);
+        EXPECT_FALSE(exists(small));
+        EXPECT_EQ(trashNames(), (std::vector<std::string>{"small.png"}));
+        ASSERT_TRUE(photos->lastError().has_value());
+        EXPECT_EQ(sounds.played.back(), SystemSound::funk);
+    }
+}
+
+TEST_F(PhotosFlowTest, AGroupWhoseKeptPhotoChangedIsLeftWholeAndTheMessageSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& keeper)> change;
+    };
+    const std::vector<Case> cases = {
+        {"the kept photo removed", [](const std::string& path) { std::filesystem::remove(path); }},
+        {"the kept photo replaced by another picture",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             ASSERT_TRUE(test::drawLandscape(3, 800, 600).save(QString::fromStdString(path), "PNG"));
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        resetTrash();
+        makeLibrary();
+        auto photos = makePhotos();
+        photos->prepare(history);
+        analyze(*photos);
+        ASSERT_EQ(photos->selection(), (PhotoIDSet{copy, small}));
+        // The blurry shot is chosen too: a group without a kept photo is not held back.
+        photos->toggleSelection(soft);
+        row.change(keeper);
+
+        photos->deleteSelected();
+        waitForDeletion(*photos);
+
+        EXPECT_TRUE(exists(copy));
+        EXPECT_TRUE(exists(small));
+        EXPECT_FALSE(exists(soft));
+        EXPECT_EQ(trashNames(), (std::vector<std::string>{"soft.png"}));
+        EXPECT_EQ(photos->lastError(),
+                  localizedFilled("Some photos were not deleted: %@",
+                                  localizedText("The photo kept from its group was removed or changed after "
+                                                "the analysis.")));
+        EXPECT_NE(sounds.played.back(), SystemSound::glass);
+        EXPECT_TRUE(photos->selection().contains(copy));
+    }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct Prepared {
     std::optional<PhotoAesthetics> aesthetics;
     double sharpness = 0;
     std::optional<std::string> digest;  // only for photos whose byte size another photo shares
+    std::optional<fs::EntryIdentity> identity;  // the file as it was opened for decoding
 };
 
 // One photo's comparisons with the window as it stood when the photo took its place.
@@ -151,6 +152,7 @@ ScanResult<PhotoAnalysisResult> PhotoLibraryAnalyzer::analyze(ScanControl contro
                 photo.print = image->featurePrint();
                 photo.aesthetics = image->aesthetics();
                 photo.sharpness = sharpnessScore(*image);
+                photo.identity = image->sourceIdentity();
                 if (sharedSizes.contains(asset.byteSize)) photo.digest = library_.contentDigest(asset);
             });
 
@@ -166,7 +168,7 @@ ScanResult<PhotoAnalysisResult> PhotoLibraryAnalyzer::analyze(ScanControl contro
                     PhotoSample{asset.localIdentifier, asset.creationDate, asset.pixelWidth,
                                 asset.pixelHeight, asset.isFavorite, photo.sharpness,
                                 aesthetics ? std::optional<float>(aesthetics->overallScore) : std::nullopt,
-                                aesthetics ? aesthetics->isUtility : false, asset.byteSize});
+                                aesthetics ? aesthetics->isUtility : false, asset.byteSize, photo.identity});
                 if (photo.digest) sameBytes[{asset.byteSize, *photo.digest}].push_back(index);
 
                 if (!photo.print) continue;

@@ -45,6 +45,7 @@ struct FakePicture {
     std::optional<PhotoAesthetics> aesthetics;
     std::int64_t byteSize = 0;
     std::optional<std::string> digest;
+    std::optional<fs::EntryIdentity> source;
 };
 
 class FakeImage : public PhotoImage {
@@ -69,6 +70,7 @@ public:
         return std::make_shared<NumberPrint>(*picture_.print, picture_.comparable);
     }
     std::optional<PhotoAesthetics> aesthetics() const override { return picture_.aesthetics; }
+    std::optional<fs::EntryIdentity> sourceIdentity() const override { return picture_.source; }
 
 private:
     FakePicture picture_;
@@ -255,6 +257,9 @@ TEST(PhotoLibraryAnalyzerTest, SamplesCarryTheAssetAndImageFacts) {
     FakeLibrary library;
     FakePicture scored = printed(0);
     scored.aesthetics = PhotoAesthetics{0.75f, true};
+    const fs::EntryIdentity read({7, 42}, fs::EntryKind::regular,
+                                 fs::ContentStamp{1234, dateFromSecondsSince1970(1e9)});
+    scored.source = read;
     library.add(scored);
     library.asset(0).isFavorite = true;
     FakePicture plain = printed(0.01);
@@ -269,9 +274,10 @@ TEST(PhotoLibraryAnalyzerTest, SamplesCarryTheAssetAndImageFacts) {
     EXPECT_EQ(members[0],
               (PhotoSample{"p0", library.asset(0).creationDate, 4000, 3000, true,
                            PhotoLibraryAnalyzer(library).sharpnessScore(FakeImage(scored, library.drawn)),
-                           0.75f, true}));
-    EXPECT_EQ(members[1], (PhotoSample{"p1", std::nullopt, 4000, 3000, false,
-                                       std::numeric_limits<double>::infinity(), std::nullopt, false}));
+                           0.75f, true, 0, read}));
+    EXPECT_EQ(members[1],
+              (PhotoSample{"p1", std::nullopt, 4000, 3000, false, std::numeric_limits<double>::infinity(),
+                           std::nullopt, false, 0, std::nullopt}));
     EXPECT_GT(members[0].sharpness, 1000.0);
 }
 

@@ -22,8 +22,9 @@ Candidate duplicateCopyCandidate(const DuplicateFile& copy, const std::string& r
                      .requiresAdmin = false,
                      .removalMode = RemovalMode::trash,
                      .protectionReason = std::nullopt,
-                     // The file just proved: another entry put in its place is left alone.
-                     .identity = fs::entryIdentity(copy.url)};
+                     // The file as the scan read it (else as just proved): another entry put in its place,
+                     // or the file modified since, is left alone.
+                     .identity = copy.identity ? copy.identity : fs::entryIdentity(copy.url)};
 }
 
 }  // namespace
@@ -41,13 +42,15 @@ DuplicateMoveReport runDuplicateMove(const std::vector<DuplicateMoveEntry>& plan
             report.changedSinceScan += planned;
             continue;
         }
-        const std::vector<DuplicateFile> verified =
-            verifiedCopies(entry.keeper, entry.copies, entry.group, stop);
+        const DuplicateGroupProof proof = proveGroup(entry.keeper, entry.copies, entry.group, stop);
         if (stop.stop_requested()) break;
+        const std::vector<DuplicateFile>& verified = proof.copies;
         report.changedSinceScan += planned - static_cast<std::int64_t>(verified.size());
         if (verified.empty()) continue;
-        // The keeper must not have changed while its copies were proved.
-        if (duplicateFileFingerprint(entry.keeper.url) != before) {
+        // The keeper must not have changed while its copies were proved, and its path must still reach
+        // the file proved.
+        const std::optional<DuplicateFileFingerprint> after = duplicateFileFingerprint(entry.keeper.url);
+        if (after != before || !proof.keeper || after->file != *proof.keeper) {
             report.changedSinceScan += static_cast<std::int64_t>(verified.size());
             continue;
         }

@@ -2,7 +2,9 @@
 // The removal work of the duplicate-file screen, done off the main thread: for each planned group the
 // keeper and then each copy are proved to still hold the scanned content, and only the proved copies go to
 // the Trash, one at a time through one removal run, each recorded in the run's history session before the
-// next. A group whose keeper changed while it was being proved moves nothing.
+// next. A group whose keeper changed while it was being proved, or whose path no longer reaches the keeper
+// proved, moves nothing; a copy that is the keeper's own file never moves, and each copy goes only while it
+// is still the file the scan read.
 
 #include <cstdint>
 #include <memory>

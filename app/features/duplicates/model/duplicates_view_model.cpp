@@ -44,6 +44,7 @@ DuplicateFinder::Result eachFileOnce(DuplicateFinder::Result found) {
     seen.reserve(files);
     DuplicateFinder::Result merged;
     merged.skippedCloud = found.skippedCloud;
+    merged.unreadable = std::move(found.unreadable);
     merged.groups.reserve(found.groups.size());
     for (DuplicateGroup& group : found.groups) {
         // Nearly always every file is new and the group is taken as it is.
@@ -107,6 +108,7 @@ void DuplicatesViewModel::scan(std::vector<std::string> roots) {
     listFilter_ = DuplicateContentFilter::all;
     assign(errorMessage_, std::optional<QString>());
     assign(skippedCloudFiles_, std::int64_t{0});
+    assign(unreadableFolders_, std::vector<std::string>());
     assign(changedSinceScan_, std::int64_t{0});
     assign(notMovedByRemover_, std::int64_t{0});
     setGroups({});
@@ -129,8 +131,11 @@ void DuplicatesViewModel::scan(std::vector<std::string> roots) {
             try {
                 found = search(roots, ScanControl(token, &state->progress));
             } catch (const std::exception&) {
-                // No folder could be searched: a review with nothing in it.
-                return DuplicateFinder::Result{};
+                // No folder could be searched: nothing was compared, which the review must say.
+                DuplicateFinder::Result unread;
+                unread.unreadable = roots;
+                std::sort(unread.unreadable.begin(), unread.unreadable.end());
+                return unread;
             }
             if (found.stopped || token.stop_requested()) return std::nullopt;
             // One folder's search names each file once: only several folders can list one twice.
@@ -182,6 +187,7 @@ void DuplicatesViewModel::scanEnded(std::uint64_t scan, std::optional<DuplicateF
         [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.wastedBytes() > b.wastedBytes(); });
     for (const DuplicateGroup& group : merged->groups) includedGroups_.insert(group.id);
     assign(skippedCloudFiles_, merged->skippedCloud);
+    assign(unreadableFolders_, std::move(merged->unreadable));
     setGroups(std::move(merged->groups));
     setPhase(Phase::review);
     services_.widgets.recordDuplicateGroups(groups_, duplicatesNow());

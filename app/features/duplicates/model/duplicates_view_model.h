@@ -100,6 +100,8 @@ public:
     const std::vector<std::string>& scannedRoots() const { return scannedRoots_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     std::int64_t skippedCloudFiles() const { return skippedCloudFiles_; }
+    // The folders the last scan could not read (all the folders asked for when none could be read), sorted.
+    const std::vector<std::string>& unreadableFolders() const { return unreadableFolders_; }
     // Planned copies of the last move left in place because their content, or their keeper's, changed.
     std::int64_t changedSinceScan() const { return changedSinceScan_; }
     // Planned copies of the last move the remover refused, found missing or could not move.
@@ -176,6 +178,7 @@ private:
     std::vector<std::string> scannedRoots_;
     std::optional<QString> errorMessage_;
     std::int64_t skippedCloudFiles_ = 0;
+    std::vector<std::string> unreadableFolders_;
     std::int64_t changedSinceScan_ = 0;
     std::int64_t notMovedByRemover_ = 0;
     bool showConfirmation_ = false;

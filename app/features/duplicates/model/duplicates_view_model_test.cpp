@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/engines/duplicates/duplicates_test_helpers.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
+#include "platform/fs/path_rules.h"
 
 namespace novra::duplicates_model_test {
 namespace {
@@ -308,6 +310,85 @@ TEST_F(DuplicatesViewModelTest, AHistoryEntryThatCannotBeSavedStopsTheMoveBefore
     EXPECT_EQ(log->outcomes, 1);
     EXPECT_TRUE(std::filesystem::exists(first.files[2].url));
     EXPECT_TRUE(std::filesystem::exists(second.files[1].url));
+}
+
+// The real finder over the folders asked for, with the fixture's home and path policy.
+class DuplicatesFoundOnDiskTest : public DuplicatesViewModelTest {
+protected:
+    void SetUp() override {
+        MaintenanceFixture::SetUp();
+        DuplicatesSources s;
+        s.makeSearch = [this]() -> DuplicateRootSearch {
+            auto finder = std::make_shared<DuplicateFinder>(
+                DuplicateScanFilter{fs::standardizePath(home), PathPolicy::forCurrentRun(*preferences)});
+            return [finder](const std::vector<std::string>& roots, ScanControl control) {
+                return finder->findDuplicates(roots, control);
+            };
+        };
+        duplicates = std::make_unique<DuplicatesViewModel>(
+            DuplicatesServices{*preferences, widgets, sounds, runs, &runDashboard}, s);
+    }
+
+    // Scans the home folder for the one group and keeps the file at `kept`.
+    void scanAndKeep(const std::string& kept) {
+        scanAndWait({home});
+        ASSERT_EQ(duplicates->groups().size(), 1u);
+        const DuplicateGroup& group = duplicates->groups()[0];
+        for (const DuplicateFile& file : group.files)
+            if (file.url == kept) duplicates->keepThisCopy(group.id, file.id);
+        ASSERT_NE(duplicates->keeper(0), nullptr);
+        ASSERT_EQ(duplicates->keeper(0)->url, kept);
+        duplicates->attach(history);
+    }
+};
+
+TEST_F(DuplicatesFoundOnDiskTest, ACopyThatBecameTheKeepersFileThroughALinkedFolderStays) {
+    struct Case {
+        const char* label;
+        std::string kept;       // the copy chosen to stay
+        std::string replaced;   // the folder then replaced by a link
+        std::string linkedTo;   // what the link points at
+        std::string remaining;  // the one file left on disk
+    };
+    const std::vector<Case> cases{
+        {"the keeper's folder now leads to the copy's", "Backup/Music/song.mp3", "Backup/Music", "Music",
+         "Music/song.mp3"},
+        {"the copy's folder now leads to the keeper's", "Music/song.mp3", "Music", "Backup/Music",
+         "Backup/Music/song.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetTrash();
+        std::filesystem::remove_all(home + "/Music");
+        std::filesystem::remove_all(home + "/Backup");
+        tree.fileWithContent("Music/song.mp3", "the same song, twice");
+        tree.fileWithContent("Backup/Music/song.mp3", "the same song, twice");
+        scanAndKeep(home + "/" + c.kept);
+
+        std::filesystem::remove_all(home + "/" + c.replaced);
+        std::filesystem::create_directory_symlink(home + "/" + c.linkedTo, home + "/" + c.replaced);
+        moveAndWait();
+
+        EXPECT_TRUE(trashNames().empty());
+        EXPECT_TRUE(std::filesystem::is_regular_file(home + "/" + c.remaining));
+        EXPECT_EQ(duplicates->changedSinceScan(), 1);
+        EXPECT_TRUE(records().empty());
+    }
+}
+
+TEST_F(DuplicatesFoundOnDiskTest, ACopyModifiedAfterTheScanStaysEvenWithItsContentBack) {
+    tree.fileWithContent("keep.txt", "the same words");
+    const std::string copy = tree.fileWithContent("Documents/copy.txt", "the same words");
+    scanAndKeep(home + "/keep.txt");
+    // Edited and put back: the content is the scanned one, the file is not the one read.
+    test::writeFile(copy, "other words here");
+    test::writeFile(copy, "the same words");
+    test::setTimes(copy, std::chrono::system_clock::now() + std::chrono::hours(1));
+    moveAndWait();
+
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_TRUE(trashNames().empty());
+    EXPECT_EQ(duplicates->notMovedByRemover(), 1);
 }
 
 }  // namespace

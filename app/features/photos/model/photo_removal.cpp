@@ -1,5 +1,8 @@
 #include "app/features/photos/model/photo_removal.h"
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <system_error>
 
 #include "app/core/language/localized.h"
@@ -13,7 +16,7 @@ namespace {
 constexpr const char* kPhotoReason = "Photo you chose to delete";
 constexpr const char* kStoppedBeforePhoto = "The deletion stopped before this photo.";
 
-Candidate photoCandidate(const std::string& path) {
+Candidate photoCandidate(const std::string& path, const std::optional<fs::EntryIdentity>& analysed) {
     std::error_code error;
     const std::optional<fs::EntryInfo> info = fs::entryInfo(path, error);
     return Candidate{
@@ -28,8 +31,18 @@ Candidate photoCandidate(const std::string& path) {
         .requiresAdmin = false,
         .removalMode = RemovalMode::trash,
         .protectionReason = std::nullopt,
-        .identity = info ? std::optional<fs::EntryIdentity>(info->entryIdentity()) : std::nullopt};
+        // The file the analysis read: a picture put in its place or rewritten since is not the one chosen.
+        .identity = analysed};
 }
+
+// Whether the photo is still there as the analysis read it.
+bool stillAsAnalysed(const PhotoFile& photo) {
+    if (!photo.analysed) return false;
+    const std::optional<fs::EntryIdentity> now = fs::entryIdentity(photo.id);
+    return now && *now == *photo.analysed;
+}
+
+PhotoFile photoFile(const PhotoSample& sample) { return PhotoFile{sample.id, sample.identity}; }
 
 std::string whyItStayed(const OperationOutcome& outcome) {
     if (outcome.hasText()) return outcome.text;
@@ -38,16 +51,40 @@ std::string whyItStayed(const OperationOutcome& outcome) {
 
 }  // namespace
 
-PhotoRemovalReport removePhotosThroughRemover(const std::vector<std::string>& ids,
+std::vector<PhotoRemovalBatch> photoRemovalBatches(const std::vector<PhotoSample>& photos,
+                                                   const std::vector<PhotoGroup>& groups) {
+    PhotoIDSet going;
+    for (const PhotoSample& photo : photos) going.insert(photo.id);
+    PhotoIDSet batched;
+    std::vector<PhotoRemovalBatch> batches;
+    for (const PhotoGroup& group : groups) {
+        PhotoRemovalBatch batch;
+        batch.needsKeeper = group.kind != PhotoGroupKind::blurry;
+        for (const PhotoSample& member : group.members) {
+            if (!going.contains(member.id))
+                batch.staying.push_back(photoFile(member));
+            else if (batched.insert(member.id).second)
+                batch.photos.push_back(photoFile(member));
+        }
+        if (!batch.photos.empty()) batches.push_back(std::move(batch));
+    }
+    return batches;
+}
+
+PhotoRemovalReport removePhotosThroughRemover(const std::vector<PhotoRemovalBatch>& batches,
                                               const PhotoLibraryMaker& makeLibrary,
                                               std::shared_ptr<DeletionLogging> log, std::stop_token stop,
                                               const PreferenceStore& preferences) {
     PhotoRemovalReport report;
     RemovalRun run = RemovalRun::forCurrentRun(std::move(log), stop, {}, preferences);
+    // The analysed identity of each photo of the batch being deleted, by path.
+    std::map<std::string, std::optional<fs::EntryIdentity>> analysed;
     PhotoFileMover mover = [&](const std::string& path) -> std::optional<std::string> {
         if (!run.mayGoOn()) return localized(run.historyFailed() ? kHistoryStoppedText : kStoppedBeforePhoto);
+        const auto known = analysed.find(path);
         std::vector<OperationResult> handled =
-            run.handle({photoCandidate(path)}, RemovalContext::userSelection);
+            run.handle({photoCandidate(path, known == analysed.end() ? std::nullopt : known->second)},
+                       RemovalContext::userSelection);
         if (handled.empty())
             return localized(run.historyFailed() ? kHistoryStoppedText : kStoppedBeforePhoto);
         OperationResult& result = handled.front();
@@ -60,9 +97,28 @@ PhotoRemovalReport removePhotosThroughRemover(const std::vector<std::string>& id
         return stayed;
     };
     const std::unique_ptr<PhotoLibrary> library = makeLibrary(std::move(mover));
-    PhotoDeletionResult deletion = library->deletePhotoAssets(ids);
-    report.trashedIDs = std::move(deletion.deletedIDs);
-    report.failures = std::move(deletion.failures);
+    for (const PhotoRemovalBatch& batch : batches) {
+        // The last copy of a group never goes: one photo kept from it must still be the one analysed.
+        if (batch.needsKeeper && std::none_of(batch.staying.begin(), batch.staying.end(), stillAsAnalysed)) {
+            for (const PhotoFile& photo : batch.photos)
+                report.failures.emplace_back(photo.id, localized(kPhotoKeeperChangedText));
+            report.keeperChanged += static_cast<std::int64_t>(batch.photos.size());
+            continue;
+        }
+        analysed.clear();
+        std::vector<std::string> ids;
+        ids.reserve(batch.photos.size());
+        for (const PhotoFile& photo : batch.photos) {
+            analysed[photo.id] = photo.analysed;
+            ids.push_back(photo.id);
+        }
+        PhotoDeletionResult deletion = library->deletePhotoAssets(ids);
+        report.trashedIDs.insert(report.trashedIDs.end(),
+                                 std::make_move_iterator(deletion.deletedIDs.begin()),
+                                 std::make_move_iterator(deletion.deletedIDs.end()));
+        report.failures.insert(report.failures.end(), std::make_move_iterator(deletion.failures.begin()),
+                               std::make_move_iterator(deletion.failures.end()));
+    }
     report.historyFailed = run.historyFailed();
     return report;
 }

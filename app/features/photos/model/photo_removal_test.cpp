@@ -40,7 +40,10 @@ protected:
         };
         auto log =
             std::make_shared<SessionDeletionLog>(std::make_shared<ActivityStore>(history), Uuid::random());
-        return removePhotosThroughRemover(ids, makeLibrary, log, {}, *preferences);
+        // One blurry group: no photo has to stay.
+        PhotoRemovalBatch batch{.photos = {}, .staying = {}, .needsKeeper = false};
+        for (const std::string& id : ids) batch.photos.push_back(PhotoFile{id, fs::entryIdentity(id)});
+        return removePhotosThroughRemover({batch}, makeLibrary, log, {}, *preferences);
     }
 
     static bool exists(const std::string& path) { return std::filesystem::exists(path); }

@@ -247,20 +247,18 @@ void PhotosViewModel::deleteSelected() {
 
     setPhase(Phase::deleting);
     assign(lastError_, std::optional<QString>());
-    std::vector<std::string> ids;
-    ids.reserve(photos.size());
-    for (const PhotoSample& photo : photos) ids.push_back(photo.id);
+    std::vector<PhotoRemovalBatch> batches = photoRemovalBatches(photos, groups_);
 
     auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
     PreferenceStore* preferences = &services_.preferences;
     startRemovalThread<PhotoRemovalReport>(
         services_.removalRuns, std::stop_source(), this,
-        [ids = std::move(ids), log, preferences, root = root_](std::stop_token stop) {
+        [batches = std::move(batches), log, preferences, root = root_](std::stop_token stop) {
             const PhotoLibraryMaker makeLibrary = [preferences, root](PhotoFileMover mover) {
                 return std::unique_ptr<PhotoLibrary>(
                     std::make_unique<FolderPhotoLibrary>(*preferences, root, std::move(mover)));
             };
-            return removePhotosThroughRemover(ids, makeLibrary, log, std::move(stop), *preferences);
+            return removePhotosThroughRemover(batches, makeLibrary, log, std::move(stop), *preferences);
         },
         [this](PhotoRemovalReport report) { deletionEnded(std::move(report)); });
 }
@@ -292,6 +290,8 @@ void PhotosViewModel::deletionEnded(PhotoRemovalReport report) {
     }
     // Photos the library would not hand over (no permission) count as failed.
     if (report.results.empty() && !report.failures.empty()) failed = true;
+    // Photos left with a group whose kept photo changed were held back, as a refused photo is.
+    refused = refused || report.keeperChanged > 0;
     playSound(failed ? SystemSound::basso : refused ? SystemSound::funk : SystemSound::glass);
     emit announcement(localizedText(kCleanupComplete));
     setPhase(Phase::review);

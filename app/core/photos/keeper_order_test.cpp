@@ -11,7 +11,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(KeeperOrderTest, FirstDifferingCriterionDecides) {
-    const PhotoSample base{"b",         dateFromSecondsSince1970(1000), 100, 100, false, 50.0, 0.5f, false,
+    const PhotoSample base{"b",         dateFromSecondsSince1970(1000), 100, 100, false, 50.0, 0.5f, false, 0,
                            std::nullopt};
     using Change = std::function<void(PhotoSample&)>;
     struct Case {
@@ -114,7 +114,8 @@ TEST(KeeperOrderTest, FirstDifferingCriterionDecides) {
 // A picture saved again at a lower quality keeps its size in pixels and loses bytes, yet its compression
 // noise measures sharper: among copies the bytes decide before sharpness.
 TEST(KeeperOrderTest, AmongCopiesTheLessCompressedCopyWinsBeforeSharpness) {
-    const PhotoSample base{"b", dateFromSecondsSince1970(1000), 4000, 3000, false, 50.0, std::nullopt, false};
+    const PhotoSample base{
+        "b", dateFromSecondsSince1970(1000), 4000, 3000, false, 50.0, std::nullopt, false, 0, std::nullopt};
     struct Case {
         const char* name;
         KeeperAmong among;
@@ -163,7 +164,7 @@ TEST(KeeperOrderTest, AmongCopiesTheLessCompressedCopyWinsBeforeSharpness) {
 }
 
 TEST(KeeperOrderTest, BestIndexWalksInOrderAndKeepsTheFirstOfEquals) {
-    const PhotoSample plain{"m", std::nullopt, 100, 100, false, 50.0, std::nullopt, false, std::nullopt};
+    const PhotoSample plain{"m", std::nullopt, 100, 100, false, 50.0, std::nullopt, false, 0, std::nullopt};
     PhotoSample larger = plain;
     larger.pixelWidth = 200;
     const std::vector<PhotoSample> samples{plain, larger, plain, larger};

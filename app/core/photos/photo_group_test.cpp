@@ -16,7 +16,7 @@ std::vector<PhotoSample> photos(std::size_t count) {
     std::vector<PhotoSample> samples;
     for (std::size_t i = 0; i < count; ++i)
         samples.push_back(PhotoSample{"p" + std::to_string(i), dateFromSecondsSince1970(1'000'000 + 60.0 * i),
-                                      4000, 3000, false, 500.0, std::nullopt, false, std::nullopt});
+                                      4000, 3000, false, 500.0, std::nullopt, false, 0, std::nullopt});
     return samples;
 }
 
@@ -238,7 +238,7 @@ TEST(PhotoKeeperSelectionTest, Cases) {
 }
 
 TEST(PhotoBlurryGroupTest, Cases) {
-    const PhotoSample base{"x", std::nullopt, 100, 100, false, 10.0, std::nullopt, false, std::nullopt};
+    const PhotoSample base{"x", std::nullopt, 100, 100, false, 10.0, std::nullopt, false, 0, std::nullopt};
     struct Case {
         const char* name;
         std::function<void(PhotoSample&)> change;

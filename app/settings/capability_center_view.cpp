@@ -15,6 +15,7 @@
 #include "app/shell/app_context.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/glass_card.h"
+#include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"

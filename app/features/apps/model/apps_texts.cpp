@@ -1,5 +1,7 @@
 #include "app/features/apps/model/apps_texts.h"
 
+#include <QStringList>
+
 #include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/move_titles.h"

@@ -776,7 +776,10 @@ void AnalyzeViewModel::moveEnded(MoveReport report) {
     assign(isExecuting_, false);
     assign(pendingTrashTargets_, {});
     if (!report.started) {
+        // Nothing was touched: the rows and the selection stay, with the reason.
+        setErrorMessage(localizedText(kRunNotStartedText));
         playSound(SystemSound::basso);
+        emit announcement(localizedText(kRunNotStartedText));
         return;
     }
     if (report.cancelled) return;

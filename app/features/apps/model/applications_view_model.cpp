@@ -253,10 +253,17 @@ void ApplicationsViewModel::confirmMove() {
             outcome.run = uninstall(plan, log, token);
             return outcome;
         },
-        [this, preview](RunOutcome outcome) { runEnded(preview, std::move(outcome)); });
+        [this, preview](RunOutcome outcome) { runEnded(preview, std::move(outcome)); },
+        RunOutcome{.wasRunning = false, .failedToStart = true, .run = {}});
 }
 
 void ApplicationsViewModel::runEnded(const UninstallPreview& preview, RunOutcome outcome) {
+    if (outcome.failedToStart) {
+        assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
+        assign(isExecuting_, false);
+        playSound(SystemSound::basso);
+        return;
+    }
     if (outcome.wasRunning) {
         assign(quitPhase_, QuitPhase::failed(localizedText(kStillRunningText, {preview.app.name})));
         assign(isExecuting_, false);

@@ -19,8 +19,8 @@
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
-#include "app/ui/design/notice.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/text_label.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
@@ -128,7 +128,8 @@ TEST_F(AIDataViewTest, WhileARemovalRunsNoNewScanCanReplaceItsListAndUnreadFolde
         if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) gate->set_value();
     });
     scan = [this](const std::vector<AIToolSpec>& tools, ScanControl control) {
-        ScanResult<AIToolDataScan> found = scanAIToolData(tools, home, PathPolicy{{}, home, {}}, std::move(control));
+        ScanResult<AIToolDataScan> found =
+            scanAIToolData(tools, home, PathPolicy{{}, home, {}}, std::move(control));
         found.value.unreadableFolders.push_back(home + "/.helper/locked");
         return found;
     };
@@ -149,8 +150,9 @@ TEST_F(AIDataViewTest, WhileARemovalRunsNoNewScanCanReplaceItsListAndUnreadFolde
     EXPECT_FALSE(view().moveButton()->isEnabled());
 
     gate->set_value();
-    ASSERT_TRUE(test::processEventsUntil(
-        [&] { return view().model().phase() == AIDataPhase::review && view().newScanButton()->isEnabled(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return view().model().phase() == AIDataPhase::review && view().newScanButton()->isEnabled();
+    }));
     EXPECT_TRUE(view().selectAllButton()->isEnabled());
 }
 

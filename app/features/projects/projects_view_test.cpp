@@ -18,11 +18,11 @@
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
-#include "app/ui/design/notice.h"
 #include "app/ui/design/candidate_list_model.h"
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/text_label.h"
 #include "platform/access/folder_picker.h"
 
@@ -110,8 +110,8 @@ TEST_F(ProjectsViewTest, WhileARemovalRunsNoOtherRootCanReplaceItsListAndUnreadF
         found.value.unreadableFolders.push_back(home + "/code/locked");
         return found;
     };
-    sources.moveToTrash = [opened](const std::vector<Candidate>& candidates, std::shared_ptr<DeletionLogging> log,
-                                   std::stop_token stop) {
+    sources.moveToTrash = [opened](const std::vector<Candidate>& candidates,
+                                   std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
         opened.wait();
         return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
     };
@@ -130,7 +130,8 @@ TEST_F(ProjectsViewTest, WhileARemovalRunsNoOtherRootCanReplaceItsListAndUnreadF
     gate->set_value();
     ASSERT_TRUE(test::processEventsUntil([&] { return view().model().phase() == ProjectsPhase::done; }));
     ASSERT_TRUE(test::processEventsUntil([&] { return view().otherRootButton()->isEnabled(); }));
-    EXPECT_EQ(view().page(), ProjectsPage::empty);  // everything went: "No artifacts found", and still the notice
+    EXPECT_EQ(view().page(),
+              ProjectsPage::empty);  // everything went: "No artifacts found", and still the notice
     EXPECT_TRUE(view().unreadableNotice()->isVisible());
 }
 

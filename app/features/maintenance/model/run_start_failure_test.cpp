@@ -31,8 +31,8 @@ using ::testing::Contains;
 // What a screen shows once its failed run has come back.
 struct RunEnd {
     std::optional<QString> message;
-    bool pickKept = false;   // the selection or the pending targets are still there
-    bool runEnded = false;   // the screen is no longer executing
+    bool pickKept = false;  // the selection or the pending targets are still there
+    bool runEnded = false;  // the screen is no longer executing
 };
 
 class RunStartFailureTest : public test::MaintenanceFixture {
@@ -56,9 +56,10 @@ public:
         m.toggleSelectAll();
         m.requestMoveSelected();
         m.confirmMoveToTrash();
-        return waitFor([&] { return !m.isExecuting(); }, [&] {
-            return RunEnd{m.errorMessage(), m.selectedCount() == 1, !m.isExecuting()};
-        });
+        return waitFor([&] { return !m.isExecuting(); },
+                       [&] {
+                           return RunEnd{m.errorMessage(), m.selectedCount() == 1, !m.isExecuting()};
+                       });
     }
 
     RunEnd projects() {
@@ -72,9 +73,11 @@ public:
         EXPECT_TRUE(test::processEventsUntil([&] { return m.phase() == ReviewFlowPhase::review; }));
         m.toggleSelectAll();
         m.moveSelectedToTrash();
-        return waitFor([&] { return m.phase() != ReviewFlowPhase::executing; }, [&] {
-            return RunEnd{m.errorMessage(), m.selectedCount() == 1, m.phase() == ReviewFlowPhase::review};
-        });
+        return waitFor(
+            [&] { return m.phase() != ReviewFlowPhase::executing; },
+            [&] {
+                return RunEnd{m.errorMessage(), m.selectedCount() == 1, m.phase() == ReviewFlowPhase::review};
+            });
     }
 
     RunEnd aiData() {
@@ -93,9 +96,11 @@ public:
         m.scan();
         EXPECT_TRUE(test::processEventsUntil([&] { return m.phase() == ReviewFlowPhase::review; }));
         m.confirmMove();
-        return waitFor([&] { return m.phase() != ReviewFlowPhase::executing; }, [&] {
-            return RunEnd{m.errorMessage(), m.selection().size() == 1, m.phase() == ReviewFlowPhase::review};
-        });
+        return waitFor([&] { return m.phase() != ReviewFlowPhase::executing; },
+                       [&] {
+                           return RunEnd{m.errorMessage(), m.selection().size() == 1,
+                                         m.phase() == ReviewFlowPhase::review};
+                       });
     }
 
     RunEnd apps() {
@@ -120,25 +125,27 @@ public:
                                .protectionReason = std::nullopt,
                                .identity = std::nullopt};
         sources.find = [bundle](const InstalledApplication&, const std::vector<InstalledApplication>&,
-                                const std::string&, std::stop_token) { return UninstallFindings{{bundle}, {}}; };
+                                const std::string&, std::stop_token) {
+            return UninstallFindings{{bundle}, {}};
+        };
         sources.runningBundleIDs = [] { return std::vector<std::string>(); };
         sources.uninstall = [](const UninstallPlan&, std::shared_ptr<DeletionLogging>,
                                std::stop_token) -> SafeActionCoordinator::RunResults {
             throw std::runtime_error("the Trash could not be opened");
         };
-        ApplicationsViewModel m(ApplicationsServices{.preferences = *preferences,
-                                                     .sounds = sounds,
-                                                     .removalRuns = runs,
-                                                     .dashboard = nullptr},
-                                sources);
+        ApplicationsViewModel m(
+            ApplicationsServices{
+                .preferences = *preferences, .sounds = sounds, .removalRuns = runs, .dashboard = nullptr},
+            sources);
         m.configure(history);
         m.preparePreview(app);
         EXPECT_TRUE(test::processEventsUntil([&] { return !m.isPreparingPreview(); }));
         m.requestMove();
         m.confirmMove();
-        return waitFor([&] { return !m.isExecuting(); }, [&] {
-            return RunEnd{m.errorMessage(), m.preview().has_value(), !m.isExecuting()};
-        });
+        return waitFor([&] { return !m.isExecuting(); },
+                       [&] {
+                           return RunEnd{m.errorMessage(), m.preview().has_value(), !m.isExecuting()};
+                       });
     }
 };
 

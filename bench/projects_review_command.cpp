@@ -25,7 +25,7 @@ double secondsSinceStart(Clock::time_point start) {
 }
 
 // Half the artifacts below each root, sizes repeating so that equal sizes keep their order.
-ScanResult<std::vector<ProjectArtifact>> generatedArtifacts(const std::string& root, std::int64_t count) {
+ScanResult<ProjectArtifactSearch> generatedArtifacts(const std::string& root, std::int64_t count) {
     static constexpr const char* kKinds[] = {"node_modules", "target", "dist", "build", ".build"};
     std::vector<ProjectArtifact> artifacts;
     artifacts.reserve(std::size_t(count));
@@ -33,9 +33,9 @@ ScanResult<std::vector<ProjectArtifact>> generatedArtifacts(const std::string& r
         const char* kind = kKinds[i % 5];
         const std::optional<std::int64_t> size =
             i % 97 == 0 ? std::nullopt : std::optional<std::int64_t>((i * 7919) % 5000 * 4096);
-        artifacts.push_back({root + "/project-" + std::to_string(i) + "/" + kind, kind, size});
+        artifacts.push_back({root + "/project-" + std::to_string(i) + "/" + kind, kind, size, std::nullopt});
     }
-    return {std::move(artifacts), false};
+    return {{std::move(artifacts), {}}, false};
 }
 
 }  // namespace

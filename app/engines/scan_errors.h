@@ -1,9 +1,11 @@
 #pragma once
 // The error of scans that fail as a whole: a root folder that cannot be read. A stopped scan is no error:
-// its ScanResult says so (app/engines/scan_control.h).
+// its ScanResult says so (app/engines/scan_control.h). Also how the folders a scan could not read are named
+// to the user.
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace novra {
 
@@ -22,5 +24,9 @@ private:
     Code code_;
     std::string path_;
 };
+
+// The folders a scan could not read, for a sentence in the interface language: each path with `home`
+// written "~", the first two named and the rest counted ("~/a and /b", "~/a, ~/b and 3 more"); "" for none.
+std::string unreadableFoldersSummary(const std::vector<std::string>& folders, const std::string& home);
 
 }  // namespace novra

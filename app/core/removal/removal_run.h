@@ -5,8 +5,8 @@
 // start record, and touches nothing when that is not saved. The run stops between items when asked, and
 // right after an item whose history entry (its record, or the pending entry of a permanent deletion) could
 // not be saved: at most that one item goes without its record. An item that is, or holds, a path the run must
-// leave in place is refused whole, untouched. Also the two fixed texts every screen shows about the history,
-// and what may go without a review.
+// leave in place is refused whole, untouched. Also the fixed texts every screen shows about the history and
+// about a run that could not start, and what may go without a review.
 
 #include <functional>
 #include <memory>
@@ -28,6 +28,8 @@ inline constexpr const char* kNoHistoryText = "History unavailable; nothing was 
 // Shown when a history entry could not be saved, so the run stopped before its next item.
 inline constexpr const char* kHistoryStoppedText =
     "The history could not be written, so Novra stopped; the remaining items were left in place.";
+// Shown (with Basso) when a run failed before its first item (its work threw): nothing was touched.
+inline constexpr const char* kRunNotStartedText = "The removal could not start; nothing was moved.";
 
 // Low risk, bound for the Trash and not refused by the safety policy: what may go without the user
 // looking at each item (the quick clean, the automatic cleanup), what a scan preselects and what the

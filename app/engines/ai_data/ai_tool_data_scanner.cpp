@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include "app/core/language/localized.h"
 #include "app/core/model/hash_combine.h"
@@ -21,25 +23,39 @@ namespace novra {
 
 namespace {
 
-// The names in a real folder, hidden ones included; none when it cannot be listed.
-std::vector<std::string> entryNames(const std::string& folder) {
+// Whether an error means the entry is there but cannot be read; one gone meanwhile is not.
+bool isUnreadable(std::error_code error) {
+    return error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory;
+}
+
+// The names in a real folder, hidden ones included; none when it cannot be listed, then the folder goes
+// to `unreadable` (when given) unless it is gone.
+std::vector<std::string> entryNames(const std::string& folder, std::vector<std::string>* unreadable) {
     std::vector<std::string> names;
     std::error_code error;
     const UniqueFd descriptor(fs::openDirectoryAt(AT_FDCWD, folder.c_str(), error));
     const int fd = descriptor.get();
-    if (fd < 0) return names;
-    const bool read = fs::readDirectoryAt(
-        fd, false, [&](std::string_view name, const fs::EntryInfo&) { names.emplace_back(name); },
-        [&](std::string_view name, std::error_code) { names.emplace_back(name); }, error);
-    if (!read) names.clear();
+    const bool read =
+        fd >= 0 &&
+        fs::readDirectoryAt(
+            fd, false, [&](std::string_view name, const fs::EntryInfo&) { names.emplace_back(name); },
+            [&](std::string_view name, std::error_code) { names.emplace_back(name); }, error);
+    if (!read) {
+        names.clear();
+        if (unreadable && isUnreadable(error)) unreadable->push_back(folder);
+    }
     return names;
 }
 
 void sortByPath(std::vector<std::string>& paths) { std::stable_sort(paths.begin(), paths.end()); }
 
-bool exists(const std::string& path) {
+// Whether something is at `path` (a link counts when its target exists); `unreadable` when that cannot be
+// told because a folder on the way may not be searched.
+bool exists(const std::string& path, bool& unreadable) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
+    if (::stat(path.c_str(), &status) == 0) return true;
+    unreadable = isUnreadable(std::error_code(errno, std::generic_category()));
+    return false;
 }
 
 // The root of an item: "~/rest" below the home folder, anything else as written.
@@ -56,22 +72,23 @@ bool isAllowed(const std::string& path, const std::string& home, const PathPolic
 }
 
 // A real folder's measured bytes; otherwise, or when the sizer gives none, the item's own allocated size. A
-// link counts as itself: removing it frees only the link, never what it leads to.
-std::optional<std::int64_t> sizeOf(const std::string& target, const std::string& home,
-                                   const std::stop_token& stop) {
-    if (isRealDirectory(target)) {
+// link counts as itself: removing it frees only the link, never what it leads to. None when `target`
+// cannot be examined; measured only while no stop is requested.
+std::optional<std::int64_t> sizeOf(const std::string& target, const std::optional<fs::EntryInfo>& info,
+                                   const std::string& home, const std::stop_token& stop) {
+    if (!info || stop.stop_requested()) return std::nullopt;
+    if (info->isDirectory()) {
         const DirectorySizeResult result =
             FastDirectorySizer::measureDirectorySize(target, std::nullopt, home, stop).value;
         if (result.bytes) return result.bytes;
     }
-    std::error_code error;
-    if (auto info = fs::entryInfo(target, error)) return static_cast<std::int64_t>(info->allocatedSize);
-    return std::nullopt;
+    return static_cast<std::int64_t>(info->allocatedSize);
 }
 
 AIDataEntry protectedEntry(AIDataEntry entry) {
     entry.category = AIDataCategory::protectedData;
     entry.targets.clear();
+    entry.targetIdentities.clear();
     entry.sizeInBytes.reset();
     return entry;
 }
@@ -79,17 +96,22 @@ AIDataEntry protectedEntry(AIDataEntry entry) {
 // The entry of one item, or none when the item shows nothing.
 std::optional<AIDataEntry> scanItem(const AIToolSpec& tool, const AIDataItemSpec& item,
                                     const std::string& home, const PathPolicy& policy,
-                                    const std::stop_token& stop) {
+                                    const std::stop_token& stop, std::vector<std::string>& unreadable) {
     const std::string root = rootOf(item, home);
-    if (!exists(root) || isMediaLibraryPath(fs::standardizePath(root), home)) return std::nullopt;
+    bool rootUnreadable = false;
+    if (!exists(root, rootUnreadable)) {
+        if (rootUnreadable) unreadable.push_back(root);
+        return std::nullopt;
+    }
+    if (isMediaLibraryPath(fs::standardizePath(root), home)) return std::nullopt;
 
     AIDataEntry entry{
-        tool.id + "." + item.id, tool.id, localized(item.title), item.category, item.path, {}, {}};
+        tool.id + "." + item.id, tool.id, localized(item.title), item.category, item.path, {}, {}, {}};
     if (item.category == AIDataCategory::protectedData) return protectedEntry(std::move(entry));
 
     // A plain location's only target is its root, so a refused root shows as protected through this too.
     bool droppedAny = false;
-    for (std::string& target : expandAIItemTargets(item, root)) {
+    for (std::string& target : expandAIItemTargets(item, root, &unreadable)) {
         if (isAllowed(target, home, policy)) {
             entry.targets.push_back(std::move(target));
         } else {
@@ -100,9 +122,13 @@ std::optional<AIDataEntry> scanItem(const AIToolSpec& tool, const AIDataItemSpec
         if (droppedAny) return protectedEntry(std::move(entry));
         return std::nullopt;
     }
+    // Each target is examined once: its identity for the removal, its kind and size for the measure.
     for (const std::string& target : entry.targets) {
-        if (stop.stop_requested()) break;
-        if (auto size = sizeOf(target, home, stop)) entry.sizeInBytes = entry.sizeInBytes.value_or(0) + *size;
+        std::error_code error;
+        const std::optional<fs::EntryInfo> info = fs::entryInfo(target, error);
+        entry.targetIdentities.push_back(info ? std::optional(info->entryIdentity()) : std::nullopt);
+        if (auto size = sizeOf(target, info, home, stop))
+            entry.sizeInBytes = entry.sizeInBytes.value_or(0) + *size;
     }
     return entry;
 }
@@ -115,7 +141,8 @@ bool isRealDirectory(const std::string& path) {
     return info && info->isDirectory();
 }
 
-std::vector<std::string> expandAIItemTargets(const AIDataItemSpec& item, const std::string& root) {
+std::vector<std::string> expandAIItemTargets(const AIDataItemSpec& item, const std::string& root,
+                                             std::vector<std::string>* unreadable) {
     std::vector<std::string> targets;
     if (item.match) {
         const std::string pattern = asciiLowercased(*item.match);
@@ -125,7 +152,7 @@ std::vector<std::string> expandAIItemTargets(const AIDataItemSpec& item, const s
             std::vector<std::string> next;
             for (const std::string& folder : level) {
                 if (!isRealDirectory(folder)) continue;
-                for (const std::string& name : entryNames(folder)) {
+                for (const std::string& name : entryNames(folder, unreadable)) {
                     if (current == depth && ::fnmatch(pattern.c_str(), asciiLowercased(name).c_str(), 0) != 0)
                         continue;
                     next.push_back(fs::appendingPathComponent(folder, name));
@@ -136,7 +163,7 @@ std::vector<std::string> expandAIItemTargets(const AIDataItemSpec& item, const s
         targets = std::move(level);
     } else if (item.children.value_or(false)) {
         if (isRealDirectory(root)) {
-            for (const std::string& name : entryNames(root))
+            for (const std::string& name : entryNames(root, unreadable))
                 if (name != ".DS_Store") targets.push_back(fs::appendingPathComponent(root, name));
         }
     } else {
@@ -146,28 +173,32 @@ std::vector<std::string> expandAIItemTargets(const AIDataItemSpec& item, const s
     return targets;
 }
 
-ScanResult<std::vector<AIToolScanResult>> scanAIToolData(const std::vector<AIToolSpec>& tools,
-                                                         const std::string& home, const PathPolicy& policy,
-                                                         ScanControl control) {
+ScanResult<AIToolDataScan> scanAIToolData(const std::vector<AIToolSpec>& tools, const std::string& home,
+                                          const PathPolicy& policy, ScanControl control) {
     const std::stop_token& stop = control.stopToken();
     control.setStage(ScanStage::collecting);
     control.addTotalItems(static_cast<std::int64_t>(tools.size()));
     const std::string homePath = fs::standardizePath(home);
-    std::vector<AIToolScanResult> results;
+    AIToolDataScan scan;
     for (const AIToolSpec& tool : tools) {
         if (stop.stop_requested()) break;
         AIToolScanResult result{tool, {}};
         for (const AIDataItemSpec& item : tool.items) {
             if (stop.stop_requested()) break;
-            if (auto entry = scanItem(tool, item, homePath, policy, stop)) {
+            if (auto entry = scanItem(tool, item, homePath, policy, stop, scan.unreadableFolders)) {
                 control.addBytes(entry->sizeInBytes.value_or(0));
                 result.entries.push_back(std::move(*entry));
             }
         }
-        if (!result.entries.empty()) results.push_back(std::move(result));
+        if (!result.entries.empty()) scan.tools.push_back(std::move(result));
         control.addItems(1);
     }
-    return control.finish(std::move(results));
+    // Two items below one folder that cannot be read name it once.
+    std::vector<std::string> named;
+    for (std::string& folder : scan.unreadableFolders)
+        if (std::find(named.begin(), named.end(), folder) == named.end()) named.push_back(std::move(folder));
+    scan.unreadableFolders = std::move(named);
+    return control.finish(std::move(scan));
 }
 
 }  // namespace novra

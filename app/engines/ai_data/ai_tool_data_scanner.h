@@ -12,6 +12,7 @@
 #include "app/core/ai_catalog/ai_data_catalog.h"
 #include "app/core/safety/path_policy.h"
 #include "app/engines/scan_control.h"
+#include "platform/fs/entry_info.h"
 
 namespace novra {
 
@@ -25,6 +26,9 @@ struct AIDataEntry {
     std::vector<std::string> targets;                 // sorted by path; empty for protected entries
     // Sum of the targets' sizes; none when no target could be measured, and for protected entries.
     std::optional<std::int64_t> sizeInBytes;
+    // What stood at each target when the scan examined it, in the order of `targets` (none for a target
+    // that could not be examined); empty when not known.
+    std::vector<std::optional<fs::EntryIdentity>> targetIdentities;
 
     friend bool operator==(const AIDataEntry&, const AIDataEntry&) = default;
 };
@@ -38,16 +42,26 @@ struct AIToolScanResult {
     friend bool operator==(const AIToolScanResult&, const AIToolScanResult&) = default;
 };
 
+// What one scan gave: one result per tool with at least one entry, in catalog order, and the folders of
+// the catalog's locations that exist but could not be read (what lies in them is missing), in scan order.
+struct AIToolDataScan {
+    std::vector<AIToolScanResult> tools;
+    std::vector<std::string> unreadableFolders;
+
+    friend bool operator==(const AIToolDataScan&, const AIToolDataScan&) = default;
+};
+
 // One result per tool with at least one entry, in catalog order. `home` is the home folder of the user the
 // scan is for; `policy` the one built for this run. A location that does not exist or is a media library
 // gives no entry. Folders are measured with the fast sizer; a file, a link or a folder the sizer cannot
 // measure counts its own allocated size. On a stop request the stopped result holds what the scan has:
 // the tool in hand keeps the entries made so far, and an entry whose measuring was cut short keeps the sum
 // of its targets measured until then. Never throws for the file system's sake. Progress: stage collecting,
-// totalItems = the tools, items = the tools done, bytes = the sizes of the entries made.
-ScanResult<std::vector<AIToolScanResult>> scanAIToolData(const std::vector<AIToolSpec>& tools,
-                                                         const std::string& home, const PathPolicy& policy,
-                                                         ScanControl control = {});
+// totalItems = the tools, items = the tools done, bytes = the sizes of the entries made. A location, or a
+// folder its targets are listed from, that is there but cannot be examined or listed is named in
+// `unreadableFolders`.
+ScanResult<AIToolDataScan> scanAIToolData(const std::vector<AIToolSpec>& tools, const std::string& home,
+                                          const PathPolicy& policy, ScanControl control = {});
 
 // The targets of one item below its root (the item's path with "~" replaced), sorted by path, links never
 // followed:
@@ -56,8 +70,9 @@ ScanResult<std::vector<AIToolScanResult>> scanAIToolData(const std::vector<AIToo
 //   above; only real folders are listed on the way down;
 // - with `children` true: the root's direct entries except ".DS_Store", when the root is a real folder;
 // - otherwise the root alone.
-// A folder that cannot be listed gives nothing.
-std::vector<std::string> expandAIItemTargets(const AIDataItemSpec& item, const std::string& root);
+// A folder that cannot be listed gives nothing, and is added to `unreadable` when given.
+std::vector<std::string> expandAIItemTargets(const AIDataItemSpec& item, const std::string& root,
+                                             std::vector<std::string>* unreadable = nullptr);
 
 // True for a folder that is not a symbolic link; false when it cannot be examined.
 bool isRealDirectory(const std::string& path);

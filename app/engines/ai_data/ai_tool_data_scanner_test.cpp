@@ -139,13 +139,20 @@ TEST(ScanAIToolDataTest, ReportsEachLocationAsFoundAndRefusesProtectedData) {
         tool("u", {item("chats", AIDataCategory::history, "~/.u/chats", {}, "*.json", 2)}),
     };
     const PathPolicy policy{{}, home, {}};
-    const auto results = scanAIToolData(tools, home, policy).value;
+    const AIToolDataScan scan = scanAIToolData(tools, home, policy).value;
+    const auto& results = scan.tools;
+    EXPECT_TRUE(scan.unreadableFolders.empty());
 
+    // Each target with what stood at its path when the scan examined it: the link as itself.
     const auto entry = [](std::string id, AIDataCategory category, std::string path, Paths targets,
                           std::optional<std::int64_t> size) {
         const std::string tool = id.substr(0, id.find('.'));
         const std::string title = "Title of " + id.substr(id.find('.') + 1);
-        return AIDataEntry{std::move(id), tool, title, category, std::move(path), std::move(targets), size};
+        std::vector<std::optional<fs::EntryIdentity>> identities;
+        for (const std::string& target : targets) identities.push_back(fs::entryIdentity(target));
+        return AIDataEntry{
+            std::move(id),        tool, title, category, std::move(path), std::move(targets), size,
+            std::move(identities)};
     };
     const auto protectedData = AIDataCategory::protectedData;
     const std::vector<AIDataEntry> expectedT = {
@@ -170,26 +177,37 @@ TEST(ScanAIToolDataTest, ReportsEachLocationAsFoundAndRefusesProtectedData) {
     EXPECT_EQ(results[1].entries, expectedU);
 }
 
-TEST(ScanAIToolDataTest, ATargetWithoutAReadableSizeAddsNothing) {
+TEST(ScanAIToolDataTest, ATargetWithoutAReadableSizeAddsNothingAndAFolderThatCannotBeReadIsNamed) {
     test::TempDir dir;
     dir.allowOthers();
     test::FixtureTree tree(dir.path());
     tree.folder(".t/listable", 0744);  // others may read the names but not examine the entries
     const std::string hidden = tree.file(".t/listable/x.log", {.size = 5000});
     const std::string open = tree.file(".t/open.log", {.size = 5000});
+    tree.file(".t/closed/y.log", {.size = 5000});
+    const std::string closed = tree.folder(".t/closed", 0700);  // not even its names
+    tree.file(".v/cache/z.log", {.size = 5000});
+    tree.folder(".v", 0700);  // whether its cache is there cannot be told
     const std::vector<AIToolSpec> tools = {
         tool("t", {item("unsized", AIDataCategory::cache, "~/.t/listable", true),
-                   item("sized", AIDataCategory::cache, "~/.t", {}, "*.log")})};
+                   item("sized", AIDataCategory::cache, "~/.t", {}, "*.log"),
+                   item("closed", AIDataCategory::cache, "~/.t/closed", true),
+                   item("closed-logs", AIDataCategory::cache, "~/.t/closed", {}, "*.log")}),
+        tool("v", {item("cache", AIDataCategory::cache, "~/.v/cache", true)})};
     const PathPolicy policy{{}, dir.path(), {}};
 
     test::runAsNobody([&] {
-        const auto results = scanAIToolData(tools, dir.path(), policy).value;
+        const AIToolDataScan scan = scanAIToolData(tools, dir.path(), policy).value;
+        const auto& results = scan.tools;
         ASSERT_EQ(results.size(), 1u);
         ASSERT_EQ(results[0].entries.size(), 2u);
         EXPECT_EQ(results[0].entries[0].targets, Paths{hidden});
         EXPECT_EQ(results[0].entries[0].sizeInBytes, std::nullopt);
+        EXPECT_EQ(results[0].entries[0].targetIdentities, std::vector<std::optional<fs::EntryIdentity>>{{}});
         EXPECT_EQ(results[0].entries[1].targets, Paths{open});
         EXPECT_EQ(results[0].entries[1].sizeInBytes, allocatedSize(open));
+        // Each folder once, in scan order, however many items lie in it.
+        EXPECT_EQ(scan.unreadableFolders, (Paths{closed, dir / ".v/cache"}));
     });
 }
 
@@ -206,13 +224,13 @@ TEST(ScanAIToolDataTest, AStopEndsTheScanAfterTheToolInHand) {
 
     const auto complete = scanAIToolData(tools, dir.path(), policy);
     EXPECT_FALSE(complete.stopped);
-    EXPECT_EQ(complete.value.size(), 200u);
+    EXPECT_EQ(complete.value.tools.size(), 200u);
 
     test::StopAfterItems progress(3);
     const auto stopped = scanAIToolData(tools, dir.path(), policy, progress.control());
     EXPECT_TRUE(stopped.stopped);
-    ASSERT_EQ(stopped.value.size(), 3u);
-    EXPECT_EQ(stopped.value.back().id(), "t2");
+    ASSERT_EQ(stopped.value.tools.size(), 3u);
+    EXPECT_EQ(stopped.value.tools.back().id(), "t2");
     EXPECT_EQ(progress.snapshot().stage, ScanStage::finished);
     EXPECT_EQ(progress.snapshot().totalItems, 200);
 }

@@ -62,6 +62,7 @@ struct ScanJob {
         entry.url = fs::appendingPathComponent(folder, child.name);
         entry.isDirectory = child.info && child.info->isDirectory();
         entry.isReadable = ::access(entry.url.c_str(), R_OK) == 0;
+        if (child.info) entry.identity = child.info->entryIdentity();
         if (entry.isDirectory) {
             if (auto cached = cache ? cache->lookup(entry.url) : std::nullopt) {
                 entry.allocatedBytes = cached->bytes;
@@ -159,5 +160,7 @@ std::size_t std::hash<novra::ScanEntry>::operator()(const novra::ScanEntry& entr
         .combine(entry.isDirectory)
         .combine(entry.allocatedBytes)
         .combine(entry.isReadable)
+        .combine(entry.identity.has_value())
+        .combine(entry.identity ? entry.identity->file.inode : 0)
         .finalize();
 }

@@ -19,6 +19,7 @@
 #include "app/engines/scan_control.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "platform/async/channel.h"
+#include "platform/fs/entry_info.h"
 
 namespace novra {
 
@@ -30,6 +31,8 @@ struct ScanEntry {
     // A folder's measured bytes; anything else's allocated size. Absent when it could not be had.
     std::optional<std::int64_t> allocatedBytes;
     bool isReadable = false;  // this user may read it
+    // What stood at `url` when it was listed; absent when the item could not be examined.
+    std::optional<fs::EntryIdentity> identity;
 
     friend bool operator==(const ScanEntry&, const ScanEntry&) = default;
 };

@@ -136,7 +136,12 @@ TEST(DiskScannerTest, DescribesEachKindOfItem) {
     EXPECT_EQ(e[4].url, link);
     EXPECT_FALSE(e[4].isDirectory);  // a link to a folder is listed as itself, not followed
     EXPECT_EQ(e[4].allocatedBytes, allocatedSize(link));
-    for (const auto& entry : e) EXPECT_TRUE(entry.isReadable) << entry.url;
+    for (const auto& entry : e) {
+        EXPECT_TRUE(entry.isReadable) << entry.url;
+        // What stood there when it was listed: the link itself, a file with its content stamp.
+        EXPECT_EQ(entry.identity, fs::entryIdentity(entry.url)) << entry.url;
+    }
+    EXPECT_TRUE(e[2].identity->content);
 }
 
 TEST(DiskScannerTest, AnUnreadableItemIsListedWithItsSize) {

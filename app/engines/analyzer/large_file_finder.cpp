@@ -98,8 +98,8 @@ ScanResult<std::vector<LargeFile>> LargeFileFinder::find(const std::string& root
                 continue;
             subfolders.push_back(child.path);
         } else if (qualifies(child.info, minimumBytes)) {
-            matches.push_back(
-                {child.path, static_cast<std::int64_t>(child.info.allocatedSize), child.info.identity});
+            matches.push_back({child.path, static_cast<std::int64_t>(child.info.allocatedSize),
+                               child.info.entryIdentity()});
         }
     }
 
@@ -123,8 +123,8 @@ ScanResult<std::vector<LargeFile>> LargeFileFinder::find(const std::string& root
     std::unordered_set<fs::FileIdentity> seen;
     for (const Match& match : matches) {
         if (results.size() >= limit) break;
-        if (match.identifier && !seen.insert(*match.identifier).second) continue;
-        results.push_back(LargeFile{Uuid::random(), match.url, match.allocatedBytes});
+        if (!seen.insert(match.identity.file).second) continue;
+        results.push_back(LargeFile{Uuid::random(), match.url, match.allocatedBytes, match.identity});
     }
     return control.finish(std::move(results));
 }
@@ -143,8 +143,8 @@ std::vector<LargeFileFinder::Match> LargeFileFinder::walk(const std::string& fol
                 isMediaLibraryPath(entry->path, boundaries_.homePath))
                 enumerator.skipDescendants();
         } else if (qualifies(entry->info, minimumBytes)) {
-            matches.push_back(
-                {entry->path, static_cast<std::int64_t>(entry->info.allocatedSize), entry->info.identity});
+            matches.push_back({entry->path, static_cast<std::int64_t>(entry->info.allocatedSize),
+                               entry->info.entryIdentity()});
         }
     }
     return matches;

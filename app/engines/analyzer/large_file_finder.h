@@ -22,6 +22,8 @@ struct LargeFile {
     Uuid id = Uuid::random();
     std::string url;
     std::int64_t allocatedBytes = 0;
+    // What stood at `url` when the search found it; absent when it is not known.
+    std::optional<fs::EntryIdentity> identity;
 
     friend bool operator==(const LargeFile&, const LargeFile&) = default;
 };
@@ -46,7 +48,7 @@ public:
     struct Match {
         std::string url;
         std::int64_t allocatedBytes = 0;
-        std::optional<fs::FileIdentity> identifier;  // equal for two names of one physical file
+        fs::EntryIdentity identity;  // its file part is equal for two names of one physical file
     };
 
     static constexpr std::size_t kMaxConcurrentWalks = 6;

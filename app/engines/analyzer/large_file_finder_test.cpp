@@ -67,7 +67,10 @@ TEST(LargeFileFinderTest, ThresholdCountsTheAllocatedSizeInclusively) {
         SCOPED_TRACE(c.minimumBytes);
         const auto found = finder.find(dir.path(), c.minimumBytes, 20).value;
         EXPECT_EQ(urls(found), c.expected);
-        for (const auto& file : found) EXPECT_EQ(file.allocatedBytes, size);
+        for (const auto& file : found) {
+            EXPECT_EQ(file.allocatedBytes, size);
+            EXPECT_EQ(file.identity, fs::entryIdentity(file.url));  // as the walk found it
+        }
     }
 }
 

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <system_error>
 
 #include "app/core/language/localized.h"
 #include "app/core/model/hash_combine.h"
@@ -41,13 +43,12 @@ bool holdsProjectMarker(const std::string& folder) {
 
 bool isHiddenName(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
-// Runs `work` on every item on as many threads as the machine has; each item's results land in its own
-// slot, joined in item order. Once a stop is requested no further item starts.
+// Runs `work` on every item on as many threads as the machine has; each item's result lands in its own
+// slot, in item order. Once a stop is requested no further item starts (its slot stays empty).
 template <typename Item, typename Result, typename Work>
 std::vector<Result> concurrentStep(const std::vector<Item>& items, const ScanControl& control, Work work) {
-    std::vector<Result> joined;
     control.addTotalItems(static_cast<std::int64_t>(items.size()));
-    std::vector<std::vector<Result>> slots(items.size());
+    std::vector<Result> slots(items.size());
     parallelFor(
         WorkPool::defaultThreadCount(), items.size(),
         [&](std::size_t i) {
@@ -55,16 +56,34 @@ std::vector<Result> concurrentStep(const std::vector<Item>& items, const ScanCon
             control.addItems(1);
         },
         control.stopToken());
-    for (auto& slot : slots) std::move(slot.begin(), slot.end(), std::back_inserter(joined));
-    return joined;
+    return slots;
+}
+
+// An artifact folder as the walk found it, not measured yet.
+struct FoundArtifact {
+    std::string url;
+    fs::EntryIdentity identity;
+};
+
+struct SubfolderWalk {
+    std::vector<FoundArtifact> artifacts;
+    std::vector<std::string> unreadable;
+};
+
+// Whether a walk's error means a folder or entry is there but cannot be read; one gone meanwhile is not.
+bool isUnreadable(std::error_code error) {
+    return error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory;
 }
 
 // The artifacts below the subfolder `folder` of the searched root (the subfolder itself lies one
-// component below the root).
-std::vector<std::string> walkSubfolder(const std::string& folder, int depth, const std::string& homePath,
-                                       const std::stop_token& stop) {
-    std::vector<std::string> found;
-    fs::DirectoryEnumerator walk(folder, {.skipHidden = false, .skipPackageContents = false});
+// component below the root), and what on the way could not be read.
+SubfolderWalk walkSubfolder(const std::string& folder, int depth, const std::string& homePath,
+                            const std::stop_token& stop) {
+    SubfolderWalk found;
+    fs::DirectoryEnumerator walk(folder, {.skipHidden = false, .skipPackageContents = false},
+                                 [&found](const std::string& path, std::error_code error) {
+                                     if (isUnreadable(error)) found.unreadable.push_back(path);
+                                 });
     while (const fs::DirectoryEnumerator::Entry* entry = walk.next()) {
         if (stop.stop_requested()) break;
         // Only folders can be artifacts or lead to them; links are never folders here.
@@ -78,7 +97,7 @@ std::vector<std::string> walkSubfolder(const std::string& folder, int depth, con
         }
         if (!artifactName) continue;
         if (holdsProjectMarker(fs::deletingLastPathComponent(entry->path))) {
-            found.push_back(entry->path);
+            found.artifacts.push_back({entry->path, entry->info.entryIdentity()});
             walk.skipDescendants();
         } else if (isHiddenName(name)) {
             walk.skipDescendants();  // a hidden folder is entered only as an artifact, and artifacts never
@@ -89,41 +108,51 @@ std::vector<std::string> walkSubfolder(const std::string& folder, int depth, con
 
 }  // namespace
 
-ScanResult<std::vector<ProjectArtifact>> ProjectArtifactFinder::find(const std::string& root, int depth,
-                                                                     const std::string& homePath,
-                                                                     ScanControl control) {
-    using Artifacts = std::vector<ProjectArtifact>;
+ScanResult<ProjectArtifactSearch> ProjectArtifactFinder::find(const std::string& root, int depth,
+                                                              const std::string& homePath,
+                                                              ScanControl control) {
+    ProjectArtifactSearch search;
     control.setStage(ScanStage::collecting);
-    if (depth <= 0 || control.stopRequested()) return control.finish(Artifacts{});
-    if (isMediaLibraryPath(fs::standardizePath(root), homePath)) return control.finish(Artifacts{});
+    if (depth <= 0 || control.stopRequested()) return control.finish(std::move(search));
+    if (isMediaLibraryPath(fs::standardizePath(root), homePath)) return control.finish(std::move(search));
 
     // The root may be reached through a link; nothing below it is.
+    std::error_code error;
     const UniqueFd descriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const int fd = descriptor.get();
-    if (fd < 0) return control.finish(Artifacts{});
+    if (fd < 0) error = std::error_code(errno, std::generic_category());
     std::vector<fs::DirectoryEntry> entries;
-    std::error_code error;
-    const bool listed = fs::readDirectoryAt(
-        fd, false,
-        [&](std::string_view name, const fs::EntryInfo& info) {
-            if (info.isDirectory() && (!isHiddenName(name) || isArtifactName(name)))
-                entries.push_back({std::string(name), info});
-        },
-        {}, error);
-    if (!listed) return control.finish(Artifacts{});
+    std::vector<std::string> unexamined;
+    const bool listed =
+        fd >= 0 && fs::readDirectoryAt(
+                       fd, false,
+                       [&](std::string_view name, const fs::EntryInfo& info) {
+                           if (info.isDirectory() && (!isHiddenName(name) || isArtifactName(name)))
+                               entries.push_back({std::string(name), info});
+                       },
+                       [&](std::string_view name, std::error_code) {
+                           unexamined.push_back(fs::appendingPathComponent(root, name));
+                       },
+                       error);
+    if (!listed) {
+        if (isUnreadable(error)) search.unreadableFolders.push_back(root);
+        return control.finish(std::move(search));
+    }
     std::sort(entries.begin(), entries.end(), [](const fs::DirectoryEntry& a, const fs::DirectoryEntry& b) {
         return pathPrecedes(a.name, b.name);
     });
+    std::sort(unexamined.begin(), unexamined.end(), pathPrecedes);
+    search.unreadableFolders = std::move(unexamined);
 
     std::optional<bool> rootIsProject;
-    std::vector<std::string> artifacts;
+    std::vector<FoundArtifact> artifacts;
     std::vector<std::string> subfolders;
     for (const fs::DirectoryEntry& entry : entries) {
         std::string url = fs::appendingPathComponent(root, entry.name);
         if (isArtifactName(entry.name)) {
             if (!rootIsProject) rootIsProject = holdsProjectMarker(root);
             if (*rootIsProject) {
-                artifacts.push_back(std::move(url));
+                artifacts.push_back({std::move(url), entry.info.entryIdentity()});
                 continue;
             }
             if (isHiddenName(entry.name)) continue;
@@ -131,28 +160,36 @@ ScanResult<std::vector<ProjectArtifact>> ProjectArtifactFinder::find(const std::
         if (!isMediaLibraryPath(fs::standardizePath(url), homePath)) subfolders.push_back(std::move(url));
     }
 
-    std::vector<std::string> below =
-        concurrentStep<std::string, std::string>(subfolders, control, [&](const std::string& folder) {
-            return walkSubfolder(folder, depth, homePath, control.stopToken());
-        });
-    std::move(below.begin(), below.end(), std::back_inserter(artifacts));
+    for (SubfolderWalk& walk :
+         concurrentStep<std::string, SubfolderWalk>(subfolders, control, [&](const std::string& folder) {
+             return walkSubfolder(folder, depth, homePath, control.stopToken());
+         })) {
+        std::move(walk.artifacts.begin(), walk.artifacts.end(), std::back_inserter(artifacts));
+        std::move(walk.unreadable.begin(), walk.unreadable.end(),
+                  std::back_inserter(search.unreadableFolders));
+    }
 
     control.setStage(ScanStage::measuring);
-    Artifacts result =
-        concurrentStep<std::string, ProjectArtifact>(artifacts, control, [&](const std::string& folder) {
-            const std::optional<std::int64_t> bytes =
-                FastDirectorySizer::measureDirectorySize(folder, std::nullopt, homePath,
-                                                         control.withoutProgress())
-                    .value.bytes;
-            control.addBytes(bytes.value_or(0));
-            return Artifacts{{folder, fs::lastPathComponent(folder), bytes}};
-        });
-    std::sort(result.begin(), result.end(), [](const ProjectArtifact& a, const ProjectArtifact& b) {
-        const std::int64_t sizeA = a.sizeInBytes.value_or(0), sizeB = b.sizeInBytes.value_or(0);
-        if (sizeA != sizeB) return sizeA > sizeB;
-        return pathPrecedes(a.url, b.url);
-    });
-    return control.finish(std::move(result));
+    for (std::optional<ProjectArtifact>& measured :
+         concurrentStep<FoundArtifact, std::optional<ProjectArtifact>>(
+             artifacts, control, [&](const FoundArtifact& found) {
+                 const std::optional<std::int64_t> bytes =
+                     FastDirectorySizer::measureDirectorySize(found.url, std::nullopt, homePath,
+                                                              control.withoutProgress())
+                         .value.bytes;
+                 control.addBytes(bytes.value_or(0));
+                 return std::optional<ProjectArtifact>(
+                     ProjectArtifact{found.url, fs::lastPathComponent(found.url), bytes, found.identity});
+             })) {
+        if (measured) search.artifacts.push_back(std::move(*measured));
+    }
+    std::sort(search.artifacts.begin(), search.artifacts.end(),
+              [](const ProjectArtifact& a, const ProjectArtifact& b) {
+                  const std::int64_t sizeA = a.sizeInBytes.value_or(0), sizeB = b.sizeInBytes.value_or(0);
+                  if (sizeA != sizeB) return sizeA > sizeB;
+                  return pathPrecedes(a.url, b.url);
+              });
+    return control.finish(std::move(search));
 }
 
 std::vector<std::string> ProjectArtifactFinder::suggestedRoots(const std::string& home) {

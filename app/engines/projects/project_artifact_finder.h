@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/engines/scan_control.h"
+#include "platform/fs/entry_info.h"
 
 namespace novra {
 
@@ -20,8 +21,19 @@ struct ProjectArtifact {
     std::string url;                          // the folder, as the listing or the walk gave it
     std::string kind;                         // its own name: one of ProjectArtifactFinder::artifactNames
     std::optional<std::int64_t> sizeInBytes;  // allocated bytes below it; absent when not measured
+    // The folder as the search found it: its removal leaves the path alone when another entry stands there.
+    std::optional<fs::EntryIdentity> identity;
 
     friend bool operator==(const ProjectArtifact&, const ProjectArtifact&) = default;
+};
+
+// What one search gave: the artifacts, and the folders it could not read (whatever lies in them is
+// missing from the artifacts), in walk order.
+struct ProjectArtifactSearch {
+    std::vector<ProjectArtifact> artifacts;
+    std::vector<std::string> unreadableFolders;
+
+    friend bool operator==(const ProjectArtifactSearch&, const ProjectArtifactSearch&) = default;
 };
 
 class ProjectArtifactFinder {
@@ -48,12 +60,14 @@ public:
     // skipped at every level; links are not followed.
     //
     // Subfolders of `root` are walked, and artifacts measured, in parallel. On a stop request the stopped
-    // result holds what was found and measured so far. An unreadable `root`, or a `depth` of 0 or less,
-    // gives an empty list. Never throws. Progress: stage collecting while the subfolders are walked
-    // (items of totalItems), then measuring (items of totalItems again, bytes = the sizes measured).
-    static ScanResult<std::vector<ProjectArtifact>> find(const std::string& root, int depth,
-                                                         const std::string& homePath,
-                                                         ScanControl control = {});
+    // result holds what was found and measured so far. A missing `root`, or a `depth` of 0 or less, gives
+    // nothing. A `root`, or a folder below it the search would enter, that exists but cannot be read (or
+    // an entry that cannot be examined) is named in `unreadableFolders`; an artifact that cannot be
+    // measured is listed without a size. Never throws. Progress: stage collecting while the subfolders
+    // are walked (items of totalItems), then measuring (items of totalItems again, bytes = the sizes
+    // measured).
+    static ScanResult<ProjectArtifactSearch> find(const std::string& root, int depth,
+                                                  const std::string& homePath, ScanControl control = {});
 
     // The direct subfolders of `home` (not links, not hidden) whose lower-cased name is a suggested root
     // name, ordered by name as the user's language sorts, ignoring case. Empty when `home` cannot be listed.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/language/localized.h"
+#include "platform/fs/entry_info.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
 #include "tests/support/stop_after_items.h"
@@ -105,8 +106,9 @@ TEST(ProjectArtifactFinderTest, FindsArtifactsBesideAMarkerWithinTheDepthWithout
         FixtureTree tree(dir.path());
         for (const std::string& file : c.files) tree.fileWithContent(file, "content");
         for (const auto& [name, target] : c.links) tree.symlink(name, target);
-        EXPECT_EQ(foundBelow(ProjectArtifactFinder::find(dir.path(), c.depth, kNoHome).value, dir.path()),
-                  c.expected);
+        EXPECT_EQ(
+            foundBelow(ProjectArtifactFinder::find(dir.path(), c.depth, kNoHome).value.artifacts, dir.path()),
+            c.expected);
     }
 }
 
@@ -121,16 +123,19 @@ TEST(ProjectArtifactFinderTest, ReportsKindAndAllocatedSizeLargestFirstThenByPat
     const std::string same = tree.file("c/dist/small.bin", {.size = 4096});
     ASSERT_EQ(allocatedSize(small), allocatedSize(same));
 
-    const std::vector<ProjectArtifact> found = ProjectArtifactFinder::find(dir.path(), 5, kNoHome).value;
+    const std::vector<ProjectArtifact> found =
+        ProjectArtifactFinder::find(dir.path(), 5, kNoHome).value.artifacts;
+    // Each with what stood at its path when it was found, for the removal to compare.
     const std::vector<ProjectArtifact> expected = {
-        {dir / "b/node_modules", "node_modules", allocatedSize(big)},
-        {dir / "a/target", "target", allocatedSize(small)},
-        {dir / "c/dist", "dist", allocatedSize(same)},
+        {dir / "b/node_modules", "node_modules", allocatedSize(big),
+         fs::entryIdentity(dir / "b/node_modules")},
+        {dir / "a/target", "target", allocatedSize(small), fs::entryIdentity(dir / "a/target")},
+        {dir / "c/dist", "dist", allocatedSize(same), fs::entryIdentity(dir / "c/dist")},
     };
     EXPECT_EQ(found, expected);
 }
 
-TEST(ProjectArtifactFinderTest, GivesNothingForAnUnreadableRootAndNoSizeForAnUnreadableArtifact) {
+TEST(ProjectArtifactFinderTest, NamesTheFoldersItCouldNotReadAndGivesNoSizeForAnUnreadableArtifact) {
     TempDir dir;
     dir.allowOthers();
     FixtureTree tree(dir.path());
@@ -138,19 +143,26 @@ TEST(ProjectArtifactFinderTest, GivesNothingForAnUnreadableRootAndNoSizeForAnUnr
     tree.file("open/node_modules/a.js", {.size = 4096});
     tree.fileWithContent("open/build/a.o", "x");
     tree.folder("open/build", 0700);
+    tree.fileWithContent("open/apps/private/package.json", "{}");
+    tree.fileWithContent("open/apps/private/dist/a", "x");
+    tree.folder("open/apps/private", 0700);
+    tree.fileWithContent("open/apps/.hidden/package.json", "{}");
+    tree.folder("open/apps/.hidden", 0700);  // never entered, so never reported
     tree.fileWithContent("locked/package.json", "{}");
     tree.fileWithContent("locked/dist/a", "x");
     tree.folder("locked", 0700);
 
     EXPECT_TRUE(test::runAsNobody([&] {
-        EXPECT_TRUE(ProjectArtifactFinder::find(dir / "locked", 5, kNoHome).value.empty());
-        EXPECT_TRUE(ProjectArtifactFinder::find(dir / "missing", 5, kNoHome).value.empty());
-        const std::vector<ProjectArtifact> found =
-            ProjectArtifactFinder::find(dir / "open", 5, kNoHome).value;
-        ASSERT_EQ(found.size(), 2u);
-        EXPECT_EQ(found[0].kind, "node_modules");
-        EXPECT_TRUE(found[0].sizeInBytes.has_value());
-        EXPECT_EQ(found[1], (ProjectArtifact{dir / "open/build", "build", std::nullopt}));
+        const ProjectArtifactSearch locked = ProjectArtifactFinder::find(dir / "locked", 5, kNoHome).value;
+        EXPECT_EQ(locked, (ProjectArtifactSearch{{}, {dir / "locked"}}));
+        EXPECT_EQ(ProjectArtifactFinder::find(dir / "missing", 5, kNoHome).value, ProjectArtifactSearch{});
+        const ProjectArtifactSearch open = ProjectArtifactFinder::find(dir / "open", 5, kNoHome).value;
+        EXPECT_EQ(open.unreadableFolders, std::vector<std::string>{dir / "open/apps/private"});
+        ASSERT_EQ(open.artifacts.size(), 2u);
+        EXPECT_EQ(open.artifacts[0].kind, "node_modules");
+        EXPECT_TRUE(open.artifacts[0].sizeInBytes.has_value());
+        EXPECT_EQ(open.artifacts[1], (ProjectArtifact{dir / "open/build", "build", std::nullopt,
+                                                      fs::entryIdentity(dir / "open/build")}));
     }));
 }
 
@@ -165,12 +177,12 @@ TEST(ProjectArtifactFinderTest, AStoppedSearchEndsEarlyWithWhatItFound) {
     test::StopAfterItems progress(3);
     const auto stopped = ProjectArtifactFinder::find(dir.path(), 5, kNoHome, progress.control());
     EXPECT_TRUE(stopped.stopped);
-    EXPECT_LT(stopped.value.size(), 50u);
+    EXPECT_LT(stopped.value.artifacts.size(), 50u);
     EXPECT_LT(progress.snapshot().items, 50);
 
     const auto complete = ProjectArtifactFinder::find(dir.path(), 5, kNoHome);
     EXPECT_FALSE(complete.stopped);
-    EXPECT_EQ(complete.value.size(), 300u);
+    EXPECT_EQ(complete.value.artifacts.size(), 300u);
 }
 
 TEST(ProjectArtifactFinderTest, SuggestsTheHomeFoldersNamedLikeProjectFoldersInAnyLetterCase) {

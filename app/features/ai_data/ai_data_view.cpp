@@ -10,11 +10,13 @@
 #include <QVBoxLayout>
 
 #include "app/access/sandbox/sandbox_home_access.h"
+#include "app/core/home/real_home.h"
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
+#include "app/engines/scan_errors.h"
 #include "app/features/ai_data/model/ai_data_texts.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/bar_reflow.h"
@@ -22,6 +24,7 @@
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/symbol_icons.h"
@@ -109,6 +112,13 @@ AIDataView::AIDataView(AIDataViewContext context, QWidget* parent)
     announcer_ = new AccessibleAnnouncer(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Above every page that shows a scan's findings, so what could not be read is never taken for empty.
+    auto* noticeRow = new QVBoxLayout;
+    noticeRow->setContentsMargins(24, 16, 24, 0);
+    unreadable_ = new InlineNotice(NoticeLook::warning());
+    unreadable_->setObjectName(QStringLiteral("aidata.unreadable"));
+    noticeRow->addWidget(unreadable_);
+    layout->addLayout(noticeRow);
     pages_ = new QStackedWidget;
     layout->addWidget(pages_);
     pages_->addWidget(homePrompt_ = makeHomePrompt());
@@ -296,12 +306,11 @@ QWidget* AIDataView::makeResults() {
     barRow = barButtons_;
     barSpinner_ = new NovraSpinner(18, 2);
     barRow->addWidget(barSpinner_, 0, Qt::AlignVCenter);
-    QPushButton* again =
-        borderedButton(QString::fromStdString(
-                           builtInString(BuiltInStringKey::actionNewScan, context_.loc.effectiveLanguage())),
-                       QStringLiteral("aidata.newScan"));
-    connect(again, &QPushButton::clicked, model_, &AIDataViewModel::scan);
-    barRow->addWidget(again, 0, Qt::AlignVCenter);
+    newScan_ = borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionNewScan,
+                                                                   context_.loc.effectiveLanguage())),
+                              QStringLiteral("aidata.newScan"));
+    connect(newScan_, &QPushButton::clicked, model_, &AIDataViewModel::scan);
+    barRow->addWidget(newScan_, 0, Qt::AlignVCenter);
     move_ = new GradientButtonStyle(QString());
     move_->setObjectName(QStringLiteral("aidata.moveToTrash"));
     move_->setIcon(symbolIcon(QStringLiteral("trash")));
@@ -437,6 +446,14 @@ void AIDataView::refresh() {
     QWidget* pages[] = {homePrompt_, idle_, scanning_, empty_, results_};
     pages_->setCurrentWidget(pages[static_cast<int>(page_)]);
 
+    std::optional<QString> unreadable;
+    if ((page_ == Page::empty || page_ == Page::results) && !model_->unreadableFolders().empty()) {
+        unreadable = localizedFilled("Some folders could not be read: %@",
+                                     QString::fromStdString(unreadableFoldersSummary(
+                                         model_->unreadableFolders(), realHomeDirectoryPath())));
+    }
+    unreadable_->setNotice(unreadable);
+
     loadError_->setText(model_->loadError().value_or(QString()));
     loadError_->setVisible(model_->loadError().has_value());
 
@@ -456,6 +473,9 @@ void AIDataView::refresh() {
 
     selectAll_->setText(model_->selection() == model_->selectableIDs() ? localizedText("Deselect All")
                                                                        : localizedText("Select All"));
+    // One thing at a time: while a removal runs, nothing may replace or change what it acts on.
+    selectAll_->setEnabled(phase != AIDataPhase::executing);
+    newScan_->setEnabled(phase != AIDataPhase::executing);
     const auto count = static_cast<std::int64_t>(model_->selectedEntries().size());
     const std::int64_t bytes = model_->selectedBytes();
     summaryLine_->setText(QString::fromStdString(itemsAndBytesLine(count, bytes, language)));

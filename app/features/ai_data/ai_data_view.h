@@ -25,6 +25,7 @@ namespace novra {
 
 class AccessibleAnnouncer;
 class GradientButtonStyle;
+class InlineNotice;
 class HeroState;
 class LocalizationManager;
 class NovraSpinner;
@@ -57,6 +58,9 @@ public:
     TextLabel* selectionSummary() const { return summaryLine_; }
     QPushButton* selectAllButton() const { return selectAll_; }
     GradientButtonStyle* moveButton() const { return move_; }
+    QPushButton* newScanButton() const { return newScan_; }
+    // Names the folders the last scan could not read; hidden when it read them all.
+    InlineNotice* unreadableNotice() const { return unreadable_; }
     QWidget* coverage() const { return coverage_; }
     TextLabel* cacheFigure() const { return cacheFigure_; }
     TextLabel* modelsFigure() const { return modelsFigure_; }
@@ -101,6 +105,8 @@ private:
     TextLabel* errorLine_ = nullptr;
     NovraSpinner* barSpinner_ = nullptr;
     GradientButtonStyle* move_ = nullptr;
+    QPushButton* newScan_ = nullptr;
+    InlineNotice* unreadable_ = nullptr;
     QWidget* barCard_ = nullptr;
     QBoxLayout* barRow_ = nullptr;
     QHBoxLayout* barButtons_ = nullptr;

@@ -12,12 +12,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <future>
 
 #include "app/access/sandbox/sandbox_home_access.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
+#include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/text_label.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
@@ -72,6 +75,8 @@ protected:
             return AIDataCatalog::decode(kViewCatalog);
         };
         sources.runningBundleIDs = [this] { return running; };
+        sources.scan = scan;
+        sources.moveToTrash = move;
         auto* view = new AIDataView(AIDataViewContext{
             .services = AIDataServices{*preferences, widgets, sounds, runs, &runDashboard},
             .loc = *loc,
@@ -109,9 +114,47 @@ protected:
     bool sandboxed = false;
     bool catalogAvailable = true;
     std::vector<std::string> running;
+    decltype(AIDataSources::scan) scan;
+    decltype(AIDataSources::moveToTrash) move;
     std::unique_ptr<SandboxHomeAccess> homeAccess;
     std::unique_ptr<test::Stage> stage;
 };
+
+TEST_F(AIDataViewTest, WhileARemovalRunsNoNewScanCanReplaceItsListAndUnreadFoldersAreNamed) {
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    // Whatever happens below, the held run is let go before the test ends.
+    const std::shared_ptr<void> release(nullptr, [gate, opened](void*) {
+        if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) gate->set_value();
+    });
+    scan = [this](const std::vector<AIToolSpec>& tools, ScanControl control) {
+        ScanResult<AIToolDataScan> found =
+            scanAIToolData(tools, home, PathPolicy{{}, home, {}}, std::move(control));
+        found.value.unreadableFolders.push_back(home + "/.helper/locked");
+        return found;
+    };
+    move = [opened](const std::vector<Candidate>& candidates, std::shared_ptr<DeletionLogging> log,
+                    std::stop_token stop) {
+        opened.wait();
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+    };
+    show();
+    scanToReview();
+    EXPECT_TRUE(view().unreadableNotice()->isVisible());
+    EXPECT_EQ(view().unreadableNotice()->text(), "Some folders could not be read: ~/.helper/locked");
+    EXPECT_TRUE(view().newScanButton()->isEnabled());
+
+    view().model().confirmMove();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !view().newScanButton()->isEnabled(); }));
+    EXPECT_FALSE(view().selectAllButton()->isEnabled());
+    EXPECT_FALSE(view().moveButton()->isEnabled());
+
+    gate->set_value();
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return view().model().phase() == AIDataPhase::review && view().newScanButton()->isEnabled();
+    }));
+    EXPECT_TRUE(view().selectAllButton()->isEnabled());
+}
 
 TEST_F(AIDataViewTest, AMissingHomeGrantShowsThePromptWhateverThePhase) {
     sandboxed = true;

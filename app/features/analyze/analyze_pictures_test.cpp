@@ -80,9 +80,9 @@ TEST_P(AnalyzePicturesTest, ScreensShowWholeAndReadable) {
     sources.homePath = home;
     sources.findLargeFiles = [this](const std::string& root, std::int64_t, std::size_t, std::stop_token) {
         return ScanResult<std::vector<LargeFile>>{
-            {LargeFile{Uuid::random(), root + "/Videos/Holiday.mov", 4'200'000'000},
-             LargeFile{Uuid::random(), root + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 2'900'000'000},
-             LargeFile{Uuid::random(), root + "/Documents/backup.tar", 700'000'000}},
+            {LargeFile{Uuid::random(), root + "/Videos/Holiday.mov", 4'200'000'000, {}},
+             LargeFile{Uuid::random(), root + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 2'900'000'000, {}},
+             LargeFile{Uuid::random(), root + "/Documents/backup.tar", 700'000'000, {}}},
             false};
     };
     std::vector<AnalyzeViewModel::OverviewRoot> roots = AnalyzeViewModel::defaultOverviewRoots(home);

@@ -236,7 +236,7 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
         };
         actions.reveal = [this](const AnalyzeRow& row) { context_.revealer.reveal(row.url); };
         actions.trash = [this](const AnalyzeRow& row) {
-            model_->requestMoveToTrash(row.url, row.allocatedBytes);
+            model_->requestMoveToTrash(row.url, row.allocatedBytes, row.identity);
         };
         actions.selectionChanged = [this, large](std::unordered_set<Uuid> ids) {
             if (large)
@@ -565,7 +565,7 @@ void AnalyzeView::refreshContent() {
     std::vector<AnalyzeRow> files;
     std::int64_t largestFile = 1;
     for (const LargeFile& file : m.largeFiles()) {
-        files.push_back({file.id, file.url, false, file.allocatedBytes, true});
+        files.push_back({file.id, file.url, false, file.allocatedBytes, true, file.identity});
         if (file.allocatedBytes >= 2) largestFile = std::max(largestFile, file.allocatedBytes);
     }
     largeFileRows_->setRows(std::move(files));

@@ -23,6 +23,7 @@
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/desktop/item_revealer.h"
+#include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
 #include "tests/support/scoped_environment.h"
 
@@ -219,6 +220,8 @@ TEST_F(AnalyzeViewTest, RowsAndRegionsRevealTheirItemInTheFileManager) {
     EXPECT_EQ(revealer.revealed, std::vector<std::string>{home + "/f/a"});
     EXPECT_TRUE(view.model().showTrashConfirmation());
     EXPECT_EQ(view.model().pendingTrashTargets().front().url, home + "/f/a");
+    // The row's move carries what the listing saw, so another item put at the path is left alone.
+    EXPECT_EQ(view.model().pendingTrashTargets().front().identity, fs::entryIdentity(home + "/f/a"));
 }
 
 TEST_F(AnalyzeViewTest, ARowSelectedWhileAFolderIsListedStaysSelectedInTheSortedList) {
@@ -267,10 +270,10 @@ TEST_F(AnalyzeViewTest, ListRowsSayWhatTheyAreAndOnlyFolderListRowsCarryAnIdenti
         QString folderLabel;
     };
     const std::vector<Case> cases = {
-        {{Uuid::random(), "/h/Projects", true, 2'000'000, true},
+        {{Uuid::random(), "/h/Projects", true, 2'000'000, true, {}},
          "Projects, folder, " + analyzeBytesText(2'000'000)},
-        {{Uuid::random(), "/h/secret.key", false, std::nullopt, false}, "secret.key, file, no access"},
-        {{Uuid::random(), "/h/empty", true, 0, true}, "empty, folder, " + analyzeBytesText(0)},
+        {{Uuid::random(), "/h/secret.key", false, std::nullopt, false, {}}, "secret.key, file, no access"},
+        {{Uuid::random(), "/h/empty", true, 0, true, {}}, "empty, folder, " + analyzeBytesText(0)},
     };
     std::vector<AnalyzeRow> rows;
     for (const Case& c : cases) rows.push_back(c.row);

@@ -13,6 +13,7 @@
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
+#include "app/engines/scan_errors.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/bar_reflow.h"
 #include "app/ui/design/candidate_list_model.h"
@@ -22,6 +23,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/symbol_icons.h"
@@ -81,6 +83,13 @@ ProjectsView::ProjectsView(ProjectsViewContext context, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Above the findings and above "No artifacts found", so what could not be read is never taken for empty.
+    auto* noticeRow = new QVBoxLayout;
+    noticeRow->setContentsMargins(24, 16, 24, 0);
+    unreadable_ = new InlineNotice(NoticeLook::warning());
+    unreadable_->setObjectName(QStringLiteral("projects.unreadable"));
+    noticeRow->addWidget(unreadable_);
+    layout->addLayout(noticeRow);
     pages_ = new QStackedWidget;
     layout->addWidget(pages_);
     pages_->addWidget(landingPage_ = makeLanding());
@@ -220,10 +229,10 @@ QWidget* ProjectsView::makeResults() {
     barRow = barButtons_;
     barSpinner_ = new NovraSpinner(18, 2);
     barRow->addWidget(barSpinner_, 0, Qt::AlignVCenter);
-    QPushButton* other = borderedButton(localizedText("Other Root…"), QStringLiteral("projects.otherRoot"),
-                                        QStringLiteral("folder"));
-    connect(other, &QPushButton::clicked, this, &ProjectsView::chooseRoot);
-    barRow->addWidget(other, 0, Qt::AlignVCenter);
+    otherRoot_ = borderedButton(localizedText("Other Root…"), QStringLiteral("projects.otherRoot"),
+                                QStringLiteral("folder"));
+    connect(otherRoot_, &QPushButton::clicked, this, &ProjectsView::chooseRoot);
+    barRow->addWidget(otherRoot_, 0, Qt::AlignVCenter);
     move_ = new GradientButtonStyle(QString());
     move_->setObjectName(QStringLiteral("projects.moveToTrash"));
     move_->setIcon(symbolIcon(QStringLiteral("trash")));
@@ -298,6 +307,13 @@ void ProjectsView::refresh() {
     QWidget* pages[] = {landingPage_, scanningPage_, empty_, resultsPage_};
     pages_->setCurrentWidget(pages[static_cast<int>(page_)]);
     refreshLanding();
+    std::optional<QString> unreadable;
+    if ((page_ == Page::empty || page_ == Page::results) && !model_->unreadableFolders().empty()) {
+        unreadable = localizedFilled("Some folders could not be read: %@",
+                                     QString::fromStdString(unreadableFoldersSummary(
+                                         model_->unreadableFolders(), realHomeDirectoryPath())));
+    }
+    unreadable_->setNotice(unreadable);
 
     refreshList();
     const std::int64_t count = model_->selectedCount();
@@ -319,6 +335,9 @@ void ProjectsView::refresh() {
     move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
     move_->setEnabled(count > 0 && phase != ProjectsPhase::executing);
     listModel()->setInteractive(phase != ProjectsPhase::executing);
+    // One thing at a time: while a removal runs, nothing may replace or change what it acts on.
+    selectAll_->setEnabled(phase != ProjectsPhase::executing);
+    otherRoot_->setEnabled(phase != ProjectsPhase::executing);
 
     confirmation_.setShown(model_->showConfirmation());
     if (DestructiveConfirmationSheet* sheet = confirmation_.sheet()) {

@@ -30,6 +30,7 @@ class CandidateListView;
 class FolderPicker;
 class GradientButtonStyle;
 class HeroState;
+class InlineNotice;
 class LocalizationManager;
 class NovraSpinner;
 class TextLabel;
@@ -62,6 +63,9 @@ public:
     CandidateListView* list() const { return list_; }
     CandidateListModel* listModel() const;
     QPushButton* selectAllButton() const { return selectAll_; }
+    QPushButton* otherRootButton() const { return otherRoot_; }
+    // Names the folders the last search could not read; hidden when it read them all.
+    InlineNotice* unreadableNotice() const { return unreadable_; }
     TextLabel* selectionSummary() const { return summaryLine_; }
     TextLabel* errorLine() const { return errorLine_; }
     GradientButtonStyle* moveButton() const { return move_; }
@@ -112,6 +116,8 @@ private:
     TextLabel* errorLine_ = nullptr;
     NovraSpinner* barSpinner_ = nullptr;
     GradientButtonStyle* move_ = nullptr;
+    QPushButton* otherRoot_ = nullptr;
+    InlineNotice* unreadable_ = nullptr;
     QWidget* barCard_ = nullptr;
     QBoxLayout* barRow_ = nullptr;
     QHBoxLayout* barButtons_ = nullptr;

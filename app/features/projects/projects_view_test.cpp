@@ -10,16 +10,19 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <future>
 #include <map>
 
 #include "app/core/language/localization_manager.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
+#include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/design/candidate_list_model.h"
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/text_label.h"
 #include "platform/access/folder_picker.h"
 
@@ -56,6 +59,7 @@ protected:
             .services = ProjectsServices{*preferences, sounds, runs, &runDashboard},
             .loc = *loc,
             .history = history,
+            .sources = sources,
             .picker = &picker,
             .suggestedRoots = std::move(roots),
         });
@@ -89,8 +93,47 @@ protected:
     MemoryPreferenceStore settings;
     std::unique_ptr<LocalizationManager> loc;
     ScriptedFolderPicker picker;
+    ProjectsSources sources;
     std::unique_ptr<test::Stage> stage;
 };
+
+TEST_F(ProjectsViewTest, WhileARemovalRunsNoOtherRootCanReplaceItsListAndUnreadFoldersAreNamed) {
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    // Whatever happens below, the held run is let go before the test ends.
+    const std::shared_ptr<void> release(nullptr, [gate, opened](void*) {
+        if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) gate->set_value();
+    });
+    sources.find = [this](const std::string& root, ScanControl control) {
+        ScanResult<ProjectArtifactSearch> found =
+            ProjectArtifactFinder::find(root, ProjectsViewModel::kSearchDepth, home, std::move(control));
+        found.value.unreadableFolders.push_back(home + "/code/locked");
+        return found;
+    };
+    sources.moveToTrash = [opened](const std::vector<Candidate>& candidates,
+                                   std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
+        opened.wait();
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+    };
+    show([this] { return std::vector<std::string>{home + "/code"}; });
+    scanFromLanding();
+    EXPECT_TRUE(view().unreadableNotice()->isVisible());
+    EXPECT_EQ(view().unreadableNotice()->text(), "Some folders could not be read: ~/code/locked");
+    EXPECT_TRUE(view().otherRootButton()->isEnabled());
+
+    view().model().toggleSelectAll();
+    view().model().moveSelectedToTrash();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !view().otherRootButton()->isEnabled(); }));
+    EXPECT_FALSE(view().selectAllButton()->isEnabled());
+    EXPECT_FALSE(view().moveButton()->isEnabled());
+
+    gate->set_value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().model().phase() == ProjectsPhase::done; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().otherRootButton()->isEnabled(); }));
+    EXPECT_EQ(view().page(),
+              ProjectsPage::empty);  // everything went: "No artifacts found", and still the notice
+    EXPECT_TRUE(view().unreadableNotice()->isVisible());
+}
 
 TEST_F(ProjectsViewTest, TheLandingOffersTheSuggestedFoldersByName) {
     struct Case {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "app/access/dashboard/dashboard_view_model.h"
@@ -40,6 +41,12 @@ AIDataViewModel::AIDataViewModel(AIDataServices services, AIDataSources sources,
                                   std::move(control));
         };
     }
+    if (!sources_.moveToTrash) {
+        sources_.moveToTrash = [](const std::vector<Candidate>& candidates,
+                                  std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
+            return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+        };
+    }
     if (!sources_.runningBundleIDs) sources_.runningBundleIDs = &runningApplicationBundleIDs;
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
 }
@@ -66,6 +73,8 @@ void AIDataViewModel::prepare(std::shared_ptr<const HistoryContainer> container)
 }
 
 void AIDataViewModel::scan() {
+    // A removal acts on the listed entries and scans again when it ends: one thing at a time.
+    if (phase_ == Phase::executing) return;
     const bool cancelledRunning = scanTask_ && !scanTask_->stop_requested() && phase_ == Phase::scanning;
     if (scanTask_) scanTask_->request_stop();
 
@@ -84,6 +93,7 @@ void AIDataViewModel::scan() {
     playSound(SystemSound::tink);
     assign(phase_, Phase::scanning);
     assign(results_, std::vector<AIToolScanResult>());
+    assign(unreadableFolders_, std::vector<std::string>());
     assign(selection_, std::set<std::string>());
     assign(errorMessage_, std::optional<QString>());
 
@@ -94,14 +104,15 @@ void AIDataViewModel::scan() {
         TaskPriority::userInitiated, scanTask_->get_token(), this,
         [scanner = sources_.scan, tools = std::move(catalog.tools), progress = scanProgress_](
             std::stop_token stop) { return scanner(tools, ScanControl(stop, progress.get())); },
-        [this, scan](ScanResult<std::vector<AIToolScanResult>> found) { scanEnded(scan, std::move(found)); },
+        [this, scan](ScanResult<AIToolDataScan> found) { scanEnded(scan, std::move(found)); },
         *sources_.readingPool);
 }
 
-void AIDataViewModel::scanEnded(std::uint64_t scan, ScanResult<std::vector<AIToolScanResult>> found) {
+void AIDataViewModel::scanEnded(std::uint64_t scan, ScanResult<AIToolDataScan> found) {
     if (scan != scanID_ || !scanTask_ || scanTask_->stop_requested()) return;
-    std::set<std::string> preselected = defaultSelection(found.value);
-    assign(results_, std::move(found.value));
+    std::set<std::string> preselected = defaultSelection(found.value.tools);
+    assign(results_, std::move(found.value.tools));
+    assign(unreadableFolders_, std::move(found.value.unreadableFolders));
     assign(selection_, std::move(preselected));
     assign(phase_, Phase::review);
     services_.widgets.recordAIDataResults(results_, std::chrono::system_clock::now());
@@ -128,16 +139,26 @@ void AIDataViewModel::confirmMove() {
     assign(phase_, Phase::executing);
     std::vector<Candidate> candidates = trashCandidates(selected);
     auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
-    startRemovalThread<SelectionRunResults>(
+    startRemovalThread<std::optional<SelectionRunResults>>(
         services_.removalRuns, std::stop_source(), this,
-        [candidates = std::move(candidates), log](std::stop_token stop) {
-            return moveSelectionToTrash(candidates, log, stop);
+        [candidates = std::move(candidates), log, move = sources_.moveToTrash](std::stop_token stop) {
+            return std::optional<SelectionRunResults>(move(candidates, log, stop));
         },
-        [this](SelectionRunResults run) { removalEnded(std::move(run)); });
+        [this](std::optional<SelectionRunResults> run) {
+            removalEnded(run ? std::move(*run) : SelectionRunResults{}, run.has_value());
+        });
 }
 
-void AIDataViewModel::removalEnded(SelectionRunResults run) {
+void AIDataViewModel::removalEnded(SelectionRunResults run, bool started) {
     if (services_.dashboard) services_.dashboard->removalRunEnded();
+    if (!started) {
+        // Nothing was touched: the review stays as it was, selection included, with the reason.
+        assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
+        assign(phase_, Phase::review);
+        playSound(SystemSound::basso);
+        emit announcement(localizedText(kRunNotStartedText));
+        return;
+    }
     assign(lastOutcomeFailures_, static_cast<std::int64_t>(std::count_if(
                                      run.results.begin(), run.results.end(), countsAsAIDataFailure)));
     assign(phase_, Phase::done);
@@ -243,10 +264,11 @@ std::vector<Candidate> AIDataViewModel::trashCandidates(const std::vector<AIData
     for (const AIDataEntry& entry : entries) {
         if (!isActionable(entry)) continue;
         const bool single = entry.targets.size() == 1;
-        for (const std::string& target : entry.targets) {
+        const bool identified = entry.targetIdentities.size() == entry.targets.size();
+        for (std::size_t i = 0; i < entry.targets.size(); ++i) {
             candidates.push_back(Candidate{
                 .id = Uuid::random(),
-                .path = target,
+                .path = entry.targets[i],
                 .sizeInBytes = single ? entry.sizeInBytes : std::nullopt,
                 .category = CleanCategoryID{"ai." + entry.id},
                 .reason = entry.title,
@@ -255,7 +277,7 @@ std::vector<Candidate> AIDataViewModel::trashCandidates(const std::vector<AIData
                 .requiresAdmin = false,
                 .removalMode = RemovalMode::trash,
                 .protectionReason = std::nullopt,
-                .identity = std::nullopt,
+                .identity = identified ? entry.targetIdentities[i] : std::nullopt,
             });
         }
     }

@@ -43,9 +43,12 @@ struct AIDataSources {
     // thread.
     std::function<AIDataCatalog()> loadCatalog{};
     // What the tools keep in the real home folder under the safety policy of this moment. Worker thread.
-    std::function<ScanResult<std::vector<AIToolScanResult>>(const std::vector<AIToolSpec>& tools,
-                                                            ScanControl control)>
+    std::function<ScanResult<AIToolDataScan>(const std::vector<AIToolSpec>& tools, ScanControl control)>
         scan{};
+    // The move of the confirmed targets (moveSelectionToTrash); runs on the removal thread.
+    std::function<SelectionRunResults(const std::vector<Candidate>& candidates,
+                                      std::shared_ptr<DeletionLogging> log, std::stop_token stop)>
+        moveToTrash{};
     // The bundle identifiers of the applications running now. Main thread.
     std::function<std::vector<std::string>()> runningBundleIDs{};
     // Where scans run; null: the shared detached pool.
@@ -90,6 +93,8 @@ public:
     const std::optional<QString>& loadError() const { return loadError_; }
     // Why the last confirmed removal removed nothing, or stopped early.
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    // The folders the last completed scan could not read, in scan order: what they hold is not listed.
+    const std::vector<std::string>& unreadableFolders() const { return unreadableFolders_; }
     // Items of the last removal that were neither moved to the Trash nor already gone.
     std::int64_t lastOutcomeFailures() const { return lastOutcomeFailures_; }
     // The identifiers of the selected entries.
@@ -106,7 +111,8 @@ public:
     // Makes the history store over `container` the first time; later calls keep it.
     void prepare(std::shared_ptr<const HistoryContainer> container);
     // Cancels a running scan and loads the catalog: when it loads, plays Tink, empties the review and
-    // scans again; when it fails, only `loadError` changes (and a scan it cancelled ends in idle).
+    // scans again; when it fails, only `loadError` changes (and a scan it cancelled ends in idle). Nothing
+    // while a removal runs: its review stays until it ends (and then scans again itself).
     void scan();
     // Cancels the running scan, dropping its findings, and returns to idle.
     void cancelScan();
@@ -139,7 +145,7 @@ public:
     static bool isActionable(const AIDataEntry& entry);
     // The cache entries that have at least one target.
     static std::set<std::string> defaultSelection(const std::vector<AIToolScanResult>& results);
-    // One candidate per target of each actionable entry, in order.
+    // One candidate per target of each actionable entry, in order, each with the identity the scan saw.
     static std::vector<Candidate> trashCandidates(const std::vector<AIDataEntry>& entries);
     static CoverageSummary cacheAndModelsSummary(const std::vector<AIDataEntry>& entries);
     // The sum of the sizes; none for no entries or when any entry has no size.
@@ -155,14 +161,16 @@ private:
     template <class T>
     void assign(T& field, T value);
     void playSound(SystemSound sound);
-    void scanEnded(std::uint64_t scan, ScanResult<std::vector<AIToolScanResult>> found);
-    void removalEnded(SelectionRunResults run);
+    void scanEnded(std::uint64_t scan, ScanResult<AIToolDataScan> found);
+    // `started` false: the run failed before its first item.
+    void removalEnded(SelectionRunResults run, bool started);
 
     AIDataServices services_;
     AIDataSources sources_;
 
     Phase phase_ = Phase::idle;
     std::vector<AIToolScanResult> results_;
+    std::vector<std::string> unreadableFolders_;
     std::optional<QString> loadError_;
     std::optional<QString> errorMessage_;
     std::int64_t lastOutcomeFailures_ = 0;

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -14,6 +15,8 @@
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
+#include "app/features/maintenance/model/selection_removal_run.h"
+#include "platform/fs/entry_info.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
@@ -31,7 +34,15 @@ AIDataEntry entry(std::string id, AIDataCategory category, std::vector<std::stri
                        .category = category,
                        .displayPath = "~/x",
                        .targets = std::move(targets),
-                       .sizeInBytes = size};
+                       .sizeInBytes = size,
+                       .targetIdentities = {}};
+}
+
+// The entry with an identity the scan saw for each target.
+AIDataEntry identified(AIDataEntry entry) {
+    for (std::size_t i = 0; i < entry.targets.size(); ++i)
+        entry.targetIdentities.push_back(fs::EntryIdentity{{1, 100 + i}, fs::EntryKind::regular});
+    return entry;
 }
 
 // A fixture catalog: one tool with a cache folder, a history file, a models folder and protected settings.
@@ -100,6 +111,8 @@ TEST(AIDataRulesTest, TrashCandidatesGiveOneCandidatePerTargetWithTheEntrysRules
         {entry("t.cache", AIDataCategory::cache, {"/h/c"}, 100), 1, 100, RiskLevel::low, true},
         {entry("t.hist", AIDataCategory::history, {"/h/1", "/h/2", "/h/3"}, 300), 3, std::nullopt,
          RiskLevel::moderate, false},
+        {identified(entry("t.seen", AIDataCategory::cache, {"/h/a", "/h/b"}, 2)), 2, std::nullopt,
+         RiskLevel::low, true},
         {entry("t.models", AIDataCategory::models, {"/h/m"}, std::nullopt), 1, std::nullopt,
          RiskLevel::moderate, true},
         {entry("t.settings", AIDataCategory::protectedData, {"/h/s"}, 5), 0, std::nullopt, RiskLevel::low,
@@ -112,6 +125,8 @@ TEST(AIDataRulesTest, TrashCandidatesGiveOneCandidatePerTargetWithTheEntrysRules
         ASSERT_EQ(candidates.size(), c.count);
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             EXPECT_EQ(candidates[i].path, c.entry.targets[i]);
+            EXPECT_EQ(candidates[i].identity,
+                      c.entry.targetIdentities.empty() ? std::nullopt : c.entry.targetIdentities[i]);
             EXPECT_EQ(candidates[i].sizeInBytes, c.size);
             EXPECT_EQ(candidates[i].category.rawValue, "ai." + c.entry.id);
             EXPECT_EQ(candidates[i].reason, c.entry.title);
@@ -187,7 +202,7 @@ TEST_F(AIDataViewModelTest, RunningToolNamesNameSelectedToolsWithARunningApplica
     AIDataSources sources;
     sources.loadCatalog = [] { return AIDataCatalog{}; };
     sources.scan = [results](const std::vector<AIToolSpec>&, ScanControl) {
-        return ScanResult<std::vector<AIToolScanResult>>{results, false};
+        return ScanResult<AIToolDataScan>{{results, {}}, false};
     };
     sources.runningBundleIDs = [this] { return running; };
     AIDataViewModel model(AIDataServices{*preferences, widgets, sounds, runs, nullptr}, sources);
@@ -258,7 +273,7 @@ TEST_F(AIDataViewModelTest, AMissingCatalogAfterACancelledScanEndsIdleWithTheMes
         std::unique_lock lock(held->mutex);
         ++held->started;
         held->released.wait(lock, control.stopToken(), [&] { return held->open; });
-        return ScanResult<std::vector<AIToolScanResult>>{{}, control.stopRequested()};
+        return ScanResult<AIToolDataScan>{{}, control.stopRequested()};
     };
     AIDataViewModel model(AIDataServices{*preferences, widgets, sounds, runs, nullptr}, sources);
     model.scan();
@@ -293,7 +308,7 @@ TEST_F(AIDataViewModelTest, ASecondScanCancelsTheFirstWhoseFindingsNeverArrive) 
         }
         AIToolScanResult result{tools.front(),
                                 {entry(first ? "first" : "second", AIDataCategory::cache, {"/x"}, 1)}};
-        return ScanResult<std::vector<AIToolScanResult>>{{result}, false};
+        return ScanResult<AIToolDataScan>{{{result}, {}}, false};
     };
     AIDataViewModel model(AIDataServices{*preferences, widgets, sounds, runs, nullptr}, sources);
     model.scan();
@@ -358,6 +373,80 @@ TEST_F(AIDataViewModelTest, ConfirmingWithNothingActionableSelectedDoesNothing) 
     EXPECT_EQ(ai->phase(), AIDataPhase::review);
     EXPECT_THAT(sounds.played, IsEmpty());
     EXPECT_FALSE(ai->errorMessage().has_value());
+}
+
+TEST_F(AIDataViewModelTest, ATargetSwappedAfterTheScanIsLeftInPlaceAndCounted) {
+    ai->prepare(history);
+    scanToReview();
+    // Before the move another file takes the name of one cache file.
+    std::filesystem::rename(home + "/.demo/cache/a.bin", home + "/.demo/a.bin.moved");
+    tree.fileWithContent(".demo/cache/a.bin", "a file the scan never saw");
+    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
+
+    ai->confirmMove();
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return runEnds.count() == 1 && ai->phase() == AIDataPhase::review; }));
+
+    EXPECT_TRUE(std::filesystem::exists(home + "/.demo/cache/a.bin"));
+    EXPECT_FALSE(std::filesystem::exists(home + "/.demo/cache/b.bin"));
+    EXPECT_EQ(ai->lastOutcomeFailures(), 1);
+    std::map<std::string, std::string> outcomes;
+    for (const auto& record : records()) outcomes[record.path] = record.outcome;
+    EXPECT_EQ(outcomes, (std::map<std::string, std::string>{{home + "/.demo/cache/a.bin", "refusedProtected"},
+                                                            {home + "/.demo/cache/b.bin", "trashed"}}));
+}
+
+TEST_F(AIDataViewModelTest, AScanAskedForDuringARemovalIsRefusedAndTheRunsResultIsApplied) {
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    // Whatever happens below, the held run is let go before the test ends.
+    const std::shared_ptr<void> release(nullptr, [gate, opened](void*) {
+        if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) gate->set_value();
+    });
+    AIDataSources sources;
+    sources.loadCatalog = [] { return AIDataCatalog::decode(kFixtureCatalog); };
+    sources.runningBundleIDs = [] { return std::vector<std::string>(); };
+    sources.moveToTrash = [opened](const std::vector<Candidate>& candidates,
+                                   std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
+        opened.wait();
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+    };
+    ai = std::make_unique<AIDataViewModel>(AIDataServices{*preferences, widgets, sounds, runs, &runDashboard},
+                                           sources);
+    ai->prepare(history);
+    scanToReview();
+    const std::vector<AIToolScanResult> reviewed = ai->results();
+    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
+    ai->confirmMove();
+    ASSERT_EQ(ai->phase(), AIDataPhase::executing);
+    sounds.played.clear();
+
+    ai->scan();  // "New Scan" while the run goes on
+    EXPECT_EQ(ai->phase(), AIDataPhase::executing);
+    EXPECT_EQ(ai->results(), reviewed);
+    EXPECT_THAT(sounds.played, IsEmpty());
+
+    gate->set_value();
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return runEnds.count() == 1 && ai->phase() == AIDataPhase::review; }));
+    EXPECT_EQ(ai->lastOutcomeFailures(), 0);
+    EXPECT_FALSE(std::filesystem::exists(home + "/.demo/cache/a.bin"));
+    EXPECT_THROW(named("demo.cache"), std::runtime_error);  // the rescan after the run finds it emptied
+}
+
+TEST_F(AIDataViewModelTest, TheFoldersAScanCouldNotReadAreKeptUntilTheNextScan) {
+    AIDataSources sources;
+    sources.loadCatalog = [] { return AIDataCatalog::decode(kFixtureCatalog); };
+    sources.scan = [](const std::vector<AIToolSpec>&, ScanControl) {
+        return ScanResult<AIToolDataScan>{{{}, {"/h/.demo/locked"}}, false};
+    };
+    AIDataViewModel model(AIDataServices{*preferences, widgets, sounds, runs, nullptr}, sources);
+    model.scan();
+    ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == AIDataPhase::review; }));
+    EXPECT_THAT(model.results(), IsEmpty());
+    EXPECT_EQ(model.unreadableFolders(), std::vector<std::string>{"/h/.demo/locked"});
+    model.scan();
+    EXPECT_THAT(model.unreadableFolders(), IsEmpty());  // not shown beside a scan under way
 }
 
 TEST_F(AIDataViewModelTest, MovesTheSelectionInOneSessionLeavesTheProtectedFileAndRescans) {

@@ -442,8 +442,9 @@ void AnalyzeViewModel::startFolderListing() {
             try {
                 DiskScanner::Stream stream = scanner.scan(folder, cache, home, ScanControl(token, &progress));
                 while (std::optional<ScanEntry> entry = stream.next()) {
-                    AnalyzeEntry child{entry->id, std::move(entry->url), entry->isDirectory,
-                                       entry->allocatedBytes, entry->isReadable};
+                    AnalyzeEntry child{entry->id,          std::move(entry->url),
+                                       entry->isDirectory, entry->allocatedBytes,
+                                       entry->isReadable,  entry->identity};
                     // The folder's item count is known once its first item is sized: the lists are
                     // made that long once, instead of growing (and moving) step by step.
                     const bool first = listed.empty();
@@ -688,19 +689,22 @@ void AnalyzeViewModel::requestMoveSelected() {
     std::vector<TrashTarget> targets;
     if (showsLargeFiles_) {
         for (const LargeFile& file : largeFiles_)
-            if (selectedLargeFileIDs_.contains(file.id)) targets.push_back({file.url, file.allocatedBytes});
+            if (selectedLargeFileIDs_.contains(file.id))
+                targets.push_back({file.url, file.allocatedBytes, file.identity});
     } else {
         for (const AnalyzeEntry& entry : entries_)
-            if (selectedEntryIDs_.contains(entry.id)) targets.push_back({entry.url, entry.allocatedBytes});
+            if (selectedEntryIDs_.contains(entry.id))
+                targets.push_back({entry.url, entry.allocatedBytes, entry.identity});
     }
     if (targets.empty()) return;
     assign(pendingTrashTargets_, std::move(targets));
     assign(showTrashConfirmation_, true);
 }
 
-void AnalyzeViewModel::requestMoveToTrash(const std::string& url, std::optional<std::int64_t> sizeInBytes) {
+void AnalyzeViewModel::requestMoveToTrash(const std::string& url, std::optional<std::int64_t> sizeInBytes,
+                                          std::optional<fs::EntryIdentity> identity) {
     if (isExecuting_) return;
-    assign(pendingTrashTargets_, std::vector<TrashTarget>{{url, sizeInBytes}});
+    assign(pendingTrashTargets_, std::vector<TrashTarget>{{url, sizeInBytes, identity}});
     assign(showTrashConfirmation_, true);
 }
 
@@ -746,7 +750,7 @@ void AnalyzeViewModel::confirmMoveToTrash() {
                                        .requiresAdmin = false,
                                        .removalMode = RemovalMode::trash,
                                        .protectionReason = std::nullopt,
-                                       .identity = std::nullopt});
+                                       .identity = target.identity});
     }
     auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
     // The coordinator is built on the run's thread (it reads the file system); the size cache forgets the
@@ -772,7 +776,10 @@ void AnalyzeViewModel::moveEnded(MoveReport report) {
     assign(isExecuting_, false);
     assign(pendingTrashTargets_, {});
     if (!report.started) {
+        // Nothing was touched: the rows and the selection stay, with the reason.
+        setErrorMessage(localizedText(kRunNotStartedText));
         playSound(SystemSound::basso);
+        emit announcement(localizedText(kRunNotStartedText));
         return;
     }
     if (report.cancelled) return;

@@ -48,6 +48,9 @@ struct AnalyzeEntry {
     bool isDirectory = false;
     std::optional<std::int64_t> allocatedBytes;  // absent when it could not be measured
     bool isReadable = false;
+    // What stood at `url` when it was listed; the move leaves the path alone when another entry stands
+    // there by then. Absent when the listing could not examine it.
+    std::optional<fs::EntryIdentity> identity;
 
     friend bool operator==(const AnalyzeEntry&, const AnalyzeEntry&) = default;
 };
@@ -111,6 +114,7 @@ public:
     struct TrashTarget {
         std::string url;
         std::optional<std::int64_t> sizeInBytes;
+        std::optional<fs::EntryIdentity> identity;  // as listed or found; absent when not known
 
         friend bool operator==(const TrashTarget&, const TrashTarget&) = default;
     };
@@ -221,7 +225,9 @@ public:
     // Bytes of the selection; none in folder mode when a selected entry's size is unknown.
     std::optional<std::int64_t> selectionTotals() const;
     void requestMoveSelected();
-    void requestMoveToTrash(const std::string& url, std::optional<std::int64_t> sizeInBytes);
+    // `identity`: what the listing or the search saw at `url` (AnalyzeEntry::identity, LargeFile::identity).
+    void requestMoveToTrash(const std::string& url, std::optional<std::int64_t> sizeInBytes,
+                            std::optional<fs::EntryIdentity> identity = std::nullopt);
     // Sum of the pending targets' sizes; none when empty or a size is unknown.
     std::optional<std::int64_t> pendingTrashBytes() const;
     // The dialog's Cancel: forgets the targets and closes it.

@@ -23,7 +23,7 @@ constexpr std::int64_t kAnalyzeGB = 1000LL * 1000 * 1000;
 class AnalyzeViewModelTest : public test::AnalyzeFixture {};
 
 AnalyzeEntry analyzeEntry(const std::string& url, std::optional<std::int64_t> bytes) {
-    return {Uuid::random(), url, true, bytes, true};
+    return {Uuid::random(), url, true, bytes, true, {}};
 }
 
 std::vector<std::string> analyzeNames(const std::vector<AnalyzeEntry>& entries) {
@@ -277,16 +277,16 @@ TEST_F(AnalyzeViewModelTest, OpeningAnEntryNavigatesOnlyIntoAReadableFolderThatI
         std::optional<QString> message;
     };
     const std::vector<Case> cases = {
-        {{Uuid::random(), home + "/notes.txt", false, 10, true}, 0, std::nullopt},
-        {{Uuid::random(), home + "/Pictures/Photos Library.photoslibrary", true, 10, true},
+        {{Uuid::random(), home + "/notes.txt", false, 10, true, {}}, 0, std::nullopt},
+        {{Uuid::random(), home + "/Pictures/Photos Library.photoslibrary", true, 10, true, {}},
          0,
          localizedText("Music, Photos and TV libraries are not measured — Novra never opens them.")},
-        {{Uuid::random(), home + "/Projects", true, std::nullopt, false},
+        {{Uuid::random(), home + "/Projects", true, std::nullopt, false, {}},
          0,
          localizedFilled(
              "macOS denied access to \"%@\". Grant access in System Settings › Privacy & Security.",
              "Projects")},
-        {{Uuid::random(), home + "/Projects", true, 10, true}, 1, std::nullopt},
+        {{Uuid::random(), home + "/Projects", true, 10, true, {}}, 1, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry.url);
@@ -305,7 +305,8 @@ TEST_F(AnalyzeViewModelTest, TheLargeFileModeSearchesTheCurrentFolderAndClearsBo
                                  std::stop_token) {
         searches.emplace_back(root, minimum);
         EXPECT_EQ(limit, 20u);
-        return ScanResult<std::vector<LargeFile>>{{LargeFile{Uuid::random(), root + "/movie", 300}}, false};
+        return ScanResult<std::vector<LargeFile>>{{LargeFile{Uuid::random(), root + "/movie", 300, {}}},
+                                                  false};
     };
     tree.folder("Videos");
     Model& m = makeModel(std::nullopt, sources);
@@ -462,6 +463,55 @@ TEST_F(AnalyzeViewModelTest, AMovesMessageSoundAndRowsFollowItsOutcomes) {
         ASSERT_EQ(announcements.size(), 1);
         EXPECT_EQ(announcements[0][0].toString(), "Cleanup complete");
         EXPECT_EQ(runEnds.size(), 1);
+    }
+}
+
+TEST_F(AnalyzeViewModelTest, AnItemSwappedAfterTheListingIsLeftInPlaceAndReportedSo) {
+    // "Old stuff" is picked; before the move is confirmed it is renamed away and "Thesis" takes its name.
+    struct Case {
+        const char* name;
+        std::function<void(Model&)> pick;
+    };
+    const std::vector<Case> cases = {
+        {"the selection",
+         [&](Model& m) {
+             m.setSelectedEntryIDs({entryNamed("Old stuff").id});
+             m.requestMoveSelected();
+         }},
+        {"one row",
+         [&](Model& m) {
+             const AnalyzeEntry& row = entryNamed("Old stuff");
+             m.requestMoveToTrash(row.url, row.allocatedBytes, row.identity);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home + "/Downloads");
+        std::filesystem::remove_all(trashPath + "/files");
+        std::filesystem::create_directories(trashPath + "/files");
+        tree.file("Downloads/Old stuff/old.zip", {.size = 4096});
+        tree.file("Downloads/Thesis", {.size = 8192});
+        sounds.played.clear();
+        Model& m = makeModel();
+        m.configure(history);
+        list(home + "/Downloads");
+        c.pick(m);
+        ASSERT_TRUE(m.showTrashConfirmation());
+        std::filesystem::rename(home + "/Downloads/Old stuff", home + "/Downloads/Old stuff moved");
+        std::filesystem::rename(home + "/Downloads/Thesis", home + "/Downloads/Old stuff");
+        m.confirmMoveToTrash();
+        waitForMove();
+        EXPECT_TRUE(std::filesystem::is_regular_file(home + "/Downloads/Old stuff"));  // the thesis stays
+        EXPECT_TRUE(trashNames().empty());
+        const std::string changed =
+            "another item now stands at this path; it changed after the scan and was left in place";
+        EXPECT_EQ(m.errorMessage(), localizedFilled("Protected item, nothing was removed: %@",
+                                                    QString::fromStdString(changed)));
+        EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::funk});
+        EXPECT_EQ(m.entries().size(), 2u);  // no row is taken for gone
+        std::vector<std::string> outcomes;
+        for (const auto& record : records()) outcomes.push_back(record.outcome);
+        EXPECT_EQ(outcomes, std::vector<std::string>(&c - cases.data() + 1, "refusedProtected"));
     }
 }
 

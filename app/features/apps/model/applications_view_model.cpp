@@ -259,13 +259,22 @@ void ApplicationsViewModel::confirmMove() {
             outcome.run = uninstall(plan, log, token);
             return outcome;
         },
-        [this, preview, run](RunOutcome outcome) { runEnded(run, preview, std::move(outcome)); });
+        [this, preview, run](RunOutcome outcome) { runEnded(run, preview, std::move(outcome)); },
+        RunOutcome{.wasRunning = false, .failedToStart = true, .run = {}});
 }
 
 void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& preview, RunOutcome outcome) {
     // Whether the sheet still shows this run; once closed, the run's results are not shown anywhere.
     const bool shown = shownRun_ == run;
     if (shown) shownRun_.reset();
+    if (outcome.failedToStart) {
+        if (shown) {
+            assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
+            assign(isExecuting_, false);
+        }
+        playSound(SystemSound::basso);
+        return;
+    }
     if (outcome.wasRunning) {
         if (shown) {
             assign(quitPhase_, QuitPhase::failed(localizedText(kStillRunningText, {preview.app.name})));

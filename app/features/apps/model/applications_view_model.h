@@ -148,7 +148,8 @@ signals:
 private:
     // What the uninstall run's thread hands back.
     struct RunOutcome {
-        bool wasRunning = false;  // found running at the start: nothing was done or recorded
+        bool wasRunning = false;     // found running at the start: nothing was done or recorded
+        bool failedToStart = false;  // the run threw before its first item: nothing was done
         SafeActionCoordinator::RunResults run;
     };
 

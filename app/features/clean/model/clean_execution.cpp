@@ -205,7 +205,7 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksView
     };
 
     CleanRunReport failed;
-    failed.stoppedBeforeRemoval = true;
+    failed.failedToStart = true;
     startRemovalThread<CleanRunReport>(
         services_.removalRuns, stop, this,
         [plan = std::move(plan), quickClean, log = std::move(log), recheck = sources_.recheckLeftovers,
@@ -224,6 +224,16 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksView
 
 void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport report,
                               SystemTasksViewModel* trashTask) {
+    if (report.failedToStart) {
+        // Nothing was touched: the review comes back as it was, with the reason.
+        if (run != runID_ || phase_ != Phase::executing) return;
+        assign(isQuickCleanFlow_, false);
+        setPhase(Phase::review);
+        setErrorMessage(localizedText(kRunNotStartedText));
+        playSound(SystemSound::basso);
+        emit announcement(localizedText(kRunNotStartedText));
+        return;
+    }
     if (report.stoppedBeforeRemoval) return;
     if (services_.dashboard) services_.dashboard->removalRunEnded();
     // A newer run owns the fields now.

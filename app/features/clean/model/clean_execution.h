@@ -24,6 +24,8 @@ class PreferenceStore;
 struct CleanRunReport {
     // Stopped during the leftover check: nothing was removed or recorded, and nothing is published.
     bool stoppedBeforeRemoval = false;
+    // The run failed before its first item (it threw): nothing was removed or recorded.
+    bool failedToStart = false;
     // Stopped after the check: `results` holds the items handled until then.
     bool cancelled = false;
     // A history record could not be written: the run stopped after that item.

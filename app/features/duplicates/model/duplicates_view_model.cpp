@@ -395,7 +395,9 @@ void DuplicatesViewModel::moveEnded(std::uint64_t move, DuplicateMoveReport repo
     services_.widgets.recordLastCleanup(freedBytes(report.results), WidgetFacts::Category::duplicates, date);
     services_.widgets.recordDuplicateGroups(groups_, date);
     if (report.failedToStart) {
+        assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
         playSound(SystemSound::basso);
+        emit announcement(localizedText(kRunNotStartedText));
         return;
     }
     playOutcomeSound(report.results, services_.sounds, services_.preferences);

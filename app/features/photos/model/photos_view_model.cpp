@@ -251,16 +251,27 @@ void PhotosViewModel::deleteSelected() {
 
     auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
     PreferenceStore* preferences = &services_.preferences;
-    startRemovalThread<PhotoRemovalReport>(
+    startRemovalThread<std::optional<PhotoRemovalReport>>(
         services_.removalRuns, std::stop_source(), this,
         [batches = std::move(batches), log, preferences, root = root_](std::stop_token stop) {
             const PhotoLibraryMaker makeLibrary = [preferences, root](PhotoFileMover mover) {
                 return std::unique_ptr<PhotoLibrary>(
                     std::make_unique<FolderPhotoLibrary>(*preferences, root, std::move(mover)));
             };
-            return removePhotosThroughRemover(batches, makeLibrary, log, std::move(stop), *preferences);
+            return std::optional(
+                removePhotosThroughRemover(batches, makeLibrary, log, std::move(stop), *preferences));
         },
-        [this](PhotoRemovalReport report) { deletionEnded(std::move(report)); });
+        [this](std::optional<PhotoRemovalReport> report) {
+            if (report) {
+                deletionEnded(std::move(*report));
+                return;
+            }
+            // The run threw before its first photo: nothing was touched, the review stays as it was.
+            assign(lastError_, std::optional<QString>(localizedText(kRunNotStartedText)));
+            playSound(SystemSound::basso);
+            emit announcement(localizedText(kRunNotStartedText));
+            setPhase(Phase::review);
+        });
 }
 
 void PhotosViewModel::deletionEnded(PhotoRemovalReport report) {

@@ -1,6 +1,8 @@
 #include "app/features/projects/model/projects_view_model.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 #include "app/access/dashboard/dashboard_view_model.h"
@@ -30,6 +32,12 @@ ProjectsViewModel::ProjectsViewModel(ProjectsServices services, ProjectsSources 
         sources_.find = [](const std::string& root, ScanControl control) {
             return ProjectArtifactFinder::find(root, kSearchDepth, realHomeDirectoryPath(),
                                                std::move(control));
+        };
+    }
+    if (!sources_.moveToTrash) {
+        sources_.moveToTrash = [](const std::vector<Candidate>& candidates,
+                                  std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
+            return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
         };
     }
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
@@ -67,36 +75,42 @@ void ProjectsViewModel::configure(std::shared_ptr<const HistoryContainer> contai
 }
 
 void ProjectsViewModel::scan(std::vector<std::string> roots) {
-    if (roots.empty()) return;
+    // A removal acts on the listed artifacts and reports on them when it ends: one thing at a time.
+    if (roots.empty() || phase_ == Phase::executing) return;
     if (scanTask_) scanTask_->request_stop();
     playSound(SystemSound::tink);
     assign(phase_, Phase::scanning);
     setArtifacts({});
     assign(selection_, std::unordered_set<std::string>());
     assign(errorMessage_, std::optional<QString>());
+    assign(unreadableFolders_, std::vector<std::string>());
 
     scanTask_.emplace();
     const std::uint64_t scan = ++scanID_;
     runCancellableDetached(
         TaskPriority::userInitiated, scanTask_->get_token(), this,
         [find = sources_.find, roots = std::move(roots)](std::stop_token stop) {
-            std::vector<ProjectArtifact> gathered;
+            ProjectArtifactSearch gathered;
             for (const std::string& root : roots) {
                 // A stopped search hands back what it has, unsorted: its caller drops it.
                 if (stop.stop_requested()) return gathered;
-                ScanResult<std::vector<ProjectArtifact>> found = find(root, ScanControl(stop));
-                gathered.insert(gathered.end(), std::make_move_iterator(found.value.begin()),
-                                std::make_move_iterator(found.value.end()));
+                ScanResult<ProjectArtifactSearch> found = find(root, ScanControl(stop));
+                std::move(found.value.artifacts.begin(), found.value.artifacts.end(),
+                          std::back_inserter(gathered.artifacts));
+                std::move(found.value.unreadableFolders.begin(), found.value.unreadableFolders.end(),
+                          std::back_inserter(gathered.unreadableFolders));
             }
-            return sortedBySize(std::move(gathered));
+            gathered.artifacts = sortedBySize(std::move(gathered.artifacts));
+            return gathered;
         },
-        [this, scan](std::vector<ProjectArtifact> found) { scanEnded(scan, std::move(found)); },
+        [this, scan](ProjectArtifactSearch found) { scanEnded(scan, std::move(found)); },
         *sources_.readingPool);
 }
 
-void ProjectsViewModel::scanEnded(std::uint64_t scan, std::vector<ProjectArtifact> found) {
+void ProjectsViewModel::scanEnded(std::uint64_t scan, ProjectArtifactSearch found) {
     if (scan != scanID_ || !scanTask_ || scanTask_->stop_requested()) return;
-    setArtifacts(std::move(found));
+    setArtifacts(std::move(found.artifacts));
+    assign(unreadableFolders_, std::move(found.unreadableFolders));
     assign(phase_, Phase::review);
     playSound(SystemSound::pop);
     emit announcement(localizedText("Scan complete"));
@@ -118,16 +132,26 @@ void ProjectsViewModel::moveSelectedToTrash() {
     candidates.reserve(selected.size());
     for (const ProjectArtifact& artifact : selected) candidates.push_back(trashCandidate(artifact));
     auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
-    startRemovalThread<SelectionRunResults>(
+    startRemovalThread<std::optional<SelectionRunResults>>(
         services_.removalRuns, std::stop_source(), this,
-        [candidates = std::move(candidates), log](std::stop_token stop) {
-            return moveSelectionToTrash(candidates, log, stop);
+        [candidates = std::move(candidates), log, move = sources_.moveToTrash](std::stop_token stop) {
+            return std::optional<SelectionRunResults>(move(candidates, log, stop));
         },
-        [this](SelectionRunResults run) { removalEnded(std::move(run)); });
+        [this](std::optional<SelectionRunResults> run) {
+            removalEnded(run ? std::move(*run) : SelectionRunResults{}, run.has_value());
+        });
 }
 
-void ProjectsViewModel::removalEnded(SelectionRunResults run) {
+void ProjectsViewModel::removalEnded(SelectionRunResults run, bool started) {
     if (services_.dashboard) services_.dashboard->removalRunEnded();
+    if (!started) {
+        // Nothing was touched: the review stays as it was, marks included, with the reason.
+        assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
+        assign(phase_, Phase::review);
+        playSound(SystemSound::basso);
+        emit announcement(localizedText(kRunNotStartedText));
+        return;
+    }
     std::unordered_set<std::string> trashed;
     bool leftListed = false;
     for (const OperationResult& result : run.results) {
@@ -236,7 +260,7 @@ Candidate ProjectsViewModel::trashCandidate(const ProjectArtifact& artifact) {
         .requiresAdmin = false,
         .removalMode = RemovalMode::trash,
         .protectionReason = std::nullopt,
-        .identity = std::nullopt,
+        .identity = artifact.identity,
     };
 }
 

@@ -39,8 +39,11 @@ class RemovalRuns;
 struct ProjectsSources {
     // The artifacts below one root, largest first (ProjectArtifactFinder::find at depth 5 for the real
     // home folder). Worker thread.
-    std::function<ScanResult<std::vector<ProjectArtifact>>(const std::string& root, ScanControl control)>
-        find{};
+    std::function<ScanResult<ProjectArtifactSearch>(const std::string& root, ScanControl control)> find{};
+    // The move of the marked artifacts (moveSelectionToTrash); runs on the removal thread.
+    std::function<SelectionRunResults(const std::vector<Candidate>& candidates,
+                                      std::shared_ptr<DeletionLogging> log, std::stop_token stop)>
+        moveToTrash{};
     // Where searches run; null: the shared detached pool.
     DetachedWorkPool* readingPool = nullptr;
 };
@@ -81,12 +84,15 @@ public:
     bool hasScanTask() const { return scanTask_.has_value(); }
     // The outcomes of the last removal run, in plan order.
     const std::vector<OperationResult>& results() const { return results_; }
+    // The folders the last completed search could not read, in root and walk order: what they hold is
+    // missing from `artifacts`.
+    const std::vector<std::string>& unreadableFolders() const { return unreadableFolders_; }
 
     // The flow ---------------------------------------------------------------------------------------
     // Makes the history store over `container` the first time; later calls keep it.
     void configure(std::shared_ptr<const HistoryContainer> container);
-    // Searches `roots` in turn (a running search is cancelled; a running removal goes on). An empty list
-    // does nothing at all. Nothing is marked afterwards.
+    // Searches `roots` in turn (a running search is cancelled). An empty list, or a removal under way,
+    // does nothing at all: the list stays the one the removal acts on. Nothing is marked afterwards.
     void scan(std::vector<std::string> roots);
     // Closes the confirmation and moves the marked artifacts to the Trash in one history session. Nothing
     // while a removal runs; nothing removed (with a message and Basso) without a history store; nothing at
@@ -132,9 +138,10 @@ private:
     template <class T>
     void assign(T& field, T value);
     void playSound(SystemSound sound);
-    void scanEnded(std::uint64_t scan, std::vector<ProjectArtifact> found);
+    void scanEnded(std::uint64_t scan, ProjectArtifactSearch found);
     void setArtifacts(std::vector<ProjectArtifact> artifacts);
-    void removalEnded(SelectionRunResults run);
+    // `started` false: the run failed before its first item.
+    void removalEnded(SelectionRunResults run, bool started);
 
     ProjectsServices services_;
     ProjectsSources sources_;
@@ -150,6 +157,7 @@ private:
     std::optional<QString> errorMessage_;
     std::shared_ptr<ActivityStore> store_;
     std::vector<OperationResult> results_;
+    std::vector<std::string> unreadableFolders_;
 
     std::optional<std::stop_source> scanTask_;
     std::uint64_t scanID_ = 0;

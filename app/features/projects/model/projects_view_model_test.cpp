@@ -5,14 +5,17 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/history/sqlite_connection.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
+#include "app/features/maintenance/model/selection_removal_run.h"
 
 namespace novra {
 namespace {
@@ -23,7 +26,7 @@ using ProjectsPhase = ProjectsViewModel::Phase;
 
 ProjectArtifact artifact(std::string url, std::optional<std::int64_t> size) {
     std::string kind = std::filesystem::path(url).filename().string();
-    return ProjectArtifact{std::move(url), std::move(kind), size};
+    return ProjectArtifact{std::move(url), std::move(kind), size, std::nullopt};
 }
 
 std::vector<std::string> urls(const std::vector<ProjectArtifact>& artifacts) {
@@ -84,6 +87,12 @@ TEST(ProjectsRulesTest, ACandidateKeepsTheArtifactsUrlAndSize) {
     EXPECT_TRUE(candidate.isRebuildable);
     EXPECT_EQ(candidate.removalMode, RemovalMode::trash);
     EXPECT_FALSE(candidate.protectionReason.has_value());
+    EXPECT_FALSE(candidate.identity.has_value());
+
+    // What the search saw at the path goes with it, for the removal to compare.
+    ProjectArtifact found = artifact("/home/u/code/p/dist", 1);
+    found.identity = fs::EntryIdentity{{7, 42}, fs::EntryKind::directory};
+    EXPECT_EQ(ProjectsViewModel::trashCandidate(found).identity, found.identity);
 }
 
 TEST_F(ProjectsViewModelTest, AScanListsOnlyArtifactsOfProjectsLargestFirstWithNothingMarked) {
@@ -190,6 +199,82 @@ TEST_F(ProjectsViewModelTest, MovingWithoutAHistoryStoreRemovesNothing) {
     EXPECT_THAT(sounds.played, IsEmpty());
 }
 
+TEST_F(ProjectsViewModelTest, AnArtifactSwappedAfterTheScanIsLeftInPlaceAndStaysListed) {
+    projects->configure(history);
+    scanToReview({home + "/code"});
+    projects->setSelected(home + "/code/p1/node_modules", true);
+    // Before the move another folder takes the artifact's path.
+    std::filesystem::rename(home + "/code/p1/node_modules", home + "/code/p1/node_modules.old");
+    tree.fileWithContent("code/p1/node_modules/mine.txt", "not the scanned folder");
+
+    moveAndWait();
+
+    EXPECT_TRUE(std::filesystem::exists(home + "/code/p1/node_modules/mine.txt"));
+    ASSERT_EQ(projects->results().size(), 1u);
+    EXPECT_EQ(projects->results()[0].outcome.kind, OperationOutcome::Kind::refusedProtected);
+    EXPECT_EQ(urls(projects->artifacts()),
+              (std::vector<std::string>{home + "/code/p1/node_modules", home + "/code/p3/target"}));
+    EXPECT_EQ(projects->errorMessage().value_or("(none)").toStdString(),
+              "Some artifacts were not moved to the Trash and stay listed; the history says why.");
+}
+
+TEST_F(ProjectsViewModelTest, AScanAskedForDuringARemovalIsRefusedAndTheRunsResultIsApplied) {
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    // Whatever happens below, the held run is let go before the test ends.
+    const std::shared_ptr<void> release(nullptr, [gate, opened](void*) {
+        if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) gate->set_value();
+    });
+    std::atomic<int> searches{0};
+    ProjectsSources sources;
+    sources.find = [&searches, home = home](const std::string& root, ScanControl control) {
+        ++searches;
+        return ProjectArtifactFinder::find(root, ProjectsViewModel::kSearchDepth, home, std::move(control));
+    };
+    sources.moveToTrash = [opened](const std::vector<Candidate>& candidates,
+                                   std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
+        opened.wait();
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+    };
+    projects = std::make_unique<ProjectsViewModel>(
+        ProjectsServices{*preferences, sounds, runs, &runDashboard}, sources);
+    projects->configure(history);
+    scanToReview({home + "/code"});
+    projects->toggleSelectAll();
+    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
+    projects->moveSelectedToTrash();
+    ASSERT_EQ(projects->phase(), ProjectsPhase::executing);
+
+    projects->scan({home + "/code"});  // "Other Root…" while the run goes on
+    EXPECT_EQ(projects->phase(), ProjectsPhase::executing);
+    EXPECT_EQ(projects->artifacts().size(), 2u);
+    EXPECT_EQ(searches.load(), 1);
+
+    gate->set_value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return runEnds.count() == 1; }));
+    EXPECT_EQ(projects->phase(), ProjectsPhase::done);
+    EXPECT_THAT(projects->artifacts(), IsEmpty());
+    EXPECT_EQ(projects->results().size(), 2u);
+    EXPECT_EQ(searches.load(), 1);
+}
+
+TEST_F(ProjectsViewModelTest, TheFoldersASearchCouldNotReadAreKeptUntilTheNextSearch) {
+    ProjectsSources sources;
+    sources.find = [](const std::string& root, ScanControl) {
+        return ScanResult<ProjectArtifactSearch>{{{}, {root + "/locked"}}, false};
+    };
+    ProjectsViewModel model(ProjectsServices{*preferences, sounds, runs, nullptr}, sources);
+    model.scan({"/a", "/b"});
+    ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == ProjectsPhase::review; }));
+    EXPECT_THAT(model.artifacts(), IsEmpty());
+    EXPECT_EQ(model.unreadableFolders(), (std::vector<std::string>{"/a/locked", "/b/locked"}));
+
+    model.scan({"/c"});
+    EXPECT_THAT(model.unreadableFolders(), IsEmpty());  // not shown beside a search under way
+    ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == ProjectsPhase::review; }));
+    EXPECT_EQ(model.unreadableFolders(), std::vector<std::string>{"/c/locked"});
+}
+
 TEST_F(ProjectsViewModelTest, ANewerScanDropsTheOlderOneWhole) {
     struct Held {
         std::mutex mutex;
@@ -203,7 +288,7 @@ TEST_F(ProjectsViewModelTest, ANewerScanDropsTheOlderOneWhole) {
             std::unique_lock lock(held->mutex);
             if (held->started++ == 0) held->released.wait(lock, control.stopToken(), [] { return false; });
         }
-        return ScanResult<std::vector<ProjectArtifact>>{{artifact(root + "/dist", 1)}, false};
+        return ScanResult<ProjectArtifactSearch>{{{artifact(root + "/dist", 1)}, {}}, false};
     };
     ProjectsViewModel model(ProjectsServices{*preferences, sounds, runs, nullptr}, sources);
     model.scan({"/first"});

@@ -80,6 +80,7 @@ SelfUninstaller::Dependencies standardSelfUninstallDependencies(AppContext& cont
     };
     // The file goes to the Trash next: nothing may write it again, or it would come back.
     d.clearPreferences = [&defaults = context.defaults] { defaults.keepInMemoryOnly(); };
+    d.restorePreferences = [&defaults = context.defaults] { defaults.writeToFileAgain(); };
     d.preferenceFilePaths = [] {
         const std::string folder = preferencesDirectory();
         if (folder.empty()) return std::vector<std::string>{};

@@ -69,7 +69,8 @@ SelfUninstaller::Dependencies standardSelfUninstallDependencies(AppContext& cont
             runs, stop, guard.data(), [work = std::move(work)](std::stop_token) { return work(); },
             std::move(done));
     };
-    d.stopBackgroundWork = [&scheduler = context.scheduler] { scheduler.stop(); };
+    // For good: a window opened again later does not start it again.
+    d.stopBackgroundWork = [&scheduler = context.scheduler] { scheduler.stopForGood(); };
     d.clearNotifications = [poster = context.notificationPoster] {
         if (poster) poster->closeAll();
     };

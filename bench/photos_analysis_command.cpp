@@ -23,7 +23,7 @@
 namespace novra {
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 constexpr int kFamily = 7;
 constexpr std::int64_t kFirstDate = 1'600'000'000;
@@ -65,7 +65,7 @@ bool makeFamily(const std::string& folder, std::int64_t k, std::int64_t count, s
              date + 360);
     if (saved && first + 4 < count) {
         std::error_code error;
-        fs::copy_file(scene + ".jpg", scene + "-copy.jpg", fs::copy_options::overwrite_existing, error);
+        stdfs::copy_file(scene + ".jpg", scene + "-copy.jpg", stdfs::copy_options::overwrite_existing, error);
         // Dated after every other picture, so that no window of comparisons holds it and its original.
         saved = !error && dated(scene + "-copy.jpg", kFirstDate + (families + 1) * 600 + k * 60);
     }
@@ -75,8 +75,8 @@ bool makeFamily(const std::string& folder, std::int64_t k, std::int64_t count, s
 bool makeFolder(const std::string& folder, std::int64_t count) {
     const std::string partial = folder + ".partial";
     std::error_code error;
-    fs::remove_all(partial, error);
-    fs::create_directories(partial, error);
+    stdfs::remove_all(partial, error);
+    stdfs::create_directories(partial, error);
     if (error) return false;
     const std::int64_t families = (count + kFamily - 1) / kFamily;
     std::atomic<bool> failed{false};
@@ -84,13 +84,13 @@ bool makeFolder(const std::string& folder, std::int64_t count) {
         if (!makeFamily(partial, static_cast<std::int64_t>(k), count, families)) failed = true;
     });
     if (failed) return false;
-    fs::rename(partial, folder, error);
+    stdfs::rename(partial, folder, error);
     return !error;
 }
 
 // The scene a copy shows ("s12" for s12-q55.jpg), or the file's own name for a screenshot.
 std::string pictureOf(const std::string& path) {
-    const std::string name = fs::path(path).filename().string();
+    const std::string name = stdfs::path(path).filename().string();
     if (name.front() != 's') return name;
     return name.substr(0, std::min(name.find('-'), name.find('.')));
 }
@@ -115,7 +115,7 @@ int runPhotosAnalysisCommand(const std::vector<std::string>& arguments) {
         }
     }
     const std::string folder = "/tmp/novra-bench-photos-" + std::to_string(count);
-    if (!fs::is_directory(folder) && !makeFolder(folder, count)) {
+    if (!stdfs::is_directory(folder) && !makeFolder(folder, count)) {
         std::fprintf(stderr, "novra-bench photos-analysis: cannot make %s\n", folder.c_str());
         return 1;
     }
@@ -136,7 +136,7 @@ int runPhotosAnalysisCommand(const std::vector<std::string>& arguments) {
     const double processor = processorSeconds() - processorStart;
 
     std::map<std::string, std::int64_t> copiesOfPicture;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : stdfs::directory_iterator(folder))
         ++copiesOfPicture[pictureOf(entry.path().string())];
     std::int64_t copyPairs = 0;
     for (const auto& [picture, copies] : copiesOfPicture) copyPairs += copies * (copies - 1) / 2;
@@ -146,7 +146,7 @@ int runPhotosAnalysisCommand(const std::vector<std::string>& arguments) {
     for (const PhotoGroup& group : result.groups) {
         std::vector<std::string> names;
         for (const PhotoSample& member : group.members)
-            names.push_back(fs::path(member.id).filename().string());
+            names.push_back(stdfs::path(member.id).filename().string());
         std::sort(names.begin(), names.end());
         std::string name(rawValue(group.kind));
         for (const std::string& member : names) name += " " + member;

@@ -69,7 +69,8 @@ SelfUninstaller::Dependencies standardSelfUninstallDependencies(AppContext& cont
             runs, stop, guard.data(), [work = std::move(work)](std::stop_token) { return work(); },
             std::move(done));
     };
-    d.stopBackgroundWork = [&scheduler = context.scheduler] { scheduler.stop(); };
+    // For good: a window opened again later does not start it again.
+    d.stopBackgroundWork = [&scheduler = context.scheduler] { scheduler.stopForGood(); };
     d.clearNotifications = [poster = context.notificationPoster] {
         if (poster) poster->closeAll();
     };
@@ -80,6 +81,7 @@ SelfUninstaller::Dependencies standardSelfUninstallDependencies(AppContext& cont
     };
     // The file goes to the Trash next: nothing may write it again, or it would come back.
     d.clearPreferences = [&defaults = context.defaults] { defaults.keepInMemoryOnly(); };
+    d.restorePreferences = [&defaults = context.defaults] { defaults.writeToFileAgain(); };
     d.preferenceFilePaths = [] {
         const std::string folder = preferencesDirectory();
         if (folder.empty()) return std::vector<std::string>{};

@@ -15,6 +15,7 @@
 
 #include "app/core/history/activity_store.h"
 #include "app/core/language/localized.h"
+#include "app/core/safety/user_whitelist_store.h"
 #include "app/shell/app_context.h"
 #include "shared/widget_data/widget_document_keys.h"
 #include "tests/support/qt_wait.h"
@@ -135,6 +136,28 @@ TEST_F(SelfUninstallDependenciesTest, EverythingNovraMadeLandsInTheTrashAndNothi
     while (waited.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(terminations, 1);
     EXPECT_FALSE(fs::exists(preferencesFile));
+}
+
+TEST_F(SelfUninstallDependenciesTest, APreferenceFileKeptByAnExceptionIsWrittenAgainWhileNovraStaysOpen) {
+    selfUninstallWrite(home + "/.cache/novra/a", "cache");
+    JsonPreferenceStore defaults(preferencesFile);
+    UserWhitelistStore::save({preferencesFile}, defaults);
+    ScriptedFolderPicker picker;
+    RecordingFolderAccessScope scope;
+    AppContext context(defaults, std::make_shared<HistoryContainer>(home + "/.local/share/novra/h.sqlite3"),
+                       AppAccessServices{&picker, &scope, false, [this] { return home; }});
+    SelfUninstaller uninstaller;
+    int terminations = 0;
+    uninstaller.run(standardSelfUninstallDependencies(context, &uninstaller, [&] { ++terminations; }));
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return uninstaller.phase().kind != SelfUninstaller::Phase::Kind::running; }));
+    ASSERT_EQ(uninstaller.phase().kind, SelfUninstaller::Phase::Kind::finishedWithIssues);
+    ASSERT_TRUE(fs::exists(preferencesFile));
+
+    // The user goes on with Novra: a setting changed now is in the file, as before the run.
+    defaults.set("com.novra.soundEnabled", false);
+    EXPECT_EQ(JsonPreferenceStore(preferencesFile).boolValue("com.novra.soundEnabled"), false);
+    EXPECT_EQ(terminations, 0);
 }
 
 TEST_F(SelfUninstallDependenciesTest, SandboxedTheDataFoldersAreStillOnlyNovrasOwn) {

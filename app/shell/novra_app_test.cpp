@@ -17,6 +17,7 @@
 #include "app/core/language/localized.h"
 #include "app/features/maintenance/admin/memory_purge_control.h"
 #include "app/features/monitoring/menu_bar_view.h"
+#include "app/settings/self_uninstall_dependencies.h"
 #include "app/shell/app_context.h"
 #include "app/shell/content_view.h"
 #include "app/shell/navigation_sidebar.h"
@@ -180,12 +181,27 @@ TEST_F(NovraAppTest, ALanguageChangeLeavesTheSchedulerAsTheUninstallLeftIt) {
     NovraApp& novra = launch();
     ASSERT_EQ(startupTasks, 1);
     ASSERT_TRUE(context->scheduler.isWatchingWakes());
-    context->scheduler.stop();  // as the self-uninstall does first of all
+    context->scheduler.stop();  // stopped, as the self-uninstall leaves it
     context->localization.setLanguageOverride(AppLanguage::fr);
     ASSERT_NE(novra.contentView(), nullptr);
     EXPECT_FALSE(context->scheduler.isWatchingWakes());
     EXPECT_FALSE(context->scheduler.isTimerArmed());
     EXPECT_EQ(startupTasks, 1);
+}
+
+TEST_F(NovraAppTest, AWindowOpenedAgainAfterTheUninstallStoppedTheSchedulerLeavesItStopped) {
+    NovraApp& novra = launch();
+    ASSERT_TRUE(context->scheduler.isWatchingWakes());
+    QObject receiver;
+    standardSelfUninstallDependencies(*context, &receiver, [] {}).stopBackgroundWork();
+
+    novra.closeVisibleWindows();
+    ASSERT_EQ(novra.mainWindow(), nullptr);
+    novra.openMainWindow();  // Novra brought back from the tray
+    ASSERT_NE(novra.contentView(), nullptr);
+    EXPECT_EQ(startupTasks, 2);
+    EXPECT_FALSE(context->scheduler.isWatchingWakes());
+    EXPECT_FALSE(context->scheduler.isTimerArmed());
 }
 
 TEST_F(NovraAppTest, SandboxedWithoutAHomeGrantTheGateShowsUntilGrantedAndReturnsWhenTheGrantExpires) {

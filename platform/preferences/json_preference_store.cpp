@@ -400,9 +400,11 @@ struct JsonPreferenceStore::State {
     Json document = Json::object();
     bool writable = true;
     bool inMemoryOnly = false;
+    bool changedInMemoryOnly = false;
     std::optional<std::string> setAsideAs;
 
     void persistLocked() {
+        if (inMemoryOnly) changedInMemoryOnly = true;
         if (!writable || inMemoryOnly) return;
         try {
             writeDocument(path, document);
@@ -447,6 +449,14 @@ const std::optional<std::string>& JsonPreferenceStore::setAsideAs() const { retu
 void JsonPreferenceStore::keepInMemoryOnly() {
     std::lock_guard lock(state_->mutex);
     state_->inMemoryOnly = true;
+}
+
+void JsonPreferenceStore::writeToFileAgain() {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->inMemoryOnly) return;
+    state_->inMemoryOnly = false;
+    if (!std::exchange(state_->changedInMemoryOnly, false)) return;
+    state_->persistLocked();
 }
 
 void JsonPreferenceStore::reload() {

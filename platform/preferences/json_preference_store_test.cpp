@@ -198,6 +198,21 @@ TEST_F(JsonPreferenceStoreTest, AStoreKeptInMemoryOnlyNeverWritesOrReloadsItsFil
     EXPECT_EQ(store.value("kept"), std::nullopt);
 }
 
+TEST_F(JsonPreferenceStoreTest, AStoreWrittenToItsFileAgainKeepsWhatChangedMeanwhile) {
+    JsonPreferenceStore store(path_);
+    store.set("kept", "y");
+    store.keepInMemoryOnly();
+    store.set("meanwhile", 1);  // the file stayed where it was
+
+    store.writeToFileAgain();
+    EXPECT_EQ(JsonPreferenceStore(path_).integerValue("meanwhile"), 1);
+    store.set("later", 2);
+    store.remove("kept");
+    JsonPreferenceStore reopened(path_);
+    EXPECT_EQ(reopened.integerValue("later"), 2);
+    EXPECT_EQ(reopened.value("kept"), std::nullopt);
+}
+
 TEST_F(JsonPreferenceStoreTest, MissingFoldersAreMadePrivateAndTheFileHasMode0600) {
     // With no umask to narrow them, any mode left to the defaults would show.
     mode_t previous = umask(0);

@@ -52,6 +52,9 @@ public:
     // From now on changes stay in memory and no file is written again, for the rest of the process (the
     // file is about to be moved away for good). A store kept in memory anyway has nothing to stop.
     virtual void keepInMemoryOnly() {}
+    // Undoes keepInMemoryOnly() when the file stayed after all: what changed meanwhile is written at
+    // once, and every later change again.
+    virtual void writeToFileAgain() {}
 
     std::optional<bool> boolValue(const std::string& key) const;
     std::optional<std::int64_t> integerValue(const std::string& key) const;
@@ -110,8 +113,9 @@ public:
     std::optional<PreferenceValue> value(const std::string& key) const override;
     void set(const std::string& key, PreferenceValue value) override;
     void remove(const std::string& key) override;
-    // No write, and no reload, after this call.
+    // No write, and no reload, after this call (until writeToFileAgain()).
     void keepInMemoryOnly() override;
+    void writeToFileAgain() override;
 
     const std::string& filePath() const;
     // Where the file was set aside when the store was made, or none when it was used (or missing).

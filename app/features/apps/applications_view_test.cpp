@@ -15,7 +15,10 @@
 #include <QListView>
 #include <QPushButton>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/language/figure_in_sentence.h"
@@ -191,6 +194,43 @@ TEST_F(ApplicationsViewTest, APartialRunListsWhatWasLeftInTheSheet) {
         texts.push_back(appsShown(label->text()));
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Refused: Item protegido"), 2);
     EXPECT_FALSE(view().successBanner()->isVisible());
+}
+
+TEST_F(ApplicationsViewTest, WhileAClosedSheetsRunGoesAnotherAppsMoveWaitsAndSaysWhy) {
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    struct ReleaseAtTheEnd {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~ReleaseAtTheEnd() { *flag = true; }
+    } releaseAtTheEnd{released};
+    ApplicationsSources sources;
+    sources.uninstall = [released](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>,
+                                   std::stop_token) {
+        while (!*released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        SafeActionCoordinator::RunResults run;
+        for (const Candidate& candidate : plan.candidates)
+            run.results.push_back({candidate, OperationOutcome::refusedProtected("kept"), {}});
+        return run;
+    };
+    show(QSize(1000, 720), false, Qt::LeftToRight, sources);
+    waitForListing();
+    UninstallPreviewSheet& tool = openPreview("Tool");
+    QTest::mouseClick(tool.moveButton(), Qt::LeftButton);
+    QTest::mouseClick(tool.confirmation()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(view().model().isExecuting());
+    QTest::mouseClick(tool.closeButton(), Qt::LeftButton);
+
+    UninstallPreviewSheet& driver = openPreview("Driver");
+    EXPECT_TRUE(driver.runningBanner()->isVisible());
+    EXPECT_EQ(driver.runningTitle()->text().toStdString(),
+              "Novra is still moving an app to the Trash. Move this one once that has finished.");
+    EXPECT_FALSE(driver.moveButton()->isEnabled());
+
+    // Once the first run has ended, this app can go too.
+    *released = true;
+    ASSERT_TRUE(processEventsUntil([&] { return !runs.isBusy() && driver.moveButton()->isEnabled(); }));
+    EXPECT_FALSE(driver.runningBanner()->isVisible());
+    QTest::mouseClick(driver.moveButton(), Qt::LeftButton);
+    EXPECT_NE(driver.confirmation(), nullptr);
 }
 
 TEST_F(ApplicationsViewTest, AnAppWithoutAUsableIdentityIsRefusedInABannerOnTheScreen) {

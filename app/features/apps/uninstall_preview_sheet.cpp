@@ -238,7 +238,6 @@ void UninstallPreviewSheet::showPreview(const UninstallPreview& preview) {
         "%@, %@",
         {formatByteCount(preview.totalBytesToRemove()), previewSubtitle(preview, language).toStdString()}));
 
-    running_->setVisible(preview.isRunning);
     extensions_->setVisible(!preview.systemExtensionIDs.empty());
     while (extensionLines_->count() > 1) {
         QLayoutItem* item = extensionLines_->takeAt(1);
@@ -266,6 +265,8 @@ void UninstallPreviewSheet::showPreview(const UninstallPreview& preview) {
 
 void UninstallPreviewSheet::showRunState() {
     const std::optional<QString> blocked = model_.moveBlockedReason();
+    // The card says why the move waits: the app runs, or another uninstall still runs.
+    running_->setVisible(preview_.isRunning || blocked);
     runningSymbol_->setSymbol(
         blocked ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("power.circle.fill"),
         PaletteColor::warning);

@@ -205,9 +205,10 @@ void SelfUninstaller::afterPreferences(const std::shared_ptr<Run>& run,
     SelfUninstallReport& report = run->report;
     report.preferenceResults = std::move(results);
     // A preference file that stayed (kept by an exception, or a failed move) is left behind like any
-    // data item: the run ends with its issues and Novra stays open.
+    // data item: the run ends with its issues and Novra stays open, writing its settings there again.
     const auto issues = static_cast<int>(failedResults(report.preferenceResults).size());
     if (issues > 0) {
+        if (run->dependencies.restorePreferences) run->dependencies.restorePreferences();
         report_ = report;
         setPhase({Phase::Kind::finishedWithIssues, SelfUninstallStep::clearPreferences, issues, {}});
         return;

@@ -94,6 +94,9 @@ public:
         // for the Trash.
         std::function<void()> clearPreferences;
         std::function<std::vector<std::string>()> preferenceFilePaths;
+        // Undoes `clearPreferences` when a preference file stayed: Novra stays open, so its settings are
+        // written to that file again.
+        std::function<void()> restorePreferences;
         // The data folders that exist now, in removal order.
         std::function<std::vector<std::string>()> containerItemPaths;
         // The folder of the program itself, when it runs from one.

@@ -51,6 +51,7 @@ struct Recorder {
         d.clearWidgetData = note("clearWidgetData");
         d.clearSandboxBookmarks = note("clearSandboxBookmarks");
         d.clearPreferences = note("clearPreferences");
+        d.restorePreferences = note("restorePreferences");
         d.preferenceFilePaths = [this] { return preferenceFiles; };
         d.containerItemPaths = [this] { return dataFolders; };
         d.appBundlePath = [this] { return bundle; };
@@ -278,6 +279,9 @@ TEST_F(SelfUninstallerTest, APreferenceFileThatStaysEndsTheRunWithIssuesAndNoQui
         EXPECT_EQ(uninstaller.phase().issueCount, c.issues);
         EXPECT_EQ(uninstaller.terminationScheduled(), c.phase == Kind::finished);
         EXPECT_EQ(recorder.scheduled.size(), c.phase == Kind::finished ? 1u : 0u);
+        // Novra stays open with its file in place: its settings are written there again.
+        EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "restorePreferences"),
+                  c.issues > 0 ? 1 : 0);
         ASSERT_TRUE(uninstaller.report().has_value());
         const std::vector<OperationResult> left = uninstaller.report()->leftBehind();
         ASSERT_EQ(left.size(), static_cast<std::size_t>(c.issues));

@@ -29,6 +29,7 @@ CleanScheduler::~CleanScheduler() {
 }
 
 void CleanScheduler::start() {
+    if (stoppedForGood_) return;
     rearmTimer();
     if (wakeConnection_) disconnect(wakeConnection_);
     if (wake_) wakeConnection_ = connect(wake_, &WakeNotifier::didWake, this, [this] { runIfDue(now_()); });
@@ -57,7 +58,13 @@ void CleanScheduler::stop() {
     wakeConnection_ = {};
 }
 
+void CleanScheduler::stopForGood() {
+    stoppedForGood_ = true;
+    stop();
+}
+
 void CleanScheduler::runIfDue(Date now) {
+    if (stoppedForGood_) return;
     const CleanDueCheck check = schedule_.checkDue(now);
     if (check.runNow && runnerBusy()) return;
     if (check.updated) {
@@ -76,7 +83,7 @@ void CleanScheduler::setSchedule(const CleanSchedule& schedule) {
 
 void CleanScheduler::rearmTimer() {
     timer_.stop();
-    if (schedule_.frequency != CleanFrequency::off) timer_.start();
+    if (schedule_.frequency != CleanFrequency::off && !stoppedForGood_) timer_.start();
 }
 
 bool CleanScheduler::runnerBusy() const {

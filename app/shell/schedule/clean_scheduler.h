@@ -51,6 +51,10 @@ public:
     // No more checks on the timer or on wakes until `start`; a run under way is asked to stop before its
     // next item.
     void stop();
+    // As `stop`, for the rest of the process: `start`, `setFrequency` and a check already queued start
+    // nothing again (the self-uninstall, which takes away what a run would use and record). The schedule
+    // is still stored.
+    void stopForGood();
 
     std::optional<Date> nextRunDate(Date now) const { return schedule_.nextRunDate(now); }
 
@@ -84,6 +88,7 @@ private:
     CleanSchedule schedule_;
     QTimer timer_{this};
     QMetaObject::Connection wakeConnection_;
+    bool stoppedForGood_ = false;
     // The run under way, from its start until its end has been handled here; none between runs.
     std::optional<std::stop_source> runStop_;
     std::shared_future<void> runThreadEnded_;

@@ -241,5 +241,27 @@ TEST(CleanSchedulerTest, WithTheFrequencyOffNothingStartsAtStartOrOnWake) {
     EXPECT_EQ(defaults.value(CleanSchedule::kLastRunKey), std::nullopt);
 }
 
+TEST(CleanSchedulerTest, StoppedForGoodNothingStartsItAgain) {
+    MemoryPreferenceStore defaults;
+    store(defaults, CleanFrequency::weekly, secondsSince1970(kNow) - 8 * 86'400);  // a run is due
+    auto runner = std::make_shared<FakeRunner>();
+    TestClock clock;
+    WakeNotifier wake;
+    CleanScheduler scheduler(defaults, runner, &wake, clock.clock());
+    scheduler.start();  // its check is queued, not yet made
+    scheduler.stopForGood();
+
+    scheduler.start();
+    scheduler.setFrequency(CleanFrequency::daily, kNow);
+    emit wake.didWake();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(scheduler.isTimerArmed());
+    EXPECT_FALSE(scheduler.isWatchingWakes());
+    // No run was started: the last run is still the one eight days ago.
+    EXPECT_EQ(scheduler.schedule().lastRun, kNow - 8 * 24h);
+    EXPECT_EQ(runner->runs, 0);
+    EXPECT_EQ(scheduler.schedule().frequency, CleanFrequency::daily);  // the choice is still stored
+}
+
 }  // namespace
 }  // namespace novra

@@ -25,6 +25,8 @@ namespace {
 constexpr const char* kNoIdentityText =
     "This app doesn't have a verifiable identity for safe uninstallation.";
 constexpr const char* kQuitFirstText = "Quit this app and reopen the preview before moving it to the Trash.";
+constexpr const char* kRunUnderWayText =
+    "Novra is still moving an app to the Trash. Move this one once that has finished.";
 constexpr const char* kStillRunningText =
     "%@ is still running, so nothing was removed. Quit it yourself and try again.";
 
@@ -101,7 +103,10 @@ std::int64_t ApplicationsViewModel::protectedCount() const {
 }
 
 std::optional<QString> ApplicationsViewModel::moveBlockedReason() const {
-    if (preview_ && preview_->isRunning) return localizedText(kQuitFirstText);
+    if (!preview_) return std::nullopt;
+    if (preview_->isRunning) return localizedText(kQuitFirstText);
+    // The sheet's own run shows as such; a run whose sheet was closed still holds the next one back.
+    if (runUnderWay_ && !shownRun_) return localizedText(kRunUnderWayText);
     return std::nullopt;
 }
 
@@ -225,7 +230,7 @@ void ApplicationsViewModel::confirmMove() {
     const std::optional<std::string> confirmed = std::exchange(confirmingIdentity_, std::nullopt);
     // The confirmation acts only on the preview it was opened for.
     const bool ready = preview_ && confirmed && preview_->identity() == *confirmed &&
-                       !preview_->candidatesToRemove().empty() && !isExecuting_ && activityStore_ &&
+                       !preview_->candidatesToRemove().empty() && !runUnderWay_ && activityStore_ &&
                        preview_->app.bundleID && !preview_->app.bundleID->empty();
     if (!ready) {
         if (!activityStore_) {
@@ -236,6 +241,7 @@ void ApplicationsViewModel::confirmMove() {
     }
     const std::uint64_t run = ++runID_;
     shownRun_ = run;
+    runUnderWay_ = true;
     assign(isExecuting_, true);
     assign(quitPhase_, QuitPhase::idle());
 
@@ -267,6 +273,8 @@ void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& 
     // Whether the sheet still shows this run; once closed, the run's results are not shown anywhere.
     const bool shown = shownRun_ == run;
     if (shown) shownRun_.reset();
+    // The next sheet's move is free again (its sheet hears of it through `changed`).
+    assign(runUnderWay_, false);
     if (outcome.failedToStart) {
         if (shown) {
             assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));

@@ -111,7 +111,8 @@ public:
     // letter case, in list order; all of them for an empty search text.
     std::vector<InstalledApplication> filteredApplications() const;
     std::int64_t protectedCount() const;
-    // Why the preview cannot be moved now: the application was running when the preview was built.
+    // Why the preview cannot be moved now: the application was running when the preview was built, or
+    // the uninstall of an application whose sheet was closed still runs (one removal at a time).
     std::optional<QString> moveBlockedReason() const;
 
     // The flow --------------------------------------------------------------------------------------
@@ -186,9 +187,11 @@ private:
     std::uint64_t scanID_ = 0;
     // The newest preview preparation: an older one that finishes later is dropped.
     std::uint64_t previewID_ = 0;
-    // The uninstall runs started, and the one whose state the sheet shows (none once it was closed).
+    // The uninstall runs started, the one whose state the sheet shows (none once it was closed), and
+    // whether one is under way, shown or not.
     std::uint64_t runID_ = 0;
     std::optional<std::uint64_t> shownRun_;
+    bool runUnderWay_ = false;
     // The preview the open confirmation was opened for (its identity).
     std::optional<std::string> confirmingIdentity_;
 };

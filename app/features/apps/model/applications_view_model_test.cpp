@@ -482,13 +482,18 @@ TEST_F(ApplicationsViewModelTest, ClosingTheSheetEndsTheRunsFaceAndTheRunGoesOnU
         EXPECT_FALSE(model.isExecuting());
         EXPECT_THAT(model.results(), IsEmpty());
 
-        // Another application's sheet starts clean: no spinner, no results, its move available.
+        // Another application's sheet starts clean: no spinner, no results. Its move waits, saying why,
+        // while the first run still goes: one removal at a time.
         previewAndWait(model, other);
         EXPECT_FALSE(model.isExecuting());
         EXPECT_THAT(model.results(), IsEmpty());
         EXPECT_EQ(model.quitPhase(), QuitPhase::idle());
+        EXPECT_EQ(plainText(model.moveBlockedReason()),
+                  c.closeDuringTheRun
+                      ? "Novra is still moving an app to the Trash. Move this one once that has finished."
+                      : "<none>");
         model.requestMove();
-        EXPECT_TRUE(model.showConfirmation());
+        EXPECT_EQ(model.showConfirmation(), !c.closeDuringTheRun);
         model.cancelConfirmation();
 
         // The first run goes on to its end; its results do not come to this sheet.
@@ -500,6 +505,10 @@ TEST_F(ApplicationsViewModelTest, ClosingTheSheetEndsTheRunsFaceAndTheRunGoesOnU
         EXPECT_FALSE(model.isExecuting());
         ASSERT_TRUE(model.preview().has_value());
         EXPECT_EQ(model.preview()->app.name, "Other");
+        EXPECT_EQ(model.moveBlockedReason(), std::nullopt);
+        model.requestMove();
+        EXPECT_TRUE(model.showConfirmation());
+        model.cancelConfirmation();
     }
 }
 

@@ -4,6 +4,8 @@
 // Trash, or, only when it stands directly in the home Trash and a pending history entry was saved, deleted
 // for good. Nothing is thrown: every item ends as an OperationOutcome.
 
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,7 @@
 #include "app/core/removal/trash_providing.h"
 #include "app/core/safety/path_policy.h"
 #include "platform/preferences/preference_store.h"
+#include "platform/trash/mount_table.h"
 #include "platform/trash/trash_eraser.h"
 #include "platform/trash/trash_folder.h"
 
@@ -43,6 +46,9 @@ public:
         std::string home;       // the real home folder
         TrashFolder homeTrash;  // its files/ folder is the only place of permanent deletions
         TextLookup localize;    // empty: `localized`
+        // Where the volumes' Trash folders are looked for: this mount table and this user's Trash names.
+        std::string mountInfoPath = kSelfMountInfoPath;
+        uid_t uid = ::getuid();
     };
 
     // One item handled by the coordinator and whether its history entry was saved. `recorded` is false
@@ -71,7 +77,10 @@ public:
         std::shared_ptr<DeletionLogging> log, const PreferenceStore& preferences = standardPreferences());
 
     // Checks and removes one item. The first check that decides ends the call: the Trash placement (when
-    // emptying the Trash only a permanent item directly in it goes on), the path policy through linked
+    // emptying the Trash only a permanent item directly in it goes on), the Trash's own folders (an item to
+    // be moved to the Trash is refused when it is a Trash folder of this user, its files/ or info/, or lies
+    // in one, its folder's links resolved: the home Trash and the Trash folders of its volume; this check
+    // runs again on the place the mover opens), the path policy through linked
     // parents, system components and protected identifiers (not when emptying the Trash; the identifier
     // is `owner` when given, else the item's name), the entry itself missing (a dangling link is not), the
     // entry no longer the one the scan saw (refused when the candidate carries an identity and another
@@ -129,6 +138,9 @@ private:
     std::optional<std::string> refusal(const std::string& path, RemovalContext context,
                                        const std::optional<std::string>& owner) const;
     OpenPlacement openPlacement(const Candidate& candidate) const;
+    // Why `realPlace` (its folder's links resolved) may not be moved to the Trash because it is one of this
+    // user's Trash folders or lies in one, or none.
+    std::optional<std::string> trashFolderRefusal(const std::string& realPlace) const;
     OperationOutcome removeForGood(const Candidate& candidate, OpenPlacement placement);
     RecordedResult recordLocked(const Candidate& candidate, const OperationOutcome& outcome);
     std::string text(std::string_view english) const;

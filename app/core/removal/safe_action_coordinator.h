@@ -112,16 +112,20 @@ public:
     // Uninstalls one application (uninstall_execution.cpp). Refuses the whole plan, touching nothing, when
     // the identifier is empty, protected or malformed, the bundle is no ".app" inside an allowed folder, or
     // the application is running. Otherwise moves each candidate in order to the Trash when it is in Trash
-    // mode and belongsExactlyToApp, refusing it otherwise; each item is recorded before the next starts.
+    // mode and belongsExactlyToApp (the other applications being those of the allowed folders), refusing it
+    // otherwise; each item is recorded before the next starts.
     // Writes the log's start record first and handles nothing when it is not saved. Stops before the next
     // item when `stop` is requested or an entry could not be saved.
     RunResults uninstall(const UninstallPlan& plan, const ResultHandler& onResult = {},
                          std::stop_token stop = {});
 
     // True when `path` is the bundle itself or one of the fixed places of one of `identifiers` (or of one
-    // of `appGroups`' containers) in the home's Library, by exact text comparison of standardised paths.
+    // of `appGroups`' containers) in the home's Library, by exact text comparison of standardised paths,
+    // and the name that matched belongs to no other application (`otherApplications`: the identifiers of
+    // the other installed applications and of the bundles they carry).
     bool belongsExactlyToApp(std::string_view path, const std::set<std::string>& identifiers,
-                             const std::set<std::string>& appGroups, std::string_view bundlePath) const;
+                             const std::set<std::string>& appGroups, std::string_view bundlePath,
+                             const std::set<std::string>& otherApplications = {}) const;
 
     const Configuration& configuration() const { return config_; }
 

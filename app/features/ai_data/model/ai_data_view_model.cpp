@@ -137,7 +137,6 @@ void AIDataViewModel::confirmMove() {
 }
 
 void AIDataViewModel::removalEnded(SelectionRunResults run) {
-    if (services_.dashboard) services_.dashboard->removalRunEnded();
     assign(lastOutcomeFailures_, static_cast<std::int64_t>(std::count_if(
                                      run.results.begin(), run.results.end(), countsAsAIDataFailure)));
     assign(phase_, Phase::done);

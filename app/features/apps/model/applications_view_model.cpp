@@ -263,8 +263,6 @@ void ApplicationsViewModel::runEnded(const UninstallPreview& preview, RunOutcome
         playSound(SystemSound::basso);
         return;
     }
-    if (services_.dashboard) services_.dashboard->removalRunEnded();
-
     results_ = std::move(outcome.run.results);
     isExecuting_ = false;
     emit changed();

@@ -127,7 +127,6 @@ void ProjectsViewModel::moveSelectedToTrash() {
 }
 
 void ProjectsViewModel::removalEnded(SelectionRunResults run) {
-    if (services_.dashboard) services_.dashboard->removalRunEnded();
     std::unordered_set<std::string> trashed;
     bool leftListed = false;
     for (const OperationResult& result : run.results) {

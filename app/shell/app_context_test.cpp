@@ -69,6 +69,7 @@ protected:
         scheduler = std::make_unique<CleanScheduler>(
             *preferences, std::make_shared<ScriptedCleanup>([this] { trashItem("swept.log"); }), nullptr,
             CleanScheduler::Clock{}, &runs);
+        runs.setRunEndedListener({});  // the fixture's own wiring gives way to the application's
         connectRemovalRunEnds(runs, runDashboard, *model);
         model->configure(history);
         // Only a reading after the run can show what the run moved.

@@ -2,12 +2,13 @@
 
 #include <QTimer>
 
+#include "app/ui/tasks/removal_thread.h"
+
 namespace novra {
 
-void connectRemovalRunEnds(CleanScheduler& scheduler, DashboardViewModel& dashboard,
+void connectRemovalRunEnds(RemovalRuns& runs, DashboardViewModel& dashboard,
                            SystemTasksViewModel& maintenance) {
-    QObject::connect(&scheduler, &CleanScheduler::runMovedItems, &dashboard,
-                     &DashboardViewModel::removalRunEnded);
+    callOnMainThreadAfterEachRun(runs, dashboard, &DashboardViewModel::removalRunEnded);
     QObject::connect(&dashboard, &DashboardViewModel::removalRunFinished, &maintenance,
                      &SystemTasksViewModel::refreshTrash);
 }
@@ -37,7 +38,7 @@ AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContain
       scheduler(defaults, autoCleanRunner, &wakeNotifier, {}, &removalRuns) {
     // The shared maintenance model records its removals in the one history.
     maintenance.configure(this->history);
-    connectRemovalRunEnds(scheduler, dashboard, maintenance);
+    connectRemovalRunEnds(removalRuns, dashboard, maintenance);
 }
 
 }  // namespace novra

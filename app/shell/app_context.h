@@ -34,10 +34,13 @@
 
 namespace novra {
 
-// Every removal run ends at the dashboard: the screens call `removalRunEnded` themselves, the automatic
-// cleanup's runs through `runMovedItems`. The dashboard's one notification, `removalRunFinished`, makes
-// the maintenance model read the Trash again, so every Trash card shows what the run left there.
-void connectRemovalRunEnds(CleanScheduler& scheduler, DashboardViewModel& dashboard,
+// Every removal run ends at the dashboard, wherever it was started and whether or not its screen is still
+// open: `runs` tells the end of each registered run (every screen's, the automatic cleanup's and the
+// self-uninstall's), once, and the dashboard's `removalRunEnded` follows on the main thread, after the
+// screen's own handling of the run. The dashboard's one notification, `removalRunFinished`, makes the
+// maintenance model read the Trash again, so every Trash card shows what the run left there. Call it once,
+// on the main thread, before any run begins.
+void connectRemovalRunEnds(RemovalRuns& runs, DashboardViewModel& dashboard,
                            SystemTasksViewModel& maintenance);
 
 // How the folder grants reach the system; the defaults are this desktop's panel and folder checks and

@@ -1,6 +1,6 @@
 // The end of each removal run reaches the Trash cards through the dashboard's one notification: a
-// preference repair and an automatic cleanup each lead to a fresh reading of the fixture Trash, and no
-// model reads it on a clock.
+// preference repair, an automatic cleanup and a screen's run whose screen closed meanwhile each lead to
+// one refresh and a fresh reading of the fixture Trash, and no model reads it on a clock.
 
 #include "app/shell/app_context.h"
 
@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
+#include "app/features/projects/model/projects_view_model.h"
+#include "app/ui/tasks/post_to_main_thread.h"
 #include "tests/support/qt_wait.h"
 
 namespace novra {
@@ -65,8 +67,10 @@ protected:
         preferences->set(CleanSchedule::kLastRunKey,
                          secondsSince1970(std::chrono::system_clock::now() - 48h));
         scheduler = std::make_unique<CleanScheduler>(
-            *preferences, std::make_shared<ScriptedCleanup>([this] { trashItem("swept.log"); }), nullptr);
-        connectRemovalRunEnds(*scheduler, runDashboard, *model);
+            *preferences, std::make_shared<ScriptedCleanup>([this] { trashItem("swept.log"); }), nullptr,
+            CleanScheduler::Clock{}, &runs);
+        runs.setRunEndedListener({});  // the fixture's own wiring gives way to the application's
+        connectRemovalRunEnds(runs, runDashboard, *model);
         model->configure(history);
         // Only a reading after the run can show what the run moved.
         ASSERT_TRUE(test::processEventsUntil(
@@ -114,6 +118,35 @@ TEST_F(RemovalRunEndsTest, EachRunEndsInOneNotificationAndAFreshTrashReading) {
         EXPECT_FALSE(holdsTimer(runDashboard));
         QObject::disconnect(counting);
     }
+}
+
+// A screen closed while its run goes on drops the run's report, not the dashboard's refresh.
+TEST_F(RemovalRunEndsTest, ARunWhoseScreenClosedMidRunStillRefreshesTheDashboardOnce) {
+    prepare();
+    tree.fileWithContent("code/p/package.json", "{}");
+    tree.file("code/p/node_modules/left-pad/index.js", {.size = 4096});
+    auto projects =
+        std::make_unique<ProjectsViewModel>(ProjectsServices{*preferences, sounds, runs, &runDashboard});
+    projects->configure(history);
+    projects->scan({home + "/code"});
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return projects->phase() == ProjectsViewModel::Phase::review; }));
+    projects->toggleSelectAll();
+    ASSERT_EQ(projects->selectedCount(), 1);
+    int finished = 0;
+    QObject::connect(&runDashboard, &DashboardViewModel::removalRunFinished, [&] { ++finished; });
+
+    projects->moveSelectedToTrash();
+    projects.reset();  // before the run's end can reach the screen
+
+    ASSERT_TRUE(test::processEventsUntil([&] { return finished == 1 && !runs.isBusy(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return model->trash().itemCount == 1; }));
+    // A later post marks when everything the run's end queued has had its turn.
+    bool markerRan = false;
+    postToMainThread(QPointer<QObject>(&runDashboard), [&](QObject&) { markerRan = true; });
+    ASSERT_TRUE(test::processEventsUntil([&] { return markerRan; }));
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(std::filesystem::exists(home + "/code/p/node_modules"));
 }
 
 }  // namespace

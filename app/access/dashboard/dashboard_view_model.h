@@ -3,8 +3,9 @@
 // and an estimate of the space a cleanup could recover, which grows while the catalog scan runs.
 //
 // One instance lives for the whole process. The landing calls `refreshIfNeeded` each time it is shown
-// and `cancelEstimate` each time it is hidden; every removal run calls `removalRunEnded` when it is
-// over, so the landing never shows figures from before a cleanup, and whatever else shows what a run
+// and `cancelEstimate` each time it is hidden; the application calls `removalRunEnded` when any removal
+// run is over (RemovalRuns tells it, see AppContext), so the landing never shows figures from before a
+// cleanup, and whatever else shows what a run
 // changes (the Trash card) hears of it through `removalRunFinished`. Main thread only.
 
 #include <QObject>

@@ -144,8 +144,16 @@ bool ActivityStore::recordOutcome(const Candidate& candidate, const OperationOut
     }
     try {
         SqliteTransaction transaction(connection());
+        // Only this run's pending entry of this path, should its id ever name another entry.
         if (pendingRowID)
-            connection().prepare("DELETE FROM activity_record WHERE id = ?").bind(1, *pendingRowID).run();
+            connection()
+                .prepare(
+                    "DELETE FROM activity_record WHERE id = ? AND sessionID = ? AND path = ? AND outcome = ?")
+                .bind(1, *pendingRowID)
+                .bind(2, std::string_view(sessionID.toString()))
+                .bind(3, std::string_view(candidate.path))
+                .bind(4, std::string_view(kPendingPermanentOutcome))
+                .run();
         insertRow(record);
         commitToTheHistoryFile(connection(), transaction, container_->path());
         if (pendingRowID) pendingIntents_.erase(*settledKey);

@@ -386,6 +386,40 @@ TEST_F(ActivityStoreTest, ClearDeletesEverythingAndCountsIt) {
     EXPECT_THAT(store->fetchSnapshots(10), IsEmpty());
 }
 
+TEST_F(ActivityStoreTest, AClearedHistoryNeverGivesAnIdAgainSoALateSettlementTouchesNoOtherRun) {
+    // A Trash emptying saved its pending entry, then the history was cleared from the Activity pane and
+    // another run recorded three items before the emptying settled its item.
+    const std::string trashItem = "/home/u/.local/share/Trash/files/old";
+    SessionDeletionLog emptying(store, Uuid::random());
+    ASSERT_TRUE(emptying.recordPendingPermanent(trashItem));
+
+    ActivityStore pane(container);
+    ASSERT_EQ(pane.clearHistory(), 1u);
+    auto otherStore = std::make_shared<ActivityStore>(container);
+    SessionDeletionLog other(otherStore, Uuid::random());
+    for (const char* item : {"/home/u/a", "/home/u/b", "/home/u/c"})
+        ASSERT_TRUE(
+            other.recordOutcome(candidateAt(item, RemovalMode::trash, 1), OperationOutcome::trashed()));
+
+    ASSERT_TRUE(emptying.recordOutcome(candidateAt(trashItem, RemovalMode::permanent, 7),
+                                       OperationOutcome::removedPermanently()));
+
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& snapshot : pane.fetchSnapshots(10))
+        entries.emplace_back(snapshot.path, snapshot.outcome);
+    EXPECT_THAT(entries, ElementsAre(std::pair(trashItem, std::string("removedPermanently")),
+                                     std::pair(std::string("/home/u/c"), std::string("trashed")),
+                                     std::pair(std::string("/home/u/b"), std::string("trashed")),
+                                     std::pair(std::string("/home/u/a"), std::string("trashed"))));
+
+    // The ids on file went on from where they were before the clear.
+    SqliteConnection db(path, SQLITE_OPEN_READONLY);
+    auto ids = db.prepare("SELECT id FROM activity_record ORDER BY id");
+    std::vector<std::int64_t> written;
+    while (ids.step()) written.push_back(ids.int64At(0));
+    EXPECT_THAT(written, ElementsAre(2, 3, 4, 5));
+}
+
 TEST_F(ActivityStoreTest, StoresOverOneFileAcceptCallsFromManyThreads) {
     auto secondStore = std::make_shared<ActivityStore>(container);
     std::vector<std::thread> threads;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "app/core/history/sqlite_connection.h"
@@ -46,6 +47,41 @@ std::optional<std::string> storedSchemaVersion(SqliteConnection& db) {
     return select.textAt(0);
 }
 
+// Timestamps are nanoseconds since 1970; sessionID is the canonical UUID text. AUTOINCREMENT: an id is
+// never given twice, not even after the history was cleared, so a run that settles its pending entry by
+// id can never reach an entry another run wrote since.
+std::string activityRecordTable(std::string_view name) {
+    return "CREATE TABLE IF NOT EXISTS " + std::string(name) +
+           " ("
+           " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+           " timestamp INTEGER NOT NULL,"
+           " path TEXT NOT NULL,"
+           " mode TEXT NOT NULL,"
+           " sizeInBytes INTEGER,"
+           " outcome TEXT NOT NULL,"
+           " detail TEXT,"
+           " sessionID TEXT NOT NULL)";
+}
+
+bool idsAreNeverReused(SqliteConnection& db) {
+    auto select =
+        db.prepare("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'activity_record'");
+    return select.step() && select.textAt(0).find("AUTOINCREMENT") != std::string::npos;
+}
+
+// A file written before ids were kept unique: its entries move, ids and all, into a table that never
+// gives an id twice. The schema version stays, as the entries read exactly as before.
+void keepIdsFromNowOn(SqliteConnection& db) {
+    db.execute("DROP TABLE IF EXISTS activity_record_unique");
+    db.execute(activityRecordTable("activity_record_unique").c_str());
+    db.execute(
+        "INSERT INTO activity_record_unique (id, timestamp, path, mode, sizeInBytes, outcome, detail, "
+        "sessionID)"
+        " SELECT id, timestamp, path, mode, sizeInBytes, outcome, detail, sessionID FROM activity_record");
+    db.execute("DROP TABLE activity_record");
+    db.execute("ALTER TABLE activity_record_unique RENAME TO activity_record");
+}
+
 void createOrCheckSchema(SqliteConnection& db) {
     // Readers then never wait for the writer, and one screen's fetch never blocks another's insert.
     db.prepare("PRAGMA journal_mode = WAL").run();
@@ -61,17 +97,8 @@ void createOrCheckSchema(SqliteConnection& db) {
             .bind(1, std::string_view(HistoryContainer::kSchemaVersion))
             .run();
     }
-    // Timestamps are nanoseconds since 1970; sessionID is the canonical UUID text.
-    db.execute(
-        "CREATE TABLE IF NOT EXISTS activity_record ("
-        " id INTEGER PRIMARY KEY,"
-        " timestamp INTEGER NOT NULL,"
-        " path TEXT NOT NULL,"
-        " mode TEXT NOT NULL,"
-        " sizeInBytes INTEGER,"
-        " outcome TEXT NOT NULL,"
-        " detail TEXT,"
-        " sessionID TEXT NOT NULL)");
+    db.execute(activityRecordTable("activity_record").c_str());
+    if (!idsAreNeverReused(db)) keepIdsFromNowOn(db);
     db.execute("CREATE INDEX IF NOT EXISTS activity_record_timestamp ON activity_record (timestamp)");
     transaction.commit();
 }

@@ -21,7 +21,9 @@ public:
     static constexpr const char* kSchemaVersion = "1.0.0";
 
     // Creates the file (mode 0600, missing folders 0700) and its schema when absent, switches it to WAL
-    // and checks that it holds schema version kSchemaVersion. Throws OpenError otherwise.
+    // and checks that it holds schema version kSchemaVersion. Entry ids are never given twice; the entries
+    // of a file written when they could be are kept, ids and all, in a table that never reuses one.
+    // Throws OpenError otherwise.
     explicit HistoryContainer(std::string path);
 
     const std::string& path() const { return path_; }

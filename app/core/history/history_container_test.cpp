@@ -89,6 +89,56 @@ TEST(HistoryContainerTest, RefusesWhatItCannotUseAndNamesTheProblem) {
     EXPECT_THROW(HistoryContainer("relative/history.sqlite3"), HistoryContainer::OpenError);
 }
 
+TEST(HistoryContainerTest, AFileWhoseIdsCouldBeReusedKeepsItsEntriesAndNeverReusesAnIdAgain) {
+    test::TempDir dir;
+    const std::string path = dir / "history.sqlite3";
+    {
+        // The table as files were first written: ids given again once the highest entry was deleted.
+        SqliteConnection db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        db.execute("CREATE TABLE history_meta (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
+        db.execute("INSERT INTO history_meta (key, value) VALUES ('schemaVersion', '1.0.0')");
+        db.execute(
+            "CREATE TABLE activity_record (id INTEGER PRIMARY KEY, timestamp INTEGER NOT NULL,"
+            " path TEXT NOT NULL, mode TEXT NOT NULL, sizeInBytes INTEGER, outcome TEXT NOT NULL,"
+            " detail TEXT, sessionID TEXT NOT NULL)");
+        db.execute("CREATE INDEX activity_record_timestamp ON activity_record (timestamp)");
+        db.execute(
+            "INSERT INTO activity_record VALUES"
+            " (3, 10, '/home/u/a', 'trash', 4096, 'trashed', NULL, '6F9619FF-8B86-D011-B42D-00C04FC964FF'),"
+            " (7, 20, '/home/u/it''s', 'permanent', NULL, 'pendingPermanent', 'pending',"
+            " '6F9619FF-8B86-D011-B42D-00C04FC964FF'),"
+            " (9, 30, '/home/u/b', 'trash', NULL, 'failed', 'busy', '6F9619FF-8B86-D011-B42D-00C04FC964FF')");
+        db.execute("DELETE FROM activity_record WHERE id = 9");
+    }
+
+    HistoryContainer container(path);
+    HistoryContainer again(path);  // a second open finds nothing more to do
+
+    SqliteConnection db(path, SQLITE_OPEN_READWRITE);
+    std::string rows;
+    auto select = db.prepare(
+        "SELECT id, timestamp, path, mode, ifnull(sizeInBytes, '-'), outcome, ifnull(detail, '-'), sessionID"
+        " FROM activity_record ORDER BY id");
+    while (select.step()) {
+        for (int column = 0; column < 8; ++column) rows += select.textAt(column) + (column < 7 ? "|" : "\n");
+    }
+    EXPECT_EQ(
+        rows,
+        "3|10|/home/u/a|trash|4096|trashed|-|6F9619FF-8B86-D011-B42D-00C04FC964FF\n"
+        "7|20|/home/u/it's|permanent|-|pendingPermanent|pending|6F9619FF-8B86-D011-B42D-00C04FC964FF\n");
+    EXPECT_EQ(singleText(path, "SELECT value FROM history_meta WHERE key = 'schemaVersion'"), "1.0.0");
+    EXPECT_THAT(
+        singleText(path, "SELECT group_concat(name) FROM sqlite_master WHERE tbl_name = 'activity_record'"),
+        HasSubstr("activity_record_timestamp"));
+
+    // Once the highest entry is gone, the next entry still gets a new id.
+    db.execute("DELETE FROM activity_record WHERE id = 7");
+    db.execute(
+        "INSERT INTO activity_record (timestamp, path, mode, outcome, sessionID) VALUES (40, '/c', 'trash',"
+        " 'trashed', '6F9619FF-8B86-D011-B42D-00C04FC964FF')");
+    EXPECT_EQ(singleText(path, "SELECT max(id) FROM activity_record"), "8");
+}
+
 TEST(HistoryContainerDeathTest, StartUpEndsTheProcessWhenTheFileCannotBeCreated) {
     test::TempDir dir;
     std::filesystem::create_directory(dir / "taken");

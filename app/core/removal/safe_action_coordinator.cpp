@@ -15,6 +15,7 @@
 #include "app/core/safety/app_protection_policy.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
+#include "platform/trash/mount_table.h"
 #include "platform/trash/trash_eraser.h"
 #include "platform/trash/trash_error.h"
 
@@ -33,6 +34,24 @@ constexpr std::string_view kRewrittenSinceScan = "this file was changed after th
 constexpr std::string_view kNoHistory = "history unavailable; nothing was deleted for safety";
 constexpr std::string_view kHistoryNotSaved =
     "couldn't record the removal in the history; nothing was deleted";
+constexpr std::string_view kAlreadyInTrash = "This item is already in the Trash.";
+constexpr std::string_view kPartOfTrash = "This is part of the Trash itself; the Trash can only be emptied.";
+
+// The item's place with the links of the folders leading to it resolved; a final link stays itself.
+std::string realPlaceOf(const std::string& path) {
+    const std::string name = fs::lastPathComponent(path);
+    if (name == "." || name == ".." || name == "/" || name.empty()) return fs::resolveSymlinks(path);
+    return fs::appendingPathComponent(fs::resolveSymlinks(fs::deletingLastPathComponent(path)), name);
+}
+
+// Why `place` may not go to the Trash whose folder is `trash` (real path): an item in its files/, or the
+// folder, its files/, info/ or anything else in it.
+std::optional<std::string_view> refusalInTrash(const std::string& place, const std::string& trash) {
+    const std::string files = fs::appendingPathComponent(trash, "files");
+    if (fs::isDescendant(place, files)) return kAlreadyInTrash;
+    if (fs::isSameOrDescendant(place, trash)) return kPartOfTrash;
+    return std::nullopt;
+}
 
 std::string_view placementRefusal(TrashPlacement placement) {
     switch (placement) {
@@ -112,15 +131,21 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
     if (emptyingTrash && !(placement->placement == TrashPlacement::insideTrash && permanent))
         return OperationOutcome::refusedProtected(text(placementRefusal(placement->placement)));
 
-    // 2-4. The path policy (also through the parent folder's links), system components, and the
+    // 2. What is in the Trash, or is the Trash, is never moved into it: only emptying removes it.
+    if (!permanent) {
+        if (auto reason = trashFolderRefusal(realPlaceOf(candidate.path)))
+            return OperationOutcome::refusedProtected(std::move(*reason));
+    }
+
+    // 3-5. The path policy (also through the parent folder's links), system components, and the
     // application the item belongs to.
     if (auto reason = refusal(candidate.path, context, owner))
         return OperationOutcome::refusedProtected(std::move(*reason));
 
-    // 5. Existence of the entry itself.
+    // 6. Existence of the entry itself.
     if (entryIsMissing(candidate.path)) return OperationOutcome::skippedMissing();
 
-    // 6. The entry is still the one that was scanned: a file put in its place since, or the file rewritten
+    // 7. The entry is still the one that was scanned: a file put in its place since, or the file rewritten
     // in place since, is not what the user chose.
     if (candidate.identity) {
         if (const std::optional<std::string_view> change =
@@ -128,11 +153,12 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
             return OperationOutcome::refusedProtected(text(*change));
     }
 
-    // 7. Removal.
+    // 8. Removal.
     if (!permanent) {
         // The folder may have been swapped for a link since the checks above: the same checks run again
         // on the place the mover really opened.
         const MoveApproval approve = [&](const std::string& realPath) {
+            if (auto reason = trashFolderRefusal(realPath)) return reason;
             return refusal(realPath, context, owner);
         };
         try {
@@ -161,6 +187,24 @@ std::optional<std::string> SafeActionCoordinator::refusal(const std::string& pat
     if (AppProtectionPolicy::isProtectedIdentifier(identifier, context))
         return text(AppProtectionPolicy::kProtectedAppDataText);
     return std::nullopt;
+}
+
+std::optional<std::string> SafeActionCoordinator::trashFolderRefusal(const std::string& realPlace) const {
+    std::optional<std::string_view> reason =
+        refusalInTrash(realPlace, fs::resolveSymlinks(config_.homeTrash.path));
+    // A volume's Trash is "<top>/.Trash-<uid>" or "<top>/.Trash/<uid>"; the mount table is read only for a
+    // place that can be in one.
+    if (!reason && realPlace.find("/.Trash") != std::string::npos) {
+        const std::string top = mountPointContaining(realPlace, readMountPoints(config_.mountInfoPath));
+        const std::string uid = std::to_string(config_.uid);
+        const std::string shared = fs::appendingPathComponent(top, ".Trash");
+        reason = refusalInTrash(realPlace, fs::appendingPathComponent(top, ".Trash-" + uid));
+        if (!reason) reason = refusalInTrash(realPlace, fs::appendingPathComponent(shared, uid));
+        // The shared folder holds every user's Trash: none of it is moved.
+        if (!reason && fs::isSameOrDescendant(realPlace, shared)) reason = kPartOfTrash;
+    }
+    if (!reason) return std::nullopt;
+    return text(*reason);
 }
 
 OperationOutcome SafeActionCoordinator::removeForGood(const Candidate& candidate, OpenPlacement placement) {

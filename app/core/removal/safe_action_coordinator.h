@@ -4,6 +4,8 @@
 // Trash, or, only when it stands directly in the home Trash and a pending history entry was saved, deleted
 // for good. Nothing is thrown: every item ends as an OperationOutcome.
 
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,7 @@
 #include "app/core/removal/trash_providing.h"
 #include "app/core/safety/path_policy.h"
 #include "platform/preferences/preference_store.h"
+#include "platform/trash/mount_table.h"
 #include "platform/trash/trash_eraser.h"
 #include "platform/trash/trash_folder.h"
 
@@ -43,6 +46,9 @@ public:
         std::string home;       // the real home folder
         TrashFolder homeTrash;  // its files/ folder is the only place of permanent deletions
         TextLookup localize;    // empty: `localized`
+        // Where the volumes' Trash folders are looked for: this mount table and this user's Trash names.
+        std::string mountInfoPath = kSelfMountInfoPath;
+        uid_t uid = ::getuid();
     };
 
     // One item handled by the coordinator and whether its history entry was saved. `recorded` is false
@@ -71,7 +77,10 @@ public:
         std::shared_ptr<DeletionLogging> log, const PreferenceStore& preferences = standardPreferences());
 
     // Checks and removes one item. The first check that decides ends the call: the Trash placement (when
-    // emptying the Trash only a permanent item directly in it goes on), the path policy through linked
+    // emptying the Trash only a permanent item directly in it goes on), the Trash's own folders (an item to
+    // be moved to the Trash is refused when it is a Trash folder of this user, its files/ or info/, or lies
+    // in one, its folder's links resolved: the home Trash and the Trash folders of its volume; this check
+    // runs again on the place the mover opens), the path policy through linked
     // parents, system components and protected identifiers (not when emptying the Trash; the identifier
     // is `owner` when given, else the item's name), the entry itself missing (a dangling link is not), the
     // entry no longer the one the scan saw (refused when the candidate carries an identity and another
@@ -103,16 +112,20 @@ public:
     // Uninstalls one application (uninstall_execution.cpp). Refuses the whole plan, touching nothing, when
     // the identifier is empty, protected or malformed, the bundle is no ".app" inside an allowed folder, or
     // the application is running. Otherwise moves each candidate in order to the Trash when it is in Trash
-    // mode and belongsExactlyToApp, refusing it otherwise; each item is recorded before the next starts.
+    // mode and belongsExactlyToApp (the other applications being those of the allowed folders), refusing it
+    // otherwise; each item is recorded before the next starts.
     // Writes the log's start record first and handles nothing when it is not saved. Stops before the next
     // item when `stop` is requested or an entry could not be saved.
     RunResults uninstall(const UninstallPlan& plan, const ResultHandler& onResult = {},
                          std::stop_token stop = {});
 
     // True when `path` is the bundle itself or one of the fixed places of one of `identifiers` (or of one
-    // of `appGroups`' containers) in the home's Library, by exact text comparison of standardised paths.
+    // of `appGroups`' containers) in the home's Library, by exact text comparison of standardised paths,
+    // and the name that matched belongs to no other application (`otherApplications`: the identifiers of
+    // the other installed applications and of the bundles they carry).
     bool belongsExactlyToApp(std::string_view path, const std::set<std::string>& identifiers,
-                             const std::set<std::string>& appGroups, std::string_view bundlePath) const;
+                             const std::set<std::string>& appGroups, std::string_view bundlePath,
+                             const std::set<std::string>& otherApplications = {}) const;
 
     const Configuration& configuration() const { return config_; }
 
@@ -129,6 +142,9 @@ private:
     std::optional<std::string> refusal(const std::string& path, RemovalContext context,
                                        const std::optional<std::string>& owner) const;
     OpenPlacement openPlacement(const Candidate& candidate) const;
+    // Why `realPlace` (its folder's links resolved) may not be moved to the Trash because it is one of this
+    // user's Trash folders or lies in one, or none.
+    std::optional<std::string> trashFolderRefusal(const std::string& realPlace) const;
     OperationOutcome removeForGood(const Candidate& candidate, OpenPlacement placement);
     RecordedResult recordLocked(const Candidate& candidate, const OperationOutcome& outcome);
     std::string text(std::string_view english) const;

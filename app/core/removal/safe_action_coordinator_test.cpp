@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -562,6 +563,106 @@ TEST(SafeActionCoordinatorTest, AFolderSwappedForALinkBeforeTheMoveIsJudgedWhere
     EXPECT_EQ(test::readFileContent(home / "cache/away/id_ed25519"), "cache");
     EXPECT_TRUE(fs::is_empty(home.trash.filesPath()));
     EXPECT_TRUE(fs::is_empty(home.trash.infoPath()));
+}
+
+TEST(SafeActionCoordinatorTest, NothingOfTheTrashIsEverMovedIntoIt) {
+    const std::string inTrashText = "This item is already in the Trash.";
+    const std::string trashFolderText = "This is part of the Trash itself; the Trash can only be emptied.";
+    const std::string uid = std::to_string(::getuid());
+    const std::string volumeTrash = "vol/.Trash-" + uid;
+    struct Case {
+        const char* name;
+        std::function<void(const TestHome&)> prepare;
+        std::string item;      // relative to the home
+        std::string expected;  // the refusal, or empty: the item goes to the Trash
+    };
+    const auto links = [](std::string target, std::string name) {
+        return [target, name](const TestHome& home) {
+            fs::create_directory_symlink(home / target, home / name);
+        };
+    };
+    const auto volumeFolders = [&](const TestHome& home) {
+        writeFile(home / (volumeTrash + "/files/photo.jpg"));
+        writeFile(home / (volumeTrash + "/info/photo.jpg.trashinfo"));
+        writeFile(home / ("vol/.Trash/" + uid + "/files/clip.mov"));
+        writeFile(home / "vol/.Trash/1/files/other.txt");
+        writeFile(home / ("vol/Inbox/.Trash-" + uid + "/files/kept.txt"));
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"the Trash folder", inTrash("old.txt"), ".local/share/Trash", trashFolderText},
+        {"its files folder", inTrash("old.txt"), kFiles, trashFolderText},
+        {"its info folder", inTrash("old.txt"), ".local/share/Trash/info", trashFolderText},
+        {"a restore record", inTrash("old.txt"), ".local/share/Trash/info/old.txt.trashinfo", trashFolderText},
+        {"an item in the Trash", inTrash("old.txt"), kFiles + "/old.txt", inTrashText},
+        {"an item inside a trashed folder", aFile(kFiles + "/folder/inner.txt"), kFiles + "/folder/inner.txt",
+         inTrashText},
+        {"an item reached through a linked folder", both(inTrash("old.txt"), linkToTrash("trash-link")),
+         "trash-link/old.txt", inTrashText},
+        {"the info folder through a link to the data folder", both(inTrash("old.txt"), links(".local/share", "data")),
+         "data/Trash/info", trashFolderText},
+        {"a link to the Trash is moved as the link", linkToTrash("trash-link"), "trash-link", ""},
+        {"a volume's Trash folder", volumeFolders, volumeTrash, trashFolderText},
+        {"a volume's restore record", volumeFolders, volumeTrash + "/info/photo.jpg.trashinfo", trashFolderText},
+        {"an item in a volume's Trash", volumeFolders, volumeTrash + "/files/photo.jpg", inTrashText},
+        {"an item in a volume's shared Trash", volumeFolders, "vol/.Trash/" + uid + "/files/clip.mov", inTrashText},
+        {"another user's part of the shared Trash", volumeFolders, "vol/.Trash/1/files/other.txt", trashFolderText},
+        {"a folder so named below the volume's top is no Trash", volumeFolders,
+         "vol/Inbox/.Trash-" + uid + "/files/kept.txt", ""},
+    };
+    // clang-format on
+    const std::pair<RemovalContext, std::optional<std::string>> contexts[] = {
+        {RemovalContext::cleanup, std::nullopt},
+        {RemovalContext::userSelection, std::nullopt},
+        {RemovalContext::uninstall, std::string("org.example.editor")},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [context, owner] : contexts) {
+            SCOPED_TRACE(std::string(c.name) + ", context " + std::to_string(static_cast<int>(context)));
+            TestHome home;
+            c.prepare(home);
+            const std::string mountInfo = home / "mountinfo";
+            writeFile(mountInfo, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n40 22 8:17 / " + (home / "vol") +
+                                     " rw - ext4 /dev/sdb1 rw\n");
+            auto configuration = home.configuration(std::make_shared<FakeDeletionLog>());
+            configuration.mountInfoPath = mountInfo;
+            SafeActionCoordinator coordinator(std::move(configuration));
+            const std::string path = home / c.item;
+
+            const OperationOutcome outcome = coordinator.remove(candidateAt(path), context, owner);
+
+            if (c.expected.empty()) {
+                EXPECT_EQ(outcome, OperationOutcome::trashed());
+                continue;
+            }
+            EXPECT_EQ(outcome, OperationOutcome::refusedProtected(c.expected));
+            EXPECT_TRUE(entryExists(path));
+            std::vector<std::string> trashed;
+            for (const auto& entry : fs::directory_iterator(home.trash.filesPath()))
+                trashed.push_back(entry.path().filename());
+            std::sort(trashed.begin(), trashed.end());
+            EXPECT_THAT(trashed, ::testing::AnyOf(IsEmpty(), ElementsAre("folder"), ElementsAre("old.txt")));
+        }
+    }
+}
+
+TEST(SafeActionCoordinatorTest, AFolderSwappedForALinkToTheTrashBeforeTheMoveMovesNothing) {
+    TestHome home;
+    home.putInTrash("old.txt");
+    writeFile(home / "cache/dir/old.txt", "cache");
+    auto configuration = home.configuration(std::make_shared<FakeDeletionLog>());
+    configuration.trash = std::make_shared<InterposingTrash>(configuration.trash, [&] {
+        fs::rename(home / "cache/dir", home / "cache/away");
+        fs::create_directory_symlink(home.trash.filesPath(), home / "cache/dir");
+    });
+    SafeActionCoordinator coordinator(std::move(configuration));
+
+    EXPECT_EQ(coordinator.remove(candidateAt(home / "cache/dir/old.txt"), RemovalContext::userSelection),
+              OperationOutcome::refusedProtected("This item is already in the Trash."));
+
+    EXPECT_TRUE(entryExists(home.files("old.txt")));
+    EXPECT_TRUE(entryExists(home.trash.infoFilePath("old.txt")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.trash.filesPath()), fs::directory_iterator()), 1);
 }
 
 TEST(SafeActionCoordinatorTest, AHistoryFileMovedAwayMidRunStopsItBeforeTheNextDeletion) {

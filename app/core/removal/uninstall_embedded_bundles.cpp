@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "app/core/apps/bundle_identifier.h"
 #include "app/core/text/lowercase.h"
 #include "platform/fs/directory_enumerator.h"
+#include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
 #include "platform/plist/property_list.h"
@@ -56,7 +59,81 @@ std::optional<std::string> extendingIdentifier(const std::string& infoPath, std:
     return std::string(identifier);
 }
 
+// The valid identifier the bundle at `bundlePath` declares in its own "Contents/Info.plist" (a real file).
+std::optional<std::string> declaredIdentifier(const std::string& bundlePath) {
+    const std::string infoPath =
+        fs::appendingPathComponent(fs::appendingPathComponent(bundlePath, "Contents"), "Info.plist");
+    std::error_code error;
+    const std::optional<fs::EntryInfo> entry = fs::entryInfo(infoPath, error);
+    if (!entry || !entry->isRegularFile()) {
+        return std::nullopt;
+    }
+    const std::optional<plist::Value> info = plist::readPropertyListFile(infoPath);
+    const std::string* declared = info ? plist::stringForKey(*info, "CFBundleIdentifier") : nullptr;
+    if (declared == nullptr || !isValidBundleIdentifier(trimmed(*declared))) {
+        return std::nullopt;
+    }
+    return std::string(trimmed(*declared));
+}
+
+// The visible folders (not links) directly in `folder`.
+std::vector<std::string> subfolders(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : fs::listVisibleNames(folder).value_or(std::vector<std::string>{})) {
+        std::string path = fs::appendingPathComponent(folder, name);
+        std::error_code error;
+        if (const std::optional<fs::EntryInfo> entry = fs::entryInfo(path, error);
+            entry && entry->isDirectory()) {
+            found.push_back(std::move(path));
+        }
+    }
+    return found;
+}
+
+// The length of the longest of `identifiers` that `name` equals or extends with a dot; 0 when none.
+std::size_t longestClaim(std::string_view name, const std::set<std::string>& identifiers) {
+    std::size_t longest = 0;
+    for (const std::string& identifier : identifiers) {
+        const bool claims =
+            name == identifier || (name.size() > identifier.size() && name.starts_with(identifier) &&
+                                   name[identifier.size()] == '.');
+        if (claims && !identifier.empty()) {
+            longest = std::max(longest, identifier.size());
+        }
+    }
+    return longest;
+}
+
 }  // namespace
+
+std::set<std::string> identifiersWithinBundle(const std::string& applicationPath) {
+    std::set<std::string> identifiers;
+    auto add = [&](const std::string& bundle) {
+        if (std::optional<std::string> identifier = declaredIdentifier(bundle)) {
+            identifiers.insert(std::move(*identifier));
+        }
+    };
+    add(applicationPath);
+    const std::string contents = fs::appendingPathComponent(applicationPath, "Contents");
+    for (std::string_view root : {"PlugIns", "XPCServices"}) {
+        for (const std::string& bundle : subfolders(fs::appendingPathComponent(contents, root))) {
+            add(bundle);
+        }
+    }
+    for (const std::string& folder : subfolders(fs::appendingPathComponent(contents, "Library"))) {
+        add(folder);
+        for (const std::string& bundle : subfolders(folder)) {
+            add(bundle);
+        }
+    }
+    return identifiers;
+}
+
+bool belongsToAnotherApplication(std::string_view name, const std::set<std::string>& own,
+                                 const std::set<std::string>& others) {
+    const std::size_t theirs = longestClaim(name, others);
+    return theirs > 0 && theirs >= longestClaim(name, own);
+}
 
 std::set<EmbeddedBundle> embeddedBundles(const std::string& applicationPath, std::string_view bundleID,
                                          std::stop_token stop) {

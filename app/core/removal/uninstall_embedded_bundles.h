@@ -39,4 +39,17 @@ std::set<EmbeddedBundle> embeddedBundles(const std::string& applicationPath, std
 std::set<std::string> embeddedBundleIDs(const std::string& applicationPath, std::string_view bundleID,
                                         std::stop_token stop = {});
 
+// Every identifier an application bundle answers to: its own ("Contents/Info.plist") and those of the
+// bundles it carries directly in "Contents/PlugIns" and "Contents/XPCServices" and one or two levels below
+// "Contents/Library" (folders with a "Contents/Info.plist" of their own), whatever those identifiers are.
+// Valid identifiers only; links are never followed; what cannot be read adds nothing.
+std::set<std::string> identifiersWithinBundle(const std::string& applicationPath);
+
+// True when the leftover named `name` belongs to another application rather than to the one whose
+// identifiers are `own`: the longest identifier of `others` that `name` equals or extends with a dot is
+// at least as long as the longest of `own` that it does ("com.victim.App.helper" is com.victim.App's, not
+// com.victim's; an identifier both hold is shared). False when no identifier of `others` claims it.
+bool belongsToAnotherApplication(std::string_view name, const std::set<std::string>& own,
+                                 const std::set<std::string>& others);
+
 }  // namespace novra

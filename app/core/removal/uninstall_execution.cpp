@@ -4,6 +4,7 @@
 
 #include "app/core/apps/bundle_identifier.h"
 #include "app/core/apps/code_signing_identity.h"
+#include "app/core/apps/installed_application.h"
 #include "app/core/removal/safe_action_coordinator.h"
 #include "app/core/removal/uninstall_embedded_bundles.h"
 #include "app/core/safety/app_protection_policy.h"
@@ -58,9 +59,29 @@ std::set<std::string> signedGroups(const std::string& bundlePath) {
     return groups;
 }
 
+std::set<std::string> otherApplicationsIdentifiers(const std::vector<std::string>& roots,
+                                                   std::string_view bundlePath, std::string_view bundleID) {
+    const std::string selected = fs::standardizePath(bundlePath);
+    std::set<std::string> identifiers;
+    for (const InstalledApplication& application : listInstalledApplications(roots)) {
+        if (fs::standardizePath(application.url) == selected || application.bundleID == bundleID) {
+            continue;
+        }
+        if (application.bundleID && isValidBundleIdentifier(*application.bundleID)) {
+            identifiers.insert(*application.bundleID);
+        }
+        identifiers.merge(identifiersWithinBundle(application.url));
+    }
+    return identifiers;
+}
+
 bool belongsExactlyToApp(std::string_view path, const std::set<std::string>& identifiers,
                          const std::set<std::string>& appGroups, std::string_view bundlePath,
-                         std::string_view home) {
+                         std::string_view home, const std::set<std::string>& otherApplications) {
+    // A place named after an identifier another application holds, or extends more closely, is its.
+    auto ours = [&](std::string_view name) {
+        return !belongsToAnotherApplication(name, identifiers, otherApplications);
+    };
     const std::string item = fs::standardizePath(path);
     if (item == fs::standardizePath(bundlePath)) {
         return true;
@@ -80,27 +101,28 @@ bool belongsExactlyToApp(std::string_view path, const std::set<std::string>& ide
               in("Saved Application State/" + id + ".savedState"), in("HTTPStorages/" + id),
               in("Autosave Information/" + id), in("WebKit/com.apple.WebKit.WebContent/" + id)}) {
             if (fs::isSameOrDescendant(item, folder)) {
-                return true;
+                return ours(id);
             }
         }
         for (const std::string& file :
              {in("Preferences/" + id + ".plist"), in("HTTPStorages/" + id + ".binarycookies"),
               in("Cookies/" + id + ".binarycookies")}) {
             if (item == file) {
-                return true;
+                return ours(id);
             }
         }
         for (std::string_view root :
              {"Containers", "Application Scripts", "WebKit", "Application Support/FileProvider"}) {
             if (std::optional<std::string_view> entry = firstPieceBelow(item, in(root));
                 entry && isIdentifierOrExtension(*entry, id)) {
-                return true;
+                return ours(*entry);
             }
         }
         if (std::optional<std::string_view> agent = firstPieceBelow(item, in("LaunchAgents"));
             agent && agent->ends_with(".plist")) {
-            if (isIdentifierOrExtension(agent->substr(0, agent->size() - 6), id)) {
-                return true;
+            const std::string_view name = agent->substr(0, agent->size() - 6);
+            if (isIdentifierOrExtension(name, id)) {
+                return ours(name);
             }
         }
     }
@@ -127,6 +149,8 @@ SafeActionCoordinator::RunResults SafeActionCoordinator::uninstall(const Uninsta
     std::set<std::string> identifiers = embeddedBundleIDs(plan.appBundleURL, bundleID);
     identifiers.insert(bundleID);
     const std::set<std::string> groups = uninstall_rules::signedGroups(plan.appBundleURL);
+    const std::set<std::string> others =
+        uninstall_rules::otherApplicationsIdentifiers(config_.allowedAppRoots, plan.appBundleURL, bundleID);
 
     RunResults run;
     std::lock_guard lock(mutex_);
@@ -142,7 +166,7 @@ SafeActionCoordinator::RunResults SafeActionCoordinator::uninstall(const Uninsta
         OperationOutcome outcome;
         if (candidate.removalMode != RemovalMode::trash) {
             outcome = OperationOutcome::refusedProtected(text(kNeedsTrash));
-        } else if (!belongsExactlyToApp(candidate.path, identifiers, groups, plan.appBundleURL)) {
+        } else if (!belongsExactlyToApp(candidate.path, identifiers, groups, plan.appBundleURL, others)) {
             outcome = OperationOutcome::refusedProtected(text(kNotOwned));
         } else {
             outcome = removeLocked(candidate, RemovalContext::uninstall, bundleID);
@@ -163,8 +187,10 @@ SafeActionCoordinator::RunResults SafeActionCoordinator::uninstall(const Uninsta
 bool SafeActionCoordinator::belongsExactlyToApp(std::string_view path,
                                                 const std::set<std::string>& identifiers,
                                                 const std::set<std::string>& appGroups,
-                                                std::string_view bundlePath) const {
-    return uninstall_rules::belongsExactlyToApp(path, identifiers, appGroups, bundlePath, config_.home);
+                                                std::string_view bundlePath,
+                                                const std::set<std::string>& otherApplications) const {
+    return uninstall_rules::belongsExactlyToApp(path, identifiers, appGroups, bundlePath, config_.home,
+                                                otherApplications);
 }
 
 }  // namespace novra

@@ -136,13 +136,14 @@ public:
           bundleShared_(search.sharedWithAnotherApp(bundleID_)) {}
 
     // The application's own identifier when valid, then those of its embedded bundles.
-    std::vector<std::string> identifiers() const {
+    std::vector<std::string> identifiers() {
         std::vector<std::string> identifiers;
         if (isValidBundleIdentifier(bundleID_)) identifiers.push_back(bundleID_);
         for (const std::string& embedded :
              Finder::embeddedBundleIDs(application_.url, bundleID_, control_.stopToken())) {
             identifiers.push_back(embedded);
         }
+        ownIdentifiers_ = std::set<std::string>(identifiers.begin(), identifiers.end());
         return identifiers;
     }
 
@@ -245,8 +246,27 @@ private:
         if (bundleShared_) return true;
         if (leftover.derivedFrom != bundleID_ && search_.sharedWithAnotherApp(leftover.derivedFrom))
             return true;
-        return leftover.entryID && *leftover.entryID != leftover.derivedFrom &&
-               isValidBundleIdentifier(*leftover.entryID) && search_.sharedWithAnotherApp(*leftover.entryID);
+        if (leftover.entryID && *leftover.entryID != leftover.derivedFrom &&
+            isValidBundleIdentifier(*leftover.entryID) && search_.sharedWithAnotherApp(*leftover.entryID))
+            return true;
+        // A name another installed application, or a bundle inside one, answers to more closely.
+        return belongsToAnotherApplication(leftover.derivedFrom, ownIdentifiers_, otherApplications()) ||
+               (leftover.entryID &&
+                belongsToAnotherApplication(*leftover.entryID, ownIdentifiers_, otherApplications()));
+    }
+
+    // The identifiers of the other installed applications and of the bundles they carry, read once.
+    const std::set<std::string>& otherApplications() {
+        if (!otherApplications_) {
+            otherApplications_.emplace();
+            for (const InstalledApplication& other : installed_) {
+                if (fs::standardizePath(other.url) == search_.applicationPath()) continue;
+                if (other.bundleID && isValidBundleIdentifier(*other.bundleID))
+                    otherApplications_->insert(*other.bundleID);
+                otherApplications_->merge(identifiersWithinBundle(other.url));
+            }
+        }
+        return *otherApplications_;
     }
 
     void add(std::string path, std::string_view reason, bool requiresAdmin,
@@ -278,6 +298,8 @@ private:
     const ScanControl& control_;
     const std::string siblingText_;
     const bool bundleShared_;
+    std::set<std::string> ownIdentifiers_;
+    std::optional<std::set<std::string>> otherApplications_;
     std::vector<Candidate> result_;
 };
 

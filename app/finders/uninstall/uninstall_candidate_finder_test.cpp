@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 
 #include "app/core/removal/safe_action_coordinator.h"
@@ -277,6 +278,81 @@ TEST_F(UninstallCandidateFinderTest, AStopDuringTheGroupStepStillListsTheSystemI
                            "home/Library/Preferences/com.example.app.plist",
                            "root/Library/LaunchDaemons/com.example.app.daemon.plist",
                            "root/private/var/db/receipts/com.example.app.pkg.bom"));
+}
+
+// An application whose identifier merely begins another's is offered nothing of that application nor of
+// the bundles it carries, and its uninstall moves none of it even when asked to.
+TEST_F(UninstallCandidateFinderTest, LeftoversOfAnotherAppAndOfTheBundlesItCarriesAreNeverAnotherAppsToTake) {
+    test::makeAppBundle(tree, "apps/Victim.app", {.identifier = "com.victim.App"});
+    test::makeAppBundle(tree, "apps/Victim.app/Contents/PlugIns/Helper.appex",
+                        {.identifier = "com.victim.App.helper"});
+    test::makeAppBundle(tree, "apps/Victim.app/Contents/Library/QuickLook/Preview.qlgenerator",
+                        {.identifier = "com.victim.preview"});
+    test::makeAppBundle(tree, "apps/Hostile.app", {.identifier = "com.victim"});
+    selected = app("apps/Hostile.app", "Hostile", "com.victim");
+    const std::vector<InstalledApplication> installed{selected,
+                                                      app("apps/Victim.app", "Victim", "com.victim.App")};
+    struct Case {
+        std::string path;  // below home/Library
+        bool protectedAsAnothers;
+    };
+    const Case cases[] = {
+        {"Application Scripts/com.victim.App.helper", true},
+        {"Containers/com.victim.App", true},
+        {"Containers/com.victim.App.helper", true},
+        {"Containers/com.victim.preview", true},
+        {"LaunchAgents/com.victim.App.helper.login.plist", true},
+        {"Application Scripts/com.victim.tool", false},
+        {"Containers/com.victim", false},
+        {"Caches/com.victim", false},
+    };
+    for (const Case& c : cases) {
+        if (c.path.ends_with(".plist")) {
+            tree.file("home/Library/" + c.path);
+        } else {
+            tree.file("home/Library/" + c.path + "/data");
+        }
+    }
+
+    const std::vector<Candidate> found = find(installed);
+    std::map<std::string, std::string> protection;
+    for (const Candidate& candidate : found)
+        protection[candidate.path] = candidate.protectionReason.value_or("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = dir / ("home/Library/" + c.path);
+        ASSERT_TRUE(protection.contains(path));
+        EXPECT_EQ(protection[path], c.protectedAsAnothers ? kSibling : "");
+    }
+
+    // A plan that lists them all anyway: the remover takes only what is the hostile application's own.
+    tree.folder("home/.local/share/Trash/files");
+    tree.folder("home/.local/share/Trash/info");
+    const TrashFolder trash = homeTrashFolder(dir / "home", nullptr);
+    SafeActionCoordinator coordinator(SafeActionCoordinator::Configuration{
+        .policy = PathPolicy{{}, dir / "home", {}},
+        .trash = std::make_shared<SystemTrashProvider>(TrashMover(trash, dir / "no-mountinfo", ::getuid())),
+        .log = nullptr,
+        .allowedAppRoots = {dir / "apps"},
+        .runningBundleIDs = [] { return std::set<std::string>{}; },
+        .home = dir / "home",
+        .homeTrash = trash,
+        .localize = {},
+    });
+    const SafeActionCoordinator::RunResults run = coordinator.uninstall(
+        UninstallPlan{Uuid::random(), std::chrono::system_clock::now(), "com.victim", selected.url, found});
+    std::map<std::string, OperationOutcome> outcomes;
+    for (const OperationResult& result : run.results) outcomes[result.candidate.path] = result.outcome;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = dir / ("home/Library/" + c.path);
+        EXPECT_EQ(outcomes[path],
+                  c.protectedAsAnothers
+                      ? OperationOutcome::refusedProtected("item does not belong exactly to the selected app")
+                      : OperationOutcome::trashed());
+        EXPECT_EQ(std::filesystem::exists(path), c.protectedAsAnothers);
+    }
+    EXPECT_EQ(outcomes[selected.url], OperationOutcome::trashed());
 }
 
 TEST_F(UninstallCandidateFinderTest, EveryUnprotectedCandidateIsMovedByTheUninstall) {

@@ -19,7 +19,12 @@ RemovalRuns::Run& RemovalRuns::Run::operator=(Run&& other) noexcept {
 RemovalRuns::Run::~Run() { finish(); }
 
 void RemovalRuns::Run::finish() {
-    if (auto* owner = std::exchange(owner_, nullptr)) owner->end(id_);
+    if (std::function<void()> ended = finishAndTakeEndedCall()) ended();
+}
+
+std::function<void()> RemovalRuns::Run::finishAndTakeEndedCall() {
+    auto* owner = std::exchange(owner_, nullptr);
+    return owner ? owner->end(id_) : std::function<void()>();
 }
 
 RemovalRuns::Run RemovalRuns::begin(std::stop_source stop) {
@@ -48,14 +53,22 @@ void RemovalRuns::stopAll(std::function<void()> whenIdle) {
     whenIdle();
 }
 
-void RemovalRuns::end(std::uint64_t id) {
+void RemovalRuns::setRunEndedListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    runEnded_ = std::move(listener);
+}
+
+std::function<void()> RemovalRuns::end(std::uint64_t id) {
     std::vector<std::function<void()>> handlers;
+    std::function<void()> runEnded;
     {
         std::lock_guard lock(mutex_);
-        runs_.erase(id);
+        if (runs_.erase(id) == 0) return {};
+        runEnded = runEnded_;
         if (runs_.empty()) handlers.swap(idleHandlers_);
     }
     for (auto& handler : handlers) handler();
+    return runEnded;
 }
 
 }  // namespace novra

@@ -4,7 +4,9 @@
 // until the last one has ended.
 //
 // A screen registers its run's stop source for as long as the run lasts (the returned handle) and checks
-// that source's token between items, as every removal loop does anyway. Thread-safe.
+// that source's token between items, as every removal loop does anyway. The end of every registered run
+// is told to one listener, so what follows a run (the dashboard's refresh) does not depend on the screen
+// that started it still being there. Thread-safe.
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +31,11 @@ public:
 
         // Ends the registration early (the run finished its last item).
         void finish();
+        // Ends the registration as finish() does, but hands back the call to the run-ended listener (empty
+        // when none is set, or when the registration had already ended) instead of making it, so the caller
+        // can first queue its own report of the run: that call then comes after it, and neither touches
+        // this registry any more.
+        [[nodiscard]] std::function<void()> finishAndTakeEndedCall();
 
     private:
         friend class RemovalRuns;
@@ -43,19 +50,27 @@ public:
 
     bool isBusy() const;
 
+    // Calls `listener` once for each run whose registration ends from now on, on the thread that ends it
+    // (the run's own), once the registration is gone (and a quit's `whenIdle` has run, when it was the last
+    // run), or, when the run took the call (finishAndTakeEndedCall), when it makes it. Set once, before runs
+    // begin; an empty function stops the calls.
+    void setRunEndedListener(std::function<void()> listener);
+
     // Asks every registered run to stop after its current item, and every later one before it starts;
     // `whenIdle` runs once no run is registered: at once when none is, else on the thread of the run that
     // ends last.
     void stopAll(std::function<void()> whenIdle);
 
 private:
-    void end(std::uint64_t id);
+    // Forgets the run and calls the idle handlers when it was the last; answers the listener to call.
+    std::function<void()> end(std::uint64_t id);
 
     mutable std::mutex mutex_;
     std::map<std::uint64_t, std::stop_source> runs_;
     std::uint64_t nextId_ = 1;
     bool stopping_ = false;
     std::vector<std::function<void()>> idleHandlers_;
+    std::function<void()> runEnded_;
 };
 
 }  // namespace novra

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -72,6 +74,82 @@ TEST(RemovalRunsTest, IdleWaitsForTheLastOfSeveralRuns) {
     moved.finish();
     EXPECT_EQ(idleCalls, 1);
     EXPECT_FALSE(runs.isBusy());
+}
+
+// However its registration ends, a run is told to the listener exactly once, on the thread that ended it.
+TEST(RemovalRunsTest, TheListenerHearsEachRunEndOnceOnTheRunsThread) {
+    struct Case {
+        const char* name;
+        std::function<void(RemovalRuns::Run)> end;
+    };
+    const Case cases[] = {
+        {"finished, then dropped", [](RemovalRuns::Run run) { run.finish(); }},
+        {"finished twice",
+         [](RemovalRuns::Run run) {
+             run.finish();
+             run.finish();
+         }},
+        {"dropped unfinished", [](RemovalRuns::Run) {}},
+        {"moved, then finished", [](RemovalRuns::Run run) { RemovalRuns::Run(std::move(run)).finish(); }},
+        {"replaced by another run's handle",
+         [](RemovalRuns::Run run) {
+             RemovalRuns::Run empty;
+             run = std::move(empty);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemovalRuns runs;
+        std::atomic<int> heard{0};
+        std::atomic<bool> heardOnRunThread{false};
+        std::thread::id runThread;
+        runs.setRunEndedListener([&] {
+            heardOnRunThread = std::this_thread::get_id() == runThread;
+            ++heard;
+        });
+        RemovalRuns::Run handle = runs.begin(std::stop_source());
+        std::thread run([&, handle = std::move(handle)]() mutable {
+            runThread = std::this_thread::get_id();
+            c.end(std::move(handle));
+        });
+        run.join();
+        EXPECT_EQ(heard, 1);
+        EXPECT_TRUE(heardOnRunThread);
+        EXPECT_FALSE(runs.isBusy());
+    }
+}
+
+TEST(RemovalRunsTest, EachOfSeveralRunsIsToldOnceAlsoWhileAQuitWaitsForThem) {
+    RemovalRuns runs;
+    std::vector<std::string> journal;
+    runs.setRunEndedListener([&] { journal.push_back("run ended"); });
+    auto first = runs.begin(std::stop_source());
+    auto second = runs.begin(std::stop_source());
+    runs.stopAll([&] { journal.push_back("idle"); });
+
+    first.finish();
+    second.finish();
+
+    EXPECT_EQ(journal, (std::vector<std::string>{"run ended", "idle", "run ended"}));
+}
+
+// A run may queue its own report first: the registration ends at once, the listener only when called.
+TEST(RemovalRunsTest, ATakenEndedCallEndsTheRegistrationAndTellsTheListenerOnlyWhenMade) {
+    RemovalRuns runs;
+    int heard = 0;
+    runs.setRunEndedListener([&] { ++heard; });
+    auto run = runs.begin(std::stop_source());
+
+    const std::function<void()> ended = run.finishAndTakeEndedCall();
+
+    EXPECT_FALSE(runs.isBusy());
+    EXPECT_EQ(heard, 0);
+    EXPECT_FALSE(run.finishAndTakeEndedCall());
+    run.finish();
+    EXPECT_EQ(heard, 0);
+    ASSERT_TRUE(ended);
+    ended();
+    EXPECT_EQ(heard, 1);
 }
 
 }  // namespace

@@ -47,12 +47,24 @@ std::shared_future<void> startRemovalThread(RemovalRuns& runs, std::stop_source 
             result = std::move(failed);
         }
         // Every item is handled and recorded: a quit need not wait for the report.
-        registration->finish();
+        const std::function<void()> tellEnded = registration->finishAndTakeEndedCall();
         postToMainThread(std::move(guard), [done = std::move(done), result = std::move(result)](
                                                QObject&) mutable { done(std::move(result)); });
+        // What the run's end sets off on the main thread comes after the screen's own handling.
+        if (tellEnded) tellEnded();
         ended.set_value();
     }).detach();
     return endedFuture;
+}
+
+// Has `method` of `receiver` called on the main thread after the end of every run registered with `runs`
+// (see RemovalRuns::setRunEndedListener), while `receiver` exists: after the run's own `done`, which is
+// queued first. Call it on the main thread, where `receiver` lives.
+template <class Receiver>
+void callOnMainThreadAfterEachRun(RemovalRuns& runs, Receiver& receiver, void (Receiver::*method)()) {
+    runs.setRunEndedListener([guard = QPointer<Receiver>(&receiver), method] {
+        postToMainThread(guard, [method](Receiver& ended) { (ended.*method)(); });
+    });
 }
 
 }  // namespace novra

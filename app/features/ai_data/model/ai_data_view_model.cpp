@@ -150,7 +150,6 @@ void AIDataViewModel::confirmMove() {
 }
 
 void AIDataViewModel::removalEnded(SelectionRunResults run, bool started) {
-    if (services_.dashboard) services_.dashboard->removalRunEnded();
     if (!started) {
         // Nothing was touched: the review stays as it was, selection included, with the reason.
         assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));

@@ -19,6 +19,7 @@
 #include "app/core/language/localized.h"
 #include "app/features/analyze/model/analyze_view_model.h"
 #include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_thread.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
 #include "tests/support/fixture_tree.h"
@@ -38,6 +39,8 @@ protected:
         setStandardPreferencesForTesting(preferences);
         std::filesystem::create_directories(trashPath + "/files");
         std::filesystem::create_directories(trashPath + "/info");
+        // As the application does: the dashboard hears the end of every removal run.
+        callOnMainThreadAfterEachRun(runs, dashboard, &DashboardViewModel::removalRunEnded);
         history = std::make_shared<HistoryContainer>(dir / "history.sqlite3");
     }
 

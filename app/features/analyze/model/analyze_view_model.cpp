@@ -772,7 +772,6 @@ void AnalyzeViewModel::confirmMoveToTrash() {
 }
 
 void AnalyzeViewModel::moveEnded(MoveReport report) {
-    if (services_.dashboard) services_.dashboard->removalRunEnded();
     assign(isExecuting_, false);
     assign(pendingTrashTargets_, {});
     if (!report.started) {

@@ -291,7 +291,6 @@ void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& 
         playSound(SystemSound::basso);
         return;
     }
-    if (services_.dashboard) services_.dashboard->removalRunEnded();
 
     const std::vector<OperationResult> results = std::move(outcome.run.results);
     if (shown) {

@@ -235,7 +235,6 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
         return;
     }
     if (report.stoppedBeforeRemoval) return;
-    if (services_.dashboard) services_.dashboard->removalRunEnded();
     // A newer run owns the fields now.
     if (run != runID_) return;
     // A stopped run's result page is already showing; once the user has left it (a new scan), what the

@@ -442,6 +442,7 @@ TEST_F(CleanViewModelTest, MovingTheSelectionTrashesEachItemWithOneRecordInOneSe
     };
     estimate.now = [] { return std::chrono::steady_clock::now(); };
     dashboard = std::make_unique<DashboardViewModel>(estimate);
+    callOnMainThreadAfterEachRun(runs, *dashboard, &DashboardViewModel::removalRunEnded);
     dashboard->estimateRecoverable();
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return dashboard->estimateState() == DashboardViewModel::EstimateState::done; }));
@@ -498,7 +499,9 @@ TEST_F(CleanViewModelTest, MovingTheSelectionTrashesEachItemWithOneRecordInOneSe
     EXPECT_EQ(last->freedBytes, freed);
     EXPECT_EQ(last->category, WidgetFacts::Category::clean);
     EXPECT_EQ(preferences->integerValue(RequestsReviewAfterSuccess::kSuccessCountKey), 1);
-    EXPECT_EQ(dashboard->estimateState(), DashboardViewModel::EstimateState::idle);
+    // The run's end reaches the dashboard after the screen's report.
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return dashboard->estimateState() == DashboardViewModel::EstimateState::idle; }));
     // The selection survives the run.
     EXPECT_TRUE(clean->selection().contains(found(big).id));
 }

@@ -367,7 +367,6 @@ void DuplicatesViewModel::executeMove() {
 }
 
 void DuplicatesViewModel::moveEnded(std::uint64_t move, DuplicateMoveReport report) {
-    if (services_.dashboard) services_.dashboard->removalRunEnded();
     if (move != moveID_) return;
 
     std::unordered_set<std::string> trashed;

@@ -21,6 +21,7 @@
 #include "app/features/clean/model/clean_test_rules.h"
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_thread.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
 #include "tests/support/fixture_tree.h"
@@ -38,6 +39,8 @@ protected:
         resetTrash();
         history = std::make_shared<HistoryContainer>(dir / "history.sqlite3");
         model = makeModel();
+        // As the application does: the dashboard hears the end of every removal run.
+        callOnMainThreadAfterEachRun(runs, runDashboard, &DashboardViewModel::removalRunEnded);
     }
 
     void TearDown() override {

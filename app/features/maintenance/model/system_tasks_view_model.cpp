@@ -416,7 +416,7 @@ void SystemTasksViewModel::reportTrashEmptied(const std::vector<OperationResult>
 // Running and reporting -----------------------------------------------------------------------------------
 
 void SystemTasksViewModel::reportRunEnded() {
-    if (dashboard_) dashboard_->removalRunEnded();
+    // The dashboard hears of every run's end from RemovalRuns (see AppContext).
 }
 
 void SystemTasksViewModel::report(const std::vector<OperationResult>& results,

@@ -306,7 +306,6 @@ void PhotosViewModel::deletionEnded(PhotoRemovalReport report) {
     playSound(failed ? SystemSound::basso : refused ? SystemSound::funk : SystemSound::glass);
     emit announcement(localizedText(kCleanupComplete));
     setPhase(Phase::review);
-    if (services_.dashboard) services_.dashboard->removalRunEnded();
 }
 
 }  // namespace novra

@@ -143,7 +143,6 @@ void ProjectsViewModel::moveSelectedToTrash() {
 }
 
 void ProjectsViewModel::removalEnded(SelectionRunResults run, bool started) {
-    if (services_.dashboard) services_.dashboard->removalRunEnded();
     if (!started) {
         // Nothing was touched: the review stays as it was, marks included, with the reason.
         assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));

@@ -198,7 +198,6 @@ void HomebrewViewModel::execute() {
         services_.removalRuns, std::stop_source(), this,
         [selected, log](std::stop_token stop) { return moveSelectionToTrash(selected, log, stop); },
         [this](SelectionRunResults run) {
-            if (services_.dashboard) services_.dashboard->removalRunEnded();
             results_ = std::move(run.results);
             if (run.historyFailed) {
                 assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));

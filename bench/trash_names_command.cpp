@@ -32,9 +32,10 @@ bool writeSmallFile(const stdfs::path& path) {
 bool makeFolders(const stdfs::path& root, int count, bool sameName, std::vector<std::string>& paths) {
     std::error_code error;
     for (int i = 0; i < count; ++i) {
-        const stdfs::path folder =
-            sameName ? root / std::to_string(i) / "node_modules" : root / ("node_modules-" + std::to_string(i));
-        if (!stdfs::create_directories(folder, error) || !writeSmallFile(folder / "package.json")) return false;
+        const stdfs::path folder = sameName ? root / std::to_string(i) / "node_modules"
+                                            : root / ("node_modules-" + std::to_string(i));
+        if (!stdfs::create_directories(folder, error) || !writeSmallFile(folder / "package.json"))
+            return false;
         paths.push_back(folder.string());
     }
     return true;
@@ -72,13 +73,17 @@ int runTrashSameNamesCommand(const std::vector<std::string>& arguments) {
     std::vector<std::string> same;
     std::vector<std::string> different;
     int status = 1;
-    if (makeFolders(root / "same", count, true, same) && makeFolders(root / "different", count, false, different)) {
+    if (makeFolders(root / "same", count, true, same) &&
+        makeFolders(root / "different", count, false, different)) {
         const double sameSeconds = moveAll(same, TrashFolder{(root / "same-Trash").string(), {}});
-        const double differentSeconds = moveAll(different, TrashFolder{(root / "different-Trash").string(), {}});
+        const double differentSeconds =
+            moveAll(different, TrashFolder{(root / "different-Trash").string(), {}});
         if (sameSeconds >= 0 && differentSeconds >= 0) {
             std::printf(
-                "{\"count\": %d, \"sameNamesSeconds\": %.3f, \"differentNamesSeconds\": %.3f, \"ratio\": %.2f}\n",
-                count, sameSeconds, differentSeconds, differentSeconds > 0 ? sameSeconds / differentSeconds : 0.0);
+                "{\"count\": %d, \"sameNamesSeconds\": %.3f, \"differentNamesSeconds\": %.3f, \"ratio\": "
+                "%.2f}\n",
+                count, sameSeconds, differentSeconds,
+                differentSeconds > 0 ? sameSeconds / differentSeconds : 0.0);
             status = 0;
         }
     } else {

@@ -25,8 +25,8 @@ AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContain
       grantedRoots(grantServices_),
       capabilities(homeAccess, applicationsAccess, grantedRoots),
       updater(defaults, packageManagerUpdater,
-              [](std::chrono::milliseconds delay, std::function<void()> action) {
-                  QTimer::singleShot(delay, std::move(action));
+              [this](std::chrono::milliseconds delay, std::function<void()> action) {
+                  QTimer::singleShot(delay, &updaterTimers_, std::move(action));
               }),
       autoCleanRunner(std::make_shared<AutoCleanRunner>(AutoCleanRunner::Services{
           .defaults = &defaults,

@@ -107,6 +107,12 @@ public:
     // `quickCleanRequested` flag is how the "quickclean" link reaches the Clean screen.
     SystemTasksViewModel maintenance{defaults, widgets, sounds, removalRuns, &dashboard};
     PackageManagerUpdater packageManagerUpdater;
+
+private:
+    // Owns the updater's delayed checks, so that none fires once this context is gone.
+    QObject updaterTimers_;
+
+public:
     UpdaterController updater;
 
     // The desktop notifications the application shows (the automatic cleanup's notice); it keeps them,

@@ -30,7 +30,7 @@ struct Prepared {
     std::shared_ptr<const PhotoFeaturePrint> print;
     std::optional<PhotoAesthetics> aesthetics;
     double sharpness = 0;
-    std::optional<std::string> digest;  // only for photos whose byte size another photo shares
+    std::optional<std::string> digest;          // only for photos whose byte size another photo shares
     std::optional<fs::EntryIdentity> identity;  // the file as it was opened for decoding
 };
 

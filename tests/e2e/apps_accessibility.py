@@ -9,16 +9,13 @@ Usage: apps_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, SessionError, active_main_frame, control_in_active_window, end_problem,
-    fail, history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem,
-    wait_for_history_records, wait_until)
-
-PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
+    end_problem, fail, history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem,
+    wait_for_history_records, wait_until, write_file, xdotool)
 
 INFO_PLIST = """<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
@@ -27,12 +24,6 @@ INFO_PLIST = """<?xml version="1.0" encoding="UTF-8"?>
 <key>CFBundleShortVersionString</key><string>1.0</string>
 </dict></plist>
 """
-
-
-def write_file(path, content):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as stream:
-        stream.write(content)
 
 
 def app_bundle(folder, name, identifier):
@@ -57,29 +48,15 @@ def fixture_home(home):
     return items
 
 
-class Driver(AccessibilityDriver):
-    """The shared driver, plus selecting a sidebar row and clicking a painted list row."""
-
-    def select_row(self, frame, identifier):
-        row = self.find(frame, identifier)
-        if row is None:
-            raise SessionError(f"no row with the identifier {identifier}")
-        if not self.has(frame, self.pyatspi.STATE_ACTIVE):
-            raise SessionError("the main window is not active")
-        table = row.parent.queryTable()
-        if not table.addRowSelection(table.getRowAtIndex(row.getIndexInParent())):
-            raise SessionError(f"the row {identifier} could not be selected")
-        return row
-
-    def click(self, session, control, identifier):
-        """Clicks the middle of a control that shows, as a person with a mouse does."""
-        if not self.has(control, self.pyatspi.STATE_SHOWING):
-            raise SessionError(f"{identifier} is not showing")
-        x, y, width, height = control.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
-        if width <= 0 or height <= 0:
-            raise SessionError(f"{identifier} has no area on screen")
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
-                        "click", "1"], env=dict(session.env), check=True, timeout=30)
+def click(driver, session, control, identifier):
+    """Clicks the middle of a control that shows, as a person with a mouse does (the list's rows are
+    painted: they offer no press action)."""
+    if not driver.has(control, driver.pyatspi.STATE_SHOWING):
+        raise SessionError(f"{identifier} is not showing")
+    x, y, width, height = control.queryComponent().getExtents(driver.pyatspi.DESKTOP_COORDS)
+    if width <= 0 or height <= 0:
+        raise SessionError(f"{identifier} has no area on screen")
+    xdotool(session, "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
 
 
 def main():
@@ -92,7 +69,7 @@ def main():
         pyatspi = load_pyatspi(session)
         if pyatspi is None:
             return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
-        driver = Driver(pyatspi)
+        driver = AccessibilityDriver(pyatspi)
 
         first = session.start_novra("UITestMode")
         try:
@@ -100,15 +77,12 @@ def main():
             driver.select_row(frame, "nav.applications")
             wait_until(lambda: driver.find(frame, "page.apps"), 30, what="the Apps page")
 
-            def tool_row():
-                row = driver.find(frame, "apps.row.Tool")
-                return row if row is not None and driver.has(row, pyatspi.STATE_SHOWING) else None
             # On a busy machine the list may still settle between reading a row's place and the click, so
             # the click is repeated (the sheet is modal: once it is open, the row cannot be clicked again).
             move = None
             for _ in range(6):
-                row = wait_until(tool_row, 60, what="the row apps.row.Tool")
-                driver.click(session, row, "apps.row.Tool")
+                row = wait_until(lambda: driver.showing(frame, "apps.row.Tool"), 60, what="the row apps.row.Tool")
+                click(driver, session, row, "apps.row.Tool")
                 try:
                     move = wait_until(control_in_active_window(driver, application, "apps.preview.moveToTrash"),
                                       10, what="an enabled apps.preview.moveToTrash in the active sheet")

@@ -13,15 +13,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, SessionError, active_main_frame, control_showing, end_problem, fail,
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
     history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records,
-    wait_until, write_preferences)
-
-
-def write_file(path, size):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as stream:
-        stream.write(b"x" * size)
+    wait_until, write_file, write_preferences)
 
 
 def fixture_home(home):
@@ -48,8 +42,7 @@ def main():
         home = session.env["HOME"]
         items = fixture_home(home)
         write_preferences(session, {
-            "onboarding.completed": True,
-            "com.novra.languageOverride": "en",
+            **PREFERENCES,
             "com.novra.userProtectedPaths": [items["protected"]],
         })
 
@@ -62,12 +55,8 @@ def main():
         try:
             application, frame = active_main_frame(driver, pyatspi)
 
-            scan = wait_until(control_showing(driver, frame, "clean.scanButton"), 60, what="clean.scanButton")
-            driver.press(scan, "clean.scanButton")
-
-            move = wait_until(control_showing(driver, frame, "clean.moveToTrash", enabled=True), 120,
-                              what="an enabled clean.moveToTrash")
-            driver.press(move, "clean.moveToTrash")
+            driver.press_when_showing(frame, "clean.scanButton", 60)
+            driver.press_when_showing(frame, "clean.moveToTrash", 120, enabled=True)
             press_in_active_window(driver, application, "clean.confirmMove")
 
             wait_until(lambda: driver.find(frame, "clean.newScan"), 120, what="the result with New Scan")

@@ -15,10 +15,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    NovraSession, SessionError, active_main_frame, control_showing, end_problem, fail, history_problem,
-    load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records, wait_until,
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
+    history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records,
     write_preferences)
-from sidebar_accessibility import Driver  # noqa: E402
 
 
 def fixture_home(home):
@@ -45,25 +44,20 @@ def main():
     with NovraSession(novra) as session:
         home = session.env["HOME"]
         copies, other = fixture_home(home)
-        write_preferences(session, {"onboarding.completed": True, "com.novra.languageOverride": "en"})
+        write_preferences(session, PREFERENCES)
 
         pyatspi = load_pyatspi(session)
         if pyatspi is None:
             return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
-        driver = Driver(pyatspi)
+        driver = AccessibilityDriver(pyatspi)
 
         first = session.start_novra("UITestMode")
         try:
             application, frame = active_main_frame(driver, pyatspi)
-            driver.select_row(frame, "nav.duplicates")
-            wait_until(lambda: driver.title(frame) == "Duplicates", 20, what="the title 'Duplicates'")
+            driver.open_section(frame, "nav.duplicates", "Duplicates")
 
-            scan = wait_until(control_showing(driver, frame, "duplicates.scanButton"), 60,
-                              what="duplicates.scanButton")
-            driver.press(scan, "duplicates.scanButton")
-            move = wait_until(control_showing(driver, frame, "duplicates.moveToTrash", enabled=True), 120,
-                              what="an enabled duplicates.moveToTrash")
-            driver.press(move, "duplicates.moveToTrash")
+            driver.press_when_showing(frame, "duplicates.scanButton", 60)
+            driver.press_when_showing(frame, "duplicates.moveToTrash", 120, enabled=True)
             press_in_active_window(driver, application, "duplicates.confirmMove")
             records = wait_for_history_records(session, 2)
         except SessionError as error:

@@ -8,8 +8,6 @@ about 4 s the screen says it is still running and offers "monitor.forceQuit", wh
 Usage: monitor_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
-import base64
-import json
 import os
 import shutil
 import signal
@@ -19,9 +17,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, load_pyatspi, preflight,
+    press_in_active_window, snapshot_updated_at, wait_until, watch_updates)
 
-PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
 STILL_RUNNING = "The app is still running. You can wait or force quit it."
 INFO_LIST = """<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
@@ -29,33 +27,6 @@ INFO_LIST = """<?xml version="1.0" encoding="UTF-8"?>
 <key>CFBundleName</key><string>Sleeper</string>
 </dict></plist>
 """
-
-
-class Driver(AccessibilityDriver):
-    def select_row(self, frame, identifier):
-        row = self.find(frame, identifier)
-        if row is None:
-            raise SessionError(f"no row with the identifier {identifier}")
-        table = row.parent.queryTable()
-        if not table.addRowSelection(table.getRowAtIndex(row.getIndexInParent())):
-            raise SessionError(f"the row {identifier} could not be selected")
-
-    def showing(self, root, identifier):
-        control = self.find(root, identifier)
-        if control is not None and self.has(control, self.pyatspi.STATE_SHOWING):
-            return control
-        return None
-
-    def in_active_window(self, application, identifier):
-        """A control of a window of its own (a confirmation), once that window is the active one."""
-        for index in range(application.childCount):
-            window = application.getChildAtIndex(index)
-            if window is None or not self.has(window, self.pyatspi.STATE_ACTIVE):
-                continue
-            control = self.showing(window, identifier)
-            if control is not None:
-                return control
-        return None
 
 
 def start_sleeper(folder):
@@ -69,41 +40,16 @@ def start_sleeper(folder):
     return subprocess.Popen([executable, "600"], preexec_fn=lambda: signal.signal(signal.SIGTERM, signal.SIG_IGN))
 
 
-def snapshot_updated_at(session):
-    """The updatedAt of the live widget snapshot in the group preferences; None before the first one."""
-    path = os.path.join(session.env["XDG_CONFIG_HOME"], "novra", "group.veltrano.Novra.json")
-    try:
-        with open(path) as stream:
-            stored = json.load(stream).get("com.novra.widgetSnapshot")
-        return json.loads(base64.b64decode(stored["$data"]))["updatedAt"]
-    except (OSError, ValueError, KeyError, TypeError):
-        return None
-
-
-def watch_updates(session, seconds):
-    """The distinct updatedAt values seen over `seconds`."""
-    seen = []
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = snapshot_updated_at(session)
-        if value is not None and (not seen or seen[-1] != value):
-            seen.append(value)
-        time.sleep(0.1)
-    return seen
-
-
 def main():
     novra, status = preflight(__doc__, ("dbus-daemon",))
     if status is not None:
         return status
 
-    with NovraSession(novra) as session:
-        with open(os.path.join(session.env["XDG_CONFIG_HOME"], "novra", "standard.json"), "w") as stream:
-            json.dump(PREFERENCES, stream)
+    with NovraSession(novra, PREFERENCES) as session:
         pyatspi = load_pyatspi(session)
         if pyatspi is None:
             return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
-        driver = Driver(pyatspi)
+        driver = AccessibilityDriver(pyatspi)
         sleeper = start_sleeper(session.folder)
         try:
             session.start_novra("UITestMode")
@@ -118,12 +64,8 @@ def main():
             if len(steps) < 3 or not all(1.2 <= step <= 2.5 for step in steps):
                 return fail(f"the snapshot was rewritten at {seen}", session)
 
-            quit_button = wait_until(lambda: driver.showing(frame, "monitor.quit.Sleeper"), 30,
-                                     what="monitor.quit.Sleeper")
-            driver.press(quit_button, "monitor.quit.Sleeper")
-            confirm = wait_until(lambda: driver.in_active_window(application, "monitor.confirmQuit"), 30,
-                                 what="monitor.confirmQuit in an active window")
-            driver.press(confirm, "monitor.confirmQuit")
+            driver.press_when_showing(frame, "monitor.quit.Sleeper", 30)
+            press_in_active_window(driver, application, "monitor.confirmQuit")
 
             force = wait_until(lambda: driver.showing(frame, "monitor.forceQuit"), 20, what="monitor.forceQuit")
             feedback = driver.find(frame, "monitor.feedback")
@@ -132,16 +74,13 @@ def main():
             if sleeper.poll() is not None:
                 return fail("the sleeper ended on SIGTERM, which it ignores", session)
             driver.press(force, "monitor.forceQuit")
-            confirm = wait_until(lambda: driver.in_active_window(application, "monitor.confirmForceQuit"), 30,
-                                 what="monitor.confirmForceQuit in an active window")
-            driver.press(confirm, "monitor.confirmForceQuit")
+            press_in_active_window(driver, application, "monitor.confirmForceQuit")
             wait_until(lambda: sleeper.poll() is not None, 20, what="the sleeper to end")
             if sleeper.returncode != -signal.SIGKILL:
                 return fail(f"the sleeper ended with {sleeper.returncode}, not by SIGKILL", session)
 
             # Another section: the readings stop.
-            driver.select_row(frame, "nav.clean")
-            wait_until(lambda: driver.title(frame) == "Clean", 20, what="the title 'Clean'")
+            driver.open_section(frame, "nav.clean", "Clean")
             time.sleep(1.0)
             last = watch_updates(session, 4.0)
             if len(last) > 1:

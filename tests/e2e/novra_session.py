@@ -2,6 +2,7 @@
 manager with a tray, a private session bus with the accessibility bus behind it, and a fixture home.
 Everything started here is ended when the session closes, whatever happened."""
 
+import base64
 import json
 import os
 import shutil
@@ -12,6 +13,9 @@ import tempfile
 import time
 
 SKIP = 77  # the return code CTest reads as "skipped"
+
+# What every drive of the main window starts with: onboarding done, the English texts.
+PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
 
 
 def fail(message, session=None):
@@ -99,6 +103,37 @@ class AccessibilityDriver:
 
     def has(self, accessible, state):
         return state in accessible.getState().getStates()
+
+    def showing(self, root, identifier):
+        """The control below `root` called `identifier` when it shows; None otherwise."""
+        control = self.find(root, identifier)
+        if control is not None and self.has(control, self.pyatspi.STATE_SHOWING):
+            return control
+        return None
+
+    def select_row(self, frame, identifier, timeout=30):
+        """Adds a list row of the window `frame` to its list's selection, as a screen reader's selection
+        command does: once the row shows and `frame` is the active window, as a person needs."""
+        row = wait_until(lambda: self.showing(frame, identifier), timeout, what=f"the row {identifier} to show")
+        wait_until(lambda: self.has(frame, self.pyatspi.STATE_ACTIVE), timeout,
+                   what=f"the window of the row {identifier} to be active")
+        table = row.parent.queryTable()
+        if not table.addRowSelection(table.getRowAtIndex(row.getIndexInParent())):
+            raise SessionError(f"the row {identifier} could not be selected")
+        return row
+
+    def open_section(self, frame, identifier, title):
+        """Selects the sidebar row `identifier` and waits until the window's title is the section's."""
+        row = self.select_row(frame, identifier)
+        wait_until(lambda: self.title(frame) == title, 20, what=f"the title {title!r}")
+        return row
+
+    def press_when_showing(self, root, identifier, timeout, enabled=False):
+        """Presses the control below `root` once it shows (and takes presses, if `enabled`); returns it."""
+        what = f"an enabled {identifier}" if enabled else identifier
+        control = wait_until(control_showing(self, root, identifier, enabled), timeout, what=what)
+        self.press(control, identifier)
+        return control
 
     def title(self, frame):
         frame.clearCache()
@@ -283,6 +318,13 @@ class NovraSession:
 # -- steps the drives of the screens share ------------------------------------------------------------
 
 
+def write_file(path, content):
+    """Writes `content` (bytes, or a size for that many bytes of filler) to `path`, making its folders."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as stream:
+        stream.write(b"x" * content if isinstance(content, int) else content)
+
+
 def write_preferences(session, preferences):
     """Replaces the fixture home's standard preferences before novra starts."""
     with open(os.path.join(session.env["XDG_CONFIG_HOME"], "novra", "standard.json"), "w") as stream:
@@ -292,8 +334,8 @@ def write_preferences(session, preferences):
 def control_showing(driver, root, identifier, enabled=False):
     """A predicate for wait_until: the control below `root` once it shows (and takes presses, if `enabled`)."""
     def control():
-        found = driver.find(root, identifier)
-        if found is None or not driver.has(found, driver.pyatspi.STATE_SHOWING):
+        found = driver.showing(root, identifier)
+        if found is None:
             return None
         if enabled and not driver.has(found, driver.pyatspi.STATE_SENSITIVE):
             return None
@@ -388,3 +430,35 @@ def end_problem(process):
     if status != 0:
         return f"novra ended on SIGTERM with status {status}"
     return None
+
+
+def xdotool(session, *arguments, check=True):
+    """Runs xdotool on the session's display; its output. A failure raises when `check`, else the output
+    is empty (a search that finds nothing fails)."""
+    run = subprocess.run(["xdotool", *arguments], capture_output=True, env=session.env, timeout=30)
+    if check and run.returncode != 0:
+        raise SessionError("xdotool " + " ".join(arguments) + " failed: " + run.stderr.decode(errors="replace"))
+    return run.stdout.decode()
+
+
+def snapshot_updated_at(session):
+    """The updatedAt of the live widget snapshot in the group preferences; None before the first one."""
+    path = os.path.join(session.env["XDG_CONFIG_HOME"], "novra", "group.veltrano.Novra.json")
+    try:
+        with open(path) as stream:
+            stored = json.load(stream).get("com.novra.widgetSnapshot")
+        return json.loads(base64.b64decode(stored["$data"]))["updatedAt"]
+    except (OSError, ValueError, KeyError, TypeError):
+        return None
+
+
+def watch_updates(session, seconds):
+    """The distinct updatedAt values of the widget snapshot seen over `seconds`."""
+    seen = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = snapshot_updated_at(session)
+        if value is not None and (not seen or seen[-1] != value):
+            seen.append(value)
+        time.sleep(0.1)
+    return seen

@@ -11,18 +11,15 @@ Usage: panel_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from monitor_accessibility import snapshot_updated_at, watch_updates  # noqa: E402
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, history_records, load_pyatspi, preflight,
-    wait_until)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, history_records,
+    load_pyatspi, preflight, snapshot_updated_at, wait_until, watch_updates, write_file, xdotool)
 
-PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en",
-               "com.novra.keepRunningInMenuBar": True}
+PANEL_PREFERENCES = {**PREFERENCES, "com.novra.keepRunningInMenuBar": True}
 
 
 class PopupWatch:
@@ -77,12 +74,6 @@ class PopupWatch:
         self.reading_at.clear()
 
 
-def write_file(path, size):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as stream:
-        stream.write(b"x" * size)
-
-
 def fixture_home(home):
     """Safe junk of a low-risk catalog rule, and an item already in the home's Trash."""
     uv = os.path.join(home, ".cache", "uv")
@@ -99,23 +90,18 @@ def fixture_home(home):
     return junk, trashed
 
 
-def xdotool(session, *arguments):
-    return subprocess.run(["xdotool", *arguments], env=session.env, capture_output=True, text=True,
-                          timeout=20).stdout
-
-
 def tray_icon(session):
     """The window of novra's icon in the tray: a small visible window of novra's."""
-    for window in xdotool(session, "search", "--onlyvisible", "--classname", "novra").split():
-        fields = dict(line.split("=", 1) for line in xdotool(session, "getwindowgeometry", "--shell",
-                                                              window).split() if "=" in line)
+    for window in xdotool(session, "search", "--onlyvisible", "--classname", "novra", check=False).split():
+        fields = dict(line.split("=", 1) for line in xdotool(session, "getwindowgeometry", "--shell", window,
+                                                              check=False).split() if "=" in line)
         if int(fields.get("WIDTH", "0")) <= 64 and int(fields.get("HEIGHT", "0")) <= 64:
             return window
     return None
 
 
 def click(session, window):
-    xdotool(session, "mousemove", "--window", window, "8", "8", "click", "1")
+    xdotool(session, "mousemove", "--window", window, "8", "8", "click", "1", check=False)
 
 
 def main():
@@ -123,7 +109,7 @@ def main():
     if status is not None:
         return status
 
-    with NovraSession(novra, PREFERENCES) as session:
+    with NovraSession(novra, PANEL_PREFERENCES) as session:
         junk, trashed = fixture_home(session.env["HOME"])
         pyatspi = load_pyatspi(session)
         if pyatspi is None:
@@ -172,7 +158,7 @@ def main():
                 return fail(f"while the panel was open the snapshot was rewritten at {seen}", session)
 
             # Escape closes the popup; the readings stop.
-            xdotool(session, "key", "Escape")
+            xdotool(session, "key", "Escape", check=False)
             time.sleep(1.0)
             if len(watch_updates(session, 4.0)) > 1:
                 return fail("the snapshot was still rewritten after the panel closed", session)

@@ -18,10 +18,9 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    NovraSession, SessionError, active_main_frame, control_showing, end_problem, fail, history_problem,
-    load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records, wait_until,
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
+    history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records,
     write_preferences)
-from sidebar_accessibility import Driver  # noqa: E402
 
 
 def write_png(path, seed, width=320, height=240):
@@ -71,28 +70,22 @@ def main():
         home = session.env["HOME"]
         items = fixture_pictures(home)
         write_preferences(session, {
-            "onboarding.completed": True,
-            "com.novra.languageOverride": "en",
+            **PREFERENCES,
             "com.novra.photoLibraryAccess": "authorized",
         })
 
         pyatspi = load_pyatspi(session)
         if pyatspi is None:
             return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
-        driver = Driver(pyatspi)
+        driver = AccessibilityDriver(pyatspi)
 
         first = session.start_novra("UITestMode")
         try:
             application, frame = active_main_frame(driver, pyatspi)
-            driver.select_row(frame, "nav.photos")
-            wait_until(lambda: driver.title(frame) == "Photos", 20, what="the title 'Photos'")
+            driver.open_section(frame, "nav.photos", "Photos")
 
-            analyze = wait_until(control_showing(driver, frame, "photos.analyzeButton"), 60,
-                                 what="photos.analyzeButton")
-            driver.press(analyze, "photos.analyzeButton")
-            remove = wait_until(control_showing(driver, frame, "photos.delete", enabled=True), 120,
-                                what="an enabled photos.delete")
-            driver.press(remove, "photos.delete")
+            driver.press_when_showing(frame, "photos.analyzeButton", 60)
+            driver.press_when_showing(frame, "photos.delete", 120, enabled=True)
             press_in_active_window(driver, application, "photos.confirmDelete")
             records = wait_for_history_records(session, 1)
         except SessionError as error:

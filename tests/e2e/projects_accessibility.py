@@ -14,16 +14,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    NovraSession, SessionError, active_main_frame, control_showing, end_problem, fail, history_problem,
-    load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records, wait_until,
-    write_preferences)
-from sidebar_accessibility import Driver  # noqa: E402
-
-
-def write_file(path, size):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as stream:
-        stream.write(b"x" * size)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
+    history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records,
+    write_file, write_preferences)
 
 
 def fixture_home(home):
@@ -46,29 +39,21 @@ def main():
 
     with NovraSession(novra) as session:
         items = fixture_home(session.env["HOME"])
-        write_preferences(session, {"onboarding.completed": True, "com.novra.languageOverride": "en"})
+        write_preferences(session, PREFERENCES)
 
         pyatspi = load_pyatspi(session)
         if pyatspi is None:
             return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
-        driver = Driver(pyatspi)
+        driver = AccessibilityDriver(pyatspi)
 
         first = session.start_novra("UITestMode")
         try:
             application, frame = active_main_frame(driver, pyatspi)
-            driver.select_row(frame, "nav.projects")
-            wait_until(lambda: driver.title(frame) == "Projects", 20, what="the title 'Projects'")
+            driver.open_section(frame, "nav.projects", "Projects")
 
-            def showing(identifier, enabled=False):
-                return control_showing(driver, frame, identifier, enabled)
-
-            scan = wait_until(showing("projects.scanButton"), 30, what="projects.scanButton")
-            driver.press(scan, "projects.scanButton")
-            select_all = wait_until(showing("projects.selectAll"), 120, what="the review's Select All")
-            driver.press(select_all, "projects.selectAll")
-            move = wait_until(showing("projects.moveToTrash", enabled=True), 30,
-                              what="an enabled projects.moveToTrash")
-            driver.press(move, "projects.moveToTrash")
+            driver.press_when_showing(frame, "projects.scanButton", 30)
+            driver.press_when_showing(frame, "projects.selectAll", 120)
+            driver.press_when_showing(frame, "projects.moveToTrash", 30, enabled=True)
             press_in_active_window(driver, application, "projects.confirmMove")
             records = wait_for_history_records(session, 2)
         except SessionError as error:

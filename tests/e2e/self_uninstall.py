@@ -15,9 +15,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
-
-PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, load_pyatspi, preflight,
+    wait_until)
 
 
 def frame_with(driver, application, identifier):

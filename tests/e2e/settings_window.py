@@ -13,9 +13,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
-
-PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, load_pyatspi, preflight,
+    wait_until, xdotool)
 TABS = ["General", "Permissions", "Exceptions", "Language", "Activity", "About"]
 
 
@@ -72,13 +71,6 @@ def tab_names(driver, frame):
         return []
     children = [tabs.getChildAtIndex(index) for index in range(tabs.childCount)]
     return [child.name for child in children if child.getRole() == pyatspi.ROLE_PAGE_TAB]
-
-
-def xdotool(session, *arguments):
-    run = subprocess.run(["xdotool", *arguments], capture_output=True, env=session.env, timeout=30)
-    if run.returncode != 0:
-        raise SessionError("xdotool " + " ".join(arguments) + " failed: " + run.stderr.decode(errors="replace"))
-    return run.stdout.decode()
 
 
 def window_size(session, window):

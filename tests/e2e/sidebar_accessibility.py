@@ -8,31 +8,11 @@ Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, SessionError, active_main_frame, fail, load_pyatspi, preflight, wait_until)
-
-PREFERENCES = {"onboarding.completed": True, "com.novra.languageOverride": "en"}
-
-
-class Driver(AccessibilityDriver):
-    """The shared driver, plus selecting a list row."""
-
-    def select_row(self, frame, identifier):
-        """Selects a list row the way a screen reader does: through the list's table."""
-        row = self.find(frame, identifier)
-        if row is None:
-            raise SessionError(f"no row with the identifier {identifier}")
-        if not self.has(frame, self.pyatspi.STATE_ACTIVE):
-            raise SessionError("the main window is not active")
-        if not self.has(row, self.pyatspi.STATE_SHOWING):
-            raise SessionError(f"the row {identifier} is not showing")
-        table = row.parent.queryTable()
-        if not table.addRowSelection(table.getRowAtIndex(row.getIndexInParent())):
-            raise SessionError(f"the row {identifier} could not be selected")
-        return row
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
+    load_pyatspi, preflight, wait_until)
 
 
 def main():
@@ -44,7 +24,7 @@ def main():
         pyatspi = load_pyatspi(session)
         if pyatspi is None:
             return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
-        driver = Driver(pyatspi)
+        driver = AccessibilityDriver(pyatspi)
 
         first = session.start_novra("UITestMode")
         try:
@@ -52,8 +32,7 @@ def main():
             if driver.title(frame) != "Clean":
                 return fail(f"the first title is {driver.title(frame)!r}, not 'Clean'", session)
 
-            row = driver.select_row(frame, "nav.duplicates")
-            wait_until(lambda: driver.title(frame) == "Duplicates", 20, what="the title 'Duplicates'")
+            row = driver.open_section(frame, "nav.duplicates", "Duplicates")
             if not driver.has(row, pyatspi.STATE_SELECTED):
                 return fail("the Duplicates row is not marked selected", session)
             if driver.find(frame, "page.duplicates") is None:
@@ -68,13 +47,9 @@ def main():
                 return fail("the first novra ended", session)
 
             # SIGTERM is what a shutdown sends: the quit goes through instead of hiding to the tray.
-            first.terminate()
-            try:
-                status = first.wait(timeout=30)
-            except Exception:
-                return fail("novra did not end on SIGTERM", session)
-            if status != 0:
-                return fail(f"novra ended on SIGTERM with status {status}", session)
+            problem = end_problem(first)
+            if problem:
+                return fail(problem, session)
         except SessionError as error:
             return fail(str(error), session)
     print("PASS")

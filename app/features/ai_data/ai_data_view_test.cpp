@@ -134,9 +134,9 @@ TEST_F(AIDataViewTest, WhileARemovalRunsNoNewScanCanReplaceItsListAndUnreadFolde
         return found;
     };
     move = [opened](const std::vector<Candidate>& candidates, std::shared_ptr<DeletionLogging> log,
-                    std::stop_token stop) {
+                    std::stop_token stop, const RunProgressCallback& progress) {
         opened.wait();
-        return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, progress);
     };
     show();
     scanToReview();

@@ -32,11 +32,12 @@ public:
     public:
         explicit Wrapper(std::shared_ptr<State> state) : state_(std::move(state)) {}
         RunProgressCallback operator()(RunProgressCallback progress) const {
-            return [state = state_, progress = std::move(progress)](std::int64_t handled, std::int64_t total) {
-                if (progress) progress(handled, total);
-                std::unique_lock lock(state->mutex);
-                state->changed.wait(lock, [&] { return state->all || handled <= state->allowed; });
-            };
+            return
+                [state = state_, progress = std::move(progress)](std::int64_t handled, std::int64_t total) {
+                    if (progress) progress(handled, total);
+                    std::unique_lock lock(state->mutex);
+                    state->changed.wait(lock, [&] { return state->all || handled <= state->allowed; });
+                };
         }
 
     private:
@@ -68,9 +69,10 @@ public:
     void expectEachItemShown(std::int64_t total, const std::function<RunProgress()>& progress,
                              const std::function<bool()>& executing) {
         for (std::int64_t done = 1; done <= total; ++done) {
-            ASSERT_TRUE(processEventsUntil([&] { return progress() == RunProgress{done, total}; }))
-                << "expected " << done << " of " << total << ", shows " << progress().done << " of "
-                << progress().total;
+            ASSERT_TRUE(processEventsUntil([&] {
+                return progress() == RunProgress{done, total};
+            })) << "expected "
+                << done << " of " << total << ", shows " << progress().done << " of " << progress().total;
             EXPECT_TRUE(executing()) << "held after item " << done;
             releaseOne();
         }

@@ -1,5 +1,3 @@
-#include "app/features/maintenance/model/run_progress_sampler.h"
-
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
+#include "app/features/maintenance/model/run_progress_sampler.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
 #include "platform/fs/entry_info.h"
 
@@ -38,8 +37,8 @@ protected:
 TEST_F(SelectionRunProgressTest, TheRunCountsEachItemOfItsPlanUntilItEndsOrStops) {
     struct Case {
         const char* name;
-        bool turnDownB;             // `stillWanted` turns the second item down
-        std::int64_t stopAfter;     // a stop is asked for once this many were handled; 0: never
+        bool turnDownB;          // `stillWanted` turns the second item down
+        std::int64_t stopAfter;  // a stop is asked for once this many were handled; 0: never
         Counts expected;
         std::size_t results;
     };
@@ -56,7 +55,8 @@ TEST_F(SelectionRunProgressTest, TheRunCountsEachItemOfItsPlanUntilItEndsOrStops
         std::stop_source stop;
         Counts reported;
         const SelectionRunResults run = moveSelectionToTrash(
-            selected, std::make_shared<SessionDeletionLog>(std::make_shared<ActivityStore>(history), Uuid::random()),
+            selected,
+            std::make_shared<SessionDeletionLog>(std::make_shared<ActivityStore>(history), Uuid::random()),
             stop.get_token(),
             [&](const Candidate& candidate) { return !c.turnDownB || candidate.path != turnedDown; },
             [&](std::int64_t handled, std::int64_t total) {

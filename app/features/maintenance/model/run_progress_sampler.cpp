@@ -5,6 +5,8 @@
 namespace novra {
 
 QString runProgressLine(RunProgress progress) {
+    // Before the run knows its size.
+    if (progress.total == 0) return localizedText("Moving items to the Trash…");
     return localizedText("Moving items to the Trash… %lld of %lld", {progress.done, progress.total});
 }
 

@@ -22,7 +22,8 @@ struct RunProgress {
     friend bool operator==(const RunProgress&, const RunProgress&) = default;
 };
 
-// The line a screen shows under its spinner while a run goes on: "Moving items to the Trash… 12 of 40".
+// The line a screen shows under its spinner while a run goes on: "Moving items to the Trash… 12 of 40", or
+// without the count before the run knows its size.
 QString runProgressLine(RunProgress progress);
 
 class RunProgressSampler : public QObject {

@@ -69,6 +69,18 @@ TEST_F(SelectionRunProgressTest, TheRunCountsEachItemOfItsPlanUntilItEndsOrStops
     }
 }
 
+using RunProgressLineTest = test::MaintenanceFixture;
+
+TEST_F(RunProgressLineTest, TheLineCountsOnlyOnceTheRunKnowsItsSize) {
+    applyLanguageBundle(AppLanguage::en);
+    EXPECT_EQ(runProgressLine({0, 0}).toStdString(), "Moving items to the Trash…");
+    EXPECT_EQ(runProgressLine({0, 40}).toStdString(), "Moving items to the Trash… 0 of 40");
+    EXPECT_EQ(runProgressLine({12, 40}).toStdString(), "Moving items to the Trash… 12 of 40");
+    applyLanguageBundle(AppLanguage::de);
+    EXPECT_EQ(runProgressLine({12, 40}).toStdString(), "Objekte werden in den Papierkorb gelegt … 12 von 40");
+    applyLanguageBundle(AppLanguage::en);
+}
+
 TEST(RunProgressSamplerTest, ManyItemsBetweenTwoSamplesMakeOneChangeAndTheEndTakesTheLastCount) {
     RunProgressSampler sampler;
     QSignalSpy changes(&sampler, &RunProgressSampler::changed);

@@ -21,22 +21,21 @@ SelectionRunResults moveSelectionToTrash(const std::vector<Candidate>& selected,
     const std::vector<Candidate> plan = trashablePlan(selected);
     if (plan.empty()) return run;
     RemovalRun removal = RemovalRun::forCurrentRun(std::move(log), std::move(stop));
-    if (!progress) {
-        run.results = removal.handle(plan, RemovalContext::userSelection, stillWanted);
-        run.historyFailed = removal.historyFailed();
-        return run;
-    }
     const auto total = static_cast<std::int64_t>(plan.size());
     std::int64_t handled = 0;
-    progress(0, total);
+    const auto advance = [&] {
+        ++handled;
+        if (progress) progress(handled, total);
+    };
+    if (progress) progress(0, total);
     // An item turned down counts as handled too, so a run that goes to its end ends at its total.
     const RemovalRun::Filter wanted = [&](const Candidate& candidate) {
         if (!stillWanted || stillWanted(candidate)) return true;
-        progress(++handled, total);
+        advance();
         return false;
     };
     run.results = removal.handle(plan, RemovalContext::userSelection, wanted,
-                                 [&](const OperationResult&) { progress(++handled, total); });
+                                 [&](const OperationResult&) { advance(); });
     run.historyFailed = removal.historyFailed();
     return run;
 }

@@ -287,6 +287,10 @@ QWidget* AIDataView::makeResults() {
     summaryLine_->setFont(systemFont(textStyleFont(TextStyle::body).pointSizeF(), QFont::Medium));
     summaryLine_->setObjectName(QStringLiteral("aidata.selectionSummary"));
     texts->addWidget(summaryLine_);
+    progressLine_ = new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::secondary});
+    progressLine_->setObjectName(QStringLiteral("aidata.progress"));
+    progressLine_->hide();
+    texts->addWidget(progressLine_);
     auto* note = new QHBoxLayout;
     note->setSpacing(4);
     note->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"),
@@ -482,6 +486,8 @@ void AIDataView::refresh() {
     errorLine_->setText(model_->errorMessage().value_or(QString()));
     errorLine_->setVisible(model_->errorMessage().has_value());
     barSpinner_->setVisible(phase == AIDataPhase::executing);
+    progressLine_->setText(runProgressLine(model_->removalProgress()));
+    progressLine_->setVisible(phase == AIDataPhase::executing);
     move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
     move_->setEnabled(count > 0 && phase != AIDataPhase::executing);
 

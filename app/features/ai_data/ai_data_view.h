@@ -55,6 +55,8 @@ public:
     Page page() const { return page_; }
     TextLabel* loadErrorLine() const { return loadError_; }
     TextLabel* errorLine() const { return errorLine_; }
+    // How far the removal run in hand is; shown only while it goes on.
+    TextLabel* progressLine() const { return progressLine_; }
     TextLabel* selectionSummary() const { return summaryLine_; }
     QPushButton* selectAllButton() const { return selectAll_; }
     GradientButtonStyle* moveButton() const { return move_; }
@@ -103,6 +105,7 @@ private:
     QVBoxLayout* listLayout_ = nullptr;
     TextLabel* summaryLine_ = nullptr;
     TextLabel* errorLine_ = nullptr;
+    TextLabel* progressLine_ = nullptr;
     NovraSpinner* barSpinner_ = nullptr;
     GradientButtonStyle* move_ = nullptr;
     QPushButton* newScan_ = nullptr;

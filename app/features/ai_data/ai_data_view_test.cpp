@@ -17,6 +17,7 @@
 #include "app/access/sandbox/sandbox_home_access.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_view_test_support.h"
+#include "app/features/maintenance/model/held_run_progress.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/design/gradient_button.h"
@@ -134,9 +135,9 @@ TEST_F(AIDataViewTest, WhileARemovalRunsNoNewScanCanReplaceItsListAndUnreadFolde
         return found;
     };
     move = [opened](const std::vector<Candidate>& candidates, std::shared_ptr<DeletionLogging> log,
-                    std::stop_token stop) {
+                    std::stop_token stop, const RunProgressCallback& progress) {
         opened.wait();
-        return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, progress);
     };
     show();
     scanToReview();
@@ -154,6 +155,37 @@ TEST_F(AIDataViewTest, WhileARemovalRunsNoNewScanCanReplaceItsListAndUnreadFolde
         return view().model().phase() == AIDataPhase::review && view().newScanButton()->isEnabled();
     }));
     EXPECT_TRUE(view().selectAllButton()->isEnabled());
+}
+
+TEST_F(AIDataViewTest, TheProgressLineCountsTheRunWhileItGoesOnAndHidesAfterIt) {
+    test::HeldRunProgress held;
+    move = [hold = held.wrapper()](const std::vector<Candidate>& candidates,
+                                   std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                   const RunProgressCallback& progress) {
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, hold(progress));
+    };
+    show();
+    scanToReview();
+    TextLabel* line = view().progressLine();
+    ASSERT_EQ(line, view().findChild<TextLabel*>(QStringLiteral("aidata.progress")));
+    EXPECT_FALSE(line->isVisibleTo(&view()));
+    const auto total =
+        static_cast<int>(AIDataViewModel::trashCandidates(view().model().selectedEntries()).size());
+    ASSERT_GE(total, 2);
+
+    view().model().confirmMove();
+    for (int done = 1; done <= total; ++done) {
+        const QString shown = QStringLiteral("Moving items to the Trash… %1 of %2").arg(done).arg(total);
+        ASSERT_TRUE(test::processEventsUntil([&] { return line->text() == shown; }))
+            << line->text().toStdString();
+        EXPECT_TRUE(line->isVisibleTo(&view()));
+        held.releaseOne();
+    }
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return view().model().phase() == AIDataPhase::review && view().newScanButton()->isEnabled();
+    }));
+    EXPECT_TRUE(view().moveButton()->isVisibleTo(&view()));
+    EXPECT_FALSE(line->isVisibleTo(&view()));
 }
 
 TEST_F(AIDataViewTest, AMissingHomeGrantShowsThePromptWhateverThePhase) {

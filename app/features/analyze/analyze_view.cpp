@@ -284,7 +284,14 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
     progressRow->addWidget(new NovraSpinner(22, 3));
     progressText_ =
         new TextLabel(QString(), TextLook{.style = TextStyle::callout, .tone = TextTone::secondary});
-    progressRow->addWidget(progressText_, 1);
+    progressCount_ =
+        new TextLabel(QString(), TextLook{.style = TextStyle::caption, .tone = TextTone::secondary});
+    progressCount_->setObjectName(QStringLiteral("analyze.progress.count"));
+    auto* progressTexts = new QVBoxLayout;
+    progressTexts->setSpacing(2);
+    progressTexts->addWidget(progressText_);
+    progressTexts->addWidget(progressCount_);
+    progressRow->addLayout(progressTexts, 1);
     progressCard_->contentLayout()->addLayout(progressRow);
     layout->addWidget(progressCard_);
 
@@ -385,6 +392,8 @@ void AnalyzeView::refresh() {
     const auto pending = static_cast<std::int64_t>(m.pendingTrashTargets().size());
     progressText_->setText(localizedText("Moving %@ to the Trash…",
                                          {phrase(pending > 0 ? pending : 1, language()).toStdString()}));
+    const RunProgress progress = m.removalProgress();
+    progressCount_->setText(localizedText("%lld of %lld", {progress.done, progress.total}));
     confirmation_.setShown(m.showTrashConfirmation());
     if (confirmation_.sheet())
         confirmation_.sheet()->setTexts(

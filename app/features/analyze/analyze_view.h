@@ -130,6 +130,8 @@ private:
     QWidget* noLargeFilesState_;
     GlassCard* progressCard_;
     TextLabel* progressText_;
+    // How many of the move's items were handled: "12 of 40".
+    TextLabel* progressCount_;
 
     QPushButton* back_;
     QPushButton* stop_;

@@ -17,10 +17,12 @@
 #include "app/features/analyze/model/analyze_test_fixture.h"
 #include "app/features/analyze/overview_storage_landscape.h"
 #include "app/features/clean/clean_view_test_support.h"
+#include "app/features/maintenance/model/held_run_progress.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
+#include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/desktop/item_revealer.h"
 #include "platform/fs/entry_info.h"
@@ -258,6 +260,36 @@ TEST_F(AnalyzeViewTest, ARowSelectedWhileAFolderIsListedStaysSelectedInTheSorted
     const QModelIndexList selected = list->selectionModel()->selectedIndexes();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(list->rowsModel()->rows()[static_cast<std::size_t>(selected[0].row())].id, picked);
+}
+
+TEST_F(AnalyzeViewTest, TheMovesCardCountsItsItemsWhileItGoesOnAndHidesAfterIt) {
+    for (const char* name : {"a", "b", "c"}) tree.file(std::string("f/") + name, {.size = 4096});
+    test::HeldRunProgress held;
+    AnalyzeSources sources;
+    sources.moveToTrash = [hold = held.wrapper()](const std::vector<Candidate>& candidates,
+                                                  std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                                  const RunProgressCallback& progress) {
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, hold(progress));
+    };
+    AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{}, {1200, 800}, sources);
+    view.model().openFolder(home + "/f");
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+    QWidget* card = control("analyze.progress");
+    auto* count = control<TextLabel>("analyze.progress.count");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(count, nullptr);
+    view.model().toggleSelectAll();
+    view.model().requestMoveSelected();
+    view.model().confirmMoveToTrash();
+    for (const char* shown : {"1 of 3", "2 of 3", "3 of 3"}) {
+        ASSERT_TRUE(processEventsUntil([&] { return count->text() == QString::fromUtf8(shown); }))
+            << count->text().toStdString();
+        EXPECT_TRUE(count->isVisibleTo(&view));
+        held.releaseOne();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isExecuting(); }));
+    refresh(view);
+    EXPECT_FALSE(card->isVisibleTo(&view));
 }
 
 QString analyzeBytesText(std::int64_t bytes) { return QString::fromStdString(formatByteCount(bytes)); }

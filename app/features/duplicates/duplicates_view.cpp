@@ -402,6 +402,10 @@ QWidget* DuplicatesView::buildReview() {
     selectionSummary_ = new TickingLabel(220, {.style = TextStyle::body, .weight = QFont::Medium});
     selectionSummary_->setObjectName(QStringLiteral("duplicates.selectionSummary"));
     texts->addWidget(selectionSummary_);
+    progressLine_ = new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::secondary});
+    progressLine_->setObjectName(QStringLiteral("duplicates.progress"));
+    progressLine_->hide();
+    texts->addWidget(progressLine_);
     auto* reassurance = new QHBoxLayout;
     reassurance->setSpacing(4);
     reassurance->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"),
@@ -474,6 +478,8 @@ void DuplicatesView::refreshReview() {
     errorLine_->setVisible(model_->errorMessage().has_value());
     errorLine_->setText(model_->errorMessage().value_or(QString()));
     moveSpinner_->setVisible(executing);
+    progressLine_->setText(runProgressLine(model_->moveProgress()));
+    progressLine_->setVisible(executing);
     // A new scan waits for the move in hand to end.
     otherFolder_->setEnabled(!executing);
     move_->setText(QString::fromStdString(

@@ -113,6 +113,8 @@ private:
     InlineNotice* unreadableNotice_ = nullptr;
     TextLabel* notMovedLine_ = nullptr;
     TextLabel* errorLine_ = nullptr;
+    // How far the move in hand is; shown only while it goes on.
+    TextLabel* progressLine_ = nullptr;
     NovraSpinner* moveSpinner_ = nullptr;
     QPushButton* otherFolder_ = nullptr;
     GradientButtonStyle* move_ = nullptr;

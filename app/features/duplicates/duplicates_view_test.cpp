@@ -15,9 +15,11 @@
 #include "app/engines/duplicates/duplicates_test_helpers.h"
 #include "app/features/duplicates/duplicate_group_list.h"
 #include "app/features/duplicates/duplicates_view_test_fixture.h"
+#include "app/features/maintenance/model/held_run_progress.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra::duplicates_view_test {
 namespace {
@@ -245,6 +247,48 @@ TEST_F(DuplicatesViewTest, TheGroupListKeepsAClickedCopyFiltersAndPinsStrategies
     settle();
     EXPECT_NE(control("duplicates.emptyFilter"), nullptr);
     EXPECT_FALSE(list->selectAllButton()->isEnabled());
+}
+
+TEST_F(DuplicatesViewTest, TheProgressLineCountsTheMoveWhileItGoesOnAndHidesAfterIt) {
+    for (const char* name : {"Documents/a1.txt", "Documents/a2.txt", "Documents/a3.txt"})
+        tree.fileWithContent(name, "first content");
+    for (const char* name : {"Documents/b1.txt", "Documents/b2.txt"})
+        tree.fileWithContent(name, "second one");
+    for (const char* name : {"Documents/c1.txt", "Documents/c2.txt"})
+        tree.fileWithContent(name, "third, kept");
+    test::HeldRunProgress held;
+    moveCopies = [hold = held.wrapper(), preferences = preferences.get()](
+                     const std::vector<DuplicateMoveEntry>& plan, std::shared_ptr<DeletionLogging> log,
+                     const std::string& reason, std::stop_token stop, const RunProgressCallback& progress) {
+        return runDuplicateMove(plan, std::move(log), reason, *preferences, std::move(stop), hold(progress));
+    };
+    DuplicatesView& screen = show();
+    screen.model().scan({home + "/Documents"});
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
+    ASSERT_EQ(screen.model().groups().size(), 3u);
+    // The third group stays out of the move, so the review, and its action bar, outlive it.
+    for (const DuplicateGroup& group : screen.model().groups()) {
+        if (group.files[0].url.find("/c") != std::string::npos)
+            screen.model().setGroupIncluded(group.id, false);
+    }
+    settle();
+    ASSERT_EQ(screen.model().plannedCopyCount(), 3);
+    EXPECT_EQ(control<TextLabel>("duplicates.progress"), nullptr);
+
+    screen.model().executeMove();
+    for (const char* shown : {"Moving items to the Trash… 1 of 3", "Moving items to the Trash… 2 of 3",
+                              "Moving items to the Trash… 3 of 3"}) {
+        ASSERT_TRUE(processEventsUntil([&] {
+            TextLabel* line = control<TextLabel>("duplicates.progress");
+            return line && line->text() == QString::fromUtf8(shown);
+        })) << shown;
+        held.releaseOne();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::done; }));
+    settle();
+    ASSERT_EQ(screen.face(), DuplicatesFace::review);
+    EXPECT_NE(control<QAbstractButton>("duplicates.moveToTrash"), nullptr);
+    EXPECT_EQ(control<TextLabel>("duplicates.progress"), nullptr);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ protected:
         stage.reset();
         DuplicatesSources sources;
         if (search) sources.makeSearch = [this] { return *search; };
+        sources.moveCopies = moveCopies;
         auto* view = new DuplicatesView(DuplicatesViewContext{
             .services = DuplicatesServices{*preferences, widgets, sounds, runs, &runDashboard},
             .loc = *loc,
@@ -68,6 +69,8 @@ protected:
     RecordingItemRevealer revealer;
     std::optional<std::string> offeredHome = home;
     std::optional<DuplicateRootSearch> search;
+    // Empty: the real move.
+    decltype(DuplicatesSources::moveCopies) moveCopies;
     std::unique_ptr<Stage> stage;
 };
 

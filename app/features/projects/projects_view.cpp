@@ -216,6 +216,10 @@ QWidget* ProjectsView::makeResults() {
     summaryLine_->setFont(systemFont(textStyleFont(TextStyle::body).pointSizeF(), QFont::Medium));
     summaryLine_->setObjectName(QStringLiteral("projects.selectionSummary"));
     texts->addWidget(summaryLine_);
+    progressLine_ = new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::secondary});
+    progressLine_->setObjectName(QStringLiteral("projects.progress"));
+    progressLine_->hide();
+    texts->addWidget(progressLine_);
     texts->addWidget(symbolNote(QStringLiteral("arrow.uturn.backward"),
                                 localizedText("Goes to the Trash — you can put it back")));
     errorLine_ =
@@ -332,6 +336,8 @@ void ProjectsView::refresh() {
     errorLine_->setText(model_->errorMessage().value_or(QString()));
     errorLine_->setVisible(model_->errorMessage().has_value());
     barSpinner_->setVisible(phase == ProjectsPhase::executing);
+    progressLine_->setText(runProgressLine(model_->removalProgress()));
+    progressLine_->setVisible(phase == ProjectsPhase::executing);
     move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
     move_->setEnabled(count > 0 && phase != ProjectsPhase::executing);
     listModel()->setInteractive(phase != ProjectsPhase::executing);

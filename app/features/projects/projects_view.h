@@ -68,6 +68,8 @@ public:
     InlineNotice* unreadableNotice() const { return unreadable_; }
     TextLabel* selectionSummary() const { return summaryLine_; }
     TextLabel* errorLine() const { return errorLine_; }
+    // How far the removal run in hand is; shown only while it goes on.
+    TextLabel* progressLine() const { return progressLine_; }
     GradientButtonStyle* moveButton() const { return move_; }
     HeroState* landing() const { return landing_; }
     ByteHeroMetric* totalMetric() const { return total_; }
@@ -114,6 +116,7 @@ private:
     CandidateListView* list_ = nullptr;
     TextLabel* summaryLine_ = nullptr;
     TextLabel* errorLine_ = nullptr;
+    TextLabel* progressLine_ = nullptr;
     NovraSpinner* barSpinner_ = nullptr;
     GradientButtonStyle* move_ = nullptr;
     QPushButton* otherRoot_ = nullptr;

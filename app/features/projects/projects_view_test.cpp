@@ -16,6 +16,7 @@
 #include "app/core/language/localization_manager.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/clean/clean_view_test_support.h"
+#include "app/features/maintenance/model/held_run_progress.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/design/candidate_list_model.h"
@@ -111,9 +112,10 @@ TEST_F(ProjectsViewTest, WhileARemovalRunsNoOtherRootCanReplaceItsListAndUnreadF
         return found;
     };
     sources.moveToTrash = [opened](const std::vector<Candidate>& candidates,
-                                   std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
+                                   std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                   const RunProgressCallback& progress) {
         opened.wait();
-        return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, progress);
     };
     show([this] { return std::vector<std::string>{home + "/code"}; });
     scanFromLanding();
@@ -133,6 +135,39 @@ TEST_F(ProjectsViewTest, WhileARemovalRunsNoOtherRootCanReplaceItsListAndUnreadF
     EXPECT_EQ(view().page(),
               ProjectsPage::empty);  // everything went: "No artifacts found", and still the notice
     EXPECT_TRUE(view().unreadableNotice()->isVisible());
+}
+
+TEST_F(ProjectsViewTest, TheProgressLineCountsTheRunWhileItGoesOnAndHidesAfterIt) {
+    tree.fileWithContent("code/p4/package.json", "{}");
+    tree.file("code/p4/dist/app.js", {.size = 4 * 1024});
+    test::HeldRunProgress held;
+    sources.moveToTrash = [hold = held.wrapper()](const std::vector<Candidate>& candidates,
+                                                  std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                                  const RunProgressCallback& progress) {
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, hold(progress));
+    };
+    show([this] { return std::vector<std::string>{home + "/code"}; });
+    scanFromLanding();
+    TextLabel* line = view().progressLine();
+    ASSERT_EQ(line, view().findChild<TextLabel*>(QStringLiteral("projects.progress")));
+    EXPECT_FALSE(line->isVisibleTo(&view()));
+
+    // Two of the three go: the list, and its action bar, stay after the run.
+    ASSERT_EQ(view().model().paths().size(), 3u);
+    view().model().setSelected(view().model().paths()[0], true);
+    view().model().setSelected(view().model().paths()[1], true);
+    view().model().moveSelectedToTrash();
+    for (const char* shown : {"Moving items to the Trash… 1 of 2", "Moving items to the Trash… 2 of 2"}) {
+        ASSERT_TRUE(test::processEventsUntil([&] { return line->text() == QString::fromUtf8(shown); }))
+            << line->text().toStdString();
+        EXPECT_TRUE(line->isVisibleTo(&view()));
+        held.releaseOne();
+    }
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().model().phase() == ProjectsPhase::done; }));
+    QApplication::processEvents();
+    EXPECT_EQ(view().page(), ProjectsPage::results);
+    EXPECT_TRUE(view().moveButton()->isVisibleTo(&view()));
+    EXPECT_FALSE(line->isVisibleTo(&view()));
 }
 
 TEST_F(ProjectsViewTest, TheLandingOffersTheSuggestedFoldersByName) {

@@ -43,12 +43,14 @@ AIDataViewModel::AIDataViewModel(AIDataServices services, AIDataSources sources,
     }
     if (!sources_.moveToTrash) {
         sources_.moveToTrash = [](const std::vector<Candidate>& candidates,
-                                  std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
-            return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+                                  std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                  const RunProgressCallback& progress) {
+            return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, progress);
         };
     }
     if (!sources_.runningBundleIDs) sources_.runningBundleIDs = &runningApplicationBundleIDs;
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
+    connect(&removalProgress_, &RunProgressSampler::changed, this, &AIDataViewModel::changed);
 }
 
 AIDataViewModel::~AIDataViewModel() {
@@ -141,8 +143,9 @@ void AIDataViewModel::confirmMove() {
     auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
     startRemovalThread<std::optional<SelectionRunResults>>(
         services_.removalRuns, std::stop_source(), this,
-        [candidates = std::move(candidates), log, move = sources_.moveToTrash](std::stop_token stop) {
-            return std::optional<SelectionRunResults>(move(candidates, log, stop));
+        [candidates = std::move(candidates), log, move = sources_.moveToTrash,
+         progress = removalProgress_.start()](std::stop_token stop) {
+            return std::optional<SelectionRunResults>(move(candidates, log, stop, progress));
         },
         [this](std::optional<SelectionRunResults> run) {
             removalEnded(run ? std::move(*run) : SelectionRunResults{}, run.has_value());
@@ -150,6 +153,7 @@ void AIDataViewModel::confirmMove() {
 }
 
 void AIDataViewModel::removalEnded(SelectionRunResults run, bool started) {
+    removalProgress_.finish();
     if (!started) {
         // Nothing was touched: the review stays as it was, selection included, with the reason.
         assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));

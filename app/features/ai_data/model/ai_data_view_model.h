@@ -26,6 +26,7 @@
 #include "app/core/model/review_flow_phase.h"
 #include "app/engines/ai_data/ai_tool_data_scanner.h"
 #include "app/engines/scan_control.h"
+#include "app/features/maintenance/model/run_progress_sampler.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/tasks/detached_work_pool.h"
 #include "platform/desktop/sound_player.h"
@@ -46,9 +47,7 @@ struct AIDataSources {
     std::function<ScanResult<AIToolDataScan>(const std::vector<AIToolSpec>& tools, ScanControl control)>
         scan{};
     // The move of the confirmed targets (moveSelectionToTrash); runs on the removal thread.
-    std::function<SelectionRunResults(const std::vector<Candidate>& candidates,
-                                      std::shared_ptr<DeletionLogging> log, std::stop_token stop)>
-        moveToTrash{};
+    SelectionMove moveToTrash{};
     // The bundle identifiers of the applications running now. Main thread.
     std::function<std::vector<std::string>()> runningBundleIDs{};
     // Where scans run; null: the shared detached pool.
@@ -97,6 +96,8 @@ public:
     const std::vector<std::string>& unreadableFolders() const { return unreadableFolders_; }
     // Items of the last removal that were neither moved to the Trash nor already gone.
     std::int64_t lastOutcomeFailures() const { return lastOutcomeFailures_; }
+    // How far the removal run in hand is (sampled a few times a second); the last run's counts after it.
+    RunProgress removalProgress() const { return removalProgress_.progress(); }
     // The identifiers of the selected entries.
     const std::set<std::string>& selection() const { return selection_; }
     bool showConfirmation() const { return showConfirmation_; }
@@ -182,6 +183,7 @@ private:
     std::optional<std::stop_source> scanTask_;
     std::uint64_t scanID_ = 0;
     std::shared_ptr<ScanProgress> scanProgress_;
+    RunProgressSampler removalProgress_;
 };
 
 }  // namespace novra

@@ -14,6 +14,7 @@
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/safety/user_whitelist_store.h"
+#include "app/features/maintenance/model/held_run_progress.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
 #include "platform/fs/entry_info.h"
@@ -407,9 +408,10 @@ TEST_F(AIDataViewModelTest, AScanAskedForDuringARemovalIsRefusedAndTheRunsResult
     sources.loadCatalog = [] { return AIDataCatalog::decode(kFixtureCatalog); };
     sources.runningBundleIDs = [] { return std::vector<std::string>(); };
     sources.moveToTrash = [opened](const std::vector<Candidate>& candidates,
-                                   std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
+                                   std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                   const RunProgressCallback& progress) {
         opened.wait();
-        return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, progress);
     };
     ai = std::make_unique<AIDataViewModel>(AIDataServices{*preferences, widgets, sounds, runs, &runDashboard},
                                            sources);
@@ -432,6 +434,32 @@ TEST_F(AIDataViewModelTest, AScanAskedForDuringARemovalIsRefusedAndTheRunsResult
     EXPECT_EQ(ai->lastOutcomeFailures(), 0);
     EXPECT_FALSE(std::filesystem::exists(home + "/.demo/cache/a.bin"));
     EXPECT_THROW(named("demo.cache"), std::runtime_error);  // the rescan after the run finds it emptied
+}
+
+TEST_F(AIDataViewModelTest, ARunShowsHowManyTargetsItHandledOutOfAllOfThem) {
+    test::HeldRunProgress held;
+    AIDataSources sources;
+    sources.loadCatalog = [] { return AIDataCatalog::decode(kFixtureCatalog); };
+    sources.runningBundleIDs = [] { return std::vector<std::string>(); };
+    sources.moveToTrash = [hold = held.wrapper()](const std::vector<Candidate>& candidates,
+                                                  std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                                  const RunProgressCallback& progress) {
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, hold(progress));
+    };
+    ai = std::make_unique<AIDataViewModel>(AIDataServices{*preferences, widgets, sounds, runs, &runDashboard},
+                                           sources);
+    ai->prepare(history);
+    scanToReview();
+    ai->setSelected(named("demo.history"), true);
+    const auto targets =
+        static_cast<std::int64_t>(AIDataViewModel::trashCandidates(ai->selectedEntries()).size());
+    ASSERT_GE(targets, 2);
+
+    ai->confirmMove();
+    held.expectEachItemShown(
+        targets, [&] { return ai->removalProgress(); },
+        [&] { return ai->phase() == AIDataPhase::executing; });
+    EXPECT_FALSE(std::filesystem::exists(home + "/.demo/history.jsonl"));
 }
 
 TEST_F(AIDataViewModelTest, TheFoldersAScanCouldNotReadAreKeptUntilTheNextScan) {

@@ -74,8 +74,9 @@ AnalyzeSources withLiveSources(AnalyzeSources sources) {
     }
     if (!sources.moveToTrash) {
         sources.moveToTrash = [](const std::vector<Candidate>& candidates,
-                                 std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
-            return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+                                 std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                 const RunProgressCallback& progress) {
+            return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, progress);
         };
     }
     if (!sources.readingPool) sources.readingPool = &DetachedWorkPool::shared();
@@ -119,6 +120,7 @@ AnalyzeViewModel::AnalyzeViewModel(AnalyzeServices services, std::optional<std::
     connect(&overviewTimer_, &QTimer::timeout, this, &AnalyzeViewModel::sampleOverviewProgress);
     listingTimer_.setInterval(kBatchIntervalMs);
     connect(&listingTimer_, &QTimer::timeout, this, &AnalyzeViewModel::takeListingBatch);
+    connect(&removalProgress_, &RunProgressSampler::changed, this, &AnalyzeViewModel::changed);
 }
 
 AnalyzeViewModel::~AnalyzeViewModel() {
@@ -758,10 +760,10 @@ void AnalyzeViewModel::confirmMoveToTrash() {
     startRemovalThread<MoveReport>(
         services_.removalRuns, std::stop_source(), this,
         [candidates = std::move(candidates), log = std::move(log), move = sources_.moveToTrash,
-         cache = sizeCache_](std::stop_token token) {
+         cache = sizeCache_, progress = removalProgress_.start()](std::stop_token token) {
             MoveReport report;
             report.started = true;
-            report.run = move(candidates, log, token);
+            report.run = move(candidates, log, token, progress);
             for (const OperationResult& result : report.run.results) {
                 if (isGone(result.outcome)) cache->invalidate(DirectorySizeCache::key(result.candidate.path));
             }
@@ -772,6 +774,7 @@ void AnalyzeViewModel::confirmMoveToTrash() {
 }
 
 void AnalyzeViewModel::moveEnded(MoveReport report) {
+    removalProgress_.finish();
     assign(isExecuting_, false);
     assign(pendingTrashTargets_, {});
     if (!report.started) {

@@ -31,6 +31,7 @@
 #include "app/engines/analyzer/disk_scanner.h"
 #include "app/engines/analyzer/large_file_finder.h"
 #include "app/features/analyze/model/analyze_overview_measurer.h"
+#include "app/features/maintenance/model/run_progress_sampler.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/tasks/detached_work_pool.h"
 #include "platform/desktop/sound_player.h"
@@ -69,9 +70,7 @@ struct AnalyzeSources {
                                                      std::size_t limit, std::stop_token stop)>
         findLargeFiles{};
     // The move of the confirmed candidates (moveSelectionToTrash); runs on the removal thread.
-    std::function<SelectionRunResults(const std::vector<Candidate>& candidates,
-                                      std::shared_ptr<DeletionLogging> log, std::stop_token stop)>
-        moveToTrash{};
+    SelectionMove moveToTrash{};
     DetachedWorkPool* readingPool = nullptr;
 };
 
@@ -158,6 +157,8 @@ public:
     bool isLoadingDirectory() const { return isLoadingDirectory_; }
     bool isLoadingLargeFiles() const { return isLoadingLargeFiles_; }
     bool isExecuting() const { return isExecuting_; }
+    // How far the removal run in hand is (sampled a few times a second); the last run's counts after it.
+    RunProgress removalProgress() const { return removalProgress_.progress(); }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     bool overviewSkippedMediaLibraries() const { return overviewSkippedMediaLibraries_; }
     bool showTrashConfirmation() const { return showTrashConfirmation_; }
@@ -311,6 +312,7 @@ private:
     bool isLoadingDirectory_ = false;
     bool isLoadingLargeFiles_ = false;
     bool isExecuting_ = false;
+    RunProgressSampler removalProgress_;
     std::optional<QString> errorMessage_;
     bool overviewSkippedMediaLibraries_ = false;
     bool showTrashConfirmation_ = false;

@@ -12,6 +12,7 @@
 #include "app/core/removal/removal_run.h"
 #include "app/engines/scan_errors.h"
 #include "app/features/analyze/model/analyze_test_fixture.h"
+#include "app/features/maintenance/model/held_run_progress.h"
 #include "app/ui/text/localized_text.h"
 
 namespace novra {
@@ -429,7 +430,7 @@ TEST_F(AnalyzeViewModelTest, AMovesMessageSoundAndRowsFollowItsOutcomes) {
         for (const char* name : {"a", "b", "c"}) tree.file(std::string("f/") + name, {.size = 4096});
         AnalyzeSources sources;
         sources.moveToTrash = [&](const std::vector<Candidate>& candidates, std::shared_ptr<DeletionLogging>,
-                                  std::stop_token) {
+                                  std::stop_token, const RunProgressCallback&) {
             SelectionRunResults run;
             for (const Candidate& candidate : candidates) {
                 EXPECT_EQ(candidate.category, CleanCategoryID::analyzeManual());
@@ -550,9 +551,9 @@ TEST_F(AnalyzeViewModelTest, AHistoryThatFailsOnTheSecondRecordStopsTheMoveThere
     for (const char* name : {"a", "b", "c"}) tree.file(std::string("f/") + name, {.size = 4096});
     AnalyzeSources sources;
     sources.moveToTrash = [](const std::vector<Candidate>& candidates, std::shared_ptr<DeletionLogging> log,
-                             std::stop_token stop) {
+                             std::stop_token stop, const RunProgressCallback& progress) {
         return moveSelectionToTrash(candidates, std::make_shared<AnalyzeFailingSecondRecord>(std::move(log)),
-                                    stop);
+                                    stop, {}, progress);
     };
     Model& m = makeModel(std::nullopt, sources);
     m.configure(history);
@@ -570,12 +571,32 @@ TEST_F(AnalyzeViewModelTest, AHistoryThatFailsOnTheSecondRecordStopsTheMoveThere
     EXPECT_EQ(records().size(), 1u);
 }
 
+TEST_F(AnalyzeViewModelTest, AMoveShowsHowManyItemsItHandledOutOfAllOfThem) {
+    for (const char* name : {"a", "b", "c"}) tree.file(std::string("f/") + name, {.size = 4096});
+    test::HeldRunProgress held;
+    AnalyzeSources sources;
+    sources.moveToTrash = [hold = held.wrapper()](const std::vector<Candidate>& candidates,
+                                                  std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                                  const RunProgressCallback& progress) {
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, hold(progress));
+    };
+    Model& m = makeModel(std::nullopt, sources);
+    m.configure(history);
+    list(home + "/f");
+    m.toggleSelectAll();
+    m.requestMoveSelected();
+    m.confirmMoveToTrash();
+    held.expectEachItemShown(
+        3, [&] { return m.removalProgress(); }, [&] { return m.isExecuting(); });
+    EXPECT_EQ(trashNames().size(), 3u);
+}
+
 TEST_F(AnalyzeViewModelTest, AMoveForgetsTheCachedSizesOfTheItemItsContentsAndTheFoldersAboveIt) {
     tree.folder("Downloads/a/inner");
     tree.folder("Downloads-old");
     AnalyzeSources sources;
     sources.moveToTrash = [](const std::vector<Candidate>& candidates, std::shared_ptr<DeletionLogging>,
-                             std::stop_token) {
+                             std::stop_token, const RunProgressCallback&) {
         SelectionRunResults run;
         for (const Candidate& candidate : candidates)
             run.results.push_back({candidate, OperationOutcome::trashed(), {}});

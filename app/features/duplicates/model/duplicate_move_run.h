@@ -15,6 +15,7 @@
 #include "app/core/history/session_deletion_log.h"
 #include "app/core/model/operation_outcome.h"
 #include "app/engines/duplicates/duplicate_group.h"
+#include "app/features/maintenance/model/selection_removal_run.h"
 
 namespace novra {
 
@@ -43,8 +44,11 @@ struct DuplicateMoveReport {
 // Moves the proved copies of `plan`'s groups with the coordinator of this moment (the path policy read from
 // `preferences`, the real home folder and its Trash), each candidate with `reason`, through `log`. Blocks;
 // call it on the run's own thread. Checks `stop` between groups, before every read and before each copy.
+// `progress`, when given, hears how far the run is out of the plan's copies: a copy counts as handled once
+// the remover handled it or it was left in place as changed.
 DuplicateMoveReport runDuplicateMove(const std::vector<DuplicateMoveEntry>& plan,
                                      std::shared_ptr<DeletionLogging> log, const std::string& reason,
-                                     const PreferenceStore& preferences, std::stop_token stop);
+                                     const PreferenceStore& preferences, std::stop_token stop,
+                                     const RunProgressCallback& progress = {});
 
 }  // namespace novra

@@ -67,6 +67,15 @@ DuplicatesViewModel::DuplicatesViewModel(DuplicatesServices services, Duplicates
     : QObject(parent), services_(services), sources_(std::move(sources)) {
     progressTimer_.setInterval(kProgressIntervalMs);
     connect(&progressTimer_, &QTimer::timeout, this, &DuplicatesViewModel::sampleProgress);
+    connect(&moveProgress_, &RunProgressSampler::changed, this, &DuplicatesViewModel::changed);
+    if (!sources_.moveCopies) {
+        sources_.moveCopies = [preferences = &services_.preferences](
+                                  const std::vector<DuplicateMoveEntry>& plan,
+                                  std::shared_ptr<DeletionLogging> log, const std::string& reason,
+                                  std::stop_token stop, const RunProgressCallback& progress) {
+            return runDuplicateMove(plan, std::move(log), reason, *preferences, std::move(stop), progress);
+        };
+    }
 }
 
 DuplicatesViewModel::~DuplicatesViewModel() {
@@ -360,14 +369,15 @@ void DuplicatesViewModel::executeMove() {
     startRemovalThread<DuplicateMoveReport>(
         services_.removalRuns, std::stop_source(), this,
         [entries = std::move(entries), log = std::move(log), reason = localized(kMoveReason),
-         preferences = &services_.preferences](std::stop_token token) {
-            return runDuplicateMove(entries, log, reason, *preferences, token);
+         move = sources_.moveCopies, progress = moveProgress_.start()](std::stop_token token) {
+            return move(entries, log, reason, token, progress);
         },
         [this, move](DuplicateMoveReport report) { moveEnded(move, std::move(report)); }, std::move(failed));
 }
 
 void DuplicatesViewModel::moveEnded(std::uint64_t move, DuplicateMoveReport report) {
     if (move != moveID_) return;
+    moveProgress_.finish();
 
     std::unordered_set<std::string> trashed;
     std::int64_t notMoved = 0;

@@ -24,6 +24,7 @@
 #include "app/engines/scan_control.h"
 #include "app/features/duplicates/model/duplicate_keep_strategy.h"
 #include "app/features/duplicates/model/duplicate_move_run.h"
+#include "app/features/maintenance/model/run_progress_sampler.h"
 #include "platform/desktop/sound_player.h"
 
 namespace novra {
@@ -50,6 +51,12 @@ struct DuplicatesSources {
     // Makes the search of a scan; by default one DuplicateFinder over the real home folder's path policy of
     // this moment, which scans the folders as one.
     std::function<DuplicateRootSearch()> makeSearch{};
+    // Moves the copies of a confirmed plan; by default runDuplicateMove with the model's preferences. Runs on
+    // the removal thread.
+    std::function<DuplicateMoveReport(const std::vector<DuplicateMoveEntry>& plan,
+                                      std::shared_ptr<DeletionLogging> log, const std::string& reason,
+                                      std::stop_token stop, const RunProgressCallback& progress)>
+        moveCopies{};
     DetachedWorkPool* readingPool = nullptr;
 };
 
@@ -100,6 +107,8 @@ public:
     const std::vector<std::string>& scannedRoots() const { return scannedRoots_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     std::int64_t skippedCloudFiles() const { return skippedCloudFiles_; }
+    // How far the move in hand is, in copies (sampled a few times a second); the last move's counts after it.
+    RunProgress moveProgress() const { return moveProgress_.progress(); }
     // The folders the last scan could not read (all the folders asked for when none could be read), sorted.
     const std::vector<std::string>& unreadableFolders() const { return unreadableFolders_; }
     // Planned copies of the last move left in place because their content, or their keeper's, changed.
@@ -200,6 +209,7 @@ private:
     std::uint64_t scanID_ = 0;
     QTimer progressTimer_;
     std::uint64_t moveID_ = 0;
+    RunProgressSampler moveProgress_;
 };
 
 }  // namespace novra

@@ -12,6 +12,7 @@
 #include "app/core/removal/removal_run.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/engines/duplicates/duplicates_test_helpers.h"
+#include "app/features/maintenance/model/held_run_progress.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "platform/fs/path_rules.h"
 
@@ -284,6 +285,31 @@ TEST_F(DuplicatesViewModelTest, ANewScanWaitsForTheMoveInHand) {
     EXPECT_FALSE(std::filesystem::exists(group.files[1].url));
 }
 
+TEST_F(DuplicatesViewModelTest, AMoveShowsHowManyCopiesItHandledOutOfAllOfThem) {
+    test::HeldRunProgress held;
+    DuplicatesSources heldSources = sources();
+    heldSources.moveCopies = [hold = held.wrapper(), preferences = preferences.get()](
+                                 const std::vector<DuplicateMoveEntry>& plan,
+                                 std::shared_ptr<DeletionLogging> log, const std::string& reason,
+                                 std::stop_token stop, const RunProgressCallback& progress) {
+        return runDuplicateMove(plan, std::move(log), reason, *preferences, std::move(stop), hold(progress));
+    };
+    duplicates = std::make_unique<DuplicatesViewModel>(
+        DuplicatesServices{*preferences, widgets, sounds, runs, &runDashboard}, heldSources);
+    const DuplicateGroup first = realGroup({"a.txt", "Documents/a1.txt", "Documents/a2.txt"}, "first");
+    const DuplicateGroup second = realGroup({"b.txt", "Documents/b1.txt"}, "second group");
+    scripted["/r"].groups = {first, second};
+    scanAndWait({"/r"});
+    duplicates->attach(history);
+    ASSERT_EQ(duplicates->plannedCopyCount(), 3);
+
+    duplicates->executeMove();
+    held.expectEachItemShown(
+        3, [&] { return duplicates->moveProgress(); },
+        [&] { return duplicates->phase() == DuplicatesViewModel::Phase::executing; });
+    EXPECT_EQ(records().size(), 3u);
+}
+
 // A history that saves its start record and then no entry.
 class FailingLog final : public DeletionLogging {
 public:
@@ -310,6 +336,24 @@ TEST_F(DuplicatesViewModelTest, AHistoryEntryThatCannotBeSavedStopsTheMoveBefore
     EXPECT_EQ(log->outcomes, 1);
     EXPECT_TRUE(std::filesystem::exists(first.files[2].url));
     EXPECT_TRUE(std::filesystem::exists(second.files[1].url));
+}
+
+TEST_F(DuplicatesViewModelTest, ACopyLeftInPlaceAsChangedCountsAsHandled) {
+    const DuplicateGroup first = realGroup({"a.txt", "Documents/a1.txt", "Documents/a2.txt"}, "first");
+    const DuplicateGroup second = realGroup({"b.txt", "Documents/b1.txt"}, "second group");
+    test::writeFile(first.files[1].url, "edited");
+    const std::vector<DuplicateMoveEntry> plan{
+        {first, first.files[0], {first.files[1], first.files[2]}},
+        {second, second.files[0], {second.files[1]}},
+    };
+    std::vector<std::pair<std::int64_t, std::int64_t>> reported;
+    const DuplicateMoveReport report = runDuplicateMove(
+        plan, std::make_shared<SessionDeletionLog>(std::make_shared<ActivityStore>(history), Uuid::random()),
+        "reason", *preferences, {},
+        [&](std::int64_t handled, std::int64_t total) { reported.emplace_back(handled, total); });
+    EXPECT_EQ(report.changedSinceScan, 1);
+    EXPECT_EQ(report.results.size(), 2u);
+    EXPECT_EQ(reported, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
 }
 
 // The real finder over the folders asked for, with the fixture's home and path policy.

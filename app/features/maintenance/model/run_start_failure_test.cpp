@@ -24,7 +24,7 @@ using ::testing::Contains;
 
 // The move of every screen below: it cannot even start.
 [[noreturn]] SelectionRunResults throwingMove(const std::vector<Candidate>&, std::shared_ptr<DeletionLogging>,
-                                              std::stop_token) {
+                                              std::stop_token, const RunProgressCallback&) {
     throw std::runtime_error("the Trash could not be opened");
 }
 

@@ -15,12 +15,27 @@ std::vector<Candidate> trashablePlan(const std::vector<Candidate>& selected) {
 
 SelectionRunResults moveSelectionToTrash(const std::vector<Candidate>& selected,
                                          std::shared_ptr<DeletionLogging> log, std::stop_token stop,
-                                         const std::function<bool(const Candidate&)>& stillWanted) {
+                                         const std::function<bool(const Candidate&)>& stillWanted,
+                                         const RunProgressCallback& progress) {
     SelectionRunResults run;
     const std::vector<Candidate> plan = trashablePlan(selected);
     if (plan.empty()) return run;
     RemovalRun removal = RemovalRun::forCurrentRun(std::move(log), std::move(stop));
-    run.results = removal.handle(plan, RemovalContext::userSelection, stillWanted);
+    const auto total = static_cast<std::int64_t>(plan.size());
+    std::int64_t handled = 0;
+    const auto advance = [&] {
+        ++handled;
+        if (progress) progress(handled, total);
+    };
+    if (progress) progress(0, total);
+    // An item turned down counts as handled too, so a run that goes to its end ends at its total.
+    const RemovalRun::Filter wanted = [&](const Candidate& candidate) {
+        if (!stillWanted || stillWanted(candidate)) return true;
+        advance();
+        return false;
+    };
+    run.results = removal.handle(plan, RemovalContext::userSelection, wanted,
+                                 [&](const OperationResult&) { advance(); });
     run.historyFailed = removal.historyFailed();
     return run;
 }

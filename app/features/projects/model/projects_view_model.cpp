@@ -36,11 +36,13 @@ ProjectsViewModel::ProjectsViewModel(ProjectsServices services, ProjectsSources 
     }
     if (!sources_.moveToTrash) {
         sources_.moveToTrash = [](const std::vector<Candidate>& candidates,
-                                  std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
-            return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+                                  std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                  const RunProgressCallback& progress) {
+            return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, progress);
         };
     }
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
+    connect(&removalProgress_, &RunProgressSampler::changed, this, &ProjectsViewModel::changed);
 }
 
 ProjectsViewModel::~ProjectsViewModel() {
@@ -134,8 +136,9 @@ void ProjectsViewModel::moveSelectedToTrash() {
     auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
     startRemovalThread<std::optional<SelectionRunResults>>(
         services_.removalRuns, std::stop_source(), this,
-        [candidates = std::move(candidates), log, move = sources_.moveToTrash](std::stop_token stop) {
-            return std::optional<SelectionRunResults>(move(candidates, log, stop));
+        [candidates = std::move(candidates), log, move = sources_.moveToTrash,
+         progress = removalProgress_.start()](std::stop_token stop) {
+            return std::optional<SelectionRunResults>(move(candidates, log, stop, progress));
         },
         [this](std::optional<SelectionRunResults> run) {
             removalEnded(run ? std::move(*run) : SelectionRunResults{}, run.has_value());
@@ -143,6 +146,7 @@ void ProjectsViewModel::moveSelectedToTrash() {
 }
 
 void ProjectsViewModel::removalEnded(SelectionRunResults run, bool started) {
+    removalProgress_.finish();
     if (!started) {
         // Nothing was touched: the review stays as it was, marks included, with the reason.
         assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));

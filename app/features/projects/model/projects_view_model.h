@@ -25,6 +25,7 @@
 #include "app/core/model/review_flow_phase.h"
 #include "app/engines/projects/project_artifact_finder.h"
 #include "app/engines/scan_control.h"
+#include "app/features/maintenance/model/run_progress_sampler.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/tasks/detached_work_pool.h"
 #include "platform/desktop/sound_player.h"
@@ -41,9 +42,7 @@ struct ProjectsSources {
     // home folder). Worker thread.
     std::function<ScanResult<ProjectArtifactSearch>(const std::string& root, ScanControl control)> find{};
     // The move of the marked artifacts (moveSelectionToTrash); runs on the removal thread.
-    std::function<SelectionRunResults(const std::vector<Candidate>& candidates,
-                                      std::shared_ptr<DeletionLogging> log, std::stop_token stop)>
-        moveToTrash{};
+    SelectionMove moveToTrash{};
     // Where searches run; null: the shared detached pool.
     DetachedWorkPool* readingPool = nullptr;
 };
@@ -87,6 +86,8 @@ public:
     // The folders the last completed search could not read, in root and walk order: what they hold is
     // missing from `artifacts`.
     const std::vector<std::string>& unreadableFolders() const { return unreadableFolders_; }
+    // How far the removal run in hand is (sampled a few times a second); the last run's counts after it.
+    RunProgress removalProgress() const { return removalProgress_.progress(); }
 
     // The flow ---------------------------------------------------------------------------------------
     // Makes the history store over `container` the first time; later calls keep it.
@@ -161,6 +162,7 @@ private:
 
     std::optional<std::stop_source> scanTask_;
     std::uint64_t scanID_ = 0;
+    RunProgressSampler removalProgress_;
 };
 
 }  // namespace novra

@@ -14,6 +14,7 @@
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/history/sqlite_connection.h"
+#include "app/features/maintenance/model/held_run_progress.h"
 #include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
 
@@ -232,9 +233,10 @@ TEST_F(ProjectsViewModelTest, AScanAskedForDuringARemovalIsRefusedAndTheRunsResu
         return ProjectArtifactFinder::find(root, ProjectsViewModel::kSearchDepth, home, std::move(control));
     };
     sources.moveToTrash = [opened](const std::vector<Candidate>& candidates,
-                                   std::shared_ptr<DeletionLogging> log, std::stop_token stop) {
+                                   std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                   const RunProgressCallback& progress) {
         opened.wait();
-        return moveSelectionToTrash(candidates, std::move(log), std::move(stop));
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, progress);
     };
     projects = std::make_unique<ProjectsViewModel>(
         ProjectsServices{*preferences, sounds, runs, &runDashboard}, sources);
@@ -256,6 +258,30 @@ TEST_F(ProjectsViewModelTest, AScanAskedForDuringARemovalIsRefusedAndTheRunsResu
     EXPECT_THAT(projects->artifacts(), IsEmpty());
     EXPECT_EQ(projects->results().size(), 2u);
     EXPECT_EQ(searches.load(), 1);
+}
+
+TEST_F(ProjectsViewModelTest, ARunShowsHowManyArtifactsItHandledOutOfAllOfThem) {
+    tree.fileWithContent("code/p4/package.json", "{}");
+    tree.file("code/p4/node_modules/pad/index.js", {.size = 4 * 1024});
+    test::HeldRunProgress held;
+    ProjectsSources sources;
+    sources.moveToTrash = [hold = held.wrapper()](const std::vector<Candidate>& candidates,
+                                                  std::shared_ptr<DeletionLogging> log, std::stop_token stop,
+                                                  const RunProgressCallback& progress) {
+        return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, hold(progress));
+    };
+    projects = std::make_unique<ProjectsViewModel>(
+        ProjectsServices{*preferences, sounds, runs, &runDashboard}, sources);
+    projects->configure(history);
+    scanToReview({home + "/code"});
+    projects->toggleSelectAll();
+    ASSERT_EQ(projects->selectedCount(), 3);
+
+    projects->moveSelectedToTrash();
+    held.expectEachItemShown(
+        3, [&] { return projects->removalProgress(); },
+        [&] { return projects->phase() == ProjectsPhase::executing; });
+    EXPECT_THAT(projects->artifacts(), IsEmpty());
 }
 
 TEST_F(ProjectsViewModelTest, TheFoldersASearchCouldNotReadAreKeptUntilTheNextSearch) {

@@ -181,11 +181,12 @@ TEST_F(AIDataViewTest, TheProgressLineCountsTheRunWhileItGoesOnAndHidesAfterIt) 
         EXPECT_TRUE(line->isVisibleTo(&view()));
         held.releaseOne();
     }
+    // The screen stays up with what was left, so the line is hidden by the screen, not with its page.
     ASSERT_TRUE(test::processEventsUntil([&] {
-        return view().model().phase() == AIDataPhase::review && view().newScanButton()->isEnabled();
+        return view().model().phase() == AIDataPhase::review && view().newScanButton()->isEnabled() &&
+               view().moveButton()->isVisibleTo(&view());
     }));
-    EXPECT_TRUE(view().moveButton()->isVisibleTo(&view()));
-    EXPECT_FALSE(line->isVisibleTo(&view()));
+    EXPECT_TRUE(line->isHidden());
 }
 
 TEST_F(AIDataViewTest, AMissingHomeGrantShowsThePromptWhateverThePhase) {

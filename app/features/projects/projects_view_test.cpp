@@ -163,11 +163,12 @@ TEST_F(ProjectsViewTest, TheProgressLineCountsTheRunWhileItGoesOnAndHidesAfterIt
         EXPECT_TRUE(line->isVisibleTo(&view()));
         held.releaseOne();
     }
-    ASSERT_TRUE(test::processEventsUntil([&] { return view().model().phase() == ProjectsPhase::done; }));
-    QApplication::processEvents();
-    EXPECT_EQ(view().page(), ProjectsPage::results);
-    EXPECT_TRUE(view().moveButton()->isVisibleTo(&view()));
-    EXPECT_FALSE(line->isVisibleTo(&view()));
+    // The screen stays up with what was left, so the line is hidden by the screen, not with its page.
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return view().model().phase() == ProjectsPhase::done && view().page() == ProjectsPage::results &&
+               view().moveButton()->isVisibleTo(&view());
+    }));
+    EXPECT_TRUE(line->isHidden());
 }
 
 TEST_F(ProjectsViewTest, TheLandingOffersTheSuggestedFoldersByName) {

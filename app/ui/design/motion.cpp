@@ -1,0 +1,178 @@
+#include "app/ui/design/motion.h"
+
+#include <QLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <algorithm>
+
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/motion_effect.h"
+
+namespace novra {
+namespace {
+
+// A picture of what a widget showed, drawn over its parent while it leaves; it takes no input and
+// deletes itself when its move ends (the widget it shows may be gone by then).
+class MotionSnapshot : public QWidget {
+public:
+    MotionSnapshot(QWidget* parent, QWidget* source, const QPixmap& picture, const QRect& place)
+        : QWidget(parent), source_(source), picture_(picture), place_(place) {
+        setObjectName(QLatin1String(kMotionSnapshotName));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(parent->rect());
+    }
+
+    const QWidget* source() const { return source_; }
+
+    void play(const MotionPose& to, const Spring& spring) {
+        auto* animation = new QVariantAnimation(this);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setDuration(spring.durationMs());
+        animation->setEasingCurve(spring.easingCurve());
+        connect(animation, &QVariantAnimation::valueChanged, this, [this, to](const QVariant& value) {
+            pose_ = interpolatedPose({}, to, value.toReal());
+            update();
+        });
+        connect(animation, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        raise();
+        show();
+        animation->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const qreal opacity = std::clamp(pose_.opacity, 0.0, 1.0);
+        if (opacity <= 0) return;
+        QPainter painter(this);
+        painter.setOpacity(opacity);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, pose_.scale != 1);
+        painter.setTransform(poseTransform(pose_, QRectF(place_)));
+        painter.drawPixmap(place_, picture_);
+    }
+
+private:
+    QPointer<QWidget> source_;
+    QPixmap picture_;
+    QRect place_;
+    MotionPose pose_;
+};
+
+// Whether a move of `widget` is drawn: motion allowed and the widget on screen.
+bool moves(const QWidget* widget) { return widget && widget->isVisible() && !reduceMotion(); }
+
+// Ends the pictures still leaving from an earlier move of `source`.
+void dropSnapshotsOf(const QWidget* source) {
+    if (!source || !source->parentWidget()) return;
+    for (QObject* child : source->parentWidget()->children()) {
+        auto* snapshot = dynamic_cast<MotionSnapshot*>(child);
+        if (snapshot && snapshot->source() == source) delete snapshot;
+    }
+}
+
+// A picture of `widget` as it is drawn at rest, leaving over its parent towards `to`.
+void leave(QWidget* widget, const MotionPose& to, const Spring& spring) {
+    QWidget* parent = widget->parentWidget();
+    if (!moves(widget) || !parent) {
+        MotionEffect::settle(widget);
+        widget->hide();
+        return;
+    }
+    MotionEffect::settle(widget);
+    dropSnapshotsOf(widget);
+    const QPixmap picture = widget->grab();
+    const QRect place = widget->geometry();
+    widget->hide();
+    (new MotionSnapshot(parent, widget, picture, place))->play(to, spring);
+}
+
+// Shows `widget` and draws it arriving from `from`.
+void arrive(QWidget* widget, const MotionPose& from, const Spring& spring) {
+    widget->show();
+    dropSnapshotsOf(widget);
+    if (!moves(widget)) {
+        MotionEffect::settle(widget);
+        return;
+    }
+    if (MotionEffect* effect = MotionEffect::on(widget)) {
+        effect->setPose(from);
+        effect->animateTo({}, spring);
+    }
+}
+
+// How far `banner` moves to be just past `edge` of its parent.
+QPointF pastEdge(const QWidget* banner, Qt::Edge edge) {
+    const QWidget* parent = banner->parentWidget();
+    const QRect place = banner->geometry();
+    const QSize room = parent ? parent->size() : place.size();
+    switch (edge) {
+        case Qt::TopEdge:
+            return {0, -1.0 * (place.top() + place.height())};
+        case Qt::LeftEdge:
+            return {-1.0 * (place.left() + place.width()), 0};
+        case Qt::RightEdge:
+            return {1.0 * (room.width() - place.left()), 0};
+        case Qt::BottomEdge:
+            break;
+    }
+    return {0, 1.0 * (room.height() - place.top())};
+}
+
+}  // namespace
+
+void crossFade(QWidget* area, const std::function<void()>& change, const Spring& spring) {
+    if (!area) {
+        change();
+        return;
+    }
+    QWidget* parent = area->parentWidget();
+    if (!moves(area) || !parent) {
+        change();
+        MotionEffect::settle(area);
+        return;
+    }
+    MotionEffect::settle(area);
+    dropSnapshotsOf(area);
+    const QPixmap before = area->grab();
+    change();
+    if (!moves(area)) return;
+    (new MotionSnapshot(parent, area, before, area->geometry()))->play({.opacity = 0}, spring);
+    if (MotionEffect* effect = MotionEffect::on(area)) {
+        effect->setPose({.opacity = 0});
+        effect->animateTo({}, spring);
+    }
+}
+
+void crossFadeTo(QStackedWidget* stack, QWidget* page, const Spring& spring) {
+    if (!stack || !page) return;
+    crossFade(
+        stack, [stack, page] { stack->setCurrentWidget(page); }, spring);
+}
+
+void slideIn(QWidget* widget, QPointF from, const Spring& spring) {
+    if (widget) arrive(widget, {.opacity = 0, .offset = from}, spring);
+}
+
+void shrinkOut(QWidget* widget, const Spring& spring) {
+    if (widget) leave(widget, {.opacity = 0, .scale = 0.96}, spring);
+}
+
+void bannerIn(QWidget* banner, Qt::Edge edge, const Spring& spring) {
+    if (!banner) return;
+    banner->show();
+    // Its place as laid out now, not as it was while hidden.
+    if (banner->parentWidget() && banner->parentWidget()->layout())
+        banner->parentWidget()->layout()->activate();
+    arrive(banner, {.opacity = 0, .offset = pastEdge(banner, edge)}, spring);
+}
+
+void bannerOut(QWidget* banner, Qt::Edge edge, const Spring& spring) {
+    if (banner) leave(banner, {.opacity = 0, .offset = pastEdge(banner, edge)}, spring);
+}
+
+}  // namespace novra

@@ -149,6 +149,8 @@ TickingLabel::TickingLabel(int durationMs, TextLook look, QWidget* parent)
 }
 
 void TickingLabel::setTickingText(const QString& text) {
+    endCount();
+    countedValue_.reset();
     if (text == this->text()) return;
     const bool first = this->text().isEmpty();
     // A count that changes again within two fades is running: it shows at full strength at once, so it
@@ -163,6 +165,53 @@ void TickingLabel::setTickingText(const QString& text) {
     }
     setInkOpacity(animation_->startValue().toReal());
     animation_->start();
+}
+
+bool TickingLabel::isCounting() const { return count_ && count_->state() == QAbstractAnimation::Running; }
+
+void TickingLabel::endCount() {
+    if (count_) count_->stop();
+    if (namesFinalText_) setAccessibleName(QString());
+    namesFinalText_ = false;
+}
+
+void TickingLabel::countTo(double value, const NumberFormat& format, const Spring& spring) {
+    const std::optional<double> from = isCounting() ? std::optional<double>(shownValue_) : countedValue_;
+    const QString target = format(value);
+    endCount();
+    animation_->stop();
+    setInkOpacity(1.0);
+    countedValue_ = value;
+    shownValue_ = value;
+    if (!from || *from == value || reduceMotion() || !isVisible()) {
+        setText(target);
+        return;
+    }
+    if (!count_) {
+        count_ = new QVariantAnimation(this);
+        connect(count_, &QVariantAnimation::valueChanged, this, [this](const QVariant& step) {
+            if (!isCounting()) return;
+            shownValue_ = step.toDouble();
+            setText(format_(shownValue_));
+        });
+        connect(count_, &QVariantAnimation::finished, this, [this] {
+            setText(finalText_);
+            endCount();
+        });
+    }
+    format_ = format;
+    finalText_ = target;
+    // Set before the first step, so the passing numbers are not announced as new names.
+    if (accessibleName().isEmpty()) {
+        setAccessibleName(target);
+        namesFinalText_ = true;
+    }
+    count_->setStartValue(*from);
+    count_->setEndValue(value);
+    count_->setDuration(spring.durationMs());
+    count_->setEasingCurve(spring.easingCurve());
+    shownValue_ = *from;
+    count_->start();
 }
 
 PathLabel::PathLabel(const QString& path, TextLook look, QWidget* parent)

@@ -7,14 +7,17 @@
 //   true}); auto* warning = new TextLabel(text, {.style = TextStyle::callout, .tint =
 //   PaletteColor::warning});
 //
-// `TickingLabel` fades each new text in; `PathLabel` shows a path left to right in every language.
+// `TickingLabel` fades each new text in or counts a number up; `PathLabel` shows a path left to right in
+// every language.
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <functional>
 #include <optional>
 
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/spring.h"
 
 class QVariantAnimation;
 
@@ -84,16 +87,37 @@ private:
 // A label whose new texts fade in over `durationMs` (at once with reduce motion), so a changing count
 // visibly ticks; texts that follow each other within two fades show at once, at full strength. The fade
 // is drawn in the text's colour, so the label also shows inside a page that is itself fading in.
+// A number can instead count from the value shown to a new one (`countTo`).
 class TickingLabel : public TextLabel {
     Q_OBJECT
 public:
+    using NumberFormat = std::function<QString(double)>;
+
     explicit TickingLabel(int durationMs, TextLook look = {}, QWidget* parent = nullptr);
-    // Shows `text`; fades it in when it differs from the text shown.
+    // Shows `text`; fades it in when it differs from the text shown. Ends a count.
     void setTickingText(const QString& text);
 
+    // Counts from the number shown to `value` along `spring`, showing each step as `format` writes it.
+    // While it counts, the label's accessible name is the final text (unless the label has a name of
+    // its own), so a screen reader reads where the count goes, never a passing number. The first
+    // number, a number given while the label is not on screen and every number with reduce motion on
+    // show at once.
+    void countTo(double value, const NumberFormat& format, const Spring& spring = Spring::listChange());
+    bool isCounting() const;
+    // The text shown once the count ends; the text shown when there is no count.
+    QString finalText() const { return isCounting() ? finalText_ : text(); }
+
 private:
+    void endCount();
+
     QVariantAnimation* animation_;
     QElapsedTimer sinceChange_;
+    QVariantAnimation* count_ = nullptr;
+    NumberFormat format_;
+    std::optional<double> countedValue_;
+    double shownValue_ = 0;
+    QString finalText_;
+    bool namesFinalText_ = false;
 };
 
 // A path shown as text: it wraps, reads left to right in every language, sits flush with the leading

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QTest>
@@ -165,6 +166,69 @@ TEST(TextLabelTest, ATickingCountNeverStaysFaintAndDrawsInsideAFadingPage) {
     QApplication::processEvents();
     const QImage image = window.grab().toImage();
     EXPECT_TRUE(test::hasInk(image, QRect(counter->mapTo(&window, QPoint(0, 0)), counter->size())));
+}
+
+QString itemsText(double value) { return QStringLiteral("%1 items").arg(qRound64(value)); }
+
+QString spokenName(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+// With reduce motion, off screen or for the first number, a count shows its end at once.
+TEST(TextLabelTest, ACountLandsAtOnceWithReduceMotionOffScreenOrFirst) {
+    struct Case {
+        const char* name;
+        bool reduce;
+        bool shown;
+        bool first;
+    };
+    for (const Case& c :
+         {Case{"reduce motion", true, true, false}, Case{"not on screen", false, false, false},
+          Case{"first number", false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", c.reduce ? "1" : "0"};
+        QWidget window;
+        auto* count = new TickingLabel(160, {}, &window);
+        if (c.shown) window.show();
+        if (!c.first) count->countTo(3, itemsText);
+        count->countTo(2400, itemsText);
+        EXPECT_FALSE(count->isCounting());
+        EXPECT_EQ(count->text(), "2400 items");
+        EXPECT_EQ(spokenName(count), "2400 items");
+    }
+}
+
+// A count passes through the numbers between, but is read aloud as where it goes; then it shows its
+// end and its name is its text again.
+TEST(TextLabelTest, ACountIsReadAsItsEndWhileItCounts) {
+    test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", "0"};
+    QWidget window;
+    auto* count = new TickingLabel(160, {}, &window);
+    window.show();
+    count->countTo(10, itemsText);
+    count->countTo(2400, itemsText);
+    EXPECT_TRUE(count->isCounting());
+    EXPECT_NE(count->text(), "2400 items");
+    EXPECT_EQ(count->finalText(), "2400 items");
+    EXPECT_EQ(spokenName(count), "2400 items");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !count->isCounting(); }, 5000));
+    EXPECT_EQ(count->text(), "2400 items");
+    EXPECT_TRUE(count->accessibleName().isEmpty());
+    EXPECT_EQ(spokenName(count), "2400 items");
+
+    // A text set while counting ends the count; a name of the label's own is kept.
+    count->countTo(50, itemsText);
+    ASSERT_TRUE(count->isCounting());
+    count->setTickingText(QStringLiteral("Nothing selected"));
+    EXPECT_FALSE(count->isCounting());
+    EXPECT_EQ(spokenName(count), "Nothing selected");
+    count->setAccessibleName(QStringLiteral("Selection"));
+    count->countTo(1, itemsText);
+    count->countTo(900, itemsText);
+    EXPECT_EQ(spokenName(count), "Selection");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !count->isCounting(); }, 5000));
+    EXPECT_EQ(count->accessibleName(), "Selection");
+    EXPECT_EQ(count->text(), "900 items");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "app/ui/design/hover_scale.h"

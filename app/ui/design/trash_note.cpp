@@ -17,8 +17,7 @@ TrashNote::TrashNote(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    // Beside the first line when the text wraps.
-    row->addWidget(symbol_, 0, Qt::AlignTop);
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
     row->addWidget(text_, 1);
 }
 

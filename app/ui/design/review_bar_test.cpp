@@ -115,7 +115,8 @@ TEST_F(ReviewBarTest, ButtonsGoUnderTheTextsWhenTheBarIsNarrowOrALabelGrowsAndCo
     ASSERT_TRUE(bar->isStacked()) << "bar " << bar->width() << ", button "
                                   << bar->moveButton()->sizeHint().width();
     EXPECT_FALSE(bar->moveButton()->isElided());
-    EXPECT_TRUE(bar->rect().contains(QRect(bar->moveButton()->mapTo(bar, QPoint()), bar->moveButton()->size())));
+    EXPECT_TRUE(
+        bar->rect().contains(QRect(bar->moveButton()->mapTo(bar, QPoint()), bar->moveButton()->size())));
     EXPECT_GT(bar->moveButton()->y(), bar->summary()->y()) << "under the texts";
 
     // A wider window gives the room back.

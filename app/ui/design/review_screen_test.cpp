@@ -18,8 +18,8 @@ public:
         first = addPage(new QWidget);
         second = addPage(new QWidget);
     }
-    using ReviewScreen::showPage;
     using ReviewScreen::shownPage;
+    using ReviewScreen::showPage;
     int refreshes = 0;
     QWidget* first;
     QWidget* second;
@@ -49,7 +49,8 @@ TEST(ReviewScreenTest, ManyChangesInOneTurnRefreshOnceAndPagesShowOneAtATime) {
     EXPECT_TRUE(screen.unreadableNotice()->isHidden());
     screen.unreadableNotice()->setNotice(QStringLiteral("Some folders could not be read: ~/locked"));
     EXPECT_TRUE(screen.unreadableNotice()->isVisible());
-    EXPECT_LT(screen.unreadableNotice()->y(), screen.second->mapTo(&screen, QPoint()).y()) << "above the pages";
+    EXPECT_LT(screen.unreadableNotice()->y(), screen.second->mapTo(&screen, QPoint()).y())
+        << "above the pages";
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/scanning_card.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
@@ -173,9 +174,7 @@ void PhotosView::rebuildPage(Page page) {
         pageWidget_->hide();
         pageWidget_->deleteLater();
     }
-    progressBar_ = nullptr;
-    spinner_ = nullptr;
-    progressText_ = nullptr;
+    progressCard_ = nullptr;
     filter_ = nullptr;
     selectAll_ = selectVisible_ = analyzeAgain_ = delete_ = nullptr;
     description_ = emptyFilter_ = summary_ = nullptr;
@@ -269,44 +268,31 @@ QWidget* PhotosView::makeHero(Page page) {
 }
 
 QWidget* PhotosView::makeProgress() {
-    auto* card = new GlassCard(20, 28);
-    card->setObjectName(QStringLiteral("photos.progress"));
-    card->setMinimumWidth(320);
-    card->setMaximumWidth(420);
-    QVBoxLayout* column = card->contentLayout();
-    column->setSpacing(14);
-    column->setAlignment(Qt::AlignHCenter);
-    progressBar_ = new NovraProgressBar(std::nullopt);
-    progressBar_->setFixedWidth(260);
-    column->addWidget(progressBar_, 0, Qt::AlignHCenter);
-    spinner_ = new NovraSpinner(56, 5);
-    column->addWidget(spinner_, 0, Qt::AlignHCenter);
-    progressText_ = new TextLabel({}, {.style = TextStyle::callout,
-                                       .tone = TextTone::secondary,
-                                       .wrap = true,
-                                       .alignment = Qt::AlignHCenter});
-    progressText_->setObjectName(QStringLiteral("photos.progressText"));
-    column->addWidget(progressText_);
-    auto* stop = borderedButton(
-        QString::fromStdString(builtInString(BuiltInStringKey::actionStop, context_.loc.effectiveLanguage())),
-        QStringLiteral("photos.stop"));
-    connect(stop, &QPushButton::clicked, model_.get(), &PhotosViewModel::cancel);
-    column->addWidget(stop, 0, Qt::AlignHCenter);
-    return centred(card);
+    progressCard_ = new ScanningCard;
+    progressCard_->setObjectName(QStringLiteral("photos.progress"));
+    progressCard_->setMinimumWidth(320);
+    progressCard_->contentLayout()->setAlignment(Qt::AlignHCenter);
+    progressCard_->progressBar()->setFixedWidth(260);
+    progressCard_->textLabel()->setObjectName(QStringLiteral("photos.progressText"));
+    connect(progressCard_->addStopButton(QString::fromStdString(builtInString(
+                                             BuiltInStringKey::actionStop, context_.loc.effectiveLanguage())),
+                                         QStringLiteral("photos.stop")),
+            &QPushButton::clicked, model_.get(), &PhotosViewModel::cancel);
+    return centred(progressCard_);
 }
 
 void PhotosView::updateProgress() {
     const std::optional<PhotoAnalysisProgress>& progress = model_->progress();
     const bool counted = progress && progress->total >= 1;
-    progressBar_->setVisible(counted);
-    spinner_->setVisible(!counted);
+    progressCard_->setProgress(
+        counted ? std::optional(static_cast<double>(progress->done) / static_cast<double>(progress->total))
+                : std::nullopt);
     if (counted) {
-        progressBar_->setValue(static_cast<double>(progress->done) / static_cast<double>(progress->total));
-        progressText_->setText(
+        progressCard_->setText(
             localizedText("Analyzed %lld of %lld photos",
                           {static_cast<long long>(progress->done), static_cast<long long>(progress->total)}));
     } else {
-        progressText_->setText(localizedText("Reading your Photos library…"));
+        progressCard_->setText(localizedText("Reading your Photos library…"));
     }
 }
 

@@ -20,9 +20,9 @@ class AccessibleAnnouncer;
 class HeroState;
 class InlineNotice;
 class LocalizationManager;
-class NovraProgressBar;
 class PhotoGroupListView;
 class PhotoThumbnailCache;
+class ScanningCard;
 class SettingsOpener;
 class TextLabel;
 
@@ -90,10 +90,7 @@ private:
     Page page_ = Page::intro;
     QWidget* pageWidget_ = nullptr;
 
-    // The progress card's parts.
-    NovraProgressBar* progressBar_ = nullptr;
-    QWidget* spinner_ = nullptr;
-    TextLabel* progressText_ = nullptr;
+    ScanningCard* progressCard_ = nullptr;
 
     // The review's parts.
     QTabBar* filter_ = nullptr;

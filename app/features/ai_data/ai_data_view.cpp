@@ -24,7 +24,6 @@
 #include "app/ui/design/palette.h"
 #include "app/ui/design/review_bar.h"
 #include "app/ui/design/scanning_card.h"
-#include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"

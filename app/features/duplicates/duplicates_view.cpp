@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -22,7 +21,6 @@
 #include "app/features/duplicates/duplicate_group_list.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/design_style.h"
-#include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"

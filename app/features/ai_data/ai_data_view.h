@@ -50,6 +50,7 @@ public:
     AIDataViewModel& model() { return *model_; }
     Page page() const { return page_; }
     InlineNotice* loadErrorLine() const { return loadError_; }
+    // The bottom bar; its error line shows the model's error message.
     ReviewBar* bar() const { return bar_; }
     InlineNotice* errorLine() const;
     // How far the removal run in hand is; shown only while it goes on.
@@ -58,7 +59,6 @@ public:
     QPushButton* selectAllButton() const { return selectAll_; }
     GradientButtonStyle* moveButton() const;
     QPushButton* newScanButton() const { return newScan_; }
-    // The unreadable-folders notice of the frame names the folders the last scan could not read.
     QWidget* coverage() const { return coverage_; }
     TextLabel* cacheFigure() const { return cacheFigure_; }
     TextLabel* modelsFigure() const { return modelsFigure_; }

@@ -59,7 +59,7 @@ public:
     CandidateListModel* listModel() const;
     QPushButton* selectAllButton() const { return selectAll_; }
     QPushButton* otherRootButton() const { return otherRoot_; }
-    // The unreadable-folders notice of the frame names the folders the last search could not read.
+    // The bottom bar; its error line shows the model's error message.
     ReviewBar* bar() const { return bar_; }
     TextLabel* selectionSummary() const;
     InlineNotice* errorLine() const;

@@ -5,8 +5,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/access/sandbox/sandbox_home_access.h"
@@ -18,16 +16,14 @@
 #include "app/core/language/move_titles.h"
 #include "app/engines/scan_errors.h"
 #include "app/features/ai_data/model/ai_data_texts.h"
-#include "app/ui/design/announcer.h"
-#include "app/ui/design/bar_reflow.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
-#include "app/ui/design/progress_indicators.h"
-#include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/review_bar.h"
+#include "app/ui/design/scanning_card.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
@@ -99,7 +95,7 @@ bool needsHomeGrant(FolderGrantState state) {
 }  // namespace
 
 AIDataView::AIDataView(AIDataViewContext context, QWidget* parent)
-    : QWidget(parent),
+    : ReviewScreen(QStringLiteral("aidata"), parent),
       context_(std::move(context)),
       model_(new AIDataViewModel(context_.services, context_.sources, this)),
       confirmation_([this] {
@@ -109,32 +105,30 @@ AIDataView::AIDataView(AIDataViewContext context, QWidget* parent)
               [this] { model_->confirmMove(); }, [this] { model_->setShowConfirmation(false); }, this);
       }) {
     setObjectName(QStringLiteral("aidata.screen"));
-    announcer_ = new AccessibleAnnouncer(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    // Above every page that shows a scan's findings, so what could not be read is never taken for empty.
-    auto* noticeRow = new QVBoxLayout;
-    noticeRow->setContentsMargins(24, 16, 24, 0);
-    unreadable_ = new InlineNotice(NoticeLook::warning());
-    unreadable_->setObjectName(QStringLiteral("aidata.unreadable"));
-    noticeRow->addWidget(unreadable_);
-    layout->addLayout(noticeRow);
-    pages_ = new QStackedWidget;
-    layout->addWidget(pages_);
-    pages_->addWidget(homePrompt_ = makeHomePrompt());
-    pages_->addWidget(idle_ = makeIdle());
-    pages_->addWidget(scanning_ = makeScanning());
-    pages_->addWidget(empty_ = makeEmpty());
-    pages_->addWidget(results_ = makeResults());
+    homePrompt_ = addPage(makeHomePrompt());
+    idle_ = addPage(makeIdle());
+    auto* scanning = new ScanningCard(localizedText("Looking for AI tool data…"));
+    scanning->setObjectName(QStringLiteral("aidata.scanning"));
+    connect(scanning->addStopButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop,
+                                                                         context_.loc.effectiveLanguage())),
+                                    QStringLiteral("aidata.stop")),
+            &QPushButton::clicked, model_, &AIDataViewModel::cancelScan);
+    scanning_ = addPage(scanning->centredPage());
+    empty_ = addPage(makeEmpty());
+    results_ = addPage(makeResults());
 
     connect(model_, &AIDataViewModel::changed, this, &AIDataView::scheduleRefresh);
-    connect(model_, &AIDataViewModel::announcement, this,
-            [this](const QString& text) { announcer_->announce(text); });
+    connect(model_, &AIDataViewModel::announcement, this, &AIDataView::announce);
     homeToken_ = context_.homeAccess.observers().observe([this] { scheduleRefresh(); });
     refresh();
 }
 
 AIDataView::~AIDataView() { context_.homeAccess.observers().stopObserving(homeToken_); }
+
+InlineNotice* AIDataView::errorLine() const { return bar_->notice(); }
+TextLabel* AIDataView::progressLine() const { return bar_->progressLine(); }
+TextLabel* AIDataView::selectionSummary() const { return bar_->summary(); }
+GradientButtonStyle* AIDataView::moveButton() const { return bar_->moveButton(); }
 
 QWidget* AIDataView::makeHomePrompt() {
     auto* prompt = new HeroState(
@@ -163,38 +157,13 @@ QWidget* AIDataView::makeIdle() {
     auto* scan = aiLargeButton(localizedText("Scan AI Data"), QStringLiteral("aidata.scanButton"));
     connect(scan, &QPushButton::clicked, model_, &AIDataViewModel::scan);
     idle->actionsLayout()->addWidget(scan, 0, Qt::AlignHCenter);
-    loadError_ = new TextLabel(QString(), {.style = TextStyle::caption,
-                                           .tint = PaletteColor::warning,
-                                           .wrap = true,
-                                           .alignment = Qt::AlignHCenter});
+    loadError_ = new InlineNotice({.text = {.style = TextStyle::caption,
+                                            .tint = PaletteColor::warning,
+                                            .wrap = true,
+                                            .alignment = Qt::AlignHCenter}});
     loadError_->setObjectName(QStringLiteral("aidata.loadError"));
     idle->actionsLayout()->addWidget(loadError_);
     return idle;
-}
-
-QWidget* AIDataView::makeScanning() {
-    auto* page = new QWidget;
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(24, 24, 24, 24);
-    auto* card = new GlassCard(20, 28);
-    card->setObjectName(QStringLiteral("aidata.scanning"));
-    card->setMaximumWidth(420);
-    card->contentLayout()->setSpacing(14);
-    card->contentLayout()->addWidget(new NovraSpinner(56, 5), 0, Qt::AlignHCenter);
-    card->contentLayout()->addWidget(
-        new TextLabel(localizedText("Looking for AI tool data…"), {.style = TextStyle::callout,
-                                                                   .tone = TextTone::secondary,
-                                                                   .wrap = true,
-                                                                   .alignment = Qt::AlignHCenter}));
-    QPushButton* stop = borderedButton(
-        QString::fromStdString(builtInString(BuiltInStringKey::actionStop, context_.loc.effectiveLanguage())),
-        QStringLiteral("aidata.stop"));
-    connect(stop, &QPushButton::clicked, model_, &AIDataViewModel::cancelScan);
-    card->contentLayout()->addWidget(stop, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
-    outer->addWidget(card, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
-    return page;
 }
 
 QWidget* AIDataView::makeEmpty() {
@@ -274,57 +243,15 @@ QWidget* AIDataView::makeResults() {
     listCard->contentLayout()->addWidget(scroll);
     column->addWidget(listCard, 1);
 
-    // The bottom bar.
-    auto* bar = new GlassCard(20, 16);
-    bar->setObjectName(QStringLiteral("aidata.bottomBar"));
-    barCard_ = bar;
-    barRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    QBoxLayout* barRow = barRow_;
-    barRow->setSpacing(12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    summaryLine_ = new TextLabel(QString(), {.style = TextStyle::body, .weight = QFont::Medium});
-    summaryLine_->setFont(systemFont(textStyleFont(TextStyle::body).pointSizeF(), QFont::Medium));
-    summaryLine_->setObjectName(QStringLiteral("aidata.selectionSummary"));
-    texts->addWidget(summaryLine_);
-    progressLine_ = new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::secondary});
-    progressLine_->setObjectName(QStringLiteral("aidata.progress"));
-    progressLine_->hide();
-    texts->addWidget(progressLine_);
-    auto* note = new QHBoxLayout;
-    note->setSpacing(4);
-    note->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"),
-                                    QFontMetrics(textStyleFont(TextStyle::caption2)).ascent() + 2));
-    note->addWidget(new TextLabel(localizedText("Goes to the Trash — you can put it back"),
-                                  {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
-                    1);
-    texts->addLayout(note);
-    errorLine_ =
-        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::warning, .wrap = true});
-    errorLine_->setObjectName(QStringLiteral("aidata.error"));
-    texts->addWidget(errorLine_);
-    barRow->addLayout(texts, 1);
-    barButtons_ = new QHBoxLayout;
-    barButtons_->setSpacing(12);
-    barRow->addLayout(barButtons_);
-    barRow = barButtons_;
-    barSpinner_ = new NovraSpinner(18, 2);
-    barRow->addWidget(barSpinner_, 0, Qt::AlignVCenter);
+    bar_ = new ReviewBar({.identifier = QStringLiteral("aidata"), .noticeTint = PaletteColor::warning});
+    bar_->setObjectName(QStringLiteral("aidata.bottomBar"));
     newScan_ = borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionNewScan,
                                                                    context_.loc.effectiveLanguage())),
                               QStringLiteral("aidata.newScan"));
     connect(newScan_, &QPushButton::clicked, model_, &AIDataViewModel::scan);
-    barRow->addWidget(newScan_, 0, Qt::AlignVCenter);
-    move_ = new GradientButtonStyle(QString());
-    move_->setObjectName(QStringLiteral("aidata.moveToTrash"));
-    move_->setIcon(symbolIcon(QStringLiteral("trash")));
-    move_->setMinimumHeight(32);
-    connect(move_, &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
-    barRow->addWidget(move_, 0, Qt::AlignVCenter);
-    bar->contentLayout()->addLayout(barRow_);
-    // In a narrow window the buttons go under the texts rather than being cut.
-    keepBarRowReflowed(*barRow_, *barButtons_, *summaryLine_, *bar);
-    column->addWidget(bar);
+    bar_->addAction(newScan_);
+    connect(bar_->moveButton(), &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
+    column->addWidget(bar_);
     return page;
 }
 
@@ -427,15 +354,6 @@ QStringList AIDataView::confirmationTexts() const {
         QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language))};
 }
 
-void AIDataView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshPending_ = false;
-        refresh();
-    });
-}
-
 void AIDataView::refresh() {
     const AIDataPhase phase = model_->phase();
     const AppLanguage language = context_.loc.effectiveLanguage();
@@ -448,7 +366,7 @@ void AIDataView::refresh() {
     else
         page_ = model_->results().empty() ? Page::empty : Page::results;
     QWidget* pages[] = {homePrompt_, idle_, scanning_, empty_, results_};
-    pages_->setCurrentWidget(pages[static_cast<int>(page_)]);
+    showPage(pages[static_cast<int>(page_)]);
 
     std::optional<QString> unreadable;
     if ((page_ == Page::empty || page_ == Page::results) && !model_->unreadableFolders().empty()) {
@@ -456,10 +374,8 @@ void AIDataView::refresh() {
                                      QString::fromStdString(unreadableFoldersSummary(
                                          model_->unreadableFolders(), realHomeDirectoryPath())));
     }
-    unreadable_->setNotice(unreadable);
-
-    loadError_->setText(model_->loadError().value_or(QString()));
-    loadError_->setVisible(model_->loadError().has_value());
+    unreadableNotice()->setNotice(unreadable);
+    loadError_->setNotice(model_->loadError());
 
     if (model_->results() != shown_) {
         shown_ = model_->results();
@@ -482,14 +398,12 @@ void AIDataView::refresh() {
     newScan_->setEnabled(phase != AIDataPhase::executing);
     const auto count = static_cast<std::int64_t>(model_->selectedEntries().size());
     const std::int64_t bytes = model_->selectedBytes();
-    summaryLine_->setText(QString::fromStdString(itemsAndBytesLine(count, bytes, language)));
-    errorLine_->setText(model_->errorMessage().value_or(QString()));
-    errorLine_->setVisible(model_->errorMessage().has_value());
-    barSpinner_->setVisible(phase == AIDataPhase::executing);
-    progressLine_->setText(runProgressLine(model_->removalProgress()));
-    progressLine_->setVisible(phase == AIDataPhase::executing);
-    move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
-    move_->setEnabled(count > 0 && phase != AIDataPhase::executing);
+    const bool executing = phase == AIDataPhase::executing;
+    bar_->setSelection(QString::fromStdString(itemsAndBytesLine(count, bytes, language)),
+                       QString::fromStdString(moveToTrashTitle(count, bytes, false, language)),
+                       count > 0 && !executing);
+    bar_->notice()->setNotice(model_->errorMessage());
+    bar_->showMoving(executing ? std::optional(runProgressLine(model_->removalProgress())) : std::nullopt);
 
     confirmation_.setShown(model_->showConfirmation());
     if (DestructiveConfirmationSheet* sheet = confirmation_.sheet()) {

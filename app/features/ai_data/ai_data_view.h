@@ -4,7 +4,6 @@
 // user tick what should go and, after a confirmation that warns about histories, models and running tools,
 // moves it to the Trash. All state lives in the screen's AIDataViewModel.
 
-#include <QWidget>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,22 +12,19 @@
 #include "app/core/history/history_container.h"
 #include "app/features/ai_data/model/ai_data_view_model.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/review_screen.h"
 
 class QCheckBox;
-class QBoxLayout;
-class QHBoxLayout;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace novra {
 
-class AccessibleAnnouncer;
 class GradientButtonStyle;
 class InlineNotice;
 class HeroState;
 class LocalizationManager;
-class NovraSpinner;
+class ReviewBar;
 class SandboxHomeAccess;
 class TextLabel;
 
@@ -43,7 +39,7 @@ struct AIDataViewContext {
     int sizeColumnWidth = 104;
 };
 
-class AIDataView : public QWidget {
+class AIDataView : public ReviewScreen {
     Q_OBJECT
 public:
     enum class Page { homePrompt, idle, scanning, empty, results };
@@ -53,16 +49,16 @@ public:
 
     AIDataViewModel& model() { return *model_; }
     Page page() const { return page_; }
-    TextLabel* loadErrorLine() const { return loadError_; }
-    TextLabel* errorLine() const { return errorLine_; }
+    InlineNotice* loadErrorLine() const { return loadError_; }
+    // The bottom bar; its error line shows the model's error message.
+    ReviewBar* bar() const { return bar_; }
+    InlineNotice* errorLine() const;
     // How far the removal run in hand is; shown only while it goes on.
-    TextLabel* progressLine() const { return progressLine_; }
-    TextLabel* selectionSummary() const { return summaryLine_; }
+    TextLabel* progressLine() const;
+    TextLabel* selectionSummary() const;
     QPushButton* selectAllButton() const { return selectAll_; }
-    GradientButtonStyle* moveButton() const { return move_; }
+    GradientButtonStyle* moveButton() const;
     QPushButton* newScanButton() const { return newScan_; }
-    // Names the folders the last scan could not read; hidden when it read them all.
-    InlineNotice* unreadableNotice() const { return unreadable_; }
     QWidget* coverage() const { return coverage_; }
     TextLabel* cacheFigure() const { return cacheFigure_; }
     TextLabel* modelsFigure() const { return modelsFigure_; }
@@ -76,24 +72,20 @@ protected:
 private:
     QWidget* makeHomePrompt();
     QWidget* makeIdle();
-    QWidget* makeScanning();
     QWidget* makeEmpty();
     QWidget* makeResults();
     QWidget* makeRow(const AIDataEntry& entry);
     void rebuildList();
-    void scheduleRefresh();
-    void refresh();
+    void refresh() override;
 
     AIDataViewContext context_;
     AIDataViewModel* model_;
     Page page_ = Page::idle;
-    bool refreshPending_ = false;
     std::size_t homeToken_ = 0;
 
-    QStackedWidget* pages_ = nullptr;
     QWidget* homePrompt_ = nullptr;
     QWidget* idle_ = nullptr;
-    TextLabel* loadError_ = nullptr;
+    InlineNotice* loadError_ = nullptr;
     QWidget* scanning_ = nullptr;
     QWidget* empty_ = nullptr;
     QWidget* results_ = nullptr;
@@ -103,17 +95,8 @@ private:
     QPushButton* selectAll_ = nullptr;
     QWidget* listContent_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;
-    TextLabel* summaryLine_ = nullptr;
-    TextLabel* errorLine_ = nullptr;
-    TextLabel* progressLine_ = nullptr;
-    NovraSpinner* barSpinner_ = nullptr;
-    GradientButtonStyle* move_ = nullptr;
+    ReviewBar* bar_ = nullptr;
     QPushButton* newScan_ = nullptr;
-    InlineNotice* unreadable_ = nullptr;
-    QWidget* barCard_ = nullptr;
-    QBoxLayout* barRow_ = nullptr;
-    QHBoxLayout* barButtons_ = nullptr;
-    AccessibleAnnouncer* announcer_ = nullptr;
     // The results the list shows, and each selectable row's checkbox by entry identifier.
     std::vector<AIToolScanResult> shown_;
     std::map<std::string, QCheckBox*> checkboxes_;

@@ -20,8 +20,10 @@
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/hero_metric.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/scanning_card.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
@@ -186,24 +188,19 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
     layout->addWidget(crumbCard_);
 
     // Error banner.
-    banner_ = new GlassCard(20, 16);
+    banner_ = new InlineNotice({.text = {.style = TextStyle::callout,
+                                         .weight = QFont::Medium,
+                                         .tint = PaletteColor::warning,
+                                         .wrap = true},
+                                .tint = PaletteColor::warning,
+                                .symbol = QStringLiteral("exclamationmark.triangle.fill"),
+                                .symbolSize = 20,
+                                .frame = NoticeLook::Frame::edgedCard,
+                                .spacing = 10});
     banner_->setObjectName(QStringLiteral("analyze.error"));
-    banner_->setEdgeTint(Tint(PaletteColor::warning), 0.55);
-    auto* bannerRow = new QHBoxLayout;
-    bannerRow->setSpacing(10);
-    auto* bannerIcon = new QLabel;
-    bannerIcon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), 20,
-                                       Palette::warning(this), devicePixelRatioF()));
-    bannerText_ = new TextLabel(QString(), TextLook{.style = TextStyle::callout,
-                                                    .weight = QFont::Medium,
-                                                    .tint = Tint(PaletteColor::warning),
-                                                    .wrap = true});
     auto* close = borderedButton(localizedText("Close"), QStringLiteral("analyze.closeError"));
     connect(close, &QPushButton::clicked, this, [this] { model_->dismissError(); });
-    bannerRow->addWidget(bannerIcon, 0, Qt::AlignTop);
-    bannerRow->addWidget(bannerText_, 1);
-    bannerRow->addWidget(close, 0, Qt::AlignTop);
-    banner_->contentLayout()->addLayout(bannerRow);
+    banner_->addAction(close);
     layout->addWidget(banner_);
 
     // Content.
@@ -327,21 +324,13 @@ void AnalyzeView::showEvent(QShowEvent* event) {
 }
 
 QWidget* AnalyzeView::makeLoadingCard(const QString& objectName) {
-    auto* card = new GlassCard(20, 28);
+    auto* card = new ScanningCard;
     card->setMaximumWidth(420 + 56);
-    auto* spinner = new NovraSpinner(56, 5);
-    auto* message = new TextLabel(
-        QString(), TextLook{.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
-    message->setObjectName(objectName + QStringLiteral(".message"));
-    message->setAlignment(Qt::AlignCenter);
-    auto* stop =
-        borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop, language())),
-                       objectName + QStringLiteral(".stop"));
+    card->textLabel()->setObjectName(objectName + QStringLiteral(".message"));
+    QPushButton* stop =
+        card->addStopButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop, language())),
+                            objectName + QStringLiteral(".stop"));
     connect(stop, &QPushButton::clicked, this, [this] { model_->stop(); });
-    card->contentLayout()->setSpacing(14);
-    card->contentLayout()->addWidget(spinner, 0, Qt::AlignHCenter);
-    card->contentLayout()->addWidget(message);
-    card->contentLayout()->addWidget(stop, 0, Qt::AlignHCenter);
     QWidget* holder = centred(card);
     holder->setObjectName(objectName);
     return holder;
@@ -386,8 +375,7 @@ void AnalyzeView::refresh() {
     refreshCrumbs();
     refreshToolbar();
     const AnalyzeViewModel& m = *model_;
-    banner_->setVisible(m.errorMessage().has_value());
-    bannerText_->setText(m.errorMessage().value_or(QString()));
+    banner_->setNotice(m.errorMessage());
     progressCard_->setVisible(m.isExecuting());
     const auto pending = static_cast<std::int64_t>(m.pendingTrashTargets().size());
     progressText_->setText(localizedText("Moving %@ to the Trash…",

@@ -29,6 +29,7 @@ class AnalyzeRowsModel;
 class AnalyzeRowsView;
 class ByteHeroMetric;
 class GlassCard;
+class InlineNotice;
 class ItemRevealer;
 class LocalizationManager;
 class OverviewStorageLandscape;
@@ -109,8 +110,7 @@ private:
     ByteHeroMetric* header_;
     GlassCard* crumbCard_;
     QHBoxLayout* crumbRow_;
-    GlassCard* banner_;
-    TextLabel* bannerText_;
+    InlineNotice* banner_;
     QStackedWidget* content_;
     OverviewStorageLandscape* landscape_;
     TextLabel* mediaNotice_;

@@ -9,10 +9,12 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
+#include "app/engines/scan_errors.h"
 #include "app/features/analyze/analyze_rows.h"
 #include "app/features/analyze/model/analyze_test_fixture.h"
 #include "app/features/analyze/overview_storage_landscape.h"
@@ -22,6 +24,7 @@
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/desktop/item_revealer.h"
@@ -290,6 +293,43 @@ TEST_F(AnalyzeViewTest, TheMovesCardCountsItsItemsWhileItGoesOnAndHidesAfterIt) 
     ASSERT_TRUE(processEventsUntil([&] { return !view.model().isExecuting(); }));
     refresh(view);
     EXPECT_FALSE(card->isVisibleTo(&view));
+}
+
+TEST_F(AnalyzeViewTest, ASearchShowsItsCardWithStopAndAFailureItsBannerUntilClosed) {
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    const std::shared_ptr<void> release(nullptr, [gate, opened](void*) {
+        if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) gate->set_value();
+    });
+    AnalyzeSources sources;
+    sources.findLargeFiles = [opened](const std::string& root, std::int64_t, std::size_t,
+                                      std::stop_token) -> ScanResult<std::vector<LargeFile>> {
+        opened.wait();
+        throw FileReadError(FileReadError::Code::noPermission, root);
+    };
+    AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{}, {1200, 800}, sources);
+    view.model().openFolder(home);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+    view.model().setShowsLargeFiles(true);
+    refresh(view);
+    EXPECT_EQ(view.contentPage(), "analyze.loading.search");
+    EXPECT_EQ(control<TextLabel>("analyze.loading.search.message")->text(), "Searching for large files…");
+    EXPECT_TRUE(control<QPushButton>("analyze.loading.search.stop")->isVisible());
+    EXPECT_FALSE(control("analyze.error")->isVisible());
+
+    gate->set_value();
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingLargeFiles(); }));
+    refresh(view);
+    auto* banner = control<InlineNotice>("analyze.error");
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(view.model().errorMessage().has_value());
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->text(), *view.model().errorMessage());
+    EXPECT_EQ(view.contentPage(), "analyze.state.unreadable");
+    QTest::mouseClick(control<QPushButton>("analyze.closeError"), Qt::LeftButton);
+    refresh(view);
+    EXPECT_FALSE(view.model().errorMessage().has_value());
+    EXPECT_FALSE(banner->isVisible());
 }
 
 QString analyzeBytesText(std::int64_t bytes) { return QString::fromStdString(formatByteCount(bytes)); }

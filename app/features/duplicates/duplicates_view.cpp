@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -21,15 +20,15 @@
 #include "app/core/language/move_titles.h"
 #include "app/features/duplicates/duplicate_group_list.h"
 #include "app/ui/design/announcer.h"
-#include "app/ui/design/bar_reflow.h"
 #include "app/ui/design/design_style.h"
-#include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/review_bar.h"
+#include "app/ui/design/scanning_card.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
@@ -219,9 +218,8 @@ void DuplicatesView::scheduleRefresh() {
 
 void DuplicatesView::showFace(Face face) {
     QWidget* next = nullptr;
-    scanSpinner_ = nullptr;
-    scanBar_ = nullptr;
-    scanText_ = nullptr;
+    scanCard_ = nullptr;
+    bar_ = nullptr;
     groupList_ = nullptr;
     unreadableNotice_ = nullptr;
     switch (face) {
@@ -293,52 +291,29 @@ QWidget* DuplicatesView::buildIdle() {
 }
 
 QWidget* DuplicatesView::buildScanning() {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setSpacing(14);
-    column->setContentsMargins(0, 0, 0, 0);
-    scanSpinner_ = new NovraSpinner(56, 5);
-    scanSpinner_->setObjectName(QStringLiteral("duplicates.scanSpinner"));
-    column->addWidget(scanSpinner_, 0, Qt::AlignHCenter);
-    scanBar_ = new NovraProgressBar(0.0);
-    scanBar_->setObjectName(QStringLiteral("duplicates.scanProgress"));
-    column->addWidget(scanBar_);
-    scanText_ = new TextLabel(QString(), {.style = TextStyle::callout,
-                                          .tone = TextTone::secondary,
-                                          .wrap = true,
-                                          .alignment = Qt::AlignHCenter});
-    scanText_->setObjectName(QStringLiteral("duplicates.scanStatus"));
-    column->addWidget(scanText_);
-    auto* stop = borderedButton(builtIn(BuiltInStringKey::actionStop, context_.loc),
-                                QStringLiteral("duplicates.stop"));
-    connect(stop, &QPushButton::clicked, model_.get(), &DuplicatesViewModel::cancelScan);
-    column->addWidget(stop, 0, Qt::AlignHCenter);
-    GlassCard* card = glassCard(content, 20, 28);
-    card->setObjectName(QStringLiteral("duplicates.scanCard"));
-    card->setMinimumWidth(360);
-    card->setMaximumWidth(420);
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-
-    auto* holder = new QWidget;
-    holder->setObjectName(QStringLiteral("duplicates.scanningPage"));
-    auto* margins = new QVBoxLayout(holder);
-    margins->setContentsMargins(24, 24, 24, 24);
-    margins->addStretch(1);
-    margins->addWidget(card, 0, Qt::AlignHCenter);
-    margins->addStretch(1);
-    return holder;
+    scanCard_ = new ScanningCard;
+    scanCard_->setObjectName(QStringLiteral("duplicates.scanCard"));
+    scanCard_->spinner()->setObjectName(QStringLiteral("duplicates.scanSpinner"));
+    scanCard_->progressBar()->setObjectName(QStringLiteral("duplicates.scanProgress"));
+    scanCard_->textLabel()->setObjectName(QStringLiteral("duplicates.scanStatus"));
+    connect(scanCard_->addStopButton(builtIn(BuiltInStringKey::actionStop, context_.loc),
+                                     QStringLiteral("duplicates.stop")),
+            &QPushButton::clicked, model_.get(), &DuplicatesViewModel::cancelScan);
+    scanCard_->setMinimumWidth(360);
+    scanCard_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QWidget* page = scanCard_->centredPage();
+    page->setObjectName(QStringLiteral("duplicates.scanningPage"));
+    return page;
 }
 
 void DuplicatesView::refreshScanning() {
-    if (!scanText_) return;
+    if (!scanCard_) return;
     const DuplicateScanProgress progress = model_->progress();
-    scanSpinner_->setVisible(!progress.comparing);
-    scanBar_->setVisible(progress.comparing);
+    scanCard_->setProgress(progress.comparing ? std::optional(progress.fraction) : std::nullopt);
     if (progress.comparing) {
-        scanBar_->setValue(progress.fraction);
-        scanText_->setText(localizedText("Comparing file contents…"));
+        scanCard_->setText(localizedText("Comparing file contents…"));
     } else {
-        scanText_->setText(localizedText(
+        scanCard_->setText(localizedText(
             "%lld files found so far",
             {isolatedFigure(groupedCount(progress.filesFound, context_.loc.effectiveLanguage()))}));
     }
@@ -391,63 +366,19 @@ QWidget* DuplicatesView::buildReview() {
     column->addWidget(unreadableNotice_);
     column->addWidget(groupList_, 1);
 
-    // The bottom bar.
-    auto* bar = new GlassCard(20, 16);
-    bar->setObjectName(QStringLiteral("duplicates.selectionBar"));
-    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
-    row->setSpacing(12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    selectionSummary_ = new TickingLabel(220, {.style = TextStyle::body, .weight = QFont::Medium});
-    selectionSummary_->setObjectName(QStringLiteral("duplicates.selectionSummary"));
-    texts->addWidget(selectionSummary_);
-    progressLine_ = new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::secondary});
-    progressLine_->setObjectName(QStringLiteral("duplicates.progress"));
-    progressLine_->hide();
-    texts->addWidget(progressLine_);
-    auto* reassurance = new QHBoxLayout;
-    reassurance->setSpacing(4);
-    reassurance->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"),
-                                           QFontMetrics(textStyleFont(TextStyle::caption2)).ascent()));
-    reassurance->addWidget(
-        new TextLabel(localizedText("Goes to the Trash — you can put it back"),
-                      {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
-        1);
-    texts->addLayout(reassurance);
-    changedLine_ =
-        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::warning, .wrap = true});
-    changedLine_->setObjectName(QStringLiteral("duplicates.changedSinceScan"));
-    texts->addWidget(changedLine_);
-    notMovedLine_ =
-        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::warning, .wrap = true});
-    notMovedLine_->setObjectName(QStringLiteral("duplicates.notMoved"));
-    texts->addWidget(notMovedLine_);
-    errorLine_ =
-        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::danger, .wrap = true});
-    errorLine_->setObjectName(QStringLiteral("duplicates.error"));
-    texts->addWidget(errorLine_);
-    row->addLayout(texts, 1);
-    auto* actionRow = new QHBoxLayout;
-    actionRow->setSpacing(12);
-    moveSpinner_ = new NovraSpinner(18, 2);
-    moveSpinner_->setObjectName(QStringLiteral("duplicates.moveSpinner"));
-    actionRow->addWidget(moveSpinner_, 0, Qt::AlignVCenter);
+    // The bottom bar; its texts wrap, so 200 of them and a gap of 8 will do beside the buttons.
+    bar_ = new ReviewBar(
+        {.identifier = QStringLiteral("duplicates"), .textsLeastWidth = 200 + 8, .summaryFadeMs = 220});
+    bar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bar_->moveButton()->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
+    changedLine_ = bar_->addNotice(QStringLiteral("duplicates.changedSinceScan"), PaletteColor::warning);
+    notMovedLine_ = bar_->addNotice(QStringLiteral("duplicates.notMoved"), PaletteColor::warning);
     otherFolder_ = borderedButton(localizedText("Other Folder…"), QStringLiteral("duplicates.otherFolder"),
                                   QStringLiteral("folder"));
     connect(otherFolder_, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
-    actionRow->addWidget(otherFolder_, 0, Qt::AlignVCenter);
-    move_ = new GradientButtonStyle(QString());
-    move_->setObjectName(QStringLiteral("duplicates.moveToTrash"));
-    move_->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
-    connect(move_, &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
-    actionRow->addWidget(move_, 0, Qt::AlignVCenter);
-    row->addLayout(actionRow);
-    bar->contentLayout()->addLayout(row);
-    // The buttons go under the texts in a narrow window (the texts wrap: 200 of them and a gap of 8 will
-    // do beside the buttons).
-    keepBarRowReflowed(*row, *actionRow, *selectionSummary_, *bar, 200 + 8);
-    column->addWidget(bar);
+    bar_->addAction(otherFolder_);
+    connect(bar_->moveButton(), &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
+    column->addWidget(bar_);
     return page;
 }
 
@@ -465,26 +396,22 @@ void DuplicatesView::refreshReview() {
     unreadableNotice_->setNotice(
         model_->unreadableFolders().empty() ? std::nullopt : std::optional<QString>(unreadableText()));
 
-    selectionSummary_->setTickingText(QString::fromStdString(
-        itemsAndBytesLine(model_->plannedCopyCount(), model_->plannedBytes(), language)));
-    changedLine_->setVisible(model_->changedSinceScan() >= 1);
-    changedLine_->setText(
-        localizedText(DuplicatesViewModel::kChangedText,
-                      {isolatedFigure(groupedCount(model_->changedSinceScan(), language))}));
-    notMovedLine_->setVisible(model_->notMovedByRemover() >= 1);
-    notMovedLine_->setText(
-        localizedText(DuplicatesViewModel::kNotMovedText,
-                      {isolatedFigure(groupedCount(model_->notMovedByRemover(), language))}));
-    errorLine_->setVisible(model_->errorMessage().has_value());
-    errorLine_->setText(model_->errorMessage().value_or(QString()));
-    moveSpinner_->setVisible(executing);
-    progressLine_->setText(runProgressLine(model_->moveProgress()));
-    progressLine_->setVisible(executing);
+    const auto countedLine = [language](const char* text, std::int64_t count) {
+        return count >= 1
+                   ? std::optional(localizedText(text, {isolatedFigure(groupedCount(count, language))}))
+                   : std::nullopt;
+    };
+    changedLine_->setNotice(countedLine(DuplicatesViewModel::kChangedText, model_->changedSinceScan()));
+    notMovedLine_->setNotice(countedLine(DuplicatesViewModel::kNotMovedText, model_->notMovedByRemover()));
+    bar_->notice()->setNotice(model_->errorMessage());
+    bar_->showMoving(executing ? std::optional(runProgressLine(model_->moveProgress())) : std::nullopt);
     // A new scan waits for the move in hand to end.
     otherFolder_->setEnabled(!executing);
-    move_->setText(QString::fromStdString(
-        moveToTrashTitle(model_->plannedCopyCount(), model_->plannedBytes(), false, language)));
-    move_->setEnabled(model_->plannedCopyCount() > 0 && !executing);
+    bar_->setSelection(QString::fromStdString(
+                           itemsAndBytesLine(model_->plannedCopyCount(), model_->plannedBytes(), language)),
+                       QString::fromStdString(moveToTrashTitle(model_->plannedCopyCount(),
+                                                               model_->plannedBytes(), false, language)),
+                       model_->plannedCopyCount() > 0 && !executing);
 }
 
 QWidget* DuplicatesView::buildNoDuplicates() {

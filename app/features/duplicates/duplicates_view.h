@@ -30,10 +30,8 @@ class GradientButtonStyle;
 class HeroState;
 class InlineNotice;
 class LocalizationManager;
-class NovraProgressBar;
-class NovraSpinner;
-class TextLabel;
-class TickingLabel;
+class ReviewBar;
+class ScanningCard;
 
 struct DuplicatesViewContext {
     DuplicatesServices services;
@@ -99,25 +97,18 @@ private:
     QWidget* faceWidget_ = nullptr;
     bool refreshQueued_ = false;
 
-    // Scanning card.
-    NovraSpinner* scanSpinner_ = nullptr;
-    NovraProgressBar* scanBar_ = nullptr;
-    TextLabel* scanText_ = nullptr;
+    ScanningCard* scanCard_ = nullptr;
     // Review layout.
     ByteHeroMetric* reclaimable_ = nullptr;
     QPushButton* allGroups_ = nullptr;
     QComboBox* defaultStrategy_ = nullptr;
     DuplicateGroupList* groupList_ = nullptr;
-    TickingLabel* selectionSummary_ = nullptr;
-    TextLabel* changedLine_ = nullptr;
     InlineNotice* unreadableNotice_ = nullptr;
-    TextLabel* notMovedLine_ = nullptr;
-    TextLabel* errorLine_ = nullptr;
-    // How far the move in hand is; shown only while it goes on.
-    TextLabel* progressLine_ = nullptr;
-    NovraSpinner* moveSpinner_ = nullptr;
+    // The bottom bar and its lines for items changed since the scan and items the remover left.
+    ReviewBar* bar_ = nullptr;
+    InlineNotice* changedLine_ = nullptr;
+    InlineNotice* notMovedLine_ = nullptr;
     QPushButton* otherFolder_ = nullptr;
-    GradientButtonStyle* move_ = nullptr;
 
     ConfirmationPresenter moveConfirmation_;
     std::unique_ptr<AccessibleAnnouncer> announcer_;

@@ -1,7 +1,6 @@
 #include "app/features/photos/photos_view.h"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabBar>
@@ -22,8 +21,10 @@
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/scanning_card.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
@@ -95,15 +96,7 @@ PhotosView::PhotosView(PhotosViewContext context, QWidget* parent)
       confirmation_([this] { return makeConfirmation(); }) {
     setObjectName(QStringLiteral("photos.screen"));
     PhotosSources sources = context_.sources;
-    if (!sources.askAccess) {
-        sources.askAccess = [this] {
-            return QMessageBox::question(
-                       this, localizedText("Allow access to your photos?"),
-                       localizedText(
-                           "Novra reads the pictures in your Pictures folder to find duplicates and "
-                           "blurry shots, and moves the ones you choose to the Trash.")) == QMessageBox::Yes;
-        };
-    }
+    if (!sources.askAccess) sources.askAccess = [this] { return askAccess(); };
     model_ = std::make_unique<PhotosViewModel>(context_.services, std::move(sources));
     thumbnails_ = std::make_unique<PhotoThumbnailCache>(context_.services.preferences, model_->libraryRoot());
     auto* layout = new QVBoxLayout(this);
@@ -123,6 +116,23 @@ void PhotosView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_->prepare(context_.history);
     refreshNow();
+}
+
+bool PhotosView::askAccess() {
+    bool allowed = false;
+    std::unique_ptr<DestructiveConfirmationSheet> sheet;
+    sheet = std::make_unique<DestructiveConfirmationSheet>(
+        localizedText("Allow access to your photos?"),
+        localizedText("Novra reads the pictures in your Pictures folder to find duplicates and blurry shots, "
+                      "and moves the ones you choose to the Trash."),
+        localizedText("Continue"), QStringLiteral("photos.allowAccess"),
+        [&] {
+            allowed = true;
+            sheet->done(QDialog::Accepted);
+        },
+        [&] { sheet->done(QDialog::Rejected); }, this);
+    sheet->exec();
+    return allowed;
 }
 
 void PhotosView::scheduleRefresh() {
@@ -164,12 +174,11 @@ void PhotosView::rebuildPage(Page page) {
         pageWidget_->hide();
         pageWidget_->deleteLater();
     }
-    progressBar_ = nullptr;
-    spinner_ = nullptr;
-    progressText_ = nullptr;
+    progressCard_ = nullptr;
     filter_ = nullptr;
     selectAll_ = selectVisible_ = analyzeAgain_ = delete_ = nullptr;
-    description_ = emptyFilter_ = summary_ = error_ = notice_ = nullptr;
+    description_ = emptyFilter_ = summary_ = nullptr;
+    error_ = notice_ = nullptr;
     groupList_ = nullptr;
     deletingSpinner_ = nullptr;
     page_ = page;
@@ -259,44 +268,31 @@ QWidget* PhotosView::makeHero(Page page) {
 }
 
 QWidget* PhotosView::makeProgress() {
-    auto* card = new GlassCard(20, 28);
-    card->setObjectName(QStringLiteral("photos.progress"));
-    card->setMinimumWidth(320);
-    card->setMaximumWidth(420);
-    QVBoxLayout* column = card->contentLayout();
-    column->setSpacing(14);
-    column->setAlignment(Qt::AlignHCenter);
-    progressBar_ = new NovraProgressBar(std::nullopt);
-    progressBar_->setFixedWidth(260);
-    column->addWidget(progressBar_, 0, Qt::AlignHCenter);
-    spinner_ = new NovraSpinner(56, 5);
-    column->addWidget(spinner_, 0, Qt::AlignHCenter);
-    progressText_ = new TextLabel({}, {.style = TextStyle::callout,
-                                       .tone = TextTone::secondary,
-                                       .wrap = true,
-                                       .alignment = Qt::AlignHCenter});
-    progressText_->setObjectName(QStringLiteral("photos.progressText"));
-    column->addWidget(progressText_);
-    auto* stop = borderedButton(
-        QString::fromStdString(builtInString(BuiltInStringKey::actionStop, context_.loc.effectiveLanguage())),
-        QStringLiteral("photos.stop"));
-    connect(stop, &QPushButton::clicked, model_.get(), &PhotosViewModel::cancel);
-    column->addWidget(stop, 0, Qt::AlignHCenter);
-    return centred(card);
+    progressCard_ = new ScanningCard;
+    progressCard_->setObjectName(QStringLiteral("photos.progress"));
+    progressCard_->setMinimumWidth(320);
+    progressCard_->contentLayout()->setAlignment(Qt::AlignHCenter);
+    progressCard_->progressBar()->setFixedWidth(260);
+    progressCard_->textLabel()->setObjectName(QStringLiteral("photos.progressText"));
+    connect(progressCard_->addStopButton(QString::fromStdString(builtInString(
+                                             BuiltInStringKey::actionStop, context_.loc.effectiveLanguage())),
+                                         QStringLiteral("photos.stop")),
+            &QPushButton::clicked, model_.get(), &PhotosViewModel::cancel);
+    return centred(progressCard_);
 }
 
 void PhotosView::updateProgress() {
     const std::optional<PhotoAnalysisProgress>& progress = model_->progress();
     const bool counted = progress && progress->total >= 1;
-    progressBar_->setVisible(counted);
-    spinner_->setVisible(!counted);
+    progressCard_->setProgress(
+        counted ? std::optional(static_cast<double>(progress->done) / static_cast<double>(progress->total))
+                : std::nullopt);
     if (counted) {
-        progressBar_->setValue(static_cast<double>(progress->done) / static_cast<double>(progress->total));
-        progressText_->setText(
+        progressCard_->setText(
             localizedText("Analyzed %lld of %lld photos",
                           {static_cast<long long>(progress->done), static_cast<long long>(progress->total)}));
     } else {
-        progressText_->setText(localizedText("Reading your Photos library…"));
+        progressCard_->setText(localizedText("Reading your Photos library…"));
     }
 }
 
@@ -378,12 +374,13 @@ QWidget* PhotosView::makeReview() {
         new TextLabel(localizedText("Goes to Recently Deleted in Photos — you can recover it for 30 days"),
                       {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true});
     texts->addWidget(whereTo);
-    error_ = new TextLabel({}, {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true});
-    error_->setObjectName(QStringLiteral("photos.error"));
-    texts->addWidget(error_);
-    notice_ = new TextLabel({}, {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true});
-    notice_->setObjectName(QStringLiteral("photos.notice"));
-    texts->addWidget(notice_);
+    for (auto [line, identifier] :
+         {std::pair{&error_, "photos.error"}, std::pair{&notice_, "photos.notice"}}) {
+        *line = new InlineNotice(
+            {.text = {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}});
+        (*line)->setObjectName(QString::fromLatin1(identifier));
+        texts->addWidget(*line);
+    }
     barRow->addLayout(texts, 1);
     barRow->addSpacing(8);
     deletingSpinner_ = new NovraSpinner(18, 2);
@@ -443,10 +440,8 @@ void PhotosView::updateReview() {
     emptyFilter_->setVisible(!any);
 
     summary_->setText(summaryLine(selected, context_.loc));
-    error_->setText(model_->lastError().value_or(QString()));
-    error_->setVisible(model_->lastError().has_value());
-    notice_->setText(model_->notice().value_or(QString()));
-    notice_->setVisible(model_->notice().has_value());
+    error_->setNotice(model_->lastError());
+    notice_->setNotice(model_->notice());
     const bool deleting = model_->phase() == PhotosPhase::deleting;
     deletingSpinner_->setVisible(deleting);
     analyzeAgain_->setEnabled(!deleting);

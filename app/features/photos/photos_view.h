@@ -18,10 +18,11 @@ namespace novra {
 
 class AccessibleAnnouncer;
 class HeroState;
+class InlineNotice;
 class LocalizationManager;
-class NovraProgressBar;
 class PhotoGroupListView;
 class PhotoThumbnailCache;
+class ScanningCard;
 class SettingsOpener;
 class TextLabel;
 
@@ -32,7 +33,7 @@ struct PhotosViewContext {
     std::shared_ptr<const HistoryContainer> history;
     // Where "Open Privacy Settings" sends the user.
     SettingsOpener& settingsOpener;
-    // An empty `askAccess` asks with the application's own dialog.
+    // An empty `askAccess` asks on a confirmation sheet of the design system.
     PhotosSources sources = {};
 };
 
@@ -76,6 +77,8 @@ private:
     void updateProgress();
     void updateReview();
     void openPrivacySettings();
+    // Asks the user, on a confirmation sheet, to let the screen read the photos; true when allowed.
+    bool askAccess();
     DestructiveConfirmationSheet* makeConfirmation();
 
     PhotosViewContext context_;
@@ -87,10 +90,7 @@ private:
     Page page_ = Page::intro;
     QWidget* pageWidget_ = nullptr;
 
-    // The progress card's parts.
-    NovraProgressBar* progressBar_ = nullptr;
-    QWidget* spinner_ = nullptr;
-    TextLabel* progressText_ = nullptr;
+    ScanningCard* progressCard_ = nullptr;
 
     // The review's parts.
     QTabBar* filter_ = nullptr;
@@ -100,8 +100,8 @@ private:
     PhotoGroupListView* groupList_ = nullptr;
     TextLabel* emptyFilter_ = nullptr;
     TextLabel* summary_ = nullptr;
-    TextLabel* error_ = nullptr;
-    TextLabel* notice_ = nullptr;
+    InlineNotice* error_ = nullptr;
+    InlineNotice* notice_ = nullptr;
     QWidget* deletingSpinner_ = nullptr;
     QPushButton* analyzeAgain_ = nullptr;
     QPushButton* delete_ = nullptr;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/features/photos/photo_group_list.h"
@@ -165,6 +167,47 @@ TEST_F(PhotosViewTest, TheAccessNoticeOpensTheSettingsAndAsksAgain) {
     ASSERT_EQ(settingsOpener.calls().size(), 1u);
     EXPECT_EQ(settingsOpener.calls()[0].address, PhotosView::kPrivacyAddress);
     EXPECT_EQ(view().page(), PhotosPage::intro);
+}
+
+TEST_F(PhotosViewTest, AccessIsAskedOnAConfirmationSheetAndOnlyItsConfirmAllows) {
+    struct Case {
+        const char* what;
+        bool confirm;
+        // With nothing in the library, a granted access ends the analysis with nothing found.
+        PhotosPage page;
+        const char* stored;
+    };
+    for (const Case& c : {Case{"confirmed", true, PhotosPage::nothingFound, "authorized"},
+                          Case{"cancelled", false, PhotosPage::denied, "denied"}}) {
+        SCOPED_TRACE(c.what);
+        preferences->remove(PhotoLibraryAccess::kPreferenceKey);
+        askOnSheet = true;
+        show();
+        QString title;
+        QString message;
+        QTimer::singleShot(0, [&] {
+            auto* sheet = qobject_cast<DestructiveConfirmationSheet*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr);
+            title = sheet->titleLabel()->text();
+            message = sheet->messageLabel()->text();
+            EXPECT_EQ(sheet->confirmButton()->objectName(), "photos.allowAccess");
+            QTest::mouseClick(
+                c.confirm ? static_cast<QPushButton*>(sheet->confirmButton()) : sheet->cancelButton(),
+                Qt::LeftButton);
+        });
+        control<QAbstractButton>("photos.analyzeButton")->click();
+        EXPECT_EQ(title, "Allow access to your photos?");
+        EXPECT_EQ(
+            message,
+            "Novra reads the pictures in your Pictures folder to find duplicates and blurry shots, and moves "
+            "the ones you choose to the Trash.");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the sheet closed";
+        ASSERT_TRUE(processEventsUntil([&] {
+            view().refreshNow();
+            return view().page() == c.page;
+        }));
+        EXPECT_EQ(preferences->stringValue(PhotoLibraryAccess::kPreferenceKey), c.stored);
+    }
 }
 
 TEST(PhotoThumbnailCacheTest, CropsToFillAndForgetsTheLeastRecentlyUsed) {

@@ -32,7 +32,9 @@ protected:
             .loc = *loc,
             .history = withHistory ? withHistory : history,
             .settingsOpener = settingsOpener,
-            .sources = PhotosSources{.libraryRoot = root, .askAccess = [this] { return agree; }}});
+            .sources =
+                PhotosSources{.libraryRoot = root,
+                              .askAccess = askOnSheet ? std::function<bool()>() : [this] { return agree; }}});
         stage = std::make_unique<Stage>(view, size, Appearance::light, direction, 0);
         return *view;
     }
@@ -60,6 +62,8 @@ protected:
     std::unique_ptr<LocalizationManager> loc;
     RecordingSettingsOpener settingsOpener;
     bool agree = true;
+    // The screen asks for access on its own sheet instead of being answered with `agree`.
+    bool askOnSheet = false;
     std::unique_ptr<Stage> stage;
 };
 

@@ -3,8 +3,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/core/home/real_home.h"
@@ -14,19 +12,16 @@
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
 #include "app/engines/scan_errors.h"
-#include "app/ui/design/announcer.h"
-#include "app/ui/design/bar_reflow.h"
 #include "app/ui/design/candidate_list_model.h"
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/design_style.h"
-#include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
-#include "app/ui/design/progress_indicators.h"
-#include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/review_bar.h"
+#include "app/ui/design/scanning_card.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
@@ -43,23 +38,10 @@ QString projectsCountPhrase(std::int64_t count, AppLanguage language) {
     return QString::fromStdString(itemCountPhrase(count, language));
 }
 
-// A label with a leading symbol in the secondary colour: "Goes to the Trash — you can put it back".
-QWidget* symbolNote(const QString& symbol, const QString& text) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    const int size = QFontMetrics(textStyleFont(TextStyle::caption2)).ascent() + 2;
-    layout->addWidget(new SymbolLabel(symbol, size), 0, Qt::AlignVCenter);
-    layout->addWidget(
-        new TextLabel(text, {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}), 1);
-    return row;
-}
-
 }  // namespace
 
 ProjectsView::ProjectsView(ProjectsViewContext context, QWidget* parent)
-    : QWidget(parent),
+    : ReviewScreen(QStringLiteral("projects"), parent),
       context_(std::move(context)),
       model_(new ProjectsViewModel(context_.services, context_.sources, this)),
       confirmation_([this] {
@@ -79,33 +61,25 @@ ProjectsView::ProjectsView(ProjectsViewContext context, QWidget* parent)
             return ProjectArtifactFinder::suggestedRoots(realHomeDirectoryPath());
         };
     }
-    announcer_ = new AccessibleAnnouncer(this);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    // Above the findings and above "No artifacts found", so what could not be read is never taken for empty.
-    auto* noticeRow = new QVBoxLayout;
-    noticeRow->setContentsMargins(24, 16, 24, 0);
-    unreadable_ = new InlineNotice(NoticeLook::warning());
-    unreadable_->setObjectName(QStringLiteral("projects.unreadable"));
-    noticeRow->addWidget(unreadable_);
-    layout->addLayout(noticeRow);
-    pages_ = new QStackedWidget;
-    layout->addWidget(pages_);
-    pages_->addWidget(landingPage_ = makeLanding());
-    pages_->addWidget(scanningPage_ = makeScanning());
-    pages_->addWidget(makeEmpty());
-    pages_->addWidget(resultsPage_ = makeResults());
+    landingPage_ = addPage(makeLanding());
+    auto* scanning = new ScanningCard(localizedText("Looking for build artifacts…"));
+    scanning->setObjectName(QStringLiteral("projects.scanning"));
+    scanningPage_ = addPage(scanning->centredPage());
+    addPage(makeEmpty());
+    resultsPage_ = addPage(makeResults());
 
     connect(model_, &ProjectsViewModel::changed, this, &ProjectsView::scheduleRefresh);
-    connect(model_, &ProjectsViewModel::announcement, this,
-            [this](const QString& text) { announcer_->announce(text); });
+    connect(model_, &ProjectsViewModel::announcement, this, &ProjectsView::announce);
     refresh();
 }
 
 ProjectsView::~ProjectsView() = default;
 
 CandidateListModel* ProjectsView::listModel() const { return list_->listModel(); }
+TextLabel* ProjectsView::selectionSummary() const { return bar_->summary(); }
+InlineNotice* ProjectsView::errorLine() const { return bar_->notice(); }
+TextLabel* ProjectsView::progressLine() const { return bar_->progressLine(); }
+GradientButtonStyle* ProjectsView::moveButton() const { return bar_->moveButton(); }
 
 QWidget* ProjectsView::makeLanding() {
     auto* page = new QWidget;
@@ -133,26 +107,6 @@ QWidget* ProjectsView::makeLanding() {
     for (QPushButton* button : {static_cast<QPushButton*>(scanButton_), otherFolder_, chooseFirst_})
         landing_->actionsLayout()->addWidget(button, 0, Qt::AlignHCenter);
     column->addWidget(landing_);
-    return page;
-}
-
-QWidget* ProjectsView::makeScanning() {
-    auto* page = new QWidget;
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(24, 24, 24, 24);
-    auto* card = new GlassCard(20, 28);
-    card->setObjectName(QStringLiteral("projects.scanning"));
-    card->setMaximumWidth(420);
-    card->contentLayout()->setSpacing(14);
-    card->contentLayout()->addWidget(new NovraSpinner(56, 5), 0, Qt::AlignHCenter);
-    card->contentLayout()->addWidget(
-        new TextLabel(localizedText("Looking for build artifacts…"), {.style = TextStyle::callout,
-                                                                      .tone = TextTone::secondary,
-                                                                      .wrap = true,
-                                                                      .alignment = Qt::AlignHCenter}));
-    outer->addStretch(1);
-    outer->addWidget(card, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
     return page;
 }
 
@@ -203,50 +157,14 @@ QWidget* ProjectsView::makeResults() {
     });
     column->addWidget(list_->card(), 1);
 
-    // The action bar.
-    auto* bar = new GlassCard(20, 16);
-    bar->setObjectName(QStringLiteral("projects.actionBar"));
-    barCard_ = bar;
-    barRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    QBoxLayout* barRow = barRow_;
-    barRow->setSpacing(12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    summaryLine_ = new TextLabel(QString(), {.style = TextStyle::body, .weight = QFont::Medium});
-    summaryLine_->setFont(systemFont(textStyleFont(TextStyle::body).pointSizeF(), QFont::Medium));
-    summaryLine_->setObjectName(QStringLiteral("projects.selectionSummary"));
-    texts->addWidget(summaryLine_);
-    progressLine_ = new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::secondary});
-    progressLine_->setObjectName(QStringLiteral("projects.progress"));
-    progressLine_->hide();
-    texts->addWidget(progressLine_);
-    texts->addWidget(symbolNote(QStringLiteral("arrow.uturn.backward"),
-                                localizedText("Goes to the Trash — you can put it back")));
-    errorLine_ =
-        new TextLabel(QString(), {.style = TextStyle::caption2, .tint = PaletteColor::danger, .wrap = true});
-    errorLine_->setObjectName(QStringLiteral("projects.error"));
-    texts->addWidget(errorLine_);
-    barRow->addLayout(texts, 1);
-    barButtons_ = new QHBoxLayout;
-    barButtons_->setSpacing(12);
-    barRow->addLayout(barButtons_);
-    barRow = barButtons_;
-    barSpinner_ = new NovraSpinner(18, 2);
-    barRow->addWidget(barSpinner_, 0, Qt::AlignVCenter);
+    bar_ = new ReviewBar({.identifier = QStringLiteral("projects")});
+    bar_->setObjectName(QStringLiteral("projects.actionBar"));
     otherRoot_ = borderedButton(localizedText("Other Root…"), QStringLiteral("projects.otherRoot"),
                                 QStringLiteral("folder"));
     connect(otherRoot_, &QPushButton::clicked, this, &ProjectsView::chooseRoot);
-    barRow->addWidget(otherRoot_, 0, Qt::AlignVCenter);
-    move_ = new GradientButtonStyle(QString());
-    move_->setObjectName(QStringLiteral("projects.moveToTrash"));
-    move_->setIcon(symbolIcon(QStringLiteral("trash")));
-    move_->setMinimumHeight(32);
-    connect(move_, &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
-    barRow->addWidget(move_, 0, Qt::AlignVCenter);
-    bar->contentLayout()->addLayout(barRow_);
-    // In a narrow window the buttons go under the texts rather than being cut.
-    keepBarRowReflowed(*barRow_, *barButtons_, *summaryLine_, *bar);
-    column->addWidget(bar);
+    bar_->addAction(otherRoot_);
+    connect(bar_->moveButton(), &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
+    column->addWidget(bar_);
     return page;
 }
 
@@ -277,15 +195,6 @@ QStringList ProjectsView::confirmationTexts() const {
             localizedText("Only the artifacts shown under the selected root will be moved to the Trash.")};
 }
 
-void ProjectsView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshPending_ = false;
-        refresh();
-    });
-}
-
 void ProjectsView::refreshLanding() {
     const bool suggested = !rootsCache_.empty();
     landing_->messageLabel()->setText(
@@ -309,7 +218,7 @@ void ProjectsView::refresh() {
             : any                              ? Page::results
                                                : Page::empty;
     QWidget* pages[] = {landingPage_, scanningPage_, empty_, resultsPage_};
-    pages_->setCurrentWidget(pages[static_cast<int>(page_)]);
+    showPage(pages[static_cast<int>(page_)]);
     refreshLanding();
     std::optional<QString> unreadable;
     if ((page_ == Page::empty || page_ == Page::results) && !model_->unreadableFolders().empty()) {
@@ -317,7 +226,7 @@ void ProjectsView::refresh() {
                                      QString::fromStdString(unreadableFoldersSummary(
                                          model_->unreadableFolders(), realHomeDirectoryPath())));
     }
-    unreadable_->setNotice(unreadable);
+    unreadableNotice()->setNotice(unreadable);
 
     refreshList();
     const std::int64_t count = model_->selectedCount();
@@ -332,14 +241,12 @@ void ProjectsView::refresh() {
         localizedText("%@, %@", {formatByteCount(model_->totalBytes()), found.toStdString()}));
     const bool allMarked = model_->isEverythingSelected();
     selectAll_->setText(allMarked ? localizedText("Deselect All") : localizedText("Select All"));
-    summaryLine_->setText(QString::fromStdString(itemsAndBytesLine(count, bytes, language)));
-    errorLine_->setText(model_->errorMessage().value_or(QString()));
-    errorLine_->setVisible(model_->errorMessage().has_value());
-    barSpinner_->setVisible(phase == ProjectsPhase::executing);
-    progressLine_->setText(runProgressLine(model_->removalProgress()));
-    progressLine_->setVisible(phase == ProjectsPhase::executing);
-    move_->setText(QString::fromStdString(moveToTrashTitle(count, bytes, false, language)));
-    move_->setEnabled(count > 0 && phase != ProjectsPhase::executing);
+    const bool executing = phase == ProjectsPhase::executing;
+    bar_->setSelection(QString::fromStdString(itemsAndBytesLine(count, bytes, language)),
+                       QString::fromStdString(moveToTrashTitle(count, bytes, false, language)),
+                       count > 0 && !executing);
+    bar_->notice()->setNotice(model_->errorMessage());
+    bar_->showMoving(executing ? std::optional(runProgressLine(model_->removalProgress())) : std::nullopt);
     listModel()->setInteractive(phase != ProjectsPhase::executing);
     // One thing at a time: while a removal runs, nothing may replace or change what it acts on.
     selectAll_->setEnabled(phase != ProjectsPhase::executing);

@@ -4,8 +4,6 @@
 // mark artifacts and, after a confirmation, moves the marked ones to the Trash. All state lives in the
 // screen's ProjectsViewModel; the view keeps only the suggested folders.
 
-#include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,15 +13,12 @@
 #include "app/core/history/history_container.h"
 #include "app/features/projects/model/projects_view_model.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/review_screen.h"
 
-class QBoxLayout;
-class QHBoxLayout;
 class QPushButton;
-class QStackedWidget;
 
 namespace novra {
 
-class AccessibleAnnouncer;
 class ByteHeroMetric;
 class CandidateListModel;
 class CandidateListView;
@@ -32,7 +27,7 @@ class GradientButtonStyle;
 class HeroState;
 class InlineNotice;
 class LocalizationManager;
-class NovraSpinner;
+class ReviewBar;
 class TextLabel;
 
 // What the Projects screen is built from; every reference must outlive the view.
@@ -49,7 +44,7 @@ struct ProjectsViewContext {
     int sizeColumnWidth = 104;
 };
 
-class ProjectsView : public QWidget {
+class ProjectsView : public ReviewScreen {
     Q_OBJECT
 public:
     enum class Page { landing, scanning, empty, results };
@@ -64,13 +59,13 @@ public:
     CandidateListModel* listModel() const;
     QPushButton* selectAllButton() const { return selectAll_; }
     QPushButton* otherRootButton() const { return otherRoot_; }
-    // Names the folders the last search could not read; hidden when it read them all.
-    InlineNotice* unreadableNotice() const { return unreadable_; }
-    TextLabel* selectionSummary() const { return summaryLine_; }
-    TextLabel* errorLine() const { return errorLine_; }
+    // The bottom bar; its error line shows the model's error message.
+    ReviewBar* bar() const { return bar_; }
+    TextLabel* selectionSummary() const;
+    InlineNotice* errorLine() const;
     // How far the removal run in hand is; shown only while it goes on.
-    TextLabel* progressLine() const { return progressLine_; }
-    GradientButtonStyle* moveButton() const { return move_; }
+    TextLabel* progressLine() const;
+    GradientButtonStyle* moveButton() const;
     HeroState* landing() const { return landing_; }
     ByteHeroMetric* totalMetric() const { return total_; }
     DestructiveConfirmationSheet* confirmation() const { return confirmation_.sheet(); }
@@ -85,13 +80,10 @@ protected:
 
 private:
     QWidget* makeLanding();
-    QWidget* makeScanning();
     QWidget* makeEmpty();
     QWidget* makeResults();
     void refreshLanding();
-    // One refresh per event-loop turn, however many changes the model reported.
-    void scheduleRefresh();
-    void refresh();
+    void refresh() override;
     void refreshList();
 
     ProjectsViewContext context_;
@@ -99,9 +91,7 @@ private:
     std::unique_ptr<FolderPicker> ownPicker_;
     std::vector<std::string> rootsCache_;
     Page page_ = Page::landing;
-    bool refreshPending_ = false;
 
-    QStackedWidget* pages_ = nullptr;
     QWidget* landingPage_ = nullptr;
     HeroState* landing_ = nullptr;
     QWidget* landingActions_ = nullptr;
@@ -114,17 +104,8 @@ private:
     ByteHeroMetric* total_ = nullptr;
     QPushButton* selectAll_ = nullptr;
     CandidateListView* list_ = nullptr;
-    TextLabel* summaryLine_ = nullptr;
-    TextLabel* errorLine_ = nullptr;
-    TextLabel* progressLine_ = nullptr;
-    NovraSpinner* barSpinner_ = nullptr;
-    GradientButtonStyle* move_ = nullptr;
+    ReviewBar* bar_ = nullptr;
     QPushButton* otherRoot_ = nullptr;
-    InlineNotice* unreadable_ = nullptr;
-    QWidget* barCard_ = nullptr;
-    QBoxLayout* barRow_ = nullptr;
-    QHBoxLayout* barButtons_ = nullptr;
-    AccessibleAnnouncer* announcer_ = nullptr;
     // The artifacts the list shows, and the artifact of each row's item.
     std::vector<ProjectArtifact> shown_;
     std::unordered_map<Uuid, std::size_t> rowArtifact_;

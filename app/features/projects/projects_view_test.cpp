@@ -280,8 +280,8 @@ TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
     EXPECT_TRUE(view().errorLine()->isVisible());
     EXPECT_EQ(view().errorLine()->text(),
               "Some artifacts were not moved to the Trash and stay listed; the history says why.");
-    ASSERT_TRUE(view().errorLine()->look().tint.has_value());
-    EXPECT_EQ(view().errorLine()->look().tint->resolve(Appearance::light),
+    ASSERT_TRUE(view().errorLine()->messageLabel()->look().tint.has_value());
+    EXPECT_EQ(view().errorLine()->messageLabel()->look().tint->resolve(Appearance::light),
               Palette::danger(Appearance::light));
 }
 

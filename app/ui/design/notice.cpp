@@ -7,9 +7,10 @@ namespace novra {
 
 InlineNotice::InlineNotice(NoticeLook look, QWidget* parent)
     : GlassCard(look.radius, look.frame == NoticeLook::Frame::none ? 0 : look.padding, parent),
-      look_(std::move(look)) {
+      look_(std::move(look)),
+      row_(new QHBoxLayout) {
     if (look_.frame == NoticeLook::Frame::edgedCard) setEdgeTint(look_.tint);
-    auto* row = new QHBoxLayout;
+    QHBoxLayout* row = row_;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(look_.spacing);
     if (!look_.symbol.isEmpty()) {
@@ -38,6 +39,8 @@ void InlineNotice::setNotice(const std::optional<QString>& text) {
     if (text) message_->setFullText(*text);
     setVisible(text.has_value());
 }
+
+void InlineNotice::addAction(QWidget* action) { row_->addWidget(action, 0, Qt::AlignTop); }
 
 QString InlineNotice::text() const { return isHidden() ? QString() : message_->fullText(); }
 

@@ -13,6 +13,8 @@
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/text_label.h"
 
+class QHBoxLayout;
+
 namespace novra {
 
 // How an inline notice looks: the message in `text`, optionally after a symbol and under a title, both
@@ -49,6 +51,11 @@ struct NoticeLook {
                 .radius = 16,
                 .padding = 12};
     }
+
+    // A line among other small texts (a review bar's error): the message alone, small, in `tint`.
+    static NoticeLook line(Tint tint) {
+        return {.text = {.style = TextStyle::caption2, .tint = tint, .wrap = true}};
+    }
 };
 
 class InlineNotice : public GlassCard {
@@ -62,12 +69,15 @@ public:
     QString text() const;
     TextLabel* messageLabel() const { return message_; }
     TextLabel* titleLabel() const { return title_; }
+    // Puts `action` (a Close button) after the texts, aligned with their top.
+    void addAction(QWidget* action);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     NoticeLook look_;
+    QHBoxLayout* row_;
     TextLabel* title_ = nullptr;
     TextLabel* message_;
 };

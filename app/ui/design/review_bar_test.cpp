@@ -1,0 +1,132 @@
+// A review's bottom bar: the spinner and progress line only while items move, the screen's buttons before
+// the move button, notices in the order added above the bar's own, and buttons that go under the texts
+// by themselves when the bar gets too narrow or a label too long, and come back when there is room.
+
+#include "app/ui/design/review_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QPushButton>
+
+#include "app/core/language/localized.h"
+#include "app/ui/design/gradient_button.h"
+#include "app/ui/design/notice.h"
+#include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/text_label.h"
+#include "app/ui/design/trash_note.h"
+
+namespace novra {
+namespace {
+
+class ReviewBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+        applyLanguageBundle(AppLanguage::en);
+    }
+    void TearDown() override { setMainResourceDirectoryForTesting(std::nullopt); }
+
+    static void settle() {
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    }
+};
+
+TEST_F(ReviewBarTest, ShowsTheSelectionAndTheMoveOnlyWhileItGoesOn) {
+    QWidget window;
+    auto* bar = new ReviewBar({.identifier = QStringLiteral("shelf")});
+    (new QVBoxLayout(&window))->addWidget(bar);
+    window.resize(900, 160);
+    window.show();
+    EXPECT_EQ(bar->objectName(), "shelf.selectionBar");
+    for (const char* part : {"shelf.selectionSummary", "shelf.progress", "shelf.moveSpinner", "shelf.error",
+                             "shelf.moveToTrash"})
+        EXPECT_NE(bar->findChild<QWidget*>(QString::fromLatin1(part)), nullptr) << part;
+    EXPECT_EQ(bar->trashNote()->textLabel()->text(), "Goes to the Trash — you can put it back");
+
+    bar->setSelection(QStringLiteral("2 items · 365 KB"), QStringLiteral("Move to Trash (2 items, 365 KB)"),
+                      true);
+    EXPECT_EQ(bar->summary()->text(), "2 items · 365 KB");
+    EXPECT_EQ(bar->moveButton()->text(), "Move to Trash (2 items, 365 KB)");
+    EXPECT_TRUE(bar->moveButton()->isEnabled());
+    EXPECT_FALSE(bar->spinner()->isVisible());
+    EXPECT_FALSE(bar->progressLine()->isVisible());
+
+    bar->showMoving(QStringLiteral("Moving items to the Trash… 1 of 2"));
+    bar->setSelection(QStringLiteral("2 items · 365 KB"), QStringLiteral("Move to Trash (2 items, 365 KB)"),
+                      false);
+    EXPECT_TRUE(bar->spinner()->isVisible());
+    EXPECT_TRUE(bar->progressLine()->isVisible());
+    EXPECT_EQ(bar->progressLine()->text(), "Moving items to the Trash… 1 of 2");
+    EXPECT_FALSE(bar->moveButton()->isEnabled());
+
+    bar->showMoving(std::nullopt);
+    EXPECT_FALSE(bar->spinner()->isVisible());
+    EXPECT_FALSE(bar->progressLine()->isVisible());
+}
+
+TEST_F(ReviewBarTest, ActionsComeBeforeTheMoveButtonAndNoticesAboveTheBarsOwn) {
+    QWidget window;
+    auto* bar = new ReviewBar({.identifier = QStringLiteral("shelf"), .noticeTint = PaletteColor::warning});
+    auto* first = new QPushButton(QStringLiteral("First"));
+    auto* second = new QPushButton(QStringLiteral("Second"));
+    bar->addAction(first);
+    bar->addAction(second);
+    InlineNotice* changed = bar->addNotice(QStringLiteral("shelf.changed"), PaletteColor::warning);
+    InlineNotice* refused = bar->addNotice(QStringLiteral("shelf.refused"), PaletteColor::danger);
+    (new QVBoxLayout(&window))->addWidget(bar);
+    window.resize(900, 200);
+    window.show();
+    for (InlineNotice* notice : {changed, refused, bar->notice()})
+        notice->setNotice(QStringLiteral("Some items changed since the scan."));
+    settle();
+
+    EXPECT_LT(first->x(), second->x());
+    EXPECT_LT(second->x(), bar->moveButton()->x());
+    EXPECT_LT(changed->y(), refused->y());
+    EXPECT_LT(refused->y(), bar->notice()->y());
+    EXPECT_GT(changed->y(), bar->trashNote()->y());
+    EXPECT_EQ(changed->objectName(), "shelf.changed");
+    EXPECT_EQ(refused->messageLabel()->palette().color(QPalette::WindowText), Palette::danger(refused));
+    EXPECT_EQ(bar->notice()->messageLabel()->palette().color(QPalette::WindowText),
+              Palette::warning(bar->notice()));
+    bar->notice()->setNotice(std::nullopt);
+    EXPECT_TRUE(bar->notice()->isHidden());
+}
+
+TEST_F(ReviewBarTest, ButtonsGoUnderTheTextsWhenTheBarIsNarrowOrALabelGrowsAndComeBack) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    auto* bar = new ReviewBar({.identifier = QStringLiteral("shelf"), .textsLeastWidth = 200});
+    bar->addAction(new QPushButton(QStringLiteral("Other Folder…")));
+    bar->setSelection(QStringLiteral("2 items · 365 KB"), QStringLiteral("Move to Trash"), true);
+    layout->addWidget(bar);
+    window.resize(900, 200);
+    window.show();
+    settle();
+    EXPECT_FALSE(bar->isStacked());
+
+    // A longer label no longer fits beside the texts: the bar stacks by itself, the label whole.
+    const QString longTitle = QStringLiteral("Move to Trash (1,234 items, 365.8 GB) and a little more room");
+    bar->setSelection(QStringLiteral("1,234 items · 365.8 GB"), longTitle, true);
+    settle();
+    ASSERT_TRUE(bar->isStacked()) << "bar " << bar->width() << ", button "
+                                  << bar->moveButton()->sizeHint().width();
+    EXPECT_FALSE(bar->moveButton()->isElided());
+    EXPECT_TRUE(
+        bar->rect().contains(QRect(bar->moveButton()->mapTo(bar, QPoint()), bar->moveButton()->size())));
+    EXPECT_GT(bar->moveButton()->y(), bar->summary()->y()) << "under the texts";
+
+    // A wider window gives the room back.
+    window.resize(1400, 200);
+    settle();
+    EXPECT_FALSE(bar->isStacked());
+    window.resize(520, 240);
+    settle();
+    EXPECT_TRUE(bar->isStacked());
+}
+
+}  // namespace
+}  // namespace novra

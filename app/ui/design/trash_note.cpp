@@ -1,0 +1,24 @@
+#include "app/ui/design/trash_note.h"
+
+#include <QHBoxLayout>
+
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/text_label.h"
+#include "app/ui/text/localized_text.h"
+
+namespace novra {
+
+TrashNote::TrashNote(QWidget* parent)
+    : QWidget(parent),
+      symbol_(new SymbolLabel(QStringLiteral("arrow.uturn.backward"),
+                              QFontMetrics(textStyleFont(TextStyle::caption2)).ascent() + 2)),
+      text_(new TextLabel(localizedText("Goes to the Trash — you can put it back"),
+                          {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true})) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+    row->addWidget(text_, 1);
+}
+
+}  // namespace novra

@@ -17,6 +17,7 @@
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/scanning_card.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
@@ -115,14 +116,7 @@ ActivityView::ActivityView(std::shared_ptr<const HistoryContainer> history, AppL
     auto* loading = new QWidget;
     auto* loadingLayout = new QVBoxLayout(loading);
     loadingLayout->setContentsMargins(24, 24, 24, 24);
-    auto* loadingCard = new GlassCard(20, 28);
-    loadingCard->setMaximumWidth(420);
-    loadingCard->contentLayout()->setSpacing(14);
-    loadingCard->contentLayout()->addWidget(new NovraSpinner(56, 5), 0, Qt::AlignHCenter);
-    loadingCard->contentLayout()->addWidget(new TextLabel(
-        localizedText("Loading the history…"),
-        {.style = TextStyle::callout, .tone = TextTone::secondary, .alignment = Qt::AlignHCenter}));
-    loadingLayout->addWidget(loadingCard, 0, Qt::AlignCenter);
+    loadingLayout->addWidget(new ScanningCard(localizedText("Loading the history…")), 0, Qt::AlignCenter);
     content_->addWidget(loading);
 
     auto* empty =

@@ -23,6 +23,7 @@
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/design/trash_note.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
 
@@ -194,13 +195,7 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
     summary_ = new TextLabel(QString(), {.style = TextStyle::body, .weight = QFont::Medium, .wrap = true});
     summary_->setObjectName(QStringLiteral("apps.preview.summary"));
     barTexts->addWidget(summary_);
-    auto* note = new QHBoxLayout;
-    note->setSpacing(4);
-    note->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"), 11, PaletteColor::neutral));
-    note->addWidget(new TextLabel(localizedText("Goes to the Trash — you can put it back"),
-                                  {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
-                    1);
-    barTexts->addLayout(note);
+    barTexts->addWidget(new TrashNote({.symbolSize = 11, .symbolTint = PaletteColor::neutral}));
     row->addLayout(barTexts, 1);
     row->addSpacing(8);
     move_ = new GradientButtonStyle(QString());

@@ -21,7 +21,6 @@
 #include "app/features/clean/hidden_protected_summary.h"
 #include "app/features/clean/model/clean_view_model.h"
 #include "app/ui/design/accessible_summary.h"
-#include "app/ui/design/bar_reflow.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/design_style.h"
@@ -30,6 +29,7 @@
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/review_bar.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
@@ -213,7 +213,7 @@ void CleanReviewView::orderFocus() {
     for (CategoryCard* card : grid_->cards()) chain.push_back(card->review);
     for (QWidget* next :
          {static_cast<QWidget*>(reviewAll_), static_cast<QWidget*>(back_), static_cast<QWidget*>(selectAll_),
-          static_cast<QWidget*>(list_), static_cast<QWidget*>(move_)}) {
+          static_cast<QWidget*>(list_), static_cast<QWidget*>(bar_->moveButton())}) {
         chain.push_back(next);
     }
     for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
@@ -347,41 +347,18 @@ QWidget* CleanReviewView::buildPathList() {
 }
 
 QWidget* CleanReviewView::buildSelectionBar() {
-    auto* card = new GlassCard(20, 16);
-    card->setObjectName(QStringLiteral("clean.selectionBar"));
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
-    row->setSpacing(12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    selectionSummary_ = new TickingLabel(220, {.style = TextStyle::body, .weight = QFont::Medium});
-    selectionSummary_->setObjectName(QStringLiteral("clean.selectionSummary"));
-    texts->addWidget(selectionSummary_);
-    auto* reassurance = new QHBoxLayout;
-    reassurance->setSpacing(4);
-    const QFont caption = textStyleFont(TextStyle::caption2);
-    reassurance->addWidget(
-        new SymbolLabel(QStringLiteral("arrow.uturn.backward"), QFontMetrics(caption).ascent()));
-    // It wraps rather than widening the bar beyond a small window.
-    reassurance->addWidget(
-        new TextLabel(localizedText("Goes to the Trash — you can put it back"),
-                      {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
-        1);
-    texts->addLayout(reassurance);
-    row->addLayout(texts, 1);
-    row->addSpacing(8);
-    auto* buttons = new QHBoxLayout;
-    move_ = new GradientButtonStyle(QString());
-    move_->setObjectName(QStringLiteral("clean.moveToTrash"));
-    move_->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
-    buttons->addWidget(move_, 0, Qt::AlignVCenter);
-    row->addLayout(buttons);
-    card->contentLayout()->addLayout(row);
     // In a narrow window the button goes under the texts (which wrap, so 120 of them and the gap of 8
     // beside the button will do) rather than being cut.
-    keepBarRowReflowed(*row, *buttons, *selectionSummary_, *card, 120 + 8);
-    connect(move_, &QPushButton::clicked, this, [this] { model_.requestMove(reviewScope()); });
-    return card;
+    bar_ =
+        new ReviewBar({.identifier = QStringLiteral("clean"),
+                       .textsLeastWidth = 120 + 8,
+                       .summaryFadeMs = 220,
+                       .trashNote = {.symbolSize = QFontMetrics(textStyleFont(TextStyle::caption2)).ascent()},
+                       .buttonsGap = 8});
+    bar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bar_->moveButton()->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
+    connect(bar_->moveButton(), &QPushButton::clicked, this, [this] { model_.requestMove(reviewScope()); });
+    return bar_;
 }
 
 void CleanReviewView::setPathReview(const CleanPathReview& page) {
@@ -413,7 +390,8 @@ QString CleanReviewView::accessibilityValue() const {
            detailText();
 }
 
-QLabel* CleanReviewView::selectionSummary() const { return selectionSummary_; }
+QLabel* CleanReviewView::selectionSummary() const { return bar_->summary(); }
+GradientButtonStyle* CleanReviewView::moveButton() const { return bar_->moveButton(); }
 
 void CleanReviewView::scheduleRefresh() {
     if (refreshQueued_) return;
@@ -465,11 +443,10 @@ void CleanReviewView::refresh() {
     hidden_->setVisible(figures_.protectedCount >= 1);
     hidden_->setCount(figures_.protectedCount);
 
-    selectionSummary_->setTickingText(
-        QString::fromStdString(itemsAndBytesLine(figures_.barCount, figures_.barBytes, language)));
-    move_->setText(
-        QString::fromStdString(moveToTrashTitle(figures_.barCount, figures_.barBytes, false, language)));
-    move_->setEnabled(figures_.barCount > 0 && !scanning);
+    bar_->setSelection(
+        QString::fromStdString(itemsAndBytesLine(figures_.barCount, figures_.barBytes, language)),
+        QString::fromStdString(moveToTrashTitle(figures_.barCount, figures_.barBytes, false, language)),
+        figures_.barCount > 0 && !scanning);
 }
 
 void CleanReviewView::refreshList() {

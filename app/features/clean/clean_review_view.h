@@ -38,7 +38,7 @@ class GradientButtonStyle;
 class HiddenProtectedSummary;
 class InlineNotice;
 class LocalizationManager;
-class TickingLabel;
+class ReviewBar;
 
 class CleanReviewView : public QWidget {
     Q_OBJECT
@@ -76,7 +76,7 @@ public:
     InlineNotice* partialScanNotice() const { return partialScanNotice_; }
     HiddenProtectedSummary* hiddenProtected() const { return hidden_; }
     QLabel* selectionSummary() const;
-    GradientButtonStyle* moveButton() const { return move_; }
+    GradientButtonStyle* moveButton() const;
 
 private:
     void scheduleRefresh();
@@ -126,8 +126,7 @@ private:
     BulkSelectionButton* selectAll_;
     QLabel* listCount_;
     HiddenProtectedSummary* hidden_;
-    TickingLabel* selectionSummary_;
-    GradientButtonStyle* move_;
+    ReviewBar* bar_;
 };
 
 }  // namespace novra

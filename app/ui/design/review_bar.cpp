@@ -21,7 +21,7 @@ ReviewBar::ReviewBar(ReviewBarOptions options, QWidget* parent)
       buttons_(new QHBoxLayout),
       summary_(new TickingLabel(options_.summaryFadeMs, {.style = TextStyle::body, .weight = QFont::Medium})),
       progress_(new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::secondary})),
-      trashNote_(new TrashNote),
+      trashNote_(new TrashNote(options_.trashNote)),
       notice_(new InlineNotice(NoticeLook::line(options_.noticeTint))),
       spinner_(new NovraSpinner(18, 2)),
       move_(new GradientButtonStyle(QString())) {
@@ -43,6 +43,7 @@ ReviewBar::ReviewBar(ReviewBarOptions options, QWidget* parent)
     texts_->addWidget(trashNote_);
     texts_->addWidget(notice_);
     row_->addLayout(texts_, 1);
+    if (options_.buttonsGap > 0) row_->addSpacing(options_.buttonsGap);
     buttons_->setSpacing(12);
     spinner_->hide();
     buttons_->addWidget(spinner_, 0, Qt::AlignVCenter);

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "app/ui/design/glass_card.h"
+#include "app/ui/design/trash_note.h"
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -40,6 +41,10 @@ struct ReviewBarOptions {
     int textsLeastWidth = 0;
     // A new summary fades in over this long (a count that visibly ticks); 0: it shows at once.
     int summaryFadeMs = 0;
+    // How the Trash line is drawn.
+    TrashNoteLook trashNote = {};
+    // Room added between the texts and the buttons, beside them or above them.
+    int buttonsGap = 0;
 };
 
 class ReviewBar : public GlassCard {

@@ -128,5 +128,31 @@ TEST_F(ReviewBarTest, ButtonsGoUnderTheTextsWhenTheBarIsNarrowOrALabelGrowsAndCo
     EXPECT_TRUE(bar->isStacked());
 }
 
+TEST_F(ReviewBarTest, AGapKeepsTheButtonsFurtherFromTheTextsBesideOrUnderThem) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* plain = new ReviewBar({.identifier = QStringLiteral("plain"), .textsLeastWidth = 200});
+    auto* gapped =
+        new ReviewBar({.identifier = QStringLiteral("gapped"), .textsLeastWidth = 200, .buttonsGap = 8});
+    for (ReviewBar* bar : {plain, gapped}) {
+        bar->setSelection(QStringLiteral("2 items · 365 KB"), QStringLiteral("Move to Trash"), true);
+        layout->addWidget(bar);
+    }
+    window.resize(900, 300);
+    window.show();
+    settle();
+    ASSERT_FALSE(gapped->isStacked());
+    EXPECT_EQ(plain->moveButton()->x(), gapped->moveButton()->x());
+    EXPECT_EQ(plain->trashNote()->width() - gapped->trashNote()->width(), 8);
+
+    window.resize(330, 400);
+    settle();
+    ASSERT_TRUE(gapped->isStacked());
+    const auto below = [](ReviewBar* bar) {
+        return bar->moveButton()->y() - (bar->trashNote()->y() + bar->trashNote()->height());
+    };
+    EXPECT_EQ(below(gapped) - below(plain), 8);
+}
+
 }  // namespace
 }  // namespace novra

@@ -19,6 +19,7 @@
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/design/trash_note.h"
 #include "app/ui/text/localized_text.h"
 
 namespace novra {
@@ -92,14 +93,9 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
     summary_->setFont(systemFont(textStyleFont(TextStyle::body).pointSizeF(), QFont::Medium));
     summary_->setObjectName(QStringLiteral("repair.summary"));
     footerText->addWidget(summary_);
-    auto* undoRow = new QHBoxLayout;
-    undoRow->setSpacing(4);
     // The move button keeps its whole label; these lines wrap to make room for it.
-    auto* undo = new TextLabel(localizedText("Goes to the Trash — you can put it back"),
-                               {.style = TextStyle::caption2, .tone = TextTone::dimmed, .wrap = true});
-    undoRow->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"), 11), 0, Qt::AlignTop);
-    undoRow->addWidget(undo, 1);
-    footerText->addLayout(undoRow);
+    footerText->addWidget(
+        new TrashNote({.symbolSize = 11, .symbolAlignment = Qt::AlignTop, .tone = TextTone::dimmed}));
     footerRow->addLayout(footerText, 1);
     footerRow->addSpacing(8);
     move_ = new GradientButtonStyle(QString());

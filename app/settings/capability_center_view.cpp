@@ -11,8 +11,8 @@
 
 #include "app/core/home/real_home.h"
 #include "app/core/language/built_in_strings.h"
+#include "app/core/language/localization_manager.h"
 #include "app/settings/permission_center_view.h"
-#include "app/shell/app_context.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/symbol_icons.h"
@@ -103,8 +103,8 @@ void refitCapabilityPage(QScrollArea* area) {
 
 }  // namespace
 
-CapabilityCenterView::Services CapabilityCenterView::standardServices(AppContext& context) {
-    SettingsOpener& opener = context.settingsOpener();
+CapabilityCenterView::Services CapabilityCenterView::standardServices(const SettingsContext& context) {
+    SettingsOpener& opener = context.settingsOpener;
     return {
         .capabilities = {
             .probe = [] { return CapabilityProbe::run({realHomeDirectoryURL()}); },
@@ -117,17 +117,17 @@ CapabilityCenterView::Services CapabilityCenterView::standardServices(AppContext
             .openAddress = [&opener](const std::string& address) { opener.openSettings(address, {}); },
         },
         .permissions =
-            [&context] {
+            [&requester = context.permissionRequester] {
                 return PermissionCenterViewModel::standardServices(
-                    context.permissionRequester, std::make_shared<DBusNotificationAuthorization>());
+                    requester, std::make_shared<DBusNotificationAuthorization>());
             },
     };
 }
 
-CapabilityCenterView::CapabilityCenterView(AppContext& context, QWidget* parent)
+CapabilityCenterView::CapabilityCenterView(const SettingsContext& context, QWidget* parent)
     : CapabilityCenterView(context, standardServices(context), parent) {}
 
-CapabilityCenterView::CapabilityCenterView(AppContext& context, Services services, QWidget* parent)
+CapabilityCenterView::CapabilityCenterView(const SettingsContext& context, Services services, QWidget* parent)
     : QWidget(parent), context_(context), services_(std::move(services)) {
     setObjectName("settings.permissions");
     if (!services_.announcer) ownAnnouncer_ = std::make_unique<AccessibleAnnouncer>(this);

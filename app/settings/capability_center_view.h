@@ -11,13 +11,13 @@
 
 #include "app/settings/model/capability_center_view_model.h"
 #include "app/settings/model/permission_center_view_model.h"
+#include "app/settings/settings_context.h"
 
 class QStackedLayout;
 class QVBoxLayout;
 
 namespace novra {
 
-class AppContext;
 class Announcer;
 class PermissionCenterView;
 class TextLabel;
@@ -33,10 +33,10 @@ public:
         // Speaks the tab's announcements; none: an announcer of the tab's own.
         Announcer* announcer = nullptr;
     };
-    static Services standardServices(AppContext& context);
+    static Services standardServices(const SettingsContext& context);
 
-    explicit CapabilityCenterView(AppContext& context, QWidget* parent = nullptr);
-    CapabilityCenterView(AppContext& context, Services services, QWidget* parent = nullptr);
+    explicit CapabilityCenterView(const SettingsContext& context, QWidget* parent = nullptr);
+    CapabilityCenterView(const SettingsContext& context, Services services, QWidget* parent = nullptr);
     ~CapabilityCenterView() override;
 
     CapabilityCenterViewModel& model() { return *model_; }
@@ -58,7 +58,7 @@ private:
     void refreshCopiedHints();
     void scheduleRefit();
 
-    AppContext& context_;
+    SettingsContext context_;
     Services services_;
     std::unique_ptr<Announcer> ownAnnouncer_;
     Announcer* announcer_;

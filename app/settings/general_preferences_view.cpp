@@ -6,20 +6,21 @@
 #include <chrono>
 
 #include "app/access/feedback/feedback_sounds.h"
+#include "app/access/sandbox/sandbox_applications_access.h"
+#include "app/core/language/localization_manager.h"
 #include "app/core/removal/application_roots.h"
 #include "app/settings/model/app_version_text.h"
 #include "app/settings/model/schedule_status_text.h"
 #include "app/settings/model/self_uninstaller.h"
 #include "app/settings/self_uninstall_dependencies.h"
 #include "app/settings/self_uninstall_sheet.h"
-#include "app/shell/app_context.h"
-#include "app/shell/app_lifecycle.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/tasks/removal_runs.h"
 #include "app/ui/text/localized_text.h"
 
 namespace novra {
@@ -57,14 +58,9 @@ QCheckBox* addSwitch(GlassCard* card, const char* objectName, const QString& tit
     return box;
 }
 
-// Stored flags that are on when absent or of another kind.
-bool flagOn(const PreferenceStore& defaults, const char* key) {
-    return defaults.boolValue(key).value_or(true);
-}
-
 }  // namespace
 
-GeneralPreferencesView::GeneralPreferencesView(AppContext& context, std::function<void()> quit,
+GeneralPreferencesView::GeneralPreferencesView(const SettingsContext& context, std::function<void()> quit,
                                                QWidget* parent)
     : QScrollArea(parent), context_(context), quit_(std::move(quit)) {
     setObjectName("settings.general");
@@ -94,15 +90,14 @@ GeneralPreferencesView::GeneralPreferencesView(AppContext& context, std::functio
     QCheckBox* notify =
         addSwitch(feedback, kNotifyName, localizedText("Notify When Background Cleanup Finishes"),
                   localizedText("Shows a notification when a scheduled cleanup finishes in the background."),
-                  flagOn(defaults, AutoCleanRunner::kNotifyKey));
+                  context.notifiesAfterBackgroundCleanup.isOn());
     connect(sounds, &QCheckBox::toggled, this, [&defaults, testSound](bool on) {
         defaults.set(kSoundEnabledKey, on);
         testSound->setEnabled(on);
     });
     connect(testSound, &QPushButton::clicked, this,
             [this] { playFeedbackSound(SystemSound::glass, context_.sounds, context_.defaults); });
-    connect(notify, &QCheckBox::toggled, this,
-            [&defaults](bool on) { defaults.set(AutoCleanRunner::kNotifyKey, on); });
+    connect(notify, &QCheckBox::toggled, this, context.notifiesAfterBackgroundCleanup.set);
 
     // Background.
     GlassCard* background = settingsCard(localizedText("Background"), "menubar.arrow.up.rectangle");
@@ -112,9 +107,8 @@ GeneralPreferencesView::GeneralPreferencesView(AppContext& context, std::functio
             "Closing the window or quitting (⌘Q) only hides Novra: it keeps monitoring from the icon "
             "next to the battery. To quit for real, use Quit in that menu. When off, closing quits the "
             "app."),
-        flagOn(defaults, AppLifecycle::kKeepRunningKey));
-    connect(keepRunning, &QCheckBox::toggled, this,
-            [&defaults](bool on) { defaults.set(AppLifecycle::kKeepRunningKey, on); });
+        context.keepsRunning.isOn());
+    connect(keepRunning, &QCheckBox::toggled, this, context.keepsRunning.set);
 
     // Automatic cleanup.
     GlassCard* automatic = settingsCard(localizedText("Automatic cleanup"), "clock.arrow.2.circlepath");
@@ -145,14 +139,11 @@ GeneralPreferencesView::GeneralPreferencesView(AppContext& context, std::functio
     automatic->contentLayout()->addWidget(statusRow_);
     connect(frequency_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(kAllCleanFrequencies.size())) return;
-        context_.scheduler.setFrequency(kAllCleanFrequencies[static_cast<std::size_t>(index)],
-                                        std::chrono::system_clock::now());
+        context_.automaticCleanup.setFrequency(kAllCleanFrequencies[static_cast<std::size_t>(index)],
+                                               std::chrono::system_clock::now());
         refreshSchedule();
     });
-    connect(&context.scheduler, &CleanScheduler::scheduleChanged, this,
-            &GeneralPreferencesView::refreshSchedule);
-    connect(&context.scheduler, &CleanScheduler::runMovedItems, this,
-            &GeneralPreferencesView::refreshSchedule);
+    context.automaticCleanup.watch(this, [this] { refreshSchedule(); });
     statusTimer_.setInterval(1000);
     connect(&statusTimer_, &QTimer::timeout, this, &GeneralPreferencesView::refreshSchedule);
 
@@ -174,12 +165,12 @@ GeneralPreferencesView::GeneralPreferencesView(AppContext& context, std::functio
         localizedText(
             "Novra looks for a newer version shortly after it starts. Updates come from your system's "
             "package manager, which installs them."),
-        context.updater.automaticallyChecksForUpdates());
+        context.updates.checksAutomatically());
     connect(automaticChecks, &QCheckBox::toggled, this,
-            [this](bool on) { context_.updater.setAutomaticallyChecksForUpdates(on); });
+            [this](bool on) { context_.updates.setChecksAutomatically(on); });
     QPushButton* checkNow = borderedButton(localizedText("Check now"), kCheckNowName, "arrow.clockwise");
-    checkNow->setEnabled(context.updater.canCheckForUpdates());
-    connect(checkNow, &QPushButton::clicked, this, [this] { context_.updater.checkForUpdates(); });
+    checkNow->setEnabled(context.updates.canCheck());
+    connect(checkNow, &QPushButton::clicked, this, [this] { context_.updates.checkNow(); });
     version->contentLayout()->addWidget(checkNow, 0, Qt::AlignLeading);
 
     // Uninstall.
@@ -234,23 +225,19 @@ void GeneralPreferencesView::openUninstallSheet() {
 }
 
 void GeneralPreferencesView::refreshSchedule() {
-    const CleanSchedule& schedule = context_.scheduler.schedule();
-    const auto index = static_cast<int>(
-        std::find(kAllCleanFrequencies.begin(), kAllCleanFrequencies.end(), schedule.frequency) -
-        kAllCleanFrequencies.begin());
+    const CleanFrequency frequency = context_.automaticCleanup.frequency();
+    const auto index =
+        static_cast<int>(std::find(kAllCleanFrequencies.begin(), kAllCleanFrequencies.end(), frequency) -
+                         kAllCleanFrequencies.begin());
     if (frequency_->currentIndex() != index) frequency_->setCurrentIndex(index);
-    const bool off = schedule.frequency == CleanFrequency::off;
+    const bool off = frequency == CleanFrequency::off;
     statusRow_->setVisible(!off);
     if (off) return;
-    std::optional<LastAutoCleanRun> last;
-    if (context_.autoCleanRunner) {
-        if (const auto outcome = context_.autoCleanRunner->lastOutcome())
-            last = LastAutoCleanRun{outcome->date, outcome->itemCount, outcome->bytesFreed};
-    }
     const Date now = std::chrono::system_clock::now();
-    status_->setText(scheduleStatusText(last, context_.scheduler.nextRunDate(now),
+    status_->setText(scheduleStatusText(context_.automaticCleanup.lastRun(),
+                                        context_.automaticCleanup.nextRunDate(now),
                                         dateTextLocale(context_.localization.effectiveLanguage())));
-    spinner_->setVisible(context_.scheduler.runner().isRunning());
+    spinner_->setVisible(context_.automaticCleanup.isRunning());
 }
 
 void GeneralPreferencesView::showEvent(QShowEvent* event) {

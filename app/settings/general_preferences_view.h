@@ -13,9 +13,10 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/settings/settings_context.h"
+
 namespace novra {
 
-class AppContext;
 class NovraSpinner;
 class SelfUninstaller;
 class SelfUninstallSheet;
@@ -35,7 +36,7 @@ public:
     static constexpr const char* kUninstallName = "general.uninstall";
 
     // `quit` quits Novra for real, once the self-uninstall is done.
-    explicit GeneralPreferencesView(AppContext& context, std::function<void()> quit = {},
+    explicit GeneralPreferencesView(const SettingsContext& context, std::function<void()> quit = {},
                                     QWidget* parent = nullptr);
     // An uninstall sheet still open goes with the tab: it reads the tab's uninstaller.
     ~GeneralPreferencesView() override;
@@ -55,7 +56,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    AppContext& context_;
+    SettingsContext context_;
     std::function<void()> quit_;
     SelfUninstaller* uninstaller_ = nullptr;
     QPointer<SelfUninstallSheet> uninstallSheet_;

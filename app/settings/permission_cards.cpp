@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "app/settings/model/permission_presentation.h"
-#include "app/shell/onboarding/onboarding_components.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/promise_row.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"

@@ -9,10 +9,16 @@
 #include <stop_token>
 #include <system_error>
 
+#include "app/access/sandbox/sandbox_applications_access.h"
+#include "app/access/sandbox/sandbox_home_access.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/removal/application_roots.h"
 #include "app/core/removal/safe_action_coordinator.h"
-#include "app/shell/app_context.h"
+#include "app/settings/settings_context.h"
+#include "app/ui/tasks/removal_runs.h"
 #include "app/ui/tasks/removal_thread.h"
+#include "platform/desktop/item_revealer.h"
+#include "platform/desktop/notification_poster.h"
 #include "platform/env/sandbox.h"
 #include "platform/env/user_account.h"
 #include "platform/process/running_applications.h"
@@ -55,7 +61,8 @@ std::optional<std::string> runningAppBundlePath(const std::optional<std::string>
     return bundlePathOfExecutable(self.string());
 }
 
-SelfUninstaller::Dependencies standardSelfUninstallDependencies(AppContext& context, QObject* receiver,
+SelfUninstaller::Dependencies standardSelfUninstallDependencies(const SettingsContext& context,
+                                                                QObject* receiver,
                                                                 std::function<void()> terminateApp) {
     auto remover = std::make_shared<SelfUninstallRemover>(context.defaults);
     std::stop_source stop;
@@ -70,7 +77,7 @@ SelfUninstaller::Dependencies standardSelfUninstallDependencies(AppContext& cont
             std::move(done));
     };
     // For good: a window opened again later does not start it again.
-    d.stopBackgroundWork = [&scheduler = context.scheduler] { scheduler.stopForGood(); };
+    d.stopBackgroundWork = context.automaticCleanup.stopForGood;
     d.clearNotifications = [poster = context.notificationPoster] {
         if (poster) poster->closeAll();
     };

@@ -13,7 +13,7 @@
 
 namespace novra {
 
-class AppContext;
+struct SettingsContext;
 
 // The program folder of the executable at `executablePath` (`/proc/self/exe` when none): the `.app`
 // folder it runs from, or none for an installation under a prefix.
@@ -23,7 +23,8 @@ std::optional<std::string> runningAppBundlePath(
 // The application's dependencies. Removals run on a thread of their own registered with the
 // context's removal runs (a quit waits for the item in hand and stops the rest); their results come
 // back to `receiver` (the uninstaller) on the main thread. `terminateApp` quits for real.
-SelfUninstaller::Dependencies standardSelfUninstallDependencies(AppContext& context, QObject* receiver,
+SelfUninstaller::Dependencies standardSelfUninstallDependencies(const SettingsContext& context,
+                                                                QObject* receiver,
                                                                 std::function<void()> terminateApp);
 
 }  // namespace novra

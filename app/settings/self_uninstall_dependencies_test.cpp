@@ -16,7 +16,7 @@
 #include "app/core/history/activity_store.h"
 #include "app/core/language/localized.h"
 #include "app/core/safety/user_whitelist_store.h"
-#include "app/shell/app_context.h"
+#include "app/settings/settings_test_fixture.h"
 #include "shared/widget_data/widget_document_keys.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
@@ -89,7 +89,8 @@ TEST_F(SelfUninstallDependenciesTest, EverythingNovraMadeLandsInTheTrashAndNothi
         group->set(key, "{}");
     ScriptedFolderPicker picker;
     RecordingFolderAccessScope scope;
-    AppContext context(defaults, history, AppAccessServices{&picker, &scope, false, [this] { return home; }});
+    test::SettingsObjects objects(defaults, history, picker, scope, false, [this] { return home; });
+    const SettingsContext context = objects.context();
 
     SelfUninstaller uninstaller;
     int terminations = 0;
@@ -123,6 +124,7 @@ TEST_F(SelfUninstallDependenciesTest, EverythingNovraMadeLandsInTheTrashAndNothi
     }
     for (const char* key : {kWidgetSnapshotKey, kWidgetFreeHistoryKey, kWidgetFactsKey})
         EXPECT_EQ(group->value(key), std::nullopt) << key;
+    EXPECT_EQ(objects.schedule.stopsForGood, 1);
     EXPECT_EQ(defaults.value(std::string(SandboxHomeAccess::kBookmarkKey)), std::nullopt);
     EXPECT_EQ(defaults.value(std::string(SandboxApplicationsAccess::kBookmarkKey)), std::nullopt);
 
@@ -144,8 +146,10 @@ TEST_F(SelfUninstallDependenciesTest, APreferenceFileKeptByAnExceptionIsWrittenA
     UserWhitelistStore::save({preferencesFile}, defaults);
     ScriptedFolderPicker picker;
     RecordingFolderAccessScope scope;
-    AppContext context(defaults, std::make_shared<HistoryContainer>(home + "/.local/share/novra/h.sqlite3"),
-                       AppAccessServices{&picker, &scope, false, [this] { return home; }});
+    test::SettingsObjects objects(defaults,
+                                  std::make_shared<HistoryContainer>(home + "/.local/share/novra/h.sqlite3"),
+                                  picker, scope, false, [this] { return home; });
+    const SettingsContext context = objects.context();
     SelfUninstaller uninstaller;
     int terminations = 0;
     uninstaller.run(standardSelfUninstallDependencies(context, &uninstaller, [&] { ++terminations; }));
@@ -170,8 +174,10 @@ TEST_F(SelfUninstallDependenciesTest, SandboxedTheDataFoldersAreStillOnlyNovrasO
     JsonPreferenceStore defaults(preferencesFile);
     ScriptedFolderPicker picker;
     RecordingFolderAccessScope scope;
-    AppContext context(defaults, std::make_shared<HistoryContainer>(home + "/.local/share/novra/h.sqlite3"),
-                       AppAccessServices{&picker, &scope, true, [this] { return home; }});
+    test::SettingsObjects objects(defaults,
+                                  std::make_shared<HistoryContainer>(home + "/.local/share/novra/h.sqlite3"),
+                                  picker, scope, true, [this] { return home; });
+    const SettingsContext context = objects.context();
     SelfUninstaller uninstaller;
     const SelfUninstaller::Dependencies dependencies =
         standardSelfUninstallDependencies(context, &uninstaller, [] {});
@@ -190,8 +196,10 @@ TEST_F(SelfUninstallDependenciesTest, ALinkToTheProgramInTheApplicationsFolderIs
     JsonPreferenceStore defaults(preferencesFile);
     ScriptedFolderPicker picker;
     RecordingFolderAccessScope scope;
-    AppContext context(defaults, std::make_shared<HistoryContainer>(home + "/.local/share/novra/h.sqlite3"),
-                       AppAccessServices{&picker, &scope, false, [this] { return home; }});
+    test::SettingsObjects objects(defaults,
+                                  std::make_shared<HistoryContainer>(home + "/.local/share/novra/h.sqlite3"),
+                                  picker, scope, false, [this] { return home; });
+    const SettingsContext context = objects.context();
     for (const std::string& running : {link, program}) {
         SCOPED_TRACE(running);
         SelfUninstaller uninstaller;

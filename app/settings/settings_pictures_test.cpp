@@ -55,7 +55,7 @@ TEST_P(SettingsPicturesTest, EveryTabShowsWholeAndReadable) {
     defaults.set(
         UserWhitelistStore::preferenceKey,
         PreferenceArray{home + "/Projects/client-archive", home + "/Documents/Taxes/2025/receipts.pdf"});
-    context->scheduler.setFrequency(CleanFrequency::weekly, dateFromSecondsSince1970(1'797'000'000));
+    objects->schedule.setFrequency(CleanFrequency::weekly, dateFromSecondsSince1970(1'797'000'000));
 
     WindowBackground window;
     window.setLayoutDirection(std::string(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);

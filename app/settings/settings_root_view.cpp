@@ -5,14 +5,15 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/built_in_strings.h"
+#include "app/core/language/localization_manager.h"
 #include "app/settings/about_view.h"
 #include "app/settings/activity_view.h"
 #include "app/settings/capability_center_view.h"
 #include "app/settings/general_preferences_view.h"
 #include "app/settings/language_view.h"
 #include "app/settings/model/settings_window_frame.h"
+#include "app/settings/settings_context.h"
 #include "app/settings/whitelist_view.h"
-#include "app/shell/app_context.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/text/localized_text.h"
@@ -27,7 +28,8 @@ void enforceSettingsWindowMinimumFrame(QWidget* window) {
     window->setMinimumSize(kSettingsMinimumSize);
 }
 
-SettingsRootView::SettingsRootView(AppContext& context, std::function<void()> quit, QWidget* parent)
+SettingsRootView::SettingsRootView(const SettingsContext& context, std::function<void()> quit,
+                                   QWidget* parent)
     : QWidget(parent), tabs_(new QTabWidget(this)) {
     setObjectName("settings.root");
     setMinimumSize(kSettingsMinimumSize);
@@ -50,7 +52,7 @@ SettingsRootView::SettingsRootView(AppContext& context, std::function<void()> qu
     tabs_->addTab(new GeneralPreferencesView(context, std::move(quit)), symbol("gearshape"),
                   localizedText("General"));
     tabs_->addTab(permissionsPage, symbol("hand.raised"), builtIn(BuiltInStringKey::settingsPermissions));
-    tabs_->addTab(new WhitelistView(context.defaults, context.folderPicker()), symbol("lock.shield"),
+    tabs_->addTab(new WhitelistView(context.defaults, context.folderPicker), symbol("lock.shield"),
                   builtIn(BuiltInStringKey::settingsExceptions));
     tabs_->addTab(new LanguageView(context.localization), symbol("globe"),
                   builtIn(BuiltInStringKey::settingsLanguage));

@@ -9,7 +9,7 @@
 
 namespace novra {
 
-class AppContext;
+struct SettingsContext;
 
 class SettingsRootView : public QWidget {
     Q_OBJECT
@@ -17,7 +17,7 @@ public:
     enum Tab { general, permissions, exceptions, language, activity, about };
 
     // `quit` quits Novra for real (the self-uninstall's end); none in tests that do not quit.
-    explicit SettingsRootView(AppContext& context, std::function<void()> quit = {},
+    explicit SettingsRootView(const SettingsContext& context, std::function<void()> quit = {},
                               QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return tabs_; }

@@ -27,9 +27,7 @@ bool looksLikeLink(std::string_view argument) {
 
 std::vector<std::string> knownLinks() {
     std::vector<std::string> links;
-    for (int route = 0; route < static_cast<int>(DeepLinkRoute::unrecognized); ++route) {
-        links.push_back("novra://" + std::string(rawValue(static_cast<DeepLinkRoute>(route))));
-    }
+    for (std::string_view word : deepLinkWords()) links.push_back("novra://" + std::string(word));
     return links;
 }
 
@@ -78,7 +76,7 @@ std::optional<int> answerCommandLine(std::span<const std::string_view> arguments
             printUsage(err);
             return 2;
         }
-        if (deepLinkRouteFromUrl(argument) == DeepLinkRoute::unrecognized) {
+        if (!deepLinkRouteFromUrl(argument)) {
             err << localized("Unknown link: “%@”", {argument}) << '\n';
             printLinks(err);
             return 2;

@@ -1,15 +1,11 @@
 #include "app/shell/deep_link_route.h"
 
 #include <QMetaObject>
-#include <array>
 #include <string>
 
 namespace novra {
 
 namespace {
-
-constexpr std::array<std::string_view, 8> kWords{"clean",  "quickclean", "duplicates", "photos",
-                                                 "aidata", "analyze",    "apps",       "preview"};
 
 bool isSchemeCharacter(char c, bool first) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -73,24 +69,29 @@ std::string_view hostOf(std::string_view authority) {
 
 }  // namespace
 
-std::string_view rawValue(DeepLinkRoute route) {
-    const auto index = static_cast<std::size_t>(route);
-    return index < kWords.size() ? kWords[index] : std::string_view{};
-}
-
-DeepLinkRoute deepLinkRouteFromRaw(std::string_view word) {
-    for (std::size_t i = 0; i < kWords.size(); ++i) {
-        if (kWords[i] == word) return static_cast<DeepLinkRoute>(i);
+std::vector<std::string_view> deepLinkWords() {
+    std::vector<std::string_view> words;
+    for (const SectionRow& row : sectionRows()) {
+        for (const SectionLink& link : row.links) words.push_back(link.word);
     }
-    return DeepLinkRoute::unrecognized;
+    return words;
 }
 
-DeepLinkRoute deepLinkRouteFromUrl(std::string_view url) {
-    if (url.empty() || hasForbiddenCharacter(url)) return DeepLinkRoute::unrecognized;
+std::optional<DeepLinkRoute> deepLinkRouteFromRaw(std::string_view word) {
+    for (const SectionRow& row : sectionRows()) {
+        for (const SectionLink& link : row.links) {
+            if (link.word == word) return DeepLinkRoute{row.section, link.step};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DeepLinkRoute> deepLinkRouteFromUrl(std::string_view url) {
+    if (url.empty() || hasForbiddenCharacter(url)) return std::nullopt;
     std::size_t colon = 0;
     while (colon < url.size() && isSchemeCharacter(url[colon], colon == 0)) ++colon;
-    if (colon == 0 || colon >= url.size() || url[colon] != ':') return DeepLinkRoute::unrecognized;
-    if (lowerAscii(url.substr(0, colon)) != "novra") return DeepLinkRoute::unrecognized;
+    if (colon == 0 || colon >= url.size() || url[colon] != ':') return std::nullopt;
+    if (lowerAscii(url.substr(0, colon)) != "novra") return std::nullopt;
 
     std::string_view rest = url.substr(colon + 1);
     rest = rest.substr(0, rest.find_first_of("?#"));
@@ -114,41 +115,18 @@ DeepLinkRoute deepLinkRouteFromUrl(std::string_view url) {
             *word = first == std::string::npos ? std::string{} : word->substr(first, last - first + 1);
         }
     }
-    if (!word) return DeepLinkRoute::unrecognized;
+    if (!word) return std::nullopt;
     return deepLinkRouteFromRaw(lowerAscii(*word));
 }
 
-std::optional<SidebarSection> section(DeepLinkRoute route) {
-    switch (route) {
-        case DeepLinkRoute::clean:
-        case DeepLinkRoute::quickclean:
-        case DeepLinkRoute::preview:
-            return SidebarSection::clean;
-        case DeepLinkRoute::duplicates:
-            return SidebarSection::duplicates;
-        case DeepLinkRoute::photos:
-            return SidebarSection::photos;
-        case DeepLinkRoute::aidata:
-            return SidebarSection::aiData;
-        case DeepLinkRoute::analyze:
-            return SidebarSection::analyze;
-        case DeepLinkRoute::apps:
-            return SidebarSection::applications;
-        case DeepLinkRoute::unrecognized:
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 void routeDeepLink(std::string_view url, const DeepLinkTargets& targets) {
-    const DeepLinkRoute route = deepLinkRouteFromUrl(url);
-    const auto target = section(route);
-    if (!target) return;
+    const std::optional<DeepLinkRoute> route = deepLinkRouteFromUrl(url);
+    if (!route) return;
     targets.setAutoStartClean(false);
-    targets.select(*target);
-    if (route == DeepLinkRoute::quickclean) {
+    targets.select(route->section);
+    if (route->step == LinkStep::requestQuickClean) {
         QMetaObject::invokeMethod(targets.context, targets.requestQuickClean, Qt::QueuedConnection);
-    } else if (route == DeepLinkRoute::preview) {
+    } else if (route->step == LinkStep::startScan) {
         QMetaObject::invokeMethod(
             targets.context, [set = targets.setAutoStartClean] { set(true); }, Qt::QueuedConnection);
     }

@@ -7,36 +7,31 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/shell/sidebar_section.h"
 
 namespace novra {
 
-enum class DeepLinkRoute {
-    clean,
-    quickclean,
-    duplicates,
-    photos,
-    aidata,
-    analyze,
-    apps,
-    preview,
-    unrecognized
+// What a link asks for: the section to select and the step that follows. The section table holds the
+// words (`SectionRow::links`).
+struct DeepLinkRoute {
+    SidebarSection section = SidebarSection::clean;
+    LinkStep step = LinkStep::none;
+
+    friend bool operator==(const DeepLinkRoute&, const DeepLinkRoute&) = default;
 };
 
-// The route word ("quickclean"); empty for `unrecognized`.
-std::string_view rawValue(DeepLinkRoute route);
-// Exact, case-sensitive match of a route word; anything else is `unrecognized`.
-DeepLinkRoute deepLinkRouteFromRaw(std::string_view word);
+// Every route word, section by section in sidebar order.
+std::vector<std::string_view> deepLinkWords();
+// Exact, case-sensitive match of a route word; anything else gives none.
+std::optional<DeepLinkRoute> deepLinkRouteFromRaw(std::string_view word);
 
 // Reads only the scheme (any case, must be "novra") and the host, percent-decoded; a link without a
 // host reads its whole path instead, percent-decoded, with leading and trailing "/" removed. The word
 // is lower-cased before the lookup. Query, fragment, user, password, port and anything after a
-// non-empty host never matter; text that is not a link is `unrecognized`.
-DeepLinkRoute deepLinkRouteFromUrl(std::string_view url);
-
-// The section a route selects; none for `unrecognized`. No route selects Projects or Monitor.
-std::optional<SidebarSection> section(DeepLinkRoute route);
+// non-empty host never matter; text that is not a link gives none.
+std::optional<DeepLinkRoute> deepLinkRouteFromUrl(std::string_view url);
 
 // What routing changes in the main view.
 struct DeepLinkTargets {
@@ -47,8 +42,9 @@ struct DeepLinkTargets {
 };
 
 // Ignores an unrecognized link. Otherwise lowers the automatic scan start, selects the route's section
-// and, for "quickclean" and "preview", posts a step that requests Quick Clean or raises the automatic
-// scan start, so the screens first see the new section with the scan start lowered. Main thread only.
+// and, for a route with a step ("quickclean", "preview"), posts that step (request Quick Clean, raise
+// the automatic scan start), so the screens first see the new section with the scan start lowered. Main
+// thread only.
 void routeDeepLink(std::string_view url, const DeepLinkTargets& targets);
 
 }  // namespace novra

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,15 +11,32 @@
 #include "tests/support/qt_wait.h"
 
 namespace novra {
+
+void PrintTo(const DeepLinkRoute& route, std::ostream* out) {
+    *out << rawValue(route.section) << "/step " << static_cast<int>(route.step);
+}
+
 namespace {
+
+// The routes by their words.
+struct R {
+    static constexpr DeepLinkRoute clean{SidebarSection::clean};
+    static constexpr DeepLinkRoute quickclean{SidebarSection::clean, LinkStep::requestQuickClean};
+    static constexpr DeepLinkRoute preview{SidebarSection::clean, LinkStep::startScan};
+    static constexpr DeepLinkRoute duplicates{SidebarSection::duplicates};
+    static constexpr DeepLinkRoute photos{SidebarSection::photos};
+    static constexpr DeepLinkRoute aidata{SidebarSection::aiData};
+    static constexpr DeepLinkRoute analyze{SidebarSection::analyze};
+    static constexpr DeepLinkRoute apps{SidebarSection::applications};
+    static constexpr std::nullopt_t unrecognized = std::nullopt;
+};
 
 struct ParseCase {
     const char* url;
-    DeepLinkRoute expected;
+    std::optional<DeepLinkRoute> expected;
 };
 
 TEST(DeepLinkRouteTest, ParsesTheSchemeAndHostOrTheTrimmedPath) {
-    using R = DeepLinkRoute;
     const std::vector<ParseCase> cases{
         // Every route word as a host.
         {"novra://clean", R::clean},
@@ -73,12 +91,20 @@ TEST(DeepLinkRouteTest, ParsesTheSchemeAndHostOrTheTrimmedPath) {
 }
 
 TEST(DeepLinkRouteTest, RouteWordsMatchExactly) {
-    EXPECT_EQ(deepLinkRouteFromRaw("quickclean"), DeepLinkRoute::quickclean);
-    EXPECT_EQ(deepLinkRouteFromRaw("Clean"), DeepLinkRoute::unrecognized);
-    EXPECT_EQ(deepLinkRouteFromRaw(""), DeepLinkRoute::unrecognized);
-    EXPECT_EQ(section(DeepLinkRoute::apps), SidebarSection::applications);
-    EXPECT_EQ(section(DeepLinkRoute::aidata), SidebarSection::aiData);
-    EXPECT_EQ(section(DeepLinkRoute::unrecognized), std::nullopt);
+    EXPECT_EQ(deepLinkRouteFromRaw("quickclean"), R::quickclean);
+    EXPECT_EQ(deepLinkRouteFromRaw("Clean"), R::unrecognized);
+    EXPECT_EQ(deepLinkRouteFromRaw(""), R::unrecognized);
+    EXPECT_EQ(deepLinkRouteFromRaw("apps"), R::apps);
+    EXPECT_EQ(deepLinkRouteFromRaw("aidata"), R::aidata);
+}
+
+// The words come from the section table; each names one route.
+TEST(DeepLinkRouteTest, EveryWordOfTheSectionTableIsListedOnce) {
+    std::vector<std::string_view> words = deepLinkWords();
+    EXPECT_EQ(words.front(), "clean");
+    std::sort(words.begin(), words.end());
+    EXPECT_EQ(words, (std::vector<std::string_view>{"aidata", "analyze", "apps", "clean", "duplicates",
+                                                    "photos", "preview", "quickclean"}));
 }
 
 // Records what routing changes, in order, as the main view would see it.

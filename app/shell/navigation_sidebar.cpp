@@ -129,12 +129,12 @@ SidebarModel::SidebarModel(const LocalizationManager& localization, QObject* par
     : QAbstractListModel(parent), localization_(localization) {}
 
 int SidebarModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(kSidebarOrder.size());
+    return parent.isValid() ? 0 : int(sectionRows().size());
 }
 
 QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
-    const SidebarSection section = kSidebarOrder[std::size_t(index.row())];
+    const SidebarSection section = sectionRows()[std::size_t(index.row())].section;
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
@@ -152,8 +152,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
 }
 
 int SidebarModel::rowOf(SidebarSection section) {
-    for (std::size_t row = 0; row < kSidebarOrder.size(); ++row) {
-        if (kSidebarOrder[row] == section) return int(row);
+    const std::vector<SectionRow>& rows = sectionRows();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].section == section) return int(row);
     }
     return 0;
 }

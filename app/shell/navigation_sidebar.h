@@ -21,7 +21,7 @@ namespace novra {
 
 class LocalizationManager;
 
-// The eight rows in sidebar order.
+// One row per section, in sidebar order.
 class SidebarModel : public QAbstractListModel {
     Q_OBJECT
 public:

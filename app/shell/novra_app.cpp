@@ -26,6 +26,7 @@
 #include "app/settings/model/app_version_text.h"
 #include "app/settings/settings_root_view.h"
 #include "app/shell/app_context.h"
+#include "app/shell/app_settings_context.h"
 #include "app/shell/content_view.h"
 #include "app/shell/onboarding/home_access_gate_view.h"
 #include "app/shell/onboarding/onboarding_flow_view.h"
@@ -474,7 +475,7 @@ void NovraApp::rebuildSettingsContent() {
         }
         delete item;
     }
-    auto* root = new SettingsRootView(context_, [this] { quitFromTray(); });
+    auto* root = new SettingsRootView(appSettingsContext(context_), [this] { quitFromTray(); });
     root->tabs()->setCurrentIndex(shownTab);
     layout->addWidget(root);
 }

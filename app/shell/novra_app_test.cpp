@@ -19,6 +19,7 @@
 #include "app/features/monitoring/menu_bar_view.h"
 #include "app/settings/self_uninstall_dependencies.h"
 #include "app/shell/app_context.h"
+#include "app/shell/app_settings_context.h"
 #include "app/shell/content_view.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/onboarding/home_access_gate_view.h"
@@ -193,7 +194,7 @@ TEST_F(NovraAppTest, AWindowOpenedAgainAfterTheUninstallStoppedTheSchedulerLeave
     NovraApp& novra = launch();
     ASSERT_TRUE(context->scheduler.isWatchingWakes());
     QObject receiver;
-    standardSelfUninstallDependencies(*context, &receiver, [] {}).stopBackgroundWork();
+    standardSelfUninstallDependencies(appSettingsContext(*context), &receiver, [] {}).stopBackgroundWork();
 
     novra.closeVisibleWindows();
     ASSERT_EQ(novra.mainWindow(), nullptr);

@@ -38,11 +38,188 @@ std::function<QWidget*()> purgeControlMaker(AppContext& context) {
 }
 
 // The Monitor screen with its two models, each over a collector of its own.
-QWidget* makeMonitorScreen(AppContext& context) {
+QWidget* makeMonitorScreen(AppContext& context, ContentView&) {
     return new DirectMonitorView(makeMetricsModel(context), makeMonitorModel(), purgeControlMaker(context));
 }
 
+QWidget* makeAnalyzeScreen(AppContext& context, ContentView&) {
+    return new AnalyzeView(AnalyzeViewContext{
+        .services = AnalyzeServices{.preferences = context.defaults,
+                                    .sounds = context.sounds,
+                                    .removalRuns = context.removalRuns,
+                                    .dashboard = &context.dashboard},
+        .loc = context.localization,
+        .history = context.history,
+        .revealer = context.revealer,
+    });
+}
+
+QWidget* makeApplicationsScreen(AppContext& context, ContentView& view) {
+    return new ApplicationsView(ApplicationsViewContext{
+        .services = ApplicationsServices{.preferences = context.defaults,
+                                         .sounds = context.sounds,
+                                         .removalRuns = context.removalRuns,
+                                         .dashboard = &context.dashboard},
+        .loc = context.localization,
+        .access = context.applicationsAccess,
+        .history = context.history,
+        .openUrl = [&view](const QString& url) { view.openUrl(url); },
+        .version = QCoreApplication::applicationVersion().isEmpty()
+                       ? std::nullopt
+                       : std::optional<std::string>(QCoreApplication::applicationVersion().toStdString()),
+    });
+}
+
+QWidget* makeDuplicatesScreen(AppContext& context, ContentView&) {
+    return new DuplicatesView(DuplicatesViewContext{
+        .services = DuplicatesServices{.preferences = context.defaults,
+                                       .widgets = context.widgets,
+                                       .sounds = context.sounds,
+                                       .removalRuns = context.removalRuns,
+                                       .dashboard = &context.dashboard},
+        .loc = context.localization,
+        .history = context.history,
+        .picker = context.folderPicker(),
+        .revealer = context.revealer,
+        .home = [&context]() -> std::optional<std::string> {
+            const FolderGrantState state = context.homeAccess.state();
+            if (state == FolderGrantState::needsGrant || state == FolderGrantState::expired)
+                return std::nullopt;
+            return context.homeAccess.homeURL();
+        }});
+}
+
+QWidget* makePhotosScreen(AppContext& context, ContentView&) {
+    return new PhotosView(PhotosViewContext{.services = PhotosServices{.preferences = context.defaults,
+                                                                       .widgets = context.widgets,
+                                                                       .sounds = context.sounds,
+                                                                       .removalRuns = context.removalRuns,
+                                                                       .dashboard = &context.dashboard},
+                                            .loc = context.localization,
+                                            .history = context.history,
+                                            .settingsOpener = context.settingsOpener()});
+}
+
+QWidget* makeProjectsScreen(AppContext& context, ContentView&) {
+    return new ProjectsView(
+        ProjectsViewContext{.services = ProjectsServices{.preferences = context.defaults,
+                                                         .sounds = context.sounds,
+                                                         .removalRuns = context.removalRuns,
+                                                         .dashboard = &context.dashboard},
+                            .loc = context.localization,
+                            .history = context.history});
+}
+
+QWidget* makeAIDataScreen(AppContext& context, ContentView&) {
+    return new AIDataView(AIDataViewContext{.services = AIDataServices{.preferences = context.defaults,
+                                                                       .widgets = context.widgets,
+                                                                       .sounds = context.sounds,
+                                                                       .removalRuns = context.removalRuns,
+                                                                       .dashboard = &context.dashboard},
+                                            .loc = context.localization,
+                                            .homeAccess = context.homeAccess,
+                                            .history = context.history});
+}
+
+QWidget* makeCleanScreen(AppContext& context, ContentView& view) {
+    const QString version = QCoreApplication::applicationVersion();
+    auto* clean = new CleanView(
+        CleanViewContext{
+            .services = CleanServices{.preferences = context.defaults,
+                                      .widgets = context.widgets,
+                                      .sounds = context.sounds,
+                                      .removalRuns = context.removalRuns,
+                                      .maintenance = context.maintenance,
+                                      .dashboard = &context.dashboard},
+            .loc = context.localization,
+            .dashboard = context.dashboard,
+            .history = context.history,
+            .version = version.isEmpty() ? std::nullopt : std::optional<std::string>(version.toStdString()),
+            .taskCards = [&context](bool landing) -> QWidget* {
+                return new SystemTasksSection(
+                    context.maintenance,
+                    SystemTasksEnvironment{context.localization, context.grantedRoots, context.history,
+                                           context.defaults, context.sounds, context.removalRuns,
+                                           context.settingsOpener(), homebrewPrefix, &context.dashboard},
+                    landing ? SystemTasksSection::Form::landing : SystemTasksSection::Form::grid);
+            },
+        },
+        view.autoStartClean());
+    QObject::connect(&view, &ContentView::autoStartCleanChanged, clean, &CleanView::setAutoStartScan);
+    return clean;
+}
+
 }  // namespace
+
+// In sidebar order: the tasks people come for first, then the live view, then the specialised cleaners.
+const std::vector<SectionRow>& sectionRows() {
+    static const std::vector<SectionRow> rows{
+        {.section = SidebarSection::clean,
+         .raw = "clean",
+         .title = {.builtIn = BuiltInStringKey::navClean},
+         .icon = {.isBrand = true},
+         .tint = PaletteColor::accent,
+         .links = {{"clean"}, {"quickclean", LinkStep::requestQuickClean}, {"preview", LinkStep::startScan}},
+         .makeScreen = makeCleanScreen},
+        {.section = SidebarSection::applications,
+         .raw = "applications",
+         .title = {.builtIn = BuiltInStringKey::navApplications},
+         .icon = {.symbol = "square.stack.3d.up.fill"},
+         .tint = PaletteColor::teal,
+         .links = {{"apps"}},
+         .makeScreen = makeApplicationsScreen},
+        {.section = SidebarSection::analyze,
+         .raw = "analyze",
+         .title = {.builtIn = BuiltInStringKey::navAnalyze},
+         .icon = {.symbol = "waveform.path.ecg.rectangle.fill"},
+         .tint = PaletteColor::success,
+         .links = {{"analyze"}},
+         .makeScreen = makeAnalyzeScreen},
+        // The built-in texts have no Monitor title; the string tables carry it.
+        {.section = SidebarSection::monitor,
+         .raw = "monitor",
+         .title = {.key = "Monitor"},
+         .icon = {.symbol = "waveform.path.ecg"},
+         .tint = PaletteColor::teal,
+         .links = {},
+         .makeScreen = makeMonitorScreen},
+        {.section = SidebarSection::projects,
+         .raw = "projects",
+         .title = {.builtIn = BuiltInStringKey::navProjects},
+         .icon = {.symbol = "folder.fill"},
+         .tint = PaletteColor::sand,
+         .links = {},
+         .makeScreen = makeProjectsScreen},
+        {.section = SidebarSection::duplicates,
+         .raw = "duplicates",
+         .title = {.builtIn = BuiltInStringKey::navDuplicates},
+         .icon = {.symbol = "doc.on.doc.fill"},
+         .tint = PaletteColor::accent,
+         .links = {{"duplicates"}},
+         .makeScreen = makeDuplicatesScreen},
+        {.section = SidebarSection::photos,
+         .raw = "photos",
+         .title = {.builtIn = BuiltInStringKey::navPhotos},
+         .icon = {.symbol = "photo.on.rectangle.angled"},
+         .tint = PaletteColor::rose,
+         .links = {{"photos"}},
+         .makeScreen = makePhotosScreen},
+        {.section = SidebarSection::aiData,
+         .raw = "aiData",
+         .title = {.builtIn = BuiltInStringKey::navAIData},
+         .icon = {.symbol = "brain"},
+         .tint = PaletteColor::lavender,
+         .links = {{"aidata"}},
+         .makeScreen = makeAIDataScreen},
+    };
+    return rows;
+}
+
+SectionScreenFactory sectionScreens(AppContext& context) {
+    return [&context](SidebarSection section, ContentView& view) -> QWidget* {
+        return sectionRow(section).makeScreen(context, view);
+    };
+}
 
 MenuBarView* makeTrayPanel(AppContext& context, std::function<void()> openMainWindow,
                            std::function<void()> quit) {
@@ -50,112 +227,6 @@ MenuBarView* makeTrayPanel(AppContext& context, std::function<void()> openMainWi
         makeMetricsModel(context), makeMonitorModel(),
         PanelContext{context.maintenance, context.history, context.localization, purgeControlMaker(context),
                      std::move(openMainWindow), std::move(quit)});
-}
-
-SectionScreenFactory sectionScreens(AppContext& context) {
-    return [&context](SidebarSection section, ContentView& view) -> QWidget* {
-        if (section == SidebarSection::analyze) {
-            return new AnalyzeView(AnalyzeViewContext{
-                .services = AnalyzeServices{.preferences = context.defaults,
-                                            .sounds = context.sounds,
-                                            .removalRuns = context.removalRuns,
-                                            .dashboard = &context.dashboard},
-                .loc = context.localization,
-                .history = context.history,
-                .revealer = context.revealer,
-            });
-        }
-        if (section == SidebarSection::applications)
-            return new ApplicationsView(ApplicationsViewContext{
-                .services = ApplicationsServices{.preferences = context.defaults,
-                                                 .sounds = context.sounds,
-                                                 .removalRuns = context.removalRuns,
-                                                 .dashboard = &context.dashboard},
-                .loc = context.localization,
-                .access = context.applicationsAccess,
-                .history = context.history,
-                .openUrl = [&view](const QString& url) { view.openUrl(url); },
-                .version =
-                    QCoreApplication::applicationVersion().isEmpty()
-                        ? std::nullopt
-                        : std::optional<std::string>(QCoreApplication::applicationVersion().toStdString()),
-            });
-        if (section == SidebarSection::monitor) return makeMonitorScreen(context);
-        if (section == SidebarSection::duplicates) {
-            return new DuplicatesView(DuplicatesViewContext{
-                .services = DuplicatesServices{.preferences = context.defaults,
-                                               .widgets = context.widgets,
-                                               .sounds = context.sounds,
-                                               .removalRuns = context.removalRuns,
-                                               .dashboard = &context.dashboard},
-                .loc = context.localization,
-                .history = context.history,
-                .picker = context.folderPicker(),
-                .revealer = context.revealer,
-                .home = [&context]() -> std::optional<std::string> {
-                    const FolderGrantState state = context.homeAccess.state();
-                    if (state == FolderGrantState::needsGrant || state == FolderGrantState::expired)
-                        return std::nullopt;
-                    return context.homeAccess.homeURL();
-                }});
-        }
-        if (section == SidebarSection::photos) {
-            return new PhotosView(
-                PhotosViewContext{.services = PhotosServices{.preferences = context.defaults,
-                                                             .widgets = context.widgets,
-                                                             .sounds = context.sounds,
-                                                             .removalRuns = context.removalRuns,
-                                                             .dashboard = &context.dashboard},
-                                  .loc = context.localization,
-                                  .history = context.history,
-                                  .settingsOpener = context.settingsOpener()});
-        }
-        if (section == SidebarSection::projects)
-            return new ProjectsView(
-                ProjectsViewContext{.services = ProjectsServices{.preferences = context.defaults,
-                                                                 .sounds = context.sounds,
-                                                                 .removalRuns = context.removalRuns,
-                                                                 .dashboard = &context.dashboard},
-                                    .loc = context.localization,
-                                    .history = context.history});
-        if (section == SidebarSection::aiData)
-            return new AIDataView(
-                AIDataViewContext{.services = AIDataServices{.preferences = context.defaults,
-                                                             .widgets = context.widgets,
-                                                             .sounds = context.sounds,
-                                                             .removalRuns = context.removalRuns,
-                                                             .dashboard = &context.dashboard},
-                                  .loc = context.localization,
-                                  .homeAccess = context.homeAccess,
-                                  .history = context.history});
-        if (section != SidebarSection::clean) return makeNotBuiltScreen(section, view);
-        const QString version = QCoreApplication::applicationVersion();
-        auto* clean = new CleanView(
-            CleanViewContext{
-                .services = CleanServices{.preferences = context.defaults,
-                                          .widgets = context.widgets,
-                                          .sounds = context.sounds,
-                                          .removalRuns = context.removalRuns,
-                                          .maintenance = context.maintenance,
-                                          .dashboard = &context.dashboard},
-                .loc = context.localization,
-                .dashboard = context.dashboard,
-                .history = context.history,
-                .version =
-                    version.isEmpty() ? std::nullopt : std::optional<std::string>(version.toStdString()),
-                .taskCards = [&context](bool landing) -> QWidget* {
-                    return new SystemTasksSection(
-                        context.maintenance,
-                        SystemTasksEnvironment{context.localization, context.grantedRoots, context.history,
-                                               context.defaults, context.sounds, context.removalRuns,
-                                               context.settingsOpener(), homebrewPrefix, &context.dashboard},
-                        landing ? SystemTasksSection::Form::landing : SystemTasksSection::Form::grid);
-                },
-            },
-            view.autoStartClean());
-        QObject::connect(&view, &ContentView::autoStartCleanChanged, clean, &CleanView::setAutoStartScan);
-        return clean;
-    };
 }
 
 }  // namespace novra

@@ -1,6 +1,6 @@
 #pragma once
-// The screens of the main window's sections, built over the application's shared objects: the Clean
-// screen for Clean, the "not built yet" page for the sections whose screens do not exist yet.
+// The screens of the main window's sections, built over the application's shared objects. Each section's
+// factory sits here beside its row of the section table (sidebar_section.h).
 
 #include <functional>
 
@@ -10,7 +10,7 @@ namespace novra {
 
 class AppContext;
 
-// `context` must outlive every screen the factory builds.
+// Builds the screen of the section's row. `context` must outlive every screen the factory builds.
 SectionScreenFactory sectionScreens(AppContext& context);
 
 // The tray panel with its two sampling models and the shared maintenance model; `openMainWindow` and

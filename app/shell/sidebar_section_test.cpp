@@ -15,8 +15,9 @@ namespace novra {
 namespace {
 
 TEST(SidebarSectionTest, RawValuesRoundTripOnlyWhenExact) {
-    for (SidebarSection section : kAllSidebarSections) {
-        EXPECT_EQ(sidebarSectionFromRaw(rawValue(section)), section) << rawValue(section);
+    for (const SectionRow& row : sectionRows()) {
+        EXPECT_EQ(sidebarSectionFromRaw(rawValue(row.section)), row.section) << row.raw;
+        EXPECT_EQ(&sectionRow(row.section), &row) << row.raw;
     }
     for (const char* raw : {"Clean", "CLEAN", "aidata", "AIData", "", "settings"}) {
         EXPECT_EQ(sidebarSectionFromRaw(raw), std::nullopt) << raw;
@@ -26,7 +27,7 @@ TEST(SidebarSectionTest, RawValuesRoundTripOnlyWhenExact) {
 
 TEST(SidebarSectionTest, SidebarOrderDiffersFromDeclarationOrderAndListsEverySectionOnce) {
     std::vector<std::string> shown;
-    for (SidebarSection section : kSidebarOrder) shown.emplace_back(rawValue(section));
+    for (const SectionRow& row : sectionRows()) shown.emplace_back(rawValue(row.section));
     EXPECT_EQ(shown, (std::vector<std::string>{"clean", "applications", "analyze", "monitor", "projects",
                                                "duplicates", "photos", "aiData"}));
 }
@@ -49,7 +50,8 @@ TEST(SidebarSectionTest, TintsArePaletteColoursOrFixedOnes) {
 // its own brain rather than a generic mark.
 TEST(SidebarSectionTest, EverySectionDrawsItsOwnSymbol) {
     std::vector<std::pair<SidebarSection, QImage>> drawn;
-    for (SidebarSection section : kSidebarOrder) {
+    for (const SectionRow& row : sectionRows()) {
+        const SidebarSection section = row.section;
         const SidebarIcon sectionIcon = icon(section);
         if (sectionIcon.isBrand) continue;
         drawn.emplace_back(section, symbolPixmap(QString::fromUtf8(sectionIcon.symbol.data(),

@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/shell/onboarding/onboarding_components.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/promise_row.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"

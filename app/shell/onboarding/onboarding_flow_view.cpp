@@ -15,6 +15,7 @@
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/promise_row.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"

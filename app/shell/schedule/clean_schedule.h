@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/shell/schedule/clean_frequency.h"
+#include "app/settings/model/clean_frequency.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/time/date.h"
 

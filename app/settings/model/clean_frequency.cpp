@@ -1,4 +1,4 @@
-#include "app/shell/schedule/clean_frequency.h"
+#include "app/settings/model/clean_frequency.h"
 
 namespace novra {
 

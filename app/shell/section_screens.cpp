@@ -56,10 +56,7 @@ SectionScreenFactory sectionScreens(AppContext& context) {
     return [&context](SidebarSection section, ContentView& view) -> QWidget* {
         if (section == SidebarSection::analyze) {
             return new AnalyzeView(AnalyzeViewContext{
-                .services = AnalyzeServices{.preferences = context.defaults,
-                                            .sounds = context.sounds,
-                                            .removalRuns = context.removalRuns,
-                                            .dashboard = &context.dashboard},
+                .services = context.screenServices,
                 .loc = context.localization,
                 .history = context.history,
                 .revealer = context.revealer,
@@ -67,10 +64,7 @@ SectionScreenFactory sectionScreens(AppContext& context) {
         }
         if (section == SidebarSection::applications)
             return new ApplicationsView(ApplicationsViewContext{
-                .services = ApplicationsServices{.preferences = context.defaults,
-                                                 .sounds = context.sounds,
-                                                 .removalRuns = context.removalRuns,
-                                                 .dashboard = &context.dashboard},
+                .services = context.screenServices,
                 .loc = context.localization,
                 .access = context.applicationsAccess,
                 .history = context.history,
@@ -83,11 +77,7 @@ SectionScreenFactory sectionScreens(AppContext& context) {
         if (section == SidebarSection::monitor) return makeMonitorScreen(context);
         if (section == SidebarSection::duplicates) {
             return new DuplicatesView(DuplicatesViewContext{
-                .services = DuplicatesServices{.preferences = context.defaults,
-                                               .widgets = context.widgets,
-                                               .sounds = context.sounds,
-                                               .removalRuns = context.removalRuns,
-                                               .dashboard = &context.dashboard},
+                .services = context.screenServices,
                 .loc = context.localization,
                 .history = context.history,
                 .picker = context.folderPicker(),
@@ -100,44 +90,25 @@ SectionScreenFactory sectionScreens(AppContext& context) {
                 }});
         }
         if (section == SidebarSection::photos) {
-            return new PhotosView(
-                PhotosViewContext{.services = PhotosServices{.preferences = context.defaults,
-                                                             .widgets = context.widgets,
-                                                             .sounds = context.sounds,
-                                                             .removalRuns = context.removalRuns,
-                                                             .dashboard = &context.dashboard},
-                                  .loc = context.localization,
-                                  .history = context.history,
-                                  .settingsOpener = context.settingsOpener()});
+            return new PhotosView(PhotosViewContext{.services = context.screenServices,
+                                                    .loc = context.localization,
+                                                    .history = context.history,
+                                                    .settingsOpener = context.settingsOpener()});
         }
         if (section == SidebarSection::projects)
-            return new ProjectsView(
-                ProjectsViewContext{.services = ProjectsServices{.preferences = context.defaults,
-                                                                 .sounds = context.sounds,
-                                                                 .removalRuns = context.removalRuns,
-                                                                 .dashboard = &context.dashboard},
-                                    .loc = context.localization,
-                                    .history = context.history});
+            return new ProjectsView(ProjectsViewContext{
+                .services = context.screenServices, .loc = context.localization, .history = context.history});
         if (section == SidebarSection::aiData)
-            return new AIDataView(
-                AIDataViewContext{.services = AIDataServices{.preferences = context.defaults,
-                                                             .widgets = context.widgets,
-                                                             .sounds = context.sounds,
-                                                             .removalRuns = context.removalRuns,
-                                                             .dashboard = &context.dashboard},
-                                  .loc = context.localization,
-                                  .homeAccess = context.homeAccess,
-                                  .history = context.history});
+            return new AIDataView(AIDataViewContext{.services = context.screenServices,
+                                                    .loc = context.localization,
+                                                    .homeAccess = context.homeAccess,
+                                                    .history = context.history});
         if (section != SidebarSection::clean) return makeNotBuiltScreen(section, view);
         const QString version = QCoreApplication::applicationVersion();
         auto* clean = new CleanView(
             CleanViewContext{
-                .services = CleanServices{.preferences = context.defaults,
-                                          .widgets = context.widgets,
-                                          .sounds = context.sounds,
-                                          .removalRuns = context.removalRuns,
-                                          .maintenance = context.maintenance,
-                                          .dashboard = &context.dashboard},
+                .services = context.screenServices,
+                .maintenance = context.maintenance,
                 .loc = context.localization,
                 .dashboard = context.dashboard,
                 .history = context.history,
@@ -147,8 +118,8 @@ SectionScreenFactory sectionScreens(AppContext& context) {
                     return new SystemTasksSection(
                         context.maintenance,
                         SystemTasksEnvironment{context.localization, context.grantedRoots, context.history,
-                                               context.defaults, context.sounds, context.removalRuns,
-                                               context.settingsOpener(), homebrewPrefix, &context.dashboard},
+                                               context.screenServices, context.settingsOpener(),
+                                               homebrewPrefix},
                         landing ? SystemTasksSection::Form::landing : SystemTasksSection::Form::grid);
                 },
             },

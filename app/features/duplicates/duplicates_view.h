@@ -36,7 +36,7 @@ class TextLabel;
 class TickingLabel;
 
 struct DuplicatesViewContext {
-    DuplicatesServices services;
+    ScreenServices services;
     const LocalizationManager& loc;
     std::shared_ptr<const HistoryContainer> history;
     FolderPicker& picker;

@@ -7,8 +7,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "app/access/dashboard/dashboard_view_model.h"
-#include "app/access/feedback/feedback_sounds.h"
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/language/localized.h"
@@ -148,7 +146,7 @@ void CleanViewModel::executeMove(SystemTasksViewModel* trashTask) {
     if (phase_ == Phase::executing) return;
 
     std::optional<CleanupPlan> plan = buildPlan();
-    assign(pendingTrashScope_, std::optional<CleanTrashScope>());
+    assignIfChanged(*this, pendingTrashScope_, std::optional<CleanTrashScope>());
     if (!plan) {
         // The quick clean may only have Trash items to empty.
         if (!isQuickCleanFlow_ || quickCleanTrashCandidates_.empty()) return;
@@ -156,29 +154,29 @@ void CleanViewModel::executeMove(SystemTasksViewModel* trashTask) {
     }
     if (!activityStore_) {
         setErrorMessage(localizedText(kNoHistoryText));
-        playSound(SystemSound::basso);
-        assign(isQuickCleanFlow_, false);
+        services_.playSound(SystemSound::basso);
+        assignIfChanged(*this, isQuickCleanFlow_, false);
         return;
     }
 
     setPhase(Phase::executing);
-    assign(runStopped_, false);
-    assign(trashEmptied_, false);
+    assignIfChanged(*this, runStopped_, false);
+    assignIfChanged(*this, trashEmptied_, false);
     setExecutedCount(0);
     setExecutionTotal(static_cast<std::int64_t>(plan->candidates.size()));
-    startRun(std::move(*plan), isQuickCleanFlow_, trashTask ? trashTask : &services_.maintenance);
+    startRun(std::move(*plan), isQuickCleanFlow_, trashTask ? trashTask : &maintenance_);
 }
 
 void CleanViewModel::cancelExecution() {
     if (executeTask_) executeTask_->request_stop();
     executeTask_.reset();
-    if (phase_ == Phase::executing) assign(runStopped_, true);
+    if (phase_ == Phase::executing) assignIfChanged(*this, runStopped_, true);
     if (phase_ != Phase::done) setPhase(Phase::done);
 }
 
-void CleanViewModel::setExecutedCount(std::int64_t count) { assign(executedCount_, count); }
+void CleanViewModel::setExecutedCount(std::int64_t count) { assignIfChanged(*this, executedCount_, count); }
 
-void CleanViewModel::setExecutionTotal(std::int64_t total) { assign(executionTotal_, total); }
+void CleanViewModel::setExecutionTotal(std::int64_t total) { assignIfChanged(*this, executionTotal_, total); }
 
 void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksViewModel* trashTask) {
     std::stop_source stop;
@@ -227,10 +225,10 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
     if (report.failedToStart) {
         // Nothing was touched: the review comes back as it was, with the reason.
         if (run != runID_ || phase_ != Phase::executing) return;
-        assign(isQuickCleanFlow_, false);
+        assignIfChanged(*this, isQuickCleanFlow_, false);
         setPhase(Phase::review);
         setErrorMessage(localizedText(kRunNotStartedText));
-        playSound(SystemSound::basso);
+        services_.playSound(SystemSound::basso);
         emit announcement(localizedText(kRunNotStartedText));
         return;
     }
@@ -242,21 +240,21 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
     if (report.cancelled && phase_ != Phase::done) return;
 
     setResults(std::move(report.results));
-    assign(runStopped_, report.cancelled);
+    assignIfChanged(*this, runStopped_, report.cancelled);
     if (report.historyFailed) setErrorMessage(localizedText(kHistoryStoppedText));
 
     if (quickClean) {
         if (report.trashEmptied) {
             // The Trash card and its notice tell what the emptying did, as for an emptying of their own.
             if (trashTask) trashTask->reportTrashEmptied(report.trashResults, report.historyFailed);
-            assign(trashEmptied_, true);
+            assignIfChanged(*this, trashEmptied_, true);
         }
-        assign(isQuickCleanFlow_, false);
+        assignIfChanged(*this, isQuickCleanFlow_, false);
     }
 
     const std::int64_t freed = freedBytes();
     if (!report.cancelled) {
-        playOutcomeSound(results_, services_.sounds, services_.preferences);
+        services_.playOutcomeSound(results_);
         emit announcement(localizedText(report.historyFailed ? kHistoryStoppedText : kCleanupComplete));
     }
     if (phase_ != Phase::done) setPhase(Phase::done);

@@ -5,8 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "app/access/dashboard/dashboard_view_model.h"
-#include "app/access/feedback/feedback_sounds.h"
 #include "app/core/history/session_deletion_log.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
@@ -26,7 +24,7 @@ constexpr const char* kItemsLeftListed =
 
 }  // namespace
 
-ProjectsViewModel::ProjectsViewModel(ProjectsServices services, ProjectsSources sources, QObject* parent)
+ProjectsViewModel::ProjectsViewModel(ScreenServices services, ProjectsSources sources, QObject* parent)
     : QObject(parent), services_(services), sources_(std::move(sources)) {
     if (!sources_.find) {
         sources_.find = [](const std::string& root, ScanControl control) {
@@ -49,17 +47,6 @@ ProjectsViewModel::~ProjectsViewModel() {
     if (scanTask_) scanTask_->request_stop();
 }
 
-template <class T>
-void ProjectsViewModel::assign(T& field, T value) {
-    if (field == value) return;
-    field = std::move(value);
-    emit changed();
-}
-
-void ProjectsViewModel::playSound(SystemSound sound) {
-    playFeedbackSound(sound, services_.sounds, services_.preferences);
-}
-
 void ProjectsViewModel::setArtifacts(std::vector<ProjectArtifact> artifacts) {
     if (artifacts == artifacts_) return;
     artifacts_ = std::move(artifacts);
@@ -80,12 +67,12 @@ void ProjectsViewModel::scan(std::vector<std::string> roots) {
     // A removal acts on the listed artifacts and reports on them when it ends: one thing at a time.
     if (roots.empty() || phase_ == Phase::executing) return;
     if (scanTask_) scanTask_->request_stop();
-    playSound(SystemSound::tink);
-    assign(phase_, Phase::scanning);
+    services_.playSound(SystemSound::tink);
+    assignIfChanged(*this, phase_, Phase::scanning);
     setArtifacts({});
-    assign(selection_, std::unordered_set<std::string>());
-    assign(errorMessage_, std::optional<QString>());
-    assign(unreadableFolders_, std::vector<std::string>());
+    assignIfChanged(*this, selection_, std::unordered_set<std::string>());
+    assignIfChanged(*this, errorMessage_, std::optional<QString>());
+    assignIfChanged(*this, unreadableFolders_, std::vector<std::string>());
 
     scanTask_.emplace();
     const std::uint64_t scan = ++scanID_;
@@ -112,9 +99,9 @@ void ProjectsViewModel::scan(std::vector<std::string> roots) {
 void ProjectsViewModel::scanEnded(std::uint64_t scan, ProjectArtifactSearch found) {
     if (scan != scanID_ || !scanTask_ || scanTask_->stop_requested()) return;
     setArtifacts(std::move(found.artifacts));
-    assign(unreadableFolders_, std::move(found.unreadableFolders));
-    assign(phase_, Phase::review);
-    playSound(SystemSound::pop);
+    assignIfChanged(*this, unreadableFolders_, std::move(found.unreadableFolders));
+    assignIfChanged(*this, phase_, Phase::review);
+    services_.playSound(SystemSound::pop);
     emit announcement(localizedText("Scan complete"));
 }
 
@@ -122,14 +109,14 @@ void ProjectsViewModel::moveSelectedToTrash() {
     setShowConfirmation(false);
     if (phase_ == Phase::executing) return;
     if (!store_) {
-        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
-        playSound(SystemSound::basso);
+        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
+        services_.playSound(SystemSound::basso);
         return;
     }
     const std::vector<ProjectArtifact> selected = selectedArtifacts();
     if (selected.empty()) return;
 
-    assign(phase_, Phase::executing);
+    assignIfChanged(*this, phase_, Phase::executing);
     std::vector<Candidate> candidates;
     candidates.reserve(selected.size());
     for (const ProjectArtifact& artifact : selected) candidates.push_back(trashCandidate(artifact));
@@ -149,9 +136,9 @@ void ProjectsViewModel::removalEnded(SelectionRunResults run, bool started) {
     removalProgress_.finish();
     if (!started) {
         // Nothing was touched: the review stays as it was, marks included, with the reason.
-        assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
-        assign(phase_, Phase::review);
-        playSound(SystemSound::basso);
+        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
+        assignIfChanged(*this, phase_, Phase::review);
+        services_.playSound(SystemSound::basso);
         emit announcement(localizedText(kRunNotStartedText));
         return;
     }
@@ -170,15 +157,15 @@ void ProjectsViewModel::removalEnded(SelectionRunResults run, bool started) {
     }
     setArtifacts(std::move(remaining));
     if (run.historyFailed)
-        assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
     else if (leftListed)
-        assign(errorMessage_, std::optional<QString>(localizedText(kItemsLeftListed)));
+        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kItemsLeftListed)));
     else
-        assign(errorMessage_, std::optional<QString>());
+        assignIfChanged(*this, errorMessage_, std::optional<QString>());
     results_ = std::move(run.results);
     phase_ = Phase::done;
     emit changed();
-    playOutcomeSound(results_, services_.sounds, services_.preferences);
+    services_.playOutcomeSound(results_);
     emit announcement(localizedText("Cleanup complete"));
 }
 
@@ -193,11 +180,12 @@ void ProjectsViewModel::setSelected(const std::string& path, bool selected) {
 }
 
 void ProjectsViewModel::setSelection(std::unordered_set<std::string> selection) {
-    assign(selection_, std::move(selection));
+    assignIfChanged(*this, selection_, std::move(selection));
 }
 
 void ProjectsViewModel::toggleSelectAll() {
-    assign(selection_, isEverythingSelected() ? std::unordered_set<std::string>() : allPaths());
+    assignIfChanged(*this, selection_,
+                    isEverythingSelected() ? std::unordered_set<std::string>() : allPaths());
 }
 
 bool ProjectsViewModel::isEverythingSelected() const {
@@ -205,7 +193,7 @@ bool ProjectsViewModel::isEverythingSelected() const {
            selectedCount() == static_cast<std::int64_t>(paths_.size());
 }
 
-void ProjectsViewModel::setShowConfirmation(bool shown) { assign(showConfirmation_, shown); }
+void ProjectsViewModel::setShowConfirmation(bool shown) { assignIfChanged(*this, showConfirmation_, shown); }
 
 std::vector<ProjectArtifact> ProjectsViewModel::selectedArtifacts() const {
     std::vector<ProjectArtifact> selected;

@@ -9,11 +9,8 @@
 #include "app/access/widget_data/widget_fact_builders.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/apps/running_application_ids.h"
-#include "app/core/history/session_deletion_log.h"
 #include "app/core/home/real_home.h"
-#include "app/core/removal/removal_run.h"
 #include "app/core/safety/path_policy.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 
@@ -118,21 +115,19 @@ void AIDataViewModel::confirmMove() {
     setShowConfirmation(false);
     if (phase_ == Phase::executing) return;
     const std::vector<AIDataEntry> selected = selectedEntries();
-    if (!store_) {
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
-        services_.playSound(SystemSound::basso);
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(store_)) {
+        assignIfChanged(*this, errorMessage_, std::move(refusal));
         return;
     }
     if (selected.empty()) return;
 
     assignIfChanged(*this, phase_, Phase::executing);
     std::vector<Candidate> candidates = trashCandidates(selected);
-    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
-    startRemovalThread<std::optional<SelectionRunResults>>(
-        services_.removalRuns, std::stop_source(), this,
-        [candidates = std::move(candidates), log, move = sources_.moveToTrash,
-         progress = removalProgress_.start()](std::stop_token stop) {
-            return std::optional<SelectionRunResults>(move(candidates, log, stop, progress));
+    removal_.start<std::optional<SelectionRunResults>>(
+        this, store_,
+        [candidates = std::move(candidates), move = sources_.moveToTrash,
+         progress = removalProgress_.start()](std::shared_ptr<SessionDeletionLog> log, std::stop_token stop) {
+            return std::optional<SelectionRunResults>(move(candidates, std::move(log), stop, progress));
         },
         [this](std::optional<SelectionRunResults> run) {
             removalEnded(run ? std::move(*run) : SelectionRunResults{}, run.has_value());
@@ -143,10 +138,10 @@ void AIDataViewModel::removalEnded(SelectionRunResults run, bool started) {
     removalProgress_.finish();
     if (!started) {
         // Nothing was touched: the review stays as it was, selection included, with the reason.
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
+        const QString reason = removal_.notStarted();
+        assignIfChanged(*this, errorMessage_, reason);
         assignIfChanged(*this, phase_, Phase::review);
-        services_.playSound(SystemSound::basso);
-        emit announcement(localizedText(kRunNotStartedText));
+        emit announcement(reason);
         return;
     }
     assignIfChanged(*this, lastOutcomeFailures_,
@@ -155,12 +150,11 @@ void AIDataViewModel::removalEnded(SelectionRunResults run, bool started) {
     assignIfChanged(*this, phase_, Phase::done);
     services_.widgets.recordLastCleanup(freedBytes(run.results), WidgetFacts::Category::aiData,
                                         std::chrono::system_clock::now());
-    services_.playOutcomeSound(run.results);
+    std::optional<QString> stopped = removal_.ended(run.results, run.historyFailed);
     emit announcement(localizedText("Cleanup complete"));
     scan();
     // The rescan clears the last message; a run cut short by the history says so over the new review.
-    if (run.historyFailed)
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+    if (stopped) assignIfChanged(*this, errorMessage_, std::move(stopped));
 }
 
 void AIDataViewModel::setSelected(const AIDataEntry& entry, bool selected) {

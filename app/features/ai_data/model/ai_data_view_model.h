@@ -30,6 +30,7 @@
 #include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
 #include "app/ui/tasks/screen_services.h"
 #include "platform/desktop/sound_player.h"
 
@@ -156,6 +157,7 @@ private:
     void removalEnded(SelectionRunResults run, bool started);
 
     ScreenServices services_;
+    RemovalFlow removal_{services_};
     AIDataSources sources_;
 
     Phase phase_ = Phase::idle;

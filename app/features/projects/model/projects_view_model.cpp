@@ -5,11 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "app/core/history/session_deletion_log.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
-#include "app/core/removal/removal_run.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -108,9 +105,8 @@ void ProjectsViewModel::scanEnded(std::uint64_t scan, ProjectArtifactSearch foun
 void ProjectsViewModel::moveSelectedToTrash() {
     setShowConfirmation(false);
     if (phase_ == Phase::executing) return;
-    if (!store_) {
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
-        services_.playSound(SystemSound::basso);
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(store_)) {
+        assignIfChanged(*this, errorMessage_, std::move(refusal));
         return;
     }
     const std::vector<ProjectArtifact> selected = selectedArtifacts();
@@ -120,12 +116,11 @@ void ProjectsViewModel::moveSelectedToTrash() {
     std::vector<Candidate> candidates;
     candidates.reserve(selected.size());
     for (const ProjectArtifact& artifact : selected) candidates.push_back(trashCandidate(artifact));
-    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
-    startRemovalThread<std::optional<SelectionRunResults>>(
-        services_.removalRuns, std::stop_source(), this,
-        [candidates = std::move(candidates), log, move = sources_.moveToTrash,
-         progress = removalProgress_.start()](std::stop_token stop) {
-            return std::optional<SelectionRunResults>(move(candidates, log, stop, progress));
+    removal_.start<std::optional<SelectionRunResults>>(
+        this, store_,
+        [candidates = std::move(candidates), move = sources_.moveToTrash,
+         progress = removalProgress_.start()](std::shared_ptr<SessionDeletionLog> log, std::stop_token stop) {
+            return std::optional<SelectionRunResults>(move(candidates, std::move(log), stop, progress));
         },
         [this](std::optional<SelectionRunResults> run) {
             removalEnded(run ? std::move(*run) : SelectionRunResults{}, run.has_value());
@@ -136,10 +131,10 @@ void ProjectsViewModel::removalEnded(SelectionRunResults run, bool started) {
     removalProgress_.finish();
     if (!started) {
         // Nothing was touched: the review stays as it was, marks included, with the reason.
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
+        const QString reason = removal_.notStarted();
+        assignIfChanged(*this, errorMessage_, reason);
         assignIfChanged(*this, phase_, Phase::review);
-        services_.playSound(SystemSound::basso);
-        emit announcement(localizedText(kRunNotStartedText));
+        emit announcement(reason);
         return;
     }
     std::unordered_set<std::string> trashed;
@@ -156,16 +151,16 @@ void ProjectsViewModel::removalEnded(SelectionRunResults run, bool started) {
         if (!trashed.contains(artifact.url)) remaining.push_back(artifact);
     }
     setArtifacts(std::move(remaining));
-    if (run.historyFailed)
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+    std::optional<QString> stopped = removal_.ended(run.results, run.historyFailed);
+    if (stopped)
+        assignIfChanged(*this, errorMessage_, std::move(stopped));
     else if (leftListed)
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kItemsLeftListed)));
+        assignIfChanged(*this, errorMessage_, localizedText(kItemsLeftListed));
     else
-        assignIfChanged(*this, errorMessage_, std::optional<QString>());
+        assignIfChanged(*this, errorMessage_, std::nullopt);
     results_ = std::move(run.results);
     phase_ = Phase::done;
     emit changed();
-    services_.playOutcomeSound(results_);
     emit announcement(localizedText("Cleanup complete"));
 }
 

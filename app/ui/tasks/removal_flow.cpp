@@ -16,10 +16,18 @@ QString RemovalFlow::notStarted() const {
     return localizedText(kRunNotStartedText);
 }
 
-std::optional<QString> RemovalFlow::ended(const std::vector<OperationResult>& results, bool historyFailed) const {
+std::optional<QString> RemovalFlow::ended(const std::vector<OperationResult>& results,
+                                          bool historyFailed) const {
     services_.playOutcomeSound(results);
     if (!historyFailed) return std::nullopt;
-    return localizedText(kHistoryStoppedText);
+    return historyStoppedText();
 }
+
+QString RemovalFlow::stoppedByHistory() const {
+    services_.playSound(SystemSound::basso);
+    return historyStoppedText();
+}
+
+QString RemovalFlow::historyStoppedText() { return localizedText(kHistoryStoppedText); }
 
 }  // namespace novra

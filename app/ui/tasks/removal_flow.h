@@ -53,6 +53,11 @@ public:
     // could not be saved, which stopped the run, the answer is the text that says so, for the screen to
     // show; nothing otherwise.
     std::optional<QString> ended(const std::vector<OperationResult>& results, bool historyFailed) const;
+    // The end of a run that a history entry it could not save stopped, for a screen that tells it as a
+    // failure whatever its items did: Basso plays; the answer is historyStoppedText().
+    QString stoppedByHistory() const;
+    // Says that a history entry could not be saved, so the run stopped and left the rest in place.
+    static QString historyStoppedText();
 
 private:
     ScreenServices services_;

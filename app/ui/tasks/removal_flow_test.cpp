@@ -24,7 +24,9 @@ namespace {
 using test::processEventsUntil;
 
 OperationResult resultOf(OperationOutcome outcome) {
-    return OperationResult{.candidate = trashCandidateFor(ReviewedEntry{.path = "/home/u/item"}), .outcome = std::move(outcome), .finishedAt = {}};
+    return OperationResult{.candidate = trashCandidateFor(ReviewedEntry{.path = "/home/u/item"}),
+                           .outcome = std::move(outcome),
+                           .finishedAt = {}};
 }
 
 // What a run saw of its history session.
@@ -129,9 +131,11 @@ TEST_F(RemovalFlowTest, ARunThatThrowsHandsBackTheFailedValue) {
     EXPECT_EQ(*delivered, -1);
 }
 
-TEST_F(RemovalFlowTest, ARunThatNeverStartedSaysSoWithBasso) {
+TEST_F(RemovalFlowTest, ARunThatNeverStartedOrThatTheHistoryStoppedSaysSoWithBasso) {
     EXPECT_EQ(flow.notStarted(), QString("The removal could not start; nothing was moved."));
-    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
+    EXPECT_EQ(flow.stoppedByHistory(), QString("The history could not be written, so Novra stopped; the "
+                                               "remaining items were left in place."));
+    EXPECT_EQ(sounds.played, (std::vector<SystemSound>{SystemSound::basso, SystemSound::basso}));
 }
 
 TEST_F(RemovalFlowTest, TheEndPlaysTheOutcomesSoundAndNamesAStopByTheHistory) {
@@ -153,8 +157,9 @@ TEST_F(RemovalFlowTest, TheEndPlaysTheOutcomesSoundAndNamesAStopByTheHistory) {
         const std::optional<QString> message = flow.ended(c.results, c.historyFailed);
         EXPECT_EQ(sounds.played, std::vector<SystemSound>{c.sound});
         if (c.historyFailed)
-            EXPECT_EQ(message, std::optional<QString>("The history could not be written, so Novra stopped; the "
-                                                     "remaining items were left in place."));
+            EXPECT_EQ(message,
+                      std::optional<QString>("The history could not be written, so Novra stopped; the "
+                                             "remaining items were left in place."));
         else
             EXPECT_EQ(message, std::nullopt);
     }

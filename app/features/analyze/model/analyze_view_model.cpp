@@ -10,12 +10,10 @@
 #include <utility>
 
 #include "app/core/home/real_home.h"
-#include "app/core/removal/removal_run.h"
 #include "app/core/safety/path_policy.h"
 #include "app/core/text/localized_compare.h"
 #include "app/engines/scan_errors.h"
 #include "app/ui/tasks/post_to_main_thread.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -728,9 +726,8 @@ void AnalyzeViewModel::dismissError() { setErrorMessage(std::nullopt); }
 void AnalyzeViewModel::confirmMoveToTrash() {
     assignIfChanged(*this, showTrashConfirmation_, false);
     if (pendingTrashTargets_.empty() || isExecuting_) return;
-    if (!activityStore_) {
-        setErrorMessage(localizedText(kNoHistoryText));
-        services_.playSound(SystemSound::basso);
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(activityStore_)) {
+        setErrorMessage(std::move(refusal));
         assignIfChanged(*this, pendingTrashTargets_, {});
         return;
     }
@@ -750,13 +747,13 @@ void AnalyzeViewModel::confirmMoveToTrash() {
                                        .protectionReason = std::nullopt,
                                        .identity = target.identity});
     }
-    auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
     // The coordinator is built on the run's thread (it reads the file system); the size cache forgets the
     // gone items there too, so it is pruned even when this model is gone by the end.
-    startRemovalThread<MoveReport>(
-        services_.removalRuns, std::stop_source(), this,
-        [candidates = std::move(candidates), log = std::move(log), move = sources_.moveToTrash,
-         cache = sizeCache_, progress = removalProgress_.start()](std::stop_token token) {
+    removal_.start<MoveReport>(
+        this, activityStore_,
+        [candidates = std::move(candidates), move = sources_.moveToTrash, cache = sizeCache_,
+         progress = removalProgress_.start()](std::shared_ptr<SessionDeletionLog> log,
+                                              std::stop_token token) {
             MoveReport report;
             report.started = true;
             report.run = move(candidates, log, token, progress);
@@ -775,9 +772,9 @@ void AnalyzeViewModel::moveEnded(MoveReport report) {
     assignIfChanged(*this, pendingTrashTargets_, {});
     if (!report.started) {
         // Nothing was touched: the rows and the selection stay, with the reason.
-        setErrorMessage(localizedText(kRunNotStartedText));
-        services_.playSound(SystemSound::basso);
-        emit announcement(localizedText(kRunNotStartedText));
+        const QString reason = removal_.notStarted();
+        setErrorMessage(reason);
+        emit announcement(reason);
         return;
     }
     if (report.cancelled) return;
@@ -815,9 +812,9 @@ void AnalyzeViewModel::moveEnded(MoveReport report) {
 
     // A history entry that could not be saved stopped the run: what was moved stays moved.
     if (report.run.historyFailed) {
-        setErrorMessage(localizedText(kHistoryStoppedText));
-        services_.playSound(SystemSound::basso);
-        emit announcement(localizedText(kHistoryStoppedText));
+        const QString stopped = removal_.stoppedByHistory();
+        setErrorMessage(stopped);
+        emit announcement(stopped);
         return;
     }
     if (firstProblem) setErrorMessage(results.size() < 2 ? *firstProblem : localizedText(kSomeRefusedText));

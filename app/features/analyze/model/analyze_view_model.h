@@ -35,6 +35,7 @@
 #include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
 #include "app/ui/tasks/screen_services.h"
 #include "platform/desktop/sound_player.h"
 
@@ -280,6 +281,7 @@ private:
     bool isCurrentListing(std::uint64_t listing) const { return listing == listingID_ && directoryTask_; }
 
     ScreenServices services_;
+    RemovalFlow removal_{services_};
     AnalyzeSources sources_;
 
     std::vector<OverviewRoot> overviewRoots_;

@@ -9,9 +9,7 @@
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
-#include "app/core/removal/removal_run.h"
 #include "app/core/safety/path_policy.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -335,9 +333,8 @@ void DuplicatesViewModel::setShowConfirmation(bool shown) {
 void DuplicatesViewModel::executeMove() {
     setShowConfirmation(false);
     if (phase_ != Phase::review && phase_ != Phase::done) return;
-    if (!store_) {
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
-        services_.playSound(SystemSound::basso);
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(store_)) {
+        assignIfChanged(*this, errorMessage_, std::move(refusal));
         return;
     }
     if (plan_.empty()) return;
@@ -356,14 +353,13 @@ void DuplicatesViewModel::executeMove() {
     setPhase(Phase::executing);
 
     const std::uint64_t move = ++moveID_;
-    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
     DuplicateMoveReport failed;
     failed.failedToStart = true;
-    startRemovalThread<DuplicateMoveReport>(
-        services_.removalRuns, std::stop_source(), this,
-        [entries = std::move(entries), log = std::move(log), reason = localized(kMoveReason),
-         move = sources_.moveCopies, progress = moveProgress_.start()](std::stop_token token) {
-            return move(entries, log, reason, token, progress);
+    removal_.start<DuplicateMoveReport>(
+        this, store_,
+        [entries = std::move(entries), reason = localized(kMoveReason), move = sources_.moveCopies,
+         progress = moveProgress_.start()](std::shared_ptr<SessionDeletionLog> log, std::stop_token token) {
+            return move(entries, std::move(log), reason, token, progress);
         },
         [this, move](DuplicateMoveReport report) { moveEnded(move, std::move(report)); }, std::move(failed));
 }
@@ -388,8 +384,10 @@ void DuplicatesViewModel::moveEnded(std::uint64_t move, DuplicateMoveReport repo
     }
     assignIfChanged(*this, changedSinceScan_, report.changedSinceScan);
     assignIfChanged(*this, notMovedByRemover_, notMoved);
-    if (report.historyFailed)
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+    // A run that never started has no outcomes to sound; it says so below.
+    const std::optional<QString> stopped =
+        report.failedToStart ? std::nullopt : removal_.ended(report.results, report.historyFailed);
+    if (stopped) assignIfChanged(*this, errorMessage_, stopped);
     setGroups(std::move(remaining));
     setPhase(Phase::done);
 
@@ -397,13 +395,12 @@ void DuplicatesViewModel::moveEnded(std::uint64_t move, DuplicateMoveReport repo
     services_.widgets.recordLastCleanup(freedBytes(report.results), WidgetFacts::Category::duplicates, date);
     services_.widgets.recordDuplicateGroups(groups_, date);
     if (report.failedToStart) {
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
-        services_.playSound(SystemSound::basso);
-        emit announcement(localizedText(kRunNotStartedText));
+        const QString reason = removal_.notStarted();
+        assignIfChanged(*this, errorMessage_, reason);
+        emit announcement(reason);
         return;
     }
-    services_.playOutcomeSound(report.results);
-    emit announcement(localizedText(report.historyFailed ? kHistoryStoppedText : kDuplicatesCleanupComplete));
+    emit announcement(stopped.value_or(localizedText(kDuplicatesCleanupComplete)));
 }
 
 }  // namespace novra

@@ -26,6 +26,7 @@
 #include "app/features/duplicates/model/duplicate_move_run.h"
 #include "app/features/maintenance/model/run_progress_sampler.h"
 #include "app/ui/tasks/assign_if_changed.h"
+#include "app/ui/tasks/removal_flow.h"
 #include "app/ui/tasks/screen_services.h"
 #include "platform/desktop/sound_player.h"
 
@@ -164,6 +165,7 @@ private:
     void derive();
 
     ScreenServices services_;
+    RemovalFlow removal_{services_};
     DuplicatesSources sources_;
     std::shared_ptr<ActivityStore> store_;
 

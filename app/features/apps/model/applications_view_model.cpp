@@ -8,10 +8,8 @@
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/apps/running_application_ids.h"
 #include "app/core/home/real_home.h"
-#include "app/core/removal/removal_run.h"
 #include "app/features/apps/model/apps_texts.h"
 #include "app/finders/uninstall/uninstall_candidate_finder.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -227,10 +225,8 @@ void ApplicationsViewModel::confirmMove() {
                        !preview_->candidatesToRemove().empty() && !runUnderWay_ && activityStore_ &&
                        preview_->app.bundleID && !preview_->app.bundleID->empty();
     if (!ready) {
-        if (!activityStore_) {
-            assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
-            services_.playSound(SystemSound::basso);
-        }
+        if (std::optional<QString> refusal = removal_.refusalWithoutHistory(activityStore_))
+            assignIfChanged(*this, errorMessage_, std::move(refusal));
         return;
     }
     const std::uint64_t run = ++runID_;
@@ -245,11 +241,10 @@ void ApplicationsViewModel::confirmMove() {
                        .appBundleID = *preview.app.bundleID,
                        .appBundleURL = preview.app.url,
                        .candidates = preview.candidatesToRemove()};
-    auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
-    startRemovalThread<RunOutcome>(
-        services_.removalRuns, std::stop_source(), this,
-        [plan = std::move(plan), log = std::move(log), running = sources_.runningBundleIDs,
-         uninstall = sources_.uninstall](std::stop_token token) {
+    removal_.start<RunOutcome>(
+        this, activityStore_,
+        [plan = std::move(plan), running = sources_.runningBundleIDs, uninstall = sources_.uninstall](
+            std::shared_ptr<SessionDeletionLog> log, std::stop_token token) {
             RunOutcome outcome;
             // Checked now, not taken from the preview: nothing is opened or recorded for a running one.
             if (runsBundle(running(), plan.appBundleID)) {
@@ -270,11 +265,11 @@ void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& 
     // The next sheet's move is free again (its sheet hears of it through `changed`).
     assignIfChanged(*this, runUnderWay_, false);
     if (outcome.failedToStart) {
+        const QString reason = removal_.notStarted();
         if (shown) {
-            assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
+            assignIfChanged(*this, errorMessage_, reason);
             assignIfChanged(*this, isExecuting_, false);
         }
-        services_.playSound(SystemSound::basso);
         return;
     }
     if (outcome.wasRunning) {
@@ -295,13 +290,13 @@ void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& 
     }
 
     if (outcome.run.historyFailed) {
-        services_.playSound(SystemSound::basso);
+        const QString stopped = removal_.stoppedByHistory();
         // What did reach the Trash is gone from the folders: the list is read again.
         const bool moved = std::any_of(results.begin(), results.end(), [](const OperationResult& result) {
             return result.outcome.kind == OperationOutcome::Kind::trashed;
         });
         if (moved) scanApplications(std::nullopt);
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+        assignIfChanged(*this, errorMessage_, stopped);
         return;
     }
     if (!isCompleteUninstall(results, preview.app.url)) {

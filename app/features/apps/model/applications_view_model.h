@@ -28,6 +28,7 @@
 #include "app/features/apps/model/uninstall_preview.h"
 #include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
 #include "app/ui/tasks/screen_services.h"
 #include "platform/desktop/sound_player.h"
 
@@ -150,6 +151,7 @@ private:
     void runEnded(std::uint64_t run, const UninstallPreview& preview, RunOutcome outcome);
 
     ScreenServices services_;
+    RemovalFlow removal_{services_};
     ApplicationsSources sources_;
 
     std::vector<InstalledApplication> applications_;

@@ -6,9 +6,7 @@
 
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/home/real_home.h"
-#include "app/core/removal/removal_run.h"
 #include "app/features/photos/model/photo_selection.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/photos/folder_photo_library.h"
@@ -236,9 +234,8 @@ void PhotosViewModel::deleteSelected() {
     }
     const std::vector<PhotoSample> photos = selectedPhotos();
     if (photos.empty()) return;
-    if (!store_) {
-        assignIfChanged(*this, lastError_, std::optional<QString>(localizedText(kNoHistoryText)));
-        services_.playSound(SystemSound::basso);
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(store_)) {
+        assignIfChanged(*this, lastError_, std::move(refusal));
         return;
     }
 
@@ -246,11 +243,11 @@ void PhotosViewModel::deleteSelected() {
     assignIfChanged(*this, lastError_, std::optional<QString>());
     std::vector<PhotoRemovalBatch> batches = photoRemovalBatches(photos, groups_);
 
-    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
     PreferenceStore* preferences = &services_.preferences;
-    startRemovalThread<std::optional<PhotoRemovalReport>>(
-        services_.removalRuns, std::stop_source(), this,
-        [batches = std::move(batches), log, preferences, root = root_](std::stop_token stop) {
+    removal_.start<std::optional<PhotoRemovalReport>>(
+        this, store_,
+        [batches = std::move(batches), preferences, root = root_](std::shared_ptr<SessionDeletionLog> log,
+                                                                  std::stop_token stop) {
             const PhotoLibraryMaker makeLibrary = [preferences, root](PhotoFileMover mover) {
                 return std::unique_ptr<PhotoLibrary>(
                     std::make_unique<FolderPhotoLibrary>(*preferences, root, std::move(mover)));
@@ -264,9 +261,9 @@ void PhotosViewModel::deleteSelected() {
                 return;
             }
             // The run threw before its first photo: nothing was touched, the review stays as it was.
-            assignIfChanged(*this, lastError_, std::optional<QString>(localizedText(kRunNotStartedText)));
-            services_.playSound(SystemSound::basso);
-            emit announcement(localizedText(kRunNotStartedText));
+            const QString reason = removal_.notStarted();
+            assignIfChanged(*this, lastError_, reason);
+            emit announcement(reason);
             setPhase(Phase::review);
         });
 }
@@ -285,7 +282,7 @@ void PhotosViewModel::deletionEnded(PhotoRemovalReport report) {
 
     std::optional<QString> error;
     if (report.historyFailed)
-        error = localizedText(kHistoryStoppedText);
+        error = RemovalFlow::historyStoppedText();
     else if (!report.failures.empty())
         error = localizedFilled(kSomePhotosStayed, QString::fromStdString(report.failures.front().second));
     assignIfChanged(*this, lastError_, std::move(error));

@@ -26,6 +26,7 @@
 #include "app/finders/photos/photo_library_analyzer.h"
 #include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
 #include "app/ui/tasks/screen_services.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/photos/photo_library_access.h"
@@ -135,6 +136,7 @@ private:
     void deletionEnded(PhotoRemovalReport report);
 
     ScreenServices services_;
+    RemovalFlow removal_{services_};
     std::string root_;
     std::function<bool()> askAccess_;
     DetachedWorkPool* readingPool_;

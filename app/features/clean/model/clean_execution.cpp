@@ -16,7 +16,6 @@
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/features/maintenance/model/trash_removal_run.h"
 #include "app/ui/tasks/post_to_main_thread.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/log/logger.h"
 #include "platform/trash/mount_table.h"
@@ -152,9 +151,8 @@ void CleanViewModel::executeMove(SystemTasksViewModel* trashTask) {
         if (!isQuickCleanFlow_ || quickCleanTrashCandidates_.empty()) return;
         plan = CleanupPlan{Uuid::random(), now(), {}};
     }
-    if (!activityStore_) {
-        setErrorMessage(localizedText(kNoHistoryText));
-        services_.playSound(SystemSound::basso);
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(activityStore_)) {
+        setErrorMessage(std::move(refusal));
         assignIfChanged(*this, isQuickCleanFlow_, false);
         return;
     }
@@ -182,7 +180,6 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksView
     std::stop_source stop;
     executeTask_ = stop;
     const std::uint64_t run = ++runID_;
-    auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
     auto progress = std::make_shared<ProgressRelay>();
     QPointer<CleanViewModel> model(this);
     QPointer<SystemTasksViewModel> maintenance(trashTask);
@@ -204,20 +201,21 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksView
 
     CleanRunReport failed;
     failed.failedToStart = true;
-    startRemovalThread<CleanRunReport>(
-        services_.removalRuns, stop, this,
-        [plan = std::move(plan), quickClean, log = std::move(log), recheck = sources_.recheckLeftovers,
+    removal_.start<CleanRunReport>(
+        this, activityStore_,
+        [plan = std::move(plan), quickClean, recheck = sources_.recheckLeftovers,
          preferences = &services_.preferences, callbacks = std::move(callbacks),
          confirmedTrash = quickClean
                               ? pairWithIdentities(quickCleanTrashCandidates_, quickCleanTrashIdentities_)
-                              : std::vector<ConfirmedTrashItem>()](std::stop_token token) {
+                              : std::vector<ConfirmedTrashItem>()](std::shared_ptr<SessionDeletionLog> log,
+                                                                   std::stop_token token) {
             return runCleanRemoval(plan, quickClean, log, recheck, *preferences, token, callbacks,
                                    confirmedTrash);
         },
         [this, run, quickClean, maintenance](CleanRunReport report) {
             runEnded(run, quickClean, std::move(report), maintenance.data());
         },
-        std::move(failed));
+        std::move(failed), stop);
 }
 
 void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport report,
@@ -227,9 +225,9 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
         if (run != runID_ || phase_ != Phase::executing) return;
         assignIfChanged(*this, isQuickCleanFlow_, false);
         setPhase(Phase::review);
-        setErrorMessage(localizedText(kRunNotStartedText));
-        services_.playSound(SystemSound::basso);
-        emit announcement(localizedText(kRunNotStartedText));
+        const QString reason = removal_.notStarted();
+        setErrorMessage(reason);
+        emit announcement(reason);
         return;
     }
     if (report.stoppedBeforeRemoval) return;
@@ -241,7 +239,7 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
 
     setResults(std::move(report.results));
     assignIfChanged(*this, runStopped_, report.cancelled);
-    if (report.historyFailed) setErrorMessage(localizedText(kHistoryStoppedText));
+    if (report.historyFailed) setErrorMessage(RemovalFlow::historyStoppedText());
 
     if (quickClean) {
         if (report.trashEmptied) {
@@ -254,8 +252,8 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
 
     const std::int64_t freed = freedBytes();
     if (!report.cancelled) {
-        services_.playOutcomeSound(results_);
-        emit announcement(localizedText(report.historyFailed ? kHistoryStoppedText : kCleanupComplete));
+        const std::optional<QString> stopped = removal_.ended(results_, report.historyFailed);
+        emit announcement(stopped.value_or(localizedText(kCleanupComplete)));
     }
     if (phase_ != Phase::done) setPhase(Phase::done);
     if (!report.cancelled || freed >= 1)

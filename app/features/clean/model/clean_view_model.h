@@ -39,6 +39,7 @@
 #include "app/finders/trash/trash_scanner.h"
 #include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
 #include "app/ui/tasks/screen_services.h"
 #include "platform/async/channel.h"
 #include "platform/desktop/sound_player.h"
@@ -249,6 +250,7 @@ private:
     void setExecutionTotal(std::int64_t total);
 
     ScreenServices services_;
+    RemovalFlow removal_{services_};
     SystemTasksViewModel& maintenance_;
     CleanSources sources_;
 

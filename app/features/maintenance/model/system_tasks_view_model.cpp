@@ -24,7 +24,6 @@
 #include "app/features/maintenance/repair/model/preference_recheck.h"
 #include "app/finders/preferences/broken_preference_finder.h"
 #include "app/ui/tasks/removal_runs.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -135,8 +134,6 @@ void SystemTasksViewModel::setConfirmedTrashCandidates(std::vector<Candidate> ca
 
 void SystemTasksViewModel::dismissToast() { setToast(std::nullopt); }
 
-void SystemTasksViewModel::playBasso() { services_.playSound(SystemSound::basso); }
-
 // Readings --------------------------------------------------------------------------------------------
 
 void SystemTasksViewModel::configure(std::shared_ptr<const HistoryContainer> container) {
@@ -220,7 +217,7 @@ void SystemTasksViewModel::finishPreparation(PreparationReading& reading) {
 bool SystemTasksViewModel::refuseUnseenTrash(bool readable) {
     if (readable && trash_.isTrustworthy) return false;
     setToast(localizedText(readable ? kTrashNotVisible : kUnreadableTrash));
-    playBasso();
+    services_.playSound(SystemSound::basso);
     return true;
 }
 
@@ -259,9 +256,9 @@ void SystemTasksViewModel::finishEmptyTrashReading(bool readable) {
 }
 
 bool SystemTasksViewModel::refuseWithoutHistory() {
-    if (store_) return false;
-    setToast(localizedText(kNoHistoryText));
-    playBasso();
+    std::optional<QString> refusal = removal_.refusalWithoutHistory(store_);
+    if (!refusal) return false;
+    setToast(std::move(refusal));
     return true;
 }
 
@@ -274,11 +271,12 @@ void SystemTasksViewModel::emptyTrash() {
     if (refuseWithoutHistory()) return;
     assignIfChanged(*this, isEmptyingTrash_, true);
     assignIfChanged(*this, trashProblems_, QStringList());
-    startRemovalThread<TrashRunResults>(
-        services_.removalRuns, std::stop_source(), this,
-        [log = std::make_shared<SessionDeletionLog>(store_, Uuid::random()),
-         confirmed = pairWithIdentities(confirmedTrashCandidates_, confirmedTrashIdentities_)](
-            std::stop_token stop) { return emptyConfirmedTrash(log, confirmed, stop); },
+    removal_.start<TrashRunResults>(
+        this, store_,
+        [confirmed = pairWithIdentities(confirmedTrashCandidates_, confirmedTrashIdentities_)](
+            std::shared_ptr<SessionDeletionLog> log, std::stop_token stop) {
+            return emptyConfirmedTrash(std::move(log), confirmed, stop);
+        },
         [this](TrashRunResults results) {
             assignIfChanged(*this, isEmptyingTrash_, false);
             // A run that broke off reports nothing: an empty result would read as "Trash emptied".
@@ -367,11 +365,12 @@ void SystemTasksViewModel::confirmQuickClean() {
     }
     CleanRunReport broken;
     broken.stoppedBeforeRemoval = true;
-    startRemovalThread<CleanRunReport>(
-        services_.removalRuns, std::stop_source(), this,
-        [plan = std::move(plan), log = std::make_shared<SessionDeletionLog>(store_, Uuid::random()),
+    removal_.start<CleanRunReport>(
+        this, store_,
+        [plan = std::move(plan),
          confirmed = pairWithIdentities(confirmedTrashCandidates_, confirmedTrashIdentities_),
-         preferences = &services_.preferences](std::stop_token stop) {
+         preferences = &services_.preferences](std::shared_ptr<SessionDeletionLog> log,
+                                               std::stop_token stop) {
             // Catalog findings only: no leftover to look for again.
             const LeftoverRecheck unchanged = [](const std::vector<Candidate>& items) { return items; };
             return runCleanRemoval(plan, true, log, unchanged, *preferences, std::move(stop), {}, confirmed);
@@ -414,8 +413,9 @@ void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
     services_.widgets.recordLastCleanup(freed, std::nullopt, now());
 
     const std::string bytes = byteCountInSentence(freed);
-    if (historyFailed) {
-        setToast(localizedText(kHistoryStoppedText));
+    const std::optional<QString> stopped = removal_.ended(results, historyFailed);
+    if (stopped) {
+        setToast(stopped);
     } else if (failures == 0) {
         setToast(localizedText(kEmptied, {bytes}));
         if (freed >= 1) RequestsReviewAfterSuccess::recordSuccess(services_.preferences, now());
@@ -425,8 +425,7 @@ void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
     } else {
         setToast(localizedText(kSeveralFailures, {bytes, failures}));
     }
-    services_.playOutcomeSound(results);
-    emit announcement(historyFailed ? localizedText(kHistoryStoppedText) : localizedText(kCleanupComplete));
+    emit announcement(stopped.value_or(localizedText(kCleanupComplete)));
 }
 
 // Preference repair ---------------------------------------------------------------------------------------
@@ -502,23 +501,22 @@ void SystemTasksViewModel::executeRepair() {
     setShowRepairConfirmation(false);
     const std::vector<Candidate> selected = selectedRepairCandidates();
     if (repairPhase_ == RepairPhase::executing || selected.empty()) return;
-    if (!store_) {
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
-        playBasso();
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(store_)) {
+        assignIfChanged(*this, errorMessage_, std::move(refusal));
         return;
     }
     setRepairPhase(RepairPhase::executing);
     repairRun_ = std::stop_source();
     const std::stop_token stop = repairRun_.get_token();
-    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
-    startRemovalThread<SelectionRunResults>(
-        services_.removalRuns, repairRun_, this,
-        [selected, log](std::stop_token token) {
-            return moveSelectionToTrash(selected, log, token, isStillBrokenPreference);
+    removal_.start<SelectionRunResults>(
+        this, store_,
+        [selected](std::shared_ptr<SessionDeletionLog> log, std::stop_token token) {
+            return moveSelectionToTrash(selected, std::move(log), token, isStillBrokenPreference);
         },
         [this, stop, selected](SelectionRunResults run) {
             // What moved before a stop is in the Trash all the same.
             if (stop.stop_requested()) return;
+            const std::optional<QString> stopped = removal_.ended(run.results, run.historyFailed);
             repairResults_ = std::move(run.results);
             std::set<Uuid> handled;
             for (const Candidate& candidate : selected) handled.insert(candidate.id);
@@ -528,15 +526,12 @@ void SystemTasksViewModel::executeRepair() {
             }
             assignIfChanged(*this, found_, std::move(remaining));
             assignIfChanged(*this, selection_, std::set<Uuid>());
-            if (run.historyFailed)
-                assignIfChanged(*this, errorMessage_,
-                                std::optional<QString>(localizedText(kHistoryStoppedText)));
+            if (stopped) assignIfChanged(*this, errorMessage_, stopped);
             setRepairPhase(RepairPhase::done);
             emit changed();
-            services_.playOutcomeSound(repairResults_);
-            emit announcement(run.historyFailed ? localizedText(kHistoryStoppedText)
-                                                : localizedText(kCleanupComplete));
-        });
+            emit announcement(stopped.value_or(localizedText(kCleanupComplete)));
+        },
+        SelectionRunResults{}, repairRun_);
 }
 
 void SystemTasksViewModel::closeRepairSheet() {

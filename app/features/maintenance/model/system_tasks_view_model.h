@@ -32,6 +32,7 @@
 #include "app/finders/trash/trash_scanner.h"
 #include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
 #include "app/ui/tasks/screen_services.h"
 #include "platform/access/settings_opener.h"
 
@@ -208,11 +209,11 @@ private:
     bool refuseWithoutHistory();
     void report(const std::vector<OperationResult>& failing, const std::vector<OperationResult>& freeing,
                 bool historyFailed);
-    void playBasso();
     void setRepairPhase(RepairPhase phase);
     void cancelRepairScan();
 
     ScreenServices services_;
+    RemovalFlow removal_{services_};
     MaintenanceSources sources_;
 
     TrashScanner::Summary trash_{

@@ -5,14 +5,12 @@
 #include <utility>
 
 #include "app/access/roots/granted_root_store.h"
-#include "app/core/history/session_deletion_log.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
 #include "app/core/removal/removal_run.h"
 #include "app/features/maintenance/model/candidate_selection.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/finders/homebrew/homebrew_inspector.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -177,23 +175,20 @@ void HomebrewViewModel::execute() {
     setShowConfirmation(false);
     const std::vector<Candidate> selected = selectedCandidates();
     if (selected.empty() || phase_ == Phase::executing) return;
-    if (!activityStore_) {
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
-        services_.playSound(SystemSound::basso);
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(activityStore_)) {
+        assignIfChanged(*this, errorMessage_, std::move(refusal));
         return;
     }
     assignIfChanged(*this, errorMessage_, std::optional<QString>());
     assignIfChanged(*this, phase_, Phase::executing);
-    auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
-    startRemovalThread<SelectionRunResults>(
-        services_.removalRuns, std::stop_source(), this,
-        [selected, log](std::stop_token stop) { return moveSelectionToTrash(selected, log, stop); },
+    removal_.start<SelectionRunResults>(
+        this, activityStore_,
+        [selected](std::shared_ptr<SessionDeletionLog> log, std::stop_token stop) {
+            return moveSelectionToTrash(selected, std::move(log), stop);
+        },
         [this](SelectionRunResults run) {
             results_ = std::move(run.results);
-            if (run.historyFailed) {
-                assignIfChanged(*this, errorMessage_,
-                                std::optional<QString>(localizedText(kHistoryStoppedText)));
-            }
+            if (run.historyFailed) assignIfChanged(*this, errorMessage_, RemovalFlow::historyStoppedText());
             phase_ = Phase::done;
             emit changed();
         });

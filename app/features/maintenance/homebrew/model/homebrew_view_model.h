@@ -25,6 +25,7 @@
 #include "app/engines/scan_control.h"
 #include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
 #include "app/ui/tasks/screen_services.h"
 
 namespace novra {
@@ -120,6 +121,7 @@ private:
     void applyScanResult(ScanResult<std::vector<Candidate>> found);
 
     ScreenServices services_;
+    RemovalFlow removal_{services_};
     HomebrewSources sources_;
     Phase phase_ = Phase::idle;
     std::vector<Candidate> candidates_;

@@ -12,6 +12,7 @@
 #include "app/core/home/real_home.h"
 #include "app/core/safety/path_policy.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/tasks/trash_candidate.h"
 #include "app/ui/text/localized_text.h"
 
 namespace novra {
@@ -252,19 +253,15 @@ std::vector<Candidate> AIDataViewModel::trashCandidates(const std::vector<AIData
         const bool single = entry.targets.size() == 1;
         const bool identified = entry.targetIdentities.size() == entry.targets.size();
         for (std::size_t i = 0; i < entry.targets.size(); ++i) {
-            candidates.push_back(Candidate{
-                .id = Uuid::random(),
+            candidates.push_back(trashCandidateFor(ReviewedEntry{
                 .path = entry.targets[i],
                 .sizeInBytes = single ? entry.sizeInBytes : std::nullopt,
+                .identity = identified ? entry.targetIdentities[i] : std::nullopt,
                 .category = CleanCategoryID{"ai." + entry.id},
                 .reason = entry.title,
                 .risk = entry.category == AIDataCategory::cache ? RiskLevel::low : RiskLevel::moderate,
                 .isRebuildable = entry.category != AIDataCategory::history,
-                .requiresAdmin = false,
-                .removalMode = RemovalMode::trash,
-                .protectionReason = std::nullopt,
-                .identity = identified ? entry.targetIdentities[i] : std::nullopt,
-            });
+            }));
         }
     }
     return candidates;

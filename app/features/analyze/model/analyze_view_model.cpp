@@ -15,6 +15,7 @@
 #include "app/engines/scan_errors.h"
 #include "app/ui/tasks/post_to_main_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/tasks/trash_candidate.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
 #include "platform/preferences/preference_store.h"
@@ -735,17 +736,13 @@ void AnalyzeViewModel::confirmMoveToTrash() {
     std::vector<Candidate> candidates;
     const std::string reason = localized(kManualReason);
     for (const TrashTarget& target : pendingTrashTargets_) {
-        candidates.push_back(Candidate{.id = Uuid::random(),
-                                       .path = target.url,
-                                       .sizeInBytes = target.sizeInBytes,
-                                       .category = CleanCategoryID::analyzeManual(),
-                                       .reason = reason,
-                                       .risk = RiskLevel::moderate,
-                                       .isRebuildable = false,
-                                       .requiresAdmin = false,
-                                       .removalMode = RemovalMode::trash,
-                                       .protectionReason = std::nullopt,
-                                       .identity = target.identity});
+        candidates.push_back(trashCandidateFor(ReviewedEntry{.path = target.url,
+                                                             .sizeInBytes = target.sizeInBytes,
+                                                             .identity = target.identity,
+                                                             .category = CleanCategoryID::analyzeManual(),
+                                                             .reason = reason,
+                                                             .risk = RiskLevel::moderate,
+                                                             .isRebuildable = false}));
     }
     // The coordinator is built on the run's thread (it reads the file system); the size cache forgets the
     // gone items there too, so it is pruned even when this model is gone by the end.

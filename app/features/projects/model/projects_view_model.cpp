@@ -8,6 +8,7 @@
 #include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/tasks/trash_candidate.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
 
@@ -235,19 +236,13 @@ std::vector<ProjectArtifact> ProjectsViewModel::sortedBySize(std::vector<Project
 }
 
 Candidate ProjectsViewModel::trashCandidate(const ProjectArtifact& artifact) {
-    return Candidate{
-        .id = Uuid::random(),
-        .path = artifact.url,
-        .sizeInBytes = artifact.sizeInBytes,
-        .category = CleanCategoryID{"projects"},
-        .reason = localized(kArtifactReason),
-        .risk = RiskLevel::moderate,
-        .isRebuildable = true,
-        .requiresAdmin = false,
-        .removalMode = RemovalMode::trash,
-        .protectionReason = std::nullopt,
-        .identity = artifact.identity,
-    };
+    return trashCandidateFor(ReviewedEntry{.path = artifact.url,
+                                           .sizeInBytes = artifact.sizeInBytes,
+                                           .identity = artifact.identity,
+                                           .category = CleanCategoryID{"projects"},
+                                           .reason = localized(kArtifactReason),
+                                           .risk = RiskLevel::moderate,
+                                           .isRebuildable = true});
 }
 
 }  // namespace novra

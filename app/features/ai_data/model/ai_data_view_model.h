@@ -36,9 +36,7 @@
 
 namespace novra {
 
-class PreferenceStore;
 class RemovalRuns;
-class WidgetSnapshotStore;
 
 // Where the model's catalog, scans and running applications come from; an empty member takes the live one.
 struct AIDataSources {

@@ -41,7 +41,6 @@
 
 namespace novra {
 
-class PreferenceStore;
 class RemovalRuns;
 
 // One child of the folder being browsed, as the scanner delivered it.

@@ -34,7 +34,6 @@
 
 namespace novra {
 
-class PreferenceStore;
 class RemovalRuns;
 
 // What a preview's search found of one application.

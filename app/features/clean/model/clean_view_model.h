@@ -46,10 +46,8 @@
 
 namespace novra {
 
-class PreferenceStore;
 class RemovalRuns;
 class SystemTasksViewModel;
-class WidgetSnapshotStore;
 struct CleanRunReport;
 
 // A running catalog scan: its events, and what must live as long as they flow (the scanner).

@@ -33,9 +33,6 @@
 namespace novra {
 
 class DetachedWorkPool;
-class PreferenceStore;
-class RemovalRuns;
-class WidgetSnapshotStore;
 
 // What searches the folders of one scan. Called on a worker thread.
 using DuplicateRootSearch = std::function<ScanResult<DuplicateFinder::Result>(

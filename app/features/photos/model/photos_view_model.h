@@ -33,9 +33,7 @@
 
 namespace novra {
 
-class PreferenceStore;
 class RemovalRuns;
-class WidgetSnapshotStore;
 
 // Progress of the running analysis: photos handled and photos fetched.
 struct PhotoAnalysisProgress {

@@ -35,7 +35,6 @@
 
 namespace novra {
 
-class PreferenceStore;
 class RemovalRuns;
 
 // Where the model's search comes from; an empty member takes the live one.

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/access/widget_data/widget_reloader.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/analyze/analyze_rows.h"
 #include "app/features/analyze/analyze_view.h"
@@ -99,6 +101,9 @@ int runAnalyzeHomeCommand(const std::vector<std::string>& arguments) {
 
     const std::string home = std::filesystem::canonical(arguments[0]).string();
     MemoryPreferenceStore preferences;
+    MemoryPreferenceStore group;
+    RecordingWidgetReloader reloader;
+    WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
     RemovalRuns runs;
     LocalizationManager loc(preferences);
@@ -111,7 +116,7 @@ int runAnalyzeHomeCommand(const std::vector<std::string>& arguments) {
         return AnalyzeViewModel::OverviewRoot{QString::fromStdString(path), path, std::nullopt, {}};
     };
     AnalyzeView view(AnalyzeViewContext{
-        .services = AnalyzeServices{preferences, sounds, runs, nullptr},
+        .services = ScreenServices{preferences, widgets, sounds, runs},
         .loc = loc,
         .history = nullptr,
         .revealer = revealer,
@@ -158,13 +163,16 @@ int runAnalyzeListingCommand(const std::vector<std::string>& arguments) {
 
     const std::string folder = makeFolder(*count);
     MemoryPreferenceStore preferences;
+    MemoryPreferenceStore group;
+    RecordingWidgetReloader reloader;
+    WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
     RemovalRuns runs;
     LocalizationManager loc(preferences);
     RecordingItemRevealer revealer;
     RecordingAnnouncer announcer;
     AnalyzeView view(AnalyzeViewContext{
-        .services = AnalyzeServices{preferences, sounds, runs, nullptr},
+        .services = ScreenServices{preferences, widgets, sounds, runs},
         .loc = loc,
         .history = nullptr,
         .revealer = revealer,

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "app/access/widget_data/widget_reloader.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/features/apps/model/applications_view_model.h"
 #include "app/ui/tasks/removal_runs.h"
 #include "platform/desktop/sound_player.h"
@@ -52,14 +54,14 @@ int runAppsListCommand(const std::vector<std::string>& arguments) {
     const std::string home = writeBundles(count);
     if (home.empty()) return 1;
     MemoryPreferenceStore preferences;
+    MemoryPreferenceStore group;
+    RecordingWidgetReloader reloader;
+    WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
     RemovalRuns runs;
     ApplicationsSources sources;
     sources.realHome = [home] { return home; };
-    ApplicationsViewModel model(
-        ApplicationsServices{
-            .preferences = preferences, .sounds = sounds, .removalRuns = runs, .dashboard = nullptr},
-        sources);
+    ApplicationsViewModel model(ScreenServices{preferences, widgets, sounds, runs}, sources);
 
     const auto start = std::chrono::steady_clock::now();
     model.scanApplications(home + "/none");

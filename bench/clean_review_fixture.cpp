@@ -108,14 +108,8 @@ std::optional<std::int64_t> benchFindingCount(const std::vector<std::string>& ar
 CleanReviewFixture::CleanReviewFixture(std::int64_t count) : CleanReviewFixture(streamingSources(count)) {}
 
 CleanReviewFixture::CleanReviewFixture(CleanSources sources)
-    : maintenance(preferences, widgets, sounds, runs, nullptr, quietMaintenance()),
-      model(CleanServices{.preferences = preferences,
-                          .widgets = widgets,
-                          .sounds = sounds,
-                          .removalRuns = runs,
-                          .maintenance = maintenance,
-                          .dashboard = nullptr},
-            std::move(sources)) {}
+    : maintenance(ScreenServices{preferences, widgets, sounds, runs}, quietMaintenance()),
+      model(ScreenServices{preferences, widgets, sounds, runs}, maintenance, std::move(sources)) {}
 
 bool CleanReviewFixture::scanToReview() {
     QEventLoop loop;

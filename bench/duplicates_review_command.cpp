@@ -174,7 +174,7 @@ int runDuplicatesScanToReview(const std::string& folder) {
             return found;
         };
     };
-    DuplicatesView view(DuplicatesViewContext{.services = {preferences, widgets, sounds, runs, nullptr},
+    DuplicatesView view(DuplicatesViewContext{.services = {preferences, widgets, sounds, runs},
                                               .loc = loc,
                                               .history = nullptr,
                                               .picker = picker,
@@ -255,7 +255,7 @@ int runDuplicatesReviewCommand(const std::vector<std::string>& arguments) {
             return ScanResult<DuplicateFinder::Result>{std::move(found), false};
         };
     };
-    DuplicatesView view(DuplicatesViewContext{.services = {preferences, widgets, sounds, runs, nullptr},
+    DuplicatesView view(DuplicatesViewContext{.services = {preferences, widgets, sounds, runs},
                                               .loc = loc,
                                               .history = nullptr,
                                               .picker = picker,

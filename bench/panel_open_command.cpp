@@ -96,7 +96,7 @@ int runPanelOpenCommand(const std::vector<std::string>& arguments) {
     RecordingSoundPlayer sounds;
     RemovalRuns runs;
     LocalizationManager loc(preferences);
-    SystemTasksViewModel maintenance(preferences, widgets, sounds, runs, nullptr);
+    SystemTasksViewModel maintenance(ScreenServices{preferences, widgets, sounds, runs});
 
     // The first click builds the panel; later clicks show the same panel again.
     const PanelOpenClock::time_point click = PanelOpenClock::now();

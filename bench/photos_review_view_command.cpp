@@ -77,7 +77,7 @@ int runPhotosReviewViewCommand(const std::vector<std::string>& arguments) {
     const std::vector<PhotoGroup> groups = generatedGroups(*count);
 
     PhotosView view(PhotosViewContext{
-        .services = PhotosServices{preferences, widgets, sounds, runs, nullptr},
+        .services = ScreenServices{preferences, widgets, sounds, runs},
         .loc = loc,
         .history = nullptr,
         .settingsOpener = opener,

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/access/widget_data/widget_reloader.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/projects/projects_view.h"
 #include "app/ui/design/candidate_list_model.h"
@@ -54,13 +56,16 @@ int runProjectsReviewCommand(const std::vector<std::string>& arguments) {
 
     MemoryPreferenceStore preferences;
     LocalizationManager loc(preferences);
+    MemoryPreferenceStore group;
+    RecordingWidgetReloader reloader;
+    WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
     RemovalRuns runs;
     ProjectsSources sources;
     sources.find = [count](const std::string& root, ScanControl) {
         return generatedArtifacts(root, count / 2);
     };
-    ProjectsView view(ProjectsViewContext{.services = ProjectsServices{preferences, sounds, runs, nullptr},
+    ProjectsView view(ProjectsViewContext{.services = ScreenServices{preferences, widgets, sounds, runs},
                                           .loc = loc,
                                           .history = nullptr,
                                           .sources = sources,

@@ -22,6 +22,7 @@
 #include "app/shell/schedule/clean_scheduler.h"
 #include "app/shell/updater_controller.h"
 #include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/screen_services.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/desktop/dbus_notification_authorization.h"
 #include "platform/desktop/dbus_notification_poster.h"
@@ -97,6 +98,8 @@ public:
     SuiteWidgetReloader widgetReloader{groupPreferences()};
     WidgetSnapshotStore widgets{groupPreferences(), widgetReloader};
     CanberraSoundPlayer sounds;
+    // What every screen's model shares with the application, built once here.
+    ScreenServices screenServices{defaults, widgets, sounds, removalRuns};
     // Shows an item selected in the desktop's file manager.
     FileManagerRevealer revealer;
     // The one client of the privileged helper, shared by every control that runs an administrative task.
@@ -105,7 +108,7 @@ public:
     AdminServices adminServices() { return AdminServices{privilegedClient, sounds, defaults}; }
     // The one maintenance model the Clean screen, the tray panel and the root view share; its
     // `quickCleanRequested` flag is how the "quickclean" link reaches the Clean screen.
-    SystemTasksViewModel maintenance{defaults, widgets, sounds, removalRuns, &dashboard};
+    SystemTasksViewModel maintenance{screenServices};
     PackageManagerUpdater packageManagerUpdater;
 
 private:

@@ -125,8 +125,7 @@ TEST_F(RemovalRunEndsTest, ARunWhoseScreenClosedMidRunStillRefreshesTheDashboard
     prepare();
     tree.fileWithContent("code/p/package.json", "{}");
     tree.file("code/p/node_modules/left-pad/index.js", {.size = 4096});
-    auto projects =
-        std::make_unique<ProjectsViewModel>(ProjectsServices{*preferences, sounds, runs, &runDashboard});
+    auto projects = std::make_unique<ProjectsViewModel>(ScreenServices{*preferences, widgets, sounds, runs});
     projects->configure(history);
     projects->scan({home + "/code"});
     ASSERT_TRUE(

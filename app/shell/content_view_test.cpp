@@ -65,7 +65,7 @@ protected:
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
     RemovalRuns runs;
-    SystemTasksViewModel maintenance{defaults, widgets, sounds, runs, nullptr};
+    SystemTasksViewModel maintenance{ScreenServices{defaults, widgets, sounds, runs}};
     std::map<SidebarSection, int> built;
 };
 

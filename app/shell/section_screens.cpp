@@ -44,10 +44,7 @@ QWidget* makeMonitorScreen(AppContext& context, ContentView&) {
 
 QWidget* makeAnalyzeScreen(AppContext& context, ContentView&) {
     return new AnalyzeView(AnalyzeViewContext{
-        .services = AnalyzeServices{.preferences = context.defaults,
-                                    .sounds = context.sounds,
-                                    .removalRuns = context.removalRuns,
-                                    .dashboard = &context.dashboard},
+        .services = context.screenServices,
         .loc = context.localization,
         .history = context.history,
         .revealer = context.revealer,
@@ -56,10 +53,7 @@ QWidget* makeAnalyzeScreen(AppContext& context, ContentView&) {
 
 QWidget* makeApplicationsScreen(AppContext& context, ContentView& view) {
     return new ApplicationsView(ApplicationsViewContext{
-        .services = ApplicationsServices{.preferences = context.defaults,
-                                         .sounds = context.sounds,
-                                         .removalRuns = context.removalRuns,
-                                         .dashboard = &context.dashboard},
+        .services = context.screenServices,
         .loc = context.localization,
         .access = context.applicationsAccess,
         .history = context.history,
@@ -72,11 +66,7 @@ QWidget* makeApplicationsScreen(AppContext& context, ContentView& view) {
 
 QWidget* makeDuplicatesScreen(AppContext& context, ContentView&) {
     return new DuplicatesView(DuplicatesViewContext{
-        .services = DuplicatesServices{.preferences = context.defaults,
-                                       .widgets = context.widgets,
-                                       .sounds = context.sounds,
-                                       .removalRuns = context.removalRuns,
-                                       .dashboard = &context.dashboard},
+        .services = context.screenServices,
         .loc = context.localization,
         .history = context.history,
         .picker = context.folderPicker(),
@@ -90,32 +80,19 @@ QWidget* makeDuplicatesScreen(AppContext& context, ContentView&) {
 }
 
 QWidget* makePhotosScreen(AppContext& context, ContentView&) {
-    return new PhotosView(PhotosViewContext{.services = PhotosServices{.preferences = context.defaults,
-                                                                       .widgets = context.widgets,
-                                                                       .sounds = context.sounds,
-                                                                       .removalRuns = context.removalRuns,
-                                                                       .dashboard = &context.dashboard},
+    return new PhotosView(PhotosViewContext{.services = context.screenServices,
                                             .loc = context.localization,
                                             .history = context.history,
                                             .settingsOpener = context.settingsOpener()});
 }
 
 QWidget* makeProjectsScreen(AppContext& context, ContentView&) {
-    return new ProjectsView(
-        ProjectsViewContext{.services = ProjectsServices{.preferences = context.defaults,
-                                                         .sounds = context.sounds,
-                                                         .removalRuns = context.removalRuns,
-                                                         .dashboard = &context.dashboard},
-                            .loc = context.localization,
-                            .history = context.history});
+    return new ProjectsView(ProjectsViewContext{
+        .services = context.screenServices, .loc = context.localization, .history = context.history});
 }
 
 QWidget* makeAIDataScreen(AppContext& context, ContentView&) {
-    return new AIDataView(AIDataViewContext{.services = AIDataServices{.preferences = context.defaults,
-                                                                       .widgets = context.widgets,
-                                                                       .sounds = context.sounds,
-                                                                       .removalRuns = context.removalRuns,
-                                                                       .dashboard = &context.dashboard},
+    return new AIDataView(AIDataViewContext{.services = context.screenServices,
                                             .loc = context.localization,
                                             .homeAccess = context.homeAccess,
                                             .history = context.history});
@@ -125,12 +102,8 @@ QWidget* makeCleanScreen(AppContext& context, ContentView& view) {
     const QString version = QCoreApplication::applicationVersion();
     auto* clean = new CleanView(
         CleanViewContext{
-            .services = CleanServices{.preferences = context.defaults,
-                                      .widgets = context.widgets,
-                                      .sounds = context.sounds,
-                                      .removalRuns = context.removalRuns,
-                                      .maintenance = context.maintenance,
-                                      .dashboard = &context.dashboard},
+            .services = context.screenServices,
+            .maintenance = context.maintenance,
             .loc = context.localization,
             .dashboard = context.dashboard,
             .history = context.history,
@@ -139,8 +112,7 @@ QWidget* makeCleanScreen(AppContext& context, ContentView& view) {
                 return new SystemTasksSection(
                     context.maintenance,
                     SystemTasksEnvironment{context.localization, context.grantedRoots, context.history,
-                                           context.defaults, context.sounds, context.removalRuns,
-                                           context.settingsOpener(), homebrewPrefix, &context.dashboard},
+                                           context.screenServices, context.settingsOpener(), homebrewPrefix},
                     landing ? SystemTasksSection::Form::landing : SystemTasksSection::Form::grid);
             },
         },

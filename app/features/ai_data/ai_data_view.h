@@ -30,7 +30,7 @@ class TextLabel;
 
 // What the AI Data screen is built from; every reference must outlive the view.
 struct AIDataViewContext {
-    AIDataServices services;
+    ScreenServices services;
     const LocalizationManager& loc;
     SandboxHomeAccess& homeAccess;
     // The history the model records into; none means nothing can be removed.

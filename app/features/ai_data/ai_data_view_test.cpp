@@ -79,7 +79,7 @@ protected:
         sources.scan = scan;
         sources.moveToTrash = move;
         auto* view = new AIDataView(AIDataViewContext{
-            .services = AIDataServices{*preferences, widgets, sounds, runs, &runDashboard},
+            .services = ScreenServices{*preferences, widgets, sounds, runs},
             .loc = *loc,
             .homeAccess = *homeAccess,
             .history = history,

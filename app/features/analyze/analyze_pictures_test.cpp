@@ -90,7 +90,7 @@ TEST_P(AnalyzePicturesTest, ScreensShowWholeAndReadable) {
     roots[3].url = dir / "sys/Library";
     const bool rtl = std::string(language) == "ar";
     auto* view = new AnalyzeView(AnalyzeViewContext{
-        .services = AnalyzeServices{*preferences, sounds, runs, &dashboard},
+        .services = ScreenServices{*preferences, widgets, sounds, runs},
         .loc = loc,
         .history = history,
         .revealer = revealer,

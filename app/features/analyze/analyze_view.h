@@ -36,7 +36,7 @@ class OverviewStorageLandscape;
 class TextLabel;
 
 struct AnalyzeViewContext {
-    AnalyzeServices services;
+    ScreenServices services;
     LocalizationManager& loc;
     std::shared_ptr<HistoryContainer> history;
     ItemRevealer& revealer;

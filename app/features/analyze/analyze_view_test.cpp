@@ -51,7 +51,7 @@ protected:
         stage.reset();
         if (sources.homePath.empty()) sources.homePath = home;
         auto* view = new AnalyzeView(AnalyzeViewContext{
-            .services = AnalyzeServices{*preferences, sounds, runs, &dashboard},
+            .services = ScreenServices{*preferences, widgets, sounds, runs},
             .loc = loc,
             .history = history,
             .revealer = revealer,
@@ -188,7 +188,7 @@ TEST_F(AnalyzeViewTest, AnArabicMoveTitleKeepsItsSizeInOneIsolatedRun) {
     tree.file("f/a", {.size = 2'000'000});
     tree.file("f/b", {.size = 4096});
     auto* view = new AnalyzeView(AnalyzeViewContext{
-        .services = AnalyzeServices{*preferences, sounds, runs, &dashboard},
+        .services = ScreenServices{*preferences, widgets, sounds, runs},
         .loc = arabic,
         .history = history,
         .revealer = revealer,

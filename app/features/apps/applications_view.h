@@ -37,7 +37,7 @@ class UninstallPreviewSheet;
 
 // What the Apps screen is built from; every reference must outlive the view.
 struct ApplicationsViewContext {
-    ApplicationsServices services;
+    ScreenServices services;
     const LocalizationManager& loc;
     SandboxApplicationsAccess& access;
     // The history the uninstall records into; none means nothing can be removed.

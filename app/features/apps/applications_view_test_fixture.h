@@ -63,10 +63,7 @@ protected:
         access = std::make_unique<SandboxApplicationsAccess>(
             FolderGrantServices{*preferences, picker, scope, sandboxed}, systemApps);
         auto* view = new ApplicationsView(ApplicationsViewContext{
-            .services = ApplicationsServices{.preferences = *preferences,
-                                             .sounds = sounds,
-                                             .removalRuns = runs,
-                                             .dashboard = &runDashboard},
+            .services = ScreenServices{*preferences, widgets, sounds, runs},
             .loc = *loc,
             .access = *access,
             .history = history,

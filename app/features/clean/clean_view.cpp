@@ -45,8 +45,8 @@ constexpr int kPageFadeMs = 380;
 CleanView::CleanView(CleanViewContext context, bool autoStartScan, QWidget* parent)
     : QWidget(parent),
       context_(std::move(context)),
-      trashTask_(context_.services.maintenance),
-      model_(std::make_unique<CleanViewModel>(context_.services, context_.sources)),
+      trashTask_(context_.maintenance),
+      model_(std::make_unique<CleanViewModel>(context_.services, context_.maintenance, context_.sources)),
       reviewPrompt_(context_.services.preferences, context_.version),
       autoStartScan_(autoStartScan),
       layout_(new QVBoxLayout(this)),

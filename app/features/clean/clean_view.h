@@ -36,8 +36,9 @@ class InlineNotice;
 
 // What the Clean screen is built from; every reference must outlive the view.
 struct CleanViewContext {
-    // The view model's services; `services.maintenance` is the shared model the screen also presents.
-    CleanServices services;
+    ScreenServices services;
+    // The shared maintenance model the screen also presents.
+    SystemTasksViewModel& maintenance;
     const LocalizationManager& loc;
     DashboardViewModel& dashboard;
     // The history both models record into; none means no history store, so nothing can be removed.

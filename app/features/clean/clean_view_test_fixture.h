@@ -131,12 +131,8 @@ protected:
         stage.reset();
         auto* view = new CleanView(
             CleanViewContext{
-                .services = CleanServices{.preferences = *preferences,
-                                          .widgets = widgets,
-                                          .sounds = sounds,
-                                          .removalRuns = runs,
-                                          .maintenance = *model,
-                                          .dashboard = dashboard.get()},
+                .services = ScreenServices{*preferences, widgets, sounds, runs},
+                .maintenance = *model,
                 .loc = *loc,
                 .dashboard = *dashboard,
                 .history = std::move(withHistory),
@@ -145,7 +141,8 @@ protected:
                 .taskCards = [this](bool landing) -> QWidget* {
                     return new SystemTasksSection(
                         *model,
-                        SystemTasksEnvironment{*loc, *roots, history, *preferences, sounds, runs,
+                        SystemTasksEnvironment{*loc, *roots, history,
+                                               ScreenServices{*preferences, widgets, sounds, runs},
                                                settingsOpener, [this] { return home + "/brew"; }},
                         landing ? SystemTasksSection::Form::landing : SystemTasksSection::Form::grid);
                 }},

@@ -34,7 +34,7 @@ class ReviewBar;
 class ScanningCard;
 
 struct DuplicatesViewContext {
-    DuplicatesServices services;
+    ScreenServices services;
     const LocalizationManager& loc;
     std::shared_ptr<const HistoryContainer> history;
     FolderPicker& picker;

@@ -35,14 +35,14 @@ protected:
         DuplicatesSources sources;
         if (search) sources.makeSearch = [this] { return *search; };
         sources.moveCopies = moveCopies;
-        auto* view = new DuplicatesView(DuplicatesViewContext{
-            .services = DuplicatesServices{*preferences, widgets, sounds, runs, &runDashboard},
-            .loc = *loc,
-            .history = history,
-            .picker = picker,
-            .revealer = revealer,
-            .home = [this] { return offeredHome; },
-            .sources = sources});
+        auto* view = new DuplicatesView(
+            DuplicatesViewContext{.services = ScreenServices{*preferences, widgets, sounds, runs},
+                                  .loc = *loc,
+                                  .history = history,
+                                  .picker = picker,
+                                  .revealer = revealer,
+                                  .home = [this] { return offeredHome; },
+                                  .sources = sources});
         stage = std::make_unique<Stage>(view, size, appearance, direction, 0);
         return *view;
     }

@@ -458,12 +458,8 @@ void SystemTasksSection::updateRepairSheet(bool shown) {
 
 void SystemTasksSection::openHomebrew() {
     if (homebrewSheet_) return;
-    homebrewSheet_ = new HomebrewReclaimView({environment_.loc, environment_.roots, environment_.history,
-                                              HomebrewServices{.preferences = environment_.preferences,
-                                                               .sounds = environment_.sounds,
-                                                               .removalRuns = environment_.removalRuns,
-                                                               .dashboard = environment_.dashboard}},
-                                             this);
+    homebrewSheet_ = new HomebrewReclaimView(
+        {environment_.loc, environment_.roots, environment_.history, environment_.services}, this);
     connect(homebrewSheet_, &QDialog::finished, this, [this] {
         if (!homebrewSheet_) return;
         homebrewSheet_->deleteLater();

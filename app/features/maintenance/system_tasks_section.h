@@ -19,6 +19,7 @@
 #include "app/core/language/app_language.h"
 #include "app/core/maintenance/maintenance_task.h"
 #include "app/finders/trash/trash_scanner.h"
+#include "app/ui/tasks/screen_services.h"
 
 class QLabel;
 class QPushButton;
@@ -26,15 +27,11 @@ class QStackedWidget;
 
 namespace novra {
 
-class DashboardViewModel;
 class GrantedRootStore;
 class HomebrewReclaimView;
 class LocalizationManager;
 class PreferenceRepairSheet;
-class PreferenceStore;
-class RemovalRuns;
 class SettingsOpener;
-class SoundPlayer;
 class SystemTasksViewModel;
 class Toast;
 
@@ -43,15 +40,11 @@ struct SystemTasksEnvironment {
     const LocalizationManager& loc;
     GrantedRootStore& roots;
     std::shared_ptr<const HistoryContainer> history;
-    PreferenceStore& preferences;
-    SoundPlayer& sounds;
-    RemovalRuns& removalRuns;
+    ScreenServices services;
     SettingsOpener& settings;
     // Where Homebrew is installed (empty: where it is found on this machine); the maintenance model probes
     // it once for its "Cellar" folder when the section is made.
     std::function<std::string()> homebrewPrefix;
-    // Hears the end of the Homebrew sheet's removal runs; null: nobody does.
-    DashboardViewModel* dashboard = nullptr;
 };
 
 class SystemTasksSection : public QWidget {

@@ -49,8 +49,8 @@ protected:
         if (homebrew) tree.folder("brew/Cellar");
         return std::make_unique<SystemTasksSection>(
             *model,
-            SystemTasksEnvironment{loc, *roots, history, *preferences, sounds, runs, settingsOpener,
-                                   [this] { return home + "/brew"; }},
+            SystemTasksEnvironment{loc, *roots, history, ScreenServices{*preferences, widgets, sounds, runs},
+                                   settingsOpener, [this] { return home + "/brew"; }},
             form);
     }
 

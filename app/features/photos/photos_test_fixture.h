@@ -49,7 +49,7 @@ protected:
 
     std::unique_ptr<PhotosViewModel> makePhotos() {
         return std::make_unique<PhotosViewModel>(
-            PhotosServices{*preferences, widgets, sounds, runs, &runDashboard},
+            ScreenServices{*preferences, widgets, sounds, runs},
             PhotosSources{.libraryRoot = root, .askAccess = [] { return true; }});
     }
 

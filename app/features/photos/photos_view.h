@@ -27,7 +27,7 @@ class SettingsOpener;
 class TextLabel;
 
 struct PhotosViewContext {
-    PhotosServices services;
+    ScreenServices services;
     const LocalizationManager& loc;
     // None: no history store, so nothing can be deleted.
     std::shared_ptr<const HistoryContainer> history;

@@ -28,7 +28,7 @@ protected:
                      std::shared_ptr<const HistoryContainer> withHistory = nullptr) {
         stage.reset();
         auto* view = new PhotosView(PhotosViewContext{
-            .services = PhotosServices{*preferences, widgets, sounds, runs, &runDashboard},
+            .services = ScreenServices{*preferences, widgets, sounds, runs},
             .loc = *loc,
             .history = withHistory ? withHistory : history,
             .settingsOpener = settingsOpener,

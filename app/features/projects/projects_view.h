@@ -32,7 +32,7 @@ class TextLabel;
 
 // What the Projects screen is built from; every reference must outlive the view.
 struct ProjectsViewContext {
-    ProjectsServices services;
+    ScreenServices services;
     const LocalizationManager& loc;
     // The history the model records into; none means nothing can be removed.
     std::shared_ptr<const HistoryContainer> history;

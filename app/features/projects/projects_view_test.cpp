@@ -57,7 +57,7 @@ protected:
                        Qt::LayoutDirection direction = Qt::LeftToRight) {
         stage.reset();
         auto* view = new ProjectsView(ProjectsViewContext{
-            .services = ProjectsServices{*preferences, sounds, runs, &runDashboard},
+            .services = ScreenServices{*preferences, widgets, sounds, runs},
             .loc = *loc,
             .history = history,
             .sources = sources,
@@ -288,7 +288,7 @@ TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
 TEST_F(ProjectsViewTest, WithoutAHistoryTheRefusalIsShownInTheBar) {
     stage.reset();
     auto* bare = new ProjectsView(ProjectsViewContext{
-        .services = ProjectsServices{*preferences, sounds, runs, &runDashboard},
+        .services = ScreenServices{*preferences, widgets, sounds, runs},
         .loc = *loc,
         .history = nullptr,
         .picker = &picker,

@@ -6,17 +6,13 @@
 #include <optional>
 #include <utility>
 
-#include "app/access/dashboard/dashboard_view_model.h"
-#include "app/access/feedback/feedback_sounds.h"
 #include "app/access/widget_data/widget_fact_builders.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/apps/running_application_ids.h"
-#include "app/core/history/session_deletion_log.h"
 #include "app/core/home/real_home.h"
-#include "app/core/removal/removal_run.h"
 #include "app/core/safety/path_policy.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/tasks/trash_candidate.h"
 #include "app/ui/text/localized_text.h"
 
 namespace novra {
@@ -32,7 +28,7 @@ bool countsAsAIDataFailure(const OperationResult& result) {
 
 }  // namespace
 
-AIDataViewModel::AIDataViewModel(AIDataServices services, AIDataSources sources, QObject* parent)
+AIDataViewModel::AIDataViewModel(ScreenServices services, AIDataSources sources, QObject* parent)
     : QObject(parent), services_(services), sources_(std::move(sources)) {
     if (!sources_.loadCatalog) sources_.loadCatalog = [] { return AIDataCatalog::loadBundled(); };
     if (!sources_.scan) {
@@ -57,17 +53,6 @@ AIDataViewModel::~AIDataViewModel() {
     if (scanTask_) scanTask_->request_stop();
 }
 
-template <class T>
-void AIDataViewModel::assign(T& field, T value) {
-    if (field == value) return;
-    field = std::move(value);
-    emit changed();
-}
-
-void AIDataViewModel::playSound(SystemSound sound) {
-    playFeedbackSound(sound, services_.sounds, services_.preferences);
-}
-
 void AIDataViewModel::prepare(std::shared_ptr<const HistoryContainer> container) {
     if (store_ || !container) return;
     store_ = std::make_shared<ActivityStore>(std::move(container));
@@ -84,20 +69,20 @@ void AIDataViewModel::scan() {
     try {
         catalog = sources_.loadCatalog();
     } catch (const std::exception&) {
-        assign(loadError_, std::optional<QString>(localizedText(kCatalogUnavailable)));
+        assignIfChanged(*this, loadError_, std::optional<QString>(localizedText(kCatalogUnavailable)));
         // The scan just cancelled will not report: the screen shows the idle layout with the message
         // rather than a scan that never ends.
-        if (cancelledRunning) assign(phase_, Phase::idle);
+        if (cancelledRunning) assignIfChanged(*this, phase_, Phase::idle);
         return;
     }
 
-    assign(loadError_, std::optional<QString>());
-    playSound(SystemSound::tink);
-    assign(phase_, Phase::scanning);
-    assign(results_, std::vector<AIToolScanResult>());
-    assign(unreadableFolders_, std::vector<std::string>());
-    assign(selection_, std::set<std::string>());
-    assign(errorMessage_, std::optional<QString>());
+    assignIfChanged(*this, loadError_, std::optional<QString>());
+    services_.playSound(SystemSound::tink);
+    assignIfChanged(*this, phase_, Phase::scanning);
+    assignIfChanged(*this, results_, std::vector<AIToolScanResult>());
+    assignIfChanged(*this, unreadableFolders_, std::vector<std::string>());
+    assignIfChanged(*this, selection_, std::set<std::string>());
+    assignIfChanged(*this, errorMessage_, std::optional<QString>());
 
     scanTask_.emplace();
     const std::uint64_t scan = ++scanID_;
@@ -113,39 +98,37 @@ void AIDataViewModel::scan() {
 void AIDataViewModel::scanEnded(std::uint64_t scan, ScanResult<AIToolDataScan> found) {
     if (scan != scanID_ || !scanTask_ || scanTask_->stop_requested()) return;
     std::set<std::string> preselected = defaultSelection(found.value.tools);
-    assign(results_, std::move(found.value.tools));
-    assign(unreadableFolders_, std::move(found.value.unreadableFolders));
-    assign(selection_, std::move(preselected));
-    assign(phase_, Phase::review);
+    assignIfChanged(*this, results_, std::move(found.value.tools));
+    assignIfChanged(*this, unreadableFolders_, std::move(found.value.unreadableFolders));
+    assignIfChanged(*this, selection_, std::move(preselected));
+    assignIfChanged(*this, phase_, Phase::review);
     services_.widgets.recordAIDataResults(results_, std::chrono::system_clock::now());
-    playSound(SystemSound::pop);
+    services_.playSound(SystemSound::pop);
     emit announcement(localizedText("Scan complete"));
 }
 
 void AIDataViewModel::cancelScan() {
     if (scanTask_) scanTask_->request_stop();
-    if (phase_ != Phase::idle) assign(phase_, Phase::idle);
+    if (phase_ != Phase::idle) assignIfChanged(*this, phase_, Phase::idle);
 }
 
 void AIDataViewModel::confirmMove() {
     setShowConfirmation(false);
     if (phase_ == Phase::executing) return;
     const std::vector<AIDataEntry> selected = selectedEntries();
-    if (!store_) {
-        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
-        playSound(SystemSound::basso);
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(store_)) {
+        assignIfChanged(*this, errorMessage_, std::move(refusal));
         return;
     }
     if (selected.empty()) return;
 
-    assign(phase_, Phase::executing);
+    assignIfChanged(*this, phase_, Phase::executing);
     std::vector<Candidate> candidates = trashCandidates(selected);
-    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
-    startRemovalThread<std::optional<SelectionRunResults>>(
-        services_.removalRuns, std::stop_source(), this,
-        [candidates = std::move(candidates), log, move = sources_.moveToTrash,
-         progress = removalProgress_.start()](std::stop_token stop) {
-            return std::optional<SelectionRunResults>(move(candidates, log, stop, progress));
+    removal_.start<std::optional<SelectionRunResults>>(
+        this, store_,
+        [candidates = std::move(candidates), move = sources_.moveToTrash,
+         progress = removalProgress_.start()](std::shared_ptr<SessionDeletionLog> log, std::stop_token stop) {
+            return std::optional<SelectionRunResults>(move(candidates, std::move(log), stop, progress));
         },
         [this](std::optional<SelectionRunResults> run) {
             removalEnded(run ? std::move(*run) : SelectionRunResults{}, run.has_value());
@@ -156,22 +139,23 @@ void AIDataViewModel::removalEnded(SelectionRunResults run, bool started) {
     removalProgress_.finish();
     if (!started) {
         // Nothing was touched: the review stays as it was, selection included, with the reason.
-        assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
-        assign(phase_, Phase::review);
-        playSound(SystemSound::basso);
-        emit announcement(localizedText(kRunNotStartedText));
+        const QString reason = removal_.notStarted();
+        assignIfChanged(*this, errorMessage_, reason);
+        assignIfChanged(*this, phase_, Phase::review);
+        emit announcement(reason);
         return;
     }
-    assign(lastOutcomeFailures_, static_cast<std::int64_t>(std::count_if(
-                                     run.results.begin(), run.results.end(), countsAsAIDataFailure)));
-    assign(phase_, Phase::done);
+    assignIfChanged(*this, lastOutcomeFailures_,
+                    static_cast<std::int64_t>(
+                        std::count_if(run.results.begin(), run.results.end(), countsAsAIDataFailure)));
+    assignIfChanged(*this, phase_, Phase::done);
     services_.widgets.recordLastCleanup(freedBytes(run.results), WidgetFacts::Category::aiData,
                                         std::chrono::system_clock::now());
-    playOutcomeSound(run.results, services_.sounds, services_.preferences);
+    std::optional<QString> stopped = removal_.ended(run.results, run.historyFailed);
     emit announcement(localizedText("Cleanup complete"));
     scan();
     // The rescan clears the last message; a run cut short by the history says so over the new review.
-    if (run.historyFailed) assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+    if (stopped) assignIfChanged(*this, errorMessage_, std::move(stopped));
 }
 
 void AIDataViewModel::setSelected(const AIDataEntry& entry, bool selected) {
@@ -181,14 +165,14 @@ void AIDataViewModel::setSelected(const AIDataEntry& entry, bool selected) {
         next.insert(entry.id);
     else
         next.erase(entry.id);
-    assign(selection_, std::move(next));
+    assignIfChanged(*this, selection_, std::move(next));
 }
 
 void AIDataViewModel::setSelection(std::set<std::string> selection) {
-    assign(selection_, std::move(selection));
+    assignIfChanged(*this, selection_, std::move(selection));
 }
 
-void AIDataViewModel::setShowConfirmation(bool shown) { assign(showConfirmation_, shown); }
+void AIDataViewModel::setShowConfirmation(bool shown) { assignIfChanged(*this, showConfirmation_, shown); }
 
 std::vector<AIDataEntry> AIDataViewModel::allEntries() const {
     std::vector<AIDataEntry> entries;
@@ -269,19 +253,15 @@ std::vector<Candidate> AIDataViewModel::trashCandidates(const std::vector<AIData
         const bool single = entry.targets.size() == 1;
         const bool identified = entry.targetIdentities.size() == entry.targets.size();
         for (std::size_t i = 0; i < entry.targets.size(); ++i) {
-            candidates.push_back(Candidate{
-                .id = Uuid::random(),
+            candidates.push_back(trashCandidateFor(ReviewedEntry{
                 .path = entry.targets[i],
                 .sizeInBytes = single ? entry.sizeInBytes : std::nullopt,
+                .identity = identified ? entry.targetIdentities[i] : std::nullopt,
                 .category = CleanCategoryID{"ai." + entry.id},
                 .reason = entry.title,
                 .risk = entry.category == AIDataCategory::cache ? RiskLevel::low : RiskLevel::moderate,
                 .isRebuildable = entry.category != AIDataCategory::history,
-                .requiresAdmin = false,
-                .removalMode = RemovalMode::trash,
-                .protectionReason = std::nullopt,
-                .identity = identified ? entry.targetIdentities[i] : std::nullopt,
-            });
+            }));
         }
     }
     return candidates;

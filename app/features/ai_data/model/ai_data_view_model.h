@@ -28,15 +28,15 @@
 #include "app/engines/scan_control.h"
 #include "app/features/maintenance/model/run_progress_sampler.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
+#include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
+#include "app/ui/tasks/screen_services.h"
 #include "platform/desktop/sound_player.h"
 
 namespace novra {
 
-class DashboardViewModel;
-class PreferenceStore;
 class RemovalRuns;
-class WidgetSnapshotStore;
 
 // Where the model's catalog, scans and running applications come from; an empty member takes the live one.
 struct AIDataSources {
@@ -52,15 +52,6 @@ struct AIDataSources {
     std::function<std::vector<std::string>()> runningBundleIDs{};
     // Where scans run; null: the shared detached pool.
     DetachedWorkPool* readingPool = nullptr;
-};
-
-// What the model shares with the application; every reference must outlive the model.
-struct AIDataServices {
-    PreferenceStore& preferences;  // the sound switch
-    WidgetSnapshotStore& widgets;
-    SoundPlayer& sounds;
-    RemovalRuns& removalRuns;
-    DashboardViewModel* dashboard = nullptr;  // hears the end of each removal run; null: nobody does
 };
 
 class AIDataViewModel : public QObject {
@@ -79,7 +70,7 @@ public:
         friend bool operator==(const CoverageSummary&, const CoverageSummary&) = default;
     };
 
-    explicit AIDataViewModel(AIDataServices services, AIDataSources sources = {}, QObject* parent = nullptr);
+    explicit AIDataViewModel(ScreenServices services, AIDataSources sources = {}, QObject* parent = nullptr);
     // Stops a scan under way; a removal run goes on and publishes nothing.
     ~AIDataViewModel() override;
 
@@ -159,14 +150,12 @@ signals:
     void announcement(const QString& text);
 
 private:
-    template <class T>
-    void assign(T& field, T value);
-    void playSound(SystemSound sound);
     void scanEnded(std::uint64_t scan, ScanResult<AIToolDataScan> found);
     // `started` false: the run failed before its first item.
     void removalEnded(SelectionRunResults run, bool started);
 
-    AIDataServices services_;
+    ScreenServices services_;
+    RemovalFlow removal_{services_};
     AIDataSources sources_;
 
     Phase phase_ = Phase::idle;

@@ -79,8 +79,8 @@ protected:
             return AIDataCatalog::decode(kFixtureCatalog);
         };
         sources.runningBundleIDs = [this] { return running; };
-        return std::make_unique<AIDataViewModel>(
-            AIDataServices{*preferences, widgets, sounds, runs, &runDashboard}, sources);
+        return std::make_unique<AIDataViewModel>(ScreenServices{*preferences, widgets, sounds, runs},
+                                                 sources);
     }
 
     void scanToReview() {
@@ -206,7 +206,7 @@ TEST_F(AIDataViewModelTest, RunningToolNamesNameSelectedToolsWithARunningApplica
         return ScanResult<AIToolDataScan>{{results, {}}, false};
     };
     sources.runningBundleIDs = [this] { return running; };
-    AIDataViewModel model(AIDataServices{*preferences, widgets, sounds, runs, nullptr}, sources);
+    AIDataViewModel model(ScreenServices{*preferences, widgets, sounds, runs}, sources);
     model.scan();
     ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == AIDataPhase::review; }));
     for (const Case& c : cases) {
@@ -276,7 +276,7 @@ TEST_F(AIDataViewModelTest, AMissingCatalogAfterACancelledScanEndsIdleWithTheMes
         held->released.wait(lock, control.stopToken(), [&] { return held->open; });
         return ScanResult<AIToolDataScan>{{}, control.stopRequested()};
     };
-    AIDataViewModel model(AIDataServices{*preferences, widgets, sounds, runs, nullptr}, sources);
+    AIDataViewModel model(ScreenServices{*preferences, widgets, sounds, runs}, sources);
     model.scan();
     ASSERT_EQ(model.phase(), AIDataPhase::scanning);
     ASSERT_TRUE(test::processEventsUntil([&] {
@@ -311,7 +311,7 @@ TEST_F(AIDataViewModelTest, ASecondScanCancelsTheFirstWhoseFindingsNeverArrive) 
                                 {entry(first ? "first" : "second", AIDataCategory::cache, {"/x"}, 1)}};
         return ScanResult<AIToolDataScan>{{{result}, {}}, false};
     };
-    AIDataViewModel model(AIDataServices{*preferences, widgets, sounds, runs, nullptr}, sources);
+    AIDataViewModel model(ScreenServices{*preferences, widgets, sounds, runs}, sources);
     model.scan();
     ASSERT_TRUE(test::processEventsUntil([&] {
         std::lock_guard lock(held->mutex);
@@ -413,8 +413,7 @@ TEST_F(AIDataViewModelTest, AScanAskedForDuringARemovalIsRefusedAndTheRunsResult
         opened.wait();
         return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, progress);
     };
-    ai = std::make_unique<AIDataViewModel>(AIDataServices{*preferences, widgets, sounds, runs, &runDashboard},
-                                           sources);
+    ai = std::make_unique<AIDataViewModel>(ScreenServices{*preferences, widgets, sounds, runs}, sources);
     ai->prepare(history);
     scanToReview();
     const std::vector<AIToolScanResult> reviewed = ai->results();
@@ -446,8 +445,7 @@ TEST_F(AIDataViewModelTest, ARunShowsHowManyTargetsItHandledOutOfAllOfThem) {
                                                   const RunProgressCallback& progress) {
         return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, hold(progress));
     };
-    ai = std::make_unique<AIDataViewModel>(AIDataServices{*preferences, widgets, sounds, runs, &runDashboard},
-                                           sources);
+    ai = std::make_unique<AIDataViewModel>(ScreenServices{*preferences, widgets, sounds, runs}, sources);
     ai->prepare(history);
     scanToReview();
     ai->setSelected(named("demo.history"), true);
@@ -468,7 +466,7 @@ TEST_F(AIDataViewModelTest, TheFoldersAScanCouldNotReadAreKeptUntilTheNextScan) 
     sources.scan = [](const std::vector<AIToolSpec>&, ScanControl) {
         return ScanResult<AIToolDataScan>{{{}, {"/h/.demo/locked"}}, false};
     };
-    AIDataViewModel model(AIDataServices{*preferences, widgets, sounds, runs, nullptr}, sources);
+    AIDataViewModel model(ScreenServices{*preferences, widgets, sounds, runs}, sources);
     model.scan();
     ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == AIDataPhase::review; }));
     EXPECT_THAT(model.results(), IsEmpty());

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/access/dashboard/dashboard_view_model.h"
+#include "app/access/widget_data/widget_reloader.h"
+#include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/history/activity_store.h"
 #include "app/core/history/history_container.h"
 #include "app/core/language/localized.h"
@@ -55,8 +57,8 @@ protected:
     Model& makeModel(std::optional<std::vector<Model::OverviewRoot>> roots = std::nullopt,
                      AnalyzeSources sources = {}) {
         if (sources.homePath.empty()) sources.homePath = home;
-        model = std::make_unique<Model>(AnalyzeServices{*preferences, sounds, runs, &dashboard},
-                                        std::move(roots), std::move(sources));
+        model = std::make_unique<Model>(ScreenServices{*preferences, widgets, sounds, runs}, std::move(roots),
+                                        std::move(sources));
         return *model;
     }
 
@@ -106,6 +108,9 @@ protected:
     FixtureTree tree{home};
 
     std::shared_ptr<MemoryPreferenceStore> preferences = std::make_shared<MemoryPreferenceStore>();
+    MemoryPreferenceStore group;
+    RecordingWidgetReloader reloader;
+    WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
     RemovalRuns runs;
     DashboardViewModel dashboard{DashboardSources{}};

@@ -9,16 +9,13 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/access/dashboard/dashboard_view_model.h"
-#include "app/access/feedback/feedback_sounds.h"
 #include "app/core/home/real_home.h"
-#include "app/core/removal/removal_run.h"
 #include "app/core/safety/path_policy.h"
 #include "app/core/text/localized_compare.h"
 #include "app/engines/scan_errors.h"
 #include "app/ui/tasks/post_to_main_thread.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/tasks/trash_candidate.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
 #include "platform/preferences/preference_store.h"
@@ -109,7 +106,7 @@ std::vector<AnalyzeViewModel::OverviewRoot> AnalyzeViewModel::defaultOverviewRoo
     };
 }
 
-AnalyzeViewModel::AnalyzeViewModel(AnalyzeServices services, std::optional<std::vector<OverviewRoot>> roots,
+AnalyzeViewModel::AnalyzeViewModel(ScreenServices services, std::optional<std::vector<OverviewRoot>> roots,
                                    AnalyzeSources sources, QObject* parent)
     : QObject(parent),
       services_(services),
@@ -129,10 +126,6 @@ AnalyzeViewModel::~AnalyzeViewModel() {
     stopTask(largeFilesTask_);
 }
 
-void AnalyzeViewModel::playSound(SystemSound sound) {
-    playFeedbackSound(sound, services_.sounds, services_.preferences);
-}
-
 void AnalyzeViewModel::configure(std::shared_ptr<const HistoryContainer> container) {
     if (activityStore_ || !container) return;
     activityStore_ = std::make_shared<ActivityStore>(std::move(container));
@@ -143,14 +136,14 @@ void AnalyzeViewModel::configure(std::shared_ptr<const HistoryContainer> contain
 // -------------------------------------------------------------------------------------------------
 
 void AnalyzeViewModel::loadOverview(bool refresh) {
-    assign(hasLoadedOverview_, true);
+    assignIfChanged(*this, hasLoadedOverview_, true);
     stopTask(overviewTask_);
     std::vector<OverviewRoot> roots = overviewRoots_;
     for (OverviewRoot& root : roots) root.measurement = {};
-    assign(overviewRoots_, std::move(roots));
+    assignIfChanged(*this, overviewRoots_, std::move(roots));
     setErrorMessage(std::nullopt);
-    assign(isLoadingOverview_, true);
-    assign(overviewSkippedMediaLibraries_, false);
+    assignIfChanged(*this, isLoadingOverview_, true);
+    assignIfChanged(*this, overviewSkippedMediaLibraries_, false);
     // Refresh forgets every cached size, also those the listings stored, before anything is measured.
     if (refresh) sizeCache_->clear();
 
@@ -166,7 +159,7 @@ void AnalyzeViewModel::loadOverview(bool refresh) {
     overviewJobsLeft_ = jobs.size();
     if (jobs.empty()) {
         overviewTask_.reset();
-        assign(isLoadingOverview_, false);
+        assignIfChanged(*this, isLoadingOverview_, false);
         return;
     }
     overviewTimer_.start();
@@ -197,7 +190,7 @@ void AnalyzeViewModel::overviewJobEnded(std::uint64_t run) {
     if (overviewJobsLeft_ > 0) return;
     overviewTask_.reset();
     overviewTimer_.stop();
-    assign(isLoadingOverview_, false);
+    assignIfChanged(*this, isLoadingOverview_, false);
 }
 
 void AnalyzeViewModel::sampleOverviewProgress() {
@@ -212,7 +205,7 @@ void AnalyzeViewModel::applyOverviewUpdate(const AnalyzeOverviewMeasurer::Update
     using Kind = AnalyzeOverviewMeasurer::Update::Kind;
     using State = DirectoryMeasurement::Kind;
     if (update.kind == Kind::skippedMediaLibraries) {
-        assign(overviewSkippedMediaLibraries_, true);
+        assignIfChanged(*this, overviewSkippedMediaLibraries_, true);
         return;
     }
     auto root = std::find_if(overviewRoots_.begin(), overviewRoots_.end(),
@@ -239,18 +232,18 @@ void AnalyzeViewModel::stop() {
     listingTimer_.stop();
     listingEnd_.reset();
     if (isLoadingOverview_) {
-        assign(hasLoadedOverview_, false);
+        assignIfChanged(*this, hasLoadedOverview_, false);
         std::vector<OverviewRoot> roots = overviewRoots_;
         for (OverviewRoot& root : roots) {
             const auto kind = root.measurement.kind;
             if (kind == DirectoryMeasurement::Kind::pending || kind == DirectoryMeasurement::Kind::measuring)
                 root.measurement = {DirectoryMeasurement::Kind::stopped, 0};
         }
-        assign(overviewRoots_, std::move(roots));
-        assign(isLoadingOverview_, false);
+        assignIfChanged(*this, overviewRoots_, std::move(roots));
+        assignIfChanged(*this, isLoadingOverview_, false);
     }
-    assign(isLoadingDirectory_, false);
-    assign(isLoadingLargeFiles_, false);
+    assignIfChanged(*this, isLoadingDirectory_, false);
+    assignIfChanged(*this, isLoadingLargeFiles_, false);
 }
 
 double AnalyzeViewModel::rootFraction(const OverviewRoot& root) const {
@@ -290,7 +283,7 @@ std::optional<std::int64_t> AnalyzeViewModel::overviewMeasuredBytes() const {
 void AnalyzeViewModel::openFolder(const std::string& url) {
     std::vector<std::string> stack = pathStack_;
     stack.push_back(url);
-    assign(pathStack_, std::move(stack));
+    assignIfChanged(*this, pathStack_, std::move(stack));
     loadCurrentFolder();
 }
 
@@ -312,7 +305,7 @@ void AnalyzeViewModel::goBack() {
     if (pathStack_.empty()) return;
     std::vector<std::string> stack = pathStack_;
     stack.pop_back();
-    assign(pathStack_, std::move(stack));
+    assignIfChanged(*this, pathStack_, std::move(stack));
     loadCurrentFolder();
 }
 
@@ -320,7 +313,7 @@ void AnalyzeViewModel::truncatePath(std::size_t count) {
     if (count >= pathStack_.size()) return;
     std::vector<std::string> stack(pathStack_.begin(),
                                    pathStack_.begin() + static_cast<std::ptrdiff_t>(count));
-    assign(pathStack_, std::move(stack));
+    assignIfChanged(*this, pathStack_, std::move(stack));
     loadCurrentFolder();
 }
 
@@ -351,7 +344,7 @@ void AnalyzeViewModel::setEntries(std::vector<AnalyzeEntry> list, bool keepArriv
         ++entriesReplacements_;
         emit changed();
     }
-    assign(maxEntryBytes_, largest);
+    assignIfChanged(*this, maxEntryBytes_, largest);
     if (!keepArrivalOrder) {
         resortEntries();
     } else if (sortedEntries_) {
@@ -408,10 +401,10 @@ void AnalyzeViewModel::loadCurrentFolder() {
     stopTask(directoryTask_);
     listingTimer_.stop();
     setEntries({}, false);
-    assign(selectedEntryIDs_, {});
-    assign(selectedLargeFileIDs_, {});
+    assignIfChanged(*this, selectedEntryIDs_, {});
+    assignIfChanged(*this, selectedLargeFileIDs_, {});
     setErrorMessage(std::nullopt);
-    assign(isLoadingDirectory_, false);
+    assignIfChanged(*this, isLoadingDirectory_, false);
     if (!pathStack_.empty()) startFolderListing();
     if (showsLargeFiles_) loadLargeFiles();
 }
@@ -419,7 +412,7 @@ void AnalyzeViewModel::loadCurrentFolder() {
 void AnalyzeViewModel::startFolderListing() {
     if (pathStack_.empty()) return;
     const std::string folder = pathStack_.back();
-    assign(isLoadingDirectory_, true);
+    assignIfChanged(*this, isLoadingDirectory_, true);
     std::stop_source stop;
     directoryTask_ = stop;
     const std::uint64_t listing = ++listingID_;
@@ -535,11 +528,11 @@ void AnalyzeViewModel::finishListing(ListingEnd end) {
     listingBacklogTaken_ = 0;
     if (end.failure != static_cast<int>(ReadFailure::none)) {
         setEntries({}, false);
-        assign(isLoadingDirectory_, false);
+        assignIfChanged(*this, isLoadingDirectory_, false);
         setErrorMessage(readFailureText(static_cast<ReadFailure>(end.failure)));
         return;
     }
-    assign(isLoadingDirectory_, false);
+    assignIfChanged(*this, isLoadingDirectory_, false);
     // The worker's sorted list stands when it holds these children in the order in use; else (the order
     // changed meanwhile) they are sorted here.
     if (!end.sorted || end.order != sortOrder_ || end.sorted->size() != entries_.size()) {
@@ -557,37 +550,37 @@ void AnalyzeViewModel::finishListing(ListingEnd end) {
 
 void AnalyzeViewModel::setShowsLargeFiles(bool on) {
     if (on == showsLargeFiles_) return;
-    assign(showsLargeFiles_, on);
-    assign(selectedEntryIDs_, {});
-    assign(selectedLargeFileIDs_, {});
+    assignIfChanged(*this, showsLargeFiles_, on);
+    assignIfChanged(*this, selectedEntryIDs_, {});
+    assignIfChanged(*this, selectedLargeFileIDs_, {});
     if (on) {
         loadLargeFiles();
         return;
     }
     stopTask(largeFilesTask_);
-    assign(largeFiles_, {});
-    assign(isLoadingLargeFiles_, false);
+    assignIfChanged(*this, largeFiles_, {});
+    assignIfChanged(*this, isLoadingLargeFiles_, false);
 }
 
 void AnalyzeViewModel::setSortOrder(EntrySortOrder order) {
     if (order == sortOrder_) return;
-    assign(sortOrder_, order);
+    assignIfChanged(*this, sortOrder_, order);
     listingSortOrder_->store(order);
     resortEntries();
 }
 
 void AnalyzeViewModel::setLargeFilesThreshold(LargeFilesThreshold threshold) {
     if (threshold == largeFilesThreshold_) return;
-    assign(largeFilesThreshold_, threshold);
+    assignIfChanged(*this, largeFilesThreshold_, threshold);
     if (showsLargeFiles_) loadLargeFiles();
 }
 
 void AnalyzeViewModel::loadLargeFiles() {
     stopTask(largeFilesTask_);
-    assign(largeFiles_, {});
-    assign(selectedLargeFileIDs_, {});
+    assignIfChanged(*this, largeFiles_, {});
+    assignIfChanged(*this, selectedLargeFileIDs_, {});
     setErrorMessage(std::nullopt);
-    assign(isLoadingLargeFiles_, true);
+    assignIfChanged(*this, isLoadingLargeFiles_, true);
     const std::string root = currentFolderURL();
     const auto minimum = static_cast<std::int64_t>(largeFilesThreshold_);
     std::stop_source stop;
@@ -618,14 +611,14 @@ void AnalyzeViewModel::largeFileSearchEnded(std::uint64_t search, LargeFileSearc
     if (search != searchID_ || !largeFilesTask_ || largeFilesTask_->stop_requested()) return;
     largeFilesTask_.reset();
     if (end.failure != static_cast<int>(ReadFailure::none)) {
-        assign(largeFiles_, {});
-        assign(isLoadingLargeFiles_, false);
+        assignIfChanged(*this, largeFiles_, {});
+        assignIfChanged(*this, isLoadingLargeFiles_, false);
         setErrorMessage(readFailureText(static_cast<ReadFailure>(end.failure)));
         return;
     }
-    assign(largeFiles_, std::move(end.files));
-    assign(isLoadingLargeFiles_, false);
-    playSound(SystemSound::pop);
+    assignIfChanged(*this, largeFiles_, std::move(end.files));
+    assignIfChanged(*this, isLoadingLargeFiles_, false);
+    services_.playSound(SystemSound::pop);
     emit announcement(localizedText(kScanComplete));
 }
 
@@ -641,11 +634,11 @@ double AnalyzeViewModel::largeFileFraction(const LargeFile& file) const {
 // -------------------------------------------------------------------------------------------
 
 void AnalyzeViewModel::setSelectedEntryIDs(std::unordered_set<Uuid> ids) {
-    assign(selectedEntryIDs_, std::move(ids));
+    assignIfChanged(*this, selectedEntryIDs_, std::move(ids));
 }
 
 void AnalyzeViewModel::setSelectedLargeFileIDs(std::unordered_set<Uuid> ids) {
-    assign(selectedLargeFileIDs_, std::move(ids));
+    assignIfChanged(*this, selectedLargeFileIDs_, std::move(ids));
 }
 
 bool AnalyzeViewModel::allSelected() const {
@@ -699,15 +692,15 @@ void AnalyzeViewModel::requestMoveSelected() {
                 targets.push_back({entry.url, entry.allocatedBytes, entry.identity});
     }
     if (targets.empty()) return;
-    assign(pendingTrashTargets_, std::move(targets));
-    assign(showTrashConfirmation_, true);
+    assignIfChanged(*this, pendingTrashTargets_, std::move(targets));
+    assignIfChanged(*this, showTrashConfirmation_, true);
 }
 
 void AnalyzeViewModel::requestMoveToTrash(const std::string& url, std::optional<std::int64_t> sizeInBytes,
                                           std::optional<fs::EntryIdentity> identity) {
     if (isExecuting_) return;
-    assign(pendingTrashTargets_, std::vector<TrashTarget>{{url, sizeInBytes, identity}});
-    assign(showTrashConfirmation_, true);
+    assignIfChanged(*this, pendingTrashTargets_, std::vector<TrashTarget>{{url, sizeInBytes, identity}});
+    assignIfChanged(*this, showTrashConfirmation_, true);
 }
 
 std::optional<std::int64_t> AnalyzeViewModel::pendingTrashBytes() const {
@@ -721,46 +714,43 @@ std::optional<std::int64_t> AnalyzeViewModel::pendingTrashBytes() const {
 }
 
 void AnalyzeViewModel::cancelTrashConfirmation() {
-    assign(pendingTrashTargets_, {});
-    assign(showTrashConfirmation_, false);
+    assignIfChanged(*this, pendingTrashTargets_, {});
+    assignIfChanged(*this, showTrashConfirmation_, false);
 }
 
-void AnalyzeViewModel::setShowTrashConfirmation(bool shown) { assign(showTrashConfirmation_, shown); }
+void AnalyzeViewModel::setShowTrashConfirmation(bool shown) {
+    assignIfChanged(*this, showTrashConfirmation_, shown);
+}
 
 void AnalyzeViewModel::dismissError() { setErrorMessage(std::nullopt); }
 
 void AnalyzeViewModel::confirmMoveToTrash() {
-    assign(showTrashConfirmation_, false);
+    assignIfChanged(*this, showTrashConfirmation_, false);
     if (pendingTrashTargets_.empty() || isExecuting_) return;
-    if (!activityStore_) {
-        setErrorMessage(localizedText(kNoHistoryText));
-        playSound(SystemSound::basso);
-        assign(pendingTrashTargets_, {});
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(activityStore_)) {
+        setErrorMessage(std::move(refusal));
+        assignIfChanged(*this, pendingTrashTargets_, {});
         return;
     }
-    assign(isExecuting_, true);
+    assignIfChanged(*this, isExecuting_, true);
     std::vector<Candidate> candidates;
     const std::string reason = localized(kManualReason);
     for (const TrashTarget& target : pendingTrashTargets_) {
-        candidates.push_back(Candidate{.id = Uuid::random(),
-                                       .path = target.url,
-                                       .sizeInBytes = target.sizeInBytes,
-                                       .category = CleanCategoryID::analyzeManual(),
-                                       .reason = reason,
-                                       .risk = RiskLevel::moderate,
-                                       .isRebuildable = false,
-                                       .requiresAdmin = false,
-                                       .removalMode = RemovalMode::trash,
-                                       .protectionReason = std::nullopt,
-                                       .identity = target.identity});
+        candidates.push_back(trashCandidateFor(ReviewedEntry{.path = target.url,
+                                                             .sizeInBytes = target.sizeInBytes,
+                                                             .identity = target.identity,
+                                                             .category = CleanCategoryID::analyzeManual(),
+                                                             .reason = reason,
+                                                             .risk = RiskLevel::moderate,
+                                                             .isRebuildable = false}));
     }
-    auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
     // The coordinator is built on the run's thread (it reads the file system); the size cache forgets the
     // gone items there too, so it is pruned even when this model is gone by the end.
-    startRemovalThread<MoveReport>(
-        services_.removalRuns, std::stop_source(), this,
-        [candidates = std::move(candidates), log = std::move(log), move = sources_.moveToTrash,
-         cache = sizeCache_, progress = removalProgress_.start()](std::stop_token token) {
+    removal_.start<MoveReport>(
+        this, activityStore_,
+        [candidates = std::move(candidates), move = sources_.moveToTrash, cache = sizeCache_,
+         progress = removalProgress_.start()](std::shared_ptr<SessionDeletionLog> log,
+                                              std::stop_token token) {
             MoveReport report;
             report.started = true;
             report.run = move(candidates, log, token, progress);
@@ -775,13 +765,13 @@ void AnalyzeViewModel::confirmMoveToTrash() {
 
 void AnalyzeViewModel::moveEnded(MoveReport report) {
     removalProgress_.finish();
-    assign(isExecuting_, false);
-    assign(pendingTrashTargets_, {});
+    assignIfChanged(*this, isExecuting_, false);
+    assignIfChanged(*this, pendingTrashTargets_, {});
     if (!report.started) {
         // Nothing was touched: the rows and the selection stay, with the reason.
-        setErrorMessage(localizedText(kRunNotStartedText));
-        playSound(SystemSound::basso);
-        emit announcement(localizedText(kRunNotStartedText));
+        const QString reason = removal_.notStarted();
+        setErrorMessage(reason);
+        emit announcement(reason);
         return;
     }
     if (report.cancelled) return;
@@ -806,26 +796,26 @@ void AnalyzeViewModel::moveEnded(MoveReport report) {
         std::vector<LargeFile> files;
         for (const LargeFile& file : largeFiles_)
             if (!gone.contains(file.url)) files.push_back(file);
-        assign(largeFiles_, std::move(files));
+        assignIfChanged(*this, largeFiles_, std::move(files));
         if (isLoadingDirectory_) {
             stopTask(directoryTask_);
             startFolderListing();
         }
         if (isLoadingLargeFiles_) loadLargeFiles();
-        assign(hasLoadedOverview_, false);
+        assignIfChanged(*this, hasLoadedOverview_, false);
     }
-    assign(selectedEntryIDs_, {});
-    assign(selectedLargeFileIDs_, {});
+    assignIfChanged(*this, selectedEntryIDs_, {});
+    assignIfChanged(*this, selectedLargeFileIDs_, {});
 
     // A history entry that could not be saved stopped the run: what was moved stays moved.
     if (report.run.historyFailed) {
-        setErrorMessage(localizedText(kHistoryStoppedText));
-        playSound(SystemSound::basso);
-        emit announcement(localizedText(kHistoryStoppedText));
+        const QString stopped = removal_.stoppedByHistory();
+        setErrorMessage(stopped);
+        emit announcement(stopped);
         return;
     }
     if (firstProblem) setErrorMessage(results.size() < 2 ? *firstProblem : localizedText(kSomeRefusedText));
-    playOutcomeSound(results, services_.sounds, services_.preferences);
+    services_.playOutcomeSound(results);
     emit announcement(localizedText(kCleanupComplete));
 }
 

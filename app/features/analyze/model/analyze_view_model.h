@@ -33,13 +33,14 @@
 #include "app/features/analyze/model/analyze_overview_measurer.h"
 #include "app/features/maintenance/model/run_progress_sampler.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
+#include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
+#include "app/ui/tasks/screen_services.h"
 #include "platform/desktop/sound_player.h"
 
 namespace novra {
 
-class DashboardViewModel;
-class PreferenceStore;
 class RemovalRuns;
 
 // One child of the folder being browsed, as the scanner delivered it.
@@ -72,14 +73,6 @@ struct AnalyzeSources {
     // The move of the confirmed candidates (moveSelectionToTrash); runs on the removal thread.
     SelectionMove moveToTrash{};
     DetachedWorkPool* readingPool = nullptr;
-};
-
-// What the model shares with the rest of the application; every reference must outlive the model.
-struct AnalyzeServices {
-    PreferenceStore& preferences;  // the standard suite (the sound switch, the protected exceptions)
-    SoundPlayer& sounds;
-    RemovalRuns& removalRuns;
-    DashboardViewModel* dashboard = nullptr;  // told when a move ended; may be null
 };
 
 class AnalyzeViewModel : public QObject {
@@ -129,7 +122,7 @@ public:
     static std::vector<OverviewRoot> defaultOverviewRoots(const std::string& homePath);
 
     // `roots` none: the default roots of the real home folder.
-    explicit AnalyzeViewModel(AnalyzeServices services, std::optional<std::vector<OverviewRoot>> roots = {},
+    explicit AnalyzeViewModel(ScreenServices services, std::optional<std::vector<OverviewRoot>> roots = {},
                               AnalyzeSources sources = {}, QObject* parent = nullptr);
     // Stops the readings under way; a move goes on and publishes nothing.
     ~AnalyzeViewModel() override;
@@ -270,13 +263,9 @@ private:
         bool cancelled = false;
     };
 
-    template <class T>
-    void assign(T& field, T value) {
-        if (field == value) return;
-        field = std::move(value);
-        emit changed();
+    void setErrorMessage(std::optional<QString> message) {
+        assignIfChanged(*this, errorMessage_, std::move(message));
     }
-    void setErrorMessage(std::optional<QString> message) { assign(errorMessage_, std::move(message)); }
     void setEntries(std::vector<AnalyzeEntry> list, bool keepArrivalOrder);
     void appendArrivedEntries(std::vector<AnalyzeEntry> arrived);
     void startFolderListing();
@@ -288,10 +277,10 @@ private:
     void sampleOverviewProgress();
     void overviewJobEnded(std::uint64_t run);
     void moveEnded(MoveReport report);
-    void playSound(SystemSound sound);
     bool isCurrentListing(std::uint64_t listing) const { return listing == listingID_ && directoryTask_; }
 
-    AnalyzeServices services_;
+    ScreenServices services_;
+    RemovalFlow removal_{services_};
     AnalyzeSources sources_;
 
     std::vector<OverviewRoot> overviewRoots_;

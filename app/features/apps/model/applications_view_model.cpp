@@ -5,15 +5,11 @@
 #include <chrono>
 #include <utility>
 
-#include "app/access/dashboard/dashboard_view_model.h"
-#include "app/access/feedback/feedback_sounds.h"
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/apps/running_application_ids.h"
 #include "app/core/home/real_home.h"
-#include "app/core/removal/removal_run.h"
 #include "app/features/apps/model/apps_texts.h"
 #include "app/finders/uninstall/uninstall_candidate_finder.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -70,7 +66,7 @@ ApplicationsSources withLiveApplicationsSources(ApplicationsSources sources, Pre
 
 }  // namespace
 
-ApplicationsViewModel::ApplicationsViewModel(ApplicationsServices services, ApplicationsSources sources,
+ApplicationsViewModel::ApplicationsViewModel(ScreenServices services, ApplicationsSources sources,
                                              QObject* parent)
     : QObject(parent),
       services_(services),
@@ -116,17 +112,13 @@ void ApplicationsViewModel::configure(std::shared_ptr<const HistoryContainer> co
     emit changed();
 }
 
-void ApplicationsViewModel::playSound(SystemSound sound) {
-    playFeedbackSound(sound, services_.sounds, services_.preferences);
-}
-
 std::string ApplicationsViewModel::realHome() const { return sources_.realHome(); }
 
 void ApplicationsViewModel::scanApplications(std::optional<std::string> applicationsFolder) {
     if (isScanning_) return;
-    assign(isScanning_, true);
-    assign(errorMessage_, std::optional<QString>());
-    playSound(SystemSound::tink);
+    assignIfChanged(*this, isScanning_, true);
+    assignIfChanged(*this, errorMessage_, std::optional<QString>());
+    services_.playSound(SystemSound::tink);
 
     std::vector<std::string> roots{applicationsFolder.value_or("/Applications"),
                                    fs::appendingPathComponent(realHome(), "Applications")};
@@ -143,10 +135,10 @@ void ApplicationsViewModel::scanApplications(std::optional<std::string> applicat
             if (!model || model->scanID_ != scan || !model->isScanning_) return;
             ApplicationsViewModel& self = *model;
             self.search_ = ApplicationSearch(applications);
-            self.assign(self.applications_, std::move(applications));
-            self.assign(self.isScanning_, false);
-            self.assign(self.hasScanned_, true);
-            self.playSound(SystemSound::pop);
+            assignIfChanged(self, self.applications_, std::move(applications));
+            assignIfChanged(self, self.isScanning_, false);
+            assignIfChanged(self, self.hasScanned_, true);
+            self.services_.playSound(SystemSound::pop);
         },
         sources_.readingPool ? *sources_.readingPool : DetachedWorkPool::shared());
 }
@@ -156,19 +148,19 @@ void ApplicationsViewModel::stopScan() {
     scanTask_.reset();
     // A listing that still arrives belongs to no running scan and is dropped.
     ++scanID_;
-    assign(isScanning_, false);
+    assignIfChanged(*this, isScanning_, false);
 }
 
-void ApplicationsViewModel::setSearchText(const QString& text) { assign(searchText_, text); }
+void ApplicationsViewModel::setSearchText(const QString& text) { assignIfChanged(*this, searchText_, text); }
 
 void ApplicationsViewModel::preparePreview(const InstalledApplication& application) {
     if (application.isProtected || !application.bundleID || application.bundleID->empty()) {
-        assign(errorMessage_, std::optional<QString>(localizedText(kNoIdentityText)));
+        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kNoIdentityText)));
         return;
     }
-    assign(isPreparingPreview_, true);
-    assign(errorMessage_, std::optional<QString>());
-    assign(successMessage_, std::optional<QString>());
+    assignIfChanged(*this, isPreparingPreview_, true);
+    assignIfChanged(*this, errorMessage_, std::optional<QString>());
+    assignIfChanged(*this, successMessage_, std::optional<QString>());
 
     const std::uint64_t preparation = ++previewID_;
     QPointer<ApplicationsViewModel> model(this);
@@ -217,33 +209,31 @@ void ApplicationsViewModel::dismissPreview() {
 void ApplicationsViewModel::requestMove() {
     if (!preview_ || isExecuting_ || preview_->candidatesToRemove().empty() || moveBlockedReason()) return;
     confirmingIdentity_ = preview_->identity();
-    assign(showConfirmation_, true);
+    assignIfChanged(*this, showConfirmation_, true);
 }
 
 void ApplicationsViewModel::cancelConfirmation() {
     confirmingIdentity_.reset();
-    assign(showConfirmation_, false);
+    assignIfChanged(*this, showConfirmation_, false);
 }
 
 void ApplicationsViewModel::confirmMove() {
-    assign(showConfirmation_, false);
+    assignIfChanged(*this, showConfirmation_, false);
     const std::optional<std::string> confirmed = std::exchange(confirmingIdentity_, std::nullopt);
     // The confirmation acts only on the preview it was opened for.
     const bool ready = preview_ && confirmed && preview_->identity() == *confirmed &&
                        !preview_->candidatesToRemove().empty() && !runUnderWay_ && activityStore_ &&
                        preview_->app.bundleID && !preview_->app.bundleID->empty();
     if (!ready) {
-        if (!activityStore_) {
-            assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
-            playSound(SystemSound::basso);
-        }
+        if (std::optional<QString> refusal = removal_.refusalWithoutHistory(activityStore_))
+            assignIfChanged(*this, errorMessage_, std::move(refusal));
         return;
     }
     const std::uint64_t run = ++runID_;
     shownRun_ = run;
     runUnderWay_ = true;
-    assign(isExecuting_, true);
-    assign(quitPhase_, QuitPhase::idle());
+    assignIfChanged(*this, isExecuting_, true);
+    assignIfChanged(*this, quitPhase_, QuitPhase::idle());
 
     const UninstallPreview preview = *preview_;
     UninstallPlan plan{.id = Uuid::random(),
@@ -251,11 +241,10 @@ void ApplicationsViewModel::confirmMove() {
                        .appBundleID = *preview.app.bundleID,
                        .appBundleURL = preview.app.url,
                        .candidates = preview.candidatesToRemove()};
-    auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
-    startRemovalThread<RunOutcome>(
-        services_.removalRuns, std::stop_source(), this,
-        [plan = std::move(plan), log = std::move(log), running = sources_.runningBundleIDs,
-         uninstall = sources_.uninstall](std::stop_token token) {
+    removal_.start<RunOutcome>(
+        this, activityStore_,
+        [plan = std::move(plan), running = sources_.runningBundleIDs, uninstall = sources_.uninstall](
+            std::shared_ptr<SessionDeletionLog> log, std::stop_token token) {
             RunOutcome outcome;
             // Checked now, not taken from the preview: nothing is opened or recorded for a running one.
             if (runsBundle(running(), plan.appBundleID)) {
@@ -274,21 +263,22 @@ void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& 
     const bool shown = shownRun_ == run;
     if (shown) shownRun_.reset();
     // The next sheet's move is free again (its sheet hears of it through `changed`).
-    assign(runUnderWay_, false);
+    assignIfChanged(*this, runUnderWay_, false);
     if (outcome.failedToStart) {
+        const QString reason = removal_.notStarted();
         if (shown) {
-            assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
-            assign(isExecuting_, false);
+            assignIfChanged(*this, errorMessage_, reason);
+            assignIfChanged(*this, isExecuting_, false);
         }
-        playSound(SystemSound::basso);
         return;
     }
     if (outcome.wasRunning) {
         if (shown) {
-            assign(quitPhase_, QuitPhase::failed(localizedText(kStillRunningText, {preview.app.name})));
-            assign(isExecuting_, false);
+            assignIfChanged(*this, quitPhase_,
+                            QuitPhase::failed(localizedText(kStillRunningText, {preview.app.name})));
+            assignIfChanged(*this, isExecuting_, false);
         }
-        playSound(SystemSound::basso);
+        services_.playSound(SystemSound::basso);
         return;
     }
 
@@ -300,32 +290,34 @@ void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& 
     }
 
     if (outcome.run.historyFailed) {
-        playSound(SystemSound::basso);
+        const QString stopped = removal_.stoppedByHistory();
         // What did reach the Trash is gone from the folders: the list is read again.
         const bool moved = std::any_of(results.begin(), results.end(), [](const OperationResult& result) {
             return result.outcome.kind == OperationOutcome::Kind::trashed;
         });
         if (moved) scanApplications(std::nullopt);
-        assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+        assignIfChanged(*this, errorMessage_, stopped);
         return;
     }
     if (!isCompleteUninstall(results, preview.app.url)) {
-        playSound(SystemSound::basso);
+        services_.playSound(SystemSound::basso);
         return;
     }
-    assign(successMessage_,
-           std::optional<QString>(uninstallSuccessMessage(preview.app.name, trashedBytes(results))));
+    assignIfChanged(*this, successMessage_,
+                    std::optional<QString>(uninstallSuccessMessage(preview.app.name, trashedBytes(results))));
     if (shown && preview_ && preview_->identity() == preview.identity()) {
         closePreview();
     } else if (shown) {
         results_.clear();
         emit changed();
     }
-    playSound(SystemSound::glass);
+    services_.playSound(SystemSound::glass);
     RequestsReviewAfterSuccess::recordSuccess(services_.preferences, std::chrono::system_clock::now());
     scanApplications(std::nullopt);
 }
 
-void ApplicationsViewModel::dismissSuccessMessage() { assign(successMessage_, std::optional<QString>()); }
+void ApplicationsViewModel::dismissSuccessMessage() {
+    assignIfChanged(*this, successMessage_, std::optional<QString>());
+}
 
 }  // namespace novra

@@ -26,13 +26,14 @@
 #include "app/core/removal/safe_action_coordinator.h"
 #include "app/features/apps/model/application_search.h"
 #include "app/features/apps/model/uninstall_preview.h"
+#include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
+#include "app/ui/tasks/screen_services.h"
 #include "platform/desktop/sound_player.h"
 
 namespace novra {
 
-class DashboardViewModel;
-class PreferenceStore;
 class RemovalRuns;
 
 // What a preview's search found of one application.
@@ -66,20 +67,11 @@ struct ApplicationsSources {
     DetachedWorkPool* readingPool = nullptr;
 };
 
-// What the model shares with the rest of the application; every reference must outlive the model.
-struct ApplicationsServices {
-    PreferenceStore& preferences;  // the standard suite
-    SoundPlayer& sounds;
-    RemovalRuns& removalRuns;
-    // Told when an uninstall run is over; may be null.
-    DashboardViewModel* dashboard = nullptr;
-};
-
 class ApplicationsViewModel : public QObject {
     Q_OBJECT
 
 public:
-    explicit ApplicationsViewModel(ApplicationsServices services, ApplicationsSources sources = {},
+    explicit ApplicationsViewModel(ScreenServices services, ApplicationsSources sources = {},
                                    QObject* parent = nullptr);
     // Stops a listing under way; an uninstall goes on and its results are dropped.
     ~ApplicationsViewModel() override;
@@ -154,17 +146,11 @@ private:
         SafeActionCoordinator::RunResults run;
     };
 
-    template <class T>
-    void assign(T& field, T value) {
-        if (field == value) return;
-        field = std::move(value);
-        emit changed();
-    }
-    void playSound(SystemSound sound);
     std::string realHome() const;
     void runEnded(std::uint64_t run, const UninstallPreview& preview, RunOutcome outcome);
 
-    ApplicationsServices services_;
+    ScreenServices services_;
+    RemovalFlow removal_{services_};
     ApplicationsSources sources_;
 
     std::vector<InstalledApplication> applications_;

@@ -96,10 +96,7 @@ protected:
 
     // The model over `sources`; unset sources are the live ones, the real home being the fixture home.
     ApplicationsViewModel& make(ApplicationsSources sources = {}) {
-        apps = std::make_unique<ApplicationsViewModel>(ApplicationsServices{.preferences = *preferences,
-                                                                            .sounds = sounds,
-                                                                            .removalRuns = runs,
-                                                                            .dashboard = &runDashboard},
+        apps = std::make_unique<ApplicationsViewModel>(ScreenServices{*preferences, widgets, sounds, runs},
                                                        std::move(sources));
         return *apps;
     }

@@ -1,6 +1,7 @@
 #include "app/features/clean/model/clean_built_in_rules.h"
 
 #include "app/core/language/localized.h"
+#include "app/ui/tasks/trash_candidate.h"
 #include "platform/fs/entry_info.h"
 
 namespace novra {
@@ -45,17 +46,13 @@ bool isLeftoverCategory(const CleanCategoryID& category) {
 }
 
 Candidate installerCandidate(const InstallerFile& file) {
-    return Candidate{.id = Uuid::random(),
-                     .path = file.url,
-                     .sizeInBytes = file.sizeInBytes,
-                     .category = CleanCategoryID::installers(),
-                     .reason = localized("Installer found in scan"),
-                     .risk = RiskLevel::moderate,
-                     .isRebuildable = false,
-                     .requiresAdmin = false,
-                     .removalMode = RemovalMode::trash,
-                     .protectionReason = std::nullopt,
-                     .identity = fs::entryIdentity(file.url)};
+    return trashCandidateFor(ReviewedEntry{.path = file.url,
+                                           .sizeInBytes = file.sizeInBytes,
+                                           .identity = fs::entryIdentity(file.url),
+                                           .category = CleanCategoryID::installers(),
+                                           .reason = localized("Installer found in scan"),
+                                           .risk = RiskLevel::moderate,
+                                           .isRebuildable = false});
 }
 
 }  // namespace novra

@@ -7,8 +7,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "app/access/dashboard/dashboard_view_model.h"
-#include "app/access/feedback/feedback_sounds.h"
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/language/localized.h"
@@ -18,7 +16,6 @@
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/features/maintenance/model/trash_removal_run.h"
 #include "app/ui/tasks/post_to_main_thread.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/log/logger.h"
 #include "platform/trash/mount_table.h"
@@ -148,43 +145,41 @@ void CleanViewModel::executeMove(SystemTasksViewModel* trashTask) {
     if (phase_ == Phase::executing) return;
 
     std::optional<CleanupPlan> plan = buildPlan();
-    assign(pendingTrashScope_, std::optional<CleanTrashScope>());
+    assignIfChanged(*this, pendingTrashScope_, std::optional<CleanTrashScope>());
     if (!plan) {
         // The quick clean may only have Trash items to empty.
         if (!isQuickCleanFlow_ || quickCleanTrashCandidates_.empty()) return;
         plan = CleanupPlan{Uuid::random(), now(), {}};
     }
-    if (!activityStore_) {
-        setErrorMessage(localizedText(kNoHistoryText));
-        playSound(SystemSound::basso);
-        assign(isQuickCleanFlow_, false);
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(activityStore_)) {
+        setErrorMessage(std::move(refusal));
+        assignIfChanged(*this, isQuickCleanFlow_, false);
         return;
     }
 
     setPhase(Phase::executing);
-    assign(runStopped_, false);
-    assign(trashEmptied_, false);
+    assignIfChanged(*this, runStopped_, false);
+    assignIfChanged(*this, trashEmptied_, false);
     setExecutedCount(0);
     setExecutionTotal(static_cast<std::int64_t>(plan->candidates.size()));
-    startRun(std::move(*plan), isQuickCleanFlow_, trashTask ? trashTask : &services_.maintenance);
+    startRun(std::move(*plan), isQuickCleanFlow_, trashTask ? trashTask : &maintenance_);
 }
 
 void CleanViewModel::cancelExecution() {
     if (executeTask_) executeTask_->request_stop();
     executeTask_.reset();
-    if (phase_ == Phase::executing) assign(runStopped_, true);
+    if (phase_ == Phase::executing) assignIfChanged(*this, runStopped_, true);
     if (phase_ != Phase::done) setPhase(Phase::done);
 }
 
-void CleanViewModel::setExecutedCount(std::int64_t count) { assign(executedCount_, count); }
+void CleanViewModel::setExecutedCount(std::int64_t count) { assignIfChanged(*this, executedCount_, count); }
 
-void CleanViewModel::setExecutionTotal(std::int64_t total) { assign(executionTotal_, total); }
+void CleanViewModel::setExecutionTotal(std::int64_t total) { assignIfChanged(*this, executionTotal_, total); }
 
 void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksViewModel* trashTask) {
     std::stop_source stop;
     executeTask_ = stop;
     const std::uint64_t run = ++runID_;
-    auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
     auto progress = std::make_shared<ProgressRelay>();
     QPointer<CleanViewModel> model(this);
     QPointer<SystemTasksViewModel> maintenance(trashTask);
@@ -206,20 +201,21 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksView
 
     CleanRunReport failed;
     failed.failedToStart = true;
-    startRemovalThread<CleanRunReport>(
-        services_.removalRuns, stop, this,
-        [plan = std::move(plan), quickClean, log = std::move(log), recheck = sources_.recheckLeftovers,
+    removal_.start<CleanRunReport>(
+        this, activityStore_,
+        [plan = std::move(plan), quickClean, recheck = sources_.recheckLeftovers,
          preferences = &services_.preferences, callbacks = std::move(callbacks),
          confirmedTrash = quickClean
                               ? pairWithIdentities(quickCleanTrashCandidates_, quickCleanTrashIdentities_)
-                              : std::vector<ConfirmedTrashItem>()](std::stop_token token) {
+                              : std::vector<ConfirmedTrashItem>()](std::shared_ptr<SessionDeletionLog> log,
+                                                                   std::stop_token token) {
             return runCleanRemoval(plan, quickClean, log, recheck, *preferences, token, callbacks,
                                    confirmedTrash);
         },
         [this, run, quickClean, maintenance](CleanRunReport report) {
             runEnded(run, quickClean, std::move(report), maintenance.data());
         },
-        std::move(failed));
+        std::move(failed), stop);
 }
 
 void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport report,
@@ -227,11 +223,11 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
     if (report.failedToStart) {
         // Nothing was touched: the review comes back as it was, with the reason.
         if (run != runID_ || phase_ != Phase::executing) return;
-        assign(isQuickCleanFlow_, false);
+        assignIfChanged(*this, isQuickCleanFlow_, false);
         setPhase(Phase::review);
-        setErrorMessage(localizedText(kRunNotStartedText));
-        playSound(SystemSound::basso);
-        emit announcement(localizedText(kRunNotStartedText));
+        const QString reason = removal_.notStarted();
+        setErrorMessage(reason);
+        emit announcement(reason);
         return;
     }
     if (report.stoppedBeforeRemoval) return;
@@ -242,22 +238,22 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
     if (report.cancelled && phase_ != Phase::done) return;
 
     setResults(std::move(report.results));
-    assign(runStopped_, report.cancelled);
-    if (report.historyFailed) setErrorMessage(localizedText(kHistoryStoppedText));
+    assignIfChanged(*this, runStopped_, report.cancelled);
+    if (report.historyFailed) setErrorMessage(RemovalFlow::historyStoppedText());
 
     if (quickClean) {
         if (report.trashEmptied) {
             // The Trash card and its notice tell what the emptying did, as for an emptying of their own.
             if (trashTask) trashTask->reportTrashEmptied(report.trashResults, report.historyFailed);
-            assign(trashEmptied_, true);
+            assignIfChanged(*this, trashEmptied_, true);
         }
-        assign(isQuickCleanFlow_, false);
+        assignIfChanged(*this, isQuickCleanFlow_, false);
     }
 
     const std::int64_t freed = freedBytes();
     if (!report.cancelled) {
-        playOutcomeSound(results_, services_.sounds, services_.preferences);
-        emit announcement(localizedText(report.historyFailed ? kHistoryStoppedText : kCleanupComplete));
+        const std::optional<QString> stopped = removal_.ended(results_, report.historyFailed);
+        emit announcement(stopped.value_or(localizedText(kCleanupComplete)));
     }
     if (phase_ != Phase::done) setPhase(Phase::done);
     if (!report.cancelled || freed >= 1)

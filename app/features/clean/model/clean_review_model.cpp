@@ -231,11 +231,11 @@ void CleanViewModel::setItemSelected(const Uuid& id, bool selected) {
 
 void CleanViewModel::requestMove(const CleanTrashScope& scope) {
     if (candidatesInScope(scope).empty()) {
-        assign(pendingTrashScope_, std::optional<CleanTrashScope>());
+        assignIfChanged(*this, pendingTrashScope_, std::optional<CleanTrashScope>());
         setShowConfirmation(false);
         return;
     }
-    assign(pendingTrashScope_, std::optional(scope));
+    assignIfChanged(*this, pendingTrashScope_, std::optional(scope));
     setShowConfirmation(true);
 }
 
@@ -243,10 +243,10 @@ void CleanViewModel::cancelConfirmation() {
     trashRead_.request_stop();
     setShowQuickCleanConfirmation(false);
     setShowConfirmation(false);
-    assign(isQuickCleanFlow_, false);
-    assign(quickCleanTrashCandidates_, {});
+    assignIfChanged(*this, isQuickCleanFlow_, false);
+    assignIfChanged(*this, quickCleanTrashCandidates_, {});
     quickCleanTrashIdentities_.clear();
-    assign(pendingTrashScope_, std::optional<CleanTrashScope>());
+    assignIfChanged(*this, pendingTrashScope_, std::optional<CleanTrashScope>());
 }
 
 void CleanViewModel::closeMoveConfirmation() { setShowConfirmation(false); }

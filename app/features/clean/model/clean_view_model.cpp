@@ -5,7 +5,6 @@
 #include <exception>
 #include <utility>
 
-#include "app/access/feedback/feedback_sounds.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/home/real_home.h"
 #include "app/core/model/path_set.h"
@@ -66,9 +65,11 @@ CleanSources withLiveSources(CleanSources sources, const PreferenceStore& prefer
 
 }  // namespace
 
-CleanViewModel::CleanViewModel(CleanServices services, CleanSources sources, QObject* parent)
+CleanViewModel::CleanViewModel(ScreenServices services, SystemTasksViewModel& maintenance,
+                               CleanSources sources, QObject* parent)
     : QObject(parent),
       services_(services),
+      maintenance_(maintenance),
       sources_(withLiveSources(std::move(sources), services.preferences)) {
     scanBatchTimer_.setInterval(kScanBatchIntervalMs);
     connect(&scanBatchTimer_, &QTimer::timeout, this, &CleanViewModel::takeScanBatch);
@@ -101,7 +102,7 @@ void CleanViewModel::setShowQuickCleanConfirmation(bool shown) {
 }
 
 void CleanViewModel::setErrorMessage(std::optional<QString> message) {
-    assign(errorMessage_, std::move(message));
+    assignIfChanged(*this, errorMessage_, std::move(message));
 }
 
 void CleanViewModel::setResults(std::vector<OperationResult> results) {
@@ -111,10 +112,6 @@ void CleanViewModel::setResults(std::vector<OperationResult> results) {
     if (std::equal(results_.begin(), results_.end(), results.begin(), results.end(), same)) return;
     results_ = std::move(results);
     emit changed();
-}
-
-void CleanViewModel::playSound(SystemSound sound) {
-    playFeedbackSound(sound, services_.sounds, services_.preferences);
 }
 
 void CleanViewModel::configure(std::shared_ptr<const HistoryContainer> container) {
@@ -127,13 +124,13 @@ void CleanViewModel::configure(std::shared_ptr<const HistoryContainer> container
 
 void CleanViewModel::startScan() {
     if (phase_ == Phase::scanning) return;
-    playSound(SystemSound::tink);
+    services_.playSound(SystemSound::tink);
     setPhase(Phase::scanning);
-    assign(candidates_, {});
+    assignIfChanged(*this, candidates_, {});
     setResults({});
-    assign(scanStopped_, false);
-    assign(selection_, {});
-    assign(inaccessibleRoots_, {});
+    assignIfChanged(*this, scanStopped_, false);
+    assignIfChanged(*this, selection_, {});
+    assignIfChanged(*this, inaccessibleRoots_, {});
     setErrorMessage(std::nullopt);
 
     CleanCatalog catalog;
@@ -148,7 +145,7 @@ void CleanViewModel::startScan() {
     if (failure) {
         if (failure->isEmpty()) failure = localizedText(kCatalogUnavailable);
         setErrorMessage(std::move(failure));
-        playSound(SystemSound::basso);
+        services_.playSound(SystemSound::basso);
         setPhase(Phase::idle);
         return;
     }
@@ -158,7 +155,7 @@ void CleanViewModel::startScan() {
     // A catalog rule that takes a built-in identifier gives way to the built-in rule.
     for (const CleanRule& rule : leftoverRules()) rules.insert_or_assign(rule.id, rule);
     rules.insert_or_assign(installerRule().id, installerRule());
-    assign(rulesByID_, std::move(rules));
+    assignIfChanged(*this, rulesByID_, std::move(rules));
 
     if (scanTask_) scanTask_->request_stop();
     std::stop_source stop;
@@ -231,7 +228,7 @@ void CleanViewModel::startScan() {
 }
 
 void CleanViewModel::startQuickClean() {
-    assign(isQuickCleanFlow_, true);
+    assignIfChanged(*this, isQuickCleanFlow_, true);
     setShowQuickCleanConfirmation(false);
     startScan();
 }
@@ -250,7 +247,7 @@ void CleanViewModel::endStoppedScan() {
     scanInbox_.reset();
     scanTask_.reset();
     if (!candidates_.empty()) {
-        assign(scanStopped_, true);
+        assignIfChanged(*this, scanStopped_, true);
         enterReview();
     } else {
         setPhase(Phase::idle);
@@ -319,7 +316,7 @@ void CleanViewModel::appendUnselected(std::vector<Candidate> items) {
 void CleanViewModel::finishScan() {
     enterReview();
     services_.widgets.recordCleanResults(categorySummaries(), now());
-    playSound(SystemSound::pop);
+    services_.playSound(SystemSound::pop);
     emit announcement(localizedText(kScanComplete));
 }
 
@@ -341,20 +338,20 @@ void CleanViewModel::readQuickCleanTrash() {
             if (stop.stop_requested()) return;
             // An unreadable or untrustworthy Trash only shows in the summary's flags; it holds no items.
             const TrashScanner::Summary summary = TrashScanner::summary(reading.reading);
-            assign(quickCleanTrashSummary_, summary);
+            assignIfChanged(*this, quickCleanTrashSummary_, summary);
             quickCleanTrashIdentities_ = std::move(reading.identities);
-            assign(quickCleanTrashCandidates_, std::move(reading.reading.items));
+            assignIfChanged(*this, quickCleanTrashCandidates_, std::move(reading.reading.items));
 
             const auto junk =
                 static_cast<std::int64_t>(candidatesInScope(CleanTrashScope::allSelected()).size());
             if (junk + summary.itemCount < 1) {
-                assign(isQuickCleanFlow_, false);
+                assignIfChanged(*this, isQuickCleanFlow_, false);
                 setErrorMessage(localizedText(kNothingToClean));
                 setPhase(Phase::idle);
                 return;
             }
-            assign(pendingTrashScope_,
-                   junk > 0 ? std::optional(CleanTrashScope::allSelected()) : std::nullopt);
+            assignIfChanged(*this, pendingTrashScope_,
+                            junk > 0 ? std::optional(CleanTrashScope::allSelected()) : std::nullopt);
             setShowConfirmation(false);
             setShowQuickCleanConfirmation(true);
         },

@@ -37,17 +37,17 @@
 #include "app/features/clean/model/clean_run_summary.h"
 #include "app/features/maintenance/model/trash_item_identity.h"
 #include "app/finders/trash/trash_scanner.h"
+#include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
+#include "app/ui/tasks/screen_services.h"
 #include "platform/async/channel.h"
 #include "platform/desktop/sound_player.h"
 
 namespace novra {
 
-class DashboardViewModel;
-class PreferenceStore;
 class RemovalRuns;
 class SystemTasksViewModel;
-class WidgetSnapshotStore;
 struct CleanRunReport;
 
 // A running catalog scan: its events, and what must live as long as they flow (the scanner).
@@ -79,21 +79,6 @@ struct CleanSources {
     DetachedWorkPool* readingPool = nullptr;
 };
 
-// What the model shares with the rest of the application; every reference must outlive the model.
-struct CleanServices {
-    PreferenceStore& preferences;  // the standard suite
-    WidgetSnapshotStore& widgets;
-    SoundPlayer& sounds;
-    RemovalRuns& removalRuns;
-    // The one maintenance model: it reports a quick clean's emptying of the Trash when executeMove is given
-    // none.
-    SystemTasksViewModel& maintenance;
-    // Told when a removal run is over, so the landing's estimate is made again and the Trash summary is
-    // read again (the application connects the dashboard's notification to the maintenance model); may be
-    // null.
-    DashboardViewModel* dashboard = nullptr;
-};
-
 class CleanViewModel : public QObject {
     Q_OBJECT
 
@@ -105,7 +90,10 @@ public:
     // The standard preference holding when the review last opened (seconds since 1970).
     static constexpr const char* kLastPreviewScanKey = "novra.lastPreviewScan";
 
-    explicit CleanViewModel(CleanServices services, CleanSources sources = {}, QObject* parent = nullptr);
+    // `maintenance`, the one maintenance model, reports a quick clean's emptying of the Trash when
+    // executeMove is given none; it must outlive the model.
+    CleanViewModel(ScreenServices services, SystemTasksViewModel& maintenance, CleanSources sources = {},
+                   QObject* parent = nullptr);
     // Stops a scan or reading under way; a removal run goes on and publishes nothing.
     ~CleanViewModel() override;
 
@@ -235,19 +223,11 @@ private:
         std::vector<CleanScanner::Event> events;
     };
 
-    // Stores `value` and signals, unless it equals the current one.
-    template <class T>
-    void assign(T& field, T value) {
-        if (field == value) return;
-        field = std::move(value);
-        emit changed();
-    }
     void setPhase(Phase phase);
     void setShowConfirmation(bool shown);
     void setShowQuickCleanConfirmation(bool shown);
     void setErrorMessage(std::optional<QString> message);
     void setResults(std::vector<OperationResult> results);
-    void playSound(SystemSound sound);
 
     // Scan steps, each on the main thread.
     void takeScanBatch();
@@ -267,7 +247,9 @@ private:
     void setExecutedCount(std::int64_t count);
     void setExecutionTotal(std::int64_t total);
 
-    CleanServices services_;
+    ScreenServices services_;
+    RemovalFlow removal_{services_};
+    SystemTasksViewModel& maintenance_;
     CleanSources sources_;
 
     Phase phase_ = Phase::idle;

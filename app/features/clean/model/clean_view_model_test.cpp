@@ -91,12 +91,7 @@ protected:
 
     std::unique_ptr<CleanViewModel> makeClean(CleanSources sources = {}) {
         if (!sources.loadCatalog) sources.loadCatalog = [this] { return cleanCatalog; };
-        return std::make_unique<CleanViewModel>(CleanServices{.preferences = *preferences,
-                                                              .widgets = widgets,
-                                                              .sounds = sounds,
-                                                              .removalRuns = runs,
-                                                              .maintenance = *model,
-                                                              .dashboard = dashboard.get()},
+        return std::make_unique<CleanViewModel>(ScreenServices{*preferences, widgets, sounds, runs}, *model,
                                                 std::move(sources));
     }
 
@@ -965,13 +960,9 @@ TEST_F(CleanViewModelTest, AQuickCleanWritesExactlyOneHistorySession) {
     tree.file("Library/Caches/one.cache", {.size = 5000});
     tree.file("Library/Caches/two.cache", {.size = 3000});
     trashItem("old.bin", 1000);
-    // The application gives the Clean screen and the maintenance model the one dashboard.
-    clean = std::make_unique<CleanViewModel>(CleanServices{.preferences = *preferences,
-                                                           .widgets = widgets,
-                                                           .sounds = sounds,
-                                                           .removalRuns = runs,
-                                                           .maintenance = *model,
-                                                           .dashboard = &runDashboard},
+    // The application gives the Clean screen and the maintenance model the one registry of runs, whose
+    // ends reach the one dashboard.
+    clean = std::make_unique<CleanViewModel>(ScreenServices{*preferences, widgets, sounds, runs}, *model,
                                              CleanSources{.loadCatalog = [this] { return cleanCatalog; }});
     model->configure(history);
     clean->configure(history);

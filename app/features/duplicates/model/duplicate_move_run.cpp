@@ -5,6 +5,7 @@
 
 #include "app/core/removal/removal_run.h"
 #include "app/features/duplicates/model/duplicate_verification.h"
+#include "app/ui/tasks/trash_candidate.h"
 #include "platform/fs/entry_info.h"
 
 namespace novra {
@@ -12,19 +13,16 @@ namespace novra {
 namespace {
 
 Candidate duplicateCopyCandidate(const DuplicateFile& copy, const std::string& reason) {
-    return Candidate{.id = Uuid::random(),
-                     .path = copy.url,
-                     .sizeInBytes = copy.sizeInBytes,
-                     .category = CleanCategoryID::duplicates(),
-                     .reason = reason,
-                     .risk = RiskLevel::moderate,
-                     .isRebuildable = false,
-                     .requiresAdmin = false,
-                     .removalMode = RemovalMode::trash,
-                     .protectionReason = std::nullopt,
-                     // The file as the scan read it (else as just proved): another entry put in its place,
-                     // or the file modified since, is left alone.
-                     .identity = copy.identity ? copy.identity : fs::entryIdentity(copy.url)};
+    return trashCandidateFor(
+        ReviewedEntry{.path = copy.url,
+                      .sizeInBytes = copy.sizeInBytes,
+                      // The file as the scan read it (else as just proved): another entry put in its place,
+                      // or the file modified since, is left alone.
+                      .identity = copy.identity ? copy.identity : fs::entryIdentity(copy.url),
+                      .category = CleanCategoryID::duplicates(),
+                      .reason = reason,
+                      .risk = RiskLevel::moderate,
+                      .isRebuildable = false});
 }
 
 }  // namespace

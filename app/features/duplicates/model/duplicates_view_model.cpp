@@ -5,15 +5,11 @@
 #include <exception>
 #include <utility>
 
-#include "app/access/dashboard/dashboard_view_model.h"
-#include "app/access/feedback/feedback_sounds.h"
 #include "app/access/widget_data/widget_fact_builders.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
-#include "app/core/removal/removal_run.h"
 #include "app/core/safety/path_policy.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -62,8 +58,7 @@ struct DuplicatesViewModel::ScanState {
     ScanProgress progress;
 };
 
-DuplicatesViewModel::DuplicatesViewModel(DuplicatesServices services, DuplicatesSources sources,
-                                         QObject* parent)
+DuplicatesViewModel::DuplicatesViewModel(ScreenServices services, DuplicatesSources sources, QObject* parent)
     : QObject(parent), services_(services), sources_(std::move(sources)) {
     progressTimer_.setInterval(kProgressIntervalMs);
     connect(&progressTimer_, &QTimer::timeout, this, &DuplicatesViewModel::sampleProgress);
@@ -96,10 +91,6 @@ void DuplicatesViewModel::setPhase(Phase phase) {
     emit changed();
 }
 
-void DuplicatesViewModel::playSound(SystemSound sound) {
-    playFeedbackSound(sound, services_.sounds, services_.preferences);
-}
-
 // The scan
 // ---------------------------------------------------------------------------------------------------
 
@@ -107,19 +98,19 @@ void DuplicatesViewModel::scan(std::vector<std::string> roots) {
     // A move in hand finishes first: its commit would otherwise land in the new scan's review.
     if (roots.empty() || phase_ == Phase::executing) return;
     if (scanTask_) scanTask_->request_stop();
-    playSound(SystemSound::tink);
+    services_.playSound(SystemSound::tink);
     setPhase(Phase::scanning);
-    assign(progress_, DuplicateScanProgress{});
+    assignIfChanged(*this, progress_, DuplicateScanProgress{});
 
     strategyByGroup_.clear();
     manualKeeper_.clear();
     includedGroups_.clear();
     listFilter_ = DuplicateContentFilter::all;
-    assign(errorMessage_, std::optional<QString>());
-    assign(skippedCloudFiles_, std::int64_t{0});
-    assign(unreadableFolders_, std::vector<std::string>());
-    assign(changedSinceScan_, std::int64_t{0});
-    assign(notMovedByRemover_, std::int64_t{0});
+    assignIfChanged(*this, errorMessage_, std::optional<QString>());
+    assignIfChanged(*this, skippedCloudFiles_, std::int64_t{0});
+    assignIfChanged(*this, unreadableFolders_, std::vector<std::string>());
+    assignIfChanged(*this, changedSinceScan_, std::int64_t{0});
+    assignIfChanged(*this, notMovedByRemover_, std::int64_t{0});
     setGroups({});
     scannedRoots_ = roots;
 
@@ -174,7 +165,7 @@ void DuplicatesViewModel::sampleProgress() {
     } else {
         sampled.filesFound = snapshot.items;
     }
-    assign(progress_, sampled);
+    assignIfChanged(*this, progress_, sampled);
 }
 
 void DuplicatesViewModel::cancelScan() {
@@ -195,12 +186,12 @@ void DuplicatesViewModel::scanEnded(std::uint64_t scan, std::optional<DuplicateF
         merged->groups.begin(), merged->groups.end(),
         [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.wastedBytes() > b.wastedBytes(); });
     for (const DuplicateGroup& group : merged->groups) includedGroups_.insert(group.id);
-    assign(skippedCloudFiles_, merged->skippedCloud);
-    assign(unreadableFolders_, std::move(merged->unreadable));
+    assignIfChanged(*this, skippedCloudFiles_, merged->skippedCloud);
+    assignIfChanged(*this, unreadableFolders_, std::move(merged->unreadable));
     setGroups(std::move(merged->groups));
     setPhase(Phase::review);
     services_.widgets.recordDuplicateGroups(groups_, duplicatesNow());
-    playSound(SystemSound::pop);
+    services_.playSound(SystemSound::pop);
     emit announcement(localizedText(kDuplicatesScanComplete));
 }
 
@@ -342,9 +333,8 @@ void DuplicatesViewModel::setShowConfirmation(bool shown) {
 void DuplicatesViewModel::executeMove() {
     setShowConfirmation(false);
     if (phase_ != Phase::review && phase_ != Phase::done) return;
-    if (!store_) {
-        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
-        playSound(SystemSound::basso);
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(store_)) {
+        assignIfChanged(*this, errorMessage_, std::move(refusal));
         return;
     }
     if (plan_.empty()) return;
@@ -359,18 +349,17 @@ void DuplicatesViewModel::executeMove() {
         }
         entries.push_back(std::move(entry));
     }
-    assign(errorMessage_, std::optional<QString>());
+    assignIfChanged(*this, errorMessage_, std::optional<QString>());
     setPhase(Phase::executing);
 
     const std::uint64_t move = ++moveID_;
-    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
     DuplicateMoveReport failed;
     failed.failedToStart = true;
-    startRemovalThread<DuplicateMoveReport>(
-        services_.removalRuns, std::stop_source(), this,
-        [entries = std::move(entries), log = std::move(log), reason = localized(kMoveReason),
-         move = sources_.moveCopies, progress = moveProgress_.start()](std::stop_token token) {
-            return move(entries, log, reason, token, progress);
+    removal_.start<DuplicateMoveReport>(
+        this, store_,
+        [entries = std::move(entries), reason = localized(kMoveReason), move = sources_.moveCopies,
+         progress = moveProgress_.start()](std::shared_ptr<SessionDeletionLog> log, std::stop_token token) {
+            return move(entries, std::move(log), reason, token, progress);
         },
         [this, move](DuplicateMoveReport report) { moveEnded(move, std::move(report)); }, std::move(failed));
 }
@@ -393,10 +382,12 @@ void DuplicatesViewModel::moveEnded(std::uint64_t move, DuplicateMoveReport repo
         std::erase_if(group.files, [&](const DuplicateFile& file) { return trashed.contains(file.url); });
         if (group.files.size() >= 2) remaining.push_back(std::move(group));
     }
-    assign(changedSinceScan_, report.changedSinceScan);
-    assign(notMovedByRemover_, notMoved);
-    if (report.historyFailed)
-        assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+    assignIfChanged(*this, changedSinceScan_, report.changedSinceScan);
+    assignIfChanged(*this, notMovedByRemover_, notMoved);
+    // A run that never started has no outcomes to sound; it says so below.
+    const std::optional<QString> stopped =
+        report.failedToStart ? std::nullopt : removal_.ended(report.results, report.historyFailed);
+    if (stopped) assignIfChanged(*this, errorMessage_, stopped);
     setGroups(std::move(remaining));
     setPhase(Phase::done);
 
@@ -404,13 +395,12 @@ void DuplicatesViewModel::moveEnded(std::uint64_t move, DuplicateMoveReport repo
     services_.widgets.recordLastCleanup(freedBytes(report.results), WidgetFacts::Category::duplicates, date);
     services_.widgets.recordDuplicateGroups(groups_, date);
     if (report.failedToStart) {
-        assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
-        playSound(SystemSound::basso);
-        emit announcement(localizedText(kRunNotStartedText));
+        const QString reason = removal_.notStarted();
+        assignIfChanged(*this, errorMessage_, reason);
+        emit announcement(reason);
         return;
     }
-    playOutcomeSound(report.results, services_.sounds, services_.preferences);
-    emit announcement(localizedText(report.historyFailed ? kHistoryStoppedText : kDuplicatesCleanupComplete));
+    emit announcement(stopped.value_or(localizedText(kDuplicatesCleanupComplete)));
 }
 
 }  // namespace novra

@@ -25,23 +25,14 @@
 #include "app/features/duplicates/model/duplicate_keep_strategy.h"
 #include "app/features/duplicates/model/duplicate_move_run.h"
 #include "app/features/maintenance/model/run_progress_sampler.h"
+#include "app/ui/tasks/assign_if_changed.h"
+#include "app/ui/tasks/removal_flow.h"
+#include "app/ui/tasks/screen_services.h"
 #include "platform/desktop/sound_player.h"
 
 namespace novra {
 
-class DashboardViewModel;
 class DetachedWorkPool;
-class PreferenceStore;
-class RemovalRuns;
-class WidgetSnapshotStore;
-
-struct DuplicatesServices {
-    PreferenceStore& preferences;  // the standard suite
-    WidgetSnapshotStore& widgets;
-    SoundPlayer& sounds;
-    RemovalRuns& removalRuns;
-    DashboardViewModel* dashboard = nullptr;
-};
 
 // What searches the folders of one scan. Called on a worker thread.
 using DuplicateRootSearch = std::function<ScanResult<DuplicateFinder::Result>(
@@ -87,7 +78,7 @@ public:
         std::size_t keeper = 0;
     };
 
-    explicit DuplicatesViewModel(DuplicatesServices services, DuplicatesSources sources = {},
+    explicit DuplicatesViewModel(ScreenServices services, DuplicatesSources sources = {},
                                  QObject* parent = nullptr);
     ~DuplicatesViewModel() override;
 
@@ -160,14 +151,7 @@ signals:
 private:
     struct ScanState;
 
-    template <class T>
-    void assign(T& field, T value) {
-        if (field == value) return;
-        field = std::move(value);
-        emit changed();
-    }
     void setPhase(Phase phase);
-    void playSound(SystemSound sound);
     void sampleProgress();
     void scanEnded(std::uint64_t scan, std::optional<DuplicateFinder::Result> merged);
     void moveEnded(std::uint64_t move, DuplicateMoveReport report);
@@ -177,7 +161,8 @@ private:
     // Recomputes them without a word.
     void derive();
 
-    DuplicatesServices services_;
+    ScreenServices services_;
+    RemovalFlow removal_{services_};
     DuplicatesSources sources_;
     std::shared_ptr<ActivityStore> store_;
 

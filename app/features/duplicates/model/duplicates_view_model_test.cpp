@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         MaintenanceFixture::SetUp();
         duplicates = std::make_unique<DuplicatesViewModel>(
-            DuplicatesServices{*preferences, widgets, sounds, runs, &runDashboard}, sources());
+            ScreenServices{*preferences, widgets, sounds, runs}, sources());
     }
     void TearDown() override {
         duplicates.reset();
@@ -294,8 +294,8 @@ TEST_F(DuplicatesViewModelTest, AMoveShowsHowManyCopiesItHandledOutOfAllOfThem) 
                                  std::stop_token stop, const RunProgressCallback& progress) {
         return runDuplicateMove(plan, std::move(log), reason, *preferences, std::move(stop), hold(progress));
     };
-    duplicates = std::make_unique<DuplicatesViewModel>(
-        DuplicatesServices{*preferences, widgets, sounds, runs, &runDashboard}, heldSources);
+    duplicates = std::make_unique<DuplicatesViewModel>(ScreenServices{*preferences, widgets, sounds, runs},
+                                                       heldSources);
     const DuplicateGroup first = realGroup({"a.txt", "Documents/a1.txt", "Documents/a2.txt"}, "first");
     const DuplicateGroup second = realGroup({"b.txt", "Documents/b1.txt"}, "second group");
     scripted["/r"].groups = {first, second};
@@ -369,8 +369,8 @@ protected:
                 return finder->findDuplicates(roots, control);
             };
         };
-        duplicates = std::make_unique<DuplicatesViewModel>(
-            DuplicatesServices{*preferences, widgets, sounds, runs, &runDashboard}, s);
+        duplicates =
+            std::make_unique<DuplicatesViewModel>(ScreenServices{*preferences, widgets, sounds, runs}, s);
     }
 
     // Scans the home folder for the one group and keeps the file at `kept`.

@@ -50,7 +50,7 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
           QStringLiteral("homebrew"), localizedText("Homebrew space"), QSize(kWidth, kHeight),
           environment.loc.isRightToLeft(), [this] { return makeConfirmation(); }, parent),
       environment_(std::move(environment)),
-      model_(new HomebrewViewModel(environment_.services, this)) {
+      model_(new HomebrewViewModel(environment_.services, {}, this)) {
     QVBoxLayout* column = this->column();
 
     // Header.

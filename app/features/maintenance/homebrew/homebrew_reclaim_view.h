@@ -28,7 +28,7 @@ struct HomebrewSheetEnvironment {
     const LocalizationManager& loc;
     GrantedRootStore& roots;
     std::shared_ptr<const HistoryContainer> history;
-    HomebrewServices services;
+    ScreenServices services;
 };
 
 class HomebrewReclaimView : public ReviewSheet {

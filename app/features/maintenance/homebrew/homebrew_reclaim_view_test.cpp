@@ -59,7 +59,7 @@ protected:
     std::unique_ptr<HomebrewReclaimView> sheet(GrantedRootStore& store,
                                                std::shared_ptr<HistoryContainer> container) {
         return std::make_unique<HomebrewReclaimView>(HomebrewSheetEnvironment{
-            loc, store, std::move(container), HomebrewServices{*preferences, sounds, runs}});
+            loc, store, std::move(container), ScreenServices{*preferences, widgets, sounds, runs}});
     }
 
     void waitFor(HomebrewReclaimView& view, HomebrewPhase phase) {

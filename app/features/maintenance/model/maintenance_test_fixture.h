@@ -59,7 +59,7 @@ protected:
             return cleanScannerForCurrentRun(*preferences)->scan(quickCleanRules, std::move(stop));
         };
         sources.readingPool = pool;
-        return std::make_unique<SystemTasksViewModel>(*preferences, widgets, sounds, runs, &runDashboard,
+        return std::make_unique<SystemTasksViewModel>(ScreenServices{*preferences, widgets, sounds, runs},
                                                       sources);
     }
 

@@ -49,7 +49,7 @@ public:
         AnalyzeSources sources;
         sources.homePath = home;
         sources.moveToTrash = throwingMove;
-        AnalyzeViewModel m(AnalyzeServices{*preferences, sounds, runs, nullptr}, std::nullopt, sources);
+        AnalyzeViewModel m(ScreenServices{*preferences, widgets, sounds, runs}, std::nullopt, sources);
         m.configure(history);
         m.openFolder(home + "/f");
         EXPECT_TRUE(test::processEventsUntil([&] { return !m.isLoadingDirectory(); }));
@@ -67,7 +67,7 @@ public:
         tree.file("code/p/node_modules/a.js", {.size = 4096});
         ProjectsSources sources;
         sources.moveToTrash = throwingMove;
-        ProjectsViewModel m(ProjectsServices{*preferences, sounds, runs, nullptr}, sources);
+        ProjectsViewModel m(ScreenServices{*preferences, widgets, sounds, runs}, sources);
         m.configure(history);
         m.scan({home + "/code"});
         EXPECT_TRUE(test::processEventsUntil([&] { return m.phase() == ReviewFlowPhase::review; }));
@@ -91,7 +91,7 @@ public:
         };
         sources.runningBundleIDs = [] { return std::vector<std::string>(); };
         sources.moveToTrash = throwingMove;
-        AIDataViewModel m(AIDataServices{*preferences, widgets, sounds, runs, nullptr}, sources);
+        AIDataViewModel m(ScreenServices{*preferences, widgets, sounds, runs}, sources);
         m.prepare(history);
         m.scan();
         EXPECT_TRUE(test::processEventsUntil([&] { return m.phase() == ReviewFlowPhase::review; }));
@@ -133,10 +133,7 @@ public:
                                std::stop_token) -> SafeActionCoordinator::RunResults {
             throw std::runtime_error("the Trash could not be opened");
         };
-        ApplicationsViewModel m(
-            ApplicationsServices{
-                .preferences = *preferences, .sounds = sounds, .removalRuns = runs, .dashboard = nullptr},
-            sources);
+        ApplicationsViewModel m(ScreenServices{*preferences, widgets, sounds, runs}, sources);
         m.configure(history);
         m.preparePreview(app);
         EXPECT_TRUE(test::processEventsUntil([&] { return !m.isPreparingPreview(); }));

@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/access/dashboard/dashboard_view_model.h"
-#include "app/access/feedback/feedback_sounds.h"
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/access/roots/granted_root.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
@@ -26,7 +24,6 @@
 #include "app/features/maintenance/repair/model/preference_recheck.h"
 #include "app/finders/preferences/broken_preference_finder.h"
 #include "app/ui/tasks/removal_runs.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -60,18 +57,9 @@ bool isFailure(const OperationResult& result) {
 
 }  // namespace
 
-SystemTasksViewModel::SystemTasksViewModel(PreferenceStore& preferences, WidgetSnapshotStore& widgets,
-                                           SoundPlayer& sounds, RemovalRuns& removalRuns,
-                                           DashboardViewModel* dashboard, MaintenanceSources sources,
+SystemTasksViewModel::SystemTasksViewModel(ScreenServices services, MaintenanceSources sources,
                                            QObject* parent)
-    : QObject(parent),
-      preferences_(preferences),
-      widgets_(widgets),
-      sounds_(sounds),
-      removalRuns_(removalRuns),
-      dashboard_(dashboard),
-      sources_(std::move(sources)),
-      tasks_(MaintenanceTask::all()) {
+    : QObject(parent), services_(services), sources_(std::move(sources)), tasks_(MaintenanceTask::all()) {
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
     if (!sources_.preferenceScan) {
         sources_.preferenceScan = [](std::stop_token stop) {
@@ -79,7 +67,7 @@ SystemTasksViewModel::SystemTasksViewModel(PreferenceStore& preferences, WidgetS
         };
     }
     if (!sources_.quickCleanScan) {
-        sources_.quickCleanScan = [&preferences](std::stop_token stop) {
+        sources_.quickCleanScan = [&preferences = services.preferences](std::stop_token stop) {
             // Without a catalog the quick clean goes on with the Trash alone.
             std::vector<CleanRule> rules;
             try {
@@ -101,14 +89,9 @@ SystemTasksViewModel::~SystemTasksViewModel() {
     repairScan_.request_stop();
 }
 
-template <class T>
-void SystemTasksViewModel::assign(T& field, T value) {
-    if (field == value) return;
-    field = std::move(value);
-    emit changed();
+void SystemTasksViewModel::setTrash(const TrashScanner::Summary& summary) {
+    assignIfChanged(*this, trash_, summary);
 }
-
-void SystemTasksViewModel::setTrash(const TrashScanner::Summary& summary) { assign(trash_, summary); }
 
 void SystemTasksViewModel::setToast(std::optional<QString> toast) {
     if (toast_ == toast) return;
@@ -146,12 +129,10 @@ SettingsDestination SystemTasksViewModel::trashAccessDestination() const {
 void SystemTasksViewModel::setConfirmedTrashCandidates(std::vector<Candidate> candidates,
                                                        TrashIdentities identities) {
     confirmedTrashIdentities_ = std::move(identities);
-    assign(confirmedTrashCandidates_, std::move(candidates));
+    assignIfChanged(*this, confirmedTrashCandidates_, std::move(candidates));
 }
 
 void SystemTasksViewModel::dismissToast() { setToast(std::nullopt); }
-
-void SystemTasksViewModel::playBasso() { playFeedbackSound(SystemSound::basso, sounds_, preferences_); }
 
 // Readings --------------------------------------------------------------------------------------------
 
@@ -167,8 +148,8 @@ void SystemTasksViewModel::cancelTrashRead() {
     trashRead_.request_stop();
     // A cancelled preparation ends at once; its reading, when it comes back, is dropped. A quick clean
     // stays in its flow until the next flow changes it.
-    if (preparation_ != Preparation::none) assign(isPreparingTrash_, false);
-    if (preparation_ == Preparation::quickClean) assign(isPreparingQuickClean_, false);
+    if (preparation_ != Preparation::none) assignIfChanged(*this, isPreparingTrash_, false);
+    if (preparation_ == Preparation::quickClean) assignIfChanged(*this, isPreparingQuickClean_, false);
     preparation_ = Preparation::none;
 }
 
@@ -201,7 +182,7 @@ void SystemTasksViewModel::refreshTrash() {
         [this, stop](TrashScanner::Summary summary) {
             if (stop.stop_requested()) return;
             setTrash(summary);
-            widgets_.recordTrashSize(summary, now());
+            services_.widgets.recordTrashSize(summary, now());
         },
         *sources_.readingPool);
 }
@@ -216,27 +197,27 @@ void SystemTasksViewModel::finishPreparation(PreparationReading& reading) {
     const bool readable = reading.trash.reading.isReadable;
     const TrashScanner::Summary summary = TrashScanner::summary(reading.trash.reading);
     if (preparation == Preparation::quickClean) {
-        assign(confirmedQuickCleanJunk_, std::move(reading.junk));
+        assignIfChanged(*this, confirmedQuickCleanJunk_, std::move(reading.junk));
         quickCleanKeptPaths_ = std::move(reading.keptPaths);
     }
     setConfirmedTrashCandidates(reading.trash.reading.items, std::move(reading.trash.identities));
     setTrash(summary);
-    widgets_.recordTrashSize(summary, now());
-    assign(otherVolumeTrashes_, std::move(reading.otherVolumes.value));
+    services_.widgets.recordTrashSize(summary, now());
+    assignIfChanged(*this, otherVolumeTrashes_, std::move(reading.otherVolumes.value));
     preparation_ = Preparation::none;
     if (preparation == Preparation::quickClean) {
         finishQuickCleanReading(readable);
-        assign(isPreparingQuickClean_, false);
+        assignIfChanged(*this, isPreparingQuickClean_, false);
     } else {
         finishEmptyTrashReading(readable);
     }
-    assign(isPreparingTrash_, false);
+    assignIfChanged(*this, isPreparingTrash_, false);
 }
 
 bool SystemTasksViewModel::refuseUnseenTrash(bool readable) {
     if (readable && trash_.isTrustworthy) return false;
     setToast(localizedText(readable ? kTrashNotVisible : kUnreadableTrash));
-    playBasso();
+    services_.playSound(SystemSound::basso);
     return true;
 }
 
@@ -246,7 +227,7 @@ void SystemTasksViewModel::prepareEmptyTrash() {
     const std::stop_token stop = beginTrashRead(Preparation::emptyTrash);
     // A plain emptying leaves any quick clean.
     leaveQuickCleanFlow();
-    assign(isPreparingTrash_, true);
+    assignIfChanged(*this, isPreparingTrash_, true);
     runCancellableDetached(
         TaskPriority::userInitiated, stop, this,
         [home = realHomeDirectoryPath(), volumes = sources_.otherVolumeTrashes](std::stop_token token) {
@@ -275,9 +256,9 @@ void SystemTasksViewModel::finishEmptyTrashReading(bool readable) {
 }
 
 bool SystemTasksViewModel::refuseWithoutHistory() {
-    if (store_) return false;
-    setToast(localizedText(kNoHistoryText));
-    playBasso();
+    std::optional<QString> refusal = removal_.refusalWithoutHistory(store_);
+    if (!refusal) return false;
+    setToast(std::move(refusal));
     return true;
 }
 
@@ -288,16 +269,16 @@ void SystemTasksViewModel::emptyTrash() {
         return;
     }
     if (refuseWithoutHistory()) return;
-    assign(isEmptyingTrash_, true);
-    assign(trashProblems_, QStringList());
-    startRemovalThread<TrashRunResults>(
-        removalRuns_, std::stop_source(), this,
-        [log = std::make_shared<SessionDeletionLog>(store_, Uuid::random()),
-         confirmed = pairWithIdentities(confirmedTrashCandidates_, confirmedTrashIdentities_)](
-            std::stop_token stop) { return emptyConfirmedTrash(log, confirmed, stop); },
+    assignIfChanged(*this, isEmptyingTrash_, true);
+    assignIfChanged(*this, trashProblems_, QStringList());
+    removal_.start<TrashRunResults>(
+        this, store_,
+        [confirmed = pairWithIdentities(confirmedTrashCandidates_, confirmedTrashIdentities_)](
+            std::shared_ptr<SessionDeletionLog> log, std::stop_token stop) {
+            return emptyConfirmedTrash(std::move(log), confirmed, stop);
+        },
         [this](TrashRunResults results) {
-            assign(isEmptyingTrash_, false);
-            reportRunEnded();
+            assignIfChanged(*this, isEmptyingTrash_, false);
             // A run that broke off reports nothing: an empty result would read as "Trash emptied".
             if (results.abandoned) return;
             report(results.trashResults, results.trashResults, results.historyFailed);
@@ -319,8 +300,8 @@ std::int64_t SystemTasksViewModel::quickCleanBytes() const {
 }
 
 void SystemTasksViewModel::leaveQuickCleanFlow() {
-    assign(isQuickCleanFlow_, false);
-    assign(confirmedQuickCleanJunk_, std::vector<Candidate>());
+    assignIfChanged(*this, isQuickCleanFlow_, false);
+    assignIfChanged(*this, confirmedQuickCleanJunk_, std::vector<Candidate>());
     quickCleanKeptPaths_.clear();
 }
 
@@ -329,9 +310,9 @@ void SystemTasksViewModel::startQuickClean() {
     const std::stop_token stop = beginTrashRead(Preparation::quickClean);
     // A question still open about a plain emptying is replaced by this one's.
     setShowEmptyTrashConfirmation(false);
-    assign(isPreparingTrash_, true);
-    assign(isPreparingQuickClean_, true);
-    assign(isQuickCleanFlow_, true);
+    assignIfChanged(*this, isPreparingTrash_, true);
+    assignIfChanged(*this, isPreparingQuickClean_, true);
+    assignIfChanged(*this, isQuickCleanFlow_, true);
     runCancellableDetached(
         TaskPriority::userInitiated, stop, this,
         [home = realHomeDirectoryPath(), scan = sources_.quickCleanScan,
@@ -376,27 +357,27 @@ void SystemTasksViewModel::confirmQuickClean() {
         return;
     }
     if (refuseWithoutHistory()) return leaveQuickCleanFlow();
-    assign(isEmptyingTrash_, true);
-    assign(trashProblems_, QStringList());
+    assignIfChanged(*this, isEmptyingTrash_, true);
+    assignIfChanged(*this, trashProblems_, QStringList());
     CleanupPlan plan{Uuid::random(), now(), {}, quickCleanKeptPaths_};
     for (const Candidate& junk : confirmedQuickCleanJunk_) {
         if (!junk.protectionReason) plan.candidates.push_back(junk);
     }
     CleanRunReport broken;
     broken.stoppedBeforeRemoval = true;
-    startRemovalThread<CleanRunReport>(
-        removalRuns_, std::stop_source(), this,
-        [plan = std::move(plan), log = std::make_shared<SessionDeletionLog>(store_, Uuid::random()),
+    removal_.start<CleanRunReport>(
+        this, store_,
+        [plan = std::move(plan),
          confirmed = pairWithIdentities(confirmedTrashCandidates_, confirmedTrashIdentities_),
-         preferences = &preferences_](std::stop_token stop) {
+         preferences = &services_.preferences](std::shared_ptr<SessionDeletionLog> log,
+                                               std::stop_token stop) {
             // Catalog findings only: no leftover to look for again.
             const LeftoverRecheck unchanged = [](const std::vector<Candidate>& items) { return items; };
             return runCleanRemoval(plan, true, log, unchanged, *preferences, std::move(stop), {}, confirmed);
         },
         [this](CleanRunReport run) {
-            assign(isEmptyingTrash_, false);
+            assignIfChanged(*this, isEmptyingTrash_, false);
             leaveQuickCleanFlow();
-            reportRunEnded();
             // Stopped before the Trash was emptied: what moved stays in the Trash with its history, and
             // nothing is reported, as nothing was emptied.
             if (run.stoppedBeforeRemoval || (!run.trashEmptied && !run.historyFailed)) return;
@@ -415,10 +396,6 @@ void SystemTasksViewModel::reportTrashEmptied(const std::vector<OperationResult>
 
 // Running and reporting -----------------------------------------------------------------------------------
 
-void SystemTasksViewModel::reportRunEnded() {
-    // The dashboard hears of every run's end from RemovalRuns (see AppContext).
-}
-
 void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
                                   const std::vector<OperationResult>& freeing, bool historyFailed) {
     const std::int64_t freed = freedBytes(freeing);
@@ -432,28 +409,28 @@ void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
         problems.append(QString::fromStdString(fs::lastPathComponent(result.candidate.path) + " — " +
                                                result.outcome.text));
     }
-    assign(trashProblems_, problems);
-    widgets_.recordLastCleanup(freed, std::nullopt, now());
+    assignIfChanged(*this, trashProblems_, problems);
+    services_.widgets.recordLastCleanup(freed, std::nullopt, now());
 
     const std::string bytes = byteCountInSentence(freed);
-    if (historyFailed) {
-        setToast(localizedText(kHistoryStoppedText));
+    const std::optional<QString> stopped = removal_.ended(results, historyFailed);
+    if (stopped) {
+        setToast(stopped);
     } else if (failures == 0) {
         setToast(localizedText(kEmptied, {bytes}));
-        if (freed >= 1) RequestsReviewAfterSuccess::recordSuccess(preferences_, now());
+        if (freed >= 1) RequestsReviewAfterSuccess::recordSuccess(services_.preferences, now());
     } else if (failures == 1) {
         setToast(localizedText(kOneFailure, {bytes, fs::lastPathComponent(firstFailure->candidate.path),
                                              firstFailure->outcome.text}));
     } else {
         setToast(localizedText(kSeveralFailures, {bytes, failures}));
     }
-    playOutcomeSound(results, sounds_, preferences_);
-    emit announcement(historyFailed ? localizedText(kHistoryStoppedText) : localizedText(kCleanupComplete));
+    emit announcement(stopped.value_or(localizedText(kCleanupComplete)));
 }
 
 // Preference repair ---------------------------------------------------------------------------------------
 
-void SystemTasksViewModel::setRepairPhase(RepairPhase phase) { assign(repairPhase_, phase); }
+void SystemTasksViewModel::setRepairPhase(RepairPhase phase) { assignIfChanged(*this, repairPhase_, phase); }
 
 void SystemTasksViewModel::setShowRepairSheet(bool shown) {
     assignFlag(showRepairSheet_, shown, &SystemTasksViewModel::showRepairSheetChanged);
@@ -479,11 +456,11 @@ std::int64_t SystemTasksViewModel::trashedRepairCount() const {
 std::set<Uuid> SystemTasksViewModel::selectableRepairIDs() const { return selectableIDs(found_); }
 
 void SystemTasksViewModel::setRepairSelected(const Uuid& id, bool selected) {
-    assign(selection_, withSelected(selection_, id, selected));
+    assignIfChanged(*this, selection_, withSelected(selection_, id, selected));
 }
 
 void SystemTasksViewModel::toggleSelectAllRepair() {
-    assign(selection_, toggledSelectAll(selection_, selectableRepairIDs()));
+    assignIfChanged(*this, selection_, toggledSelectAll(selection_, selectableRepairIDs()));
 }
 
 void SystemTasksViewModel::cancelRepairScan() { repairScan_.request_stop(); }
@@ -492,16 +469,16 @@ void SystemTasksViewModel::startRepairScan() {
     cancelRepairScan();
     repairScan_ = std::stop_source();
     const std::stop_token stop = repairScan_.get_token();
-    playFeedbackSound(SystemSound::tink, sounds_, preferences_);
+    services_.playSound(SystemSound::tink);
     setRepairPhase(RepairPhase::scanning);
-    assign(found_, std::vector<Candidate>());
-    assign(repairScanStopped_, false);
-    assign(selection_, std::set<Uuid>());
+    assignIfChanged(*this, found_, std::vector<Candidate>());
+    assignIfChanged(*this, repairScanStopped_, false);
+    assignIfChanged(*this, selection_, std::set<Uuid>());
     if (!repairResults_.empty()) {
         repairResults_.clear();
         emit changed();
     }
-    assign(errorMessage_, std::optional<QString>());
+    assignIfChanged(*this, errorMessage_, std::optional<QString>());
     setShowRepairSheet(true);
     runCancellableDetached(
         TaskPriority::userInitiated, stop, this, sources_.preferenceScan,
@@ -509,11 +486,11 @@ void SystemTasksViewModel::startRepairScan() {
             if (stop.stop_requested()) return;
             std::set<Uuid> all;
             for (const Candidate& candidate : found.value) all.insert(candidate.id);
-            assign(found_, std::move(found.value));
-            assign(repairScanStopped_, found.stopped);
-            assign(selection_, std::move(all));
+            assignIfChanged(*this, found_, std::move(found.value));
+            assignIfChanged(*this, repairScanStopped_, found.stopped);
+            assignIfChanged(*this, selection_, std::move(all));
             setRepairPhase(RepairPhase::review);
-            playFeedbackSound(SystemSound::pop, sounds_, preferences_);
+            services_.playSound(SystemSound::pop);
             // Only a scan that ran to its end is announced as complete.
             emit announcement(localizedText(found.stopped ? kPartialListText : kScanComplete));
         },
@@ -524,24 +501,22 @@ void SystemTasksViewModel::executeRepair() {
     setShowRepairConfirmation(false);
     const std::vector<Candidate> selected = selectedRepairCandidates();
     if (repairPhase_ == RepairPhase::executing || selected.empty()) return;
-    if (!store_) {
-        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
-        playBasso();
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(store_)) {
+        assignIfChanged(*this, errorMessage_, std::move(refusal));
         return;
     }
     setRepairPhase(RepairPhase::executing);
     repairRun_ = std::stop_source();
     const std::stop_token stop = repairRun_.get_token();
-    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
-    startRemovalThread<SelectionRunResults>(
-        removalRuns_, repairRun_, this,
-        [selected, log](std::stop_token token) {
-            return moveSelectionToTrash(selected, log, token, isStillBrokenPreference);
+    removal_.start<SelectionRunResults>(
+        this, store_,
+        [selected](std::shared_ptr<SessionDeletionLog> log, std::stop_token token) {
+            return moveSelectionToTrash(selected, std::move(log), token, isStillBrokenPreference);
         },
         [this, stop, selected](SelectionRunResults run) {
             // What moved before a stop is in the Trash all the same.
-            reportRunEnded();
             if (stop.stop_requested()) return;
+            const std::optional<QString> stopped = removal_.ended(run.results, run.historyFailed);
             repairResults_ = std::move(run.results);
             std::set<Uuid> handled;
             for (const Candidate& candidate : selected) handled.insert(candidate.id);
@@ -549,16 +524,14 @@ void SystemTasksViewModel::executeRepair() {
             for (const Candidate& candidate : found_) {
                 if (!handled.contains(candidate.id)) remaining.push_back(candidate);
             }
-            assign(found_, std::move(remaining));
-            assign(selection_, std::set<Uuid>());
-            if (run.historyFailed)
-                assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+            assignIfChanged(*this, found_, std::move(remaining));
+            assignIfChanged(*this, selection_, std::set<Uuid>());
+            if (stopped) assignIfChanged(*this, errorMessage_, stopped);
             setRepairPhase(RepairPhase::done);
             emit changed();
-            playOutcomeSound(repairResults_, sounds_, preferences_);
-            emit announcement(run.historyFailed ? localizedText(kHistoryStoppedText)
-                                                : localizedText(kCleanupComplete));
-        });
+            emit announcement(stopped.value_or(localizedText(kCleanupComplete)));
+        },
+        SelectionRunResults{}, repairRun_);
 }
 
 void SystemTasksViewModel::closeRepairSheet() {

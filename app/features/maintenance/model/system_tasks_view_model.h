@@ -5,8 +5,9 @@
 // (safe junk to the Trash, then the Trash emptied, after one confirmation), and the repair of broken
 // preference files. Lives on the main thread; readings run as detached work, removal runs on a thread of
 // their own that a quit waits for. Reports through `toast` and, after an emptying, `trashProblems`; the
-// repair reports through its own `errorMessage`. Each removal run ends at the dashboard
-// (`DashboardViewModel::removalRunEnded`), whose notification the application answers with `refreshTrash`.
+// repair reports through its own `errorMessage`. The end of each removal run reaches the dashboard through
+// the removal runs (`DashboardViewModel::removalRunEnded`), whose notification the application answers
+// with `refreshTrash`.
 
 #include <QObject>
 #include <QString>
@@ -29,16 +30,13 @@
 #include "app/features/maintenance/model/trash_item_identity.h"
 #include "app/features/maintenance/model/trash_removal_run.h"
 #include "app/finders/trash/trash_scanner.h"
+#include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
+#include "app/ui/tasks/screen_services.h"
 #include "platform/access/settings_opener.h"
 
 namespace novra {
-
-class DashboardViewModel;
-class PreferenceStore;
-class RemovalRuns;
-class SoundPlayer;
-class WidgetSnapshotStore;
 
 // What the maintenance model reads besides this process's home Trash; each runs on a worker thread.
 struct MaintenanceSources {
@@ -59,12 +57,8 @@ class SystemTasksViewModel : public QObject {
 public:
     using RepairPhase = ReviewFlowPhase;
 
-    // `preferences` is the standard suite (sound switch, protected exceptions, review counter); every
-    // reference must outlive the model. `dashboard` hears the end of each removal run (null: nobody
-    // does) and must outlive the model too.
-    SystemTasksViewModel(PreferenceStore& preferences, WidgetSnapshotStore& widgets, SoundPlayer& sounds,
-                         RemovalRuns& removalRuns, DashboardViewModel* dashboard,
-                         MaintenanceSources sources = {}, QObject* parent = nullptr);
+    explicit SystemTasksViewModel(ScreenServices services, MaintenanceSources sources = {},
+                                  QObject* parent = nullptr);
     ~SystemTasksViewModel() override;
 
     // Fields ----------------------------------------------------------------------------------------
@@ -193,9 +187,7 @@ private:
         std::vector<std::string> keptPaths;
     };
 
-    template <class T>
-    void assign(T& field, T value);
-    // `assign` for a flag with a change signal of its own, emitted before `changed`.
+    // assignIfChanged for a flag with a change signal of its own, emitted before `changed`.
     void assignFlag(bool& field, bool value, void (SystemTasksViewModel::*flagChanged)(bool));
     void setTrash(const TrashScanner::Summary& summary);
     void setToast(std::optional<QString> toast);
@@ -215,19 +207,13 @@ private:
     bool refuseUnseenTrash(bool readable);
     // Refuses a removal when no history store exists; true when it refused.
     bool refuseWithoutHistory();
-    // Tells the dashboard that a removal run of this model is over, whatever it did.
-    void reportRunEnded();
     void report(const std::vector<OperationResult>& failing, const std::vector<OperationResult>& freeing,
                 bool historyFailed);
-    void playBasso();
     void setRepairPhase(RepairPhase phase);
     void cancelRepairScan();
 
-    PreferenceStore& preferences_;
-    WidgetSnapshotStore& widgets_;
-    SoundPlayer& sounds_;
-    RemovalRuns& removalRuns_;
-    DashboardViewModel* dashboard_;
+    ScreenServices services_;
+    RemovalFlow removal_{services_};
     MaintenanceSources sources_;
 
     TrashScanner::Summary trash_{

@@ -173,7 +173,7 @@ TEST_F(PreferenceRepairSheetTest, AScanThatCameBackStoppedSaysItsListIsPartial) 
             found.stopped = stopped;
             return found;
         };
-        model = std::make_unique<SystemTasksViewModel>(*preferences, widgets, sounds, runs, &runDashboard,
+        model = std::make_unique<SystemTasksViewModel>(ScreenServices{*preferences, widgets, sounds, runs},
                                                        sources);
         PreferenceRepairSheet sheet(*model, loc);
         sheet.show();

@@ -7,6 +7,7 @@
 
 #include "app/core/language/localized.h"
 #include "app/core/removal/removal_run.h"
+#include "app/ui/tasks/trash_candidate.h"
 #include "platform/fs/entry_info.h"
 
 namespace novra {
@@ -19,20 +20,16 @@ constexpr const char* kStoppedBeforePhoto = "The deletion stopped before this ph
 Candidate photoCandidate(const std::string& path, const std::optional<fs::EntryIdentity>& analysed) {
     std::error_code error;
     const std::optional<fs::EntryInfo> info = fs::entryInfo(path, error);
-    return Candidate{
-        .id = Uuid::random(),
+    return trashCandidateFor(ReviewedEntry{
         .path = path,
         .sizeInBytes =
             info ? std::optional<std::int64_t>(static_cast<std::int64_t>(info->logicalSize)) : std::nullopt,
+        // The file the analysis read: a picture put in its place or rewritten since is not the one chosen.
+        .identity = analysed,
         .category = CleanCategoryID::photos(),
         .reason = localized(kPhotoReason),
         .risk = RiskLevel::moderate,
-        .isRebuildable = false,
-        .requiresAdmin = false,
-        .removalMode = RemovalMode::trash,
-        .protectionReason = std::nullopt,
-        // The file the analysis read: a picture put in its place or rewritten since is not the one chosen.
-        .identity = analysed};
+        .isRebuildable = false});
 }
 
 // Whether the photo is still there as the analysis read it.

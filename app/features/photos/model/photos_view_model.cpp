@@ -4,13 +4,9 @@
 #include <chrono>
 #include <utility>
 
-#include "app/access/dashboard/dashboard_view_model.h"
-#include "app/access/feedback/feedback_sounds.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/home/real_home.h"
-#include "app/core/removal/removal_run.h"
 #include "app/features/photos/model/photo_selection.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/photos/folder_photo_library.h"
@@ -26,7 +22,7 @@ Date currentDate() { return std::chrono::system_clock::now(); }
 
 }  // namespace
 
-PhotosViewModel::PhotosViewModel(PhotosServices services, PhotosSources sources, QObject* parent)
+PhotosViewModel::PhotosViewModel(ScreenServices services, PhotosSources sources, QObject* parent)
     : QObject(parent),
       services_(services),
       root_(sources.libraryRoot.empty() ? FolderPhotoLibrary::defaultRootFolder(realHomeDirectoryPath())
@@ -49,16 +45,12 @@ void PhotosViewModel::setPhase(Phase phase) {
     emit changed();
 }
 
-void PhotosViewModel::playSound(SystemSound sound) {
-    playFeedbackSound(sound, services_.sounds, services_.preferences);
-}
-
 // Access ------------------------------------------------------------------------------------------------
 
 void PhotosViewModel::prepare(std::shared_ptr<const HistoryContainer> container) {
     if (!store_ && container) store_ = std::make_shared<ActivityStore>(std::move(container));
     const PhotoLibraryAccess::Status status = PhotoLibraryAccess(services_.preferences).currentStatus();
-    assign(libraryAccess_, status);
+    assignIfChanged(*this, libraryAccess_, status);
     if (phase_ == Phase::idle && status == PhotoLibraryAccess::Status::denied) setPhase(Phase::denied);
 }
 
@@ -66,7 +58,7 @@ void PhotosViewModel::askAccessAgain() {
     if (!askAccess_ || !askAccess_()) return;
     services_.preferences.set(PhotoLibraryAccess::kPreferenceKey,
                               std::string(rawValue(PhotoLibraryAccess::Status::authorized)));
-    assign(libraryAccess_, PhotoLibraryAccess::Status::authorized);
+    assignIfChanged(*this, libraryAccess_, PhotoLibraryAccess::Status::authorized);
     if (phase_ == Phase::denied) setPhase(Phase::idle);
 }
 
@@ -79,7 +71,7 @@ void PhotosViewModel::analyze() {
     PhotoLibraryAccess::Status status = access.currentStatus();
     if (status == PhotoLibraryAccess::Status::notDetermined && askAccess_)
         status = access.requestAuthorization(askAccess_);
-    assign(libraryAccess_, status);
+    assignIfChanged(*this, libraryAccess_, status);
     if (!PhotoLibraryAccess::allowsReading(status)) {
         setPhase(Phase::denied);
         return;
@@ -91,8 +83,8 @@ void PhotosViewModel::analyze() {
     const std::uint64_t analysis = ++analysisID_;
     scanProgress_ = std::make_shared<ScanProgress>();
     setPhase(Phase::analyzing);
-    assign(progress_, std::optional<PhotoAnalysisProgress>());
-    assign(lastError_, std::optional<QString>());
+    assignIfChanged(*this, progress_, std::optional<PhotoAnalysisProgress>());
+    assignIfChanged(*this, lastError_, std::optional<QString>());
     progressTimer_.start();
 
     PreferenceStore* preferences = &services_.preferences;
@@ -115,9 +107,10 @@ void PhotosViewModel::sampleProgress() {
     if (!scanProgress_) return;
     const ScanProgressSnapshot snapshot = scanProgress_->snapshot();
     if (snapshot.totalItems == 0 && snapshot.items == 0) return;
-    assign(progress_,
-           std::optional<PhotoAnalysisProgress>(PhotoAnalysisProgress{
-               static_cast<std::int64_t>(snapshot.items), static_cast<std::int64_t>(snapshot.totalItems)}));
+    assignIfChanged(
+        *this, progress_,
+        std::optional<PhotoAnalysisProgress>(PhotoAnalysisProgress{
+            static_cast<std::int64_t>(snapshot.items), static_cast<std::int64_t>(snapshot.totalItems)}));
 }
 
 void PhotosViewModel::analysisEnded(std::uint64_t analysis, ScanResult<PhotoAnalysisResult> result) {
@@ -129,12 +122,12 @@ void PhotosViewModel::analysisEnded(std::uint64_t analysis, ScanResult<PhotoAnal
         setPhase(Phase::idle);
         return;
     }
-    assign(groups_, std::move(result.value.groups));
-    assign(analyzedCount_, result.value.analyzedCount);
-    assign(selection_, preselectedPhotoIDs(groups_));
+    assignIfChanged(*this, groups_, std::move(result.value.groups));
+    assignIfChanged(*this, analyzedCount_, result.value.analyzedCount);
+    assignIfChanged(*this, selection_, preselectedPhotoIDs(groups_));
     for (PhotoGroupKind kind : kAllPhotoGroupKinds) {
         if (novra::photoCount(groups_, kind) > 0) {
-            assign(filter_, kind);
+            assignIfChanged(*this, filter_, kind);
             break;
         }
     }
@@ -154,12 +147,14 @@ void PhotosViewModel::cancel() {
 void PhotosViewModel::toggleSelection(const std::string& id) {
     PhotoIDSet selection = selection_;
     if (!selection.erase(id)) selection.insert(id);
-    assign(selection_, std::move(selection));
+    assignIfChanged(*this, selection_, std::move(selection));
 }
 
-void PhotosViewModel::setSelection(PhotoIDSet selection) { assign(selection_, std::move(selection)); }
+void PhotosViewModel::setSelection(PhotoIDSet selection) {
+    assignIfChanged(*this, selection_, std::move(selection));
+}
 
-void PhotosViewModel::setFilter(PhotoGroupKind filter) { assign(filter_, filter); }
+void PhotosViewModel::setFilter(PhotoGroupKind filter) { assignIfChanged(*this, filter_, filter); }
 
 void PhotosViewModel::setShowConfirmation(bool shown) {
     if (showConfirmation_ == shown) return;
@@ -178,7 +173,7 @@ void PhotosViewModel::setAllVisibleSelected(bool selected) {
         else
             selection.erase(id);
     }
-    assign(selection_, std::move(selection));
+    assignIfChanged(*this, selection_, std::move(selection));
 }
 
 void PhotosViewModel::toggleVisibleSelection() {
@@ -192,7 +187,7 @@ void PhotosViewModel::toggleVisibleSelection() {
         else
             selection.insert(id);
     }
-    assign(selection_, std::move(selection));
+    assignIfChanged(*this, selection_, std::move(selection));
 }
 
 bool PhotosViewModel::allVisibleSelected() const {
@@ -232,28 +227,27 @@ std::vector<const PhotoGroup*> PhotosViewModel::visibleGroups() const {
 void PhotosViewModel::deleteSelected() {
     const PhotoKeeperSelection guarded = selectPhotoKeepers(selection_, groups_);
     if (!guarded.keptIDs.empty()) {
-        assign(selection_, guarded.selection);
-        assign(notice_, std::optional<QString>(localizedText(kKeeperNotice)));
+        assignIfChanged(*this, selection_, guarded.selection);
+        assignIfChanged(*this, notice_, std::optional<QString>(localizedText(kKeeperNotice)));
     } else {
-        assign(notice_, std::optional<QString>());
+        assignIfChanged(*this, notice_, std::optional<QString>());
     }
     const std::vector<PhotoSample> photos = selectedPhotos();
     if (photos.empty()) return;
-    if (!store_) {
-        assign(lastError_, std::optional<QString>(localizedText(kNoHistoryText)));
-        playSound(SystemSound::basso);
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(store_)) {
+        assignIfChanged(*this, lastError_, std::move(refusal));
         return;
     }
 
     setPhase(Phase::deleting);
-    assign(lastError_, std::optional<QString>());
+    assignIfChanged(*this, lastError_, std::optional<QString>());
     std::vector<PhotoRemovalBatch> batches = photoRemovalBatches(photos, groups_);
 
-    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
     PreferenceStore* preferences = &services_.preferences;
-    startRemovalThread<std::optional<PhotoRemovalReport>>(
-        services_.removalRuns, std::stop_source(), this,
-        [batches = std::move(batches), log, preferences, root = root_](std::stop_token stop) {
+    removal_.start<std::optional<PhotoRemovalReport>>(
+        this, store_,
+        [batches = std::move(batches), preferences, root = root_](std::shared_ptr<SessionDeletionLog> log,
+                                                                  std::stop_token stop) {
             const PhotoLibraryMaker makeLibrary = [preferences, root](PhotoFileMover mover) {
                 return std::unique_ptr<PhotoLibrary>(
                     std::make_unique<FolderPhotoLibrary>(*preferences, root, std::move(mover)));
@@ -267,9 +261,9 @@ void PhotosViewModel::deleteSelected() {
                 return;
             }
             // The run threw before its first photo: nothing was touched, the review stays as it was.
-            assign(lastError_, std::optional<QString>(localizedText(kRunNotStartedText)));
-            playSound(SystemSound::basso);
-            emit announcement(localizedText(kRunNotStartedText));
+            const QString reason = removal_.notStarted();
+            assignIfChanged(*this, lastError_, reason);
+            emit announcement(reason);
             setPhase(Phase::review);
         });
 }
@@ -277,10 +271,10 @@ void PhotosViewModel::deleteSelected() {
 void PhotosViewModel::deletionEnded(PhotoRemovalReport report) {
     const PhotoIDSet removed(report.trashedIDs.begin(), report.trashedIDs.end());
     if (!removed.empty()) {
-        assign(groups_, PhotoGroup::pruneRemoved(groups_, removed));
+        assignIfChanged(*this, groups_, PhotoGroup::pruneRemoved(groups_, removed));
         PhotoIDSet selection = selection_;
         for (const std::string& id : removed) selection.erase(id);
-        assign(selection_, std::move(selection));
+        assignIfChanged(*this, selection_, std::move(selection));
         const Date date = currentDate();
         services_.widgets.recordLastCleanup(report.freedBytes, WidgetFacts::Category::photos, date);
         services_.widgets.upsertCategory(photosFact(groups_, date));
@@ -288,10 +282,10 @@ void PhotosViewModel::deletionEnded(PhotoRemovalReport report) {
 
     std::optional<QString> error;
     if (report.historyFailed)
-        error = localizedText(kHistoryStoppedText);
+        error = RemovalFlow::historyStoppedText();
     else if (!report.failures.empty())
         error = localizedFilled(kSomePhotosStayed, QString::fromStdString(report.failures.front().second));
-    assign(lastError_, std::move(error));
+    assignIfChanged(*this, lastError_, std::move(error));
 
     bool failed = report.historyFailed;
     bool refused = false;
@@ -303,7 +297,7 @@ void PhotosViewModel::deletionEnded(PhotoRemovalReport report) {
     if (report.results.empty() && !report.failures.empty()) failed = true;
     // Photos left with a group whose kept photo changed were held back, as a refused photo is.
     refused = refused || report.keeperChanged > 0;
-    playSound(failed ? SystemSound::basso : refused ? SystemSound::funk : SystemSound::glass);
+    services_.playSound(failed ? SystemSound::basso : refused ? SystemSound::funk : SystemSound::glass);
     emit announcement(localizedText(kCleanupComplete));
     setPhase(Phase::review);
 }

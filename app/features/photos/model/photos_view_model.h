@@ -24,33 +24,22 @@
 #include "app/engines/scan_control.h"
 #include "app/features/photos/model/photo_removal.h"
 #include "app/finders/photos/photo_library_analyzer.h"
+#include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
+#include "app/ui/tasks/screen_services.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/photos/photo_library_access.h"
 
 namespace novra {
 
-class DashboardViewModel;
-class PreferenceStore;
 class RemovalRuns;
-class WidgetSnapshotStore;
 
 // Progress of the running analysis: photos handled and photos fetched.
 struct PhotoAnalysisProgress {
     std::int64_t done = 0;
     std::int64_t total = 0;
     friend bool operator==(const PhotoAnalysisProgress&, const PhotoAnalysisProgress&) = default;
-};
-
-// What the model shares with the rest of the application; every reference must outlive the model.
-struct PhotosServices {
-    // The standard suite: the user's answer about the photo library, the protected exceptions, sounds.
-    PreferenceStore& preferences;
-    WidgetSnapshotStore& widgets;
-    SoundPlayer& sounds;
-    RemovalRuns& removalRuns;
-    // Told when a deletion ended; may be null.
-    DashboardViewModel* dashboard = nullptr;
 };
 
 // Where the photos come from. Every member may stay empty for the live one.
@@ -77,7 +66,7 @@ public:
     static constexpr const char* kKeeperNotice =
         "Kept one photo from each group you selected entirely, so no photo is lost.";
 
-    explicit PhotosViewModel(PhotosServices services, PhotosSources sources = {}, QObject* parent = nullptr);
+    explicit PhotosViewModel(ScreenServices services, PhotosSources sources = {}, QObject* parent = nullptr);
     // Stops a running analysis; a deletion goes on and publishes nothing.
     ~PhotosViewModel() override;
 
@@ -139,19 +128,13 @@ signals:
     void announcement(const QString& text);
 
 private:
-    template <class T>
-    void assign(T& field, T value) {
-        if (field == value) return;
-        field = std::move(value);
-        emit changed();
-    }
     void setPhase(Phase phase);
     void sampleProgress();
     void analysisEnded(std::uint64_t analysis, ScanResult<PhotoAnalysisResult> result);
     void deletionEnded(PhotoRemovalReport report);
-    void playSound(SystemSound sound);
 
-    PhotosServices services_;
+    ScreenServices services_;
+    RemovalFlow removal_{services_};
     std::string root_;
     std::function<bool()> askAccess_;
     DetachedWorkPool* readingPool_;

@@ -22,7 +22,7 @@ protected:
     std::unique_ptr<PhotosViewModel> makePhotos(std::function<bool()> ask = {}) {
         std::filesystem::create_directories(home + "/Pictures");
         return std::make_unique<PhotosViewModel>(
-            PhotosServices{*preferences, widgets, sounds, runs, &runDashboard},
+            ScreenServices{*preferences, widgets, sounds, runs},
             PhotosSources{.libraryRoot = home + "/Pictures", .askAccess = std::move(ask)});
     }
     std::optional<PreferenceValue> storedAnswer() const {

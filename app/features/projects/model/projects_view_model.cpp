@@ -5,14 +5,10 @@
 #include <optional>
 #include <utility>
 
-#include "app/access/dashboard/dashboard_view_model.h"
-#include "app/access/feedback/feedback_sounds.h"
-#include "app/core/history/session_deletion_log.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
-#include "app/core/removal/removal_run.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
+#include "app/ui/tasks/trash_candidate.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
 
@@ -26,7 +22,7 @@ constexpr const char* kItemsLeftListed =
 
 }  // namespace
 
-ProjectsViewModel::ProjectsViewModel(ProjectsServices services, ProjectsSources sources, QObject* parent)
+ProjectsViewModel::ProjectsViewModel(ScreenServices services, ProjectsSources sources, QObject* parent)
     : QObject(parent), services_(services), sources_(std::move(sources)) {
     if (!sources_.find) {
         sources_.find = [](const std::string& root, ScanControl control) {
@@ -49,17 +45,6 @@ ProjectsViewModel::~ProjectsViewModel() {
     if (scanTask_) scanTask_->request_stop();
 }
 
-template <class T>
-void ProjectsViewModel::assign(T& field, T value) {
-    if (field == value) return;
-    field = std::move(value);
-    emit changed();
-}
-
-void ProjectsViewModel::playSound(SystemSound sound) {
-    playFeedbackSound(sound, services_.sounds, services_.preferences);
-}
-
 void ProjectsViewModel::setArtifacts(std::vector<ProjectArtifact> artifacts) {
     if (artifacts == artifacts_) return;
     artifacts_ = std::move(artifacts);
@@ -80,12 +65,12 @@ void ProjectsViewModel::scan(std::vector<std::string> roots) {
     // A removal acts on the listed artifacts and reports on them when it ends: one thing at a time.
     if (roots.empty() || phase_ == Phase::executing) return;
     if (scanTask_) scanTask_->request_stop();
-    playSound(SystemSound::tink);
-    assign(phase_, Phase::scanning);
+    services_.playSound(SystemSound::tink);
+    assignIfChanged(*this, phase_, Phase::scanning);
     setArtifacts({});
-    assign(selection_, std::unordered_set<std::string>());
-    assign(errorMessage_, std::optional<QString>());
-    assign(unreadableFolders_, std::vector<std::string>());
+    assignIfChanged(*this, selection_, std::unordered_set<std::string>());
+    assignIfChanged(*this, errorMessage_, std::optional<QString>());
+    assignIfChanged(*this, unreadableFolders_, std::vector<std::string>());
 
     scanTask_.emplace();
     const std::uint64_t scan = ++scanID_;
@@ -112,33 +97,31 @@ void ProjectsViewModel::scan(std::vector<std::string> roots) {
 void ProjectsViewModel::scanEnded(std::uint64_t scan, ProjectArtifactSearch found) {
     if (scan != scanID_ || !scanTask_ || scanTask_->stop_requested()) return;
     setArtifacts(std::move(found.artifacts));
-    assign(unreadableFolders_, std::move(found.unreadableFolders));
-    assign(phase_, Phase::review);
-    playSound(SystemSound::pop);
+    assignIfChanged(*this, unreadableFolders_, std::move(found.unreadableFolders));
+    assignIfChanged(*this, phase_, Phase::review);
+    services_.playSound(SystemSound::pop);
     emit announcement(localizedText("Scan complete"));
 }
 
 void ProjectsViewModel::moveSelectedToTrash() {
     setShowConfirmation(false);
     if (phase_ == Phase::executing) return;
-    if (!store_) {
-        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
-        playSound(SystemSound::basso);
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(store_)) {
+        assignIfChanged(*this, errorMessage_, std::move(refusal));
         return;
     }
     const std::vector<ProjectArtifact> selected = selectedArtifacts();
     if (selected.empty()) return;
 
-    assign(phase_, Phase::executing);
+    assignIfChanged(*this, phase_, Phase::executing);
     std::vector<Candidate> candidates;
     candidates.reserve(selected.size());
     for (const ProjectArtifact& artifact : selected) candidates.push_back(trashCandidate(artifact));
-    auto log = std::make_shared<SessionDeletionLog>(store_, Uuid::random());
-    startRemovalThread<std::optional<SelectionRunResults>>(
-        services_.removalRuns, std::stop_source(), this,
-        [candidates = std::move(candidates), log, move = sources_.moveToTrash,
-         progress = removalProgress_.start()](std::stop_token stop) {
-            return std::optional<SelectionRunResults>(move(candidates, log, stop, progress));
+    removal_.start<std::optional<SelectionRunResults>>(
+        this, store_,
+        [candidates = std::move(candidates), move = sources_.moveToTrash,
+         progress = removalProgress_.start()](std::shared_ptr<SessionDeletionLog> log, std::stop_token stop) {
+            return std::optional<SelectionRunResults>(move(candidates, std::move(log), stop, progress));
         },
         [this](std::optional<SelectionRunResults> run) {
             removalEnded(run ? std::move(*run) : SelectionRunResults{}, run.has_value());
@@ -149,10 +132,10 @@ void ProjectsViewModel::removalEnded(SelectionRunResults run, bool started) {
     removalProgress_.finish();
     if (!started) {
         // Nothing was touched: the review stays as it was, marks included, with the reason.
-        assign(errorMessage_, std::optional<QString>(localizedText(kRunNotStartedText)));
-        assign(phase_, Phase::review);
-        playSound(SystemSound::basso);
-        emit announcement(localizedText(kRunNotStartedText));
+        const QString reason = removal_.notStarted();
+        assignIfChanged(*this, errorMessage_, reason);
+        assignIfChanged(*this, phase_, Phase::review);
+        emit announcement(reason);
         return;
     }
     std::unordered_set<std::string> trashed;
@@ -169,16 +152,16 @@ void ProjectsViewModel::removalEnded(SelectionRunResults run, bool started) {
         if (!trashed.contains(artifact.url)) remaining.push_back(artifact);
     }
     setArtifacts(std::move(remaining));
-    if (run.historyFailed)
-        assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
+    std::optional<QString> stopped = removal_.ended(run.results, run.historyFailed);
+    if (stopped)
+        assignIfChanged(*this, errorMessage_, std::move(stopped));
     else if (leftListed)
-        assign(errorMessage_, std::optional<QString>(localizedText(kItemsLeftListed)));
+        assignIfChanged(*this, errorMessage_, localizedText(kItemsLeftListed));
     else
-        assign(errorMessage_, std::optional<QString>());
+        assignIfChanged(*this, errorMessage_, std::nullopt);
     results_ = std::move(run.results);
     phase_ = Phase::done;
     emit changed();
-    playOutcomeSound(results_, services_.sounds, services_.preferences);
     emit announcement(localizedText("Cleanup complete"));
 }
 
@@ -193,11 +176,12 @@ void ProjectsViewModel::setSelected(const std::string& path, bool selected) {
 }
 
 void ProjectsViewModel::setSelection(std::unordered_set<std::string> selection) {
-    assign(selection_, std::move(selection));
+    assignIfChanged(*this, selection_, std::move(selection));
 }
 
 void ProjectsViewModel::toggleSelectAll() {
-    assign(selection_, isEverythingSelected() ? std::unordered_set<std::string>() : allPaths());
+    assignIfChanged(*this, selection_,
+                    isEverythingSelected() ? std::unordered_set<std::string>() : allPaths());
 }
 
 bool ProjectsViewModel::isEverythingSelected() const {
@@ -205,7 +189,7 @@ bool ProjectsViewModel::isEverythingSelected() const {
            selectedCount() == static_cast<std::int64_t>(paths_.size());
 }
 
-void ProjectsViewModel::setShowConfirmation(bool shown) { assign(showConfirmation_, shown); }
+void ProjectsViewModel::setShowConfirmation(bool shown) { assignIfChanged(*this, showConfirmation_, shown); }
 
 std::vector<ProjectArtifact> ProjectsViewModel::selectedArtifacts() const {
     std::vector<ProjectArtifact> selected;
@@ -252,19 +236,13 @@ std::vector<ProjectArtifact> ProjectsViewModel::sortedBySize(std::vector<Project
 }
 
 Candidate ProjectsViewModel::trashCandidate(const ProjectArtifact& artifact) {
-    return Candidate{
-        .id = Uuid::random(),
-        .path = artifact.url,
-        .sizeInBytes = artifact.sizeInBytes,
-        .category = CleanCategoryID{"projects"},
-        .reason = localized(kArtifactReason),
-        .risk = RiskLevel::moderate,
-        .isRebuildable = true,
-        .requiresAdmin = false,
-        .removalMode = RemovalMode::trash,
-        .protectionReason = std::nullopt,
-        .identity = artifact.identity,
-    };
+    return trashCandidateFor(ReviewedEntry{.path = artifact.url,
+                                           .sizeInBytes = artifact.sizeInBytes,
+                                           .identity = artifact.identity,
+                                           .category = CleanCategoryID{"projects"},
+                                           .reason = localized(kArtifactReason),
+                                           .risk = RiskLevel::moderate,
+                                           .isRebuildable = true});
 }
 
 }  // namespace novra

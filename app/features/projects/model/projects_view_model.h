@@ -27,13 +27,14 @@
 #include "app/engines/scan_control.h"
 #include "app/features/maintenance/model/run_progress_sampler.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
+#include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
+#include "app/ui/tasks/screen_services.h"
 #include "platform/desktop/sound_player.h"
 
 namespace novra {
 
-class DashboardViewModel;
-class PreferenceStore;
 class RemovalRuns;
 
 // Where the model's search comes from; an empty member takes the live one.
@@ -47,14 +48,6 @@ struct ProjectsSources {
     DetachedWorkPool* readingPool = nullptr;
 };
 
-// What the model shares with the application; every reference must outlive the model.
-struct ProjectsServices {
-    PreferenceStore& preferences;  // the sound switch
-    SoundPlayer& sounds;
-    RemovalRuns& removalRuns;
-    DashboardViewModel* dashboard = nullptr;  // hears the end of each removal run; null: nobody does
-};
-
 class ProjectsViewModel : public QObject {
     Q_OBJECT
 
@@ -63,7 +56,7 @@ public:
     // How deep below each root the search looks.
     static constexpr int kSearchDepth = 5;
 
-    explicit ProjectsViewModel(ProjectsServices services, ProjectsSources sources = {},
+    explicit ProjectsViewModel(ScreenServices services, ProjectsSources sources = {},
                                QObject* parent = nullptr);
     // Stops a search under way; a removal run goes on and publishes nothing.
     ~ProjectsViewModel() override;
@@ -136,15 +129,13 @@ signals:
     void announcement(const QString& text);
 
 private:
-    template <class T>
-    void assign(T& field, T value);
-    void playSound(SystemSound sound);
     void scanEnded(std::uint64_t scan, ProjectArtifactSearch found);
     void setArtifacts(std::vector<ProjectArtifact> artifacts);
     // `started` false: the run failed before its first item.
     void removalEnded(SelectionRunResults run, bool started);
 
-    ProjectsServices services_;
+    ScreenServices services_;
+    RemovalFlow removal_{services_};
     ProjectsSources sources_;
 
     Phase phase_ = Phase::idle;

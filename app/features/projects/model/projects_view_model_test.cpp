@@ -45,8 +45,7 @@ protected:
         tree.file("code/p2/target/debug/app", {.size = 8 * 1024});
         tree.fileWithContent("code/p3/Cargo.toml", "[package]");
         tree.file("code/p3/target/debug/app", {.size = 16 * 1024});
-        projects =
-            std::make_unique<ProjectsViewModel>(ProjectsServices{*preferences, sounds, runs, &runDashboard});
+        projects = std::make_unique<ProjectsViewModel>(ScreenServices{*preferences, widgets, sounds, runs});
     }
     void TearDown() override {
         projects.reset();
@@ -238,8 +237,8 @@ TEST_F(ProjectsViewModelTest, AScanAskedForDuringARemovalIsRefusedAndTheRunsResu
         opened.wait();
         return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, progress);
     };
-    projects = std::make_unique<ProjectsViewModel>(
-        ProjectsServices{*preferences, sounds, runs, &runDashboard}, sources);
+    projects =
+        std::make_unique<ProjectsViewModel>(ScreenServices{*preferences, widgets, sounds, runs}, sources);
     projects->configure(history);
     scanToReview({home + "/code"});
     projects->toggleSelectAll();
@@ -270,8 +269,8 @@ TEST_F(ProjectsViewModelTest, ARunShowsHowManyArtifactsItHandledOutOfAllOfThem) 
                                                   const RunProgressCallback& progress) {
         return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, hold(progress));
     };
-    projects = std::make_unique<ProjectsViewModel>(
-        ProjectsServices{*preferences, sounds, runs, &runDashboard}, sources);
+    projects =
+        std::make_unique<ProjectsViewModel>(ScreenServices{*preferences, widgets, sounds, runs}, sources);
     projects->configure(history);
     scanToReview({home + "/code"});
     projects->toggleSelectAll();
@@ -289,7 +288,7 @@ TEST_F(ProjectsViewModelTest, TheFoldersASearchCouldNotReadAreKeptUntilTheNextSe
     sources.find = [](const std::string& root, ScanControl) {
         return ScanResult<ProjectArtifactSearch>{{{}, {root + "/locked"}}, false};
     };
-    ProjectsViewModel model(ProjectsServices{*preferences, sounds, runs, nullptr}, sources);
+    ProjectsViewModel model(ScreenServices{*preferences, widgets, sounds, runs}, sources);
     model.scan({"/a", "/b"});
     ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == ProjectsPhase::review; }));
     EXPECT_THAT(model.artifacts(), IsEmpty());
@@ -316,7 +315,7 @@ TEST_F(ProjectsViewModelTest, ANewerScanDropsTheOlderOneWhole) {
         }
         return ScanResult<ProjectArtifactSearch>{{{artifact(root + "/dist", 1)}, {}}, false};
     };
-    ProjectsViewModel model(ProjectsServices{*preferences, sounds, runs, nullptr}, sources);
+    ProjectsViewModel model(ScreenServices{*preferences, widgets, sounds, runs}, sources);
     model.scan({"/first"});
     ASSERT_TRUE(test::processEventsUntil([&] {
         std::lock_guard lock(held->mutex);

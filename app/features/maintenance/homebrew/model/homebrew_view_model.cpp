@@ -4,17 +4,13 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/access/dashboard/dashboard_view_model.h"
-#include "app/access/feedback/feedback_sounds.h"
 #include "app/access/roots/granted_root_store.h"
-#include "app/core/history/session_deletion_log.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
 #include "app/core/removal/removal_run.h"
 #include "app/features/maintenance/model/candidate_selection.h"
 #include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/finders/homebrew/homebrew_inspector.h"
-#include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -59,17 +55,10 @@ std::string homebrewCacheFolder(const std::string& home) {
     return fs::appendingPathComponent(cache, "Homebrew");
 }
 
-HomebrewViewModel::HomebrewViewModel(HomebrewServices services, QObject* parent)
-    : QObject(parent), services_(services) {
-    if (!services_.readingPool) services_.readingPool = &DetachedWorkPool::shared();
-    if (!services_.inspect) services_.inspect = &HomebrewViewModel::inspect;
-}
-
-template <class T>
-void HomebrewViewModel::assign(T& field, T value) {
-    if (field == value) return;
-    field = std::move(value);
-    emit changed();
+HomebrewViewModel::HomebrewViewModel(ScreenServices services, HomebrewSources sources, QObject* parent)
+    : QObject(parent), services_(services), sources_(std::move(sources)) {
+    if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
+    if (!sources_.inspect) sources_.inspect = &HomebrewViewModel::inspect;
 }
 
 std::vector<Candidate> HomebrewViewModel::selectedCandidates() const {
@@ -139,10 +128,10 @@ void HomebrewViewModel::startScan(const std::string& prefix, const std::string& 
 
 void HomebrewViewModel::beginScan(const std::string& prefix, std::function<std::string()> cacheFolder) {
     if (phase_ == Phase::scanning) return;
-    assign(phase_, Phase::scanning);
-    assign(candidates_, std::vector<Candidate>());
-    assign(scanStopped_, false);
-    assign(selection_, std::set<Uuid>());
+    assignIfChanged(*this, phase_, Phase::scanning);
+    assignIfChanged(*this, candidates_, std::vector<Candidate>());
+    assignIfChanged(*this, scanStopped_, false);
+    assignIfChanged(*this, selection_, std::set<Uuid>());
     if (!results_.empty()) {
         results_.clear();
         emit changed();
@@ -151,14 +140,14 @@ void HomebrewViewModel::beginScan(const std::string& prefix, std::function<std::
     const std::stop_token stop = scanTask_->get_token();
     runCancellableDetached(
         TaskPriority::userInitiated, stop, this,
-        [inspect = services_.inspect, prefix, cacheFolder = std::move(cacheFolder)](std::stop_token token) {
+        [inspect = sources_.inspect, prefix, cacheFolder = std::move(cacheFolder)](std::stop_token token) {
             return inspect(prefix, cacheFolder(), token);
         },
         [this, stop](ScanResult<std::vector<Candidate>> found) {
             if (stop.stop_requested()) return;
             applyScanResult(std::move(found));
         },
-        *services_.readingPool);
+        *sources_.readingPool);
 }
 
 void HomebrewViewModel::applyScanResult(ScanResult<std::vector<Candidate>> found) {
@@ -167,11 +156,11 @@ void HomebrewViewModel::applyScanResult(ScanResult<std::vector<Candidate>> found
         if (isSafeWithoutReview(candidate)) preselected.insert(candidate.id);
     }
     const bool any = !found.value.empty();
-    assign(candidates_, std::move(found.value));
-    assign(scanStopped_, found.stopped);
-    assign(selection_, std::move(preselected));
+    assignIfChanged(*this, candidates_, std::move(found.value));
+    assignIfChanged(*this, scanStopped_, found.stopped);
+    assignIfChanged(*this, selection_, std::move(preselected));
     // A stopped scan that found nothing has nothing to say: it is not "nothing to reclaim".
-    assign(phase_, any ? Phase::review : found.stopped ? Phase::idle : Phase::done);
+    assignIfChanged(*this, phase_, any ? Phase::review : found.stopped ? Phase::idle : Phase::done);
 }
 
 void HomebrewViewModel::cancel() {
@@ -179,47 +168,47 @@ void HomebrewViewModel::cancel() {
         scanTask_->request_stop();
         scanTask_.reset();
     }
-    if (phase_ == Phase::scanning) assign(phase_, Phase::idle);
+    if (phase_ == Phase::scanning) assignIfChanged(*this, phase_, Phase::idle);
 }
 
 void HomebrewViewModel::execute() {
     setShowConfirmation(false);
     const std::vector<Candidate> selected = selectedCandidates();
     if (selected.empty() || phase_ == Phase::executing) return;
-    if (!activityStore_) {
-        assign(errorMessage_, std::optional<QString>(localizedText(kNoHistoryText)));
-        playFeedbackSound(SystemSound::basso, services_.sounds, services_.preferences);
+    if (std::optional<QString> refusal = removal_.refusalWithoutHistory(activityStore_)) {
+        assignIfChanged(*this, errorMessage_, std::move(refusal));
         return;
     }
-    assign(errorMessage_, std::optional<QString>());
-    assign(phase_, Phase::executing);
-    auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
-    startRemovalThread<SelectionRunResults>(
-        services_.removalRuns, std::stop_source(), this,
-        [selected, log](std::stop_token stop) { return moveSelectionToTrash(selected, log, stop); },
+    assignIfChanged(*this, errorMessage_, std::optional<QString>());
+    assignIfChanged(*this, phase_, Phase::executing);
+    removal_.start<SelectionRunResults>(
+        this, activityStore_,
+        [selected](std::shared_ptr<SessionDeletionLog> log, std::stop_token stop) {
+            return moveSelectionToTrash(selected, std::move(log), stop);
+        },
         [this](SelectionRunResults run) {
             results_ = std::move(run.results);
-            if (run.historyFailed) {
-                assign(errorMessage_, std::optional<QString>(localizedText(kHistoryStoppedText)));
-            }
+            if (run.historyFailed) assignIfChanged(*this, errorMessage_, RemovalFlow::historyStoppedText());
             phase_ = Phase::done;
             emit changed();
         });
 }
 
 void HomebrewViewModel::setSelected(const Uuid& id, bool selected) {
-    assign(selection_, withSelected(selection_, id, selected));
+    assignIfChanged(*this, selection_, withSelected(selection_, id, selected));
 }
 
-void HomebrewViewModel::setSelection(std::set<Uuid> selection) { assign(selection_, std::move(selection)); }
+void HomebrewViewModel::setSelection(std::set<Uuid> selection) {
+    assignIfChanged(*this, selection_, std::move(selection));
+}
 
 void HomebrewViewModel::toggleSelectAll() {
-    assign(selection_, toggledSelectAll(selection_, selectableIDs()));
+    assignIfChanged(*this, selection_, toggledSelectAll(selection_, selectableIDs()));
 }
 
 void HomebrewViewModel::setShowConfirmation(bool shown) {
     if (shown && selectedCandidates().empty()) return;
-    assign(showConfirmation_, shown);
+    assignIfChanged(*this, showConfirmation_, shown);
 }
 
 }  // namespace novra

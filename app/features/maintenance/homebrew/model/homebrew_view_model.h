@@ -23,23 +23,18 @@
 #include "app/core/model/operation_outcome.h"
 #include "app/core/model/review_flow_phase.h"
 #include "app/engines/scan_control.h"
+#include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/removal_flow.h"
+#include "app/ui/tasks/screen_services.h"
 
 namespace novra {
 
-class DashboardViewModel;
 class GrantedRootStore;
-class PreferenceStore;
-class RemovalRuns;
-class SoundPlayer;
 
-// What the model uses of the application; the references outlive the model.
-struct HomebrewServices {
-    PreferenceStore& preferences;  // the sound switch and the protected exceptions
-    SoundPlayer& sounds;
-    RemovalRuns& removalRuns;
+// Where the model's scan comes from; an empty member takes the live one.
+struct HomebrewSources {
     DetachedWorkPool* readingPool = nullptr;  // null: the shared detached pool
-    DashboardViewModel* dashboard = nullptr;  // hears the end of each removal run; null: nobody does
     // What a scan reads (on a worker thread); empty: HomebrewViewModel::inspect.
     std::function<ScanResult<std::vector<Candidate>>(const std::string& prefix,
                                                      const std::string& cacheFolder, std::stop_token stop)>
@@ -61,7 +56,9 @@ public:
         std::vector<Candidate> items;
     };
 
-    explicit HomebrewViewModel(HomebrewServices services, QObject* parent = nullptr);
+    // `services.preferences` holds the sound switch and the protected exceptions.
+    explicit HomebrewViewModel(ScreenServices services, HomebrewSources sources = {},
+                               QObject* parent = nullptr);
 
     Phase phase() const { return phase_; }
     // Everything the last scan found, in scan order.
@@ -119,13 +116,13 @@ signals:
     void changed();
 
 private:
-    template <class T>
-    void assign(T& field, T value);
     // Reads `prefix` and the cache folder `cacheFolder` names (asked on the scan's thread).
     void beginScan(const std::string& prefix, std::function<std::string()> cacheFolder);
     void applyScanResult(ScanResult<std::vector<Candidate>> found);
 
-    HomebrewServices services_;
+    ScreenServices services_;
+    RemovalFlow removal_{services_};
+    HomebrewSources sources_;
     Phase phase_ = Phase::idle;
     std::vector<Candidate> candidates_;
     bool scanStopped_ = false;

@@ -63,7 +63,7 @@ protected:
 
     std::string prefix = home + "/brew";
     std::string cache = home + "/Library/Caches/Homebrew";
-    HomebrewViewModel brew{HomebrewServices{*preferences, sounds, runs, nullptr, &runDashboard}};
+    HomebrewViewModel brew{ScreenServices{*preferences, widgets, sounds, runs}};
 };
 
 TEST_F(HomebrewViewModelTest, ListsFourSectionsAndPreselectsOnlyTheDownloads) {
@@ -198,14 +198,14 @@ TEST_F(HomebrewViewModelTest, AScanThatComesBackStoppedListsWhatItFoundAsPartial
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HomebrewServices services{*preferences, sounds, runs};
-        services.inspect = [&c](const std::string& prefix, const std::string& cache, std::stop_token stop) {
+        HomebrewSources sources;
+        sources.inspect = [&c](const std::string& prefix, const std::string& cache, std::stop_token stop) {
             ScanResult<std::vector<Candidate>> found = HomebrewViewModel::inspect(prefix, cache, stop);
             if (!c.findsSomething) found.value.clear();
             found.stopped = c.stopped;
             return found;
         };
-        HomebrewViewModel model(services);
+        HomebrewViewModel model(ScreenServices{*preferences, widgets, sounds, runs}, sources);
         model.startScan(prefix, cache);
         ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() != HomebrewPhase::scanning; }));
         EXPECT_EQ(model.phase(), c.phase);
@@ -216,7 +216,8 @@ TEST_F(HomebrewViewModelTest, AScanThatComesBackStoppedListsWhatItFoundAsPartial
 
 TEST_F(HomebrewViewModelTest, CancellingAScanReturnsToIdleAndDropsItsResult) {
     auto pool = std::make_unique<DetachedWorkPool>(1);
-    HomebrewViewModel model(HomebrewServices{*preferences, sounds, runs, pool.get()});
+    HomebrewViewModel model(ScreenServices{*preferences, widgets, sounds, runs},
+                            HomebrewSources{.readingPool = pool.get()});
     model.startScan(prefix, cache);
     model.cancel();
     EXPECT_EQ(model.phase(), HomebrewPhase::idle);

@@ -223,7 +223,7 @@ TEST_F(PreferenceRepairTest, AScanEndedBeforeItReturnsWritesNothing) {
             gate.wait();
             return scanPreferenceFiles(processHomeDirectory());
         };
-        model = std::make_unique<SystemTasksViewModel>(*preferences, widgets, sounds, runs, &runDashboard,
+        model = std::make_unique<SystemTasksViewModel>(ScreenServices{*preferences, widgets, sounds, runs},
                                                        sources);
 
         model->startRepairScan();

@@ -151,9 +151,8 @@ CapabilityCenterView::CapabilityCenterView(AppContext& context, Services service
     layout->setSpacing(18);
 
     // What Novra can reach.
-    const AppLanguage language = context.localization.effectiveLanguage();
     GlassCard* access = capabilitySection(
-        layout, QString::fromStdString(builtInString(BuiltInStringKey::settingsPermissions, language)),
+        layout, localizedText(BuiltInStringKey::settingsPermissions),
         localizedText(
             "What Novra can reach on this Mac. Everything here is optional except your Home folder."));
     accessLayout_ = access->contentLayout();

@@ -202,7 +202,7 @@ QWidget* ApplicationsView::buildInventory() {
     list_->setObjectName(QStringLiteral("apps.list"));
     list_->setAccessibleName(localizedText("Installed apps"));
     list_->setModel(listModel_);
-    list_->setItemDelegate(new AppsRowDelegate(AppsRowDelegate::Kind::application, list_));
+    list_->setItemDelegate(new AppsRowDelegate(list_));
     list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setMouseTracking(true);

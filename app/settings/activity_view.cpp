@@ -104,8 +104,7 @@ ActivityView::ActivityView(std::shared_ptr<const HistoryContainer> history, AppL
     reload_->setObjectName("activity.reload");
     reload_->setIcon(tintedSymbolIcon("arrow.clockwise", Palette::secondaryText(this)));
     reload_->setAutoRaise(true);
-    reload_->setAccessibleName(
-        QString::fromStdString(builtInString(BuiltInStringKey::actionRefresh, language)));
+    reload_->setAccessibleName(localizedText(BuiltInStringKey::actionRefresh));
     reload_->setToolTip(localizedText("Reload the operation history"));
     toolbar->addWidget(search_, 1);
     toolbar->addWidget(filter_);

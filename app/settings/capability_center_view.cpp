@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/core/home/real_home.h"
@@ -15,6 +14,7 @@
 #include "app/settings/permission_center_view.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/glass_card.h"
+#include "app/ui/design/scroll_page_fit.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
@@ -90,17 +90,6 @@ QPushButton* smallButton(const QString& text, const QString& objectName, const Q
     return button;
 }
 
-// Gives the scrolling page the height its content needs at the viewport's width once rows were added
-// or removed; the scroll area does not grow its page by itself when the content's height for a width
-// changes.
-void refitCapabilityPage(QScrollArea* area) {
-    QWidget* page = area->widget();
-    if (!page) return;
-    if (QLayout* layout = page->layout()) layout->activate();
-    const int width = area->viewport()->width();
-    page->setMinimumHeight(page->heightForWidth(width));
-}
-
 }  // namespace
 
 CapabilityCenterView::Services CapabilityCenterView::standardServices(const SettingsContext& context) {
@@ -151,9 +140,8 @@ CapabilityCenterView::CapabilityCenterView(const SettingsContext& context, Servi
     layout->setSpacing(18);
 
     // What Novra can reach.
-    const AppLanguage language = context.localization.effectiveLanguage();
     GlassCard* access = capabilitySection(
-        layout, QString::fromStdString(builtInString(BuiltInStringKey::settingsPermissions, language)),
+        layout, localizedText(BuiltInStringKey::settingsPermissions),
         localizedText(
             "What Novra can reach on this Mac. Everything here is optional except your Home folder."));
     accessLayout_ = access->contentLayout();
@@ -273,6 +261,7 @@ CapabilityCenterView::CapabilityCenterView(const SettingsContext& context, Servi
     layout->addStretch();
     connect(details, &QPushButton::clicked, this, &CapabilityCenterView::openPermissionCenter);
     scroll->setWidget(page);
+    pageFit_ = new ScrollPageFit(scroll);
     stack_->addWidget(scroll);
 
     connect(model_.get(), &CapabilityCenterViewModel::accessChanged, this,
@@ -288,21 +277,6 @@ void CapabilityCenterView::showEvent(QShowEvent* event) {
     if (shownOnce_) return;
     shownOnce_ = true;
     model_->refreshFullDiskStatus();
-}
-
-void CapabilityCenterView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    scheduleRefit();
-}
-
-void CapabilityCenterView::scheduleRefit() {
-    // After the layouts have taken in the rows just added; once more, since a grown page may bring a
-    // scroll bar that narrows it.
-    QTimer::singleShot(0, this, [this] {
-        refitCapabilityPage(static_cast<QScrollArea*>(capabilitiesPage_));
-        QTimer::singleShot(0, this,
-                           [this] { refitCapabilityPage(static_cast<QScrollArea*>(capabilitiesPage_)); });
-    });
 }
 
 void CapabilityCenterView::rebuildAccessRows() {
@@ -354,7 +328,7 @@ void CapabilityCenterView::rebuildAccessRows() {
         accessLayout_->addWidget(widget);
         if (index + 1 < rows.size()) accessLayout_->addWidget(hairlineDivider(0.3));
     }
-    if (capabilitiesPage_) scheduleRefit();
+    if (pageFit_) pageFit_->fit();
 }
 
 void CapabilityCenterView::refreshDiagnostics() {
@@ -368,7 +342,7 @@ void CapabilityCenterView::refreshDiagnostics() {
         delete item;
     }
     if (!report) {
-        scheduleRefit();
+        if (pageFit_) pageFit_->fit();
         return;
     }
     const QFont mono = [] {
@@ -400,12 +374,12 @@ void CapabilityCenterView::refreshDiagnostics() {
         row->setAccessibleName(title + ": " + outcome);
         resultsLayout_->addWidget(row);
     }
-    scheduleRefit();
+    if (pageFit_) pageFit_->fit();
 }
 
 void CapabilityCenterView::refreshCopiedHints() {
     for (const auto& [id, line] : copiedLines_) line->setVisible(model_->copiedHint() == id);
-    scheduleRefit();
+    if (pageFit_) pageFit_->fit();
 }
 
 bool CapabilityCenterView::showsPermissionCenter() const {

@@ -20,6 +20,7 @@ namespace novra {
 
 class Announcer;
 class PermissionCenterView;
+class ScrollPageFit;
 class TextLabel;
 
 class CapabilityCenterView : public QWidget {
@@ -49,14 +50,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void openPermissionCenter();
     void rebuildAccessRows();
     void refreshDiagnostics();
     void refreshCopiedHints();
-    void scheduleRefit();
 
     SettingsContext context_;
     Services services_;
@@ -75,6 +74,7 @@ private:
     QVBoxLayout* resultsLayout_;
     std::vector<std::pair<std::string, QWidget*>> copiedLines_;
     bool shownOnce_ = false;
+    ScrollPageFit* pageFit_ = nullptr;  // the first page's, once it is built
 };
 
 }  // namespace novra

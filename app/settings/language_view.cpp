@@ -19,18 +19,14 @@ constexpr int kLanguageRole = Qt::UserRole + 1;
 LanguageView::LanguageView(LocalizationManager& localization, QWidget* parent)
     : QWidget(parent), localization_(localization), list_(new QListWidget(this)) {
     setObjectName("settings.language");
-    const AppLanguage effective = localization.effectiveLanguage();
-    auto builtIn = [effective](BuiltInStringKey key) {
-        return QString::fromStdString(builtInString(key, effective));
-    };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
-    layout->addWidget(new TextLabel(builtIn(BuiltInStringKey::languageTitle),
+    layout->addWidget(new TextLabel(localizedText(BuiltInStringKey::languageTitle),
                                     {.style = TextStyle::title3, .weight = QFont::DemiBold}));
     layout->addWidget(
-        new TextLabel(builtIn(BuiltInStringKey::languageNote),
+        new TextLabel(localizedText(BuiltInStringKey::languageNote),
                       {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true}));
 
     list_->setObjectName("language.list");
@@ -48,7 +44,7 @@ LanguageView::LanguageView(LocalizationManager& localization, QWidget* parent)
             item->setData(Qt::AccessibleDescriptionRole, localizedText("Selected"));
         }
     };
-    addRow(builtIn(BuiltInStringKey::languageSystemDefault), {}, !chosen);
+    addRow(localizedText(BuiltInStringKey::languageSystemDefault), {}, !chosen);
     for (AppLanguage language : availableLanguages(mainResourceDirectory())) {
         addRow(
             QString::fromUtf8(nativeName(language).data(),

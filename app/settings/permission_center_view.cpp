@@ -10,6 +10,7 @@
 #include "app/settings/permission_cards.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/scroll_page_fit.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
@@ -133,6 +134,7 @@ PermissionCenterView::PermissionCenterView(SandboxHomeAccess& home, SandboxAppli
     layout->addWidget(list_);
     layout->addStretch();
     setWidget(page);
+    pageFit_ = new ScrollPageFit(this);
 
     confirmation_ = std::make_unique<ConfirmationPresenter>([this] {
         return new DestructiveConfirmationSheet(
@@ -172,11 +174,6 @@ void PermissionCenterView::showEvent(QShowEvent* event) {
     if (!model_.hasCheckedOnce() && !model_.isChecking()) model_.refresh(false);
 }
 
-void PermissionCenterView::resizeEvent(QResizeEvent* event) {
-    QScrollArea::resizeEvent(event);
-    QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { refitPage(); }); });
-}
-
 QList<PermissionRow*> PermissionCenterView::permissionRows() const {
     return list_->findChildren<PermissionRow*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -190,7 +187,7 @@ void PermissionCenterView::scheduleRebuild() {
         rebuildPending_ = false;
         rebuildPermissions();
         if (foldersSection_) rebuildFolders();
-        QTimer::singleShot(0, this, [this] { refitPage(); });
+        pageFit_->fit();
     });
 }
 
@@ -204,14 +201,6 @@ void PermissionCenterView::rebuildPermissions() {
             permission, [this, permission] { model_.openSettings(permission); },
             [this, id] { model_.request(id); }, list_));
     }
-}
-
-void PermissionCenterView::refitPage() {
-    QWidget* page = widget();
-    if (!page) return;
-    if (QLayout* layout = page->layout()) layout->activate();
-    const int width = viewport()->width();
-    page->setMinimumHeight(page->heightForWidth(width));
 }
 
 void PermissionCenterView::rebuildFolders() {

@@ -21,6 +21,7 @@ class NovraSpinner;
 class PermissionRow;
 class SandboxApplicationsAccess;
 class SandboxHomeAccess;
+class ScrollPageFit;
 class TextLabel;
 
 class PermissionCenterView : public QScrollArea {
@@ -46,7 +47,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuildPermissions();
@@ -54,8 +54,6 @@ private:
     void refreshRecheck();
     void setRevokeTarget(std::optional<RevokeTarget> target);
     void scheduleRebuild();
-    // Gives the page the height its content needs at the viewport's width after cards came or went.
-    void refitPage();
 
     SandboxHomeAccess& home_;
     SandboxApplicationsAccess& applications_;
@@ -72,6 +70,7 @@ private:
     std::optional<RevokeTarget> revokeTarget_;
     std::unique_ptr<ConfirmationPresenter> confirmation_;
     bool rebuildPending_ = false;
+    ScrollPageFit* pageFit_ = nullptr;
     std::size_t homeToken_ = 0;
     std::size_t applicationsToken_ = 0;
 };

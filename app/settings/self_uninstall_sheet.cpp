@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -65,9 +64,7 @@ QVBoxLayout* selfUninstallList(const QString& heading,
 QPushButton* selfUninstallButton(QPushButton* button, const char* name) {
     button->setObjectName(QString::fromLatin1(name));
     // No default button: Return runs nothing on any page.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
+    return ConfirmationDialog::withoutDefault(button);
 }
 
 bool selfUninstallLeftNovraInPlace(const std::optional<SelfUninstallReport>& report) {
@@ -78,7 +75,7 @@ bool selfUninstallLeftNovraInPlace(const std::optional<SelfUninstallReport>& rep
 }  // namespace
 
 SelfUninstallSheet::SelfUninstallSheet(SelfUninstaller& uninstaller, Services services, QWidget* parent)
-    : QDialog(parent), uninstaller_(uninstaller), services_(std::move(services)) {
+    : ConfirmationDialog(parent), uninstaller_(uninstaller), services_(std::move(services)) {
     setObjectName(QStringLiteral("selfUninstall"));
     setWindowTitle(localizedText("Uninstall Novra…"));
     setWindowModality(Qt::WindowModal);
@@ -416,23 +413,7 @@ void SelfUninstallSheet::fitToPage() {
 void SelfUninstallSheet::reject() {
     // While a step runs the sheet stays: the user follows the run to its end.
     if (page_ == Page::running) return;
-    QDialog::reject();
-}
-
-void SelfUninstallSheet::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Escape:
-            event->accept();
-            // Escape is "Cancel" or "Close"; the other pages have neither.
-            if (page_ == Page::confirmation || page_ == Page::failed) reject();
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            event->accept();
-            return;
-        default:
-            QDialog::keyPressEvent(event);
-    }
+    ConfirmationDialog::reject();
 }
 
 void SelfUninstallSheet::closeEvent(QCloseEvent* event) {
@@ -440,7 +421,7 @@ void SelfUninstallSheet::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    QDialog::closeEvent(event);
+    ConfirmationDialog::closeEvent(event);
 }
 
 }  // namespace novra

@@ -3,10 +3,9 @@
 // Applications folder when a sandboxed Novra needs it to move itself, starts the uninstaller and then
 // shows one page per phase (confirmation, running, finished, finished with issues, failed) until Novra
 // quits or the user closes it. 460 wide, as tall as its page; it cannot be closed while a step runs.
-// Escape is "Cancel" on the confirmation page and "Close" on the failed page. Leaving a running phase
-// is announced to assistive technologies.
+// Escape is "Cancel" on the confirmation page and "Close" on the failed page; Return runs nothing on any
+// page. Leaving a running phase is announced to assistive technologies.
 
-#include <QDialog>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "app/settings/model/self_uninstaller.h"
+#include "app/ui/design/confirmation_dialog.h"
 
 class QVBoxLayout;
 
@@ -23,7 +23,7 @@ class Announcer;
 class AccessibleAnnouncer;
 class FolderGrant;
 
-class SelfUninstallSheet : public QDialog {
+class SelfUninstallSheet : public ConfirmationDialog {
     Q_OBJECT
 public:
     static constexpr int kWidth = 460;
@@ -72,7 +72,8 @@ public:
     void reject() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    // Escape is "Cancel" or "Close"; the other pages have neither.
+    bool escapeCancels() const override { return page_ == Page::confirmation || page_ == Page::failed; }
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -44,20 +44,18 @@ SettingsRootView::SettingsRootView(const SettingsContext& context, std::function
     // desktop.
     const QColor symbolColour = Palette::secondaryText(this);
     auto symbol = [&symbolColour](const char* name) { return tintedSymbolIcon(name, symbolColour); };
-    auto builtIn = [language](BuiltInStringKey key) {
-        return QString::fromStdString(builtInString(key, language));
-    };
 
     auto* permissionsPage = new CapabilityCenterView(context);
     tabs_->addTab(new GeneralPreferencesView(context, std::move(quit)), symbol("gearshape"),
                   localizedText("General"));
-    tabs_->addTab(permissionsPage, symbol("hand.raised"), builtIn(BuiltInStringKey::settingsPermissions));
+    tabs_->addTab(permissionsPage, symbol("hand.raised"),
+                  localizedText(BuiltInStringKey::settingsPermissions));
     tabs_->addTab(new WhitelistView(context.defaults, context.folderPicker), symbol("lock.shield"),
-                  builtIn(BuiltInStringKey::settingsExceptions));
+                  localizedText(BuiltInStringKey::settingsExceptions));
     tabs_->addTab(new LanguageView(context.localization), symbol("globe"),
-                  builtIn(BuiltInStringKey::settingsLanguage));
+                  localizedText(BuiltInStringKey::settingsLanguage));
     tabs_->addTab(new ActivityView(context.history, language), symbol("clock.arrow.circlepath"),
-                  builtIn(BuiltInStringKey::navActivity));
+                  localizedText(BuiltInStringKey::navActivity));
     auto* aboutPage = new QWidget;
     aboutPage->setObjectName("settings.about");
     auto* aboutLayout = new QVBoxLayout(aboutPage);

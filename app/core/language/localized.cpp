@@ -17,6 +17,7 @@ struct LanguageState {
     std::mutex mutex;
     std::optional<std::string> mainDirectory;
     std::shared_ptr<const LanguageBundle> chosen;
+    std::optional<AppLanguage> chosenLanguage;  // may have no bundle: lookups then use the system's table
     // Worked out on first need: the system's preferred languages do not change while the process runs.
     std::optional<SystemChoice> system;
 };
@@ -84,6 +85,17 @@ void applyLanguageBundle(std::optional<AppLanguage> language) {
     LanguageState& s = state();
     std::lock_guard lock(s.mutex);
     s.chosen = std::move(bundle);
+    s.chosenLanguage = language;
+}
+
+AppLanguage interfaceLanguage() {
+    std::optional<AppLanguage> chosen;
+    {
+        LanguageState& s = state();
+        std::lock_guard lock(s.mutex);
+        chosen = s.chosenLanguage;
+    }
+    return chosen ? *chosen : systemLanguage();
 }
 
 std::shared_ptr<const LanguageBundle> currentLanguageBundle() {
@@ -105,6 +117,7 @@ void setMainResourceDirectoryForTesting(std::optional<std::string> directory) {
     std::lock_guard lock(s.mutex);
     s.mainDirectory = std::move(directory);
     s.chosen.reset();
+    s.chosenLanguage.reset();
     s.system.reset();
 }
 

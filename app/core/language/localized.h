@@ -29,6 +29,10 @@ std::string localized(std::string_view englishFormat, std::initializer_list<Form
 // a language without a localized folder) makes lookups follow the system's preferred language again.
 void applyLanguageBundle(std::optional<AppLanguage> language);
 
+// The language the interface speaks at this moment: the one last given to `applyLanguageBundle` (also
+// when it has no localized folder), else the system's (`systemLanguage()`).
+AppLanguage interfaceLanguage();
+
 // The bundle lookups use at this moment (null means: the main folder's system-language table).
 std::shared_ptr<const LanguageBundle> currentLanguageBundle();
 

@@ -4,13 +4,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/core/language/byte_count_format.h"
 #include "app/features/apps/application_icons.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/identifier_exposure.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/text/localized_text.h"
-#include "platform/fs/path_rules.h"
 
 namespace novra {
 
@@ -18,7 +16,6 @@ namespace {
 
 constexpr int kAppRowHeight = 76;  // a 38-point icon on a card padded by 12, rows 3 apart
 constexpr int kAppIconSize = 38;
-constexpr int kCandidateRowHeight = 64;
 
 // Paths and identifiers read left to right, also in a right-to-left layout: an embedding keeps the
 // leading "/" where it belongs.
@@ -67,56 +64,15 @@ QVariant ApplicationListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-void PreviewCandidateModel::setCandidates(std::vector<Candidate> candidates) {
-    if (candidates == candidates_) return;
-    beginResetModel();
-    candidates_ = std::move(candidates);
-    endResetModel();
-}
-
-int PreviewCandidateModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(candidates_.size());
-}
-
-QVariant PreviewCandidateModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Candidate& candidate = candidates_[static_cast<std::size_t>(index.row())];
-    const QString name = QString::fromStdString(fs::lastPathComponent(candidate.path));
-    switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-            return name;
-        case Qt::AccessibleDescriptionRole:
-            if (identifiersExposed()) return QStringLiteral("apps.preview.item.") + name;
-            return QString::fromStdString(candidate.reason);
-        case Qt::ToolTipRole:
-        case AppsRowRole::path:
-            return QString::fromStdString(candidate.path);
-        case AppsRowRole::reason:
-            return QString::fromStdString(candidate.reason);
-        case AppsRowRole::sizeText:
-            return candidate.sizeInBytes ? QString::fromStdString(formatByteCount(*candidate.sizeInBytes))
-                                         : QStringLiteral("—");
-        default:
-            return {};
-    }
-}
-
-AppsRowDelegate::AppsRowDelegate(Kind kind, QObject* parent) : QStyledItemDelegate(parent), kind_(kind) {}
-
 QSize AppsRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return QSize(option.rect.width(), kind_ == Kind::application ? kAppRowHeight : kCandidateRowHeight);
+    return QSize(option.rect.width(), kAppRowHeight);
 }
 
 void AppsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (kind_ == Kind::application) {
-        paintApplication(*painter, option, index);
-    } else {
-        paintCandidate(*painter, option, index);
-    }
+    paintApplication(*painter, option, index);
     painter->restore();
 }
 
@@ -191,46 +147,6 @@ void AppsRowDelegate::paintApplication(QPainter& painter, const QStyleOptionView
     y += idHeight + 1;
     painter.setFont(pathFont);
     painter.drawText(QRect(texts.left(), y, texts.width(), pathHeight), lead,
-                     embeddedLeftToRight(QFontMetrics(pathFont).elidedText(
-                         index.data(AppsRowRole::path).toString(), Qt::ElideMiddle, texts.width())));
-}
-
-void AppsRowDelegate::paintCandidate(QPainter& painter, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) const {
-    const QWidget* widget = option.widget;
-    const bool rightToLeft = option.direction == Qt::RightToLeft;
-    const QRect inner = option.rect.adjusted(14, 8, -14, -8);
-    const QFont sizeFont = textStyleFont(TextStyle::caption);
-    const QString size = index.data(AppsRowRole::sizeText).toString();
-    const int sizeWidth = QFontMetrics(sizeFont).horizontalAdvance(size) + 12;
-    const QRect texts = inner.adjusted(rightToLeft ? sizeWidth : 0, 0, rightToLeft ? 0 : -sizeWidth, 0);
-    const Qt::Alignment lead = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-
-    painter.setFont(sizeFont);
-    painter.setPen(Palette::secondaryText(widget));
-    painter.drawText(inner, (rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop, size);
-
-    const QFont nameFont = textStyleFont(TextStyle::body, QFont::Medium);
-    const QFont reasonFont = textStyleFont(TextStyle::caption);
-    const QFont pathFont = textStyleFont(TextStyle::caption2);
-    int y = texts.top();
-    const int nameHeight = QFontMetrics(nameFont).height();
-    painter.setFont(nameFont);
-    painter.setPen(primaryTextColor(widget));
-    painter.drawText(
-        QRect(texts.left(), y, texts.width(), nameHeight), lead,
-        QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideMiddle, texts.width()));
-    y += nameHeight + 2;
-    const int reasonHeight = QFontMetrics(reasonFont).height();
-    painter.setFont(reasonFont);
-    painter.setPen(Palette::secondaryText(widget));
-    painter.drawText(
-        QRect(texts.left(), y, texts.width(), reasonHeight), lead,
-        QFontMetrics(reasonFont)
-            .elidedText(index.data(AppsRowRole::reason).toString(), Qt::ElideRight, texts.width()));
-    y += reasonHeight + 2;
-    painter.setFont(pathFont);
-    painter.drawText(QRect(texts.left(), y, texts.width(), QFontMetrics(pathFont).height()), lead,
                      embeddedLeftToRight(QFontMetrics(pathFont).elidedText(
                          index.data(AppsRowRole::path).toString(), Qt::ElideMiddle, texts.width())));
 }

@@ -37,10 +37,6 @@ bool appsNeedGrant(const SandboxApplicationsAccess& access) {
     return access.state() == FolderGrantState::needsGrant || access.state() == FolderGrantState::expired;
 }
 
-QString appsBuiltIn(const LocalizationManager& loc, BuiltInStringKey key) {
-    return QString::fromStdString(builtInString(key, loc.effectiveLanguage()));
-}
-
 }  // namespace
 
 ApplicationsView::ApplicationsView(ApplicationsViewContext context, QWidget* parent)
@@ -68,8 +64,8 @@ ApplicationsView::ApplicationsView(ApplicationsViewContext context, QWidget* par
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString& text) { model_->setSearchText(text); });
     toolbar->addWidget(search_);
-    refresh_ = borderedButton(appsBuiltIn(context_.loc, BuiltInStringKey::actionRefresh),
-                              QStringLiteral("apps.refresh"), QStringLiteral("arrow.clockwise"));
+    refresh_ = borderedButton(localizedText(BuiltInStringKey::actionRefresh), QStringLiteral("apps.refresh"),
+                              QStringLiteral("arrow.clockwise"));
     connect(refresh_, &QPushButton::clicked, this, [this] { listApps(); });
     toolbar->addWidget(refresh_);
     column->addLayout(toolbar);
@@ -191,8 +187,7 @@ QWidget* ApplicationsView::buildInventory() {
         new TextLabel(localizedText("Reading installed apps…"), {.style = TextStyle::callout}));
     scanRow->addLayout(scanTexts, 1);
     scanRow->addSpacing(8);
-    auto* stop =
-        borderedButton(appsBuiltIn(context_.loc, BuiltInStringKey::actionStop), QStringLiteral("apps.stop"));
+    auto* stop = borderedButton(localizedText(BuiltInStringKey::actionStop), QStringLiteral("apps.stop"));
     connect(stop, &QPushButton::clicked, this, [this] { model_->stopScan(); });
     scanRow->addWidget(stop, 0, Qt::AlignVCenter);
     scanning_->contentLayout()->addLayout(scanRow);
@@ -207,7 +202,7 @@ QWidget* ApplicationsView::buildInventory() {
     list_->setObjectName(QStringLiteral("apps.list"));
     list_->setAccessibleName(localizedText("Installed apps"));
     list_->setModel(listModel_);
-    list_->setItemDelegate(new AppsRowDelegate(AppsRowDelegate::Kind::application, list_));
+    list_->setItemDelegate(new AppsRowDelegate(list_));
     list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setMouseTracking(true);

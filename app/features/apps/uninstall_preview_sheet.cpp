@@ -12,10 +12,10 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/apps/application_icons.h"
-#include "app/features/apps/application_rows.h"
 #include "app/features/apps/model/applications_view_model.h"
 #include "app/features/apps/model/apps_texts.h"
 #include "app/features/clean/hidden_protected_summary.h"
+#include "app/ui/design/candidate_row.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
@@ -144,11 +144,12 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
     row->addLayout(extensionLines_, 1);
     column->addWidget(extensions_);
 
-    candidates_ = new PreviewCandidateModel(this);
+    candidates_ = new CandidateListModel(QStringLiteral("apps.preview.item."), this);
+    candidates_->setCheckable(false);
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("apps.preview.list"));
     list_->setModel(candidates_);
-    list_->setItemDelegate(new AppsRowDelegate(AppsRowDelegate::Kind::candidate, list_));
+    list_->setItemDelegate(new CandidateRow(list_, CandidateRow::Style::listing));
     list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -248,7 +249,7 @@ void UninstallPreviewSheet::showPreview(const UninstallPreview& preview) {
         line->setFont(mono);
         extensionLines_->addWidget(line);
     }
-    candidates_->setCandidates(preview.candidatesToRemove());
+    candidates_->setGroups({{.title = std::nullopt, .items = preview.candidatesToRemove()}});
     const std::int64_t hidden = preview.protectedCandidateCount();
     protectedSummary_->setCount(hidden);
     protectedSummary_->setVisible(hidden >= 1);

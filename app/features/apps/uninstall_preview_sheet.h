@@ -24,13 +24,13 @@ namespace novra {
 
 class ApplicationsViewModel;
 class ByteHeroMetric;
+class CandidateListModel;
 class GlassCard;
 class GradientButtonStyle;
 class HiddenProtectedSummary;
 class InlineNotice;
 class LocalizationManager;
 class NovraSpinner;
-class PreviewCandidateModel;
 class SymbolLabel;
 class TextLabel;
 
@@ -92,7 +92,7 @@ private:
     TextLabel* quitText_;
     GlassCard* extensions_;
     QVBoxLayout* extensionLines_;
-    PreviewCandidateModel* candidates_;
+    CandidateListModel* candidates_;
     QListView* list_;
     HiddenProtectedSummary* protectedSummary_;
     GlassCard* results_;

@@ -5,8 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/core/language/built_in_strings.h"
-#include "app/core/language/localization_manager.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/progress_indicators.h"
@@ -16,15 +14,14 @@
 
 namespace novra {
 
-CleanExecutingView::CleanExecutingView(const LocalizationManager& loc, QWidget* parent)
+CleanExecutingView::CleanExecutingView(QWidget* parent)
     : QWidget(parent),
       card_(new GlassCard(20, 32)),
       spinner_(new NovraSpinner(92, 7)),
       counter_(new TickingLabel(
           160, {.style = TextStyle::callout, .tone = TextTone::secondary, .alignment = Qt::AlignCenter})),
-      stop_(borderedButton(
-          QString::fromStdString(builtInString(BuiltInStringKey::actionStop, loc.effectiveLanguage())),
-          QStringLiteral("clean.stopExecution"))) {
+      stop_(borderedButton(localizedText(BuiltInStringKey::actionStop),
+                           QStringLiteral("clean.stopExecution"))) {
     setObjectName(QStringLiteral("clean.executing"));
     card_->setObjectName(QStringLiteral("clean.executingCard"));
     card_->setMaximumWidth(420 + 2 * 32);

@@ -11,15 +11,13 @@ class QPushButton;
 namespace novra {
 
 class GlassCard;
-class LocalizationManager;
 class NovraSpinner;
 class TickingLabel;
 
 class CleanExecutingView : public QWidget {
     Q_OBJECT
 public:
-    // `loc` gives the interface language and must outlive the view.
-    explicit CleanExecutingView(const LocalizationManager& loc, QWidget* parent = nullptr);
+    explicit CleanExecutingView(QWidget* parent = nullptr);
 
     // Items handled so far and items in the run. The spinner shows a fraction once `total` is 1 or more.
     void setProgress(long long executed, long long total);

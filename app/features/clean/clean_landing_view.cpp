@@ -24,10 +24,10 @@ constexpr int kCardsGap = 16;
 
 }  // namespace
 
-CleanLandingView::CleanLandingView(DashboardViewModel& disk, const LocalizationManager& loc, QWidget* parent)
+CleanLandingView::CleanLandingView(DashboardViewModel& disk, QWidget* parent)
     : QWidget(parent),
       disk_(disk),
-      landscape_(new StorageLandscape(loc, this)),
+      landscape_(new StorageLandscape(this)),
       reassuranceIcon_(new QLabel),
       reassuranceText_(new QLabel(localizedText("Nothing is removed before you review it."))) {
     setObjectName(QStringLiteral("clean.landing"));

@@ -15,14 +15,13 @@ class QLabel;
 namespace novra {
 
 class DashboardViewModel;
-class LocalizationManager;
 class StorageLandscape;
 
 class CleanLandingView : public QWidget {
     Q_OBJECT
 public:
-    // `disk` and `loc` must outlive the view.
-    CleanLandingView(DashboardViewModel& disk, const LocalizationManager& loc, QWidget* parent = nullptr);
+    // `disk` must outlive the view.
+    explicit CleanLandingView(DashboardViewModel& disk, QWidget* parent = nullptr);
     // A landing deleted while shown leaves the screen too: its estimate stops.
     ~CleanLandingView() override;
 

@@ -14,12 +14,10 @@
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/language/byte_count_format.h"
-#include "app/core/language/localization_manager.h"
 #include "app/core/language/localized.h"
 #include "app/features/clean/clean_view_test_support.h"
 #include "app/features/clean/storage_landscape.h"
 #include "app/ui/design/gradient_button.h"
-#include "platform/preferences/preference_store.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
 
@@ -105,8 +103,6 @@ protected:
 
     std::shared_ptr<FakeDisk> shared = std::make_shared<FakeDisk>();
     FakeDisk& fake = *shared;
-    MemoryPreferenceStore settings;
-    LocalizationManager loc{settings};
 };
 
 TEST_F(CleanLandingTest, TheFiguresFollowTheDashboardModel) {
@@ -148,7 +144,7 @@ TEST_F(CleanLandingTest, TheFiguresFollowTheDashboardModel) {
 
 TEST_F(CleanLandingTest, ShowingRefreshesTheModelAndLeavingStopsItsEstimate) {
     DashboardViewModel disk(fake.sources());
-    auto* landing = new CleanLandingView(disk, loc);
+    auto* landing = new CleanLandingView(disk);
     test::Stage stage(landing, QSize(1000, 700));
     ASSERT_TRUE(test::processEventsUntil([&] { return !disk.isLoadingSnapshot(); }));
     EXPECT_EQ(fake.readCount(), 1);
@@ -169,7 +165,7 @@ TEST_F(CleanLandingTest, ShowingRefreshesTheModelAndLeavingStopsItsEstimate) {
 
 TEST_F(CleanLandingTest, TheScanButtonAsksForAScanAndTheFiguresReadAsOneElement) {
     DashboardViewModel disk(fake.sources());
-    auto* landing = new CleanLandingView(disk, loc);
+    auto* landing = new CleanLandingView(disk);
     test::Stage stage(landing, QSize(1000, 700));
     ASSERT_TRUE(test::processEventsUntil([&] { return !disk.isLoadingSnapshot(); }));
 
@@ -219,7 +215,7 @@ TEST_F(CleanLandingTest, TheLandscapeScalesItsContentAndMovesWithThePointer) {
     }
 
     DashboardViewModel disk(fake.sources());
-    auto* landing = new CleanLandingView(disk, loc);
+    auto* landing = new CleanLandingView(disk);
     test::Stage stage(landing, QSize(1000, 700));
     StorageLandscape* landscape = landing->landscape();
     QTest::mouseMove(landscape, QPoint(120, 90));
@@ -247,7 +243,7 @@ TEST_F(CleanLandingTest, PicturesOfTheLanding) {
     std::size_t scans = 0;
     for (const Shot& shot : shots) {
         DashboardViewModel disk(fake.sources());
-        auto* landing = new CleanLandingView(disk, loc);
+        auto* landing = new CleanLandingView(disk);
         test::Stage stage(landing, shot.size, shot.appearance, Qt::LeftToRight, 0);
         ASSERT_TRUE(test::processEventsUntil([&] { return !disk.isLoadingSnapshot(); }));
         fake.scan(scans++).send(found(4'870'000'000));

@@ -94,7 +94,7 @@ TEST_F(CleanProgressViewsTest, TheExecutingCardCountsTheItemsAndFillsItsSpinner)
         {12, 12, "12 of 12", 1.0},
         {1, 1000, "1 of 1000", 0.001},
     };
-    CleanExecutingView view(loc);
+    CleanExecutingView view;
     for (const Case& c : cases) {
         view.setProgress(c.executed, c.total);
         EXPECT_EQ(view.counter()->text().toStdString(), c.counter);
@@ -108,7 +108,7 @@ TEST_F(CleanProgressViewsTest, TheExecutingCardCountsTheItemsAndFillsItsSpinner)
     // Stop is the built-in word of the interface language.
     settings.set(LocalizationManager::kOverrideKey, "de");
     LocalizationManager german(settings);
-    EXPECT_EQ(CleanExecutingView(german).stopButton()->text().toStdString(), "Stoppen");
+    EXPECT_EQ(CleanExecutingView().stopButton()->text().toStdString(), "Stoppen");
     applyLanguageBundle(AppLanguage::en);
 }
 
@@ -244,7 +244,7 @@ TEST_F(CleanProgressViewsTest, TheResultReadsTheFreedBytesAndOffersANewScan) {
 TEST_F(CleanProgressViewsTest, PicturesOfTheExecutingCardAndTheResult) {
     test::ScopedEnvironment still("NOVRA_REDUCE_MOTION", "1");
     {
-        auto* view = new CleanExecutingView(loc);
+        auto* view = new CleanExecutingView;
         view->setProgress(12, 40);
         test::Stage stage(view, QSize(900, 560), Appearance::light, Qt::LeftToRight, 0);
         stage.save("clean-executing");

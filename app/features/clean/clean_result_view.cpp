@@ -236,8 +236,7 @@ QWidget* CleanResultView::buildResultCard(const LocalizationManager& loc) {
         stack->addWidget(failedList_);
     }
 
-    newScan_ = new GradientButtonStyle(
-        QString::fromStdString(builtInString(BuiltInStringKey::actionNewScan, language)));
+    newScan_ = new GradientButtonStyle(localizedText(BuiltInStringKey::actionNewScan));
     newScan_->setObjectName(QStringLiteral("clean.newScan"));
     newScan_->setFont(textStyleFont(TextStyle::title3, QFont::DemiBold));
     newScan_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -187,7 +187,7 @@ void CleanView::showPage(Page page) {
 QWidget* CleanView::buildPage(Page page) {
     switch (page) {
         case Page::landing: {
-            auto* landing = new CleanLandingView(context_.dashboard, context_.loc);
+            auto* landing = new CleanLandingView(context_.dashboard);
             if (context_.taskCards) landing->setTaskCards(context_.taskCards(true));
             connect(landing, &CleanLandingView::scanRequested, model_.get(), &CleanViewModel::startScan);
             return landing;
@@ -197,7 +197,7 @@ QWidget* CleanView::buildPage(Page page) {
         case Page::empty:
             return buildEmptyState();
         case Page::executing: {
-            auto* run = new CleanExecutingView(context_.loc);
+            auto* run = new CleanExecutingView;
             run->setProgress(model_->executedCount(), model_->executionTotal());
             connect(run, &CleanExecutingView::stopRequested, model_.get(), &CleanViewModel::cancelExecution);
             return run;
@@ -232,8 +232,7 @@ QWidget* CleanView::buildEmptyState() {
     }
     state->setObjectName(QStringLiteral("clean.empty"));
     auto* newScan =
-        borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionNewScan, language)),
-                       QStringLiteral("clean.newScan"));
+        borderedButton(localizedText(BuiltInStringKey::actionNewScan), QStringLiteral("clean.newScan"));
     newScan->setMinimumWidth(140);
     connect(newScan, &QPushButton::clicked, model_.get(), &CleanViewModel::startScan);
     state->addAction(newScan);
@@ -257,7 +256,7 @@ DestructiveConfirmationSheet* CleanView::makeMoveConfirmation() {
     const std::int64_t bytes = model_->pendingScopeBytes();
     auto* sheet = new DestructiveConfirmationSheet(
         localizedText("Move %@ to the Trash?", {itemCountPhrase(count, language)}),
-        QString::fromStdString(builtInString(BuiltInStringKey::trashConfirmBody, language)),
+        localizedText(BuiltInStringKey::trashConfirmBody),
         QString::fromStdString(moveToTrashTitle(count, bytes, false, language)),
         QStringLiteral("clean.confirmMove"), [this] { model_->executeMove(&trashTask_); },
         [this] { model_->closeMoveConfirmation(); }, this);

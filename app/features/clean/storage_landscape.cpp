@@ -12,7 +12,6 @@
 #include <cmath>
 
 #include "app/core/language/built_in_strings.h"
-#include "app/core/language/localization_manager.h"
 #include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/gradient_button.h"
@@ -93,7 +92,7 @@ QImage paintPicture(const QSize& pixels, bool dark) {
 // group scales with the card.
 class LandscapeFigures : public AccessibleSummary {
 public:
-    LandscapeFigures(const LocalizationManager& loc, QWidget* parent) : AccessibleSummary(parent), loc_(loc) {
+    explicit LandscapeFigures(QWidget* parent) : AccessibleSummary(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setObjectName(QStringLiteral("clean.landscape.figures"));
     }
@@ -232,21 +231,17 @@ private:
     QFont recoverableFont() const { return scaledFont(21, QFont::Medium, scale_); }
     QFont recoverableCaptionFont() const { return scaledFont(15, QFont::Normal, scale_); }
 
-    QString label() const {
-        return QString::fromStdString(
-            builtInString(BuiltInStringKey::labelFreeSpace, loc_.effectiveLanguage()));
-    }
+    QString label() const { return localizedText(BuiltInStringKey::labelFreeSpace); }
 
-    const LocalizationManager& loc_;
     QString free_;
     QString recoverable_;
     qreal scale_ = 1;
     qreal hover_ = 0;
 };
 
-StorageLandscape::StorageLandscape(const LocalizationManager& loc, QWidget* parent)
+StorageLandscape::StorageLandscape(QWidget* parent)
     : QWidget(parent),
-      figures_(new LandscapeFigures(loc, this)),
+      figures_(new LandscapeFigures(this)),
       actions_(new QWidget(this)),
       scanButton_(new GradientButtonStyle(localizedText("Clean Up"), actions_)),
       caption_(new QLabel(localizedText("Review before anything is removed"), actions_)),

@@ -22,7 +22,6 @@ namespace novra {
 
 class GradientButtonStyle;
 class LandscapeFigures;
-class LocalizationManager;
 
 class StorageLandscape : public QWidget {
     Q_OBJECT
@@ -40,8 +39,7 @@ public:
     static constexpr QPointF kBeaconAnchor{0.735, 0.72};
     static constexpr qreal kParallaxStrength = 10;
 
-    // `loc` gives the interface language and must outlive the landscape.
-    explicit StorageLandscape(const LocalizationManager& loc, QWidget* parent = nullptr);
+    explicit StorageLandscape(QWidget* parent = nullptr);
     ~StorageLandscape() override;
 
     // The two figures, already formatted ("…" while loading, "—" when unknown).

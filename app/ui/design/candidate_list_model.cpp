@@ -281,7 +281,7 @@ bool CandidateListModel::isSelected(const Candidate& candidate) const {
 
 bool CandidateListModel::isCheckable(int row) const {
     const Candidate* candidate = candidateAt(row);
-    return interactive_ && candidate && !candidate->protectionReason;
+    return checkable_ && interactive_ && candidate && !candidate->protectionReason;
 }
 
 bool CandidateListModel::toggle(int row) {
@@ -334,10 +334,13 @@ QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
         case CandidateListRole::reason:
             return QString::fromStdString(candidate.reason);
         case Qt::CheckStateRole:
+            if (!checkable_) return {};
             return isSelected(candidate) ? Qt::Checked : Qt::Unchecked;
         case Qt::AccessibleDescriptionRole:
-            // A driver finds a row by its identifier; otherwise the row says what its checkbox does.
+            // A driver finds a row by its identifier; otherwise the row says what its checkbox does, or,
+            // without one, why the item is listed.
             if (identifiersExposed()) return identifierPrefix_ + fileName(candidate);
+            if (!checkable_) return QString::fromStdString(candidate.reason);
             if (candidate.protectionReason) {
                 return localizedText("Protected item: %@", {*candidate.protectionReason});
             }
@@ -355,7 +358,7 @@ bool CandidateListModel::setData(const QModelIndex& index, const QVariant& value
 
 Qt::ItemFlags CandidateListModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
-    if (isHeader(index.row())) return Qt::ItemIsEnabled;
+    if (isHeader(index.row()) || !checkable_) return Qt::ItemIsEnabled;
     if (!isCheckable(index.row())) return Qt::ItemIsUserCheckable;
     return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable;
 }

@@ -9,6 +9,9 @@
 // unchecking a row does not change the selection: the model reports `itemToggled`, and the owner's view
 // model decides.
 //
+// A read-only list (`setCheckable(false)`, an uninstall preview) shows the same rows without check
+// marks: its items are enabled but cannot be toggled and describe themselves by their reason.
+//
 // Rows are given whole (`setGroups`, in the order given) or as they arrive (`addSorted`, which keeps
 // the list sorted and inserts rows rather than resetting the list, so a view keeps its place while a
 // scan goes on).
@@ -71,6 +74,8 @@ public:
     void selectionChanged();
     // Whether rows may be toggled at all (false while a run goes on); rows that may not are disabled.
     void setInteractive(bool interactive);
+    // Whether items carry a check mark at all (true unless set); call before rows are given.
+    void setCheckable(bool checkable) { checkable_ = checkable; }
 
     // Replaces the groups, shown in the order given; nothing happens when they equal the shown ones.
     void setGroups(std::vector<Group> groups);
@@ -138,6 +143,7 @@ private:
     BulkSelectionState listState_ = BulkSelectionState::none;
     std::function<bool(const Uuid&)> isSelected_;
     bool interactive_ = true;
+    bool checkable_ = true;
 };
 
 }  // namespace novra

@@ -1,6 +1,7 @@
 // The list of candidates: rows arriving during a scan are inserted in the order the whole list would
 // have (groups by their known bytes, items by size, ties in arrival order), without a reset; the
-// checklist rows toggle on a click anywhere unless they cannot change.
+// checklist rows toggle on a click anywhere unless they cannot change; a read-only listing has nothing
+// to toggle.
 
 #include "app/ui/design/candidate_list_model.h"
 
@@ -158,6 +159,44 @@ TEST(CandidateListModelTest, ChecklistRowsToggleOnAClickAnywhereUnlessTheyCannot
     view.setCurrentIndex(model.index(0));
     QTest::keyClick(&view, Qt::Key_Space);
     EXPECT_FALSE(selection.contains(items[0].id));
+}
+
+// A read-only list (an uninstall preview): no check marks, no toggling by click, Space or the model,
+// and each row describes itself by its reason; the rows keep one height.
+TEST(CandidateListModelTest, AListingHasNoCheckMarksAndNothingToToggle) {
+    CandidateListModel model(QStringLiteral("test.item."));
+    model.setCheckable(false);
+    const std::vector<Candidate> items{item("Driver.app", 8'000, "apps"),
+                                       item("Driver.plist", std::nullopt, "apps")};
+    model.setGroups({{std::nullopt, items}});
+    QSignalSpy toggled(&model, &CandidateListModel::itemToggled);
+    ASSERT_EQ(model.rowCount(), 2);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        EXPECT_EQ(model.flags(index), Qt::ItemIsEnabled);
+        EXPECT_FALSE(index.data(Qt::CheckStateRole).isValid());
+        EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole).toString(), "Rebuilt on demand");
+        EXPECT_FALSE(model.toggle(row));
+        EXPECT_FALSE(model.setData(index, Qt::Checked, Qt::CheckStateRole));
+    }
+
+    QListView view;
+    view.setModel(&model);
+    auto* rows = new CandidateRow(&view, CandidateRow::Style::listing);
+    view.setItemDelegate(rows);
+    view.resize(420, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QStyleOptionViewItem option;
+    option.rect = view.visualRect(model.index(0));
+    EXPECT_TRUE(rows->checkboxRect(option, model.index(0)).isEmpty());
+    EXPECT_EQ(rows->sizeHint(option, model.index(0)).height(),
+              rows->sizeHint(option, model.index(1)).height());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, option.rect.center());
+    view.setCurrentIndex(model.index(1));
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_EQ(toggled.count(), 0);
+    EXPECT_EQ(CandidateRow::sizeText(model.index(1)), "\u2014");
 }
 
 }  // namespace

@@ -35,6 +35,15 @@ constexpr int kColumnGap = 12;
 constexpr int kLineGap = 2;
 constexpr qreal kProtectedOpacity = 0.6;
 
+// The listing style's measures.
+constexpr int kListingPaddingX = 14;
+constexpr int kListingPaddingY = 8;
+constexpr int kListingRowHeight = 64;
+
+// Paths read left to right, also in a right-to-left layout: an embedding keeps the leading "/" where it
+// belongs.
+QString embeddedLeftToRight(const QString& text) { return QChar(0x202A) + text + QChar(0x202C); }
+
 // The checklist style's measures.
 constexpr int kChecklistPadding = 10;
 constexpr int kChecklistCheckSize = 16;
@@ -145,6 +154,7 @@ QString CandidateRow::sizeText(const QModelIndex& index) {
 }
 
 QSize CandidateRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (style_ == Style::listing) return {option.rect.width(), kListingRowHeight};
     if (style_ == Style::checklist) {
         const int width = option.rect.width() > 0 ? option.rect.width() : 400;
         if (kindOf(index) == CandidateListRowKind::groupHeader) {
@@ -164,7 +174,7 @@ QSize CandidateRow::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 }
 
 QRect CandidateRow::checkboxRect(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    if (kindOf(index) != CandidateListRowKind::candidate) return {};
+    if (style_ == Style::listing || kindOf(index) != CandidateListRowKind::candidate) return {};
     if (style_ == Style::checklist) {
         const QRect row = option.rect;
         return placed(option,
@@ -200,6 +210,12 @@ QRect CandidateRow::groupButtonRect(const QStyleOptionViewItem& option, const QM
 void CandidateRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
     painter->save();
+    if (style_ == Style::listing) {
+        // The listing places its columns for the row's direction itself and lets each text keep its own.
+        paintListingRow(*painter, option, index);
+        painter->restore();
+        return;
+    }
     painter->setLayoutDirection(option.direction);
     if (style_ == Style::checklist) {
         paintChecklistRow(*painter, option, index);
@@ -394,6 +410,48 @@ void CandidateRow::paintChecklistRow(QPainter& painter, const QStyleOptionViewIt
     painter.setFont(systemFont(textStyleFont(TextStyle::callout).pointSizeF()));
     painter.drawText(placed(option, sizeRect), Qt::AlignTrailing | Qt::AlignVCenter | Qt::TextSingleLine,
                      QString::fromStdString(isolatedFigure(sizeText(index).toStdString())));
+}
+
+void CandidateRow::paintListingRow(QPainter& painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    const QWidget* widget = option.widget;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool rightToLeft = option.direction == Qt::RightToLeft;
+    const QRect inner =
+        option.rect.adjusted(kListingPaddingX, kListingPaddingY, -kListingPaddingX, -kListingPaddingY);
+    const QFont sizeFont = textStyleFont(TextStyle::caption);
+    const QString size = sizeText(index);
+    const int sizeWidth = QFontMetrics(sizeFont).horizontalAdvance(size) + 12;
+    const QRect texts = inner.adjusted(rightToLeft ? sizeWidth : 0, 0, rightToLeft ? 0 : -sizeWidth, 0);
+    const Qt::Alignment lead = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+
+    painter.setFont(sizeFont);
+    painter.setPen(Palette::secondaryText(widget));
+    painter.drawText(inner, (rightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop, size);
+
+    const QFont nameFont = textStyleFont(TextStyle::body, QFont::Medium);
+    const QFont reasonFont = textStyleFont(TextStyle::caption);
+    const QFont pathFont = textStyleFont(TextStyle::caption2);
+    int y = texts.top();
+    const int nameHeight = QFontMetrics(nameFont).height();
+    painter.setFont(nameFont);
+    painter.setPen(primaryTextColor(widget));
+    painter.drawText(QRect(texts.left(), y, texts.width(), nameHeight), lead,
+                     QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(),
+                                                       Qt::ElideMiddle, texts.width()));
+    y += nameHeight + 2;
+    const int reasonHeight = QFontMetrics(reasonFont).height();
+    painter.setFont(reasonFont);
+    painter.setPen(Palette::secondaryText(widget));
+    painter.drawText(
+        QRect(texts.left(), y, texts.width(), reasonHeight), lead,
+        QFontMetrics(reasonFont)
+            .elidedText(index.data(CandidateListRole::reason).toString(), Qt::ElideRight, texts.width()));
+    y += reasonHeight + 2;
+    painter.setFont(pathFont);
+    painter.drawText(QRect(texts.left(), y, texts.width(), QFontMetrics(pathFont).height()), lead,
+                     embeddedLeftToRight(QFontMetrics(pathFont).elidedText(
+                         index.data(CandidateListRole::path).toString(), Qt::ElideMiddle, texts.width())));
 }
 
 bool CandidateRow::toggle(QAbstractItemModel* model, const QModelIndex& index) {

@@ -1,5 +1,5 @@
 #pragma once
-// The painted rows of a CandidateListModel, in one of two styles.
+// The painted rows of a CandidateListModel, in one of three styles.
 //
 // Review (the Clean screen's path list): a candidate row shows its checkbox, the file name over the
 // full path (elided in the middle) and, for a protected item, the lock line with the protection reason
@@ -12,6 +12,10 @@
 // (elided in the middle) over the reason on up to two lines, and the size at the trailing edge; a
 // heading row the section's title in capitals and its size. A click anywhere on a row (or Space) toggles it;
 // a row that cannot be toggled is drawn dimmed.
+//
+// Listing (the uninstall preview, a read-only list): a candidate row shows the file name (elided in the
+// middle) over the reason and the full path on one line each, and the size at the trailing top; no
+// checkbox, no heading, nothing to toggle. All rows have one height.
 //
 // Toggling writes the new check state to the model, which reports it; the delegate draws only what the
 // model answers for the roles of CandidateListRole.
@@ -28,7 +32,7 @@ class GlassCard;
 class CandidateRow : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    enum class Style { review, checklist };
+    enum class Style { review, checklist, listing };
 
     explicit CandidateRow(QObject* parent = nullptr, Style style = Style::review);
 
@@ -67,6 +71,8 @@ private:
     void paintHeader(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintChecklistRow(QPainter& painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const;
+    void paintListingRow(QPainter& painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const;
     bool toggle(QAbstractItemModel* model, const QModelIndex& index);
 
     Style style_;

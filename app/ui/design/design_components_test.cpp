@@ -1,4 +1,4 @@
-// Behaviour of the design components: keys of the confirmation sheet, clamping and spoken values of
+// Behaviour of the design components: keys of the confirmation sheets, clamping and spoken values of
 // the progress indicators, reduce motion, metrics, labels, palette appearance, buttons, splash,
 // announcer and icons.
 
@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cmath>
 #include <limits>
 
 #include "app/core/language/localized.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/card_value.h"
+#include "app/ui/design/confirmation_dialog.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
@@ -84,6 +86,44 @@ TEST_F(DestructiveConfirmationSheetTest, EscapeCancelsAndReturnDoesNothingWherev
     EXPECT_EQ(calls.confirmed, 0);
     // Closing is the caller's: the sheet is still up after the cancel was reported.
     EXPECT_TRUE(sheet->isVisible());
+}
+
+// A sheet whose Escape works only while it says it has a way back, as a page that shows a running
+// step does not.
+class KeyRuleSheet : public ConfirmationDialog {
+public:
+    bool cancels = true;
+
+protected:
+    bool escapeCancels() const override { return cancels; }
+};
+
+TEST(ConfirmationDialogTest, ReturnPressesNoButtonAndEscapeRejectsOnlyWhileTheSheetHasACancel) {
+    for (const bool cancels : {true, false}) {
+        SCOPED_TRACE(cancels ? "with a cancel" : "without a cancel");
+        KeyRuleSheet sheet;
+        sheet.cancels = cancels;
+        auto* layout = new QVBoxLayout(&sheet);
+        // A push button in a dialog is auto-default unless taken out of Return's reach.
+        QPushButton* remove = ConfirmationDialog::withoutDefault(new QPushButton("Remove"));
+        layout->addWidget(remove);
+        sheet.show();
+        QSignalSpy clicks(remove, &QAbstractButton::clicked);
+        QSignalSpy rejected(&sheet, &QDialog::rejected);
+
+        for (QWidget* focus : {static_cast<QWidget*>(remove), static_cast<QWidget*>(&sheet)}) {
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_Return);
+            QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
+        }
+        EXPECT_EQ(clicks.count(), 0);
+        EXPECT_TRUE(sheet.isVisible());
+
+        remove->setFocus();
+        QTest::keyClick(remove, Qt::Key_Escape);
+        EXPECT_EQ(rejected.count(), cancels ? 1 : 0);
+        EXPECT_EQ(sheet.isVisible(), !cancels);
+    }
 }
 
 TEST_F(DestructiveConfirmationSheetTest, ButtonsRunTheirActionsAndCarryTheirIdentifiers) {

@@ -1,7 +1,6 @@
 #include "app/ui/design/destructive_confirmation_sheet.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,7 +20,7 @@ DestructiveConfirmationSheet::DestructiveConfirmationSheet(const QString& title,
                                                            const QString& confirmIdentifier,
                                                            std::function<void()> onConfirm,
                                                            std::function<void()> onCancel, QWidget* parent)
-    : QDialog(parent),
+    : ConfirmationDialog(parent),
       onConfirm_(std::move(onConfirm)),
       onCancel_(std::move(onCancel)),
       title_(new QLabel(title)),
@@ -45,11 +44,9 @@ DestructiveConfirmationSheet::DestructiveConfirmationSheet(const QString& title,
     cancel_->setObjectName(QStringLiteral("destructiveConfirmation.cancel"));
     confirm_->setObjectName(confirmIdentifier);
     // No default button: Return must not confirm, nor cancel.
-    cancel_->setAutoDefault(false);
-    cancel_->setDefault(false);
+    withoutDefault(cancel_);
+    withoutDefault(confirm_);
     cancel_->setMinimumHeight(confirm_->sizeHint().height() - 4);
-    confirm_->setAutoDefault(false);
-    confirm_->setDefault(false);
     connect(cancel_, &QPushButton::clicked, this, [this] {
         if (onCancel_) onCancel_();
     });
@@ -110,21 +107,6 @@ void DestructiveConfirmationSheet::setTexts(const QString& title, const QString&
 void DestructiveConfirmationSheet::reject() {
     // Closing is the caller's: Escape and the window's close button only report the cancel.
     if (onCancel_) onCancel_();
-}
-
-void DestructiveConfirmationSheet::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Escape:
-            event->accept();
-            reject();
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            event->accept();
-            return;
-        default:
-            QDialog::keyPressEvent(event);
-    }
 }
 
 ConfirmationPresenter::~ConfirmationPresenter() { delete sheet_.data(); }

@@ -4,16 +4,17 @@
 // points wide, wider (up to 640) when a long confirm label ("Move to Trash (12 items, 3.4 GB)") would
 // not fit beside "Cancel"; a label longer still puts the confirming button on a row of its own above
 // "Cancel", cut by an ellipsis (whole in its tooltip) only when that row is too narrow. Long titles and
-// messages wrap. Escape (and closing the window) runs `onCancel`;
-// Return runs nothing, so a destructive action always takes a deliberate click.
+// messages wrap. Escape (and closing the window) runs `onCancel`; Return runs nothing (the key rule of
+// `ConfirmationDialog`), so a destructive action always takes a deliberate click.
 //
 // The sheet decides nothing and closes nothing itself: `onConfirm` and `onCancel` tell the model, and
 // a `ConfirmationPresenter` opens and closes the sheet as the model's flag goes up and down. The cancel
 // button is "destructiveConfirmation.cancel"; the confirming button carries the caller's identifier.
 
-#include <QDialog>
 #include <QPointer>
 #include <functional>
+
+#include "app/ui/design/confirmation_dialog.h"
 
 class QBoxLayout;
 class QLabel;
@@ -23,7 +24,7 @@ namespace novra {
 
 class DestructiveGradientButtonStyle;
 
-class DestructiveConfirmationSheet : public QDialog {
+class DestructiveConfirmationSheet : public ConfirmationDialog {
     Q_OBJECT
 public:
     static constexpr int kWidth = 420;
@@ -42,9 +43,6 @@ public:
     void setTexts(const QString& title, const QString& message, const QString& confirmLabel);
 
     void reject() override;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // 420 wide, or as wide as the buttons need up to 640; as tall as the wrapped texts need at that width.

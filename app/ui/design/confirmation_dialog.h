@@ -1,0 +1,27 @@
+#pragma once
+// The key rule of every sheet that asks before a step the user cannot take back: no button is a default
+// one, so Return and Enter run nothing wherever the focus is and the step always takes a deliberate
+// click; Escape is the sheet's "Cancel" (its `reject()`) while `escapeCancels()` says the sheet shows
+// one. Sheets derive from it and make their buttons with `withoutDefault`.
+
+#include <QDialog>
+
+class QPushButton;
+
+namespace novra {
+
+class ConfirmationDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+    // Takes `button` out of Return's reach (neither default nor auto-default) and returns it.
+    static QPushButton* withoutDefault(QPushButton* button);
+
+protected:
+    // True when Escape runs `reject()`; a page with no way back says false.
+    virtual bool escapeCancels() const { return true; }
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace novra

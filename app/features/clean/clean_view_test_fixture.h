@@ -16,13 +16,13 @@
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/safety/path_policy.h"
 #include "app/features/clean/clean_view.h"
-#include "app/features/clean/clean_view_test_support.h"
-#include "app/features/clean/model/clean_test_rules.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/maintenance/system_tasks_section.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "platform/access/settings_opener.h"
+#include "tests/support/clean_test_rules.h"
+#include "tests/support/clean_view_test_support.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra::test {
 

@@ -11,15 +11,12 @@
 #include <QTest>
 
 #include "app/core/language/byte_count_format.h"
-#include "app/core/language/localization_manager.h"
 #include "app/core/language/localized.h"
-#include "app/features/clean/clean_view_test_support.h"
-#include "app/features/clean/hidden_protected_summary.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/risk_pill.h"
-#include "platform/preferences/preference_store.h"
+#include "tests/support/clean_view_test_support.h"
 
 namespace novra {
 namespace {
@@ -236,16 +233,6 @@ TEST_F(RowsFixture, PicturesOfTheRowsInBothAppearances) {
         test::Stage stage(card, QSize(640, 470), appearance);
         stage.save(std::string("clean-review-rows-") + (appearance == Appearance::dark ? "dark" : "light"));
     }
-}
-
-TEST_F(ReviewRowsTest, TheHiddenProtectedLineCountsWithTheItemsNoun) {
-    MemoryPreferenceStore settings;
-    LocalizationManager loc(settings);
-    HiddenProtectedSummary summary(loc, 1);
-    EXPECT_EQ(summary.text().toStdString(), "1 item protected — hidden from this list");
-    summary.setCount(3);
-    EXPECT_EQ(summary.text().toStdString(), "3 items protected — hidden from this list");
-    EXPECT_EQ(summary.accessibleName(), summary.text());
 }
 
 }  // namespace

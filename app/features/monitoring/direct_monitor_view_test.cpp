@@ -19,7 +19,6 @@
 
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/language/localized.h"
-#include "app/features/clean/clean_view_test_support.h"
 #include "app/features/maintenance/admin/memory_purge_control.h"
 #include "app/features/maintenance/admin/model/admin_test_support.h"
 #include "app/features/monitoring/model/monitoring_test_support.h"
@@ -28,6 +27,7 @@
 #include "app/ui/text/localized_text.h"
 #include "platform/access/settings_opener.h"
 #include "shared/widget_data/widget_document_keys.h"
+#include "tests/support/clean_view_test_support.h"
 #include "tests/support/pictures.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/temp_dir.h"

@@ -22,12 +22,12 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/features/apps/application_icons.h"
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/features/monitoring/model/monitor_texts.h"
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/ui/design/accessible_summary.h"
+#include "app/ui/design/application_icons.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"

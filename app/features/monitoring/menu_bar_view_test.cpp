@@ -3,6 +3,7 @@
 
 #include "app/features/monitoring/menu_bar_view.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,10 +21,8 @@
 
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/clean_view_test_support.h"
 #include "app/features/maintenance/admin/memory_purge_control.h"
 #include "app/features/maintenance/admin/model/admin_test_support.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/features/monitoring/model/monitoring_test_support.h"
 #include "app/features/monitoring/quit_confirmations.h"
@@ -33,6 +32,8 @@
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/access/settings_opener.h"
+#include "tests/support/clean_view_test_support.h"
+#include "tests/support/maintenance_test_fixture.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
 

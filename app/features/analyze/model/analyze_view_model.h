@@ -27,13 +27,13 @@
 #include "app/core/history/history_container.h"
 #include "app/core/language/app_language.h"
 #include "app/core/model/operation_outcome.h"
+#include "app/core/removal/selection_removal_run.h"
 #include "app/engines/analyzer/directory_size_cache.h"
 #include "app/engines/analyzer/disk_scanner.h"
 #include "app/engines/analyzer/large_file_finder.h"
 #include "app/features/analyze/model/analyze_overview_measurer.h"
-#include "app/features/maintenance/model/run_progress_sampler.h"
-#include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/run_progress_sampler.h"
 #include "platform/desktop/sound_player.h"
 
 namespace novra {

@@ -40,10 +40,6 @@ const CleanRule& installerRule() {
     return rule;
 }
 
-bool isLeftoverCategory(const CleanCategoryID& category) {
-    return category == CleanCategoryID::orphansAppData() || category == CleanCategoryID::orphansLaunchAgent();
-}
-
 Candidate installerCandidate(const InstallerFile& file) {
     return Candidate{.id = Uuid::random(),
                      .path = file.url,

@@ -35,7 +35,7 @@
 #include "app/engines/scan_control.h"
 #include "app/features/clean/model/clean_review_model.h"
 #include "app/features/clean/model/clean_run_summary.h"
-#include "app/features/maintenance/model/trash_item_identity.h"
+#include "app/finders/trash/identified_trash_reading.h"
 #include "app/finders/trash/trash_scanner.h"
 #include "app/ui/tasks/detached_work_pool.h"
 #include "platform/async/channel.h"

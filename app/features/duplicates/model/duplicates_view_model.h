@@ -24,7 +24,7 @@
 #include "app/engines/scan_control.h"
 #include "app/features/duplicates/model/duplicate_keep_strategy.h"
 #include "app/features/duplicates/model/duplicate_move_run.h"
-#include "app/features/maintenance/model/run_progress_sampler.h"
+#include "app/ui/tasks/run_progress_sampler.h"
 #include "platform/desktop/sound_player.h"
 
 namespace novra {

@@ -13,9 +13,9 @@
 #include "app/features/ai_data/model/ai_data_view_model.h"
 #include "app/features/analyze/model/analyze_view_model.h"
 #include "app/features/apps/model/applications_view_model.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/projects/model/projects_view_model.h"
 #include "app/ui/text/localized_text.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra {
 namespace {

@@ -23,11 +23,11 @@
 #include "app/core/model/candidate.h"
 #include "app/core/model/operation_outcome.h"
 #include "app/core/model/review_flow_phase.h"
+#include "app/core/removal/selection_removal_run.h"
 #include "app/engines/projects/project_artifact_finder.h"
 #include "app/engines/scan_control.h"
-#include "app/features/maintenance/model/run_progress_sampler.h"
-#include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/tasks/detached_work_pool.h"
+#include "app/ui/tasks/run_progress_sampler.h"
 #include "platform/desktop/sound_player.h"
 
 namespace novra {

@@ -31,7 +31,7 @@ class CleanReviewView;
 class DashboardViewModel;
 class HeroState;
 class LocalizationManager;
-class SystemTasksViewModel;
+class TrashTask;
 class InlineNotice;
 
 // What the Clean screen is built from; every reference must outlive the view.
@@ -48,6 +48,8 @@ struct CleanViewContext {
     std::optional<std::string> version = std::nullopt;
     // Builds the task cards for the landing (true) or the result (false); empty: the screen shows none.
     std::function<QWidget*(bool landing)> taskCards = {};
+    // Makes the confirmation sheet of the shared Trash task (`services.maintenance`) as a child of `parent`.
+    std::function<DestructiveConfirmationSheet*(QWidget* parent)> makeTrashConfirmation = {};
 };
 
 class CleanView : public QWidget {
@@ -97,7 +99,7 @@ private:
     DestructiveConfirmationSheet* makeQuickCleanConfirmation();
 
     CleanViewContext context_;
-    SystemTasksViewModel& trashTask_;
+    TrashTask& trashTask_;
     std::unique_ptr<CleanViewModel> model_;
     RequestsReviewAfterSuccess reviewPrompt_;
     bool autoStartScan_;

@@ -13,10 +13,11 @@
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/language/localized.h"
 #include "app/core/removal/clean_removal_run.h"
+#include "app/core/removal/removal_run.h"
 #include "app/features/clean/model/clean_view_model.h"
-#include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/ui/tasks/post_to_main_thread.h"
 #include "app/ui/tasks/removal_thread.h"
+#include "app/ui/tasks/trash_task.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/log/logger.h"
 #include "platform/trash/mount_table.h"
@@ -39,7 +40,7 @@ struct ProgressRelay {
 
 }  // namespace
 
-void CleanViewModel::executeMove(SystemTasksViewModel* trashTask) {
+void CleanViewModel::executeMove(TrashTask* trashTask) {
     setShowConfirmation(false);
     setShowQuickCleanConfirmation(false);
     if (phase_ == Phase::executing) return;
@@ -77,14 +78,14 @@ void CleanViewModel::setExecutedCount(std::int64_t count) { assign(executedCount
 
 void CleanViewModel::setExecutionTotal(std::int64_t total) { assign(executionTotal_, total); }
 
-void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksViewModel* trashTask) {
+void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, TrashTask* trashTask) {
     std::stop_source stop;
     executeTask_ = stop;
     const std::uint64_t run = ++runID_;
     auto log = std::make_shared<SessionDeletionLog>(activityStore_, Uuid::random());
     auto progress = std::make_shared<ProgressRelay>();
     QPointer<CleanViewModel> model(this);
-    QPointer<SystemTasksViewModel> maintenance(trashTask);
+    QPointer<TrashTask> maintenance(trashTask);
 
     CleanRunCallbacks callbacks;
     callbacks.totalChanged = [model, run](std::int64_t total) {
@@ -120,7 +121,7 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksView
 }
 
 void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport report,
-                              SystemTasksViewModel* trashTask) {
+                              TrashTask* trashTask) {
     if (report.failedToStart) {
         // Nothing was touched: the review comes back as it was, with the reason.
         if (run != runID_ || phase_ != Phase::executing) return;

@@ -46,7 +46,7 @@ namespace novra {
 class DashboardViewModel;
 class PreferenceStore;
 class RemovalRuns;
-class SystemTasksViewModel;
+class TrashTask;
 class WidgetSnapshotStore;
 struct CleanRunReport;
 
@@ -87,7 +87,7 @@ struct CleanServices {
     RemovalRuns& removalRuns;
     // The one maintenance model: it reports a quick clean's emptying of the Trash when executeMove is given
     // none.
-    SystemTasksViewModel& maintenance;
+    TrashTask& maintenance;
     // Told when a removal run is over, so the landing's estimate is made again and the Trash summary is
     // read again (the application connects the dashboard's notification to the maintenance model); may be
     // null.
@@ -166,7 +166,7 @@ public:
     // confirmed Trash items are then deleted for good in that session, and `trashTask` (the shared
     // maintenance model when null) reports the emptying. Refused without a history store; does nothing
     // while a run is under way.
-    void executeMove(SystemTasksViewModel* trashTask = nullptr);
+    void executeMove(TrashTask* trashTask = nullptr);
     // Stops the run after its current item; the phase becomes done at once, and the results of what the
     // run did before it stopped arrive when it has.
     void cancelExecution();
@@ -262,8 +262,8 @@ private:
     void appendUnselected(std::vector<Candidate> items);
 
     // Run steps (clean_execution.cpp), on the main thread.
-    void startRun(CleanupPlan plan, bool quickClean, SystemTasksViewModel* trashTask);
-    void runEnded(std::uint64_t run, bool quickClean, CleanRunReport report, SystemTasksViewModel* trashTask);
+    void startRun(CleanupPlan plan, bool quickClean, TrashTask* trashTask);
+    void runEnded(std::uint64_t run, bool quickClean, CleanRunReport report, TrashTask* trashTask);
     void setExecutedCount(std::int64_t count);
     void setExecutionTotal(std::int64_t total);
 

@@ -64,7 +64,7 @@ SystemTasksViewModel::SystemTasksViewModel(PreferenceStore& preferences, WidgetS
                                            SoundPlayer& sounds, RemovalRuns& removalRuns,
                                            DashboardViewModel* dashboard, MaintenanceSources sources,
                                            QObject* parent)
-    : QObject(parent),
+    : TrashTask(parent),
       preferences_(preferences),
       widgets_(widgets),
       sounds_(sounds),

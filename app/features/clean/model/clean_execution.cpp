@@ -11,7 +11,6 @@
 #include "app/access/feedback/feedback_sounds.h"
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
-#include "app/core/language/localized.h"
 #include "app/core/removal/clean_removal_run.h"
 #include "app/core/removal/removal_run.h"
 #include "app/features/clean/model/clean_view_model.h"
@@ -19,9 +18,6 @@
 #include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/trash_task.h"
 #include "app/ui/text/localized_text.h"
-#include "platform/log/logger.h"
-#include "platform/trash/mount_table.h"
-#include "platform/trash/trash_folder.h"
 
 namespace novra {
 

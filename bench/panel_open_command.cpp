@@ -15,6 +15,7 @@
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/model/system_tasks_view_model.h"
+#include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/features/monitoring/menu_bar_view.h"
 #include "app/features/monitoring/model/process_terminator.h"
 #include "app/features/monitoring/model/sampling_clock.h"
@@ -107,7 +108,15 @@ int runPanelOpenCommand(const std::vector<std::string>& arguments) {
         MonitorReadings::of(std::make_shared<SystemMetricsCollector>(DiskMetricsService{"/"})),
         ProcessTerminator(ownBundleIdentifier(), std::make_shared<const SystemProcessTable>()),
         SystemSamplingClock::shared());
-    MenuBarView panel(metrics, monitor, PanelContext{maintenance, nullptr, loc, {}, {}, {}});
+    MenuBarView panel(
+        metrics, monitor,
+        PanelContext{maintenance,
+                     nullptr,
+                     loc,
+                     {},
+                     [&](QWidget* parent) { return new TrashConfirmationView(maintenance, loc, parent); },
+                     {},
+                     {}});
     panel.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     const PanelOpening first = showPanel(panel, click);
     if (first.secondsToPaint < 0 || first.secondsToFirstReading < 0) return 1;

@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/projects/model/projects_view_model.h"
 #include "app/ui/tasks/post_to_main_thread.h"
+#include "tests/support/maintenance_test_fixture.h"
 #include "tests/support/qt_wait.h"
 
 namespace novra {

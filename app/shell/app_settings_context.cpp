@@ -17,7 +17,8 @@ AutomaticCleanupControls automaticCleanupOf(AppContext& context) {
     CleanScheduler& scheduler = context.scheduler;
     return {
         .frequency = [&scheduler] { return scheduler.schedule().frequency; },
-        .setFrequency = [&scheduler](CleanFrequency frequency, Date now) { scheduler.setFrequency(frequency, now); },
+        .setFrequency = [&scheduler](CleanFrequency frequency,
+                                     Date now) { scheduler.setFrequency(frequency, now); },
         .nextRunDate = [&scheduler](Date now) { return scheduler.nextRunDate(now); },
         .isRunning = [&scheduler] { return scheduler.runner().isRunning(); },
         .lastRun = [runner = context.autoCleanRunner]() -> std::optional<LastAutoCleanRun> {

@@ -10,6 +10,7 @@
 #include "app/features/duplicates/duplicates_view.h"
 #include "app/features/maintenance/admin/memory_purge_control.h"
 #include "app/features/maintenance/system_tasks_section.h"
+#include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/features/monitoring/direct_monitor_view.h"
 #include "app/features/monitoring/menu_bar_view.h"
 #include "app/features/photos/photos_view.h"
@@ -35,6 +36,13 @@ MonitorViewModel* makeMonitorModel() {
 
 std::function<QWidget*()> purgeControlMaker(AppContext& context) {
     return [&context] { return new MemoryPurgeControl(context.adminServices(), context.settingsOpener()); };
+}
+
+// The confirmation sheet of the shared Trash task, for the screens that offer it.
+std::function<DestructiveConfirmationSheet*(QWidget* parent)> trashConfirmationMaker(AppContext& context) {
+    return [&context](QWidget* parent) {
+        return new TrashConfirmationView(context.maintenance, context.localization, parent);
+    };
 }
 
 // The Monitor screen with its two models, each over a collector of its own.
@@ -115,6 +123,7 @@ QWidget* makeCleanScreen(AppContext& context, ContentView& view) {
                                            context.screenServices, context.settingsOpener(), homebrewPrefix},
                     landing ? SystemTasksSection::Form::landing : SystemTasksSection::Form::grid);
             },
+            .makeTrashConfirmation = trashConfirmationMaker(context),
         },
         view.autoStartClean());
     QObject::connect(&view, &ContentView::autoStartCleanChanged, clean, &CleanView::setAutoStartScan);
@@ -198,7 +207,7 @@ MenuBarView* makeTrayPanel(AppContext& context, std::function<void()> openMainWi
     return new MenuBarView(
         makeMetricsModel(context), makeMonitorModel(),
         PanelContext{context.maintenance, context.history, context.localization, purgeControlMaker(context),
-                     std::move(openMainWindow), std::move(quit)});
+                     trashConfirmationMaker(context), std::move(openMainWindow), std::move(quit)});
 }
 
 }  // namespace novra

@@ -93,7 +93,6 @@ TEST_F(SettingsWindowTest, TheSettingsWindowHoldsSixTabsInOrder) {
     EXPECT_TRUE(processEventsUntil([&] { return general->uninstallSheet() == nullptr; }));
 }
 
-
 TEST_F(SettingsWindowTest, TheUninstallDoesNotStartWhileARemovalRunIsUnderWay) {
     launch().openSettings();
     SettingsRootView* root = settingsRoot();
@@ -119,7 +118,6 @@ TEST_F(SettingsWindowTest, TheUninstallDoesNotStartWhileARemovalRunIsUnderWay) {
     sheet->findChild<QPushButton*>(SelfUninstallSheet::kCancelName)->click();
     EXPECT_TRUE(processEventsUntil([&] { return general->uninstallSheet() == nullptr; }));
 }
-
 
 TEST_F(SettingsWindowTest, ChoosingDeutschRelabelsTheTabsStoresTheChoiceAndTurnsTheTaskCardsGerman) {
     launch().openSettings();
@@ -158,7 +156,6 @@ TEST_F(SettingsWindowTest, ChoosingDeutschRelabelsTheTabsStoresTheChoiceAndTurns
     EXPECT_EQ(context->localization.languageOverride(), std::nullopt);
 }
 
-
 TEST_F(SettingsWindowTest, ChoosingTheLanguageAlreadyChosenRebuildsNothing) {
     struct Case {
         const char* name;
@@ -190,7 +187,6 @@ TEST_F(SettingsWindowTest, ChoosingTheLanguageAlreadyChosenRebuildsNothing) {
         app.reset();
     }
 }
-
 
 TEST_F(SettingsWindowTest, GeneralSwitchesAreOnByDefaultAndStoredAtOnce) {
     GeneralPreferencesView view(appSettingsContext(*context));

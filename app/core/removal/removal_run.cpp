@@ -67,6 +67,16 @@ RemovalRun RemovalRun::forCurrentRun(std::shared_ptr<DeletionLogging> log, std::
 
 std::vector<OperationResult> RemovalRun::handle(const std::vector<Candidate>& items, RemovalContext context,
                                                 const Filter& wanted, const Observer& handled) {
+    return handle(
+        items,
+        [context](SafeActionCoordinator& coordinator, const Candidate& candidate) {
+            return coordinator.remove(candidate, context);
+        },
+        wanted, handled);
+}
+
+std::vector<OperationResult> RemovalRun::handle(const std::vector<Candidate>& items, const Action& act,
+                                                const Filter& wanted, const Observer& handled) {
     std::vector<OperationResult> results;
     for (const Candidate& candidate : items) {
         if (!mayGoOn()) break;
@@ -81,8 +91,7 @@ std::vector<OperationResult> RemovalRun::handle(const std::vector<Candidate>& it
             }
         }
         std::optional<OperationOutcome> refusal = keptInPlaceRefusal(candidate, kept_);
-        const OperationOutcome outcome =
-            refusal ? std::move(*refusal) : coordinator_->remove(candidate, context);
+        const OperationOutcome outcome = refusal ? std::move(*refusal) : act(*coordinator_, candidate);
         SafeActionCoordinator::RecordedResult recorded = coordinator_->recordResult(candidate, outcome);
         if (handled) handled(recorded.result);
         results.push_back(std::move(recorded.result));

@@ -58,9 +58,17 @@ public:
                                     PathSet kept = {},
                                     const PreferenceStore& preferences = standardPreferences());
 
+    // Decides one item's outcome through the run's coordinator: removes it, or refuses it untouched.
+    using Action =
+        std::function<OperationOutcome(SafeActionCoordinator& coordinator, const Candidate& candidate)>;
+
     // Handles `items` in order in `context` while the run may go on, and answers their results in order.
     // The first item the run handles at all is preceded by the start record.
     std::vector<OperationResult> handle(const std::vector<Candidate>& items, RemovalContext context,
+                                        const Filter& wanted = {}, const Observer& handled = {});
+    // The same, each item's outcome given by `act` in place of the coordinator's removal in one context
+    // (a kept path is still refused without asking it).
+    std::vector<OperationResult> handle(const std::vector<Candidate>& items, const Action& act,
                                         const Filter& wanted = {}, const Observer& handled = {});
 
     // False once a stop was asked for or a history entry could not be saved: nothing more is handled.

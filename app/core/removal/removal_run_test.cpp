@@ -300,6 +300,36 @@ TEST(RemovalRunTest, AnItemTheFilterTurnsDownIsNeitherTouchedNorRecorded) {
     EXPECT_TRUE(home.exists("a"));
 }
 
+// An action decides each item in place of a plain removal: what it refuses stays and is recorded as refused,
+// a kept path is refused before it is asked, and the start record still comes first.
+TEST(RemovalRunTest, AnActionDecidesEachItemButAKeptPathIsRefusedWithoutIt) {
+    TestHome home;
+    home.tree.file("a");
+    home.tree.file("b");
+    home.tree.file("kept");
+    auto log = std::make_shared<FakeLog>();
+    RemovalRun run(home.configuration(log), {}, PathSet({home.tree.path("kept")}));
+    std::vector<std::string> asked;
+
+    const std::vector<OperationResult> results =
+        run.handle({home.item("a"), home.item("b"), home.item("kept")},
+                   [&](SafeActionCoordinator& coordinator, const Candidate& candidate) {
+                       const std::string name = std::filesystem::path(candidate.path).filename();
+                       asked.push_back(name);
+                       if (name == "a") return OperationOutcome::refusedProtected("not this one");
+                       return coordinator.remove(candidate, RemovalContext::userSelection);
+                   });
+
+    EXPECT_THAT(asked, ElementsAre("a", "b"));
+    EXPECT_THAT(kinds(results), ElementsAre(Kind::refusedProtected, Kind::trashed, Kind::refusedProtected));
+    EXPECT_EQ(results[0].outcome.text, "not this one");
+    EXPECT_THAT(log->recorded, ElementsAre("a", "b", "kept"));
+    EXPECT_EQ(log->starts, 1);
+    EXPECT_TRUE(home.exists("a"));
+    EXPECT_FALSE(home.exists("b"));
+    EXPECT_TRUE(home.exists("kept"));
+}
+
 // The pending entry of a permanent deletion was not saved: the coordinator deletes nothing and records the
 // refusal, and the run stops there although that record was saved.
 TEST(RemovalRunTest, APendingEntryThatWasNotSavedStopsTheRun) {

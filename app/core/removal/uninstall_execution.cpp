@@ -5,6 +5,7 @@
 #include "app/core/apps/bundle_identifier.h"
 #include "app/core/apps/code_signing_identity.h"
 #include "app/core/apps/installed_application.h"
+#include "app/core/removal/removal_run.h"
 #include "app/core/removal/safe_action_coordinator.h"
 #include "app/core/removal/uninstall_embedded_bundles.h"
 #include "app/core/safety/app_protection_policy.h"
@@ -152,35 +153,25 @@ SafeActionCoordinator::RunResults SafeActionCoordinator::uninstall(const Uninsta
     const std::set<std::string> others =
         uninstall_rules::otherApplicationsIdentifiers(config_.allowedAppRoots, plan.appBundleURL, bundleID);
 
-    RunResults run;
+    // One item at a time through a run of this configuration: its start record, its stop check before
+    // each item and each item's record before the next.
     std::lock_guard lock(mutex_);
-    // A history that cannot take an entry now must not see one item go without its record first.
-    if (config_.log && !plan.candidates.empty() && !stop.stop_requested() && !config_.log->recordStart()) {
-        run.historyFailed = true;
-        return run;
-    }
-    for (const Candidate& candidate : plan.candidates) {
-        if (stop.stop_requested()) {
-            break;
-        }
-        OperationOutcome outcome;
-        if (candidate.removalMode != RemovalMode::trash) {
-            outcome = OperationOutcome::refusedProtected(text(kNeedsTrash));
-        } else if (!belongsExactlyToApp(candidate.path, identifiers, groups, plan.appBundleURL, others)) {
-            outcome = OperationOutcome::refusedProtected(text(kNotOwned));
-        } else {
-            outcome = removeLocked(candidate, RemovalContext::uninstall, bundleID);
-        }
-        RecordedResult handled = recordLocked(candidate, outcome);
-        run.results.push_back(handled.result);
-        if (onResult) {
-            onResult(handled.result);
-        }
-        if (!handled.recorded) {
-            run.historyFailed = true;
-            break;
-        }
-    }
+    RemovalRun removal(config_, std::move(stop));
+    RunResults run;
+    run.results = removal.handle(
+        plan.candidates,
+        [&](SafeActionCoordinator& coordinator, const Candidate& candidate) {
+            if (candidate.removalMode != RemovalMode::trash)
+                return OperationOutcome::refusedProtected(text(kNeedsTrash));
+            if (!belongsExactlyToApp(candidate.path, identifiers, groups, plan.appBundleURL, others))
+                return OperationOutcome::refusedProtected(text(kNotOwned));
+            return coordinator.remove(candidate, RemovalContext::uninstall, bundleID);
+        },
+        {},
+        [&onResult](const OperationResult& result) {
+            if (onResult) onResult(result);
+        });
+    run.historyFailed = removal.historyFailed();
     return run;
 }
 

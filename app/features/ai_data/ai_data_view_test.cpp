@@ -16,15 +16,15 @@
 
 #include "app/access/sandbox/sandbox_home_access.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/clean_view_test_support.h"
-#include "app/features/maintenance/model/held_run_progress.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
-#include "app/features/maintenance/model/selection_removal_run.h"
+#include "app/core/removal/selection_removal_run.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/text_label.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
+#include "tests/support/clean_view_test_support.h"
+#include "tests/support/held_run_progress.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra {
 namespace {

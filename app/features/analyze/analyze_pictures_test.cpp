@@ -14,11 +14,11 @@
 #include "app/features/analyze/analyze_view.h"
 #include "app/features/analyze/model/analyze_test_fixture.h"
 #include "app/features/analyze/overview_storage_landscape.h"
-#include "app/features/clean/clean_view_test_support.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/desktop/item_revealer.h"
+#include "tests/support/clean_view_test_support.h"
 #include "tests/support/pictures.h"
 
 namespace novra {

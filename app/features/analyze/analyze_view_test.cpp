@@ -18,8 +18,6 @@
 #include "app/features/analyze/analyze_rows.h"
 #include "app/features/analyze/model/analyze_test_fixture.h"
 #include "app/features/analyze/overview_storage_landscape.h"
-#include "app/features/clean/clean_view_test_support.h"
-#include "app/features/maintenance/model/held_run_progress.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
@@ -30,6 +28,8 @@
 #include "platform/desktop/item_revealer.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
+#include "tests/support/clean_view_test_support.h"
+#include "tests/support/held_run_progress.h"
 #include "tests/support/scoped_environment.h"
 
 namespace novra {

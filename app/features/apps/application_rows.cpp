@@ -4,7 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/features/apps/application_icons.h"
+#include "app/core/language/byte_count_format.h"
+#include "app/ui/design/application_icons.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/identifier_exposure.h"
 #include "app/ui/design/palette.h"

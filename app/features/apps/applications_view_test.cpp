@@ -23,11 +23,11 @@
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/language/figure_in_sentence.h"
 #include "app/features/apps/applications_view_test_fixture.h"
-#include "app/features/clean/hidden_protected_summary.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/hidden_protected_summary.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/text_label.h"
 

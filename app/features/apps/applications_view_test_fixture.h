@@ -19,11 +19,11 @@
 #include "app/features/apps/application_rows.h"
 #include "app/features/apps/applications_view.h"
 #include "app/features/apps/uninstall_preview_sheet.h"
-#include "app/features/clean/clean_view_test_support.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "tests/support/app_bundle_fixture.h"
+#include "tests/support/clean_view_test_support.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra::test {
 

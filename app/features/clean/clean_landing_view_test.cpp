@@ -15,9 +15,10 @@
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localized.h"
-#include "app/features/clean/clean_view_test_support.h"
 #include "app/features/clean/storage_landscape.h"
 #include "app/ui/design/gradient_button.h"
+#include "platform/preferences/preference_store.h"
+#include "tests/support/clean_view_test_support.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
 

@@ -16,12 +16,12 @@
 #include "app/features/clean/clean_executing_view.h"
 #include "app/features/clean/clean_result_view.h"
 #include "app/features/clean/clean_scanning_view.h"
-#include "app/features/clean/clean_view_test_support.h"
 #include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/progress_indicators.h"
 #include "platform/preferences/preference_store.h"
+#include "tests/support/clean_view_test_support.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
 

@@ -19,17 +19,16 @@
 #include "app/features/clean/clean_landing_view.h"
 #include "app/features/clean/clean_result_view.h"
 #include "app/features/clean/clean_review_view.h"
-#include "app/features/clean/hidden_protected_summary.h"
-#include "app/features/maintenance/model/system_tasks_view_model.h"
-#include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/hidden_protected_summary.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/tasks/trash_task.h"
 #include "app/ui/text/localized_text.h"
 
 namespace novra {
@@ -53,7 +52,7 @@ CleanView::CleanView(CleanViewContext context, bool autoStartScan, QWidget* pare
       notice_(new InlineNotice(NoticeLook::warning())),
       moveConfirmation_([this] { return makeMoveConfirmation(); }),
       quickCleanConfirmation_([this] { return makeQuickCleanConfirmation(); }),
-      trashConfirmation_([this] { return new TrashConfirmationView(trashTask_, context_.loc, this); }),
+      trashConfirmation_([this] { return context_.makeTrashConfirmation(this); }),
       announcer_(std::make_unique<AccessibleAnnouncer>(this)) {
     setObjectName(QStringLiteral("page.clean"));
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -75,10 +74,10 @@ CleanView::CleanView(CleanViewContext context, bool autoStartScan, QWidget* pare
     connect(model_.get(), &CleanViewModel::announcement, this,
             [this](const QString& text) { announcer_->announce(text); });
     // The Trash card's question opens here while this screen shows; the tray panel asks its quick clean's.
-    connect(&trashTask_, &SystemTasksViewModel::showEmptyTrashConfirmationChanged, this, [this](bool shown) {
+    connect(&trashTask_, &TrashTask::showEmptyTrashConfirmationChanged, this, [this](bool shown) {
         if (!shown || (isVisible() && !trashTask_.isQuickCleanFlow())) trashConfirmation_.setShown(shown);
     });
-    connect(&trashTask_, &SystemTasksViewModel::quickCleanRequestedChanged, this, [this](bool requested) {
+    connect(&trashTask_, &TrashTask::quickCleanRequestedChanged, this, [this](bool requested) {
         if (!requested) return;
         trashTask_.setQuickCleanRequested(false);
         model_->startQuickClean();

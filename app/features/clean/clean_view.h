@@ -31,14 +31,14 @@ class CleanReviewView;
 class DashboardViewModel;
 class HeroState;
 class LocalizationManager;
-class SystemTasksViewModel;
+class TrashTask;
 class InlineNotice;
 
 // What the Clean screen is built from; every reference must outlive the view.
 struct CleanViewContext {
     ScreenServices services;
     // The shared maintenance model the screen also presents.
-    SystemTasksViewModel& maintenance;
+    TrashTask& maintenance;
     const LocalizationManager& loc;
     DashboardViewModel& dashboard;
     // The history both models record into; none means no history store, so nothing can be removed.
@@ -49,6 +49,8 @@ struct CleanViewContext {
     std::optional<std::string> version = std::nullopt;
     // Builds the task cards for the landing (true) or the result (false); empty: the screen shows none.
     std::function<QWidget*(bool landing)> taskCards = {};
+    // Makes the confirmation sheet of the shared Trash task (`services.maintenance`) as a child of `parent`.
+    std::function<DestructiveConfirmationSheet*(QWidget* parent)> makeTrashConfirmation = {};
 };
 
 class CleanView : public QWidget {
@@ -98,7 +100,7 @@ private:
     DestructiveConfirmationSheet* makeQuickCleanConfirmation();
 
     CleanViewContext context_;
-    SystemTasksViewModel& trashTask_;
+    TrashTask& trashTask_;
     std::unique_ptr<CleanViewModel> model_;
     RequestsReviewAfterSuccess reviewPrompt_;
     bool autoStartScan_;

@@ -16,13 +16,13 @@
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/safety/path_policy.h"
 #include "app/features/clean/clean_view.h"
-#include "app/features/clean/clean_view_test_support.h"
-#include "app/features/clean/model/clean_test_rules.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
-#include "app/features/maintenance/system_tasks_section.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "platform/access/settings_opener.h"
+#include "tests/support/clean_test_rules.h"
+#include "tests/support/clean_view_test_support.h"
+#include "tests/support/maintenance_test_fixture.h"
+#include "tests/support/maintenance_views.h"
 
 namespace novra::test {
 
@@ -130,22 +130,23 @@ protected:
                     Qt::LayoutDirection direction = Qt::LeftToRight) {
         stage.reset();
         auto* view = new CleanView(
-            CleanViewContext{
-                .services = ScreenServices{*preferences, widgets, sounds, runs},
-                .maintenance = *model,
-                .loc = *loc,
-                .dashboard = *dashboard,
-                .history = std::move(withHistory),
-                .sources = sources(),
-                .version = std::string("1.0"),
-                .taskCards = [this](bool landing) -> QWidget* {
-                    return new SystemTasksSection(
-                        *model,
-                        SystemTasksEnvironment{*loc, *roots, history,
-                                               ScreenServices{*preferences, widgets, sounds, runs},
-                                               settingsOpener, [this] { return home + "/brew"; }},
-                        landing ? SystemTasksSection::Form::landing : SystemTasksSection::Form::grid);
-                }},
+            CleanViewContext{.services = ScreenServices{*preferences, widgets, sounds, runs},
+                             .maintenance = *model,
+                             .loc = *loc,
+                             .dashboard = *dashboard,
+                             .history = std::move(withHistory),
+                             .sources = sources(),
+                             .version = std::string("1.0"),
+                             .taskCards =
+                                 [this](bool landing) {
+                                     return taskCards(*model,
+                                                      SystemTasksEnvironment{
+                                                          *loc, *roots, history,
+                                                          ScreenServices{*preferences, widgets, sounds, runs},
+                                                          settingsOpener, [this] { return home + "/brew"; }},
+                                                      landing);
+                                 },
+                             .makeTrashConfirmation = trashConfirmationMaker(*model, *loc)},
             autoStart);
         stage = std::make_unique<Stage>(view, size, appearance, direction, 0);
         return *view;

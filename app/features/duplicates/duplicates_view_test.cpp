@@ -15,11 +15,11 @@
 #include "app/engines/duplicates/duplicates_test_helpers.h"
 #include "app/features/duplicates/duplicate_group_list.h"
 #include "app/features/duplicates/duplicates_view_test_fixture.h"
-#include "app/features/maintenance/model/held_run_progress.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/text_label.h"
+#include "tests/support/held_run_progress.h"
 
 namespace novra::duplicates_view_test {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/clean_view_test_support.h"
 #include "app/features/duplicates/duplicates_view.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "platform/access/folder_picker.h"
 #include "platform/desktop/item_revealer.h"
+#include "tests/support/clean_view_test_support.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra::test {
 

@@ -18,13 +18,13 @@
 #include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/maintenance/repair/preference_repair_sheet.h"
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/notice.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "platform/access/settings_opener.h"
+#include "tests/support/maintenance_test_fixture.h"
 #include "tests/support/screenshots.h"
 
 namespace novra {

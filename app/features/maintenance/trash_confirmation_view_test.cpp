@@ -15,9 +15,9 @@
 
 #include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/maintenance/model/trash_confirmation_texts.h"
 #include "app/ui/design/gradient_button.h"
+#include "tests/support/maintenance_test_fixture.h"
 #include "tests/support/screenshots.h"
 
 namespace novra {

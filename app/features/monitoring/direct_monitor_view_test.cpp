@@ -19,15 +19,15 @@
 
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/language/localized.h"
-#include "app/features/clean/clean_view_test_support.h"
-#include "app/features/maintenance/admin/memory_purge_control.h"
-#include "app/features/maintenance/admin/model/admin_test_support.h"
 #include "app/features/monitoring/model/monitoring_test_support.h"
 #include "app/features/monitoring/reading_card.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/access/settings_opener.h"
 #include "shared/widget_data/widget_document_keys.h"
+#include "tests/support/admin_test_support.h"
+#include "tests/support/clean_view_test_support.h"
+#include "tests/support/maintenance_views.h"
 #include "tests/support/pictures.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/temp_dir.h"
@@ -108,7 +108,7 @@ protected:
         auto* monitor = new MonitorViewModel(
             monitorReadings(), ProcessTerminator("com.veltrano.Novra", std::move(processes)), clock);
         std::function<QWidget*()> purge;
-        if (withPurgeControl) purge = [this] { return new MemoryPurgeControl(admin.services(), settings); };
+        if (withPurgeControl) purge = [this] { return test::memoryPurgeControl(admin.services(), settings); };
         stage = std::make_unique<test::Stage>(new DirectMonitorView(metrics, monitor, purge), size,
                                               appearance, direction, 0);
         settle();

@@ -22,12 +22,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/features/apps/application_icons.h"
-#include "app/features/maintenance/model/system_tasks_view_model.h"
-#include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/features/monitoring/model/monitor_texts.h"
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/ui/design/accessible_summary.h"
+#include "app/ui/design/application_icons.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
@@ -39,6 +37,7 @@
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/tasks/trash_task.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/process/running_applications.h"
 
@@ -449,20 +448,19 @@ MenuBarView::MenuBarView(MenuBarViewModel* metrics, MonitorViewModel* monitor, P
     layout->addLayout(footer);
 
     confirmations_ = std::make_unique<QuitConfirmations>(*monitor_, this, QStringLiteral("panel"));
-    trashPresenter_ = std::make_unique<ConfirmationPresenter>(
-        [this] { return new TrashConfirmationView(context_.maintenance, context_.localization, this); });
+    trashPresenter_ =
+        std::make_unique<ConfirmationPresenter>([this] { return context_.makeTrashConfirmation(this); });
 
     connect(metrics_, &MenuBarViewModel::changed, this, &MenuBarView::scheduleRefresh);
     connect(monitor_, &MonitorViewModel::changed, this, &MenuBarView::scheduleRefresh);
-    connect(&context_.maintenance, &SystemTasksViewModel::changed, this, &MenuBarView::scheduleRefresh);
+    connect(&context_.maintenance, &TrashTask::changed, this, &MenuBarView::scheduleRefresh);
     // The confirmation opens here while the panel shows, or for the quick clean asked for here; the
     // Clean screen presents the confirmations of its own Trash card.
-    connect(&context_.maintenance, &SystemTasksViewModel::showEmptyTrashConfirmationChanged, this,
-            [this](bool shown) {
-                const bool ours = quickCleanStartedHere_ && context_.maintenance.isQuickCleanFlow();
-                if (shown) quickCleanStartedHere_ = false;
-                if (!shown || isVisible() || ours) trashPresenter_->setShown(shown);
-            });
+    connect(&context_.maintenance, &TrashTask::showEmptyTrashConfirmationChanged, this, [this](bool shown) {
+        const bool ours = quickCleanStartedHere_ && context_.maintenance.isQuickCleanFlow();
+        if (shown) quickCleanStartedHere_ = false;
+        if (!shown || isVisible() || ours) trashPresenter_->setShown(shown);
+    });
     refresh();
 }
 
@@ -569,7 +567,7 @@ void MenuBarView::refresh() {
         forceQuitButton_->setVisible(feedback->canForceQuit);
     }
 
-    SystemTasksViewModel& maintenance = context_.maintenance;
+    TrashTask& maintenance = context_.maintenance;
     quickClean_->setEnabled(!maintenance.isPreparingTrash() && !maintenance.isEmptyingTrash());
     scanning_->setVisible(maintenance.isPreparingQuickClean());
     if (!maintenance.isQuickCleanFlow()) quickCleanStartedHere_ = false;

@@ -35,7 +35,8 @@ class ConfirmationPresenter;
 class HistoryContainer;
 class LocalizationManager;
 class QuitConfirmations;
-class SystemTasksViewModel;
+class DestructiveConfirmationSheet;
+class TrashTask;
 class TextLabel;
 
 // A thin level bar: the reading's share of the width, never under 3 points, in its tint.
@@ -139,10 +140,12 @@ private:
 
 // What the panel needs of the application; everything outlives the panel.
 struct PanelContext {
-    SystemTasksViewModel& maintenance;
+    TrashTask& maintenance;
     std::shared_ptr<const HistoryContainer> history;
     const LocalizationManager& localization;
     std::function<QWidget*()> makePurgeControl;  // none: no memory card
+    // Makes the confirmation sheet of `maintenance` as a child of `parent`.
+    std::function<DestructiveConfirmationSheet*(QWidget* parent)> makeTrashConfirmation;
     std::function<void()> openMainWindow;
     std::function<void()> quitApplication;  // a quit that also ends a tray-kept application
     // Where the open applications' icons are looked up.

@@ -3,6 +3,7 @@
 
 #include "app/features/monitoring/menu_bar_view.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,11 +21,6 @@
 
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/clean_view_test_support.h"
-#include "app/features/maintenance/admin/memory_purge_control.h"
-#include "app/features/maintenance/admin/model/admin_test_support.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
-#include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/features/monitoring/model/monitoring_test_support.h"
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/ui/design/card_value.h"
@@ -33,6 +29,10 @@
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/access/settings_opener.h"
+#include "tests/support/admin_test_support.h"
+#include "tests/support/clean_view_test_support.h"
+#include "tests/support/maintenance_test_fixture.h"
+#include "tests/support/maintenance_views.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
 
@@ -93,7 +93,8 @@ protected:
             new MonitorViewModel(monitorReadings, ProcessTerminator("com.veltrano.Novra", table), clock);
         auto* panel = new MenuBarView(
             metrics, monitor,
-            PanelContext{*model, history, loc, purge, [this] { ++opened; }, [this] { ++quits; }, procRoot});
+            PanelContext{*model, history, loc, purge, test::trashConfirmationMaker(*model, loc),
+                         [this] { ++opened; }, [this] { ++quits; }, procRoot});
         stage = std::make_unique<test::Stage>(panel, size, appearance, direction, 0);
         settle();
         return *panel;
@@ -220,7 +221,7 @@ TEST_F(MenuBarViewTest, QuickCleanShowsItsScanThenAsksAndReports) {
     ASSERT_TRUE(test::processEventsUntil([&] { return model->showEmptyTrashConfirmation(); }));
     QApplication::processEvents();
     EXPECT_FALSE(scanning->isVisible());
-    auto* sheet = panel().findChild<TrashConfirmationView*>();
+    auto* sheet = panel().findChild<DestructiveConfirmationSheet*>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->titleLabel()->text(), "Quick Clean: permanently delete 2 items?");
 
@@ -277,7 +278,7 @@ TEST_F(MenuBarViewTest, AClosedPanelLeavesOtherConfirmationsToTheirScreens) {
     prepareEmptyTrash();
     ASSERT_TRUE(model->showEmptyTrashConfirmation());
     QApplication::processEvents();
-    EXPECT_EQ(panel().findChild<TrashConfirmationView*>(), nullptr);
+    EXPECT_EQ(panel().findChild<DestructiveConfirmationSheet*>(), nullptr);
     model->cancelEmptyTrash();
 }
 
@@ -378,7 +379,7 @@ TEST_P(MenuBarPicturesTest, ThePanelShowsWhole) {
     script->gpu = 37.0;
     test::AdminFixture admin;
     RecordingSettingsOpener opener;
-    purge = [&] { return new MemoryPurgeControl(admin.services(), opener); };
+    purge = [&] { return test::memoryPurgeControl(admin.services(), opener); };
     // The popup is a window of its own: it takes the desktop's palette, as the application does.
     struct AppPalette {
         QPalette original = QApplication::palette();

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/photos/model/photos_view_model.h"
 #include "platform/photos/photo_library_access.h"
 #include "platform/photos/photo_test_scenes.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra::test {
 

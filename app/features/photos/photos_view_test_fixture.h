@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "app/core/language/localization_manager.h"
-#include "app/features/clean/clean_view_test_support.h"
 #include "app/features/photos/photos_test_fixture.h"
 #include "app/features/photos/photos_view.h"
 #include "platform/access/settings_opener.h"
+#include "tests/support/clean_view_test_support.h"
 
 namespace novra::test {
 

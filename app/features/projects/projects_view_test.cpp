@@ -14,11 +14,8 @@
 #include <map>
 
 #include "app/core/language/localization_manager.h"
+#include "app/core/removal/selection_removal_run.h"
 #include "app/core/safety/user_whitelist_store.h"
-#include "app/features/clean/clean_view_test_support.h"
-#include "app/features/maintenance/model/held_run_progress.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
-#include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/ui/design/candidate_list_model.h"
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/gradient_button.h"
@@ -26,6 +23,9 @@
 #include "app/ui/design/notice.h"
 #include "app/ui/design/text_label.h"
 #include "platform/access/folder_picker.h"
+#include "tests/support/clean_view_test_support.h"
+#include "tests/support/held_run_progress.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra {
 namespace {

@@ -12,8 +12,8 @@
 #include "app/core/removal/removal_run.h"
 #include "app/engines/scan_errors.h"
 #include "app/features/analyze/model/analyze_test_fixture.h"
-#include "app/features/maintenance/model/held_run_progress.h"
 #include "app/ui/text/localized_text.h"
+#include "tests/support/held_run_progress.h"
 
 namespace novra {
 namespace {

@@ -21,8 +21,8 @@
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "tests/support/app_bundle_fixture.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 extern char** environ;
 

@@ -41,10 +41,6 @@ const CleanRule& installerRule() {
     return rule;
 }
 
-bool isLeftoverCategory(const CleanCategoryID& category) {
-    return category == CleanCategoryID::orphansAppData() || category == CleanCategoryID::orphansLaunchAgent();
-}
-
 Candidate installerCandidate(const InstallerFile& file) {
     return trashCandidateFor(ReviewedEntry{.path = file.url,
                                            .sizeInBytes = file.sizeInBytes,

@@ -16,9 +16,6 @@ const std::vector<CleanRule>& leftoverRules();
 // "installers"; built once like the leftover rules.
 const CleanRule& installerRule();
 
-// True for the categories of the leftover finder, whose items are checked again before a removal.
-bool isLeftoverCategory(const CleanCategoryID& category);
-
 // The Clean candidate of one installer found: moderate risk, to the Trash, never rebuilt, with the identity
 // of the file now. Reads the file's entry, so call it off the main thread.
 Candidate installerCandidate(const InstallerFile& file);

@@ -1,48 +1,29 @@
-#include "app/features/clean/model/clean_execution.h"
+// The Clean screen's side of its removal run: starting it on a thread of its own, its progress and what
+// its end shows, sounds and records.
 
 #include <QPointer>
 #include <atomic>
 #include <chrono>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
-#include "app/core/language/localized.h"
+#include "app/core/removal/clean_removal_run.h"
 #include "app/core/removal/removal_run.h"
-#include "app/features/clean/model/clean_built_in_rules.h"
 #include "app/features/clean/model/clean_view_model.h"
-#include "app/features/maintenance/model/system_tasks_view_model.h"
-#include "app/features/maintenance/model/trash_removal_run.h"
 #include "app/ui/tasks/post_to_main_thread.h"
+#include "app/ui/tasks/removal_thread.h"
+#include "app/ui/tasks/trash_task.h"
 #include "app/ui/text/localized_text.h"
-#include "platform/log/logger.h"
-#include "platform/trash/mount_table.h"
-#include "platform/trash/trash_folder.h"
 
 namespace novra {
 
 namespace {
 
 constexpr const char* kCleanupComplete = "Cleanup complete";
-constexpr const char* kTrashItemReason = "Item in the Trash — will be deleted permanently";
 
 Date now() { return std::chrono::system_clock::now(); }
-
-Candidate trashItemCandidate(const Candidate& moved, std::string pathInTrash, const ItemIdentity& identity) {
-    return Candidate{.id = Uuid::random(),
-                     .path = std::move(pathInTrash),
-                     .sizeInBytes = moved.sizeInBytes,
-                     .category = CleanCategoryID::trashEmpty(),
-                     .reason = localized(kTrashItemReason),
-                     .risk = RiskLevel::high,
-                     .isRebuildable = false,
-                     .requiresAdmin = false,
-                     .removalMode = RemovalMode::permanent,
-                     .protectionReason = std::nullopt,
-                     .identity = fs::EntryIdentity{identity.file, identity.kind}};
-}
 
 // Counts handled items on the run's thread and keeps at most one progress update queued for the main
 // thread, which reads the count when it runs: a long run sends a few updates, not one per item.
@@ -53,93 +34,7 @@ struct ProgressRelay {
 
 }  // namespace
 
-// The run itself --------------------------------------------------------------------------------------------
-
-CleanupPlan recheckedPlan(const CleanupPlan& plan, const LeftoverRecheck& recheck) {
-    std::vector<Candidate> leftovers;
-    for (const Candidate& candidate : plan.candidates) {
-        if (isLeftoverCategory(candidate.category)) leftovers.push_back(candidate);
-    }
-    if (leftovers.empty()) return plan;
-
-    std::unordered_set<Uuid> stillLeftovers;
-    for (const Candidate& candidate : recheck(leftovers)) stillLeftovers.insert(candidate.id);
-    CleanupPlan fresh{Uuid::random(), now(), {}, plan.keptPaths};
-    for (const Candidate& candidate : plan.candidates) {
-        // A leftover whose application came back stays on disk, without a result or a record.
-        const bool cameBack =
-            isLeftoverCategory(candidate.category) && !stillLeftovers.contains(candidate.id);
-        if (cameBack || candidate.protectionReason) {
-            fresh.keptPaths.push_back(candidate.path);
-            continue;
-        }
-        fresh.candidates.push_back(candidate);
-    }
-    return fresh;
-}
-
-CleanRunReport runCleanRemoval(const CleanupPlan& input, bool quickClean,
-                               std::shared_ptr<DeletionLogging> log, const LeftoverRecheck& recheck,
-                               const PreferenceStore& preferences, std::stop_token stop,
-                               const CleanRunCallbacks& callbacks,
-                               const std::vector<ConfirmedTrashItem>& confirmedTrash) {
-    CleanRunReport report;
-    const CleanupPlan plan = recheckedPlan(input, recheck);
-    if (stop.stop_requested()) {
-        report.stoppedBeforeRemoval = true;
-        report.cancelled = true;
-        return report;
-    }
-    if (plan.candidates.size() != input.candidates.size() && callbacks.totalChanged)
-        callbacks.totalChanged(static_cast<std::int64_t>(plan.candidates.size()));
-
-    SafeActionCoordinator::Configuration configuration =
-        SafeActionCoordinator::forCurrentRun(std::move(log), preferences)->configuration();
-    const std::shared_ptr<KeepingTrashProvider> mover = keepMovedItems(configuration);
-    RemovalRun run(std::move(configuration), stop, PathSet(plan.keptPaths));
-    const TrashFolder& homeTrash = run.configuration().homeTrash;
-
-    std::vector<Candidate> regular;
-    std::vector<Candidate> installers;
-    for (const Candidate& candidate : plan.candidates) {
-        if (candidate.protectionReason) continue;
-        (candidate.category == CleanCategoryID::installers() ? installers : regular).push_back(candidate);
-    }
-
-    // In the quick clean, what the run moved into this home's Trash, by the path and identity the move
-    // gave it; another volume's Trash stays as it is.
-    std::vector<ConfirmedTrashItem> moved;
-    auto handled = [&](const OperationResult& result) {
-        const std::optional<std::string> movedTo = mover->takeLastMoved();
-        if (quickClean && result.outcome.kind == OperationOutcome::Kind::trashed && movedTo &&
-            isDirectlyInTrash(*movedTo, homeTrash)) {
-            if (const std::optional<ItemIdentity> identity = readItemIdentity(*movedTo))
-                moved.push_back({trashItemCandidate(result.candidate, *movedTo, *identity), *identity});
-        }
-        if (callbacks.itemHandled) callbacks.itemHandled();
-    };
-    report.results = run.handle(regular, RemovalContext::cleanup, {}, handled);
-    std::vector<OperationResult> installed =
-        run.handle(installers, RemovalContext::userSelection, {}, handled);
-    report.results.insert(report.results.end(), std::make_move_iterator(installed.begin()),
-                          std::make_move_iterator(installed.end()));
-
-    // The quick clean then deletes for good, in the same session, the Trash items the user confirmed and
-    // what it moved itself; nothing after a stop or a history entry that could not be saved.
-    if (quickClean && run.mayGoOn()) {
-        std::vector<ConfirmedTrashItem> toDelete = confirmedTrash;
-        toDelete.insert(toDelete.end(), moved.begin(), moved.end());
-        report.trashResults = emptyConfirmedTrash(run, toDelete);
-        report.trashEmptied = true;
-    }
-    report.historyFailed = run.historyFailed();
-    report.cancelled = stop.stop_requested();
-    return report;
-}
-
-// The view model's side ------------------------------------------------------------------------------------
-
-void CleanViewModel::executeMove(SystemTasksViewModel* trashTask) {
+void CleanViewModel::executeMove(TrashTask* trashTask) {
     setShowConfirmation(false);
     setShowQuickCleanConfirmation(false);
     if (phase_ == Phase::executing) return;
@@ -176,13 +71,13 @@ void CleanViewModel::setExecutedCount(std::int64_t count) { assignIfChanged(*thi
 
 void CleanViewModel::setExecutionTotal(std::int64_t total) { assignIfChanged(*this, executionTotal_, total); }
 
-void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksViewModel* trashTask) {
+void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, TrashTask* trashTask) {
     std::stop_source stop;
     executeTask_ = stop;
     const std::uint64_t run = ++runID_;
     auto progress = std::make_shared<ProgressRelay>();
     QPointer<CleanViewModel> model(this);
-    QPointer<SystemTasksViewModel> maintenance(trashTask);
+    QPointer<TrashTask> maintenance(trashTask);
 
     CleanRunCallbacks callbacks;
     callbacks.totalChanged = [model, run](std::int64_t total) {
@@ -219,7 +114,7 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, SystemTasksView
 }
 
 void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport report,
-                              SystemTasksViewModel* trashTask) {
+                              TrashTask* trashTask) {
     if (report.failedToStart) {
         // Nothing was touched: the review comes back as it was, with the reason.
         if (run != runID_ || phase_ != Phase::executing) return;

@@ -65,8 +65,8 @@ CleanSources withLiveSources(CleanSources sources, const PreferenceStore& prefer
 
 }  // namespace
 
-CleanViewModel::CleanViewModel(ScreenServices services, SystemTasksViewModel& maintenance,
-                               CleanSources sources, QObject* parent)
+CleanViewModel::CleanViewModel(ScreenServices services, TrashTask& maintenance, CleanSources sources,
+                               QObject* parent)
     : QObject(parent),
       services_(services),
       maintenance_(maintenance),

@@ -35,7 +35,7 @@
 #include "app/engines/scan_control.h"
 #include "app/features/clean/model/clean_review_model.h"
 #include "app/features/clean/model/clean_run_summary.h"
-#include "app/features/maintenance/model/trash_item_identity.h"
+#include "app/finders/trash/identified_trash_reading.h"
 #include "app/finders/trash/trash_scanner.h"
 #include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
@@ -47,7 +47,7 @@
 namespace novra {
 
 class RemovalRuns;
-class SystemTasksViewModel;
+class TrashTask;
 struct CleanRunReport;
 
 // A running catalog scan: its events, and what must live as long as they flow (the scanner).
@@ -92,7 +92,7 @@ public:
 
     // `maintenance`, the one maintenance model, reports a quick clean's emptying of the Trash when
     // executeMove is given none; it must outlive the model.
-    CleanViewModel(ScreenServices services, SystemTasksViewModel& maintenance, CleanSources sources = {},
+    CleanViewModel(ScreenServices services, TrashTask& maintenance, CleanSources sources = {},
                    QObject* parent = nullptr);
     // Stops a scan or reading under way; a removal run goes on and publishes nothing.
     ~CleanViewModel() override;
@@ -154,7 +154,7 @@ public:
     // confirmed Trash items are then deleted for good in that session, and `trashTask` (the shared
     // maintenance model when null) reports the emptying. Refused without a history store; does nothing
     // while a run is under way.
-    void executeMove(SystemTasksViewModel* trashTask = nullptr);
+    void executeMove(TrashTask* trashTask = nullptr);
     // Stops the run after its current item; the phase becomes done at once, and the results of what the
     // run did before it stopped arrive when it has.
     void cancelExecution();
@@ -242,14 +242,14 @@ private:
     void appendUnselected(std::vector<Candidate> items);
 
     // Run steps (clean_execution.cpp), on the main thread.
-    void startRun(CleanupPlan plan, bool quickClean, SystemTasksViewModel* trashTask);
-    void runEnded(std::uint64_t run, bool quickClean, CleanRunReport report, SystemTasksViewModel* trashTask);
+    void startRun(CleanupPlan plan, bool quickClean, TrashTask* trashTask);
+    void runEnded(std::uint64_t run, bool quickClean, CleanRunReport report, TrashTask* trashTask);
     void setExecutedCount(std::int64_t count);
     void setExecutionTotal(std::int64_t total);
 
     ScreenServices services_;
     RemovalFlow removal_{services_};
-    SystemTasksViewModel& maintenance_;
+    TrashTask& maintenance_;
     CleanSources sources_;
 
     Phase phase_ = Phase::idle;

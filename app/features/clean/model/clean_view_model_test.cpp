@@ -22,12 +22,12 @@
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
+#include "app/core/removal/clean_removal_run.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/clean/model/clean_built_in_rules.h"
-#include "app/features/clean/model/clean_execution.h"
-#include "app/features/clean/model/clean_test_rules.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "tests/support/app_bundle_fixture.h"
+#include "tests/support/clean_test_rules.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "app/core/history/session_deletion_log.h"
 #include "app/core/model/operation_outcome.h"
+#include "app/core/removal/selection_removal_run.h"
 #include "app/engines/duplicates/duplicate_group.h"
-#include "app/features/maintenance/model/selection_removal_run.h"
 
 namespace novra {
 

@@ -24,9 +24,9 @@
 #include "app/engines/scan_control.h"
 #include "app/features/duplicates/model/duplicate_keep_strategy.h"
 #include "app/features/duplicates/model/duplicate_move_run.h"
-#include "app/features/maintenance/model/run_progress_sampler.h"
 #include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/removal_flow.h"
+#include "app/ui/tasks/run_progress_sampler.h"
 #include "app/ui/tasks/screen_services.h"
 #include "platform/desktop/sound_player.h"
 

@@ -12,9 +12,9 @@
 #include "app/core/removal/removal_run.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/engines/duplicates/duplicates_test_helpers.h"
-#include "app/features/maintenance/model/held_run_progress.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "platform/fs/path_rules.h"
+#include "tests/support/held_run_progress.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra::duplicates_model_test {
 namespace {

@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 
 #include "app/core/language/localized.h"
-#include "app/features/maintenance/admin/model/admin_test_support.h"
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/symbol_icons.h"
+#include "tests/support/admin_test_support.h"
 #include "tests/support/fake_privileged_helper.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"

@@ -15,7 +15,6 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
@@ -23,6 +22,7 @@
 #include "app/ui/design/notice.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
+#include "tests/support/maintenance_test_fixture.h"
 #include "tests/support/screenshots.h"
 
 namespace novra {

@@ -16,11 +16,11 @@
 #include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
+#include "app/core/removal/clean_removal_run.h"
 #include "app/core/removal/removal_run.h"
+#include "app/core/removal/selection_removal_run.h"
 #include "app/engines/clean/clean_scanner_for_current_run.h"
-#include "app/features/clean/model/clean_execution.h"
 #include "app/features/maintenance/model/candidate_selection.h"
-#include "app/features/maintenance/model/selection_removal_run.h"
 #include "app/features/maintenance/repair/model/preference_recheck.h"
 #include "app/finders/preferences/broken_preference_finder.h"
 #include "app/ui/tasks/removal_runs.h"
@@ -59,7 +59,7 @@ bool isFailure(const OperationResult& result) {
 
 SystemTasksViewModel::SystemTasksViewModel(ScreenServices services, MaintenanceSources sources,
                                            QObject* parent)
-    : QObject(parent), services_(services), sources_(std::move(sources)), tasks_(MaintenanceTask::all()) {
+    : TrashTask(parent), services_(services), sources_(std::move(sources)), tasks_(MaintenanceTask::all()) {
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
     if (!sources_.preferenceScan) {
         sources_.preferenceScan = [](std::stop_token stop) {

@@ -27,13 +27,14 @@
 #include "app/core/model/candidate.h"
 #include "app/core/model/operation_outcome.h"
 #include "app/core/model/review_flow_phase.h"
-#include "app/features/maintenance/model/trash_item_identity.h"
-#include "app/features/maintenance/model/trash_removal_run.h"
+#include "app/core/removal/trash_removal_run.h"
+#include "app/finders/trash/identified_trash_reading.h"
 #include "app/finders/trash/trash_scanner.h"
 #include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
 #include "app/ui/tasks/removal_flow.h"
 #include "app/ui/tasks/screen_services.h"
+#include "app/ui/tasks/trash_task.h"
 #include "platform/access/settings_opener.h"
 
 namespace novra {
@@ -52,7 +53,7 @@ struct MaintenanceSources {
     DetachedWorkPool* readingPool = nullptr;
 };
 
-class SystemTasksViewModel : public QObject {
+class SystemTasksViewModel : public TrashTask {
     Q_OBJECT
 public:
     using RepairPhase = ReviewFlowPhase;
@@ -75,20 +76,20 @@ public:
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     const TrashScanner::Summary& trash() const { return trash_; }
     bool showEmptyTrashConfirmation() const { return showEmptyTrashConfirmation_; }
-    bool quickCleanRequested() const { return quickCleanRequested_; }
-    bool isPreparingTrash() const { return isPreparingTrash_; }
-    bool isEmptyingTrash() const { return isEmptyingTrash_; }
+    bool quickCleanRequested() const override { return quickCleanRequested_; }
+    bool isPreparingTrash() const override { return isPreparingTrash_; }
+    bool isEmptyingTrash() const override { return isEmptyingTrash_; }
     // The quick clean's scan and Trash reading are running.
-    bool isPreparingQuickClean() const { return isPreparingQuickClean_; }
+    bool isPreparingQuickClean() const override { return isPreparingQuickClean_; }
     // The confirmation and the run belong to the quick clean, not to a plain emptying.
-    bool isQuickCleanFlow() const { return isQuickCleanFlow_; }
+    bool isQuickCleanFlow() const override { return isQuickCleanFlow_; }
     // The safe junk the quick clean's confirmation counts, in scan order.
     const std::vector<Candidate>& confirmedQuickCleanJunk() const { return confirmedQuickCleanJunk_; }
     // The known sizes of the confirmed junk plus the Trash's total.
     std::int64_t quickCleanBytes() const;
     const TrashScanner::OtherVolumes& otherVolumeTrashes() const { return otherVolumeTrashes_; }
-    const QStringList& trashProblems() const { return trashProblems_; }
-    const std::optional<QString>& toast() const { return toast_; }
+    const QStringList& trashProblems() const override { return trashProblems_; }
+    const std::optional<QString>& toast() const override { return toast_; }
     const std::vector<MaintenanceTask>& tasks() const { return tasks_; }
     // Builds the task cards' titles and details again in the interface language of this moment.
     void rebuildTaskTexts() { tasks_ = MaintenanceTask::makeAll(); }
@@ -105,7 +106,7 @@ public:
     // Setup and readings ----------------------------------------------------------------------------
     // Makes the history store over `container` the first time (later calls keep it), then refreshes
     // the Trash reading.
-    void configure(std::shared_ptr<const HistoryContainer> container);
+    void configure(std::shared_ptr<const HistoryContainer> container) override;
     // Reads the Trash summary anew; a newer reading cancels an older one (or a running preparation),
     // which then writes nothing.
     void refreshTrash();
@@ -115,7 +116,7 @@ public:
     // The other volumes whose Trash holds this user's items; blocking, for worker threads.
     ScanResult<TrashScanner::OtherVolumes> otherVolumeTrashNames(std::stop_token stop = {}) const;
     // Raised by the "quickclean" link; the Clean screen lowers it when it starts its own quick clean.
-    void setQuickCleanRequested(bool requested);
+    void setQuickCleanRequested(bool requested) override;
     // Whether Homebrew is installed: the prefix `locatePrefix` names (empty: the one found on this
     // machine) holds a "Cellar" folder. Reads the file system; the task cards ask once when made.
     bool isHomebrewInstalled(const std::function<std::string()>& locatePrefix = {}) const;
@@ -132,17 +133,17 @@ public:
     void setConfirmedTrashCandidates(std::vector<Candidate> candidates, TrashIdentities identities);
     // Closes the confirmation and leaves the quick-clean flow (its junk forgotten); the confirmed Trash
     // items stay.
-    void cancelEmptyTrash();
+    void cancelEmptyTrash() override;
     // The Clean screen's quick clean emptied the Trash within its own run (`results` in order; the history
     // stopped it when `historyFailed`): tells it as this model tells an emptying of its own, through the
     // toast, the Trash card's problems, the last cleanup of the widgets, the sound and the announcement.
-    void reportTrashEmptied(const std::vector<OperationResult>& results, bool historyFailed);
+    void reportTrashEmptied(const std::vector<OperationResult>& results, bool historyFailed) override;
 
     // Quick clean -------------------------------------------------------------------------------------
     // Scans the cleanup catalog for safe junk (low risk, unprotected, to the Trash) and reads the Trash,
     // then either says why nothing can be cleaned or opens the confirmation in its quick-clean form.
     // Cancels a running Trash reading or preparation and closes an open question; a preference scan goes on.
-    void startQuickClean();
+    void startQuickClean() override;
     // Moves the confirmed junk to the Trash and then deletes for good, in the same history session, the
     // confirmed Trash items and what the run itself moved into the Trash, each only while it is still
     // the file it was; reports like an emptying. Refused without a history store; while an emptying
@@ -165,10 +166,8 @@ public:
     void setShowRepairConfirmation(bool shown);
 
 signals:
-    // Some field changed (an equal write changes nothing and signals nothing).
-    void changed();
-    void showEmptyTrashConfirmationChanged(bool shown);
-    void quickCleanRequestedChanged(bool requested);
+    // With those of the Trash task: `changed`, `showEmptyTrashConfirmationChanged` and
+    // `quickCleanRequestedChanged`.
     void showRepairSheetChanged(bool shown);
     void showRepairConfirmationChanged(bool shown);
     void toastChanged();

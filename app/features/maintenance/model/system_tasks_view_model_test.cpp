@@ -16,8 +16,8 @@
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/language/figure_in_sentence.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/features/maintenance/model/trash_confirmation_texts.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra {
 namespace {

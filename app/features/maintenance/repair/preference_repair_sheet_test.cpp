@@ -16,7 +16,6 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/finders/preferences/broken_preference_finder.h"
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
@@ -25,6 +24,7 @@
 #include "app/ui/design/notice.h"
 #include "platform/env/user_account.h"
 #include "tests/support/app_bundle_fixture.h"
+#include "tests/support/maintenance_test_fixture.h"
 #include "tests/support/screenshots.h"
 
 namespace novra {

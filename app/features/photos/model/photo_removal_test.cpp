@@ -11,9 +11,9 @@
 
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/safety/user_whitelist_store.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "platform/photos/folder_photo_library.h"
 #include "platform/photos/photo_library_access.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra {
 namespace {

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <filesystem>
 
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra {
 namespace {

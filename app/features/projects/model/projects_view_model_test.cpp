@@ -14,9 +14,9 @@
 
 #include "app/access/dashboard/dashboard_view_model.h"
 #include "app/core/history/sqlite_connection.h"
-#include "app/features/maintenance/model/held_run_progress.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
-#include "app/features/maintenance/model/selection_removal_run.h"
+#include "app/core/removal/selection_removal_run.h"
+#include "tests/support/held_run_progress.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra {
 namespace {

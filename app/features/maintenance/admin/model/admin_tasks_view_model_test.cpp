@@ -7,7 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/features/maintenance/admin/model/admin_test_support.h"
+#include "tests/support/admin_test_support.h"
 #include "tests/support/fake_privileged_helper.h"
 #include "tests/support/qt_wait.h"
 

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "app/core/language/localized.h"
-#include "app/features/maintenance/admin/model/admin_test_support.h"
 #include "shared/intents/purge_memory_intent.h"
+#include "tests/support/admin_test_support.h"
 #include "tests/support/fake_privileged_helper.h"
 #include "tests/support/run_tool.h"
 

@@ -9,8 +9,8 @@
 #include <QSignalSpy>
 #include <filesystem>
 
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "platform/fs/path_rules.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra {
 namespace {

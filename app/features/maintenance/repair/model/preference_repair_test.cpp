@@ -11,11 +11,11 @@
 
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/safety/user_whitelist_store.h"
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
 #include "app/finders/preferences/broken_preference_finder.h"
 #include "platform/env/user_account.h"
 #include "platform/fs/path_rules.h"
 #include "tests/support/app_bundle_fixture.h"
+#include "tests/support/maintenance_test_fixture.h"
 
 namespace novra {
 namespace {

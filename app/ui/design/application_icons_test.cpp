@@ -1,6 +1,6 @@
 // The icons of application bundles: the picture the bundle names, else the theme's.
 
-#include "app/features/apps/application_icons.h"
+#include "app/ui/design/application_icons.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,8 @@
-#include "app/features/maintenance/model/trash_item_identity.h"
+#include "app/core/removal/trash_item_identity.h"
 
-#include <chrono>
 #include <system_error>
 
-#include "platform/trash/trash_folder.h"
+#include "platform/fs/entry_info.h"
 
 namespace novra {
 
@@ -12,20 +11,6 @@ std::optional<ItemIdentity> readItemIdentity(const std::string& path) {
     const std::optional<fs::EntryInfo> info = fs::entryInfo(path, error);
     if (!info) return std::nullopt;
     return ItemIdentity{info->identity, info->kind};
-}
-
-IdentifiedTrashReading readTrashWithIdentities(const std::string& home, std::stop_token stop) {
-    // A stopped reading still lists every item and flags a folder it measured in part as approximate, so
-    // the reading itself says how complete it is.
-    IdentifiedTrashReading result{
-        TrashScanner::trashCandidates(
-            home, homeTrashFolder(), [] { return std::chrono::steady_clock::now(); }, stop)
-            .value,
-        {}};
-    for (const Candidate& item : result.reading.items) {
-        if (auto identity = readItemIdentity(item.path)) result.identities.emplace(item.id, *identity);
-    }
-    return result;
 }
 
 std::vector<ConfirmedTrashItem> pairWithIdentities(const std::vector<Candidate>& candidates,

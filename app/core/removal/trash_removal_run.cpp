@@ -1,4 +1,4 @@
-#include "app/features/maintenance/model/trash_removal_run.h"
+#include "app/core/removal/trash_removal_run.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/features/maintenance/model/run_progress_sampler.h"
+#include "app/ui/tasks/run_progress_sampler.h"
 
 #include "app/ui/text/localized_text.h"
 

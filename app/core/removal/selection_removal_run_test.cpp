@@ -1,23 +1,36 @@
+#include "app/core/removal/selection_removal_run.h"
+
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 #include <filesystem>
-#include <mutex>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "app/features/maintenance/model/maintenance_test_fixture.h"
-#include "app/features/maintenance/model/run_progress_sampler.h"
-#include "app/features/maintenance/model/selection_removal_run.h"
+#include "app/core/history/activity_store.h"
+#include "app/core/history/history_container.h"
 #include "platform/fs/entry_info.h"
+#include "platform/preferences/preference_store.h"
+#include "tests/support/fixture_tree.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
 
 namespace novra {
 namespace {
 
 using Counts = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
-class SelectionRunProgressTest : public test::MaintenanceFixture {
+// A home with its own Trash and history, and the standard preferences in memory, for runs of this moment.
+class SelectionRunTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        setStandardPreferencesForTesting(std::make_shared<MemoryPreferenceStore>());
+        std::filesystem::create_directories(home + "/.local/share/Trash/files");
+        std::filesystem::create_directories(home + "/.local/share/Trash/info");
+    }
+    void TearDown() override { setStandardPreferencesForTesting(nullptr); }
+
     Candidate fileCandidate(const std::string& name) {
         const std::string path = tree.file("picked/" + name, {.size = 4096});
         return Candidate{.id = Uuid::random(),
@@ -32,9 +45,18 @@ protected:
                          .protectionReason = std::nullopt,
                          .identity = fs::entryIdentity(path)};
     }
+
+    test::TempDir dir;
+    std::string home = dir / "home";
+    test::ScopedEnvironment homeVariable{"HOME", home};
+    test::ScopedEnvironment dataVariable{"XDG_DATA_HOME", home + "/.local/share"};
+    test::ScopedEnvironment configVariable{"XDG_CONFIG_HOME", dir / "config"};
+    test::ScopedEnvironment sandboxVariable{"APP_SANDBOX_CONTAINER_ID", std::nullopt};
+    test::FixtureTree tree{home};
+    std::shared_ptr<HistoryContainer> history = std::make_shared<HistoryContainer>(dir / "history.sqlite3");
 };
 
-TEST_F(SelectionRunProgressTest, TheRunCountsEachItemOfItsPlanUntilItEndsOrStops) {
+TEST_F(SelectionRunTest, TheRunCountsEachItemOfItsPlanUntilItEndsOrStops) {
     struct Case {
         const char* name;
         bool turnDownB;          // `stillWanted` turns the second item down
@@ -67,37 +89,6 @@ TEST_F(SelectionRunProgressTest, TheRunCountsEachItemOfItsPlanUntilItEndsOrStops
         EXPECT_EQ(run.results.size(), c.results);
         std::filesystem::remove_all(home + "/picked");
     }
-}
-
-using RunProgressLineTest = test::MaintenanceFixture;
-
-TEST_F(RunProgressLineTest, TheLineCountsOnlyOnceTheRunKnowsItsSize) {
-    applyLanguageBundle(AppLanguage::en);
-    EXPECT_EQ(runProgressLine({0, 0}).toStdString(), "Moving items to the Trash…");
-    EXPECT_EQ(runProgressLine({0, 40}).toStdString(), "Moving items to the Trash… 0 of 40");
-    EXPECT_EQ(runProgressLine({12, 40}).toStdString(), "Moving items to the Trash… 12 of 40");
-    applyLanguageBundle(AppLanguage::de);
-    EXPECT_EQ(runProgressLine({12, 40}).toStdString(), "Objekte werden in den Papierkorb gelegt … 12 von 40");
-    applyLanguageBundle(AppLanguage::en);
-}
-
-TEST(RunProgressSamplerTest, ManyItemsBetweenTwoSamplesMakeOneChangeAndTheEndTakesTheLastCount) {
-    RunProgressSampler sampler;
-    QSignalSpy changes(&sampler, &RunProgressSampler::changed);
-    const RunProgressCallback first = sampler.start();
-    for (std::int64_t handled = 0; handled <= 1000; ++handled) first(handled, 1000);
-    ASSERT_TRUE(test::processEventsUntil([&] { return sampler.progress() == RunProgress{1000, 1000}; }));
-    EXPECT_EQ(changes.count(), 1);  // one sample, not one signal per item
-
-    // The next run starts from nothing; the earlier run's callback no longer moves what is shown, and the
-    // end takes the last count at once.
-    const RunProgressCallback next = sampler.start();
-    EXPECT_EQ(sampler.progress(), RunProgress{});
-    first(7, 1000);
-    next(1, 2);
-    sampler.finish();
-    EXPECT_EQ(sampler.progress(), (RunProgress{1, 2}));
-    EXPECT_EQ(changes.count(), 3);
 }
 
 }  // namespace

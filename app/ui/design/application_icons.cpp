@@ -1,4 +1,4 @@
-#include "app/features/apps/application_icons.h"
+#include "app/ui/design/application_icons.h"
 
 #include <QFileInfo>
 #include <QHash>

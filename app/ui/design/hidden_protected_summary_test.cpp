@@ -1,10 +1,13 @@
-// The line of the review that counts hidden protected items.
+#include "app/ui/design/hidden_protected_summary.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/localized.h"
-#include "app/features/clean/hidden_protected_summary.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {

@@ -1,10 +1,10 @@
 #pragma once
-// The removal run of the Clean screen, done off the main thread: leftovers whose application came back
-// are dropped, then the items go to the Trash one at a time through one removal run, each with its
-// history record before the next, the installers last and with the stricter check of a user's own
-// selection. The quick clean then deletes for good, in the same history session, the Trash items the user
-// confirmed and what it moved into this home's Trash itself, by the path and identity the move gave each,
-// so that only those files go.
+// The removal run of a cleanup (the Clean screen's, and the quick clean's), done off the main thread:
+// leftovers whose application came back are dropped, then the items go to the Trash one at a time through one
+// removal run, each with its history record before the next, the installers last and with the stricter check
+// of a user's own selection. The quick clean then deletes for good, in the same history session, the Trash
+// items the user confirmed and what it moved into this home's Trash itself, by the path and identity the move
+// gave each, so that only those files go.
 
 #include <cstdint>
 #include <functional>
@@ -15,7 +15,7 @@
 #include "app/core/history/session_deletion_log.h"
 #include "app/core/model/operation_outcome.h"
 #include "app/core/model/removal_plan.h"
-#include "app/features/maintenance/model/trash_item_identity.h"
+#include "app/core/removal/trash_item_identity.h"
 
 namespace novra {
 
@@ -51,6 +51,9 @@ using LeftoverRecheck = std::function<std::vector<Candidate>(const std::vector<C
 // The plan unchanged when it holds no leftovers; otherwise a new plan (new identifier, now) of its items,
 // in order, without the leftovers `recheck` no longer finds and without protected items.
 CleanupPlan recheckedPlan(const CleanupPlan& plan, const LeftoverRecheck& recheck);
+
+// True for the categories of the leftover finder, whose items are checked again before a removal.
+bool isLeftoverCategory(const CleanCategoryID& category);
 
 // One whole run over `plan` writing one history session through `log`, with the coordinator of this
 // moment (the path policy read from `preferences`, the real home folder and its Trash). In the quick clean

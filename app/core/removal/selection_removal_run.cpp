@@ -1,4 +1,4 @@
-#include "app/features/maintenance/model/selection_removal_run.h"
+#include "app/core/removal/selection_removal_run.h"
 
 #include "app/core/removal/removal_run.h"
 

@@ -3,13 +3,11 @@
 // good only what the user saw means deleting only items whose identity is still the one they had then.
 
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "app/core/model/candidate.h"
-#include "app/finders/trash/trash_scanner.h"
 #include "platform/fs/entry_info.h"
 
 namespace novra {
@@ -27,14 +25,6 @@ std::optional<ItemIdentity> readItemIdentity(const std::string& path);
 
 // Identities of Trash items, by candidate id.
 using TrashIdentities = std::unordered_map<Uuid, ItemIdentity>;
-
-// A reading of the home Trash of `home` with the identity of each item, read right after the listing.
-// An item that could not be examined has no identity and so can never be deleted.
-struct IdentifiedTrashReading {
-    TrashScanner::Reading reading;
-    TrashIdentities identities;
-};
-IdentifiedTrashReading readTrashWithIdentities(const std::string& home, std::stop_token stop = {});
 
 // A Trash item the user confirmed, with the identity it had when they saw it.
 struct ConfirmedTrashItem {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/features/maintenance/model/selection_removal_run.h"
+#include "app/core/removal/selection_removal_run.h"
 
 namespace novra {
 

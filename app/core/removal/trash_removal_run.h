@@ -10,7 +10,7 @@
 #include "app/core/history/session_deletion_log.h"
 #include "app/core/model/operation_outcome.h"
 #include "app/core/removal/removal_run.h"
-#include "app/features/maintenance/model/trash_item_identity.h"
+#include "app/core/removal/trash_item_identity.h"
 
 namespace novra {
 

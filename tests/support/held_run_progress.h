@@ -11,8 +11,8 @@
 #include <memory>
 #include <mutex>
 
-#include "app/features/maintenance/model/run_progress_sampler.h"
-#include "app/features/maintenance/model/selection_removal_run.h"
+#include "app/core/removal/selection_removal_run.h"
+#include "app/ui/tasks/run_progress_sampler.h"
 #include "tests/support/qt_wait.h"
 
 namespace novra::test {

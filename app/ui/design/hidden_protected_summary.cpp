@@ -1,4 +1,4 @@
-#include "app/features/clean/hidden_protected_summary.h"
+#include "app/ui/design/hidden_protected_summary.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

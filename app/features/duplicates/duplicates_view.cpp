@@ -343,7 +343,10 @@ QWidget* DuplicatesView::buildReview() {
 
     // The bottom bar; its texts wrap, so 200 of them and a gap of 8 will do beside the buttons.
     bar_ = new ReviewBar(
-        {.identifier = QStringLiteral("duplicates"), .textsLeastWidth = 200 + 8, .summaryFadeMs = 220});
+        {.identifier = QStringLiteral("duplicates"),
+         .textsLeastWidth = 200 + 8,
+         .summaryFadeMs = 220,
+         .trashNote = {.symbolSize = QFontMetrics(textStyleFont(TextStyle::caption2)).ascent()}});
     bar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bar_->moveButton()->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
     changedLine_ = bar_->addNotice(QStringLiteral("duplicates.changedSinceScan"), PaletteColor::warning);

@@ -39,7 +39,9 @@ protected:
             AppAccessServices{&picker, &scope, /*sandboxed=*/false, [this] { return home; }});
     }
     void TearDown() override {
+        test::deletePendingWindows();
         app.reset();
+        test::expectNoWindowLeft();
         context.reset();
         SettingsHomeFixture::TearDown();
     }
@@ -93,7 +95,6 @@ TEST_F(SettingsWindowTest, TheSettingsWindowHoldsSixTabsInOrder) {
     EXPECT_TRUE(processEventsUntil([&] { return general->uninstallSheet() == nullptr; }));
 }
 
-
 TEST_F(SettingsWindowTest, TheUninstallDoesNotStartWhileARemovalRunIsUnderWay) {
     launch().openSettings();
     SettingsRootView* root = settingsRoot();
@@ -119,7 +120,6 @@ TEST_F(SettingsWindowTest, TheUninstallDoesNotStartWhileARemovalRunIsUnderWay) {
     sheet->findChild<QPushButton*>(SelfUninstallSheet::kCancelName)->click();
     EXPECT_TRUE(processEventsUntil([&] { return general->uninstallSheet() == nullptr; }));
 }
-
 
 TEST_F(SettingsWindowTest, ChoosingDeutschRelabelsTheTabsStoresTheChoiceAndTurnsTheTaskCardsGerman) {
     launch().openSettings();
@@ -158,7 +158,6 @@ TEST_F(SettingsWindowTest, ChoosingDeutschRelabelsTheTabsStoresTheChoiceAndTurns
     EXPECT_EQ(context->localization.languageOverride(), std::nullopt);
 }
 
-
 TEST_F(SettingsWindowTest, ChoosingTheLanguageAlreadyChosenRebuildsNothing) {
     struct Case {
         const char* name;
@@ -190,7 +189,6 @@ TEST_F(SettingsWindowTest, ChoosingTheLanguageAlreadyChosenRebuildsNothing) {
         app.reset();
     }
 }
-
 
 TEST_F(SettingsWindowTest, GeneralSwitchesAreOnByDefaultAndStoredAtOnce) {
     GeneralPreferencesView view(appSettingsContext(*context));

@@ -202,6 +202,18 @@ protected:
     RecordingFolderAccessScope scope;
 };
 
+// Deletes what the test let go of with deleteLater (a closed window, replaced content) now, while what it
+// reads still exists, rather than in a later test.
+inline void deletePendingWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// Fails the test for every window still there once the test has ended its own.
+inline void expectNoWindowLeft() {
+    deletePendingWindows();
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        ADD_FAILURE() << "a window outlives the test: " << window->metaObject()->className() << " \""
+                      << window->objectName().toStdString() << '"';
+}
+
 // The home above with the settings' shared objects and a context over them.
 class SettingsFixture : public SettingsHomeFixture {
 protected:
@@ -212,6 +224,7 @@ protected:
         context = std::make_unique<SettingsContext>(objects->context());
     }
     void TearDown() override {
+        expectNoWindowLeft();
         context.reset();
         objects.reset();
         SettingsHomeFixture::TearDown();

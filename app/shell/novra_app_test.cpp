@@ -18,6 +18,7 @@
 #include "app/features/maintenance/admin/memory_purge_control.h"
 #include "app/features/monitoring/menu_bar_view.h"
 #include "app/settings/self_uninstall_dependencies.h"
+#include "app/settings/settings_test_fixture.h"
 #include "app/shell/app_context.h"
 #include "app/shell/app_settings_context.h"
 #include "app/shell/content_view.h"
@@ -45,7 +46,9 @@ protected:
         setenv("NOVRA_REDUCE_MOTION", "1", 1);
     }
     void TearDown() override {
+        test::deletePendingWindows();
         app.reset();
+        test::expectNoWindowLeft();
         context.reset();
         setMainResourceDirectoryForTesting(std::nullopt);
     }

@@ -39,7 +39,9 @@ protected:
             AppAccessServices{&picker, &scope, /*sandboxed=*/false, [this] { return home; }});
     }
     void TearDown() override {
+        test::deletePendingWindows();
         app.reset();
+        test::expectNoWindowLeft();
         context.reset();
         SettingsHomeFixture::TearDown();
     }

@@ -27,6 +27,7 @@
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/reflow_row.h"
 #include "app/ui/design/review_bar.h"
 #include "app/ui/design/scanning_card.h"
 #include "app/ui/design/symbol_icons.h"
@@ -63,37 +64,6 @@ QWidget* centred(QWidget* content, const char* name) {
     margins->addWidget(content, 1);
     return holder;
 }
-
-// Puts a row's trailing part under its leading part while the row is too narrow for both side by side,
-// and back beside it once it is wide enough.
-class DuplicatesRowReflow : public QObject {
-public:
-    DuplicatesRowReflow(QWidget* watched, QBoxLayout* row, QWidget* trailing, int leadingWidth, int margins)
-        : QObject(watched), row_(row), trailing_(trailing), leadingWidth_(leadingWidth), margins_(margins) {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
-            const int room = static_cast<QWidget*>(watched)->width() - margins_;
-            const bool stacked = room < leadingWidth_ + 20 + trailing_->sizeHint().width();
-            const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-            if (row_->direction() != direction) {
-                row_->setDirection(direction);
-                row_->setAlignment(trailing_,
-                                   stacked ? Qt::AlignLeading : Qt::AlignBottom | Qt::AlignTrailing);
-            }
-        }
-        return false;
-    }
-
-private:
-    QBoxLayout* row_;
-    QWidget* trailing_;
-    int leadingWidth_;
-    int margins_;
-};
 
 }  // namespace
 
@@ -358,7 +328,12 @@ QWidget* DuplicatesView::buildReview() {
     controlRow->addWidget(defaultStrategy_);
     summary->addWidget(controls, 0, Qt::AlignBottom | Qt::AlignTrailing);
     column->addLayout(summary);
-    new DuplicatesRowReflow(page, summary, controls, 330, 2 * 24 + 8);
+    new ReflowRow(*page, *summary, *reclaimable_, *controls,
+                  {.leadingLeastWidth = 330,
+                   .margins = 2 * 24 + 2 * 4,
+                   .gap = 20,
+                   .besideAlignment = Qt::AlignBottom | Qt::AlignTrailing,
+                   .stackedAlignment = Qt::AlignLeading});
 
     groupList_ = new DuplicateGroupList(*model_, context_.revealer);
     unreadableNotice_ = new InlineNotice(NoticeLook::warning());
@@ -368,7 +343,10 @@ QWidget* DuplicatesView::buildReview() {
 
     // The bottom bar; its texts wrap, so 200 of them and a gap of 8 will do beside the buttons.
     bar_ = new ReviewBar(
-        {.identifier = QStringLiteral("duplicates"), .textsLeastWidth = 200 + 8, .summaryFadeMs = 220});
+        {.identifier = QStringLiteral("duplicates"),
+         .textsLeastWidth = 200 + 8,
+         .summaryFadeMs = 220,
+         .trashNote = {.symbolSize = QFontMetrics(textStyleFont(TextStyle::caption2)).ascent()}});
     bar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bar_->moveButton()->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
     changedLine_ = bar_->addNotice(QStringLiteral("duplicates.changedSinceScan"), PaletteColor::warning);

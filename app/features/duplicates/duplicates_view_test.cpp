@@ -16,9 +16,12 @@
 #include "app/features/duplicates/duplicate_group_list.h"
 #include "app/features/duplicates/duplicates_view_test_fixture.h"
 #include "app/ui/design/bulk_selection_button.h"
+#include "app/ui/design/design_style.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/review_bar.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/design/trash_note.h"
 #include "tests/support/held_run_progress.h"
 
 namespace novra::duplicates_view_test {
@@ -77,6 +80,10 @@ TEST_F(DuplicatesViewTest, FindsCopiesAcrossTheUsualFoldersAndMovesAllButTheOlde
     EXPECT_EQ(rows->markAt(rows->fileRow(group, 0)), DuplicateRowMark::keeper);
     EXPECT_EQ(rows->markAt(rows->fileRow(group, 1)), DuplicateRowMark::toTrash);
     EXPECT_EQ(control<QLabel>("duplicates.selectionSummary")->text().toStdString().substr(0, 7), "2 items");
+    // The Trash line's arrow is as tall as the caption's letters.
+    const int ascent = QFontMetrics(textStyleFont(TextStyle::caption2)).ascent();
+    EXPECT_EQ(control<ReviewBar>("duplicates.selectionBar")->trashNote()->symbol()->size(),
+              QSize(ascent, ascent));
 
     QTest::mouseClick(control<QAbstractButton>("duplicates.moveToTrash"), Qt::LeftButton);
     DestructiveConfirmationSheet* sheet = screen.moveConfirmation();

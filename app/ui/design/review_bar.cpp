@@ -1,20 +1,33 @@
 #include "app/ui/design/review_bar.h"
 
 #include <QBoxLayout>
-#include <QEvent>
 
-#include "app/ui/design/bar_reflow.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/reflow_row.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/design/trash_note.h"
 
 namespace novra {
 
+namespace {
+
+// The room between the bar's edge and its content.
+constexpr int kPadding = 16;
+// The room between the texts and the buttons, and between two buttons.
+constexpr int kSpacing = 12;
+
+// A button of the bar never gets narrower than its whole label.
+void keepWhole(QWidget& button) {
+    button.setSizePolicy(QSizePolicy::Minimum, button.sizePolicy().verticalPolicy());
+}
+
+}  // namespace
+
 ReviewBar::ReviewBar(ReviewBarOptions options, QWidget* parent)
-    : GlassCard(20, 16, parent),
+    : GlassCard(20, kPadding, parent),
       options_(std::move(options)),
       row_(new QBoxLayout(QBoxLayout::LeftToRight)),
       texts_(new QVBoxLayout),
@@ -24,7 +37,11 @@ ReviewBar::ReviewBar(ReviewBarOptions options, QWidget* parent)
       trashNote_(new TrashNote(options_.trashNote)),
       notice_(new InlineNotice(NoticeLook::line(options_.noticeTint))),
       spinner_(new NovraSpinner(18, 2)),
-      move_(new GradientButtonStyle(QString())) {
+      move_(new GradientButtonStyle(QString())),
+      // Under the texts, the buttons go to the trailing edge.
+      reflow_(new ReflowRow(
+          *this, *row_, *summary_, *buttons_,
+          {.leadingLeastWidth = options_.textsLeastWidth, .margins = 2 * kPadding, .gap = kSpacing})) {
     const QString& id = options_.identifier;
     setObjectName(id + QStringLiteral(".selectionBar"));
     summary_->setObjectName(id + QStringLiteral(".selectionSummary"));
@@ -35,7 +52,7 @@ ReviewBar::ReviewBar(ReviewBarOptions options, QWidget* parent)
     move_->setIcon(symbolIcon(QStringLiteral("trash")));
     move_->setMinimumHeight(32);
 
-    row_->setSpacing(12);
+    row_->setSpacing(kSpacing);
     texts_->setSpacing(2);
     texts_->addWidget(summary_);
     progress_->hide();
@@ -44,13 +61,14 @@ ReviewBar::ReviewBar(ReviewBarOptions options, QWidget* parent)
     texts_->addWidget(notice_);
     row_->addLayout(texts_, 1);
     if (options_.buttonsGap > 0) row_->addSpacing(options_.buttonsGap);
-    buttons_->setSpacing(12);
+    buttons_->setSpacing(kSpacing);
+    keepWhole(*spinner_);
+    keepWhole(*move_);
     spinner_->hide();
     buttons_->addWidget(spinner_, 0, Qt::AlignVCenter);
     buttons_->addWidget(move_, 0, Qt::AlignVCenter);
     row_->addLayout(buttons_);
     contentLayout()->addLayout(row_);
-    installEventFilter(this);
 }
 
 void ReviewBar::setSelection(const QString& summary, const QString& moveTitle, bool canMove) {
@@ -69,6 +87,7 @@ void ReviewBar::showMoving(const std::optional<QString>& progress) {
 }
 
 void ReviewBar::addAction(QWidget* action) {
+    keepWhole(*action);
     buttons_->insertWidget(buttons_->indexOf(move_), action, 0, Qt::AlignVCenter);
 }
 
@@ -79,14 +98,6 @@ InlineNotice* ReviewBar::addNotice(const QString& identifier, Tint tint) {
     return notice;
 }
 
-bool ReviewBar::isStacked() const { return row_->direction() == QBoxLayout::TopToBottom; }
-
-void ReviewBar::reflow() { reflowBarRow(*row_, *buttons_, *summary_, *this, options_.textsLeastWidth); }
-
-bool ReviewBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == this && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-        reflow();
-    return GlassCard::eventFilter(watched, event);
-}
+bool ReviewBar::isStacked() const { return reflow_->isStacked(); }
 
 }  // namespace novra

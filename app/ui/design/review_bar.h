@@ -27,6 +27,7 @@ namespace novra {
 class GradientButtonStyle;
 class InlineNotice;
 class NovraSpinner;
+class ReflowRow;
 class TextLabel;
 class TickingLabel;
 class TrashNote;
@@ -70,13 +71,7 @@ public:
     // Whether the buttons are under the texts now.
     bool isStacked() const;
 
-protected:
-    // Reflows on each resize and layout request, before the layout handles them.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void reflow();
-
     ReviewBarOptions options_;
     QBoxLayout* row_;
     QVBoxLayout* texts_;
@@ -87,6 +82,7 @@ private:
     InlineNotice* notice_;
     NovraSpinner* spinner_;
     GradientButtonStyle* move_;
+    ReflowRow* reflow_;
 };
 
 }  // namespace novra

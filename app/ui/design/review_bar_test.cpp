@@ -95,6 +95,46 @@ TEST_F(ReviewBarTest, ActionsComeBeforeTheMoveButtonAndNoticesAboveTheBarsOwn) {
     EXPECT_TRUE(bar->notice()->isHidden());
 }
 
+TEST_F(ReviewBarTest, ButtonsGoUnderTheTextsOnlyWhenTheBarIsTooNarrow) {
+    struct Case {
+        const char* what;
+        int textsLeastWidth;  // 0: the summary's own width and 120 more
+        int widthOverFit;     // the bar's width against the width at which everything just fits
+        bool stacked;
+    };
+    const Case cases[] = {
+        {"own width, room to spare", 0, 40, false}, {"own width, exactly enough", 0, 0, false},
+        {"own width, one short", 0, -1, true},      {"least width, exactly enough", 200, 0, false},
+        {"least width, one short", 200, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;  // no layout: the bar keeps the width a case gives it
+        auto* bar = new ReviewBar(
+            {.identifier = QStringLiteral("shelf"), .textsLeastWidth = c.textsLeastWidth}, &window);
+        auto* other = new QPushButton(QStringLiteral("Other Folder…"));
+        bar->addAction(other);
+        bar->setSelection(QStringLiteral("2 items · 365 KB"), QStringLiteral("Move to Trash"), true);
+        const int textsWidth =
+            c.textsLeastWidth > 0 ? c.textsLeastWidth : bar->summary()->sizeHint().width() + 120;
+        // The texts, the row's gap, both buttons and the gap between them, the bar's padding.
+        const int fittingWidth =
+            textsWidth + 12 + other->sizeHint().width() + 12 + bar->moveButton()->sizeHint().width() + 2 * 16;
+        window.resize(fittingWidth + 100, 300);
+        bar->setGeometry(0, 0, fittingWidth + c.widthOverFit, 200);
+        window.show();
+        settle();
+        EXPECT_EQ(bar->isStacked(), c.stacked);
+        // The buttons keep their whole labels either way.
+        for (QWidget* button : {static_cast<QWidget*>(other), static_cast<QWidget*>(bar->moveButton())})
+            EXPECT_EQ(button->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+        if (c.stacked) {
+            const QRect moveArea(bar->moveButton()->mapTo(bar, QPoint()), bar->moveButton()->size());
+            EXPECT_EQ(moveArea.right(), bar->width() - 16 - 1) << "at the trailing edge";
+        }
+    }
+}
+
 TEST_F(ReviewBarTest, ButtonsGoUnderTheTextsWhenTheBarIsNarrowOrALabelGrowsAndComeBack) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);

@@ -73,6 +73,8 @@ TEST_F(PhotosFlowTest, DeletingAWholeGroupKeepsOnePhotoAndSaysSo) {
     EXPECT_EQ(groupOf(*photos, PhotoGroupKind::duplicates), nullptr);
     EXPECT_NE(groupOf(*photos, PhotoGroupKind::blurry), nullptr);
     EXPECT_EQ(records().size(), 2u);
+    // The run's end is told after the screen's own report of it.
+    EXPECT_TRUE(test::processEventsUntil([&] { return runEnds.count() >= 1; }));
     EXPECT_EQ(runEnds.count(), 1);
     EXPECT_EQ(sounds.played.back(), SystemSound::glass);
     ASSERT_TRUE(widgets.facts().lastCleanup.has_value());

@@ -463,6 +463,8 @@ TEST_F(AnalyzeViewModelTest, AMovesMessageSoundAndRowsFollowItsOutcomes) {
         EXPECT_TRUE(m.pendingTrashTargets().empty());
         ASSERT_EQ(announcements.size(), 1);
         EXPECT_EQ(announcements[0][0].toString(), "Cleanup complete");
+        // The run's end is told after the screen's own report of it.
+        EXPECT_TRUE(test::processEventsUntil([&] { return runEnds.size() >= 1; }));
         EXPECT_EQ(runEnds.size(), 1);
     }
 }

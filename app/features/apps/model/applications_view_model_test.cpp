@@ -649,6 +649,8 @@ TEST_F(ApplicationsFixtureHomeTest, UninstallsTheBundleAndItsLeftoversInOneHisto
     }
     EXPECT_EQ(recorded, previewed);
     EXPECT_EQ(sessions.size(), 1u);
+    // The run's end is told after the screen's own report of it.
+    EXPECT_TRUE(test::processEventsUntil([&] { return runEnds.count() >= 1; }));
     EXPECT_EQ(runEnds.count(), 1);
     ASSERT_TRUE(test::processEventsUntil([&] { return !model.isScanning(); }));
     EXPECT_THAT(model.applications(), IsEmpty());

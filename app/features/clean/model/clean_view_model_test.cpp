@@ -984,6 +984,8 @@ TEST_F(CleanViewModelTest, AQuickCleanWritesExactlyOneHistorySession) {
                                                     "removedPermanently", "removedPermanently"}));
     EXPECT_EQ(sessions.size(), 1u);
     EXPECT_THAT(trashNames(), IsEmpty());
+    // The run's end is told after the screen's own report of it.
+    EXPECT_TRUE(test::processEventsUntil([&] { return runEnds.count() >= 1; }));
     EXPECT_EQ(runEnds.count(), 1);
     EXPECT_TRUE(clean->runSummary().trashEmptied);
     std::int64_t freed = 0;

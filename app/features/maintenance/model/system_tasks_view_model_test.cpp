@@ -189,6 +189,8 @@ TEST_F(SystemTasksViewModelTest, EmptyingDeletesOnlyTheConfirmedItemsThatAreStil
         model->emptyTrash();
         EXPECT_FALSE(model->showEmptyTrashConfirmation());
         waitForRemoval();
+        // The run's end is told after the screen's own report of it.
+        EXPECT_TRUE(test::processEventsUntil([&] { return runEnds.count() >= 1; }));
         EXPECT_EQ(runEnds.count(), 1);
 
         EXPECT_EQ(trashNames(), c.survivors);
@@ -401,6 +403,8 @@ TEST_F(QuickCleanTest, TheRunMovesTheJunkAndDeletesOnlyWhatWasConfirmedOrMovedBy
     EXPECT_EQ(count(entries, "removedPermanently"), 3);
     EXPECT_EQ(count(entries, "pendingPermanent"), 0);
     EXPECT_EQ(sessions(entries).size(), 1u);
+    // The run's end is told after the screen's own report of it.
+    EXPECT_TRUE(test::processEventsUntil([&] { return runEnds.count() >= 1; }));
     EXPECT_EQ(runEnds.count(), 1);
     EXPECT_EQ(toastText(), emptiedToast(entries));
     EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::glass});

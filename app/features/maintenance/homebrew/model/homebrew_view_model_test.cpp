@@ -97,6 +97,8 @@ TEST_F(HomebrewViewModelTest, MovesOnlyTheSelectionToTheTrashWithOneHistorySessi
     QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
 
     run();
+    // The run's end is told after the screen's own report of it.
+    EXPECT_TRUE(test::processEventsUntil([&] { return runEnds.count() >= 1; }));
     EXPECT_EQ(runEnds.count(), 1);
 
     EXPECT_FALSE(brew.showConfirmation());

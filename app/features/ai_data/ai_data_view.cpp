@@ -98,12 +98,9 @@ AIDataView::AIDataView(AIDataViewContext context, QWidget* parent)
     : ReviewScreen(QStringLiteral("aidata"), parent),
       context_(std::move(context)),
       model_(new AIDataViewModel(context_.services, context_.sources, this)),
-      confirmation_([this] {
-          const QStringList texts = confirmationTexts();
-          return new DestructiveConfirmationSheet(
-              texts[0], texts[1], texts[2], QStringLiteral("aidata.confirmMove"),
-              [this] { model_->confirmMove(); }, [this] { model_->setShowConfirmation(false); }, this);
-      }) {
+      confirmation_(
+          this, QStringLiteral("aidata.confirmMove"), [this] { return confirmationTexts(); },
+          [this] { model_->confirmMove(); }, [this] { model_->setShowConfirmation(false); }) {
     setObjectName(QStringLiteral("aidata.screen"));
     homePrompt_ = addPage(makeHomePrompt());
     idle_ = addPage(makeIdle());
@@ -345,13 +342,15 @@ void AIDataView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-QStringList AIDataView::confirmationTexts() const {
+MoveConfirmationTexts AIDataView::confirmationTexts() const {
     const AppLanguage language = context_.loc.effectiveLanguage();
     const auto count = static_cast<std::int64_t>(model_->selectedEntries().size());
-    return {
-        localizedFilled("Move %@ to the Trash?", QString::fromStdString(itemCountPhrase(count, language))),
-        aiDataConfirmationMessage(model_->selectionIncludesHistoryOrModels(), model_->runningToolNames()),
-        QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language))};
+    return {.title = localizedFilled("Move %@ to the Trash?",
+                                     QString::fromStdString(itemCountPhrase(count, language))),
+            .message = aiDataConfirmationMessage(model_->selectionIncludesHistoryOrModels(),
+                                                 model_->runningToolNames()),
+            .confirmLabel =
+                QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language))};
 }
 
 void AIDataView::refresh() {
@@ -405,11 +404,7 @@ void AIDataView::refresh() {
     bar_->notice()->setNotice(model_->errorMessage());
     bar_->showMoving(executing ? std::optional(runProgressLine(model_->removalProgress())) : std::nullopt);
 
-    confirmation_.setShown(model_->showConfirmation());
-    if (DestructiveConfirmationSheet* sheet = confirmation_.sheet()) {
-        const QStringList texts = confirmationTexts();
-        sheet->setTexts(texts[0], texts[1], texts[2]);
-    }
+    confirmation_.show(model_->showConfirmation());
 }
 
 }  // namespace novra

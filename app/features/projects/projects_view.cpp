@@ -44,13 +44,9 @@ ProjectsView::ProjectsView(ProjectsViewContext context, QWidget* parent)
     : ReviewScreen(QStringLiteral("projects"), parent),
       context_(std::move(context)),
       model_(new ProjectsViewModel(context_.services, context_.sources, this)),
-      confirmation_([this] {
-          const QStringList texts = confirmationTexts();
-          return new DestructiveConfirmationSheet(
-              texts[0], texts[2], texts[1], QStringLiteral("projects.confirmMove"),
-              [this] { model_->moveSelectedToTrash(); }, [this] { model_->setShowConfirmation(false); },
-              this);
-      }) {
+      confirmation_(
+          this, QStringLiteral("projects.confirmMove"), [this] { return confirmationTexts(); },
+          [this] { model_->moveSelectedToTrash(); }, [this] { model_->setShowConfirmation(false); }) {
     setObjectName(QStringLiteral("projects.screen"));
     if (!context_.picker) {
         ownPicker_ = std::make_unique<QtFolderPicker>(this);
@@ -187,12 +183,14 @@ void ProjectsView::chooseRoot() {
     if (folder) model_->scan({*folder});
 }
 
-QStringList ProjectsView::confirmationTexts() const {
+MoveConfirmationTexts ProjectsView::confirmationTexts() const {
     const AppLanguage language = context_.loc.effectiveLanguage();
     const std::int64_t count = model_->selectedCount();
-    return {localizedFilled("Move %@ to the Trash?", projectsCountPhrase(count, language)),
-            QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)),
-            localizedText("Only the artifacts shown under the selected root will be moved to the Trash.")};
+    return {.title = localizedFilled("Move %@ to the Trash?", projectsCountPhrase(count, language)),
+            .message =
+                localizedText("Only the artifacts shown under the selected root will be moved to the Trash."),
+            .confirmLabel =
+                QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language))};
 }
 
 void ProjectsView::refreshLanding() {
@@ -252,11 +250,7 @@ void ProjectsView::refresh() {
     selectAll_->setEnabled(phase != ProjectsPhase::executing);
     otherRoot_->setEnabled(phase != ProjectsPhase::executing);
 
-    confirmation_.setShown(model_->showConfirmation());
-    if (DestructiveConfirmationSheet* sheet = confirmation_.sheet()) {
-        const QStringList texts = confirmationTexts();
-        sheet->setTexts(texts[0], texts[2], texts[1]);
-    }
+    confirmation_.show(model_->showConfirmation());
 }
 
 void ProjectsView::refreshList() {

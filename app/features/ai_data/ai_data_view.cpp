@@ -106,10 +106,9 @@ AIDataView::AIDataView(AIDataViewContext context, QWidget* parent)
     idle_ = addPage(makeIdle());
     auto* scanning = new ScanningCard(localizedText("Looking for AI tool data…"));
     scanning->setObjectName(QStringLiteral("aidata.scanning"));
-    connect(scanning->addStopButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop,
-                                                                         context_.loc.effectiveLanguage())),
-                                    QStringLiteral("aidata.stop")),
-            &QPushButton::clicked, model_, &AIDataViewModel::cancelScan);
+    connect(
+        scanning->addStopButton(localizedText(BuiltInStringKey::actionStop), QStringLiteral("aidata.stop")),
+        &QPushButton::clicked, model_, &AIDataViewModel::cancelScan);
     scanning_ = addPage(scanning->centredPage());
     empty_ = addPage(makeEmpty());
     results_ = addPage(makeResults());
@@ -170,9 +169,7 @@ QWidget* AIDataView::makeEmpty() {
                       localizedText("None of the supported AI apps or tools keep data in your Home folder."));
     empty->setObjectName(QStringLiteral("aidata.empty"));
     QPushButton* again =
-        borderedButton(QString::fromStdString(
-                           builtInString(BuiltInStringKey::actionNewScan, context_.loc.effectiveLanguage())),
-                       QStringLiteral("aidata.emptyNewScan"));
+        borderedButton(localizedText(BuiltInStringKey::actionNewScan), QStringLiteral("aidata.emptyNewScan"));
     connect(again, &QPushButton::clicked, model_, &AIDataViewModel::scan);
     empty->addAction(again);
     return empty;
@@ -242,9 +239,8 @@ QWidget* AIDataView::makeResults() {
 
     bar_ = new ReviewBar({.identifier = QStringLiteral("aidata"), .noticeTint = PaletteColor::warning});
     bar_->setObjectName(QStringLiteral("aidata.bottomBar"));
-    newScan_ = borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionNewScan,
-                                                                   context_.loc.effectiveLanguage())),
-                              QStringLiteral("aidata.newScan"));
+    newScan_ =
+        borderedButton(localizedText(BuiltInStringKey::actionNewScan), QStringLiteral("aidata.newScan"));
     connect(newScan_, &QPushButton::clicked, model_, &AIDataViewModel::scan);
     bar_->addAction(newScan_);
     connect(bar_->moveButton(), &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });

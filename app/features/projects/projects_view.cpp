@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "app/core/home/real_home.h"
-#include "app/core/language/built_in_strings.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"

@@ -8,13 +8,11 @@
 #include <QVBoxLayout>
 
 #include "app/access/sandbox/sandbox_home_access.h"
-#include "app/core/home/real_home.h"
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
-#include "app/engines/scan_errors.h"
 #include "app/features/ai_data/model/ai_data_texts.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
@@ -27,6 +25,7 @@
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
+#include "app/ui/text/unreadable_folders_text.h"
 
 namespace novra {
 
@@ -363,13 +362,9 @@ void AIDataView::refresh() {
     QWidget* pages[] = {homePrompt_, idle_, scanning_, empty_, results_};
     showPage(pages[static_cast<int>(page_)]);
 
-    std::optional<QString> unreadable;
-    if ((page_ == Page::empty || page_ == Page::results) && !model_->unreadableFolders().empty()) {
-        unreadable = localizedFilled("Some folders could not be read: %@",
-                                     QString::fromStdString(unreadableFoldersSummary(
-                                         model_->unreadableFolders(), realHomeDirectoryPath())));
-    }
-    unreadableNotice()->setNotice(unreadable);
+    unreadableNotice()->setNotice(page_ == Page::empty || page_ == Page::results
+                                      ? unreadableFoldersNotice(model_->unreadableFolders())
+                                      : std::nullopt);
     loadError_->setNotice(model_->loadError());
 
     if (model_->results() != shown_) {

@@ -10,7 +10,6 @@
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
-#include "app/engines/scan_errors.h"
 #include "app/ui/design/candidate_list_model.h"
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/design_style.h"
@@ -24,6 +23,7 @@
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
+#include "app/ui/text/unreadable_folders_text.h"
 #include "platform/desktop/qt_folder_picker.h"
 #include "platform/fs/path_rules.h"
 
@@ -217,13 +217,9 @@ void ProjectsView::refresh() {
     QWidget* pages[] = {landingPage_, scanningPage_, empty_, resultsPage_};
     showPage(pages[static_cast<int>(page_)]);
     refreshLanding();
-    std::optional<QString> unreadable;
-    if ((page_ == Page::empty || page_ == Page::results) && !model_->unreadableFolders().empty()) {
-        unreadable = localizedFilled("Some folders could not be read: %@",
-                                     QString::fromStdString(unreadableFoldersSummary(
-                                         model_->unreadableFolders(), realHomeDirectoryPath())));
-    }
-    unreadableNotice()->setNotice(unreadable);
+    unreadableNotice()->setNotice(page_ == Page::empty || page_ == Page::results
+                                      ? unreadableFoldersNotice(model_->unreadableFolders())
+                                      : std::nullopt);
 
     refreshList();
     const std::int64_t count = model_->selectedCount();

@@ -8,13 +8,11 @@
 #include <QVBoxLayout>
 
 #include "app/access/sandbox/sandbox_home_access.h"
-#include "app/core/home/real_home.h"
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
-#include "app/engines/scan_errors.h"
 #include "app/features/ai_data/model/ai_data_texts.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
@@ -27,6 +25,7 @@
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
+#include "app/ui/text/unreadable_folders_text.h"
 
 namespace novra {
 
@@ -98,21 +97,17 @@ AIDataView::AIDataView(AIDataViewContext context, QWidget* parent)
     : ReviewScreen(QStringLiteral("aidata"), parent),
       context_(std::move(context)),
       model_(new AIDataViewModel(context_.services, context_.sources, this)),
-      confirmation_([this] {
-          const QStringList texts = confirmationTexts();
-          return new DestructiveConfirmationSheet(
-              texts[0], texts[1], texts[2], QStringLiteral("aidata.confirmMove"),
-              [this] { model_->confirmMove(); }, [this] { model_->setShowConfirmation(false); }, this);
-      }) {
+      confirmation_(
+          this, QStringLiteral("aidata.confirmMove"), [this] { return confirmationTexts(); },
+          [this] { model_->confirmMove(); }, [this] { model_->setShowConfirmation(false); }) {
     setObjectName(QStringLiteral("aidata.screen"));
     homePrompt_ = addPage(makeHomePrompt());
     idle_ = addPage(makeIdle());
     auto* scanning = new ScanningCard(localizedText("Looking for AI tool data…"));
     scanning->setObjectName(QStringLiteral("aidata.scanning"));
-    connect(scanning->addStopButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop,
-                                                                         context_.loc.effectiveLanguage())),
-                                    QStringLiteral("aidata.stop")),
-            &QPushButton::clicked, model_, &AIDataViewModel::cancelScan);
+    connect(
+        scanning->addStopButton(localizedText(BuiltInStringKey::actionStop), QStringLiteral("aidata.stop")),
+        &QPushButton::clicked, model_, &AIDataViewModel::cancelScan);
     scanning_ = addPage(scanning->centredPage());
     empty_ = addPage(makeEmpty());
     results_ = addPage(makeResults());
@@ -173,9 +168,7 @@ QWidget* AIDataView::makeEmpty() {
                       localizedText("None of the supported AI apps or tools keep data in your Home folder."));
     empty->setObjectName(QStringLiteral("aidata.empty"));
     QPushButton* again =
-        borderedButton(QString::fromStdString(
-                           builtInString(BuiltInStringKey::actionNewScan, context_.loc.effectiveLanguage())),
-                       QStringLiteral("aidata.emptyNewScan"));
+        borderedButton(localizedText(BuiltInStringKey::actionNewScan), QStringLiteral("aidata.emptyNewScan"));
     connect(again, &QPushButton::clicked, model_, &AIDataViewModel::scan);
     empty->addAction(again);
     return empty;
@@ -245,9 +238,8 @@ QWidget* AIDataView::makeResults() {
 
     bar_ = new ReviewBar({.identifier = QStringLiteral("aidata"), .noticeTint = PaletteColor::warning});
     bar_->setObjectName(QStringLiteral("aidata.bottomBar"));
-    newScan_ = borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionNewScan,
-                                                                   context_.loc.effectiveLanguage())),
-                              QStringLiteral("aidata.newScan"));
+    newScan_ =
+        borderedButton(localizedText(BuiltInStringKey::actionNewScan), QStringLiteral("aidata.newScan"));
     connect(newScan_, &QPushButton::clicked, model_, &AIDataViewModel::scan);
     bar_->addAction(newScan_);
     connect(bar_->moveButton(), &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
@@ -345,13 +337,15 @@ void AIDataView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-QStringList AIDataView::confirmationTexts() const {
+MoveConfirmationTexts AIDataView::confirmationTexts() const {
     const AppLanguage language = context_.loc.effectiveLanguage();
     const auto count = static_cast<std::int64_t>(model_->selectedEntries().size());
-    return {
-        localizedFilled("Move %@ to the Trash?", QString::fromStdString(itemCountPhrase(count, language))),
-        aiDataConfirmationMessage(model_->selectionIncludesHistoryOrModels(), model_->runningToolNames()),
-        QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language))};
+    return {.title = localizedFilled("Move %@ to the Trash?",
+                                     QString::fromStdString(itemCountPhrase(count, language))),
+            .message = aiDataConfirmationMessage(model_->selectionIncludesHistoryOrModels(),
+                                                 model_->runningToolNames()),
+            .confirmLabel =
+                QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language))};
 }
 
 void AIDataView::refresh() {
@@ -368,13 +362,9 @@ void AIDataView::refresh() {
     QWidget* pages[] = {homePrompt_, idle_, scanning_, empty_, results_};
     showPage(pages[static_cast<int>(page_)]);
 
-    std::optional<QString> unreadable;
-    if ((page_ == Page::empty || page_ == Page::results) && !model_->unreadableFolders().empty()) {
-        unreadable = localizedFilled("Some folders could not be read: %@",
-                                     QString::fromStdString(unreadableFoldersSummary(
-                                         model_->unreadableFolders(), realHomeDirectoryPath())));
-    }
-    unreadableNotice()->setNotice(unreadable);
+    unreadableNotice()->setNotice(page_ == Page::empty || page_ == Page::results
+                                      ? unreadableFoldersNotice(model_->unreadableFolders())
+                                      : std::nullopt);
     loadError_->setNotice(model_->loadError());
 
     if (model_->results() != shown_) {
@@ -405,11 +395,7 @@ void AIDataView::refresh() {
     bar_->notice()->setNotice(model_->errorMessage());
     bar_->showMoving(executing ? std::optional(runProgressLine(model_->removalProgress())) : std::nullopt);
 
-    confirmation_.setShown(model_->showConfirmation());
-    if (DestructiveConfirmationSheet* sheet = confirmation_.sheet()) {
-        const QStringList texts = confirmationTexts();
-        sheet->setTexts(texts[0], texts[1], texts[2]);
-    }
+    confirmation_.show(model_->showConfirmation());
 }
 
 }  // namespace novra

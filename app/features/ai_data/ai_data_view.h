@@ -11,7 +11,7 @@
 
 #include "app/core/history/history_container.h"
 #include "app/features/ai_data/model/ai_data_view_model.h"
-#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/move_confirmation.h"
 #include "app/ui/design/review_screen.h"
 
 class QCheckBox;
@@ -64,7 +64,7 @@ public:
     TextLabel* modelsFigure() const { return modelsFigure_; }
     DestructiveConfirmationSheet* confirmation() const { return confirmation_.sheet(); }
     // The move confirmation's title, message and confirm label for the current selection.
-    QStringList confirmationTexts() const;
+    MoveConfirmationTexts confirmationTexts() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -100,7 +100,7 @@ private:
     // The results the list shows, and each selectable row's checkbox by entry identifier.
     std::vector<AIToolScanResult> shown_;
     std::map<std::string, QCheckBox*> checkboxes_;
-    ConfirmationPresenter confirmation_;
+    MoveConfirmation confirmation_;
 };
 
 }  // namespace novra

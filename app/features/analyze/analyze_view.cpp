@@ -103,12 +103,11 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
     back_ =
         borderedButton(localizedText("Back"), QStringLiteral("analyze.back"), QStringLiteral("chevron.left"));
     back_->setToolTip(localizedText("Go back to the previous folder"));
-    stop_ = borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop, language())),
-                           QStringLiteral("analyze.stop"), QStringLiteral("stop.circle"));
+    stop_ = borderedButton(localizedText(BuiltInStringKey::actionStop), QStringLiteral("analyze.stop"),
+                           QStringLiteral("stop.circle"));
     stop_->setToolTip(localizedText("Stop the current measurement"));
-    refresh_ =
-        borderedButton(QString::fromStdString(builtInString(BuiltInStringKey::actionRefresh, language())),
-                       QStringLiteral("analyze.refresh"), QStringLiteral("arrow.clockwise"));
+    refresh_ = borderedButton(localizedText(BuiltInStringKey::actionRefresh),
+                              QStringLiteral("analyze.refresh"), QStringLiteral("arrow.clockwise"));
     refresh_->setToolTip(localizedText("Measure all roots again"));
     sort_ = new QComboBox;
     sort_->setObjectName(QStringLiteral("analyze.sort"));
@@ -327,9 +326,8 @@ QWidget* AnalyzeView::makeLoadingCard(const QString& objectName) {
     auto* card = new ScanningCard;
     card->setMaximumWidth(420 + 56);
     card->textLabel()->setObjectName(objectName + QStringLiteral(".message"));
-    QPushButton* stop =
-        card->addStopButton(QString::fromStdString(builtInString(BuiltInStringKey::actionStop, language())),
-                            objectName + QStringLiteral(".stop"));
+    QPushButton* stop = card->addStopButton(localizedText(BuiltInStringKey::actionStop),
+                                            objectName + QStringLiteral(".stop"));
     connect(stop, &QPushButton::clicked, this, [this] { model_->stop(); });
     QWidget* holder = centred(card);
     holder->setObjectName(objectName);
@@ -618,8 +616,7 @@ QString AnalyzeView::confirmationTitle() const {
 
 QString AnalyzeView::confirmationMessage() const {
     const auto& targets = model_->pendingTrashTargets();
-    const QString body =
-        QString::fromStdString(builtInString(BuiltInStringKey::trashConfirmBody, language()));
+    const QString body = localizedText(BuiltInStringKey::trashConfirmBody);
     if (targets.size() < 2) return body;
     QStringList names;
     for (std::size_t i = 0; i < targets.size() && i < 6; ++i) names << fileName(targets[i].url);

@@ -274,8 +274,7 @@ QWidget* PhotosView::makeProgress() {
     progressCard_->contentLayout()->setAlignment(Qt::AlignHCenter);
     progressCard_->progressBar()->setFixedWidth(260);
     progressCard_->textLabel()->setObjectName(QStringLiteral("photos.progressText"));
-    connect(progressCard_->addStopButton(QString::fromStdString(builtInString(
-                                             BuiltInStringKey::actionStop, context_.loc.effectiveLanguage())),
+    connect(progressCard_->addStopButton(localizedText(BuiltInStringKey::actionStop),
                                          QStringLiteral("photos.stop")),
             &QPushButton::clicked, model_.get(), &PhotosViewModel::cancel);
     return centred(progressCard_);

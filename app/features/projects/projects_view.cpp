@@ -6,12 +6,10 @@
 #include <QVBoxLayout>
 
 #include "app/core/home/real_home.h"
-#include "app/core/language/built_in_strings.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
-#include "app/engines/scan_errors.h"
 #include "app/ui/design/candidate_list_model.h"
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/design_style.h"
@@ -25,6 +23,7 @@
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
+#include "app/ui/text/unreadable_folders_text.h"
 #include "platform/desktop/qt_folder_picker.h"
 #include "platform/fs/path_rules.h"
 
@@ -44,13 +43,9 @@ ProjectsView::ProjectsView(ProjectsViewContext context, QWidget* parent)
     : ReviewScreen(QStringLiteral("projects"), parent),
       context_(std::move(context)),
       model_(new ProjectsViewModel(context_.services, context_.sources, this)),
-      confirmation_([this] {
-          const QStringList texts = confirmationTexts();
-          return new DestructiveConfirmationSheet(
-              texts[0], texts[2], texts[1], QStringLiteral("projects.confirmMove"),
-              [this] { model_->moveSelectedToTrash(); }, [this] { model_->setShowConfirmation(false); },
-              this);
-      }) {
+      confirmation_(
+          this, QStringLiteral("projects.confirmMove"), [this] { return confirmationTexts(); },
+          [this] { model_->moveSelectedToTrash(); }, [this] { model_->setShowConfirmation(false); }) {
     setObjectName(QStringLiteral("projects.screen"));
     if (!context_.picker) {
         ownPicker_ = std::make_unique<QtFolderPicker>(this);
@@ -187,12 +182,14 @@ void ProjectsView::chooseRoot() {
     if (folder) model_->scan({*folder});
 }
 
-QStringList ProjectsView::confirmationTexts() const {
+MoveConfirmationTexts ProjectsView::confirmationTexts() const {
     const AppLanguage language = context_.loc.effectiveLanguage();
     const std::int64_t count = model_->selectedCount();
-    return {localizedFilled("Move %@ to the Trash?", projectsCountPhrase(count, language)),
-            QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language)),
-            localizedText("Only the artifacts shown under the selected root will be moved to the Trash.")};
+    return {.title = localizedFilled("Move %@ to the Trash?", projectsCountPhrase(count, language)),
+            .message =
+                localizedText("Only the artifacts shown under the selected root will be moved to the Trash."),
+            .confirmLabel =
+                QString::fromStdString(moveToTrashTitle(count, model_->selectedBytes(), false, language))};
 }
 
 void ProjectsView::refreshLanding() {
@@ -220,13 +217,9 @@ void ProjectsView::refresh() {
     QWidget* pages[] = {landingPage_, scanningPage_, empty_, resultsPage_};
     showPage(pages[static_cast<int>(page_)]);
     refreshLanding();
-    std::optional<QString> unreadable;
-    if ((page_ == Page::empty || page_ == Page::results) && !model_->unreadableFolders().empty()) {
-        unreadable = localizedFilled("Some folders could not be read: %@",
-                                     QString::fromStdString(unreadableFoldersSummary(
-                                         model_->unreadableFolders(), realHomeDirectoryPath())));
-    }
-    unreadableNotice()->setNotice(unreadable);
+    unreadableNotice()->setNotice(page_ == Page::empty || page_ == Page::results
+                                      ? unreadableFoldersNotice(model_->unreadableFolders())
+                                      : std::nullopt);
 
     refreshList();
     const std::int64_t count = model_->selectedCount();
@@ -252,11 +245,7 @@ void ProjectsView::refresh() {
     selectAll_->setEnabled(phase != ProjectsPhase::executing);
     otherRoot_->setEnabled(phase != ProjectsPhase::executing);
 
-    confirmation_.setShown(model_->showConfirmation());
-    if (DestructiveConfirmationSheet* sheet = confirmation_.sheet()) {
-        const QStringList texts = confirmationTexts();
-        sheet->setTexts(texts[0], texts[2], texts[1]);
-    }
+    confirmation_.show(model_->showConfirmation());
 }
 
 void ProjectsView::refreshList() {

@@ -12,7 +12,7 @@
 
 #include "app/core/history/history_container.h"
 #include "app/features/projects/model/projects_view_model.h"
-#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/move_confirmation.h"
 #include "app/ui/design/review_screen.h"
 
 class QPushButton;
@@ -73,7 +73,7 @@ public:
     // Asks for a folder in the panel and searches it; a cancelled panel changes nothing.
     void chooseRoot();
     // The words of the move confirmation for the marked artifacts: title, message, confirm label.
-    QStringList confirmationTexts() const;
+    MoveConfirmationTexts confirmationTexts() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -109,7 +109,7 @@ private:
     // The artifacts the list shows, and the artifact of each row's item.
     std::vector<ProjectArtifact> shown_;
     std::unordered_map<Uuid, std::size_t> rowArtifact_;
-    ConfirmationPresenter confirmation_;
+    MoveConfirmation confirmation_;
 };
 
 }  // namespace novra

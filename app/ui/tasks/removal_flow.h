@@ -16,6 +16,8 @@
 #include "app/core/history/activity_store.h"
 #include "app/core/history/session_deletion_log.h"
 #include "app/core/model/operation_outcome.h"
+#include "app/core/removal/selection_removal_run.h"
+#include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/removal_thread.h"
 #include "app/ui/tasks/screen_services.h"
 
@@ -46,9 +48,31 @@ public:
             std::move(done), std::move(failed));
     }
 
+    // A screen's move of its confirmed `candidates` to the Trash: start() with `move`, which `progress`
+    // follows. `done` hears the run's results, or nothing when the run threw before its first item.
+    template <class Done>
+    std::shared_future<void> moveSelection(QObject* receiver, std::shared_ptr<ActivityStore> store,
+                                           std::vector<Candidate> candidates, SelectionMove move,
+                                           RunProgressCallback progress, Done done) const {
+        return start<std::optional<SelectionRunResults>>(
+            receiver, std::move(store),
+            [candidates = std::move(candidates), move = std::move(move), progress = std::move(progress)](
+                std::shared_ptr<SessionDeletionLog> log, std::stop_token stop) {
+                return std::optional<SelectionRunResults>(move(candidates, std::move(log), stop, progress));
+            },
+            std::move(done));
+    }
+
     // The end of a run that failed before its first item: Basso plays; the answer says that nothing was
     // touched, for the screen to show and announce.
     QString notStarted() const;
+    // notStarted() told on `model`: its answer becomes the model's `message` and its announcement.
+    template <class Model>
+    void tellNotStarted(Model& model, std::optional<QString>& message) const {
+        const QString reason = notStarted();
+        assignIfChanged(model, message, reason);
+        emit model.announcement(reason);
+    }
     // The end of a run that went through its items: the sound of their outcomes plays. When a history entry
     // could not be saved, which stopped the run, the answer is the text that says so, for the screen to
     // show; nothing otherwise.

@@ -131,6 +131,71 @@ TEST_F(RemovalFlowTest, ARunThatThrowsHandsBackTheFailedValue) {
     EXPECT_EQ(*delivered, -1);
 }
 
+// A screen's move hands its candidates, a history session over its store and its progress to the mover,
+// and hears the results back; a mover that throws leaves it with nothing.
+TEST_F(RemovalFlowTest, AMoveOfASelectionRunsTheMoverAndHandsBackItsResults) {
+    const std::shared_ptr<ActivityStore> store = openStore();
+    const std::vector<Candidate> candidates = {trashCandidateFor(ReviewedEntry{.path = "/home/u/a"}),
+                                               trashCandidateFor(ReviewedEntry{.path = "/home/u/b"})};
+    std::vector<std::string> moved;
+    const DeletionLogging* seenLog = nullptr;
+    std::vector<std::int64_t> heard;
+    const SelectionMove mover = [&](const std::vector<Candidate>& items, std::shared_ptr<DeletionLogging> log,
+                                    std::stop_token, const RunProgressCallback& progress) {
+        seenLog = log.get();
+        SelectionRunResults run;
+        for (const Candidate& item : items) {
+            moved.push_back(item.path);
+            run.results.push_back(resultOf(OperationOutcome::trashed()));
+            progress(static_cast<std::int64_t>(moved.size()), static_cast<std::int64_t>(items.size()));
+        }
+        run.historyFailed = true;
+        return run;
+    };
+    QObject model;
+    std::optional<std::optional<SelectionRunResults>> delivered;
+    flow.moveSelection(
+        &model, store, candidates, mover,
+        [&](std::int64_t handled, std::int64_t) { heard.push_back(handled); },
+        [&](std::optional<SelectionRunResults> run) { delivered = std::move(run); });
+    ASSERT_TRUE(processEventsUntil([&] { return delivered.has_value(); }));
+    ASSERT_TRUE(delivered->has_value());
+    EXPECT_EQ((*delivered)->results.size(), 2U);
+    EXPECT_TRUE((*delivered)->historyFailed);
+    EXPECT_EQ(moved, (std::vector<std::string>{"/home/u/a", "/home/u/b"}));
+    EXPECT_EQ(heard, (std::vector<std::int64_t>{1, 2}));
+    ASSERT_NE(seenLog, nullptr);
+    EXPECT_EQ(&dynamic_cast<const SessionDeletionLog*>(seenLog)->store(), store.get());
+
+    delivered.reset();
+    flow.moveSelection(
+        &model, store, candidates,
+        [](const std::vector<Candidate>&, std::shared_ptr<DeletionLogging>, std::stop_token,
+           const RunProgressCallback&) -> SelectionRunResults { throw std::runtime_error("no"); },
+        {}, [&](std::optional<SelectionRunResults> run) { delivered = std::move(run); });
+    ASSERT_TRUE(processEventsUntil([&] { return delivered.has_value(); }));
+    EXPECT_FALSE(delivered->has_value());
+}
+
+// What tellNotStarted needs of a screen's model: its change and announcement signals.
+struct ToldModel {
+    void changed() { ++changes; }
+    void announcement(const QString& text) { announced.push_back(text); }
+    int changes = 0;
+    std::vector<QString> announced;
+};
+
+TEST_F(RemovalFlowTest, ARunThatNeverStartedIsToldOnTheModelAsItsMessageAndAnnouncement) {
+    ToldModel model;
+    std::optional<QString> message;
+    flow.tellNotStarted(model, message);
+    const QString reason("The removal could not start; nothing was moved.");
+    EXPECT_EQ(message, std::optional<QString>(reason));
+    EXPECT_EQ(model.changes, 1);
+    EXPECT_EQ(model.announced, std::vector<QString>{reason});
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
+}
+
 TEST_F(RemovalFlowTest, ARunThatNeverStartedOrThatTheHistoryStoppedSaysSoWithBasso) {
     EXPECT_EQ(flow.notStarted(), QString("The removal could not start; nothing was moved."));
     EXPECT_EQ(flow.stoppedByHistory(), QString("The history could not be written, so Novra stopped; the "

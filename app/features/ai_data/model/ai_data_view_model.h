@@ -151,8 +151,8 @@ signals:
 
 private:
     void scanEnded(std::uint64_t scan, ScanResult<AIToolDataScan> found);
-    // `started` false: the run failed before its first item.
-    void removalEnded(SelectionRunResults run, bool started);
+    // `started` empty: the run failed before its first item.
+    void removalEnded(std::optional<SelectionRunResults> started);
 
     ScreenServices services_;
     RemovalFlow removal_{services_};

@@ -769,9 +769,7 @@ void AnalyzeViewModel::moveEnded(MoveReport report) {
     assignIfChanged(*this, pendingTrashTargets_, {});
     if (!report.started) {
         // Nothing was touched: the rows and the selection stay, with the reason.
-        const QString reason = removal_.notStarted();
-        setErrorMessage(reason);
-        emit announcement(reason);
+        removal_.tellNotStarted(*this, errorMessage_);
         return;
     }
     if (report.cancelled) return;

@@ -261,9 +261,7 @@ void PhotosViewModel::deleteSelected() {
                 return;
             }
             // The run threw before its first photo: nothing was touched, the review stays as it was.
-            const QString reason = removal_.notStarted();
-            assignIfChanged(*this, lastError_, reason);
-            emit announcement(reason);
+            removal_.tellNotStarted(*this, lastError_);
             setPhase(Phase::review);
         });
 }

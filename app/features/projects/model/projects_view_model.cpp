@@ -117,27 +117,20 @@ void ProjectsViewModel::moveSelectedToTrash() {
     std::vector<Candidate> candidates;
     candidates.reserve(selected.size());
     for (const ProjectArtifact& artifact : selected) candidates.push_back(trashCandidate(artifact));
-    removal_.start<std::optional<SelectionRunResults>>(
-        this, store_,
-        [candidates = std::move(candidates), move = sources_.moveToTrash,
-         progress = removalProgress_.start()](std::shared_ptr<SessionDeletionLog> log, std::stop_token stop) {
-            return std::optional<SelectionRunResults>(move(candidates, std::move(log), stop, progress));
-        },
-        [this](std::optional<SelectionRunResults> run) {
-            removalEnded(run ? std::move(*run) : SelectionRunResults{}, run.has_value());
-        });
+    removal_.moveSelection(this, store_, std::move(candidates), sources_.moveToTrash,
+                           removalProgress_.start(),
+                           [this](std::optional<SelectionRunResults> run) { removalEnded(std::move(run)); });
 }
 
-void ProjectsViewModel::removalEnded(SelectionRunResults run, bool started) {
+void ProjectsViewModel::removalEnded(std::optional<SelectionRunResults> started) {
     removalProgress_.finish();
     if (!started) {
         // Nothing was touched: the review stays as it was, marks included, with the reason.
-        const QString reason = removal_.notStarted();
-        assignIfChanged(*this, errorMessage_, reason);
         assignIfChanged(*this, phase_, Phase::review);
-        emit announcement(reason);
+        removal_.tellNotStarted(*this, errorMessage_);
         return;
     }
+    SelectionRunResults& run = *started;
     std::unordered_set<std::string> trashed;
     bool leftListed = false;
     for (const OperationResult& result : run.results) {

@@ -51,10 +51,6 @@ constexpr const char* kChooseFolderMessage =
     "Choose a folder to scan for duplicate files. The scan is read-only — nothing is removed without your "
     "review.";
 
-QString builtIn(BuiltInStringKey key, const LocalizationManager& loc) {
-    return QString::fromStdString(builtInString(key, loc.effectiveLanguage()));
-}
-
 // A face centred in the screen with the usual margins.
 QWidget* centred(QWidget* content, const char* name) {
     auto* holder = new QWidget;
@@ -238,7 +234,7 @@ QWidget* DuplicatesView::buildIdle() {
                                localizedText("Duplicate Files"), message);
     hero->setObjectName(QStringLiteral("duplicates.idle"));
     if (roots.empty()) {
-        auto* choose = new GradientButtonStyle(builtIn(BuiltInStringKey::actionChooseFolder, context_.loc));
+        auto* choose = new GradientButtonStyle(localizedText(BuiltInStringKey::actionChooseFolder));
         choose->setObjectName(QStringLiteral("duplicates.chooseFolder"));
         connect(choose, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
         hero->addAction(choose);
@@ -266,7 +262,7 @@ QWidget* DuplicatesView::buildScanning() {
     scanCard_->spinner()->setObjectName(QStringLiteral("duplicates.scanSpinner"));
     scanCard_->progressBar()->setObjectName(QStringLiteral("duplicates.scanProgress"));
     scanCard_->textLabel()->setObjectName(QStringLiteral("duplicates.scanStatus"));
-    connect(scanCard_->addStopButton(builtIn(BuiltInStringKey::actionStop, context_.loc),
+    connect(scanCard_->addStopButton(localizedText(BuiltInStringKey::actionStop),
                                      QStringLiteral("duplicates.stop")),
             &QPushButton::clicked, model_.get(), &DuplicatesViewModel::cancelScan);
     scanCard_->setMinimumWidth(360);
@@ -397,7 +393,7 @@ QWidget* DuplicatesView::buildNoDuplicates() {
                                localizedText("No duplicates found"),
                                localizedText("No files with identical content in the scanned folders."));
     hero->setObjectName(QStringLiteral("duplicates.noDuplicates"));
-    auto* choose = borderedButton(builtIn(BuiltInStringKey::actionChooseFolder, context_.loc),
+    auto* choose = borderedButton(localizedText(BuiltInStringKey::actionChooseFolder),
                                   QStringLiteral("duplicates.chooseFolder"));
     connect(choose, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
     hero->addAction(choose);
@@ -413,7 +409,7 @@ QWidget* DuplicatesView::buildUnreadable() {
     auto* hero = new HeroState(QStringLiteral("exclamationmark.triangle"), PaletteColor::warning, false,
                                localizedText(kNothingCompared), unreadableText());
     hero->setObjectName(QStringLiteral("duplicates.unreadable"));
-    auto* choose = borderedButton(builtIn(BuiltInStringKey::actionChooseFolder, context_.loc),
+    auto* choose = borderedButton(localizedText(BuiltInStringKey::actionChooseFolder),
                                   QStringLiteral("duplicates.chooseFolder"));
     connect(choose, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
     hero->addAction(choose);

@@ -21,7 +21,7 @@
 #include "app/features/analyze/analyze_rows.h"
 #include "app/features/analyze/analyze_view.h"
 #include "app/ui/design/announcer.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "bench/clean_review_fixture.h"
 #include "platform/desktop/item_revealer.h"
 #include "platform/desktop/sound_player.h"
@@ -105,7 +105,7 @@ int runAnalyzeHomeCommand(const std::vector<std::string>& arguments) {
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     LocalizationManager loc(preferences);
     RecordingItemRevealer revealer;
     RecordingAnnouncer announcer;
@@ -167,7 +167,7 @@ int runAnalyzeListingCommand(const std::vector<std::string>& arguments) {
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     LocalizationManager loc(preferences);
     RecordingItemRevealer revealer;
     RecordingAnnouncer announcer;

@@ -12,7 +12,7 @@
 #include "app/access/widget_data/widget_reloader.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/features/apps/model/applications_view_model.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
 
@@ -58,7 +58,7 @@ int runAppsListCommand(const std::vector<std::string>& arguments) {
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     ApplicationsSources sources;
     sources.realHome = [home] { return home; };
     ApplicationsViewModel model(ScreenServices{preferences, widgets, sounds, runs}, sources);

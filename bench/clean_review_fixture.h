@@ -12,7 +12,7 @@
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/features/clean/model/clean_view_model.h"
 #include "app/features/maintenance/model/system_tasks_view_model.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
 
@@ -37,7 +37,7 @@ public:
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     SystemTasksViewModel maintenance;
     CleanViewModel model;
 };

@@ -22,7 +22,7 @@
 #include "app/core/safety/path_policy.h"
 #include "app/features/duplicates/duplicate_group_list.h"
 #include "app/features/duplicates/duplicates_view.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "platform/access/folder_picker.h"
 #include "platform/desktop/item_revealer.h"
 #include "platform/desktop/sound_player.h"
@@ -155,7 +155,7 @@ int runDuplicatesScanToReview(const std::string& folder) {
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets(group, reloader);
     RecordingSoundPlayer sounds;
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     LocalizationManager loc(preferences);
     ScriptedFolderPicker picker;
     RecordingItemRevealer revealer;
@@ -241,7 +241,7 @@ int runDuplicatesReviewCommand(const std::vector<std::string>& arguments) {
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets(group, reloader);
     RecordingSoundPlayer sounds;
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     LocalizationManager loc(preferences);
     ScriptedFolderPicker picker;
     RecordingItemRevealer revealer;

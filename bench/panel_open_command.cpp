@@ -16,10 +16,10 @@
 #include "app/core/language/localization_manager.h"
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/features/maintenance/trash_confirmation_view.h"
-#include "app/features/monitoring/menu_bar_view.h"
 #include "app/features/monitoring/model/process_terminator.h"
 #include "app/features/monitoring/model/sampling_clock.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/features/monitoring/tray_panel_view.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/process/process_table.h"
@@ -54,7 +54,7 @@ struct PanelOpening {
 
 // Shows `panel` (built now, or again after a hide) and waits for its first paint and its first CPU reading,
 // timed from `click`.
-PanelOpening showPanel(MenuBarView& panel, PanelOpenClock::time_point click) {
+PanelOpening showPanel(TrayPanelView& panel, PanelOpenClock::time_point click) {
     PanelOpening opening;
     PanelPaintWatch watch;
     panel.installEventFilter(&watch);
@@ -95,20 +95,20 @@ int runPanelOpenCommand(const std::vector<std::string>& arguments) {
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     LocalizationManager loc(preferences);
     SystemTasksViewModel maintenance(ScreenServices{preferences, widgets, sounds, runs});
 
     // The first click builds the panel; later clicks show the same panel again.
     const PanelOpenClock::time_point click = PanelOpenClock::now();
     auto* metrics =
-        new MenuBarViewModel(PanelReadings::ofMachine(),
-                             PanelServices{widgets, preferences, nullptr, SystemSamplingClock::shared()});
+        new TrayPanelViewModel(PanelReadings::ofMachine(),
+                               PanelServices{widgets, preferences, nullptr, SystemSamplingClock::shared()});
     auto* monitor = new MonitorViewModel(
         MonitorReadings::of(std::make_shared<SystemMetricsCollector>(DiskMetricsService{"/"})),
         ProcessTerminator(ownBundleIdentifier(), std::make_shared<const SystemProcessTable>()),
         SystemSamplingClock::shared());
-    MenuBarView panel(
+    TrayPanelView panel(
         metrics, monitor,
         PanelContext{maintenance,
                      nullptr,

@@ -12,7 +12,7 @@
 #include "app/core/language/localization_manager.h"
 #include "app/features/photos/photo_group_list.h"
 #include "app/features/photos/photos_view.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "bench/clean_review_fixture.h"
 #include "platform/access/settings_opener.h"
 #include "platform/desktop/sound_player.h"
@@ -71,7 +71,7 @@ int runPhotosReviewViewCommand(const std::vector<std::string>& arguments) {
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     RecordingSettingsOpener opener;
     LocalizationManager loc(preferences);
     const std::vector<PhotoGroup> groups = generatedGroups(*count);

@@ -13,7 +13,7 @@
 #include "app/features/projects/projects_view.h"
 #include "app/ui/design/candidate_list_model.h"
 #include "app/ui/design/text_label.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
 
@@ -60,7 +60,7 @@ int runProjectsReviewCommand(const std::vector<std::string>& arguments) {
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     ProjectsSources sources;
     sources.find = [count](const std::string& root, ScanControl) {
         return generatedArtifacts(root, count / 2);

@@ -20,7 +20,7 @@
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "app/ui/text/localized_text.h"
 
 namespace novra {
@@ -96,7 +96,7 @@ GeneralPreferencesView::GeneralPreferencesView(const SettingsContext& context, s
         testSound->setEnabled(on);
     });
     connect(testSound, &QPushButton::clicked, this,
-            [this] { playFeedbackSound(SystemSound::glass, context_.sounds, context_.defaults); });
+            [this] { playFeedbackSound(SystemSound::succeeded, context_.sounds, context_.defaults); });
     connect(notify, &QCheckBox::toggled, this, context.notifiesAfterBackgroundCleanup.set);
 
     // Background.

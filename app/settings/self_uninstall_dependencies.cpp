@@ -15,7 +15,7 @@
 #include "app/core/removal/application_roots.h"
 #include "app/core/removal/safe_action_coordinator.h"
 #include "app/settings/settings_context.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "app/ui/tasks/removal_thread.h"
 #include "platform/desktop/item_revealer.h"
 #include "platform/desktop/notification_poster.h"

@@ -25,7 +25,7 @@ class LocalizationManager;
 class NotificationPoster;
 class PermissionRequester;
 class PreferenceStore;
-class RemovalRuns;
+class RemovalRunRegistry;
 class SandboxApplicationsAccess;
 class SandboxHomeAccess;
 class SettingsOpener;
@@ -76,7 +76,7 @@ struct SettingsContext {
     CapabilityBroker& capabilities;
     PermissionRequester& permissionRequester;
     SettingsOpener& settingsOpener;
-    RemovalRuns& removalRuns;
+    RemovalRunRegistry& removalRuns;
     SoundPlayer& sounds;
     WidgetSnapshotStore& widgets;
     ItemRevealer& revealer;

@@ -9,11 +9,11 @@
 #include "app/settings/about_view.h"
 #include "app/settings/activity_view.h"
 #include "app/settings/capability_center_view.h"
+#include "app/settings/exceptions_tab.h"
 #include "app/settings/general_preferences_view.h"
 #include "app/settings/language_view.h"
 #include "app/settings/model/settings_window_frame.h"
 #include "app/settings/settings_context.h"
-#include "app/settings/whitelist_view.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/text/localized_text.h"
@@ -50,7 +50,7 @@ SettingsRootView::SettingsRootView(const SettingsContext& context, std::function
                   localizedText("General"));
     tabs_->addTab(permissionsPage, symbol("hand.raised"),
                   localizedText(BuiltInStringKey::settingsPermissions));
-    tabs_->addTab(new WhitelistView(context.defaults, context.folderPicker), symbol("lock.shield"),
+    tabs_->addTab(new ExceptionsTab(context.defaults, context.folderPicker), symbol("lock.shield"),
                   localizedText(BuiltInStringKey::settingsExceptions));
     tabs_->addTab(new LanguageView(context.localization), symbol("globe"),
                   localizedText(BuiltInStringKey::settingsLanguage));

@@ -23,7 +23,7 @@
 #include "app/core/language/localized.h"
 #include "app/settings/settings_context.h"
 #include "app/ui/design/symbol_icons.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "platform/desktop/dbus_notification_authorization.h"
@@ -142,7 +142,7 @@ public:
     DBusNotificationAuthorization notificationAuthorization;
     DesktopSettingsOpener settingsOpener;
     PermissionRequester permissionRequester{notificationAuthorization, settingsOpener};
-    RemovalRuns removalRuns;
+    RemovalRunRegistry removalRuns;
     SuiteWidgetReloader widgetReloader{groupPreferences()};
     WidgetSnapshotStore widgets{groupPreferences(), widgetReloader};
     CanberraSoundPlayer sounds;

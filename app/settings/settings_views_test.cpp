@@ -10,10 +10,10 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/settings/about_view.h"
 #include "app/settings/activity_view.h"
+#include "app/settings/exceptions_tab.h"
 #include "app/settings/model/app_version_text.h"
 #include "app/settings/settings_root_view.h"
 #include "app/settings/settings_test_fixture.h"
-#include "app/settings/whitelist_view.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 #include "tests/support/qt_wait.h"
@@ -51,7 +51,7 @@ TEST_F(SettingsViewsTest, ExceptionsAreStoredOnceAndReadAgainWhenShown) {
     const std::string notes = home + "/notes.txt";
     std::filesystem::create_directories(project);
     std::ofstream(notes) << "x";
-    WhitelistView view(defaults, picker);
+    ExceptionsTab view(defaults, picker);
     view.show();
     EXPECT_TRUE(view.showsEmptyState());
     EXPECT_FALSE(view.removeButton()->isEnabled());
@@ -72,7 +72,7 @@ TEST_F(SettingsViewsTest, ExceptionsAreStoredOnceAndReadAgainWhenShown) {
     defaults.set(UserWhitelistStore::preferenceKey, PreferenceArray{project, "~/x"});
     view.show();
     ASSERT_EQ(view.list()->count(), 2);
-    EXPECT_EQ(view.list()->item(1)->data(WhitelistView::kPathRole).toString().toStdString(), home + "/x");
+    EXPECT_EQ(view.list()->item(1)->data(ExceptionsTab::kPathRole).toString().toStdString(), home + "/x");
 
     view.list()->item(0)->setSelected(true);
     EXPECT_TRUE(view.removeButton()->isEnabled());

@@ -6,7 +6,7 @@
 
 namespace novra {
 
-void connectRemovalRunEnds(RemovalRuns& runs, DashboardViewModel& dashboard,
+void connectRemovalRunEnds(RemovalRunRegistry& runs, DashboardViewModel& dashboard,
                            SystemTasksViewModel& maintenance) {
     callOnMainThreadAfterEachRun(runs, dashboard, &DashboardViewModel::removalRunEnded);
     QObject::connect(&dashboard, &DashboardViewModel::removalRunFinished, &maintenance,

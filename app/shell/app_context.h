@@ -21,7 +21,7 @@
 #include "app/shell/schedule/auto_clean_runner.h"
 #include "app/shell/schedule/clean_scheduler.h"
 #include "app/shell/updater_controller.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "app/ui/tasks/screen_services.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/desktop/dbus_notification_authorization.h"
@@ -41,7 +41,7 @@ namespace novra {
 // screen's own handling of the run. The dashboard's one notification, `removalRunFinished`, makes the
 // maintenance model read the Trash again, so every Trash card shows what the run left there. Call it once,
 // on the main thread, before any run begins.
-void connectRemovalRunEnds(RemovalRuns& runs, DashboardViewModel& dashboard,
+void connectRemovalRunEnds(RemovalRunRegistry& runs, DashboardViewModel& dashboard,
                            SystemTasksViewModel& maintenance);
 
 // How the folder grants reach the system; the defaults are this desktop's panel and folder checks and
@@ -93,7 +93,7 @@ public:
     // What a permission's set-up button runs (onboarding and the permissions pane).
     PermissionRequester permissionRequester{notificationAuthorization_, settingsOpener_};
 
-    RemovalRuns removalRuns;
+    RemovalRunRegistry removalRuns;
     // The widget documents in the app-group suite, their one writer, and the feedback sounds.
     SuiteWidgetReloader widgetReloader{groupPreferences()};
     WidgetSnapshotStore widgets{groupPreferences(), widgetReloader};

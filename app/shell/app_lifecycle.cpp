@@ -4,7 +4,7 @@
 
 namespace novra {
 
-AppLifecycle::AppLifecycle(PreferenceStore& defaults, Host& host, RemovalRuns& removals)
+AppLifecycle::AppLifecycle(PreferenceStore& defaults, Host& host, RemovalRunRegistry& removals)
     : defaults_(defaults), host_(host), removals_(removals) {}
 
 bool AppLifecycle::keepsRunningInMenuBar() const {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "platform/preferences/preference_store.h"
 
 namespace novra {
@@ -58,7 +58,7 @@ public:
         virtual void exit() = 0;
     };
 
-    AppLifecycle(PreferenceStore& defaults, Host& host, RemovalRuns& removals);
+    AppLifecycle(PreferenceStore& defaults, Host& host, RemovalRunRegistry& removals);
 
     // The setting (on when absent or not a flag), and only where a system tray exists: without one a
     // hidden application could never be reached again.
@@ -90,7 +90,7 @@ private:
 
     PreferenceStore& defaults_;
     Host& host_;
-    RemovalRuns& removals_;
+    RemovalRunRegistry& removals_;
     bool userRequestedQuit_ = false;
     bool isPoweringOff_ = false;
     bool ending_ = false;

@@ -52,7 +52,7 @@ class AppLifecycleTest : public ::testing::Test {
 protected:
     MemoryPreferenceStore defaults;
     FakeHost host;
-    RemovalRuns removals;
+    RemovalRunRegistry removals;
     AppLifecycle lifecycle{defaults, host, removals};
 };
 
@@ -94,7 +94,7 @@ TEST_F(AppLifecycleTest, QuitsGoThroughWithoutNoticeOrHiding) {
     for (const auto& c : cases) {
         MemoryPreferenceStore d;
         FakeHost h;
-        RemovalRuns r;
+        RemovalRunRegistry r;
         AppLifecycle l(d, h, r);
         c.arrange(d, h, l);
         EXPECT_EQ(l.shouldTerminate(), AppLifecycle::TerminateReply::now) << c.name;
@@ -116,7 +116,7 @@ TEST_F(AppLifecycleTest, TheKeepRunningSettingReadsOnUnlessAFalseFlag) {
                                            {PreferenceValue(0), true}}) {
         MemoryPreferenceStore d;
         FakeHost h;
-        RemovalRuns r;
+        RemovalRunRegistry r;
         if (c.stored) d.set(AppLifecycle::kKeepRunningKey, *c.stored);
         AppLifecycle l(d, h, r);
         EXPECT_EQ(l.keepsRunningInMenuBar(), c.keeps);
@@ -148,7 +148,7 @@ TEST_F(AppLifecycleTest, TheFirstCloseToTheTraySaysSoOnceAndOnlyWhenNothingSaidI
     // The quit notice already said it: the windows it closes, and later closes, say nothing more.
     MemoryPreferenceStore d;
     FakeHost h;
-    RemovalRuns r;
+    RemovalRunRegistry r;
     AppLifecycle l(d, h, r);
     l.requestTerminate();
     l.lastWindowClosed();

@@ -18,7 +18,7 @@
 #include "app/core/language/localized.h"
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/shell/navigation_sidebar.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
 #include "tests/support/scoped_environment.h"
@@ -64,7 +64,7 @@ protected:
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     SystemTasksViewModel maintenance{ScreenServices{defaults, widgets, sounds, runs}};
     std::map<SidebarSection, int> built;
 };

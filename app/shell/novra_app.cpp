@@ -21,7 +21,7 @@
 #include <cstring>
 
 #include "app/core/language/localized.h"
-#include "app/features/monitoring/menu_bar_view.h"
+#include "app/features/monitoring/tray_panel_view.h"
 #include "app/settings/about_view.h"
 #include "app/settings/model/app_version_text.h"
 #include "app/settings/settings_root_view.h"

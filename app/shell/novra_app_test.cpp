@@ -16,7 +16,7 @@
 
 #include "app/core/language/localized.h"
 #include "app/features/maintenance/admin/memory_purge_control.h"
-#include "app/features/monitoring/menu_bar_view.h"
+#include "app/features/monitoring/tray_panel_view.h"
 #include "app/settings/self_uninstall_dependencies.h"
 #include "app/settings/settings_test_fixture.h"
 #include "app/shell/app_context.h"
@@ -268,7 +268,7 @@ TEST_F(NovraAppTest, TheTrayIconOpensThePanelWhichSamplesOnlyWhileShownAndQuitsF
     NovraApp& novra = launch();
     EXPECT_EQ(novra.trayPanel(), nullptr);  // nothing is built or sampled before the first click
     novra.openTrayPanel(QRect(600, 0, 24, 24));
-    auto* panel = qobject_cast<MenuBarView*>(novra.trayPanel());
+    auto* panel = qobject_cast<TrayPanelView*>(novra.trayPanel());
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->windowType(), Qt::Popup);

@@ -12,7 +12,7 @@
 #include "app/features/maintenance/system_tasks_section.h"
 #include "app/features/maintenance/trash_confirmation_view.h"
 #include "app/features/monitoring/direct_monitor_view.h"
-#include "app/features/monitoring/menu_bar_view.h"
+#include "app/features/monitoring/tray_panel_view.h"
 #include "app/features/photos/photos_view.h"
 #include "app/features/projects/projects_view.h"
 #include "app/shell/app_context.h"
@@ -21,8 +21,8 @@ namespace novra {
 
 namespace {
 
-MenuBarViewModel* makeMetricsModel(AppContext& context) {
-    return new MenuBarViewModel(
+TrayPanelViewModel* makeMetricsModel(AppContext& context) {
+    return new TrayPanelViewModel(
         PanelReadings::ofMachine(),
         PanelServices{context.widgets, context.defaults, &context.dashboard, SystemSamplingClock::shared()});
 }
@@ -202,9 +202,9 @@ SectionScreenFactory sectionScreens(AppContext& context) {
     };
 }
 
-MenuBarView* makeTrayPanel(AppContext& context, std::function<void()> openMainWindow,
-                           std::function<void()> quit) {
-    return new MenuBarView(
+TrayPanelView* makeTrayPanel(AppContext& context, std::function<void()> openMainWindow,
+                             std::function<void()> quit) {
+    return new TrayPanelView(
         makeMetricsModel(context), makeMonitorModel(),
         PanelContext{context.maintenance, context.history, context.localization, purgeControlMaker(context),
                      trashConfirmationMaker(context), std::move(openMainWindow), std::move(quit)});

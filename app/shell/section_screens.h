@@ -15,8 +15,8 @@ SectionScreenFactory sectionScreens(AppContext& context);
 
 // The tray panel with its two sampling models and the shared maintenance model; `openMainWindow` and
 // `quit` are what the tray menu's "Open Novra" and "Quit" do. `context` must outlive the panel.
-class MenuBarView;
-MenuBarView* makeTrayPanel(AppContext& context, std::function<void()> openMainWindow,
-                           std::function<void()> quit);
+class TrayPanelView;
+TrayPanelView* makeTrayPanel(AppContext& context, std::function<void()> openMainWindow,
+                             std::function<void()> quit);
 
 }  // namespace novra

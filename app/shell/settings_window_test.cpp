@@ -105,7 +105,7 @@ TEST_F(SettingsWindowTest, TheUninstallDoesNotStartWhileARemovalRunIsUnderWay) {
     SelfUninstallSheet* sheet = general->uninstallSheet();
     ASSERT_NE(sheet, nullptr);
     {
-        RemovalRuns::Run run = context->removalRuns.begin(std::stop_source{});
+        RemovalRunRegistry::Run run = context->removalRuns.begin(std::stop_source{});
         sheet->findChild<QPushButton*>(SelfUninstallSheet::kConfirmName)->click();
         EXPECT_EQ(general->uninstaller()->phase().kind, SelfUninstaller::Phase::Kind::idle);
         EXPECT_EQ(sheet->page(), SelfUninstallSheet::Page::confirmation);

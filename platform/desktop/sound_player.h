@@ -10,15 +10,16 @@
 namespace novra {
 
 enum class SystemSound {
-    tink,   // an activity starts
-    pop,    // a scan or measurement completes
-    glass,  // an operation succeeded
-    funk,   // some items were refused by the safety policy and none failed
-    basso,  // an operation failed or was refused as a whole
+    started,        // an activity starts ("Tink")
+    finished,       // a scan or measurement completes ("Pop")
+    succeeded,      // an operation succeeded ("Glass")
+    partlyRefused,  // some items were refused by the safety policy and none failed ("Funk")
+    failed,         // an operation failed or was refused as a whole ("Basso")
 };
 
-inline constexpr std::array<SystemSound, 5> kAllSystemSounds{
-    SystemSound::tink, SystemSound::pop, SystemSound::glass, SystemSound::funk, SystemSound::basso};
+inline constexpr std::array<SystemSound, 5> kAllSystemSounds{SystemSound::started, SystemSound::finished,
+                                                             SystemSound::succeeded,
+                                                             SystemSound::partlyRefused, SystemSound::failed};
 
 // "Tink", "Pop", "Glass", "Funk", "Basso".
 inline std::string_view rawValue(SystemSound sound) {

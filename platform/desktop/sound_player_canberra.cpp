@@ -23,15 +23,15 @@ bool hasSoundOutput() {
 
 const char* canberraEventID(SystemSound sound) {
     switch (sound) {
-        case SystemSound::tink:
+        case SystemSound::started:
             return "audio-volume-change";  // a short tick
-        case SystemSound::pop:
+        case SystemSound::finished:
             return "message";
-        case SystemSound::glass:
+        case SystemSound::succeeded:
             return "complete";
-        case SystemSound::funk:
+        case SystemSound::partlyRefused:
             return "dialog-warning";
-        case SystemSound::basso:
+        case SystemSound::failed:
             return "dialog-error";
     }
     return "bell";

@@ -36,7 +36,7 @@ TEST(CanberraSoundPlayerTest, WithoutSoundOutputOrADriverStaysSilent) {
     test::ScopedEnvironment driver("CANBERRA_DRIVER", "no-such-driver");
     CanberraSoundPlayer noDriver(/*soundOutputPresent=*/true);
     EXPECT_FALSE(noDriver.isAvailable());
-    noDriver.play(SystemSound::glass);
+    noDriver.play(SystemSound::succeeded);
 }
 
 TEST(CanberraSoundPlayerTest, SoundOutputIsASoundDeviceOrAServerSocket) {

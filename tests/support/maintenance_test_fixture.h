@@ -19,7 +19,7 @@
 #include "app/core/language/localized.h"
 #include "app/engines/clean/clean_scanner_for_current_run.h"
 #include "app/features/maintenance/model/system_tasks_view_model.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "app/ui/tasks/removal_thread.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
@@ -113,7 +113,7 @@ protected:
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     DashboardViewModel runDashboard{DashboardSources{}};
     std::vector<std::string> volumeNames;
     // Low-risk caches (safe junk) and moderate-risk partial downloads (not junk).

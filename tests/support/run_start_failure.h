@@ -47,7 +47,7 @@ protected:
 
     void expectRunNotStarted(const RunEnd& end) {
         EXPECT_EQ(end.message, localizedText(kRunNotStartedText));
-        EXPECT_THAT(sounds.played, ::testing::Contains(SystemSound::basso));
+        EXPECT_THAT(sounds.played, ::testing::Contains(SystemSound::failed));
         EXPECT_TRUE(end.pickKept);
         EXPECT_TRUE(end.runEnded);
         EXPECT_TRUE(records().empty());

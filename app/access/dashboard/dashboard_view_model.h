@@ -4,7 +4,7 @@
 //
 // One instance lives for the whole process. The landing calls `refreshIfNeeded` each time it is shown
 // and `cancelEstimate` each time it is hidden; the application calls `removalRunEnded` when any removal
-// run is over (RemovalRuns tells it, see AppContext), so the landing never shows figures from before a
+// run is over (RemovalRunRegistry tells it, see AppContext), so the landing never shows figures from before a
 // cleanup, and whatever else shows what a run
 // changes (the Trash card) hears of it through `removalRunFinished`. Main thread only.
 

@@ -12,9 +12,9 @@ SystemSound outcomeSound(const std::vector<OperationResult>& results) {
         failed = failed || result.outcome.kind == OperationOutcome::Kind::failed;
         refused = refused || result.outcome.kind == OperationOutcome::Kind::refusedProtected;
     }
-    if (failed) return SystemSound::basso;
-    if (refused) return SystemSound::funk;
-    return SystemSound::glass;
+    if (failed) return SystemSound::failed;
+    if (refused) return SystemSound::partlyRefused;
+    return SystemSound::succeeded;
 }
 
 void playOutcomeSound(const std::vector<OperationResult>& results, SoundPlayer& player,

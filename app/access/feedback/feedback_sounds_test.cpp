@@ -23,12 +23,12 @@ std::vector<OperationResult> resultsOf(const std::vector<Kind>& kinds) {
 
 TEST(FeedbackSoundsTest, OutcomeSoundRanksFailureAboveRefusalAboveSuccess) {
     const std::pair<std::vector<Kind>, SystemSound> cases[] = {
-        {{}, SystemSound::glass},
-        {{Kind::trashed, Kind::removedPermanently}, SystemSound::glass},
-        {{Kind::skippedMissing, Kind::skippedMissing}, SystemSound::glass},
-        {{Kind::trashed, Kind::refusedProtected}, SystemSound::funk},
-        {{Kind::refusedProtected, Kind::refusedProtected, Kind::failed}, SystemSound::basso},
-        {{Kind::failed, Kind::refusedProtected, Kind::trashed}, SystemSound::basso},
+        {{}, SystemSound::succeeded},
+        {{Kind::trashed, Kind::removedPermanently}, SystemSound::succeeded},
+        {{Kind::skippedMissing, Kind::skippedMissing}, SystemSound::succeeded},
+        {{Kind::trashed, Kind::refusedProtected}, SystemSound::partlyRefused},
+        {{Kind::refusedProtected, Kind::refusedProtected, Kind::failed}, SystemSound::failed},
+        {{Kind::failed, Kind::refusedProtected, Kind::trashed}, SystemSound::failed},
     };
     for (const auto& [kinds, sound] : cases) {
         SCOPED_TRACE(testing::Message() << kinds.size() << " results");
@@ -55,9 +55,9 @@ TEST(FeedbackSoundsTest, OnlyAStoredFalseSilencesEverySound) {
 
         RecordingSoundPlayer player;
         playOutcomeSound(resultsOf({Kind::failed}), player, preferences);
-        playFeedbackSound(SystemSound::tink, player, preferences);
+        playFeedbackSound(SystemSound::started, player, preferences);
         const std::vector<SystemSound> expected =
-            enabled ? std::vector{SystemSound::basso, SystemSound::tink} : std::vector<SystemSound>{};
+            enabled ? std::vector{SystemSound::failed, SystemSound::started} : std::vector<SystemSound>{};
         EXPECT_EQ(player.played, expected);
     }
 }

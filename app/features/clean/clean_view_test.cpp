@@ -290,7 +290,7 @@ TEST_F(CleanViewTest, TheAutomaticScanStartsOnceAndARequestedQuickCleanComesFirs
     clean.hide();
     clean.show();
     EXPECT_EQ(clean.model().phase(), CleanPhase::review);
-    EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), SystemSound::tink), 1);
+    EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), SystemSound::started), 1);
 
     // A quick clean asked for before the screen showed: the flag goes down, the quick clean starts, the
     // automatic scan does not.

@@ -27,7 +27,7 @@ QString nameOf(const OpenAppInfo& app) { return QString::fromStdString(app.local
 
 }  // namespace
 
-DirectMonitorView::DirectMonitorView(MenuBarViewModel* metrics, MonitorViewModel* monitor,
+DirectMonitorView::DirectMonitorView(TrayPanelViewModel* metrics, MonitorViewModel* monitor,
                                      std::function<QWidget*()> makePurgeControl, QWidget* parent)
     : QWidget(parent), metrics_(metrics), monitor_(monitor) {
     setObjectName(QStringLiteral("monitor.screen"));
@@ -114,7 +114,7 @@ DirectMonitorView::DirectMonitorView(MenuBarViewModel* metrics, MonitorViewModel
 
     confirmations_ = std::make_unique<QuitConfirmations>(*monitor_, this, QStringLiteral("monitor"));
 
-    connect(metrics_, &MenuBarViewModel::changed, this, &DirectMonitorView::scheduleRefresh);
+    connect(metrics_, &TrayPanelViewModel::changed, this, &DirectMonitorView::scheduleRefresh);
     connect(monitor_, &MonitorViewModel::changed, this, &DirectMonitorView::scheduleRefresh);
     refresh();
 }

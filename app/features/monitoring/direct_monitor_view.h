@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/features/monitoring/model/menu_bar_view_model.h"
 #include "app/features/monitoring/model/monitor_view_model.h"
+#include "app/features/monitoring/model/tray_panel_view_model.h"
 
 class QHBoxLayout;
 class QPushButton;
@@ -29,11 +29,11 @@ class DirectMonitorView : public QWidget {
 public:
     // The view takes both models as its children. `makePurgeControl` builds the Free Inactive Memory
     // control (none: the card is left out).
-    DirectMonitorView(MenuBarViewModel* metrics, MonitorViewModel* monitor,
+    DirectMonitorView(TrayPanelViewModel* metrics, MonitorViewModel* monitor,
                       std::function<QWidget*()> makePurgeControl, QWidget* parent = nullptr);
     ~DirectMonitorView() override;
 
-    MenuBarViewModel& metrics() { return *metrics_; }
+    TrayPanelViewModel& metrics() { return *metrics_; }
     MonitorViewModel& monitor() { return *monitor_; }
     const std::optional<OpenAppInfo>& quitCandidate() const;
     const std::optional<OpenAppInfo>& forceCandidate() const;
@@ -53,7 +53,7 @@ private:
     void refreshApplications();
     QWidget* makeRow(const OpenAppInfo& app);
 
-    MenuBarViewModel* metrics_;
+    TrayPanelViewModel* metrics_;
     MonitorViewModel* monitor_;
     QHBoxLayout* cardRow_;
     ReadingCard* cpuCard_;

@@ -104,7 +104,7 @@ protected:
                             QSize size = {900, 600}, Appearance appearance = Appearance::light,
                             Qt::LayoutDirection direction = Qt::LeftToRight) {
         auto* metrics =
-            new MenuBarViewModel(panelReadings(), PanelServices{widgets, preferences, nullptr, clock});
+            new TrayPanelViewModel(panelReadings(), PanelServices{widgets, preferences, nullptr, clock});
         auto* monitor = new MonitorViewModel(
             monitorReadings(), ProcessTerminator("com.veltrano.Novra", std::move(processes)), clock);
         std::function<QWidget*()> purge;
@@ -122,7 +122,7 @@ protected:
         QApplication::processEvents();
     }
     void step() {
-        clock.advance(MenuBarViewModel::kInterval);
+        clock.advance(TrayPanelViewModel::kInterval);
         settle();
     }
     template <class T = QWidget>

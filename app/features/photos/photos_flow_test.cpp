@@ -76,7 +76,7 @@ TEST_F(PhotosFlowTest, DeletingAWholeGroupKeepsOnePhotoAndSaysSo) {
     // The run's end is told after the screen's own report of it.
     EXPECT_TRUE(test::processEventsUntil([&] { return runEnds.count() >= 1; }));
     EXPECT_EQ(runEnds.count(), 1);
-    EXPECT_EQ(sounds.played.back(), SystemSound::glass);
+    EXPECT_EQ(sounds.played.back(), SystemSound::succeeded);
     ASSERT_TRUE(widgets.facts().lastCleanup.has_value());
     EXPECT_GT(widgets.facts().lastCleanup->freedBytes, 0);
 }
@@ -91,7 +91,7 @@ TEST_F(PhotosFlowTest, WithoutAHistoryStoreNothingIsDeleted) {
     photos->deleteSelected();
     EXPECT_EQ(photos->phase(), PhotosPhase::review);
     EXPECT_EQ(photos->lastError(), localizedText("History unavailable; nothing was removed, for safety."));
-    EXPECT_EQ(sounds.played.back(), SystemSound::basso);
+    EXPECT_EQ(sounds.played.back(), SystemSound::failed);
     EXPECT_TRUE(exists(copy));
     EXPECT_TRUE(exists(small));
     EXPECT_TRUE(trashNames().empty());
@@ -109,7 +109,7 @@ TEST_F(PhotosFlowTest, AProtectedPhotoStaysAndTheNextDeletionClearsTheMessage) {
     EXPECT_TRUE(exists(copy));
     EXPECT_FALSE(exists(small));
     ASSERT_TRUE(photos->lastError().has_value());
-    EXPECT_EQ(sounds.played.back(), SystemSound::funk);
+    EXPECT_EQ(sounds.played.back(), SystemSound::partlyRefused);
     // The refused photo stays in the group and in the selection.
     EXPECT_TRUE(photos->selection().contains(copy));
 
@@ -157,7 +157,7 @@ TEST_F(PhotosFlowTest, APictureChangedAfterTheAnalysisStaysWhenItsPhotoIsDeleted
         EXPECT_FALSE(exists(small));
         EXPECT_EQ(trashNames(), (std::vector<std::string>{"small.png"}));
         ASSERT_TRUE(photos->lastError().has_value());
-        EXPECT_EQ(sounds.played.back(), SystemSound::funk);
+        EXPECT_EQ(sounds.played.back(), SystemSound::partlyRefused);
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(PhotosFlowTest, AGroupWhoseKeptPhotoChangedIsLeftWholeAndTheMessageSaysWh
                   localizedFilled("Some photos were not deleted: %@",
                                   localizedText("The photo kept from its group was removed or changed after "
                                                 "the analysis.")));
-        EXPECT_NE(sounds.played.back(), SystemSound::glass);
+        EXPECT_NE(sounds.played.back(), SystemSound::succeeded);
         EXPECT_TRUE(photos->selection().contains(copy));
     }
 }

@@ -273,7 +273,7 @@ TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
     EXPECT_EQ(outcomes, (std::map<std::string, std::string>{{home + "/code/p1/node_modules", "trashed"},
                                                             {home + "/code/p3/target", "refusedProtected"}}));
     EXPECT_EQ(sessions.size(), 1u);
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::funk));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::partlyRefused));
 
     // The refused artifact stays listed, and the bar says so in red.
     EXPECT_EQ(listedPaths(), (std::vector<std::string>{home + "/code/p3/target"}));

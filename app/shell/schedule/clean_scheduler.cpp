@@ -7,7 +7,8 @@
 namespace novra {
 
 CleanScheduler::CleanScheduler(PreferenceStore& defaults, std::shared_ptr<AutoCleanRunning> runner,
-                               WakeNotifier* wake, Clock now, RemovalRuns* removalRuns, QObject* parent)
+                               WakeNotifier* wake, Clock now, RemovalRunRegistry* removalRuns,
+                               QObject* parent)
     : QObject(parent),
       defaults_(defaults),
       runner_(std::move(runner)),

@@ -16,7 +16,7 @@
 
 #include "app/shell/schedule/auto_clean_runner.h"
 #include "app/shell/schedule/clean_schedule.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "platform/desktop/wake_notifier.h"
 #include "platform/preferences/preference_store.h"
 
@@ -35,7 +35,7 @@ public:
     // when given, lets a quit wait for a run under way (null: the scheduler keeps its runs to itself). The
     // schedule is read now; nothing is armed until `start`.
     CleanScheduler(PreferenceStore& defaults, std::shared_ptr<AutoCleanRunning> runner, WakeNotifier* wake,
-                   Clock now = {}, RemovalRuns* removalRuns = nullptr, QObject* parent = nullptr);
+                   Clock now = {}, RemovalRunRegistry* removalRuns = nullptr, QObject* parent = nullptr);
     // Asks a run under way to stop before its next item and waits for it.
     ~CleanScheduler() override;
 
@@ -77,14 +77,14 @@ private:
     bool runnerBusy() const;
     void launchRun();
     void runEnded(bool movedItems);
-    RemovalRuns& removalRuns() { return removalRuns_ ? *removalRuns_ : ownRuns_; }
+    RemovalRunRegistry& removalRuns() { return removalRuns_ ? *removalRuns_ : ownRuns_; }
 
     PreferenceStore& defaults_;
     std::shared_ptr<AutoCleanRunning> runner_;
     QPointer<WakeNotifier> wake_;
     Clock now_;
-    RemovalRuns* removalRuns_;
-    RemovalRuns ownRuns_;
+    RemovalRunRegistry* removalRuns_;
+    RemovalRunRegistry ownRuns_;
     CleanSchedule schedule_;
     QTimer timer_{this};
     QMetaObject::Connection wakeConnection_;

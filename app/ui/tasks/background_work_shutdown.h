@@ -10,7 +10,7 @@ namespace novra {
 // On the main thread, while the application object still exists: closes the way back to the main thread
 // (late values are dropped), then shuts the shared pool down (queued work dropped, running work asked to
 // stop and waited for). Later calls do nothing more. Removal runs are not touched: a quit waits for them
-// through RemovalRuns before it gets here.
+// through RemovalRunRegistry before it gets here.
 void shutDownBackgroundWork();
 
 // Made right after the application object, in `main`: ends the background work when the application's

@@ -7,12 +7,12 @@ namespace novra {
 
 std::optional<QString> RemovalFlow::refusalWithoutHistory(const std::shared_ptr<ActivityStore>& store) const {
     if (store) return std::nullopt;
-    services_.playSound(SystemSound::basso);
+    services_.playSound(SystemSound::failed);
     return localizedText(kNoHistoryText);
 }
 
 QString RemovalFlow::notStarted() const {
-    services_.playSound(SystemSound::basso);
+    services_.playSound(SystemSound::failed);
     return localizedText(kRunNotStartedText);
 }
 
@@ -24,7 +24,7 @@ std::optional<QString> RemovalFlow::ended(const std::vector<OperationResult>& re
 }
 
 QString RemovalFlow::stoppedByHistory() const {
-    services_.playSound(SystemSound::basso);
+    services_.playSound(SystemSound::failed);
     return historyStoppedText();
 }
 

@@ -52,14 +52,14 @@ protected:
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     RemovalFlow flow{ScreenServices{preferences, widgets, sounds, runs}};
 };
 
 TEST_F(RemovalFlowTest, WithoutAHistoryStoreNothingMayStartAndBassoPlays) {
     EXPECT_EQ(flow.refusalWithoutHistory(nullptr),
               std::optional<QString>("History unavailable; nothing was removed, for safety."));
-    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::failed});
 
     sounds.played.clear();
     EXPECT_EQ(flow.refusalWithoutHistory(openStore()), std::nullopt);
@@ -193,14 +193,14 @@ TEST_F(RemovalFlowTest, ARunThatNeverStartedIsToldOnTheModelAsItsMessageAndAnnou
     EXPECT_EQ(message, std::optional<QString>(reason));
     EXPECT_EQ(model.changes, 1);
     EXPECT_EQ(model.announced, std::vector<QString>{reason});
-    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::failed});
 }
 
 TEST_F(RemovalFlowTest, ARunThatNeverStartedOrThatTheHistoryStoppedSaysSoWithBasso) {
     EXPECT_EQ(flow.notStarted(), QString("The removal could not start; nothing was moved."));
     EXPECT_EQ(flow.stoppedByHistory(), QString("The history could not be written, so Novra stopped; the "
                                                "remaining items were left in place."));
-    EXPECT_EQ(sounds.played, (std::vector<SystemSound>{SystemSound::basso, SystemSound::basso}));
+    EXPECT_EQ(sounds.played, (std::vector<SystemSound>{SystemSound::failed, SystemSound::failed}));
 }
 
 TEST_F(RemovalFlowTest, TheEndPlaysTheOutcomesSoundAndNamesAStopByTheHistory) {
@@ -210,12 +210,12 @@ TEST_F(RemovalFlowTest, TheEndPlaysTheOutcomesSoundAndNamesAStopByTheHistory) {
         SystemSound sound;
     };
     const std::vector<Case> cases = {
-        {{resultOf(OperationOutcome::trashed())}, false, SystemSound::glass},
+        {{resultOf(OperationOutcome::trashed())}, false, SystemSound::succeeded},
         {{resultOf(OperationOutcome::trashed()), resultOf(OperationOutcome::refusedProtected("kept"))},
          false,
-         SystemSound::funk},
-        {{resultOf(OperationOutcome::failed("busy"))}, false, SystemSound::basso},
-        {{resultOf(OperationOutcome::trashed())}, true, SystemSound::glass},
+         SystemSound::partlyRefused},
+        {{resultOf(OperationOutcome::failed("busy"))}, false, SystemSound::failed},
+        {{resultOf(OperationOutcome::trashed())}, true, SystemSound::succeeded},
     };
     for (const Case& c : cases) {
         sounds.played.clear();

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "app/ui/tasks/post_to_main_thread.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 
 namespace novra {
 
@@ -31,9 +31,10 @@ void reportRemovalRunFailure(const char* what);
 // `Result`, whose flags then say nothing was done. The returned future is ready once the work has returned,
 // its registration has ended and `done` is queued: an owner that must outlive the run waits on it.
 template <class Result, class Work, class Done>
-std::shared_future<void> startRemovalThread(RemovalRuns& runs, std::stop_source stop, QObject* receiver,
-                                            Work work, Done done, Result failed = Result{}) {
-    auto registration = std::make_shared<RemovalRuns::Run>(runs.begin(stop));
+std::shared_future<void> startRemovalThread(RemovalRunRegistry& runs, std::stop_source stop,
+                                            QObject* receiver, Work work, Done done,
+                                            Result failed = Result{}) {
+    auto registration = std::make_shared<RemovalRunRegistry::Run>(runs.begin(stop));
     std::promise<void> ended;
     std::shared_future<void> endedFuture = ended.get_future().share();
     std::thread([stop, registration, ended = std::move(ended), work = std::move(work), done = std::move(done),
@@ -58,10 +59,10 @@ std::shared_future<void> startRemovalThread(RemovalRuns& runs, std::stop_source 
 }
 
 // Has `method` of `receiver` called on the main thread after the end of every run registered with `runs`
-// (see RemovalRuns::setRunEndedListener), while `receiver` exists: after the run's own `done`, which is
-// queued first. Call it on the main thread, where `receiver` lives.
+// (see RemovalRunRegistry::setRunEndedListener), while `receiver` exists: after the run's own `done`, which
+// is queued first. Call it on the main thread, where `receiver` lives.
 template <class Receiver>
-void callOnMainThreadAfterEachRun(RemovalRuns& runs, Receiver& receiver, void (Receiver::*method)()) {
+void callOnMainThreadAfterEachRun(RemovalRunRegistry& runs, Receiver& receiver, void (Receiver::*method)()) {
     runs.setRunEndedListener([guard = QPointer<Receiver>(&receiver), method] {
         postToMainThread(guard, [method](Receiver& ended) { (ended.*method)(); });
     });

@@ -33,7 +33,7 @@ protected:
 // A quit that arrives while the run holds an item waits for it, and the run's value still reaches its
 // model on the main thread.
 TEST_F(RemovalThreadTest, TheRunIsRegisteredUntilItReturnsAndItsValueComesBackOnTheMainThread) {
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     QObject model;
     std::atomic<bool> holding{false};
     std::atomic<bool> release{false};
@@ -76,7 +76,7 @@ TEST_F(RemovalThreadTest, TheRunIsRegisteredUntilItReturnsAndItsValueComesBackOn
 TEST_F(RemovalThreadTest, ARunThatThrowsIsLoggedAndHandsBackItsFailedValue) {
     auto log = std::make_shared<CapturingLogSink>();
     setLogSink(log);
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     QObject model;
     std::optional<RunValue> delivered;
 
@@ -95,7 +95,7 @@ TEST_F(RemovalThreadTest, ARunThatThrowsIsLoggedAndHandsBackItsFailedValue) {
 }
 
 TEST_F(RemovalThreadTest, AModelThatIsGoneDropsTheValueButTheRunEnds) {
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     auto model = std::make_unique<QObject>();
     std::atomic<bool> release{false};
     bool delivered = false;

@@ -12,7 +12,7 @@
 namespace novra {
 
 class PreferenceStore;
-class RemovalRuns;
+class RemovalRunRegistry;
 class WidgetSnapshotStore;
 
 struct ScreenServices {
@@ -20,7 +20,7 @@ struct ScreenServices {
     PreferenceStore& preferences;
     WidgetSnapshotStore& widgets;
     SoundPlayer& sounds;
-    RemovalRuns& removalRuns;
+    RemovalRunRegistry& removalRuns;
 
     // Plays `sound` when the user's sound switch is on: the one way a screen's model plays one.
     void playSound(SystemSound sound) const;

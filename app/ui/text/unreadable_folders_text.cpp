@@ -8,8 +8,9 @@ namespace novra {
 
 std::optional<QString> unreadableFoldersNotice(const std::vector<std::string>& folders) {
     if (folders.empty()) return std::nullopt;
-    return localizedFilled("Some folders could not be read: %@",
-                           QString::fromStdString(unreadableFoldersSummary(folders, realHomeDirectoryPath())));
+    return localizedFilled(
+        "Some folders could not be read: %@",
+        QString::fromStdString(unreadableFoldersSummary(folders, realHomeDirectoryPath())));
 }
 
 }  // namespace novra

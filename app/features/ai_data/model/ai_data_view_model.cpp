@@ -77,7 +77,7 @@ void AIDataViewModel::scan() {
     }
 
     assignIfChanged(*this, loadError_, std::optional<QString>());
-    services_.playSound(SystemSound::tink);
+    services_.playSound(SystemSound::started);
     assignIfChanged(*this, phase_, Phase::scanning);
     assignIfChanged(*this, results_, std::vector<AIToolScanResult>());
     assignIfChanged(*this, unreadableFolders_, std::vector<std::string>());
@@ -103,7 +103,7 @@ void AIDataViewModel::scanEnded(std::uint64_t scan, ScanResult<AIToolDataScan> f
     assignIfChanged(*this, selection_, std::move(preselected));
     assignIfChanged(*this, phase_, Phase::review);
     services_.widgets.recordAIDataResults(results_, std::chrono::system_clock::now());
-    services_.playSound(SystemSound::pop);
+    services_.playSound(SystemSound::finished);
     emit announcement(localizedText("Scan complete"));
 }
 

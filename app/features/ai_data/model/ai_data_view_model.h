@@ -5,7 +5,7 @@
 // history session, then scans again so the screen shows what is left.
 //
 // Lives on the main thread (Qt Core only). The scan runs as detached work; the removal on a thread of its
-// own registered with RemovalRuns, which goes on to its end when the screen closes.
+// own registered with RemovalRunRegistry, which goes on to its end when the screen closes.
 
 #include <QObject>
 #include <QString>
@@ -36,7 +36,7 @@
 
 namespace novra {
 
-class RemovalRuns;
+class RemovalRunRegistry;
 
 // Where the model's catalog, scans and running applications come from; an empty member takes the live one.
 struct AIDataSources {

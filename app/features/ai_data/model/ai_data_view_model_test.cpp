@@ -225,7 +225,7 @@ TEST_F(AIDataViewModelTest, AScanPreselectsOnlyTheCacheAndListsTheProtectedFileW
     EXPECT_THAT(named("demo.settings").targets, IsEmpty());
     EXPECT_EQ(named("demo.settings").category, AIDataCategory::protectedData);
     EXPECT_EQ(ai->selectableIDs(), (std::set<std::string>{"demo.cache", "demo.history", "demo.models"}));
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::tink, SystemSound::pop));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::started, SystemSound::finished));
     ASSERT_EQ(announcements.count(), 1);
     EXPECT_EQ(announcements.at(0).at(0).toString(), "Scan complete");
     EXPECT_GT(widgets.facts().categories.size(), 0u);
@@ -322,7 +322,7 @@ TEST_F(AIDataViewModelTest, ASecondScanCancelsTheFirstWhoseFindingsNeverArrive) 
     QTest::qWait(50);
     ASSERT_EQ(model.results().size(), 1u);
     EXPECT_EQ(model.results()[0].entries[0].id, "second");
-    EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), SystemSound::pop), 1);
+    EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), SystemSound::finished), 1);
 
     model.cancelScan();
     EXPECT_EQ(model.phase(), AIDataPhase::idle);
@@ -338,7 +338,7 @@ TEST_F(AIDataViewModelTest, ConfirmingWithoutAHistoryStoreRemovesNothing) {
     EXPECT_FALSE(ai->showConfirmation());
     ASSERT_TRUE(ai->errorMessage().has_value());
     EXPECT_EQ(ai->errorMessage()->toStdString(), "History unavailable; nothing was removed, for safety.");
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::failed));
     EXPECT_EQ(ai->phase(), AIDataPhase::review);
     EXPECT_TRUE(std::filesystem::exists(home + "/.demo/cache/a.bin"));
 }
@@ -512,7 +512,8 @@ TEST_F(AIDataViewModelTest, MovesTheSelectionInOneSessionLeavesTheProtectedFileA
                                                             {home + "/.demo/history.jsonl", "trashed"}}));
     EXPECT_EQ(sessions.size(), 1u);
     // Funk for the refusal, then the rescan's Tink and Pop.
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::funk, SystemSound::tink, SystemSound::pop));
+    EXPECT_THAT(sounds.played,
+                ElementsAre(SystemSound::partlyRefused, SystemSound::started, SystemSound::finished));
     ASSERT_GE(announcements.count(), 2);
     EXPECT_EQ(announcements.at(0).at(0).toString(), "Cleanup complete");
     ASSERT_TRUE(widgets.facts().lastCleanup.has_value());

@@ -20,7 +20,7 @@
 #include "app/core/history/history_container.h"
 #include "app/core/language/localized.h"
 #include "app/features/analyze/model/analyze_view_model.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "app/ui/tasks/removal_thread.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
@@ -112,7 +112,7 @@ protected:
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets{group, reloader};
     RecordingSoundPlayer sounds;
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     DashboardViewModel dashboard{DashboardSources{}};
     std::shared_ptr<HistoryContainer> history;
     std::unique_ptr<Model> model;

@@ -618,7 +618,7 @@ void AnalyzeViewModel::largeFileSearchEnded(std::uint64_t search, LargeFileSearc
     }
     assignIfChanged(*this, largeFiles_, std::move(end.files));
     assignIfChanged(*this, isLoadingLargeFiles_, false);
-    services_.playSound(SystemSound::pop);
+    services_.playSound(SystemSound::finished);
     emit announcement(localizedText(kScanComplete));
 }
 

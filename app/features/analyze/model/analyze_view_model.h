@@ -4,7 +4,7 @@
 // the Trash in one history session. It only reads the disk, but for that move.
 //
 // Lives on the main thread (Qt Core only). Measurements, listings and searches run as detached work; the
-// move runs on a thread of its own registered with RemovalRuns. Listed children reach the model in
+// move runs on a thread of its own registered with RemovalRunRegistry. Listed children reach the model in
 // batches about every 100 ms and running totals are sampled every 100 ms, so a large folder costs the main
 // thread a few signals, not one per child; the listing's worker sorts the children when it ends and the
 // model takes the sorted list over without copying it.
@@ -41,7 +41,7 @@
 
 namespace novra {
 
-class RemovalRuns;
+class RemovalRunRegistry;
 
 // One child of the folder being browsed, as the scanner delivered it.
 struct AnalyzeEntry {

@@ -316,7 +316,7 @@ TEST_F(AnalyzeViewModelTest, TheLargeFileModeSearchesTheCurrentFolderAndClearsBo
     m.setShowsLargeFiles(true);
     ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingLargeFiles(); }));
     ASSERT_EQ(m.largeFiles().size(), 1u);
-    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::pop});
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::finished});
     m.setSelectedLargeFileIDs({m.largeFiles()[0].id});
     m.setShowsLargeFiles(true);  // the same mode: the selection stays
     EXPECT_EQ(m.selectedCount(), 1);
@@ -404,24 +404,24 @@ TEST_F(AnalyzeViewModelTest, AMovesMessageSoundAndRowsFollowItsOutcomes) {
         {"one refused",
          {{"a", OperationOutcome::refusedProtected("área protegida")}},
          localizedFilled("Protected item, nothing was removed: %@", "área protegida"),
-         SystemSound::funk,
+         SystemSound::partlyRefused,
          {"a", "b", "c"}},
         {"one failed",
          {{"a", OperationOutcome::failed("disk on fire")}},
          QString("disk on fire"),
-         SystemSound::basso,
+         SystemSound::failed,
          {"a", "b", "c"}},
         {"three, one refused",
          {{"a", OperationOutcome::trashed()},
           {"b", OperationOutcome::refusedProtected("no")},
           {"c", OperationOutcome::trashed()}},
          localizedText("Some items were refused or failed — the details are in Activity."),
-         SystemSound::funk,
+         SystemSound::partlyRefused,
          {"b"}},
         {"one missing",
          {{"a", OperationOutcome::skippedMissing()}},
          std::nullopt,
-         SystemSound::glass,
+         SystemSound::succeeded,
          {"b", "c"}},
     };
     for (const AnalyzeMoveCase& c : cases) {
@@ -510,7 +510,7 @@ TEST_F(AnalyzeViewModelTest, AnItemSwappedAfterTheListingIsLeftInPlaceAndReporte
             "another item now stands at this path; it changed after the scan and was left in place";
         EXPECT_EQ(m.errorMessage(), localizedFilled("Protected item, nothing was removed: %@",
                                                     QString::fromStdString(changed)));
-        EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::funk});
+        EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::partlyRefused});
         EXPECT_EQ(m.entries().size(), 2u);  // no row is taken for gone
         std::vector<std::string> outcomes;
         for (const auto& record : records()) outcomes.push_back(record.outcome);
@@ -528,7 +528,7 @@ TEST_F(AnalyzeViewModelTest, WithoutAHistoryStoreNothingIsMoved) {
     EXPECT_FALSE(m.showTrashConfirmation());
     EXPECT_TRUE(m.pendingTrashTargets().empty());
     EXPECT_EQ(m.errorMessage(), localizedText(kNoHistoryText));
-    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::failed});
     EXPECT_TRUE(std::filesystem::exists(home + "/f/a"));
 }
 
@@ -566,7 +566,7 @@ TEST_F(AnalyzeViewModelTest, AHistoryThatFailsOnTheSecondRecordStopsTheMoveThere
     m.confirmMoveToTrash();
     waitForMove();
     EXPECT_EQ(m.errorMessage(), localizedText(kHistoryStoppedText));
-    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::failed});
     EXPECT_EQ(trashNames().size(), 2u);  // what was moved stays moved
     EXPECT_TRUE(std::filesystem::exists(third));
     EXPECT_EQ(m.entries().size(), 1u);
@@ -637,7 +637,7 @@ TEST_F(AnalyzeViewModelTest, TwoSelectedRowsGoToTheTrashWithOneRecordEachInOneSe
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0].sessionID, history[1].sessionID);
     for (const auto& record : history) EXPECT_EQ(record.outcome, "trashed");
-    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::glass});
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::succeeded});
     EXPECT_FALSE(m.errorMessage());
 }
 

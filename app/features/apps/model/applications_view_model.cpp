@@ -118,7 +118,7 @@ void ApplicationsViewModel::scanApplications(std::optional<std::string> applicat
     if (isScanning_) return;
     assignIfChanged(*this, isScanning_, true);
     assignIfChanged(*this, errorMessage_, std::optional<QString>());
-    services_.playSound(SystemSound::tink);
+    services_.playSound(SystemSound::started);
 
     std::vector<std::string> roots{applicationsFolder.value_or("/Applications"),
                                    fs::appendingPathComponent(realHome(), "Applications")};
@@ -138,7 +138,7 @@ void ApplicationsViewModel::scanApplications(std::optional<std::string> applicat
             assignIfChanged(self, self.applications_, std::move(applications));
             assignIfChanged(self, self.isScanning_, false);
             assignIfChanged(self, self.hasScanned_, true);
-            self.services_.playSound(SystemSound::pop);
+            self.services_.playSound(SystemSound::finished);
         },
         sources_.readingPool ? *sources_.readingPool : DetachedWorkPool::shared());
 }
@@ -278,7 +278,7 @@ void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& 
                             QuitPhase::failed(localizedText(kStillRunningText, {preview.app.name})));
             assignIfChanged(*this, isExecuting_, false);
         }
-        services_.playSound(SystemSound::basso);
+        services_.playSound(SystemSound::failed);
         return;
     }
 
@@ -300,7 +300,7 @@ void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& 
         return;
     }
     if (!isCompleteUninstall(results, preview.app.url)) {
-        services_.playSound(SystemSound::basso);
+        services_.playSound(SystemSound::failed);
         return;
     }
     assignIfChanged(*this, successMessage_,
@@ -311,7 +311,7 @@ void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& 
         results_.clear();
         emit changed();
     }
-    services_.playSound(SystemSound::glass);
+    services_.playSound(SystemSound::succeeded);
     RequestsReviewAfterSuccess::recordSuccess(services_.preferences, std::chrono::system_clock::now());
     scanApplications(std::nullopt);
 }

@@ -5,7 +5,7 @@
 // history session. Protected applications are counted but never listed for removal.
 //
 // Lives on the main thread (Qt Core only). Listing and previews run as detached work; the uninstall runs
-// on a thread of its own registered with RemovalRuns and always runs to its end.
+// on a thread of its own registered with RemovalRunRegistry and always runs to its end.
 
 #include <QObject>
 #include <QString>
@@ -34,7 +34,7 @@
 
 namespace novra {
 
-class RemovalRuns;
+class RemovalRunRegistry;
 
 // What a preview's search found of one application.
 struct UninstallFindings {

@@ -167,7 +167,7 @@ TEST_F(ApplicationsViewModelTest, ListsTheGivenFolderAndTheHomeApplicationsOneEn
     EXPECT_THAT(urls, ::testing::UnorderedElementsAre(system + "/Viewer.app", system + "/Tool.app",
                                                       home + "/Applications/Tool.app"));
     EXPECT_TRUE(model.hasScanned());
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::tink, SystemSound::pop));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::started, SystemSound::finished));
 }
 
 TEST_F(ApplicationsViewModelTest, AListingIsNeverRestartedAndAStoppedOneIsDropped) {
@@ -194,7 +194,7 @@ TEST_F(ApplicationsViewModelTest, AListingIsNeverRestartedAndAStoppedOneIsDroppe
     EXPECT_EQ(listings.load(), 1);
     EXPECT_THAT(model.applications(), IsEmpty());
     EXPECT_FALSE(model.hasScanned());
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::tink));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::started));
 }
 
 TEST_F(ApplicationsViewModelTest, SearchMatchesNameOrIdentifierIgnoringCaseAndNeverShowsProtectedApps) {
@@ -404,7 +404,7 @@ TEST_F(ApplicationsViewModelTest, AnApplicationStartedAfterItsPreviewStopsTheCon
         QuitPhase::failed("Tool is still running, so nothing was removed. Quit it yourself and try again."));
     EXPECT_EQ(uninstalls.load(), 0);
     EXPECT_THAT(records(), IsEmpty());
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::failed));
     EXPECT_TRUE(model.preview().has_value());
 }
 
@@ -584,7 +584,7 @@ TEST_F(ApplicationsViewModelTest, OnlyARunThatTrashedTheBundleAndRefusedNothingS
         EXPECT_EQ(model.preview().has_value(), !succeeded) << c.name;
         EXPECT_EQ(model.results().size(), succeeded ? 0u : c.results.size()) << c.name;
         ASSERT_FALSE(sounds.played.empty()) << c.name;
-        EXPECT_EQ(sounds.played.front(), succeeded ? SystemSound::glass : SystemSound::basso) << c.name;
+        EXPECT_EQ(sounds.played.front(), succeeded ? SystemSound::succeeded : SystemSound::failed) << c.name;
         EXPECT_EQ(preferences->integerValue(RequestsReviewAfterSuccess::kSuccessCountKey).value_or(0),
                   succeeded ? 1 : 0)
             << c.name;

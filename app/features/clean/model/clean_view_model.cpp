@@ -124,7 +124,7 @@ void CleanViewModel::configure(std::shared_ptr<const HistoryContainer> container
 
 void CleanViewModel::startScan() {
     if (phase_ == Phase::scanning) return;
-    services_.playSound(SystemSound::tink);
+    services_.playSound(SystemSound::started);
     setPhase(Phase::scanning);
     assignIfChanged(*this, candidates_, {});
     setResults({});
@@ -145,7 +145,7 @@ void CleanViewModel::startScan() {
     if (failure) {
         if (failure->isEmpty()) failure = localizedText(kCatalogUnavailable);
         setErrorMessage(std::move(failure));
-        services_.playSound(SystemSound::basso);
+        services_.playSound(SystemSound::failed);
         setPhase(Phase::idle);
         return;
     }
@@ -316,7 +316,7 @@ void CleanViewModel::appendUnselected(std::vector<Candidate> items) {
 void CleanViewModel::finishScan() {
     enterReview();
     services_.widgets.recordCleanResults(categorySummaries(), now());
-    services_.playSound(SystemSound::pop);
+    services_.playSound(SystemSound::finished);
     emit announcement(localizedText(kScanComplete));
 }
 

@@ -5,8 +5,8 @@
 // clean, whose run goes on to empty the Trash in that same session.
 //
 // Lives on the main thread (Qt Core only). Scans and readings run as detached work; the removal runs on a
-// thread of its own registered with RemovalRuns. Scan findings reach the model in batches, a few times a
-// second, so a scan of a hundred thousand items costs the main thread a few signals, not one per item.
+// thread of its own registered with RemovalRunRegistry. Scan findings reach the model in batches, a few times
+// a second, so a scan of a hundred thousand items costs the main thread a few signals, not one per item.
 
 #include <QObject>
 #include <QString>
@@ -46,7 +46,7 @@
 
 namespace novra {
 
-class RemovalRuns;
+class RemovalRunRegistry;
 class TrashTask;
 struct CleanRunReport;
 

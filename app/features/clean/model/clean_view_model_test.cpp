@@ -178,7 +178,7 @@ TEST_F(CleanViewModelTest, ScanPreselectsTheSafeFindingsAndGroupsThemBySize) {
     EXPECT_EQ(caches.selectedCount, 2);
     EXPECT_EQ(caches.selectedBytes, clean->selectedBytes());
 
-    EXPECT_EQ(sounds.played, (std::vector<SystemSound>{SystemSound::tink, SystemSound::pop}));
+    EXPECT_EQ(sounds.played, (std::vector<SystemSound>{SystemSound::started, SystemSound::finished}));
     ASSERT_EQ(announcements.size(), 1);
     EXPECT_EQ(announcements[0][0].toString(), "Scan complete");
     EXPECT_GT(preferences->doubleValue(CleanViewModel::kLastPreviewScanKey).value_or(0), 0);
@@ -212,7 +212,7 @@ TEST_F(CleanViewModelTest, ACatalogThatCannotBeLoadedReturnsToIdleWithItsReason)
 
         EXPECT_EQ(clean->phase(), CleanPhase::idle);
         EXPECT_EQ(clean->errorMessage().value_or("(none)").toStdString(), c.message);
-        EXPECT_EQ(sounds.played, (std::vector<SystemSound>{SystemSound::tink, SystemSound::basso}));
+        EXPECT_EQ(sounds.played, (std::vector<SystemSound>{SystemSound::started, SystemSound::failed}));
         EXPECT_THAT(clean->candidates(), IsEmpty());
         EXPECT_FALSE(clean->hasScanTask());
     }
@@ -255,7 +255,7 @@ TEST_F(CleanViewModelTest, StoppingAScanReviewsWhatWasFoundOrReturnsToIdle) {
             ASSERT_TRUE(test::processEventsUntil([&] { return clean->candidates().size() == 1; }));
         }
         clean->startScan();  // already scanning: nothing happens
-        EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::tink});
+        EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::started});
 
         clean->stopScan();
 
@@ -486,7 +486,7 @@ TEST_F(CleanViewModelTest, MovingTheSelectionTrashesEachItemWithOneRecordInOneSe
                          found(installer).sizeInBytes.value());
     EXPECT_EQ(clean->executedCount(), 3);
     EXPECT_EQ(clean->progress(), std::optional(1.0));
-    EXPECT_EQ(sounds.played.back(), SystemSound::glass);
+    EXPECT_EQ(sounds.played.back(), SystemSound::succeeded);
     ASSERT_GE(announcements.size(), 1);
     EXPECT_EQ(announcements.back()[0].toString(), "Cleanup complete");
     const std::optional<WidgetFacts::LastCleanup> last = widgets.facts().lastCleanup;
@@ -820,7 +820,7 @@ TEST_F(CleanViewModelTest, AFinderThatComesBackStoppedOpensAPartialReviewOfWhatW
         ASSERT_TRUE(test::processEventsUntil([&] { return installerSearches.load() > 0; }));
         EXPECT_EQ(installerSearches.load(), 1);
         // Only a whole scan is announced as complete.
-        const bool popped = std::count(sounds.played.begin(), sounds.played.end(), SystemSound::pop) > 0;
+        const bool popped = std::count(sounds.played.begin(), sounds.played.end(), SystemSound::finished) > 0;
         EXPECT_EQ(popped, !clean->isPartialScan());
     }
 }
@@ -935,7 +935,7 @@ TEST_F(CleanViewModelTest, WithoutAHistoryStoreNothingIsRemoved) {
 
     EXPECT_EQ(clean->errorMessage().value_or("(none)").toStdString(),
               "History unavailable; nothing was removed, for safety.");
-    EXPECT_EQ(sounds.played.back(), SystemSound::basso);
+    EXPECT_EQ(sounds.played.back(), SystemSound::failed);
     EXPECT_EQ(clean->phase(), CleanPhase::review);
     EXPECT_FALSE(clean->isQuickCleanFlow());
     EXPECT_FALSE(clean->showQuickCleanConfirmation());

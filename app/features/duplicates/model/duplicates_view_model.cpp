@@ -98,7 +98,7 @@ void DuplicatesViewModel::scan(std::vector<std::string> roots) {
     // A move in hand finishes first: its commit would otherwise land in the new scan's review.
     if (roots.empty() || phase_ == Phase::executing) return;
     if (scanTask_) scanTask_->request_stop();
-    services_.playSound(SystemSound::tink);
+    services_.playSound(SystemSound::started);
     setPhase(Phase::scanning);
     assignIfChanged(*this, progress_, DuplicateScanProgress{});
 
@@ -191,7 +191,7 @@ void DuplicatesViewModel::scanEnded(std::uint64_t scan, std::optional<DuplicateF
     setGroups(std::move(merged->groups));
     setPhase(Phase::review);
     services_.widgets.recordDuplicateGroups(groups_, duplicatesNow());
-    services_.playSound(SystemSound::pop);
+    services_.playSound(SystemSound::finished);
     emit announcement(localizedText(kDuplicatesScanComplete));
 }
 

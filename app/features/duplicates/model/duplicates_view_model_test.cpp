@@ -119,7 +119,7 @@ TEST_F(DuplicatesViewModelTest, AFileListedTwiceIsListedOnceAndTheFirstGroupOwns
     EXPECT_EQ(groupPaths(1), (std::vector<std::string>{"/r/a.txt", "/r/sub/b.txt"}));
     EXPECT_EQ(duplicates->skippedCloudFiles(), 2);
     EXPECT_EQ(duplicates->includedGroups().size(), 2u);
-    EXPECT_EQ(sounds.played, (std::vector<SystemSound>{SystemSound::tink, SystemSound::pop}));
+    EXPECT_EQ(sounds.played, (std::vector<SystemSound>{SystemSound::started, SystemSound::finished}));
 }
 
 TEST_F(DuplicatesViewModelTest, SortsByWasteKeepingTheFoundOrderOfEqualWaste) {
@@ -214,7 +214,7 @@ TEST_F(DuplicatesViewModelTest, WithoutAHistoryNothingMoves) {
     EXPECT_EQ(duplicates->phase(), DuplicatesViewModel::Phase::review);
     ASSERT_TRUE(duplicates->errorMessage());
     EXPECT_EQ(duplicates->errorMessage()->toStdString(), kNoHistoryText);
-    EXPECT_EQ(sounds.played.back(), SystemSound::basso);
+    EXPECT_EQ(sounds.played.back(), SystemSound::failed);
     EXPECT_TRUE(std::filesystem::exists(group.files[1].url));
 }
 
@@ -250,7 +250,7 @@ TEST_F(DuplicatesViewModelTest, ARefusedAndAnEditedCopyAreCountedEachOnItsOwnLin
     ASSERT_EQ(duplicates->groups().size(), 1u);
     EXPECT_EQ(duplicates->groups()[0].files.size(), 3u);
     EXPECT_TRUE(duplicates->isIncluded(group.id));
-    EXPECT_EQ(sounds.played.back(), SystemSound::funk);
+    EXPECT_EQ(sounds.played.back(), SystemSound::partlyRefused);
     EXPECT_EQ(widgets.facts().lastCleanup ? widgets.facts().lastCleanup->freedBytes : -1,
               static_cast<std::int64_t>(group.sizeInBytes));
 }

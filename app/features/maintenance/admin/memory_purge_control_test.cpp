@@ -145,7 +145,7 @@ TEST(MemoryPurgeControlTest, ARunShowsTheSpinnerOnlyInItsOwnControlThenItsMessag
     EXPECT_EQ(monitor.shownToast(), "the operation failed");
     EXPECT_EQ(panel.shownToast(), QString());
     EXPECT_EQ(helper.requests().size(), 1u);
-    EXPECT_EQ(fixture.sounds.played, (std::vector{SystemSound::tink, SystemSound::basso}));
+    EXPECT_EQ(fixture.sounds.played, (std::vector{SystemSound::started, SystemSound::failed}));
 }
 
 TEST(MemoryPurgeControlTest, TheApprovalExplanationNamesTheGroupAndTheAccount) {

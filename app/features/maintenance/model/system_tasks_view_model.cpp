@@ -23,7 +23,7 @@
 #include "app/features/maintenance/model/candidate_selection.h"
 #include "app/features/maintenance/repair/model/preference_recheck.h"
 #include "app/finders/preferences/broken_preference_finder.h"
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -217,7 +217,7 @@ void SystemTasksViewModel::finishPreparation(PreparationReading& reading) {
 bool SystemTasksViewModel::refuseUnseenTrash(bool readable) {
     if (readable && trash_.isTrustworthy) return false;
     setToast(localizedText(readable ? kTrashNotVisible : kUnreadableTrash));
-    services_.playSound(SystemSound::basso);
+    services_.playSound(SystemSound::failed);
     return true;
 }
 
@@ -469,7 +469,7 @@ void SystemTasksViewModel::startRepairScan() {
     cancelRepairScan();
     repairScan_ = std::stop_source();
     const std::stop_token stop = repairScan_.get_token();
-    services_.playSound(SystemSound::tink);
+    services_.playSound(SystemSound::started);
     setRepairPhase(RepairPhase::scanning);
     assignIfChanged(*this, found_, std::vector<Candidate>());
     assignIfChanged(*this, repairScanStopped_, false);
@@ -490,7 +490,7 @@ void SystemTasksViewModel::startRepairScan() {
             assignIfChanged(*this, repairScanStopped_, found.stopped);
             assignIfChanged(*this, selection_, std::move(all));
             setRepairPhase(RepairPhase::review);
-            services_.playSound(SystemSound::pop);
+            services_.playSound(SystemSound::finished);
             // Only a scan that ran to its end is announced as complete.
             emit announcement(localizedText(found.stopped ? kPartialListText : kScanComplete));
         },

@@ -73,7 +73,7 @@ TEST_F(SystemTasksViewModelTest, PreparingSaysWhyNothingCanBeEmptiedOrOpensTheCo
              tree.fileWithContent(".local/share/Trash/files", "not a folder");
          },
          "Unable to read the Trash. Check disk access in Settings ▸ Privacy & Security.",
-         {SystemSound::basso},
+         {SystemSound::failed},
          std::nullopt},
         {"three items",
          [&] {
@@ -137,13 +137,13 @@ TEST_F(SystemTasksViewModelTest, EmptyingDeletesOnlyTheConfirmedItemsThatAreStil
         std::vector<std::string> problems;
     };
     const Case cases[] = {
-        {"nothing changes", [] {}, {}, 3, false, {SystemSound::glass}, {}},
+        {"nothing changes", [] {}, {}, 3, false, {SystemSound::succeeded}, {}},
         {"an item is added after the confirmation",
          [&] { trashItem("late.bin"); },
          {"late.bin"},
          3,
          false,
-         {SystemSound::glass},
+         {SystemSound::succeeded},
          {}},
         {"an item is replaced by another of the same name",
          [&] {
@@ -153,7 +153,7 @@ TEST_F(SystemTasksViewModelTest, EmptyingDeletesOnlyTheConfirmedItemsThatAreStil
          {"b.bin"},
          2,
          false,
-         {SystemSound::glass},
+         {SystemSound::succeeded},
          {}},
         {"the history fails on the second pending entry",
          [&] {
@@ -166,7 +166,7 @@ TEST_F(SystemTasksViewModelTest, EmptyingDeletesOnlyTheConfirmedItemsThatAreStil
          {"b.bin", "c.bin"},
          1,
          true,
-         {SystemSound::basso},
+         {SystemSound::failed},
          {"b.bin — couldn't record the removal in the history; nothing was deleted"}},
     };
     for (const Case& c : cases) {
@@ -223,7 +223,7 @@ TEST_F(SystemTasksViewModelTest, WithoutAHistoryStoreNothingIsRemoved) {
 
     EXPECT_EQ(runEnds.count(), 0) << "no run took place";
     EXPECT_EQ(toastText(), "History unavailable; nothing was removed, for safety.");
-    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::failed});
     EXPECT_FALSE(model->isEmptyingTrash());
     EXPECT_TRUE(std::filesystem::exists(item));
 }
@@ -325,7 +325,7 @@ TEST_F(QuickCleanTest, ThePreparationSaysWhyNothingCanBeCleanedOrOpensTheConfirm
              tree.fileWithContent(".local/share/Trash/files", "not a folder");
          },
          "Unable to read the Trash. Check disk access in Settings ▸ Privacy & Security.",
-         {SystemSound::basso},
+         {SystemSound::failed},
          std::nullopt},
         {"two junk files and one Trash item",
          [&] {
@@ -407,7 +407,7 @@ TEST_F(QuickCleanTest, TheRunMovesTheJunkAndDeletesOnlyWhatWasConfirmedOrMovedBy
     EXPECT_TRUE(test::processEventsUntil([&] { return runEnds.count() >= 1; }));
     EXPECT_EQ(runEnds.count(), 1);
     EXPECT_EQ(toastText(), emptiedToast(entries));
-    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::glass});
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::succeeded});
     EXPECT_THAT(model->trashProblems(), IsEmpty());
     EXPECT_FALSE(model->isEmptyingTrash());
     EXPECT_FALSE(model->isQuickCleanFlow());
@@ -438,7 +438,7 @@ TEST_F(QuickCleanTest, CancellingOrMissingHistoryLeavesTheFlowAndRemovesNothing)
     sounds.played.clear();
     model->confirmQuickClean();
     EXPECT_EQ(toastText(), "History unavailable; nothing was removed, for safety.");
-    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::basso});
+    EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::failed});
     EXPECT_FALSE(model->isEmptyingTrash());
     EXPECT_FALSE(model->isQuickCleanFlow());
     EXPECT_TRUE(std::filesystem::exists(one));

@@ -295,7 +295,9 @@ void PhotosViewModel::deletionEnded(PhotoRemovalReport report) {
     if (report.results.empty() && !report.failures.empty()) failed = true;
     // Photos left with a group whose kept photo changed were held back, as a refused photo is.
     refused = refused || report.keeperChanged > 0;
-    services_.playSound(failed ? SystemSound::basso : refused ? SystemSound::funk : SystemSound::glass);
+    services_.playSound(failed    ? SystemSound::failed
+                        : refused ? SystemSound::partlyRefused
+                                  : SystemSound::succeeded);
     emit announcement(localizedText(kCleanupComplete));
     setPhase(Phase::review);
 }

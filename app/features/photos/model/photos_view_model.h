@@ -5,7 +5,7 @@
 // photos to the Trash through the remover, one history record each, keeping the photos widget fact current.
 //
 // Lives on the main thread (Qt Core only). The analysis runs as detached work whose progress the model
-// samples a few times a second; the deletion runs on a removal thread registered with RemovalRuns.
+// samples a few times a second; the deletion runs on a removal thread registered with RemovalRunRegistry.
 
 #include <QObject>
 #include <QString>
@@ -33,7 +33,7 @@
 
 namespace novra {
 
-class RemovalRuns;
+class RemovalRunRegistry;
 
 // Progress of the running analysis: photos handled and photos fetched.
 struct PhotoAnalysisProgress {

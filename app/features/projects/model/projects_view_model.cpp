@@ -65,7 +65,7 @@ void ProjectsViewModel::scan(std::vector<std::string> roots) {
     // A removal acts on the listed artifacts and reports on them when it ends: one thing at a time.
     if (roots.empty() || phase_ == Phase::executing) return;
     if (scanTask_) scanTask_->request_stop();
-    services_.playSound(SystemSound::tink);
+    services_.playSound(SystemSound::started);
     assignIfChanged(*this, phase_, Phase::scanning);
     setArtifacts({});
     assignIfChanged(*this, selection_, std::unordered_set<std::string>());
@@ -99,7 +99,7 @@ void ProjectsViewModel::scanEnded(std::uint64_t scan, ProjectArtifactSearch foun
     setArtifacts(std::move(found.artifacts));
     assignIfChanged(*this, unreadableFolders_, std::move(found.unreadableFolders));
     assignIfChanged(*this, phase_, Phase::review);
-    services_.playSound(SystemSound::pop);
+    services_.playSound(SystemSound::finished);
     emit announcement(localizedText("Scan complete"));
 }
 

@@ -5,7 +5,7 @@
 // search did not return.
 //
 // Lives on the main thread (Qt Core only). The search runs as detached work; the removal on a thread of its
-// own registered with RemovalRuns, which goes on to its end when the screen closes.
+// own registered with RemovalRunRegistry, which goes on to its end when the screen closes.
 
 #include <QObject>
 #include <QString>
@@ -35,7 +35,7 @@
 
 namespace novra {
 
-class RemovalRuns;
+class RemovalRunRegistry;
 
 // Where the model's search comes from; an empty member takes the live one.
 struct ProjectsSources {

@@ -107,7 +107,7 @@ TEST_F(ProjectsViewModelTest, AScanListsOnlyArtifactsOfProjectsLargestFirstWithN
               (std::vector<std::string>{home + "/code/p1/node_modules", home + "/code/p3/target"}));
     EXPECT_THAT(projects->selection(), IsEmpty());
     EXPECT_EQ(projects->selectedBytes(), 0);
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::tink, SystemSound::pop));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::started, SystemSound::finished));
     ASSERT_EQ(announcements.count(), 1);
     EXPECT_EQ(announcements.at(0).at(0).toString(), "Scan complete");
 
@@ -146,7 +146,7 @@ TEST_F(ProjectsViewModelTest, OverlappingRootsListAnArtifactTwiceAndTheSecondRem
     EXPECT_EQ(projects->selectedCount(), 0);
     EXPECT_FALSE(projects->isEverythingSelected());
     EXPECT_FALSE(projects->errorMessage().has_value());
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::glass));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::succeeded));
     const auto entries = records();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].sessionID, entries[1].sessionID);
@@ -186,7 +186,7 @@ TEST_F(ProjectsViewModelTest, MovingWithoutAHistoryStoreRemovesNothing) {
     ASSERT_TRUE(projects->errorMessage().has_value());
     EXPECT_EQ(projects->errorMessage()->toStdString(),
               "History unavailable; nothing was removed, for safety.");
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::failed));
     EXPECT_EQ(projects->phase(), ProjectsPhase::review);
     EXPECT_TRUE(std::filesystem::exists(home + "/code/p1/node_modules"));
 
@@ -326,7 +326,8 @@ TEST_F(ProjectsViewModelTest, ANewerScanDropsTheOlderOneWhole) {
     QTest::qWait(50);
 
     EXPECT_EQ(urls(model.artifacts()), (std::vector<std::string>{"/second/dist"}));
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::tink, SystemSound::tink, SystemSound::pop));
+    EXPECT_THAT(sounds.played,
+                ElementsAre(SystemSound::started, SystemSound::started, SystemSound::finished));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ void AdminTasksViewModel::installHelper() {
             if (const auto* error = std::get_if<PrivilegedError>(&result)) {
                 // The availability stays as it was: nothing is known to have changed.
                 setToast(QString::fromStdString(error->description()));
-                play(SystemSound::basso);
+                play(SystemSound::failed);
                 emit changed();
                 return;
             }
@@ -54,7 +54,7 @@ void AdminTasksViewModel::run(const AdminTask& task) {
     if (runningID_) return;
     runningID_ = task.id;
     emit changed();
-    play(SystemSound::tink);
+    play(SystemSound::started);
     runCancellableDetached(
         TaskPriority::blockingCall, {}, this,
         [client = services_.client, operation = task.operation](std::stop_token) {
@@ -64,11 +64,11 @@ void AdminTasksViewModel::run(const AdminTask& task) {
             runningID_.reset();
             if (error) {
                 setToast(QString::fromStdString(error->description()));
-                play(SystemSound::basso);
+                play(SystemSound::failed);
             } else {
                 // The helper's own sentence is not shown: the task's title says what was done.
                 setToast(localizedText("%@ — completed.", {title}));
-                play(SystemSound::glass);
+                play(SystemSound::succeeded);
             }
             emit changed();
         });

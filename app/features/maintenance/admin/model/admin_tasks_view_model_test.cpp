@@ -93,7 +93,7 @@ TEST(AdminTasksViewModelTest, InstallingReportsWhatComesNext) {
          HelperServiceStatus::enabled,
          Availability::notInstalled,
          "Couldn't connect to the helper: pkexec 126: The request was dismissed.",
-         {SystemSound::basso}},
+         {SystemSound::failed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +134,7 @@ TEST(AdminTasksViewModelTest, OneRunAtATimeThenTheTitleCompletedWithGlass) {
 
     ASSERT_TRUE(test::processEventsUntil([&] { return !model.runningID(); }));
     EXPECT_EQ(model.toast(), QStringLiteral("Free Inactive Memory — completed."));
-    EXPECT_EQ(fixture.sounds.played, (std::vector{SystemSound::tink, SystemSound::glass}));
+    EXPECT_EQ(fixture.sounds.played, (std::vector{SystemSound::started, SystemSound::succeeded}));
     EXPECT_EQ(helper.requests(), purgeRequests(1));
 
     // The next run may start once the answer is in.
@@ -171,7 +171,7 @@ TEST(AdminTasksViewModelTest, AFailedRunShowsWhyWithBasso) {
         model.run(purgeTask());
         ASSERT_TRUE(test::processEventsUntil([&] { return !model.runningID(); }));
         EXPECT_EQ(model.toast(), QString::fromUtf8(c.toast));
-        EXPECT_EQ(fixture.sounds.played, (std::vector{SystemSound::tink, SystemSound::basso}));
+        EXPECT_EQ(fixture.sounds.played, (std::vector{SystemSound::started, SystemSound::failed}));
         EXPECT_EQ(helper.requests(), purgeRequests(c.requests));
     }
 }

@@ -128,7 +128,7 @@ TEST_F(HomebrewViewModelTest, RemovesNothingWithoutAHistoryStore) {
 
     ASSERT_TRUE(brew.errorMessage().has_value());
     EXPECT_EQ(brew.errorMessage()->toStdString(), "History unavailable; nothing was removed, for safety.");
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::failed));
     EXPECT_EQ(brew.phase(), HomebrewPhase::review);
     EXPECT_TRUE(std::filesystem::exists(cache + "/webget--1.10.tar.gz"));
     EXPECT_TRUE(std::filesystem::exists(cache + "/downloads"));

@@ -81,7 +81,7 @@ TEST_F(PreferenceRepairTest, ListsOnlyTheEmptyAndTheUnparsableFilesAndSelectsThe
     EXPECT_EQ(model->selection(), model->selectableRepairIDs());
     EXPECT_EQ(model->selectedRepairCandidates().size(), 2u);
     EXPECT_EQ(model->selectedRepairBytes(), static_cast<std::int64_t>(kGarbage.size()));
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::tink, SystemSound::pop));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::started, SystemSound::finished));
     ASSERT_EQ(announcements.count(), 1);
     EXPECT_EQ(announcements[0][0].toString(), "Scan complete");
 }
@@ -122,7 +122,7 @@ TEST_F(PreferenceRepairTest, MovesOnlyWhatIsStillBrokenAndRecordsEachMove) {
     // Everything that was selected leaves the list, whatever became of it; the rest stays.
     EXPECT_THAT(foundNames(), ElementsAre("e-unselected.plist"));
     EXPECT_THAT(model->selection(), IsEmpty());
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::funk));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::partlyRefused));
     EXPECT_FALSE(model->errorMessage().has_value());
 }
 
@@ -135,7 +135,7 @@ TEST_F(PreferenceRepairTest, RemovesNothingWithoutAHistoryStore) {
 
     ASSERT_TRUE(model->errorMessage().has_value());
     EXPECT_EQ(model->errorMessage()->toStdString(), "History unavailable; nothing was removed, for safety.");
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::basso));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::failed));
     EXPECT_EQ(model->repairPhase(), SystemTasksRepairPhase::review);
     EXPECT_EQ(model->found().size(), 1u);
     EXPECT_EQ(model->selection().size(), 1u);
@@ -192,7 +192,7 @@ TEST_F(PreferenceRepairTest, AScanThatFindsNothingStillOpensTheReview) {
     scan();
     EXPECT_EQ(model->repairPhase(), SystemTasksRepairPhase::review);
     EXPECT_THAT(model->found(), IsEmpty());
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::tink, SystemSound::pop));
+    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::started, SystemSound::finished));
 }
 
 // A scan held on its one worker until the test lets it go; whatever ended it meanwhile, its result is

@@ -1,4 +1,4 @@
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace novra {
 namespace {
 
 TEST(RemovalRunsTest, StoppingWithNoRunInProgressIsIdleAtOnce) {
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     bool idle = false;
     runs.stopAll([&] { idle = true; });
     EXPECT_TRUE(idle);
@@ -21,7 +21,7 @@ TEST(RemovalRunsTest, StoppingWithNoRunInProgressIsIdleAtOnce) {
 
 // A removal loop as every screen writes it: one item, then its record, then the stop check.
 TEST(RemovalRunsTest, AQuitLetsTheRunFinishItsCurrentItemAndRecordFirst) {
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     std::stop_source stop;
     std::atomic<bool> itemStarted{false};
     std::atomic<bool> quitAsked{false};
@@ -50,7 +50,7 @@ TEST(RemovalRunsTest, AQuitLetsTheRunFinishItsCurrentItemAndRecordFirst) {
 }
 
 TEST(RemovalRunsTest, ARunBegunAfterTheQuitIsStoppedBeforeItsFirstItem) {
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     runs.stopAll([] {});
     std::stop_source stop;
     auto handle = runs.begin(stop);
@@ -58,7 +58,7 @@ TEST(RemovalRunsTest, ARunBegunAfterTheQuitIsStoppedBeforeItsFirstItem) {
 }
 
 TEST(RemovalRunsTest, IdleWaitsForTheLastOfSeveralRuns) {
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     std::stop_source first, second;
     auto a = runs.begin(first);
     auto b = runs.begin(second);
@@ -80,26 +80,27 @@ TEST(RemovalRunsTest, IdleWaitsForTheLastOfSeveralRuns) {
 TEST(RemovalRunsTest, TheListenerHearsEachRunEndOnceOnTheRunsThread) {
     struct Case {
         const char* name;
-        std::function<void(RemovalRuns::Run)> end;
+        std::function<void(RemovalRunRegistry::Run)> end;
     };
     const Case cases[] = {
-        {"finished, then dropped", [](RemovalRuns::Run run) { run.finish(); }},
+        {"finished, then dropped", [](RemovalRunRegistry::Run run) { run.finish(); }},
         {"finished twice",
-         [](RemovalRuns::Run run) {
+         [](RemovalRunRegistry::Run run) {
              run.finish();
              run.finish();
          }},
-        {"dropped unfinished", [](RemovalRuns::Run) {}},
-        {"moved, then finished", [](RemovalRuns::Run run) { RemovalRuns::Run(std::move(run)).finish(); }},
+        {"dropped unfinished", [](RemovalRunRegistry::Run) {}},
+        {"moved, then finished",
+         [](RemovalRunRegistry::Run run) { RemovalRunRegistry::Run(std::move(run)).finish(); }},
         {"replaced by another run's handle",
-         [](RemovalRuns::Run run) {
-             RemovalRuns::Run empty;
+         [](RemovalRunRegistry::Run run) {
+             RemovalRunRegistry::Run empty;
              run = std::move(empty);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RemovalRuns runs;
+        RemovalRunRegistry runs;
         std::atomic<int> heard{0};
         std::atomic<bool> heardOnRunThread{false};
         std::thread::id runThread;
@@ -107,7 +108,7 @@ TEST(RemovalRunsTest, TheListenerHearsEachRunEndOnceOnTheRunsThread) {
             heardOnRunThread = std::this_thread::get_id() == runThread;
             ++heard;
         });
-        RemovalRuns::Run handle = runs.begin(std::stop_source());
+        RemovalRunRegistry::Run handle = runs.begin(std::stop_source());
         std::thread run([&, handle = std::move(handle)]() mutable {
             runThread = std::this_thread::get_id();
             c.end(std::move(handle));
@@ -120,7 +121,7 @@ TEST(RemovalRunsTest, TheListenerHearsEachRunEndOnceOnTheRunsThread) {
 }
 
 TEST(RemovalRunsTest, EachOfSeveralRunsIsToldOnceAlsoWhileAQuitWaitsForThem) {
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     std::vector<std::string> journal;
     runs.setRunEndedListener([&] { journal.push_back("run ended"); });
     auto first = runs.begin(std::stop_source());
@@ -135,7 +136,7 @@ TEST(RemovalRunsTest, EachOfSeveralRunsIsToldOnceAlsoWhileAQuitWaitsForThem) {
 
 // A run may queue its own report first: the registration ends at once, the listener only when called.
 TEST(RemovalRunsTest, ATakenEndedCallEndsTheRegistrationAndTellsTheListenerOnlyWhenMade) {
-    RemovalRuns runs;
+    RemovalRunRegistry runs;
     int heard = 0;
     runs.setRunEndedListener([&] { ++heard; });
     auto run = runs.begin(std::stop_source());

@@ -17,7 +17,7 @@
 
 namespace novra {
 
-class RemovalRuns {
+class RemovalRunRegistry {
 public:
     // Registered while it exists; move-only.
     class Run {
@@ -38,9 +38,9 @@ public:
         [[nodiscard]] std::function<void()> finishAndTakeEndedCall();
 
     private:
-        friend class RemovalRuns;
-        Run(RemovalRuns* owner, std::uint64_t id) : owner_(owner), id_(id) {}
-        RemovalRuns* owner_ = nullptr;
+        friend class RemovalRunRegistry;
+        Run(RemovalRunRegistry* owner, std::uint64_t id) : owner_(owner), id_(id) {}
+        RemovalRunRegistry* owner_ = nullptr;
         std::uint64_t id_ = 0;
     };
 

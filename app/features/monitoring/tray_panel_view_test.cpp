@@ -1,7 +1,7 @@
 // The tray panel over scripted readings, the shared maintenance model of a fixture home and a fake
 // process table: its tiles, its rows, its start and stop, the quick clean, its keys and its pictures.
 
-#include "app/features/monitoring/menu_bar_view.h"
+#include "app/features/monitoring/tray_panel_view.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ struct PanelScript {
     std::vector<OpenAppInfo> apps;
 };
 
-class MenuBarViewTest : public test::MaintenanceFixture {
+class TrayPanelViewTest : public test::MaintenanceFixture {
 protected:
     void TearDown() override {
         stage.reset();
@@ -58,9 +58,9 @@ protected:
         MaintenanceFixture::TearDown();
     }
 
-    MenuBarView& show(QSize size = {MenuBarView::kWidth, 640},
-                      Qt::LayoutDirection direction = Qt::LeftToRight,
-                      Appearance appearance = Appearance::light) {
+    TrayPanelView& show(QSize size = {TrayPanelView::kWidth, 640},
+                        Qt::LayoutDirection direction = Qt::LeftToRight,
+                        Appearance appearance = Appearance::light) {
         auto readings = PanelReadings{
             .snapshot =
                 [script = script] {
@@ -88,10 +88,11 @@ protected:
                     return script->apps;
                 },
         };
-        auto* metrics = new MenuBarViewModel(readings, PanelServices{widgets, *preferences, nullptr, clock});
+        auto* metrics =
+            new TrayPanelViewModel(readings, PanelServices{widgets, *preferences, nullptr, clock});
         auto* monitor =
             new MonitorViewModel(monitorReadings, ProcessTerminator("com.veltrano.Novra", table), clock);
-        auto* panel = new MenuBarView(
+        auto* panel = new TrayPanelView(
             metrics, monitor,
             PanelContext{*model, history, loc, purge, test::trashConfirmationMaker(*model, loc),
                          [this] { ++opened; }, [this] { ++quits; }, procRoot});
@@ -99,7 +100,7 @@ protected:
         settle();
         return *panel;
     }
-    MenuBarView& panel() { return *static_cast<MenuBarView*>(stage->content()); }
+    TrayPanelView& panel() { return *static_cast<TrayPanelView*>(stage->content()); }
     void settle() {
         ASSERT_TRUE(test::processEventsUntil([&] { return clock.pendingCount() >= 2; }));
         QApplication::processEvents();
@@ -122,8 +123,8 @@ protected:
     std::unique_ptr<test::Stage> stage;
 };
 
-TEST_F(MenuBarViewTest, SamplesOnlyWhileShown) {
-    MenuBarView& view = show();
+TEST_F(TrayPanelViewTest, SamplesOnlyWhileShown) {
+    TrayPanelView& view = show();
     EXPECT_TRUE(view.metrics().isRunning());
     EXPECT_TRUE(view.monitor().isRunning());
     stage->root().hide();
@@ -136,8 +137,8 @@ TEST_F(MenuBarViewTest, SamplesOnlyWhileShown) {
     EXPECT_TRUE(view.monitor().isRunning());
 }
 
-TEST_F(MenuBarViewTest, TilesTakeTheirTintAndTheGPUTileComesWithAReading) {
-    MenuBarView& view = show();
+TEST_F(TrayPanelViewTest, TilesTakeTheirTintAndTheGPUTileComesWithAReading) {
+    TrayPanelView& view = show();
     ASSERT_EQ(view.tiles().size(), 2u);
     EXPECT_EQ(view.tiles()[0]->objectName(), "panel.tile.cpu");
     EXPECT_EQ(view.tiles()[0]->tint(), TileTint::danger);
@@ -149,7 +150,7 @@ TEST_F(MenuBarViewTest, TilesTakeTheirTintAndTheGPUTileComesWithAReading) {
         std::lock_guard lock(script->mutex);
         script->gpu = 0.1;
     }
-    clock.advance(MenuBarViewModel::kInterval);
+    clock.advance(TrayPanelViewModel::kInterval);
     settle();
     ASSERT_EQ(view.tiles().size(), 3u);
     EXPECT_EQ(view.tiles()[2]->objectName(), "panel.tile.gpu");
@@ -158,7 +159,7 @@ TEST_F(MenuBarViewTest, TilesTakeTheirTintAndTheGPUTileComesWithAReading) {
     EXPECT_DOUBLE_EQ(view.tiles()[2]->bar()->fillWidth(), 3.0);
 }
 
-TEST_F(MenuBarViewTest, ListsTheFirstFiveApplicationsWithQuitOnlyWhereAllowed) {
+TEST_F(TrayPanelViewTest, ListsTheFirstFiveApplicationsWithQuitOnlyWhereAllowed) {
     for (int index = 0; index < 8; ++index) {
         const std::string name(1, static_cast<char>('A' + index));
         script->apps.push_back({100 + index, "org.example." + name, name, false});
@@ -177,8 +178,8 @@ TEST_F(MenuBarViewTest, ListsTheFirstFiveApplicationsWithQuitOnlyWhereAllowed) {
 
 // A tile is one element on the bus: its label, its rounded reading as value and description, and no
 // children; a test driver that asks for identifiers finds the tile's identifier as its description.
-TEST_F(MenuBarViewTest, ATileIsReadAsOneElementWithItsReading) {
-    MenuBarView& view = show();
+TEST_F(TrayPanelViewTest, ATileIsReadAsOneElementWithItsReading) {
+    TrayPanelView& view = show();
     QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(view.tiles()[1]);
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->text(QAccessible::Name), "RAM");
@@ -194,7 +195,7 @@ TEST_F(MenuBarViewTest, ATileIsReadAsOneElementWithItsReading) {
 
 // Quick Clean over a fixture home with one cache file (safe junk) and one Trash item; the readings run on
 // a pool held busy until the test lets them go.
-TEST_F(MenuBarViewTest, QuickCleanShowsItsScanThenAsksAndReports) {
+TEST_F(TrayPanelViewTest, QuickCleanShowsItsScanThenAsksAndReports) {
     DetachedWorkPool pool(1);
     std::promise<void> release;
     pool.submit(TaskPriority::userInitiated, [gate = release.get_future().share()] { gate.wait(); });
@@ -243,7 +244,7 @@ TEST_F(MenuBarViewTest, QuickCleanShowsItsScanThenAsksAndReports) {
 
 // A Trash item that cannot be deleted (its pending history entry cannot be saved) gets its problem line
 // in the danger colour under the toast.
-TEST_F(MenuBarViewTest, QuickCleanProblemsShowInTheDangerColour) {
+TEST_F(TrayPanelViewTest, QuickCleanProblemsShowInTheDangerColour) {
     trashItem("old.bin", 1000);
     show();
     model->startQuickClean();
@@ -271,7 +272,7 @@ TEST_F(MenuBarViewTest, QuickCleanProblemsShowInTheDangerColour) {
 
 // Emptying from the Clean screen's Trash card while the panel is closed: the Clean screen asks, the hidden
 // panel does not open a second sheet.
-TEST_F(MenuBarViewTest, AClosedPanelLeavesOtherConfirmationsToTheirScreens) {
+TEST_F(TrayPanelViewTest, AClosedPanelLeavesOtherConfirmationsToTheirScreens) {
     show();
     stage->root().hide();
     trashItem("old.bin", 1000);
@@ -283,7 +284,7 @@ TEST_F(MenuBarViewTest, AClosedPanelLeavesOtherConfirmationsToTheirScreens) {
 }
 
 // Rows show the icon of the bundle their process runs from; a process that is gone shows the symbol.
-TEST_F(MenuBarViewTest, RowsShowTheApplicationsIcon) {
+TEST_F(TrayPanelViewTest, RowsShowTheApplicationsIcon) {
     tree.fileWithContent("Apps/Editor.app/Contents/Info.plist",
                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                          "<key>CFBundleIdentifier</key><string>org.example.Editor</string>"
@@ -307,7 +308,7 @@ TEST_F(MenuBarViewTest, RowsShowTheApplicationsIcon) {
               QColor(Qt::green));
 }
 
-TEST_F(MenuBarViewTest, TheFooterKeysOpenAndQuit) {
+TEST_F(TrayPanelViewTest, TheFooterKeysOpenAndQuit) {
     show();
     stage->root().activateWindow();
     QTest::keyClick(&panel(), Qt::Key_Q, Qt::ControlModifier);
@@ -327,7 +328,7 @@ void sendHover(QWidget* widget, bool entering) {
     }
 }
 
-TEST_F(MenuBarViewTest, QuitButtonsAndFooterRowsAnswerHoverAndFocus) {
+TEST_F(TrayPanelViewTest, QuitButtonsAndFooterRowsAnswerHoverAndFocus) {
     test::ScopedEnvironment still("NOVRA_REDUCE_MOTION", "1");
     script->apps = {{20, "org.example.Editor", "Editor", false}};
     show();
@@ -357,7 +358,7 @@ TEST_F(MenuBarViewTest, QuitButtonsAndFooterRowsAnswerHoverAndFocus) {
     EXPECT_DOUBLE_EQ(footer->highlight(), 0.0);
 }
 
-TEST_F(MenuBarViewTest, TheFooterHighlightEasesInWhenMotionIsAllowed) {
+TEST_F(TrayPanelViewTest, TheFooterHighlightEasesInWhenMotionIsAllowed) {
     test::ScopedEnvironment moving("NOVRA_REDUCE_MOTION", std::nullopt);
     show();
     auto* footer = qobject_cast<MenuActionRow*>(control("panel.footer.quit")->parentWidget());
@@ -367,10 +368,10 @@ TEST_F(MenuBarViewTest, TheFooterHighlightEasesInWhenMotionIsAllowed) {
     ASSERT_TRUE(test::processEventsUntil([&] { return footer->highlight() == 1.0; }));
 }
 
-class MenuBarPicturesTest : public MenuBarViewTest,
-                            public ::testing::WithParamInterface<std::tuple<AppLanguage, bool>> {};
+class TrayPanelPicturesTest : public TrayPanelViewTest,
+                              public ::testing::WithParamInterface<std::tuple<AppLanguage, bool>> {};
 
-TEST_P(MenuBarPicturesTest, ThePanelShowsWhole) {
+TEST_P(TrayPanelPicturesTest, ThePanelShowsWhole) {
     const auto& [language, dark] = GetParam();
     applyLanguageBundle(language);
     script->apps = {{20, "org.example.Editor", "Editor", false},
@@ -386,11 +387,11 @@ TEST_P(MenuBarPicturesTest, ThePanelShowsWhole) {
         ~AppPalette() { QApplication::setPalette(original); }
     } palette;
     QApplication::setPalette(Palette::qtPalette(dark ? Appearance::dark : Appearance::light));
-    MenuBarView& view =
-        show({MenuBarView::kWidth, 640}, language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight,
+    TrayPanelView& view =
+        show({TrayPanelView::kWidth, 640}, language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight,
              dark ? Appearance::dark : Appearance::light);
     for (int index = 0; index < 3; ++index) {
-        clock.advance(MenuBarViewModel::kInterval);
+        clock.advance(TrayPanelViewModel::kInterval);
         settle();
     }
     stage->save(std::string("panel-") + std::string(rawValue(language)) + (dark ? "-dark" : ""));
@@ -420,7 +421,7 @@ TEST_P(MenuBarPicturesTest, ThePanelShowsWhole) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, MenuBarPicturesTest,
+INSTANTIATE_TEST_SUITE_P(Looks, TrayPanelPicturesTest,
                          ::testing::Values(std::tuple{AppLanguage::en, false},
                                            std::tuple{AppLanguage::en, true},
                                            std::tuple{AppLanguage::ar, false},

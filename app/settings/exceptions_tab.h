@@ -13,13 +13,13 @@
 
 namespace novra {
 
-class WhitelistView : public QWidget {
+class ExceptionsTab : public QWidget {
     Q_OBJECT
 public:
     // The path of a row of `list`.
     static constexpr int kPathRole = Qt::UserRole + 1;
 
-    WhitelistView(PreferenceStore& defaults, FolderPicker& picker, QWidget* parent = nullptr);
+    ExceptionsTab(PreferenceStore& defaults, FolderPicker& picker, QWidget* parent = nullptr);
 
     const UserWhitelistStore& store() const { return store_; }
     QListWidget* list() const { return list_; }

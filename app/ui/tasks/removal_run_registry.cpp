@@ -1,13 +1,13 @@
-#include "app/ui/tasks/removal_runs.h"
+#include "app/ui/tasks/removal_run_registry.h"
 
 #include <utility>
 
 namespace novra {
 
-RemovalRuns::Run::Run(Run&& other) noexcept
+RemovalRunRegistry::Run::Run(Run&& other) noexcept
     : owner_(std::exchange(other.owner_, nullptr)), id_(std::exchange(other.id_, 0)) {}
 
-RemovalRuns::Run& RemovalRuns::Run::operator=(Run&& other) noexcept {
+RemovalRunRegistry::Run& RemovalRunRegistry::Run::operator=(Run&& other) noexcept {
     if (this != &other) {
         finish();
         owner_ = std::exchange(other.owner_, nullptr);
@@ -16,18 +16,18 @@ RemovalRuns::Run& RemovalRuns::Run::operator=(Run&& other) noexcept {
     return *this;
 }
 
-RemovalRuns::Run::~Run() { finish(); }
+RemovalRunRegistry::Run::~Run() { finish(); }
 
-void RemovalRuns::Run::finish() {
+void RemovalRunRegistry::Run::finish() {
     if (std::function<void()> ended = finishAndTakeEndedCall()) ended();
 }
 
-std::function<void()> RemovalRuns::Run::finishAndTakeEndedCall() {
+std::function<void()> RemovalRunRegistry::Run::finishAndTakeEndedCall() {
     auto* owner = std::exchange(owner_, nullptr);
     return owner ? owner->end(id_) : std::function<void()>();
 }
 
-RemovalRuns::Run RemovalRuns::begin(std::stop_source stop) {
+RemovalRunRegistry::Run RemovalRunRegistry::begin(std::stop_source stop) {
     std::lock_guard lock(mutex_);
     if (stopping_) stop.request_stop();
     const std::uint64_t id = nextId_++;
@@ -35,12 +35,12 @@ RemovalRuns::Run RemovalRuns::begin(std::stop_source stop) {
     return Run(this, id);
 }
 
-bool RemovalRuns::isBusy() const {
+bool RemovalRunRegistry::isBusy() const {
     std::lock_guard lock(mutex_);
     return !runs_.empty();
 }
 
-void RemovalRuns::stopAll(std::function<void()> whenIdle) {
+void RemovalRunRegistry::stopAll(std::function<void()> whenIdle) {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -53,12 +53,12 @@ void RemovalRuns::stopAll(std::function<void()> whenIdle) {
     whenIdle();
 }
 
-void RemovalRuns::setRunEndedListener(std::function<void()> listener) {
+void RemovalRunRegistry::setRunEndedListener(std::function<void()> listener) {
     std::lock_guard lock(mutex_);
     runEnded_ = std::move(listener);
 }
 
-std::function<void()> RemovalRuns::end(std::uint64_t id) {
+std::function<void()> RemovalRunRegistry::end(std::uint64_t id) {
     std::vector<std::function<void()>> handlers;
     std::function<void()> runEnded;
     {

@@ -54,7 +54,7 @@ struct PanelServices {
     SamplingClock& clock;
 };
 
-class MenuBarViewModel : public QObject {
+class TrayPanelViewModel : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kInterval{1500};
@@ -66,8 +66,8 @@ public:
     static constexpr std::size_t kWidgetSeriesLimit = 20;
     static constexpr const char* kLastPreviewScanKey = "novra.lastPreviewScan";
 
-    MenuBarViewModel(PanelReadings readings, PanelServices services, QObject* parent = nullptr);
-    ~MenuBarViewModel() override;
+    TrayPanelViewModel(PanelReadings readings, PanelServices services, QObject* parent = nullptr);
+    ~TrayPanelViewModel() override;
 
     // Reads the last scan time and the volume, and starts the loop unless it runs. The loop first takes
     // one reading it discards, so that the first step has CPU figures.

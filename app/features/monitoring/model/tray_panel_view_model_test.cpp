@@ -1,4 +1,4 @@
-#include "app/features/monitoring/model/menu_bar_view_model.h"
+#include "app/features/monitoring/model/tray_panel_view_model.h"
 
 #include <gtest/gtest.h>
 
@@ -58,16 +58,17 @@ struct ScriptedPanel : std::enable_shared_from_this<ScriptedPanel> {
     }
 };
 
-class MenuBarViewModelTest : public ::testing::Test {
+class TrayPanelViewModelTest : public ::testing::Test {
 protected:
-    MenuBarViewModelTest() : model(panel->readings(), PanelServices{widgets, preferences, nullptr, clock}) {}
+    TrayPanelViewModelTest()
+        : model(panel->readings(), PanelServices{widgets, preferences, nullptr, clock}) {}
 
     void settle() {
         ASSERT_TRUE(test::processEventsUntil([&] { return clock.pendingCount() > 0; }));
     }
     void steps(int count) {
         for (int index = 0; index < count; ++index) {
-            clock.advance(MenuBarViewModel::kInterval);
+            clock.advance(TrayPanelViewModel::kInterval);
             settle();
         }
     }
@@ -83,10 +84,10 @@ protected:
     RecordingWidgetReloader reloader;
     WidgetSnapshotStore widgets{suite, reloader};
     ManualSamplingClock clock;
-    MenuBarViewModel model;
+    TrayPanelViewModel model;
 };
 
-TEST_F(MenuBarViewModelTest, TheFirstStepFollowsADiscardedReadingAndWritesTheSnapshot) {
+TEST_F(TrayPanelViewModelTest, TheFirstStepFollowsADiscardedReadingAndWritesTheSnapshot) {
     model.start();
     model.start();
     settle();
@@ -105,7 +106,7 @@ TEST_F(MenuBarViewModelTest, TheFirstStepFollowsADiscardedReadingAndWritesTheSna
     steps(1);
     const WidgetSnapshot snapshot = written();
     EXPECT_EQ(snapshot.updatedAt - first,
-              std::chrono::duration_cast<Date::duration>(MenuBarViewModel::kInterval));
+              std::chrono::duration_cast<Date::duration>(TrayPanelViewModel::kInterval));
     EXPECT_EQ(snapshot.cpuPercent, 3.0);
     EXPECT_EQ(snapshot.freeBytes, 200);
     EXPECT_EQ(snapshot.totalBytes, 500);
@@ -123,20 +124,20 @@ TEST_F(MenuBarViewModelTest, TheFirstStepFollowsADiscardedReadingAndWritesTheSna
     EXPECT_EQ(model.sampleCounter(), 4);
 }
 
-TEST_F(MenuBarViewModelTest, KeepsTheNewestFortySamplesAndTwentyPerSeries) {
+TEST_F(TrayPanelViewModelTest, KeepsTheNewestFortySamplesAndTwentyPerSeries) {
     model.start();
     settle();
     steps(40);
-    ASSERT_EQ(model.samples().size(), MenuBarViewModel::kHistoryLimit);
+    ASSERT_EQ(model.samples().size(), TrayPanelViewModel::kHistoryLimit);
     EXPECT_EQ(model.samples().front().id, 2);
     EXPECT_EQ(model.samples().back().id, 41);
     const WidgetSnapshot snapshot = written();
-    ASSERT_EQ(snapshot.cpuSamples.size(), MenuBarViewModel::kWidgetSeriesLimit);
+    ASSERT_EQ(snapshot.cpuSamples.size(), TrayPanelViewModel::kWidgetSeriesLimit);
     EXPECT_EQ(snapshot.cpuSamples.front(), model.samples()[20].cpu);
     EXPECT_EQ(snapshot.ramSamples.back(), model.samples().back().ram);
 }
 
-TEST_F(MenuBarViewModelTest, AStepWithoutMemoryFiguresCountsButAddsNoSample) {
+TEST_F(TrayPanelViewModelTest, AStepWithoutMemoryFiguresCountsButAddsNoSample) {
     panel->memoryTotal = 0;
     model.start();
     settle();
@@ -154,7 +155,7 @@ TEST_F(MenuBarViewModelTest, AStepWithoutMemoryFiguresCountsButAddsNoSample) {
     EXPECT_EQ(model.samples()[0].id, 2);
 }
 
-TEST_F(MenuBarViewModelTest, TheBatteryAndTheGPUReachTheReadings) {
+TEST_F(TrayPanelViewModelTest, TheBatteryAndTheGPUReachTheReadings) {
     struct Case {
         const char* what;
         std::optional<BatteryMetrics> battery;
@@ -186,18 +187,18 @@ TEST_F(MenuBarViewModelTest, TheBatteryAndTheGPUReachTheReadings) {
     }
 }
 
-TEST_F(MenuBarViewModelTest, ReadsTheLastScanTimeAtEachStart) {
-    preferences.set(MenuBarViewModel::kLastPreviewScanKey, 1.7e9);
+TEST_F(TrayPanelViewModelTest, ReadsTheLastScanTimeAtEachStart) {
+    preferences.set(TrayPanelViewModel::kLastPreviewScanKey, 1.7e9);
     model.start();
     EXPECT_EQ(model.lastPreview(), dateFromSecondsSince1970(1.7e9));
     model.stop();
-    preferences.set(MenuBarViewModel::kLastPreviewScanKey, 0.0);
+    preferences.set(TrayPanelViewModel::kLastPreviewScanKey, 0.0);
     model.start();
     EXPECT_EQ(model.lastPreview(), std::nullopt);
     settle();
 }
 
-TEST(MenuBarMemoryPercentTest, IsUsedOverTotalWithinZeroToAHundred) {
+TEST(TrayPanelMemoryPercentTest, IsUsedOverTotalWithinZeroToAHundred) {
     struct Case {
         std::optional<std::int64_t> total, used;
         std::optional<double> expected;
@@ -213,9 +214,9 @@ TEST(MenuBarMemoryPercentTest, IsUsedOverTotalWithinZeroToAHundred) {
     for (const Case& c : cases) {
         SystemMetricsSnapshot snapshot;
         snapshot.memory = MemoryMetrics{.totalBytes = c.total, .usedBytes = c.used};
-        EXPECT_EQ(MenuBarViewModel::memoryPercent(snapshot), c.expected);
+        EXPECT_EQ(TrayPanelViewModel::memoryPercent(snapshot), c.expected);
     }
-    EXPECT_EQ(MenuBarViewModel::memoryPercent(SystemMetricsSnapshot{}), std::nullopt);
+    EXPECT_EQ(TrayPanelViewModel::memoryPercent(SystemMetricsSnapshot{}), std::nullopt);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/settings/whitelist_view.h"
+#include "app/settings/exceptions_tab.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -13,7 +13,7 @@
 
 namespace novra {
 
-WhitelistView::WhitelistView(PreferenceStore& defaults, FolderPicker& picker, QWidget* parent)
+ExceptionsTab::ExceptionsTab(PreferenceStore& defaults, FolderPicker& picker, QWidget* parent)
     : QWidget(parent),
       store_(defaults),
       picker_(picker),
@@ -54,22 +54,22 @@ WhitelistView::WhitelistView(PreferenceStore& defaults, FolderPicker& picker, QW
     layout->setAlignment(buttons, Qt::AlignLeading);
     layout->addLayout(buttons);
 
-    connect(add_, &QPushButton::clicked, this, &WhitelistView::addItem);
-    connect(remove_, &QPushButton::clicked, this, &WhitelistView::removeSelected);
+    connect(add_, &QPushButton::clicked, this, &ExceptionsTab::addItem);
+    connect(remove_, &QPushButton::clicked, this, &ExceptionsTab::removeSelected);
     connect(list_, &QListWidget::itemSelectionChanged, this,
             [this] { remove_->setEnabled(!list_->selectedItems().isEmpty()); });
     store_.setOnPathsChanged([this] { refresh(); });
     refresh();
 }
 
-bool WhitelistView::showsEmptyState() const { return content_->currentIndex() == 0; }
+bool ExceptionsTab::showsEmptyState() const { return content_->currentIndex() == 0; }
 
-void WhitelistView::showEvent(QShowEvent* event) {
+void ExceptionsTab::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     store_.reload();
 }
 
-void WhitelistView::refresh() {
+void ExceptionsTab::refresh() {
     list_->clear();
     const QIcon lock = tintedSymbolIcon("lock.fill", Palette::warning(this));
     for (const std::string& path : store_.paths()) {
@@ -83,7 +83,7 @@ void WhitelistView::refresh() {
     remove_->setEnabled(false);
 }
 
-void WhitelistView::addItem() {
+void ExceptionsTab::addItem() {
     const std::optional<std::string> chosen = picker_.chooseFolder(
         {realHomeDirectoryPath(),
          localizedText(
@@ -96,7 +96,7 @@ void WhitelistView::addItem() {
     refresh();
 }
 
-void WhitelistView::removeSelected() {
+void ExceptionsTab::removeSelected() {
     const QList<QListWidgetItem*> selected = list_->selectedItems();
     if (selected.isEmpty()) return;
     store_.remove(selected.first()->data(kPathRole).toString().toStdString());

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/features/monitoring/model/menu_bar_view_model.h"
 #include "app/features/monitoring/model/monitor_view_model.h"
 #include "app/features/monitoring/model/panel_tile_look.h"
+#include "app/features/monitoring/model/tray_panel_view_model.h"
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/glass_card.h"
 
@@ -152,18 +152,18 @@ struct PanelContext {
     std::string procRoot = "/proc";
 };
 
-class MenuBarView : public CompactBackground {
+class TrayPanelView : public CompactBackground {
     Q_OBJECT
 public:
     static constexpr int kWidth = 360;
     static constexpr int kMaximumScrollHeight = 420;
 
     // The view takes both models as its children.
-    MenuBarView(MenuBarViewModel* metrics, MonitorViewModel* monitor, PanelContext context,
-                QWidget* parent = nullptr);
-    ~MenuBarView() override;
+    TrayPanelView(TrayPanelViewModel* metrics, MonitorViewModel* monitor, PanelContext context,
+                  QWidget* parent = nullptr);
+    ~TrayPanelView() override;
 
-    MenuBarViewModel& metrics() { return *metrics_; }
+    TrayPanelViewModel& metrics() { return *metrics_; }
     MonitorViewModel& monitor() { return *monitor_; }
     QuitConfirmations& confirmations() { return *confirmations_; }
     std::vector<MenuMetricTile*> tiles() const;
@@ -179,7 +179,7 @@ private:
     QWidget* makeFooterRow(const QString& title, const QString& symbol, const QKeySequence& shortcut,
                            const QString& identifier, std::function<void()> action);
 
-    MenuBarViewModel* metrics_;
+    TrayPanelViewModel* metrics_;
     MonitorViewModel* monitor_;
     PanelContext context_;
     TextLabel* updated_;

@@ -1,4 +1,4 @@
-#include "app/features/monitoring/model/menu_bar_view_model.h"
+#include "app/features/monitoring/model/tray_panel_view_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,18 +24,18 @@ PanelReadings PanelReadings::ofMachine(const std::string& root) {
     };
 }
 
-MenuBarViewModel::MenuBarViewModel(PanelReadings readings, PanelServices services, QObject* parent)
+TrayPanelViewModel::TrayPanelViewModel(PanelReadings readings, PanelServices services, QObject* parent)
     : QObject(parent), readings_(std::move(readings)), services_(services) {}
 
-MenuBarViewModel::~MenuBarViewModel() { stop(); }
+TrayPanelViewModel::~TrayPanelViewModel() { stop(); }
 
-std::int64_t MenuBarViewModel::recoverableBytes() const {
+std::int64_t TrayPanelViewModel::recoverableBytes() const {
     const DashboardViewModel* dashboard = services_.dashboard;
     if (!dashboard || dashboard->estimateState() != DashboardViewModel::EstimateState::done) return 0;
     return dashboard->recoverableBytes();
 }
 
-std::optional<double> MenuBarViewModel::memoryPercent(const SystemMetricsSnapshot& snapshot) {
+std::optional<double> TrayPanelViewModel::memoryPercent(const SystemMetricsSnapshot& snapshot) {
     if (!snapshot.memory || !snapshot.memory->totalBytes || !snapshot.memory->usedBytes) return std::nullopt;
     if (*snapshot.memory->totalBytes < 1) return std::nullopt;
     const double fraction =
@@ -43,7 +43,7 @@ std::optional<double> MenuBarViewModel::memoryPercent(const SystemMetricsSnapsho
     return (std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0)) * 100.0;
 }
 
-void MenuBarViewModel::start() {
+void TrayPanelViewModel::start() {
     const double lastScan = services_.preferences.doubleValue(kLastPreviewScanKey).value_or(0);
     std::optional<Date> lastPreview;
     if (std::isfinite(lastScan) && lastScan > 0) lastPreview = dateFromSecondsSince1970(lastScan);
@@ -83,7 +83,7 @@ void MenuBarViewModel::start() {
         });
 }
 
-void MenuBarViewModel::stop() {
+void TrayPanelViewModel::stop() {
     if (!loop_) return;
     loopStop_->request_stop();
     loopStop_.reset();
@@ -92,7 +92,7 @@ void MenuBarViewModel::stop() {
     emit changed();
 }
 
-void MenuBarViewModel::step(QObject* loop) {
+void TrayPanelViewModel::step(QObject* loop) {
     runCancellableDetached(
         TaskPriority::utility, loopStop_->get_token(), loop,
         [readings = readings_](std::stop_token) {
@@ -105,7 +105,7 @@ void MenuBarViewModel::step(QObject* loop) {
         [this, loop](StepReading reading) { apply(loop, std::move(reading)); });
 }
 
-void MenuBarViewModel::apply(QObject* loop, StepReading reading) {
+void TrayPanelViewModel::apply(QObject* loop, StepReading reading) {
     if (loop != loop_) return;
     std::optional<double> cpu;
     if (reading.snapshot.cpu) cpu = reading.snapshot.cpu->totalUsagePercent;
@@ -129,7 +129,7 @@ void MenuBarViewModel::apply(QObject* loop, StepReading reading) {
     });
 }
 
-void MenuBarViewModel::publishWidgetSnapshot() {
+void TrayPanelViewModel::publishWidgetSnapshot() {
     WidgetSnapshot snapshot;
     if (disk_) {
         snapshot.freeBytes = disk_->freeBytes;

@@ -1,4 +1,4 @@
-#include "app/features/monitoring/menu_bar_view.h"
+#include "app/features/monitoring/tray_panel_view.h"
 
 #include <unistd.h>
 
@@ -324,8 +324,8 @@ void MenuActionRow::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), 14, 14);
 }
 
-MenuBarView::MenuBarView(MenuBarViewModel* metrics, MonitorViewModel* monitor, PanelContext context,
-                         QWidget* parent)
+TrayPanelView::TrayPanelView(TrayPanelViewModel* metrics, MonitorViewModel* monitor, PanelContext context,
+                             QWidget* parent)
     : CompactBackground(parent), metrics_(metrics), monitor_(monitor), context_(std::move(context)) {
     setObjectName(QStringLiteral("panel"));
     setWindowTitle(localizedText("Novra panel"));
@@ -451,9 +451,9 @@ MenuBarView::MenuBarView(MenuBarViewModel* metrics, MonitorViewModel* monitor, P
     trashPresenter_ =
         std::make_unique<ConfirmationPresenter>([this] { return context_.makeTrashConfirmation(this); });
 
-    connect(metrics_, &MenuBarViewModel::changed, this, &MenuBarView::scheduleRefresh);
-    connect(monitor_, &MonitorViewModel::changed, this, &MenuBarView::scheduleRefresh);
-    connect(&context_.maintenance, &TrashTask::changed, this, &MenuBarView::scheduleRefresh);
+    connect(metrics_, &TrayPanelViewModel::changed, this, &TrayPanelView::scheduleRefresh);
+    connect(monitor_, &MonitorViewModel::changed, this, &TrayPanelView::scheduleRefresh);
+    connect(&context_.maintenance, &TrashTask::changed, this, &TrayPanelView::scheduleRefresh);
     // The confirmation opens here while the panel shows, or for the quick clean asked for here; the
     // Clean screen presents the confirmations of its own Trash card.
     connect(&context_.maintenance, &TrashTask::showEmptyTrashConfirmationChanged, this, [this](bool shown) {
@@ -464,14 +464,14 @@ MenuBarView::MenuBarView(MenuBarViewModel* metrics, MonitorViewModel* monitor, P
     refresh();
 }
 
-bool MenuBarView::eventFilter(QObject* watched, QEvent* event) {
+bool TrayPanelView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == quickClean_ &&
         (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
         fitQuickCleanLabel();
     return CompactBackground::eventFilter(watched, event);
 }
 
-void MenuBarView::fitQuickCleanLabel() {
+void TrayPanelView::fitQuickCleanLabel() {
     QFont font = quickCleanFont_;
     const qreal full = font.pointSizeF();
     quickClean_->setFont(font);
@@ -481,16 +481,17 @@ void MenuBarView::fitQuickCleanLabel() {
     }
 }
 
-MenuBarView::~MenuBarView() = default;
+TrayPanelView::~TrayPanelView() = default;
 
-std::vector<MenuMetricTile*> MenuBarView::tiles() const {
+std::vector<MenuMetricTile*> TrayPanelView::tiles() const {
     std::vector<MenuMetricTile*> tiles{cpuTile_, ramTile_};
     if (gpuTile_) tiles.push_back(gpuTile_);
     return tiles;
 }
 
-QWidget* MenuBarView::makeFooterRow(const QString& title, const QString& symbol, const QKeySequence& shortcut,
-                                    const QString& identifier, std::function<void()> action) {
+QWidget* TrayPanelView::makeFooterRow(const QString& title, const QString& symbol,
+                                      const QKeySequence& shortcut, const QString& identifier,
+                                      std::function<void()> action) {
     auto* row = new MenuActionRow(title, symbol, shortcut, identifier);
     auto run = [action = std::move(action)] {
         if (action) action();
@@ -501,20 +502,20 @@ QWidget* MenuBarView::makeFooterRow(const QString& title, const QString& symbol,
     return row;
 }
 
-void MenuBarView::showEvent(QShowEvent* event) {
+void TrayPanelView::showEvent(QShowEvent* event) {
     CompactBackground::showEvent(event);
     context_.maintenance.configure(context_.history);
     metrics_->start();
     monitor_->start();
 }
 
-void MenuBarView::hideEvent(QHideEvent* event) {
+void TrayPanelView::hideEvent(QHideEvent* event) {
     CompactBackground::hideEvent(event);
     metrics_->stop();
     monitor_->stop();
 }
 
-void MenuBarView::scheduleRefresh() {
+void TrayPanelView::scheduleRefresh() {
     if (refreshQueued_) return;
     refreshQueued_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -523,7 +524,7 @@ void MenuBarView::scheduleRefresh() {
     });
 }
 
-void MenuBarView::refresh() {
+void TrayPanelView::refresh() {
     if (const auto& updated = metrics_->lastUpdated()) {
         const QDateTime time = QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(updated->time_since_epoch()).count());

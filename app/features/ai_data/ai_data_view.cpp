@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/access/sandbox/sandbox_home_access.h"
 #include "app/core/language/built_in_strings.h"
@@ -389,9 +390,12 @@ void AIDataView::refresh() {
     const auto count = static_cast<std::int64_t>(model_->selectedEntries().size());
     const std::int64_t bytes = model_->selectedBytes();
     const bool executing = phase == AIDataPhase::executing;
-    bar_->setSelection(QString::fromStdString(itemsAndBytesLine(count, bytes, language)),
-                       QString::fromStdString(moveToTrashTitle(count, bytes, false, language)),
-                       count > 0 && !executing);
+    bar_->countSelection(
+        static_cast<double>(bytes),
+        [count, language](double shown) {
+            return QString::fromStdString(itemsAndBytesLine(count, std::llround(shown), language));
+        },
+        QString::fromStdString(moveToTrashTitle(count, bytes, false, language)), count > 0 && !executing);
     bar_->notice()->setNotice(model_->errorMessage());
     bar_->showMoving(executing ? std::optional(runProgressLine(model_->removalProgress())) : std::nullopt);
 

@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <filesystem>
 #include <future>
 
 #include "app/access/sandbox/sandbox_home_access.h"
 #include "app/core/language/localization_manager.h"
+#include "app/core/language/move_titles.h"
 #include "app/core/removal/selection_removal_run.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/notice.h"
@@ -25,6 +27,8 @@
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/held_run_progress.h"
 #include "tests/support/maintenance_test_fixture.h"
+#include "tests/support/motion_probe.h"
+#include "tests/support/qt_wait.h"
 
 namespace novra {
 namespace {
@@ -120,6 +124,53 @@ protected:
     std::unique_ptr<SandboxHomeAccess> homeAccess;
     std::unique_ptr<test::Stage> stage;
 };
+
+// A change of page or of the selection is final at once for clicks and screen readers, whether or not it
+// is drawn moving; with reduce motion nothing is drawn moving on the way.
+TEST_F(AIDataViewTest, PageAndSelectionChangesAreFinalAtOnceAndMoveOnlyWithoutReduceMotion) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        auto gate = std::make_shared<std::promise<void>>();
+        std::shared_future<void> opened = gate->get_future().share();
+        const std::shared_ptr<void> release(nullptr, [gate, opened](void*) {
+            if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) gate->set_value();
+        });
+        scan = [this, opened](const std::vector<AIToolSpec>& tools, ScanControl control) {
+            opened.wait();
+            return scanAIToolData(tools, home, PathPolicy{{}, home, {}}, std::move(control));
+        };
+        show();
+        auto* pages = view().findChild<QStackedWidget*>(QStringLiteral("aidata.pages"));
+        ASSERT_NE(pages, nullptr);
+        QWidget* idle = pages->currentWidget();
+
+        QTest::mouseClick(control<QPushButton>("aidata.scanButton"), Qt::LeftButton);
+        test::runQueuedCalls();
+        EXPECT_EQ(view().page(), AIDataPage::scanning);
+        EXPECT_NE(pages->currentWidget(), idle);
+        EXPECT_TRUE(pages->currentWidget()->isVisible());
+        EXPECT_EQ(test::drawsAMove(view()), !reduce);
+
+        gate->set_value();
+        ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == AIDataPage::results; }));
+        auto* summary = control<TickingLabel>("aidata.selectionSummary");
+        ASSERT_NE(summary, nullptr);
+        ASSERT_TRUE(test::processEventsUntil([&] { return !summary->isCounting(); }));
+        const QString before = summary->text();
+        view().model().setSelection({"demo.cache", "demo.history", "cli.logs"});
+        test::runQueuedCalls();
+        const QString after = QString::fromStdString(
+            itemsAndBytesLine(static_cast<std::int64_t>(view().model().selectedEntries().size()),
+                              view().model().selectedBytes(), AppLanguage::en));
+        ASSERT_NE(after, before);
+        EXPECT_EQ(summary->finalText(), after);
+        EXPECT_EQ(test::spokenName(summary), after);
+        EXPECT_EQ(summary->isCounting(), !reduce);
+        ASSERT_TRUE(test::processEventsUntil([&] { return !summary->isCounting(); }));
+        EXPECT_EQ(summary->text(), after);
+    }
+}
 
 TEST_F(AIDataViewTest, WhileARemovalRunsNoNewScanCanReplaceItsListAndUnreadFoldersAreNamed) {
     auto gate = std::make_shared<std::promise<void>>();

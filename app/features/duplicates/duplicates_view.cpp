@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -24,6 +25,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
@@ -44,7 +46,6 @@ namespace {
 
 using DuplicatesPhase = DuplicatesViewModel::Phase;
 
-constexpr int kFaceFadeMs = 380;
 constexpr const char* kNothingCompared = "Scan incomplete";
 constexpr const char* kSomeFoldersUnreadable = "Some folders could not be read: %@";
 constexpr const char* kChooseFolderMessage =
@@ -67,12 +68,16 @@ DuplicatesView::DuplicatesView(DuplicatesViewContext context, QWidget* parent)
     : QWidget(parent),
       context_(std::move(context)),
       model_(std::make_unique<DuplicatesViewModel>(context_.services, context_.sources)),
-      layout_(new QVBoxLayout(this)),
+      faceArea_(new QWidget),
+      layout_(new QVBoxLayout(faceArea_)),
       moveConfirmation_([this] { return makeMoveConfirmation(); }),
       announcer_(std::make_unique<AccessibleAnnouncer>(this)) {
     setObjectName(QStringLiteral("page.duplicates"));
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(faceArea_);
     connect(model_.get(), &DuplicatesViewModel::changed, this, &DuplicatesView::scheduleRefresh);
     connect(model_.get(), &DuplicatesViewModel::phaseChanged, this, [this] { modelChanged(); });
     connect(model_.get(), &DuplicatesViewModel::groupsChanged, this, [this] { modelChanged(); });
@@ -205,16 +210,17 @@ void DuplicatesView::showFace(Face face) {
             next = buildUnreadable();
             break;
     }
-    if (faceWidget_) {
-        layout_->removeWidget(faceWidget_);
-        faceWidget_->hide();
-        faceWidget_->deleteLater();
-    }
-    face_ = face;
-    faceWidget_ = next;
-    layout_->addWidget(next, 1);
-    next->show();
-    if (isVisible()) fadeIn(next, kFaceFadeMs);
+    crossFade(faceArea_, [&] {
+        if (faceWidget_) {
+            layout_->removeWidget(faceWidget_);
+            faceWidget_->hide();
+            faceWidget_->deleteLater();
+        }
+        face_ = face;
+        faceWidget_ = next;
+        layout_->addWidget(next, 1);
+        next->show();
+    });
     if (face == Face::scanning) refreshScanning();
     if (face == Face::review) refreshReview();
 }
@@ -341,7 +347,6 @@ QWidget* DuplicatesView::buildReview() {
     bar_ = new ReviewBar(
         {.identifier = QStringLiteral("duplicates"),
          .textsLeastWidth = 200 + 8,
-         .summaryFadeMs = 220,
          .trashNote = {.symbolSize = QFontMetrics(textStyleFont(TextStyle::caption2)).ascent()}});
     bar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bar_->moveButton()->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
@@ -381,11 +386,14 @@ void DuplicatesView::refreshReview() {
     bar_->showMoving(executing ? std::optional(runProgressLine(model_->moveProgress())) : std::nullopt);
     // A new scan waits for the move in hand to end.
     otherFolder_->setEnabled(!executing);
-    bar_->setSelection(QString::fromStdString(
-                           itemsAndBytesLine(model_->plannedCopyCount(), model_->plannedBytes(), language)),
-                       QString::fromStdString(moveToTrashTitle(model_->plannedCopyCount(),
-                                                               model_->plannedBytes(), false, language)),
-                       model_->plannedCopyCount() > 0 && !executing);
+    const std::int64_t count = model_->plannedCopyCount();
+    const std::int64_t bytes = model_->plannedBytes();
+    bar_->countSelection(
+        static_cast<double>(bytes),
+        [count, language](double shown) {
+            return QString::fromStdString(itemsAndBytesLine(count, std::llround(shown), language));
+        },
+        QString::fromStdString(moveToTrashTitle(count, bytes, false, language)), count > 0 && !executing);
 }
 
 QWidget* DuplicatesView::buildNoDuplicates() {

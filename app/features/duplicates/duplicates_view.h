@@ -92,6 +92,8 @@ private:
 
     DuplicatesViewContext context_;
     std::unique_ptr<DuplicatesViewModel> model_;
+    // Holds the face; a change of face cross-fades it.
+    QWidget* faceArea_;
     QVBoxLayout* layout_;
     Face face_ = Face::idle;
     QWidget* faceWidget_ = nullptr;

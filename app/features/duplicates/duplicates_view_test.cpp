@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "app/core/language/move_titles.h"
 #include "app/engines/duplicates/duplicates_test_helpers.h"
 #include "app/features/duplicates/duplicate_group_list.h"
 #include "app/features/duplicates/duplicates_view_test_fixture.h"
@@ -23,6 +24,7 @@
 #include "app/ui/design/text_label.h"
 #include "app/ui/design/trash_note.h"
 #include "tests/support/held_run_progress.h"
+#include "tests/support/motion_probe.h"
 
 namespace novra::duplicates_view_test {
 namespace {
@@ -296,6 +298,47 @@ TEST_F(DuplicatesViewTest, TheProgressLineCountsTheMoveWhileItGoesOnAndHidesAfte
     ASSERT_EQ(screen.face(), DuplicatesFace::review);
     EXPECT_NE(control<QAbstractButton>("duplicates.moveToTrash"), nullptr);
     EXPECT_EQ(control<TextLabel>("duplicates.progress"), nullptr);
+}
+
+// A change of face or of the planned copies is final at once for clicks and screen readers, whether or
+// not it is drawn moving; with reduce motion nothing is drawn moving on the way.
+TEST_F(DuplicatesViewTest, FaceAndSummaryChangesAreFinalAtOnceAndMoveOnlyWithoutReduceMotion) {
+    for (const char* name : {"Documents/a1.txt", "Documents/a2.txt", "Documents/a3.txt"})
+        tree.fileWithContent(name, "first content");
+    for (const char* name : {"Documents/b1.txt", "Documents/b2.txt"})
+        tree.fileWithContent(name, "second one");
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        DuplicatesView& screen = show();
+        settle();
+        ASSERT_EQ(screen.face(), DuplicatesFace::idle);
+        QWidget* idle = screen.faceWidget();
+
+        screen.model().scan({home + "/Documents"});
+        EXPECT_EQ(screen.face(), DuplicatesFace::scanning);
+        EXPECT_NE(screen.faceWidget(), idle);
+        EXPECT_TRUE(screen.faceWidget()->isVisible());
+        EXPECT_EQ(test::drawsAMove(screen), !reduce);
+
+        ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
+        settle();
+        auto* summary = control<TickingLabel>("duplicates.selectionSummary");
+        ASSERT_NE(summary, nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return !summary->isCounting(); }));
+        const QString before = summary->text();
+        screen.model().toggleAllGroups();
+        test::runQueuedCalls();
+        const QString after = QString::fromStdString(
+            itemsAndBytesLine(screen.model().plannedCopyCount(),
+                              static_cast<std::int64_t>(screen.model().plannedBytes()), AppLanguage::en));
+        ASSERT_NE(after, before);
+        EXPECT_EQ(summary->finalText(), after);
+        EXPECT_EQ(test::spokenName(summary), after);
+        EXPECT_EQ(summary->isCounting(), !reduce);
+        ASSERT_TRUE(processEventsUntil([&] { return !summary->isCounting(); }));
+        EXPECT_EQ(summary->text(), after);
+    }
 }
 
 }  // namespace

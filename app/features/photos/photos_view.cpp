@@ -21,6 +21,7 @@
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
@@ -101,6 +102,9 @@ PhotosView::PhotosView(PhotosViewContext context, QWidget* parent)
     thumbnails_ = std::make_unique<PhotoThumbnailCache>(context_.services.preferences, model_->libraryRoot());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    pageArea_ = new QWidget;
+    (new QVBoxLayout(pageArea_))->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pageArea_);
 
     connect(model_.get(), &PhotosViewModel::changed, this, &PhotosView::scheduleRefresh);
     connect(model_.get(), &PhotosViewModel::showConfirmationChanged, this,
@@ -170,33 +174,33 @@ PhotosView::Page PhotosView::pageFor() const {
 }
 
 void PhotosView::rebuildPage(Page page) {
-    if (pageWidget_) {
-        pageWidget_->hide();
-        pageWidget_->deleteLater();
-    }
-    progressCard_ = nullptr;
-    filter_ = nullptr;
-    selectAll_ = selectVisible_ = analyzeAgain_ = delete_ = nullptr;
-    description_ = emptyFilter_ = summary_ = nullptr;
-    error_ = notice_ = nullptr;
-    groupList_ = nullptr;
-    deletingSpinner_ = nullptr;
-    page_ = page;
-    switch (page) {
-        case Page::progress:
-            pageWidget_ = makeProgress();
-            break;
-        case Page::review:
-            pageWidget_ = makeReview();
-            break;
-        default:
-            pageWidget_ = makeHero(page);
-            break;
-    }
-    layout()->addWidget(pageWidget_);
-    pageWidget_->show();
-    // The new face fades in over the screen's 0.38 s (at once with reduce motion).
-    fadeIn(pageWidget_, 380);
+    crossFade(pageArea_, [&] {
+        if (pageWidget_) {
+            pageWidget_->hide();
+            pageWidget_->deleteLater();
+        }
+        progressCard_ = nullptr;
+        filter_ = nullptr;
+        selectAll_ = selectVisible_ = analyzeAgain_ = delete_ = nullptr;
+        description_ = emptyFilter_ = summary_ = nullptr;
+        error_ = notice_ = nullptr;
+        groupList_ = nullptr;
+        deletingSpinner_ = nullptr;
+        page_ = page;
+        switch (page) {
+            case Page::progress:
+                pageWidget_ = makeProgress();
+                break;
+            case Page::review:
+                pageWidget_ = makeReview();
+                break;
+            default:
+                pageWidget_ = makeHero(page);
+                break;
+        }
+        pageArea_->layout()->addWidget(pageWidget_);
+        pageWidget_->show();
+    });
 }
 
 QWidget* PhotosView::makeHero(Page page) {

@@ -88,6 +88,8 @@ private:
     ConfirmationPresenter confirmation_;
     bool refreshQueued_ = false;
     Page page_ = Page::intro;
+    // Holds the page; a change of page cross-fades it.
+    QWidget* pageArea_ = nullptr;
     QWidget* pageWidget_ = nullptr;
 
     ScanningCard* progressCard_ = nullptr;

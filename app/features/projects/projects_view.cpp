@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/core/home/real_home.h"
 #include "app/core/language/byte_count_format.h"
@@ -235,9 +236,12 @@ void ProjectsView::refresh() {
     const bool allMarked = model_->isEverythingSelected();
     selectAll_->setText(allMarked ? localizedText("Deselect All") : localizedText("Select All"));
     const bool executing = phase == ProjectsPhase::executing;
-    bar_->setSelection(QString::fromStdString(itemsAndBytesLine(count, bytes, language)),
-                       QString::fromStdString(moveToTrashTitle(count, bytes, false, language)),
-                       count > 0 && !executing);
+    bar_->countSelection(
+        static_cast<double>(bytes),
+        [count, language](double shown) {
+            return QString::fromStdString(itemsAndBytesLine(count, std::llround(shown), language));
+        },
+        QString::fromStdString(moveToTrashTitle(count, bytes, false, language)), count > 0 && !executing);
     bar_->notice()->setNotice(model_->errorMessage());
     bar_->showMoving(executing ? std::optional(runProgressLine(model_->removalProgress())) : std::nullopt);
     listModel()->setInteractive(phase != ProjectsPhase::executing);

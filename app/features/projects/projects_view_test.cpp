@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <filesystem>
 #include <future>
 #include <map>
 
 #include "app/core/language/localization_manager.h"
+#include "app/core/language/move_titles.h"
 #include "app/core/removal/selection_removal_run.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/ui/design/candidate_list_model.h"
@@ -26,6 +28,8 @@
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/held_run_progress.h"
 #include "tests/support/maintenance_test_fixture.h"
+#include "tests/support/motion_probe.h"
+#include "tests/support/qt_wait.h"
 
 namespace novra {
 namespace {
@@ -135,6 +139,53 @@ TEST_F(ProjectsViewTest, WhileARemovalRunsNoOtherRootCanReplaceItsListAndUnreadF
     EXPECT_EQ(view().page(),
               ProjectsPage::empty);  // everything went: "No artifacts found", and still the notice
     EXPECT_TRUE(view().unreadableNotice()->isVisible());
+}
+
+// A change of page or of the selection is final at once for clicks and screen readers, whether or not it
+// is drawn moving; with reduce motion nothing is drawn moving on the way.
+TEST_F(ProjectsViewTest, PageAndSelectionChangesAreFinalAtOnceAndMoveOnlyWithoutReduceMotion) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        auto gate = std::make_shared<std::promise<void>>();
+        std::shared_future<void> opened = gate->get_future().share();
+        const std::shared_ptr<void> release(nullptr, [gate, opened](void*) {
+            if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) gate->set_value();
+        });
+        sources.find = [this, opened](const std::string& root, ScanControl control) {
+            opened.wait();
+            return ProjectArtifactFinder::find(root, ProjectsViewModel::kSearchDepth, home,
+                                               std::move(control));
+        };
+        show([this] { return std::vector<std::string>{home + "/code"}; });
+        auto* pages = view().findChild<QStackedWidget*>(QStringLiteral("projects.pages"));
+        ASSERT_NE(pages, nullptr);
+        QWidget* landing = pages->currentWidget();
+
+        QTest::mouseClick(control<QPushButton>("projects.scanButton"), Qt::LeftButton);
+        test::runQueuedCalls();
+        EXPECT_EQ(view().page(), ProjectsPage::scanning);
+        EXPECT_NE(pages->currentWidget(), landing);
+        EXPECT_TRUE(pages->currentWidget()->isVisible());
+        EXPECT_EQ(test::drawsAMove(view()), !reduce);
+
+        gate->set_value();
+        ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == ProjectsPage::results; }));
+        auto* summary = control<TickingLabel>("projects.selectionSummary");
+        ASSERT_NE(summary, nullptr);
+        ASSERT_TRUE(test::processEventsUntil([&] { return !summary->isCounting(); }));
+        const QString before = summary->text();
+        view().model().toggleSelectAll();
+        test::runQueuedCalls();
+        const QString after = QString::fromStdString(itemsAndBytesLine(
+            view().model().selectedCount(), view().model().selectedBytes(), AppLanguage::en));
+        ASSERT_NE(after, before);
+        EXPECT_EQ(summary->finalText(), after);
+        EXPECT_EQ(test::spokenName(summary), after);
+        EXPECT_EQ(summary->isCounting(), !reduce);
+        ASSERT_TRUE(test::processEventsUntil([&] { return !summary->isCounting(); }));
+        EXPECT_EQ(summary->text(), after);
+    }
 }
 
 TEST_F(ProjectsViewTest, TheProgressLineCountsTheRunWhileItGoesOnAndHidesAfterIt) {

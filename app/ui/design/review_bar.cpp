@@ -80,6 +80,13 @@ void ReviewBar::setSelection(const QString& summary, const QString& moveTitle, b
     move_->setEnabled(canMove);
 }
 
+void ReviewBar::countSelection(double value, const std::function<QString(double)>& format,
+                               const QString& moveTitle, bool canMove, const Spring& spring) {
+    summary_->countTo(value, format, spring);
+    move_->setText(moveTitle);
+    move_->setEnabled(canMove);
+}
+
 void ReviewBar::showMoving(const std::optional<QString>& progress) {
     spinner_->setVisible(progress.has_value());
     progress_->setText(progress.value_or(QString()));

@@ -10,12 +10,16 @@
 //   connect(bar->moveButton(), &QPushButton::clicked, ...);
 //   // on every change of the model:
 //   bar->setSelection(summary, moveTitle, count > 0 && !moving);
+//   // or, a summary that counts to its figure:
+//   bar->countSelection(bytes, [&](double shown) { return summaryFor(count, shown); }, moveTitle, canMove);
 //   bar->showMoving(moving ? std::optional(progressText) : std::nullopt);
 //   bar->notice()->setNotice(model.errorMessage());
 
+#include <functional>
 #include <optional>
 
 #include "app/ui/design/glass_card.h"
+#include "app/ui/design/spring.h"
 #include "app/ui/design/trash_note.h"
 
 class QBoxLayout;
@@ -55,6 +59,11 @@ public:
 
     // The selection's summary, the move button's title and whether it can be pressed.
     void setSelection(const QString& summary, const QString& moveTitle, bool canMove);
+    // The same, with a summary that counts from the figure it shows to `value` along `spring`, each step
+    // written by `format`. Assistive technologies read the final summary; the first figure, one given off
+    // screen and every figure with reduce motion on show at once.
+    void countSelection(double value, const std::function<QString(double)>& format, const QString& moveTitle,
+                        bool canMove, const Spring& spring = Spring::listChange());
     // While items move: the spinner and `progress` ("Moving items to the Trash… 2 of 5"); none hides both.
     void showMoving(const std::optional<QString>& progress);
     // Puts a button of the screen's own before the move button, in the order given.

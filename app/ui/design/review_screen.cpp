@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/design/announcer.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 
 namespace novra {
@@ -19,6 +20,7 @@ ReviewScreen::ReviewScreen(const QString& identifier, QWidget* parent)
     auto* noticeRow = new QVBoxLayout;
     noticeRow->setContentsMargins(24, 16, 24, 0);
     unreadable_->setObjectName(identifier + QStringLiteral(".unreadable"));
+    pages_->setObjectName(identifier + QStringLiteral(".pages"));
     noticeRow->addWidget(unreadable_);
     layout->addLayout(noticeRow);
     layout->addWidget(pages_);
@@ -40,7 +42,9 @@ QWidget* ReviewScreen::addPage(QWidget* page) {
     return page;
 }
 
-void ReviewScreen::showPage(QWidget* page) { pages_->setCurrentWidget(page); }
+void ReviewScreen::showPage(QWidget* page) {
+    if (page != pages_->currentWidget()) crossFadeTo(pages_, page);
+}
 
 QWidget* ReviewScreen::shownPage() const { return pages_->currentWidget(); }
 

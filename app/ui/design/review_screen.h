@@ -24,7 +24,8 @@ class InlineNotice;
 class ReviewScreen : public QWidget {
     Q_OBJECT
 public:
-    // `identifier` names the screen's parts: the warning is "<identifier>.unreadable".
+    // `identifier` names the screen's parts: the warning is "<identifier>.unreadable", the stack of pages
+    // "<identifier>.pages".
     explicit ReviewScreen(const QString& identifier, QWidget* parent = nullptr);
     ~ReviewScreen() override;
 
@@ -39,6 +40,8 @@ protected:
     virtual void refresh() = 0;
     // Adds `page` to the pages and returns it.
     QWidget* addPage(QWidget* page);
+    // Makes `page` the current page at once; a change of page cross-fades along the phase spring (at
+    // once with reduce motion or off screen).
     void showPage(QWidget* page);
     QWidget* shownPage() const;
     // Speaks `text` to assistive technologies.

@@ -19,6 +19,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/text_label.h"
+#include "tests/support/motion_probe.h"
 
 namespace novra {
 namespace {
@@ -231,6 +232,28 @@ TEST(PhotoThumbnailCacheTest, CropsToFillAndForgetsTheLeastRecentlyUsed) {
     cache.deliver("a", later);
     EXPECT_EQ(cache.thumbnail("a").pixel(0, 0), later.pixel(0, 0));
     EXPECT_EQ(cache.size(), 2u);
+}
+
+// A change of page is final at once for clicks and screen readers, whether or not it is drawn moving;
+// with reduce motion nothing is drawn moving on the way.
+TEST_F(PhotosViewTest, APageChangeIsFinalAtOnceAndMovesOnlyWithoutReduceMotion) {
+    makeLibrary();
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        show();
+        ASSERT_EQ(view().page(), PhotosPage::intro);
+        QWidget* intro = view().pageWidget();
+
+        control<QAbstractButton>("photos.analyzeButton")->click();
+        view().refreshNow();
+        EXPECT_EQ(view().page(), PhotosPage::progress);
+        EXPECT_NE(view().pageWidget(), intro);
+        EXPECT_TRUE(view().pageWidget()->isVisible());
+        EXPECT_EQ(test::drawsAMove(view()), !reduce);
+        ASSERT_TRUE(
+            processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <mutex>
 
+#include "app/ui/design/backgrounds.h"
 #include "app/ui/design/bulk_selection_button.h"
 
 namespace novra {
@@ -55,6 +56,9 @@ public:
 QAccessibleInterface* designAccessibleFactory(const QString&, QObject* object) {
     if (auto* summary = qobject_cast<AccessibleSummary*>(object)) return new SummaryAccessible(summary);
     if (auto* button = qobject_cast<BulkSelectionButton*>(object)) return new BulkButtonAccessible(button);
+    // A window background that is the window itself is read as the window.
+    if (auto* background = qobject_cast<WindowBackground*>(object); background && background->isWindow())
+        return new QAccessibleWidget(background, QAccessible::Window);
     return nullptr;
 }
 

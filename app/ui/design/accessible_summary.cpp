@@ -20,9 +20,14 @@ public:
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
+    // Without a description of its own the value is also the description: a screen reader that reads
+    // no value of a static text still hears the figures.
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return static_cast<AccessibleSummary*>(widget())->accessibleValue();
-        return QAccessibleWidget::text(t);
+        const QString value = static_cast<AccessibleSummary*>(widget())->accessibleValue();
+        if (t == QAccessible::Value) return value;
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Description && own.isEmpty()) return value;
+        return own;
     }
 };
 

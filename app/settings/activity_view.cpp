@@ -96,6 +96,7 @@ ActivityView::ActivityView(std::shared_ptr<const HistoryContainer> history, AppL
     toolbar->setSpacing(12);
     search_->setObjectName("activity.search");
     search_->setPlaceholderText(localizedText("Search by path"));
+    search_->setAccessibleName(search_->placeholderText());
     search_->setClearButtonEnabled(true);
     filter_->setObjectName("activity.filter");
     filter_->setAccessibleName(localizedText("Filter by Result"));

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -86,6 +88,11 @@ TEST_F(SettingsViewsTest, TheHistoryListsSessionsAndNarrowsBySearchAndFilter) {
     ActivityView view(history, AppLanguage::en);
     EXPECT_EQ(view.state(), ActivityView::State::empty);
     view.show();
+    auto* search = view.findChild<QLineEdit*>("activity.search");
+    ASSERT_NE(search, nullptr);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(search);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(QAccessible::Name).toStdString(), "Search by path");
     ASSERT_TRUE(processEventsUntil([&] { return view.state() == ActivityView::State::list; }));
     EXPECT_TRUE(view.footer()->isVisible());
     // Three session headers, five entries, two details.

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include "app/shell/section_screens.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/tray_icon.h"
+#include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/gradient_button.h"
@@ -447,6 +449,10 @@ void NovraApp::openSettings() {
         auto* window = new ClosingWindow<WindowBackground>([this] { settingsWindow_ = nullptr; });
         window->setObjectName("settings");
         window->setWindowIcon(windowIcon());
+        // Read as a window, and closed by Escape or Ctrl+W like any preferences window.
+        installDesignAccessibility();
+        for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+            connect(new QShortcut(keys, window), &QShortcut::activated, window, &QWidget::close);
         new QVBoxLayout(window);
         window->layout()->setContentsMargins(0, 0, 0, 0);
         settingsWindow_ = window;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 
 #include "app/settings/general_preferences_view.h"
 #include "app/settings/language_view.h"
@@ -93,6 +95,28 @@ TEST_F(SettingsWindowTest, TheSettingsWindowHoldsSixTabsInOrder) {
     EXPECT_EQ(general->uninstaller()->phase().kind, SelfUninstaller::Phase::Kind::idle);
     sheet->findChild<QPushButton*>(SelfUninstallSheet::kCancelName)->click();
     EXPECT_TRUE(processEventsUntil([&] { return general->uninstallSheet() == nullptr; }));
+}
+
+TEST_F(SettingsWindowTest, TheWindowIsReadAsAWindowAndEscapeOrCtrlWClosesIt) {
+    struct KeyCase {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    launch();
+    for (const KeyCase& c :
+         {KeyCase{Qt::Key_Escape, Qt::NoModifier}, KeyCase{Qt::Key_W, Qt::ControlModifier}}) {
+        app->openSettings();
+        QPointer<QWidget> window = app->settingsWindow();
+        ASSERT_NE(window, nullptr);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        settingsRoot()->tabs()->setFocus();
+        QTest::keyClick(settingsRoot()->tabs(), c.key, c.modifiers);
+        EXPECT_EQ(app->settingsWindow(), nullptr) << c.key;
+        EXPECT_TRUE(processEventsUntil([&] { return window.isNull(); })) << c.key;
+    }
 }
 
 TEST_F(SettingsWindowTest, TheUninstallDoesNotStartWhileARemovalRunIsUnderWay) {

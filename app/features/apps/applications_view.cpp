@@ -57,6 +57,7 @@ ApplicationsView::ApplicationsView(ApplicationsViewContext context, QWidget* par
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("apps.search"));
     search_->setPlaceholderText(localizedText("Search by name or identifier"));
+    search_->setAccessibleName(search_->placeholderText());
     search_->setClearButtonEnabled(true);
     search_->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
     search_->setMinimumWidth(240);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -285,6 +286,10 @@ TEST_F(ApplicationsViewTest, SearchFocusAndEmptyStates) {
     ApplicationsView& apps = show();
     waitForListing();
 
+    // The field is named for a screen reader by what its placeholder asks for.
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(apps.searchField());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(QAccessible::Name).toStdString(), "Search by name or identifier");
     apps.searchField()->setText("EXAMPLE.DRI");
     QApplication::processEvents();
     EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver"));

@@ -182,8 +182,10 @@ TEST_F(CleanLandingTest, TheScanButtonAsksForAScanAndTheFiguresReadAsOneElement)
     QAccessibleInterface* figures = QAccessible::queryAccessibleInterface(landing->landscape()->figures());
     ASSERT_NE(figures, nullptr);
     EXPECT_EQ(figures->text(QAccessible::Name).toStdString(), "Free space");
-    EXPECT_EQ(figures->text(QAccessible::Value).toStdString(),
-              formatByteCount(182'400'000'000) + ", \u2026 ready to recover");
+    const std::string figuresRead = formatByteCount(182'400'000'000) + ", \u2026 ready to recover";
+    EXPECT_EQ(figures->text(QAccessible::Value).toStdString(), figuresRead);
+    // Also as the description, which every screen reader reads out for a static text.
+    EXPECT_EQ(figures->text(QAccessible::Description).toStdString(), figuresRead);
     EXPECT_EQ(figures->childCount(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "app/features/monitoring/direct_monitor_view.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -7,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <mutex>
 
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/features/monitoring/reading_card.h"
@@ -24,6 +27,31 @@ namespace {
 constexpr int kMinimumListHeight = 150;
 
 QString nameOf(const OpenAppInfo& app) { return QString::fromStdString(app.localizedName); }
+
+// The screen's title is read as a heading, named by its text.
+constexpr const char* kHeadingProperty = "novraReadAsHeading";
+
+class HeadingAccessible : public QAccessibleWidget {
+public:
+    explicit HeadingAccessible(TextLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
+
+    QString text(QAccessible::Text t) const override {
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty()) return static_cast<TextLabel*>(widget())->text();
+        return own;
+    }
+};
+
+QAccessibleInterface* monitorAccessibleFactory(const QString&, QObject* object) {
+    auto* label = qobject_cast<TextLabel*>(object);
+    if (label && label->property(kHeadingProperty).toBool()) return new HeadingAccessible(label);
+    return nullptr;
+}
+
+void installMonitorAccessibility() {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(monitorAccessibleFactory); });
+}
 
 }  // namespace
 
@@ -51,8 +79,12 @@ DirectMonitorView::DirectMonitorView(TrayPanelViewModel* metrics, MonitorViewMod
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(14);
-    auto* title =
-        new TextLabel(localizedText("Monitor"), TextLook{.style = TextStyle::title, .weight = QFont::Bold});
+    // Marked as a heading before it gets its text: the text's first change may already ask for the
+    // label's accessible element, which is then kept.
+    installMonitorAccessibility();
+    auto* title = new TextLabel({}, TextLook{.style = TextStyle::title, .weight = QFont::Bold});
+    title->setProperty(kHeadingProperty, true);
+    title->setText(localizedText("Monitor"));
     title->setObjectName(QStringLiteral("monitor.title"));
     layout->addWidget(title);
     layout->addWidget(

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/language/localized.h"
+#include "app/features/monitoring/model/monitor_texts.h"
 #include "app/features/monitoring/model/monitoring_test_support.h"
 #include "app/features/monitoring/reading_card.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
@@ -162,6 +165,31 @@ TEST_F(MonitorScreenTest, TheGPUCardJoinsTheRowOnceThereIsAReading) {
     EXPECT_EQ(screen.cards()[2]->objectName(), "monitor.card.gpu");
     EXPECT_EQ(screen.cards()[2]->chart()->points().size(), 1u);
     EXPECT_EQ(screen.cards()[0]->chart()->points().size(), 2u);
+}
+
+TEST_F(MonitorScreenTest, TheTitleIsAHeadingAndEachCardGivesItsReadingAsItsValue) {
+    show(table);
+    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(control("monitor.title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_EQ(title->text(QAccessible::Name), localizedText("Monitor"));
+
+    struct ReadingCase {
+        std::optional<double> percent;
+        long long number;
+    };
+    for (const ReadingCase& c : {ReadingCase{49.5, 50}, ReadingCase{std::nullopt, 0}}) {
+        ReadingCard card("CPU", QStringLiteral("cpu"), PaletteColor::accent, QStringLiteral("card"));
+        card.setReading(c.percent, {});
+        QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(card.chart());
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(chart->text(QAccessible::Name), localizedText("CPU"));
+        EXPECT_EQ(chart->text(QAccessible::Value), percentReadingAccessibleValue(c.percent));
+        EXPECT_EQ(chart->text(QAccessible::Description), "");
+        ASSERT_NE(chart->valueInterface(), nullptr);
+        EXPECT_EQ(chart->valueInterface()->currentValue().toLongLong(), c.number);
+    }
+    EXPECT_EQ(percentReadingAccessibleValue(std::nullopt), "Unavailable");
 }
 
 TEST_F(MonitorScreenTest, ReadingsStopWhileTheScreenIsHidden) {

@@ -1,10 +1,14 @@
 #include "app/features/monitoring/reading_card.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <mutex>
 
 #include "app/features/monitoring/model/monitor_texts.h"
 #include "app/ui/design/card_value.h"
@@ -12,10 +16,51 @@
 #include "app/ui/text/localized_text.h"
 
 namespace novra {
+namespace {
+
+// The chart's name is the reading's label and its value the reading, as text and as a whole percentage
+// from 0 to 100 (0 without a reading, whose text says "Unavailable").
+class ChartAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ChartAccessible(ReadingChart* chart) : QAccessibleWidget(chart, QAccessible::Chart) {}
+
+    ReadingChart* chart() const { return static_cast<ReadingChart*>(widget()); }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return percentReadingAccessibleValue(chart()->percent());
+        return QAccessibleWidget::text(t);
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QVariant currentValue() const override {
+        return QVariant::fromValue<qlonglong>(roundedPercent(chart()->percent()).value_or(0));
+    }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return QVariant::fromValue<qlonglong>(100); }
+    QVariant minimumValue() const override { return QVariant::fromValue<qlonglong>(0); }
+    QVariant minimumStepSize() const override { return QVariant::fromValue<qlonglong>(1); }
+};
+
+QAccessibleInterface* chartAccessibleFactory(const QString&, QObject* object) {
+    if (auto* chart = qobject_cast<ReadingChart*>(object)) return new ChartAccessible(chart);
+    return nullptr;
+}
+
+}  // namespace
 
 ReadingChart::ReadingChart(Tint tint, QWidget* parent) : QWidget(parent), tint_(tint) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(chartAccessibleFactory); });
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ReadingChart::setPercent(std::optional<double> percent) {
+    if (percent == percent_) return;
+    percent_ = percent;
+    QAccessibleValueChangeEvent event(this, percentReadingAccessibleValue(percent));
+    QAccessible::updateAccessibility(&event);
 }
 
 void ReadingChart::setPoints(std::vector<std::pair<double, double>> points) {
@@ -79,7 +124,7 @@ ReadingCard::ReadingCard(const char* title, const QString& symbol, Tint tint, co
 void ReadingCard::setReading(std::optional<double> percent, std::vector<std::pair<double, double>> points) {
     const QString text = percentReadingText(percent);
     if (value_->text() != text) value_->setText(text);
-    chart_->setAccessibleDescription(percentReadingAccessibleValue(percent));
+    chart_->setPercent(percent);
     chart_->setPoints(std::move(points));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One live reading of the Monitor screen: a glass card with the reading's label and symbol, its value as a
-// whole percentage and a short history drawn as an area and a line on a fixed 0 to 100 scale.
+// whole percentage and a short history drawn as an area and a line on a fixed 0 to 100 scale. The chart
+// is the card's one accessible element: named by the reading's label, valued by the reading.
 
 #include <QWidget>
 #include <optional>
@@ -24,6 +25,9 @@ public:
     // (step, percent) oldest first.
     void setPoints(std::vector<std::pair<double, double>> points);
     const std::vector<std::pair<double, double>>& points() const { return points_; }
+    // The reading a screen reader gets as the chart's value: the rounded percentage, or "Unavailable".
+    void setPercent(std::optional<double> percent);
+    std::optional<double> percent() const { return percent_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,6 +35,7 @@ protected:
 private:
     Tint tint_;
     std::vector<std::pair<double, double>> points_;
+    std::optional<double> percent_;
 };
 
 class ReadingCard : public GlassCard {

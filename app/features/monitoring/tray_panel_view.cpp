@@ -95,8 +95,62 @@ public:
     QVariant minimumStepSize() const override { return QVariant::fromValue<qlonglong>(1); }
 };
 
+// A footer row holds only its button for a screen reader: the keys drawn beside it are not read as a
+// text of their own.
+class MenuRowAccessible : public QAccessibleWidget {
+public:
+    explicit MenuRowAccessible(MenuActionRow* row) : QAccessibleWidget(row) {}
+
+    QPushButton* button() const { return static_cast<MenuActionRow*>(widget())->button(); }
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(button()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == button() ? 0 : -1;
+    }
+};
+
+// A footer row's button: pressable, named by its title, with the row's keys as its key binding.
+class MenuButtonAccessible : public QAccessibleWidget {
+public:
+    MenuButtonAccessible(QPushButton* button, MenuActionRow* row)
+        : QAccessibleWidget(button, QAccessible::Button), row_(row) {}
+
+    QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
+    QString text(QAccessible::Text t) const override {
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty()) return button()->text();
+        if (t == QAccessible::Accelerator) return row_->shortcut().toString(QKeySequence::NativeText);
+        return own;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled()) names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && widget()->isEnabled()) {
+            button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == pressAction()) return {row_->shortcut().toString(QKeySequence::NativeText)};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+private:
+    MenuActionRow* row_;
+};
+
 QAccessibleInterface* panelAccessibleFactory(const QString&, QObject* object) {
     if (auto* tile = qobject_cast<MenuMetricTile*>(object)) return new PanelTileAccessible(tile);
+    if (auto* row = qobject_cast<MenuActionRow*>(object)) return new MenuRowAccessible(row);
+    auto* button = qobject_cast<QPushButton*>(object);
+    if (auto* row = button ? qobject_cast<MenuActionRow*>(button->parent()) : nullptr)
+        return new MenuButtonAccessible(button, row);
     return nullptr;
 }
 
@@ -263,11 +317,13 @@ void CockpitAppRow::updateOpacity() {
 
 MenuActionRow::MenuActionRow(const QString& title, const QString& symbol, const QKeySequence& shortcut,
                              const QString& identifier, QWidget* parent)
-    : QWidget(parent), animation_(new QVariantAnimation(this)) {
+    : QWidget(parent), shortcut_(shortcut), animation_(new QVariantAnimation(this)) {
+    // Before the button exists: setting its text may already ask for its accessible element.
+    installPanelAccessibility();
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 8, 0);
     layout->setSpacing(10);
-    button_ = new QPushButton(symbolIcon(symbol), title);
+    button_ = new QPushButton(symbolIcon(symbol), title, this);
     button_->setObjectName(identifier);
     makePlainButton(button_, QStringLiteral("7px 8px 7px 8px"));
     layout->addWidget(button_);

@@ -8,6 +8,7 @@
 // "panel.quickClean", "panel.scanning", "panel.toast", "panel.footer.open", "panel.footer.quit".
 
 #include <QIcon>
+#include <QKeySequence>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -121,6 +122,9 @@ public:
     MenuActionRow(const QString& title, const QString& symbol, const QKeySequence& shortcut,
                   const QString& identifier, QWidget* parent = nullptr);
     QPushButton* button() const { return button_; }
+    // The keys shown beside the button; a screen reader gets them as the button's key binding, not as
+    // a text of their own.
+    QKeySequence shortcut() const { return shortcut_; }
     // From 0 (no highlight) to 1 (the full 0.12 highlight).
     double highlight() const { return highlight_; }
 
@@ -132,6 +136,7 @@ protected:
 
 private:
     void highlightTo(double target);
+    QKeySequence shortcut_;
     QPushButton* button_;
     QVariantAnimation* animation_;
     double highlight_ = 0;

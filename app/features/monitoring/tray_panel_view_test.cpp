@@ -318,6 +318,44 @@ TEST_F(TrayPanelViewTest, TheFooterKeysOpenAndQuit) {
     EXPECT_EQ(opened, 1);
 }
 
+// Every name and text a screen reader could read out under `element`, itself included.
+void collectReadTexts(QAccessibleInterface* element, QStringList& texts) {
+    if (!element) return;
+    texts << element->text(QAccessible::Name) << element->text(QAccessible::Value)
+          << element->text(QAccessible::Description);
+    for (int index = 0; index < element->childCount(); ++index)
+        collectReadTexts(element->child(index), texts);
+}
+
+TEST_F(TrayPanelViewTest, TheFooterKeysAreTheButtonsKeyBindingsAndNotReadAsText) {
+    show();
+    struct FooterCase {
+        const char* button;
+        QKeySequence keys;
+    };
+    QStringList texts;
+    collectReadTexts(QAccessible::queryAccessibleInterface(&panel()), texts);
+    EXPECT_TRUE(texts.contains("Open Novra"));
+    for (const FooterCase& c : {FooterCase{"panel.footer.open", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                                FooterCase{"panel.footer.quit", QKeySequence(Qt::CTRL | Qt::Key_Q)}}) {
+        const QString keys = c.keys.toString(QKeySequence::NativeText);
+        EXPECT_FALSE(texts.contains(keys)) << c.button;
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(control<QAbstractButton>(c.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        EXPECT_EQ(button->text(QAccessible::Accelerator), keys) << c.button;
+        ASSERT_NE(button->actionInterface(), nullptr);
+        const QString press = QAccessibleActionInterface::pressAction();
+        EXPECT_EQ(button->actionInterface()->keyBindingsForAction(press), QStringList{keys}) << c.button;
+    }
+    // Pressing it through the screen reader quits as a click does.
+    QAccessible::queryAccessibleInterface(control<QAbstractButton>("panel.footer.quit"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(quits, 1);
+}
+
 void sendHover(QWidget* widget, bool entering) {
     if (entering) {
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));

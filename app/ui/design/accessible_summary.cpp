@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <mutex>
 
+#include "app/ui/design/backgrounds.h"
 #include "app/ui/design/bulk_selection_button.h"
 
 namespace novra {
@@ -19,9 +20,14 @@ public:
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
+    // Without a description of its own the value is also the description: a screen reader that reads
+    // no value of a static text still hears the figures.
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return static_cast<AccessibleSummary*>(widget())->accessibleValue();
-        return QAccessibleWidget::text(t);
+        const QString value = static_cast<AccessibleSummary*>(widget())->accessibleValue();
+        if (t == QAccessible::Value) return value;
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Description && own.isEmpty()) return value;
+        return own;
     }
 };
 
@@ -55,6 +61,9 @@ public:
 QAccessibleInterface* designAccessibleFactory(const QString&, QObject* object) {
     if (auto* summary = qobject_cast<AccessibleSummary*>(object)) return new SummaryAccessible(summary);
     if (auto* button = qobject_cast<BulkSelectionButton*>(object)) return new BulkButtonAccessible(button);
+    // A window background that is the window itself is read as the window.
+    if (auto* background = qobject_cast<WindowBackground*>(object); background && background->isWindow())
+        return new QAccessibleWidget(background, QAccessible::Window);
     return nullptr;
 }
 

@@ -8,8 +8,8 @@
 
 namespace novra {
 
-// A container read as one element: its accessible name and `accessibleValue`; its children are not
-// read on their own.
+// A container read as one element: its accessible name and `accessibleValue` (also its description when
+// it has none of its own); its children are not read on their own.
 class AccessibleSummary : public QWidget {
     Q_OBJECT
 public:

@@ -26,12 +26,12 @@
 #include "tests/support/clean_test_rules.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/qt_wait.h"
-#include "tests/support/scoped_environment.h"
+#include "tests/support/screen_test_home.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra::test {
 
-class MaintenanceFixture : public ::testing::Test {
+class MaintenanceFixture : public ::testing::Test, protected ScreenTestHome {
 protected:
     void SetUp() override {
         setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
@@ -59,8 +59,7 @@ protected:
             return cleanScannerForCurrentRun(*preferences)->scan(quickCleanRules, std::move(stop));
         };
         sources.readingPool = pool;
-        return std::make_unique<SystemTasksViewModel>(ScreenServices{*preferences, widgets, sounds, runs},
-                                                      sources);
+        return std::make_unique<SystemTasksViewModel>(services(), sources);
     }
 
     // An empty home Trash.
@@ -98,22 +97,6 @@ protected:
         return ActivityStore(history).fetchSnapshots(1000);
     }
 
-    TempDir dir;
-    std::string home = dir / "home";
-    ScopedEnvironment homeVariable{"HOME", home};
-    ScopedEnvironment dataVariable{"XDG_DATA_HOME", home + "/.local/share"};
-    ScopedEnvironment configVariable{"XDG_CONFIG_HOME", dir / "config"};
-    ScopedEnvironment sandboxVariable{"APP_SANDBOX_CONTAINER_ID", std::nullopt};
-    ScopedEnvironment languageVariable{"LANGUAGE", "en"};
-    std::string trashPath = home + "/.local/share/Trash";
-    FixtureTree tree{home};
-
-    std::shared_ptr<MemoryPreferenceStore> preferences = std::make_shared<MemoryPreferenceStore>();
-    MemoryPreferenceStore group;
-    RecordingWidgetReloader reloader;
-    WidgetSnapshotStore widgets{group, reloader};
-    RecordingSoundPlayer sounds;
-    RemovalRunRegistry runs;
     DashboardViewModel runDashboard{DashboardSources{}};
     std::vector<std::string> volumeNames;
     // Low-risk caches (safe junk) and moderate-risk partial downloads (not junk).

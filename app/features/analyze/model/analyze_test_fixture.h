@@ -26,12 +26,12 @@
 #include "platform/preferences/preference_store.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/qt_wait.h"
-#include "tests/support/scoped_environment.h"
+#include "tests/support/screen_test_home.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra::test {
 
-class AnalyzeFixture : public ::testing::Test {
+class AnalyzeFixture : public ::testing::Test, protected ScreenTestHome {
 protected:
     using Model = AnalyzeViewModel;
     using Kind = AnalyzeViewModel::DirectoryMeasurement::Kind;
@@ -57,8 +57,7 @@ protected:
     Model& makeModel(std::optional<std::vector<Model::OverviewRoot>> roots = std::nullopt,
                      AnalyzeSources sources = {}) {
         if (sources.homePath.empty()) sources.homePath = home;
-        model = std::make_unique<Model>(ScreenServices{*preferences, widgets, sounds, runs}, std::move(roots),
-                                        std::move(sources));
+        model = std::make_unique<Model>(services(), std::move(roots), std::move(sources));
         return *model;
     }
 
@@ -97,22 +96,6 @@ protected:
         return names;
     }
 
-    TempDir dir;
-    std::string home = dir / "home";
-    ScopedEnvironment homeVariable{"HOME", home};
-    ScopedEnvironment dataVariable{"XDG_DATA_HOME", home + "/.local/share"};
-    ScopedEnvironment configVariable{"XDG_CONFIG_HOME", dir / "config"};
-    ScopedEnvironment sandboxVariable{"APP_SANDBOX_CONTAINER_ID", std::nullopt};
-    ScopedEnvironment languageVariable{"LANGUAGE", "en"};
-    std::string trashPath = home + "/.local/share/Trash";
-    FixtureTree tree{home};
-
-    std::shared_ptr<MemoryPreferenceStore> preferences = std::make_shared<MemoryPreferenceStore>();
-    MemoryPreferenceStore group;
-    RecordingWidgetReloader reloader;
-    WidgetSnapshotStore widgets{group, reloader};
-    RecordingSoundPlayer sounds;
-    RemovalRunRegistry runs;
     DashboardViewModel dashboard{DashboardSources{}};
     std::shared_ptr<HistoryContainer> history;
     std::unique_ptr<Model> model;

@@ -462,3 +462,69 @@ def watch_updates(session, seconds):
             seen.append(value)
         time.sleep(0.1)
     return seen
+
+
+def keys(session, *names):
+    """Types the keys `names` (xdotool's key names: "Tab", "ctrl+a", "Return", "space") into the window
+    that has the keyboard focus, as a person at the keyboard does."""
+    for name in names:
+        xdotool(session, "key", "--clearmodifiers", name)
+        time.sleep(0.05)
+
+
+def focused(driver, root):
+    """The control below `root` that has the keyboard focus; None when none has it."""
+    if root is None:
+        return None
+    if driver.has(root, driver.pyatspi.STATE_FOCUSED):
+        return root
+    for index in range(root.childCount):
+        found = focused(driver, root.getChildAtIndex(index))
+        if found is not None:
+            return found
+    return None
+
+
+def wait_for_focus(driver, root, identifier, timeout=20):
+    """Waits until the control `identifier` below `root` has the keyboard focus; returns it."""
+    def control():
+        found = focused(driver, root)
+        return found if found is not None and found.description.split("\n")[0] == identifier else None
+    return wait_until(control, timeout, what=f"the keyboard focus on {identifier}")
+
+
+# Roles a person acts on: each of these, when it shows, needs a name a screen reader can say.
+USABLE_ROLES = ("push button", "toggle button", "check box", "radio button", "combo box", "text", "entry",
+                "password text", "spin button", "slider", "link", "page tab", "menu item", "list item",
+                "table cell", "tree item", "check menu item", "radio menu item")
+
+
+def unnamed_controls(driver, root, limit=2000):
+    """The controls below `root` that show, can be used (enabled and focusable, or offering an action) and
+    have no name: a list of "role (identifier)" strings, empty when every one is named. Walks at most
+    `limit` elements so a long list is sampled, not read whole."""
+    pyatspi = driver.pyatspi
+    found, stack, walked = [], [root], 0
+    while stack and walked < limit:
+        node = stack.pop()
+        walked += 1
+        if node is None:
+            continue
+        try:
+            states = node.getState().getStates()
+            role = node.getRoleName()
+        except Exception:  # an element gone while walking: skip it
+            continue
+        if pyatspi.STATE_SHOWING not in states:
+            continue
+        usable = pyatspi.STATE_FOCUSABLE in states
+        if not usable:
+            try:
+                usable = node.queryAction().nActions > 0
+            except NotImplementedError:
+                usable = False
+        if role in USABLE_ROLES and usable and not (node.name or "").strip():
+            found.append(f"{role} ({node.description.split(chr(10))[0] or 'no identifier'})")
+        for index in range(node.childCount):
+            stack.append(node.getChildAtIndex(index))
+    return found

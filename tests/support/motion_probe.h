@@ -4,10 +4,10 @@
 
 #include <QAbstractAnimation>
 #include <QAccessible>
-#include <QDir>
-#include <QImage>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QImage>
 #include <QWidget>
 #include <algorithm>
 

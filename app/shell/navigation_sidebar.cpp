@@ -259,6 +259,7 @@ void NavigationSidebar::retranslate() {
     buttonPalette.setColor(QPalette::ButtonText, secondary);
     settings_->setPalette(buttonPalette);
     setAccessibleName(localizedText("Sidebar"));
+    list_->setAccessibleName(localizedText("Sidebar"));
     model_->retranslate();
 }
 

@@ -497,11 +497,13 @@ def wait_for_focus(driver, root, identifier, timeout=20):
 USABLE_ROLES = ("push button", "toggle button", "check box", "radio button", "combo box", "text", "entry",
                 "password text", "spin button", "slider", "link", "page tab", "menu item", "list item",
                 "table cell", "tree item", "check menu item", "radio menu item")
+# Containers a person moves into with the keyboard: each of these, when it takes focus, needs a name too.
+FOCUSABLE_CONTAINER_ROLES = ("list", "list box", "table", "tree", "tree table", "page tab list", "scroll pane")
 
 
 def unnamed_controls(driver, root, limit=2000):
     """The controls below `root` that show, can be used (enabled and focusable, or offering an action) and
-    have no name: a list of "role (identifier)" strings, empty when every one is named. Walks at most
+    have no name, and the lists and tables that take focus without a name: a list of "role (identifier)" strings, empty when every one is named. Walks at most
     `limit` elements so a long list is sampled, not read whole."""
     pyatspi = driver.pyatspi
     found, stack, walked = [], [root], 0
@@ -523,7 +525,9 @@ def unnamed_controls(driver, root, limit=2000):
                 usable = node.queryAction().nActions > 0
             except NotImplementedError:
                 usable = False
-        if role in USABLE_ROLES and usable and not (node.name or "").strip():
+        named = bool((node.name or "").strip())
+        focusable_container = role in FOCUSABLE_CONTAINER_ROLES and pyatspi.STATE_FOCUSABLE in states
+        if not named and ((role in USABLE_ROLES and usable) or focusable_container):
             found.append(f"{role} ({node.description.split(chr(10))[0] or 'no identifier'})")
         for index in range(node.childCount):
             stack.append(node.getChildAtIndex(index))

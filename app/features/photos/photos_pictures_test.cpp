@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <string>
 #include <tuple>
 
@@ -102,6 +103,34 @@ TEST_P(PhotosPicturesTest, IntroductionProgressAndReview) {
     stage->save(name("review"));
     expectButtonsWhole("the review");
     EXPECT_GT(view().groupList()->height(), 150) << "the group list is squeezed";
+}
+
+// A burst of thirteen copies and a pair: the burst's tiles wrap inside the card, the delete button shows
+// its whole title with the count and size, and the bar's texts are not clipped.
+TEST_P(PhotosPicturesTest, ABurstWithItsWholeDeleteButton) {
+    findBurstAndPair();
+    showHere();
+    analyzeNow();
+    QApplication::processEvents();
+    stage->save(name("burst"));
+    expectButtonsWhole("the burst");
+    QAbstractButton* remove = control<QAbstractButton>("photos.delete");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_TRUE(remove->text().contains(QStringLiteral("(")));
+    EXPECT_GE(remove->width(), remove->sizeHint().width()) << "the delete button's title is cut";
+    QWidget* bar = control("photos.bottomBar");
+    ASSERT_NE(bar, nullptr);
+    for (QLabel* label : bar->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(bar) || label->text().isEmpty()) continue;
+        SCOPED_TRACE(label->text().toStdString());
+        if (label->wordWrap())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is clipped";
+        else
+            EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is clipped";
+    }
+    PhotoGroupListView* list = view().groupList();
+    const QRect card = list->visualRect(list->groupModel().index(0));
+    for (int tile = 0; tile < 13; ++tile) EXPECT_TRUE(card.contains(list->tileRect(0, tile))) << tile;
 }
 
 TEST_P(PhotosPicturesTest, AccessNoticeAndEmptyStates) {

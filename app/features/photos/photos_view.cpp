@@ -1,5 +1,6 @@
 #include "app/features/photos/photos_view.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
@@ -151,9 +152,24 @@ void PhotosView::scheduleRefresh() {
 void PhotosView::refreshNow() {
     refreshQueued_ = false;
     const Page wanted = pageFor();
-    if (wanted != page_ || !pageWidget_) rebuildPage(wanted);
+    // The keyboard stays on the screen: a page that held the focus hands it to its successor's main control.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool pageHadFocus = pageWidget_ && focus && pageWidget_->isAncestorOf(focus);
+    const bool rebuilt = wanted != page_ || !pageWidget_;
+    if (rebuilt) rebuildPage(wanted);
     if (page_ == Page::progress) updateProgress();
     if (page_ == Page::review) updateReview();
+    if (rebuilt && pageHadFocus)
+        if (QWidget* control = mainControl()) control->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* PhotosView::mainControl() const {
+    if (page_ == Page::review) {
+        if (groupList_ && !groupList_->isHidden()) return groupList_;
+        return delete_ && delete_->isEnabled() ? static_cast<QWidget*>(delete_) : analyzeAgain_;
+    }
+    // The page's first button: "Analyze Photos", "Stop" or the empty state's first action.
+    return pageWidget_ ? pageWidget_->findChild<QAbstractButton*>() : nullptr;
 }
 
 PhotosView::Page PhotosView::pageFor() const {

@@ -403,5 +403,25 @@ TEST_F(PhotosViewTest, EachPhotoIsAnElementNamedSelectedAndMarkedByItsPress) {
     EXPECT_FALSE(element->child(0)->state().focused);
 }
 
+// A page that held the keyboard hands it to its successor's main control: "Analyze Photos" pressed from the
+// keyboard leaves it on "Stop", and the review on the group list, never outside the screen.
+TEST_F(PhotosViewTest, TheKeyboardFollowsThePageToItsMainControl) {
+    findBurstAndPair();
+    show();
+    stage->root().activateWindow();
+    QApplication::setActiveWindow(&stage->root());
+    QWidget* analyze = control("photos.analyzeButton");
+    ASSERT_NE(analyze, nullptr);
+    analyze->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), analyze);
+    QTest::keyClick(analyze, Qt::Key_Space);
+    view().refreshNow();
+    ASSERT_EQ(view().page(), PhotosPage::progress);
+    EXPECT_EQ(QApplication::focusWidget(), control("photos.stop"));
+    ASSERT_TRUE(processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
+    view().refreshNow();
+    EXPECT_EQ(QApplication::focusWidget(), view().groupList());
+}
+
 }  // namespace
 }  // namespace novra

@@ -7,14 +7,20 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "app/features/photos/photo_group_list.h"
 #include "app/features/photos/photo_thumbnail_cache.h"
 #include "app/features/photos/photos_view_test_fixture.h"
 #include "app/ui/design/hero_state.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/pictures.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -158,6 +164,36 @@ TEST_P(PhotosPicturesTest, AccessNoticeAndEmptyStates) {
         stage->save(name(c.screen));
         expectButtonsWhole(c.screen);
     }
+}
+
+// The moves of the screen as frames for a person to look at: the page changes from the introduction to the
+// analysis under way and from there to the review, each drawn along the phase spring.
+class PhotosMotionPicturesTest : public test::PhotosViewFixture {};
+
+TEST_F(PhotosMotionPicturesTest, ThePhaseChanges) {
+    test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", "0"};
+    findBurstAndPair();
+    // The analysis waits until the first change has been recorded.
+    std::atomic<bool> go{false};
+    analyzeLibrary = [found = analyzeLibrary, &go](ScanControl control) {
+        while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return found(control);
+    };
+    show(QSize(1440 - test::kPicturesSidebarWidth, 900));
+    const QString folder =
+        QString::fromStdString(test::screenshotFolder()) + QStringLiteral("/motion/photos");
+    view().model().analyze();
+    view().refreshNow();
+    ASSERT_EQ(view().page(), PhotosPage::progress);
+    // The new page is laid out, as before any picture of a running application; no move takes a step.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(test::recordFrames(view(), folder, QStringLiteral("intro-to-progress")), 5);
+    go = true;
+    ASSERT_TRUE(processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
+    view().refreshNow();
+    ASSERT_EQ(view().page(), PhotosPage::review);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(test::recordFrames(view(), folder, QStringLiteral("progress-to-review")), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, PhotosPicturesTest, test::pictureCombinations(),

@@ -331,11 +331,18 @@ const PhotoGroupListView::RowLayout& PhotoGroupListView::layoutOf(const PhotoGro
 
 int PhotoGroupListView::rowHeight(const PhotoGroup& group) const { return layoutOf(group).height; }
 
+QRect PhotoGroupListView::cardRect(int row) const {
+    if (row < 0 || row >= groups_.rowCount()) return {};
+    // The item's rect reaches the viewport's far edge; the card is drawn inside the spacing on both sides.
+    const QRect item = visualRect(groups_.index(row));
+    return {item.left(), item.top(), layoutWidth(), item.height()};
+}
+
 QRect PhotoGroupListView::tileRect(int row, int tile) const {
     if (row < 0 || row >= groups_.rowCount()) return {};
     const RowLayout& layout = layoutOf(groups_.group(row));
     if (tile < 0 || tile >= static_cast<int>(layout.boxes.size())) return {};
-    const QRect card = visualRect(groups_.index(row));
+    const QRect card = cardRect(row);
     QRect box = layout.boxes[static_cast<std::size_t>(tile)];
     if (isRightToLeft()) box.moveLeft(card.width() - box.right() - 1);
     return box.translated(card.topLeft());

@@ -67,6 +67,8 @@ public:
     static std::vector<PhotoSample> orderedMembers(const PhotoGroup& group);
     // The height of a group's row (its card, without the spacing between rows) at the list's width.
     int rowHeight(const PhotoGroup& group) const;
+    // Where the card of row `row` is drawn, in viewport coordinates.
+    QRect cardRect(int row) const;
     // Where tile `tile` (in keeper-first order) of row `row` is drawn, in viewport coordinates.
     QRect tileRect(int row, int tile) const;
     // The row and tile under `point` (viewport coordinates).

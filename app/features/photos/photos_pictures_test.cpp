@@ -135,7 +135,8 @@ TEST_P(PhotosPicturesTest, ABurstWithItsWholeDeleteButton) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is clipped";
     }
     PhotoGroupListView* list = view().groupList();
-    const QRect card = list->visualRect(list->groupModel().index(0));
+    const QRect card = list->cardRect(0);
+    EXPECT_LE(card.right(), list->viewport()->rect().right()) << "the card is cut by the list";
     for (int tile = 0; tile < 13; ++tile) EXPECT_TRUE(card.contains(list->tileRect(0, tile))) << tile;
 }
 

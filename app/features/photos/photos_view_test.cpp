@@ -285,8 +285,9 @@ TEST_F(PhotosViewTest, ABurstWrapsInsideItsCardAndEveryTileScrollsIntoView) {
             const PhotoTilePlace place = *list->tilePlace(index);
             SCOPED_TRACE(index);
             list->setFocusedTile(place);
-            const QRect card = list->visualRect(list->groupModel().index(place.row));
+            const QRect card = list->cardRect(place.row);
             const QRect tile = list->tileRect(place.row, place.tile);
+            EXPECT_LE(card.right(), list->viewport()->rect().right()) << "the card is cut by the list";
             EXPECT_TRUE(card.contains(tile)) << "the tile is cut by its card";
             EXPECT_TRUE(list->viewport()->rect().contains(tile)) << "the tile cannot be scrolled into view";
         }

@@ -62,11 +62,13 @@ bool drawsAMove(const QWidget& screen) {
 
 struct PhaseChange {
     bool moved = false;
-    double longestStepSeconds = 0;
+    double longestStepSeconds = 0;       // the first time in the process
+    double longestStepAgainSeconds = 0;  // "Analyze Again" from the review
 };
 
-// From "Analyze Photos" through the analysis to the review of `groups`, with motion on: the longest time
-// between two turns of the event loop while the pages change and their moves are drawn.
+// From "Analyze Photos" through the analysis to the review of `groups`, with motion on, and then once more
+// from the review's "Analyze Again": the longest time between two turns of the event loop while the pages
+// change and their moves are drawn.
 PhaseChange measurePhaseChange(ScreenServices services, const LocalizationManager& loc,
                                SettingsOpener& opener, const std::vector<PhotoGroup>& groups) {
     PhotosView view(PhotosViewContext{
@@ -90,25 +92,32 @@ PhaseChange measurePhaseChange(ScreenServices services, const LocalizationManage
 
     // A timer of no interval fires once each turn of the event loop; the time between two is one step.
     PhaseChange change;
+    double longest = 0;
     Clock::time_point last = Clock::now();
     QTimer turn;
     turn.setInterval(0);
     QObject::connect(&turn, &QTimer::timeout, [&] {
         const Clock::time_point now = Clock::now();
-        change.longestStepSeconds =
-            std::max(change.longestStepSeconds, std::chrono::duration<double>(now - last).count());
+        longest = std::max(longest, std::chrono::duration<double>(now - last).count());
         last = now;
         change.moved = change.moved || drawsAMove(view);
     });
-    turn.start();
-    last = Clock::now();
-    view.model().analyze();
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
-    while ((view.model().phase() != PhotosViewModel::Phase::review || drawsAMove(view) ||
-            view.page() != PhotosView::Page::review) &&
-           Clock::now() < deadline)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    turn.stop();
+    const auto analyzeAndSettle = [&] {
+        longest = 0;
+        turn.start();
+        last = Clock::now();
+        view.model().analyze();
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+        // Until the analysis has ended, the review stands and its move has been drawn.
+        while ((view.model().phase() != PhotosViewModel::Phase::review || drawsAMove(view) ||
+                view.page() != PhotosView::Page::review) &&
+               Clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        turn.stop();
+        return longest;
+    };
+    change.longestStepSeconds = analyzeAndSettle();
+    change.longestStepAgainSeconds = analyzeAndSettle();
     return change;
 }
 
@@ -187,10 +196,10 @@ int runPhotosReviewViewCommand(const std::vector<std::string>& arguments) {
     std::printf(
         "{\"groups\": %d, \"photos\": %lld, \"secondsToOpen\": %.6f, \"secondsToScroll\": %.6f, "
         "\"slowestStepSeconds\": %.6f, \"phaseChangeTiles\": %d, \"phaseChangeMoved\": %s, "
-        "\"phaseChangeLongestStepSeconds\": %.6f}\n",
+        "\"phaseChangeLongestStepSeconds\": %.6f, \"phaseChangeAgainLongestStepSeconds\": %.6f}\n",
         view.groupList()->groupModel().rowCount(), static_cast<long long>(*count) * kPhotosPerGroup,
         secondsToOpen, secondsToScroll, slowest, kPhaseChangeTiles, change.moved ? "true" : "false",
-        change.longestStepSeconds);
+        change.longestStepSeconds, change.longestStepAgainSeconds);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "app/core/language/localization_manager.h"
 #include "app/features/photos/photo_group_list.h"
 #include "app/features/photos/photos_view.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/tasks/removal_run_registry.h"
 #include "bench/clean_review_fixture.h"
 #include "platform/access/settings_opener.h"
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int kScrollSteps = 200;
 constexpr int kPhotosPerGroup = 4;
+constexpr int kPhaseChangeTiles = 5000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,6 +53,72 @@ std::vector<PhotoGroup> generatedGroups(std::int64_t count) {
         groups.push_back(std::move(group));
     }
     return groups;
+}
+
+// Whether the screen is drawing a move: a picture of its old page fading out over the new one.
+bool drawsAMove(const QWidget& screen) {
+    return screen.findChild<QWidget*>(QLatin1String(kMotionSnapshotName)) != nullptr;
+}
+
+struct PhaseChange {
+    bool moved = false;
+    double longestStepSeconds = 0;       // the first time in the process
+    double longestStepAgainSeconds = 0;  // "Analyze Again" from the review
+};
+
+// From "Analyze Photos" through the analysis to the review of `groups`, with motion on, and then once more
+// from the review's "Analyze Again": the longest time between two turns of the event loop while the pages
+// change and their moves are drawn.
+PhaseChange measurePhaseChange(ScreenServices services, const LocalizationManager& loc,
+                               SettingsOpener& opener, const std::vector<PhotoGroup>& groups) {
+    PhotosView view(PhotosViewContext{
+        .services = services,
+        .loc = loc,
+        .history = nullptr,
+        .settingsOpener = opener,
+        .sources = PhotosSources{.libraryRoot = "/bench/Pictures",
+                                 .askAccess = [] { return true; },
+                                 .analyzeLibrary =
+                                     [&groups](ScanControl) {
+                                         return ScanResult<PhotoAnalysisResult>{
+                                             PhotoAnalysisResult{
+                                                 groups,
+                                                 static_cast<std::int64_t>(groups.size()) * kPhotosPerGroup},
+                                             false};
+                                     }}});
+    view.resize(1212, 900);
+    view.show();
+    QApplication::processEvents();
+
+    // A timer of no interval fires once each turn of the event loop; the time between two is one step.
+    PhaseChange change;
+    double longest = 0;
+    Clock::time_point last = Clock::now();
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+        last = now;
+        change.moved = change.moved || drawsAMove(view);
+    });
+    const auto analyzeAndSettle = [&] {
+        longest = 0;
+        turn.start();
+        last = Clock::now();
+        view.model().analyze();
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+        // Until the analysis has ended, the review stands and its move has been drawn.
+        while ((view.model().phase() != PhotosViewModel::Phase::review || drawsAMove(view) ||
+                view.page() != PhotosView::Page::review) &&
+               Clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        turn.stop();
+        return longest;
+    };
+    change.longestStepSeconds = analyzeAndSettle();
+    change.longestStepAgainSeconds = analyzeAndSettle();
+    return change;
 }
 
 }  // namespace
@@ -118,11 +187,19 @@ int runPhotosReviewViewCommand(const std::vector<std::string>& arguments) {
     }
     const double secondsToScroll = secondsSinceStart(scroll);
 
+    // The change of page to a review of 5,000 photo tiles, drawn moving.
+    unsetenv("NOVRA_REDUCE_MOTION");
+    const std::vector<PhotoGroup> phaseGroups = generatedGroups(kPhaseChangeTiles / kPhotosPerGroup);
+    const PhaseChange change =
+        measurePhaseChange(ScreenServices{preferences, widgets, sounds, runs}, loc, opener, phaseGroups);
+
     std::printf(
         "{\"groups\": %d, \"photos\": %lld, \"secondsToOpen\": %.6f, \"secondsToScroll\": %.6f, "
-        "\"slowestStepSeconds\": %.6f}\n",
+        "\"slowestStepSeconds\": %.6f, \"phaseChangeTiles\": %d, \"phaseChangeMoved\": %s, "
+        "\"phaseChangeLongestStepSeconds\": %.6f, \"phaseChangeAgainLongestStepSeconds\": %.6f}\n",
         view.groupList()->groupModel().rowCount(), static_cast<long long>(*count) * kPhotosPerGroup,
-        secondsToOpen, secondsToScroll, slowest);
+        secondsToOpen, secondsToScroll, slowest, kPhaseChangeTiles, change.moved ? "true" : "false",
+        change.longestStepSeconds, change.longestStepAgainSeconds);
     return 0;
 }
 

@@ -1,10 +1,13 @@
 #!/usr/bin/python3
-"""Drives the Photos screen of the real novra through the accessibility bus on a fixture home whose Pictures
-folder holds a picture, an identical copy of it and an unrelated picture, with the user's permission stored:
-selects "nav.photos", presses "photos.analyzeButton", waits for an enabled "photos.delete" (the copy is
-preselected) and presses it, confirms with "photos.confirmDelete", then checks from outside that the copy is
-in the home's Trash (by trash-list's reckoning), that the original and the other picture stayed, and that the
-history holds one record naming the copy's path.
+"""Drives the Photos screen of the real novra as a person with the keyboard and a screen reader would, on a
+fixture home whose Pictures folder holds a picture, an identical copy of it and an unrelated picture, with
+the user's permission stored: selects "nav.photos", tabs to "Analyze Photos" and presses Space; waits for the
+keyboard to land on the review's photos; finds one element a photo ("photos.tile.<path>"), the copy
+preselected and the original not; moves to the copy with the Right arrow, unmarks it with its accessibility
+action and marks it again with Space; tabs to "photos.delete", presses Space and confirms with
+"photos.confirmDelete". On every page it passes through, every usable control must have a name. Then it
+checks from outside that the copy is in the home's Trash (by trash-list's reckoning), that the original and
+the other picture stayed, and that the history holds one record naming the copy's path.
 
 Usage: photos_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -18,9 +21,9 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
-    history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records,
-    write_preferences)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
+    end_problem, fail, history_problem, keys, load_pyatspi, preflight, trash_problem, unnamed_controls,
+    wait_for_history_records, wait_until, write_preferences)
 
 
 def write_png(path, seed, width=320, height=240):
@@ -61,6 +64,56 @@ def fixture_pictures(home):
     return items
 
 
+def identifier_of(control):
+    return (control.description or "").split("\n")[0] if control is not None else ""
+
+
+def focus_on(driver, frame, identifier):
+    """The control `identifier` below `frame` when it has the keyboard focus; None otherwise. (Looked up by
+    its identifier: another element may still report a focus it has lost.)"""
+    control = driver.find(frame, identifier)
+    return control if control is not None and driver.has(control, driver.pyatspi.STATE_FOCUSED) else None
+
+
+def wait_focus_on(driver, frame, identifier, timeout=20):
+    return wait_until(lambda: focus_on(driver, frame, identifier), timeout,
+                      what=f"the keyboard focus on {identifier}")
+
+
+def tab_to(session, driver, frame, identifier, presses=20):
+    """Presses Tab until the control `identifier` has the keyboard focus; returns it."""
+    for _ in range(presses):
+        found = focus_on(driver, frame, identifier)
+        if found is not None:
+            return found
+        keys(session, "Tab")
+    return wait_focus_on(driver, frame, identifier, timeout=2)
+
+
+def expect_all_named(driver, root, page):
+    missing = unnamed_controls(driver, root)
+    if missing:
+        raise SessionError(f"controls without a name on {page}: {missing}")
+
+
+def selected(driver, control):
+    return driver.has(control, driver.pyatspi.STATE_SELECTED)
+
+
+def wait_selected(driver, control, wanted, what):
+    wait_until(lambda: selected(driver, control) == wanted, 10, what=what)
+
+
+def do_action(control, name, identifier):
+    action = control.queryAction()
+    for index in range(action.nActions):
+        if action.getName(index).lower() == name:
+            if not action.doAction(index):
+                raise SessionError(f"{identifier} did not take {name}")
+            return
+    raise SessionError(f"{identifier} offers no {name} action")
+
+
 def main():
     novra, status = preflight(__doc__, ("dbus-daemon", "trash-list"))
     if status is not None:
@@ -83,10 +136,45 @@ def main():
         try:
             application, frame = active_main_frame(driver, pyatspi)
             driver.open_section(frame, "nav.photos", "Photos")
+            wait_until(lambda: driver.showing(frame, "photos.analyzeButton"), 30, what="the introduction")
+            expect_all_named(driver, frame, "the introduction")
 
-            driver.press_when_showing(frame, "photos.analyzeButton", 60)
-            driver.press_when_showing(frame, "photos.delete", 120, enabled=True)
-            press_in_active_window(driver, application, "photos.confirmDelete")
+            # Into the screen with the keyboard, and the analysis started with Space.
+            tab_to(session, driver, frame, "photos.analyzeButton")
+            keys(session, "space")
+            # The keyboard follows the pages to the review's photos.
+            wait_focus_on(driver, frame, "photos.groups", timeout=120)
+            expect_all_named(driver, frame, "the review")
+
+            original_id = "photos.tile." + items["original.png"]
+            copy_id = "photos.tile." + items["copy.png"]
+            original = wait_until(lambda: driver.showing(frame, original_id), 10, what=original_id)
+            copy = wait_until(lambda: driver.showing(frame, copy_id), 10, what=copy_id)
+            if not selected(driver, copy) or selected(driver, original):
+                raise SessionError("the copy is not the preselected photo")
+            if not (copy.name or "").startswith("copy.png, 320×240"):
+                raise SessionError(f"the copy's element is named {copy.name!r}")
+            if not driver.has(original, pyatspi.STATE_FOCUSED):
+                raise SessionError("the keyboard is not on the first photo")
+
+            # The arrow moves to the copy; its action unmarks it, Space marks it again.
+            keys(session, "Right")
+            wait_until(lambda: driver.has(copy, pyatspi.STATE_FOCUSED), 10, what="the keyboard on the copy")
+            do_action(copy, "toggle", copy_id)
+            wait_selected(driver, copy, False, "the copy unmarked")
+            keys(session, "space")
+            wait_selected(driver, copy, True, "the copy marked again")
+
+            # To the delete button and the confirmation, from the keyboard.
+            tab_to(session, driver, frame, "photos.delete")
+            keys(session, "space")
+            confirm = wait_until(control_in_active_window(driver, application, "photos.confirmDelete"), 30,
+                                 what="photos.confirmDelete in an active window")
+            sheet = confirm
+            while sheet.parent is not None and sheet.parent.getRoleName() != "application":
+                sheet = sheet.parent
+            expect_all_named(driver, sheet, "the confirmation")
+            driver.press(confirm, "photos.confirmDelete")
             records = wait_for_history_records(session, 1)
         except SessionError as error:
             return fail(str(error), session)

@@ -1,11 +1,14 @@
 #pragma once
-// The review's list of photo groups: one glass card a group, its photos as tiles in one row, the keeper
-// first and larger (176 points, marked "This photo stays"), the others 112 points, each with its pixel
-// size and estimated bytes and a check mark when selected. A click on a tile toggles its photo in the
-// model's selection; a row wider than the list scrolls sideways under a horizontal wheel (or Shift and the
-// wheel). Painted rows, so a review of thousands of groups opens and scrolls without a widget a photo.
+// The review's list of photo groups: one glass card a group, its photos as tiles that wrap onto as many
+// lines as the card's width needs, the keeper first and larger (176 points, marked "This photo stays"),
+// the others 112 points, each with its pixel size and estimated bytes and a check mark when selected. A
+// click on a tile toggles its photo in the model's selection. From the keyboard the list holds one focused
+// tile, drawn with a focus ring: the arrows move it along a line and between lines and groups, Space or
+// Return toggles its photo. Painted rows, so a review of thousands of groups opens and scrolls without a
+// widget a photo; assistive technologies see one element a photo, made when first asked for.
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <optional>
@@ -20,8 +23,7 @@ namespace novra {
 class PhotosViewModel;
 class PhotoThumbnailCache;
 
-// The visible groups, one row each. Accessible description: the row's tile identifiers
-// ("photos.tile.<id>", separated by blanks) when identifiers are exposed, else the tiles' hint.
+// The visible groups, one row each; a row's display text names its photos' files.
 class PhotoGroupListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -36,6 +38,13 @@ private:
     std::vector<PhotoGroup> groups_;
 };
 
+// Where one tile of a list lies: its group's row and its place in that row (keeper first).
+struct PhotoTilePlace {
+    int row = 0;
+    int tile = 0;
+    friend bool operator==(const PhotoTilePlace&, const PhotoTilePlace&) = default;
+};
+
 class PhotoGroupListView : public QListView {
     Q_OBJECT
 
@@ -47,22 +56,43 @@ public:
     static constexpr int kRowSpacing = 14;
 
     PhotoGroupListView(PhotosViewModel& model, PhotoThumbnailCache& thumbnails, QWidget* parent = nullptr);
+    ~PhotoGroupListView() override;
 
     // Takes the model's visible groups again; keeps the scroll position when the groups stay the same.
     void refresh();
     PhotoGroupListModel& groupModel() { return groups_; }
+    const PhotoGroupListModel& groupModel() const { return groups_; }
 
     // The members keeper first, the others in group order.
     static std::vector<PhotoSample> orderedMembers(const PhotoGroup& group);
-    // The height of a group's row (its card, without the spacing between rows).
+    // The height of a group's row (its card, without the spacing between rows) at the list's width.
     int rowHeight(const PhotoGroup& group) const;
+    // Where the card of row `row` is drawn, in viewport coordinates.
+    QRect cardRect(int row) const;
     // Where tile `tile` (in keeper-first order) of row `row` is drawn, in viewport coordinates.
     QRect tileRect(int row, int tile) const;
     // The row and tile under `point` (viewport coordinates).
     std::optional<std::pair<int, int>> tileAt(const QPoint& point) const;
-    // Scrolls row `row` sideways by `dx` points, kept inside the row's width.
-    void scrollRow(int row, int dx);
-    int rowOffset(int row) const;
+
+    // The tile the keyboard acts on; none before the list has tiles.
+    std::optional<PhotoTilePlace> focusedTile() const { return focused_; }
+    void setFocusedTile(PhotoTilePlace place);
+    // How many tiles the list shows, over all its rows, and the place of the `index`-th one.
+    int tileCount() const;
+    std::optional<PhotoTilePlace> tilePlace(int index) const;
+    int tileIndex(PhotoTilePlace place) const;
+    // The photo shown at `place`; null when there is none.
+    const PhotoSample* photoAt(PhotoTilePlace place) const;
+    // Whether the photo at `place` is marked for deletion.
+    bool tileSelected(PhotoTilePlace place) const;
+    // What a screen reader says for the photo at `place`: its file name, its size line, the date it was
+    // taken when known, and "This photo stays" for the keeper.
+    QString tileName(PhotoTilePlace place) const;
+    // Toggles the photo at `place` in the model's selection.
+    void toggleTile(PhotoTilePlace place);
+    // The element assistive technologies see for the `index`-th tile; made when first asked for, kept
+    // until the groups change.
+    QAccessibleInterface* tileElement(int index) const;
 
     // Paints one row into `rect` (its card) for the delegate.
     void paintRow(QPainter& painter, const QRect& rect, const PhotoGroup& group, int row) const;
@@ -70,19 +100,37 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
-    // The tile's box inside a card at the origin, before the row's sideways scroll.
-    QRect tileBox(const PhotoGroup& group, int tile) const;
-    int contentWidth(const PhotoGroup& group) const;
+    // Each tile's box inside a card at the origin, left to right, wrapped at the list's width.
+    struct RowLayout {
+        int width = -1;
+        int height = 0;
+        std::vector<QRect> boxes;
+        std::vector<int> lines;  // the line of each tile
+    };
+    const RowLayout& layoutOf(const PhotoGroup& group) const;
+    int layoutWidth() const;
     int keeperLabelHeight() const;
     int sizeLineHeight() const;
+    // The tile one step from `from` in `key`'s direction; none at an end.
+    std::optional<PhotoTilePlace> neighbour(PhotoTilePlace from, int key) const;
+    void scrollToTile(PhotoTilePlace place);
+    void forgetElements();
+    void announceFocus() const;
 
     PhotosViewModel& model_;
     PhotoThumbnailCache& thumbnails_;
     PhotoGroupListModel groups_;
-    std::unordered_map<std::string, int> offsets_;  // by group id
+    mutable std::unordered_map<std::string, RowLayout> layouts_;  // by group id
+    std::vector<int> firstTile_;                                  // the flat index of each row's first tile
+    std::optional<PhotoTilePlace> focused_;
+    mutable std::unordered_map<int, QAccessible::Id> elements_;  // by flat tile index
 };
 
 }  // namespace novra

@@ -6,14 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "app/features/photos/photo_group_list.h"
 #include "app/features/photos/photo_thumbnail_cache.h"
 #include "app/features/photos/photos_view_test_fixture.h"
 #include "app/ui/design/hero_state.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/pictures.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -104,6 +111,35 @@ TEST_P(PhotosPicturesTest, IntroductionProgressAndReview) {
     EXPECT_GT(view().groupList()->height(), 150) << "the group list is squeezed";
 }
 
+// A burst of thirteen copies and a pair: the burst's tiles wrap inside the card, the delete button shows
+// its whole title with the count and size, and the bar's texts are not clipped.
+TEST_P(PhotosPicturesTest, ABurstWithItsWholeDeleteButton) {
+    findBurstAndPair();
+    showHere();
+    analyzeNow();
+    QApplication::processEvents();
+    stage->save(name("burst"));
+    expectButtonsWhole("the burst");
+    QAbstractButton* remove = control<QAbstractButton>("photos.delete");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_TRUE(remove->text().contains(QStringLiteral("(")));
+    EXPECT_GE(remove->width(), remove->sizeHint().width()) << "the delete button's title is cut";
+    QWidget* bar = control("photos.bottomBar");
+    ASSERT_NE(bar, nullptr);
+    for (QLabel* label : bar->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(bar) || label->text().isEmpty()) continue;
+        SCOPED_TRACE(label->text().toStdString());
+        if (label->wordWrap())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is clipped";
+        else
+            EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is clipped";
+    }
+    PhotoGroupListView* list = view().groupList();
+    const QRect card = list->cardRect(0);
+    EXPECT_LE(card.right(), list->viewport()->rect().right()) << "the card is cut by the list";
+    for (int tile = 0; tile < 13; ++tile) EXPECT_TRUE(card.contains(list->tileRect(0, tile))) << tile;
+}
+
 TEST_P(PhotosPicturesTest, AccessNoticeAndEmptyStates) {
     struct Case {
         const char* screen;
@@ -129,6 +165,36 @@ TEST_P(PhotosPicturesTest, AccessNoticeAndEmptyStates) {
         stage->save(name(c.screen));
         expectButtonsWhole(c.screen);
     }
+}
+
+// The moves of the screen as frames for a person to look at: the page changes from the introduction to the
+// analysis under way and from there to the review, each drawn along the phase spring.
+class PhotosMotionPicturesTest : public test::PhotosViewFixture {};
+
+TEST_F(PhotosMotionPicturesTest, ThePhaseChanges) {
+    test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", "0"};
+    findBurstAndPair();
+    // The analysis waits until the first change has been recorded.
+    std::atomic<bool> go{false};
+    analyzeLibrary = [found = analyzeLibrary, &go](ScanControl control) {
+        while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return found(control);
+    };
+    show(QSize(1440 - test::kPicturesSidebarWidth, 900));
+    const QString folder =
+        QString::fromStdString(test::screenshotFolder()) + QStringLiteral("/motion/photos");
+    view().model().analyze();
+    view().refreshNow();
+    ASSERT_EQ(view().page(), PhotosPage::progress);
+    // The new page is laid out, as before any picture of a running application; no move takes a step.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(test::recordFrames(view(), folder, QStringLiteral("intro-to-progress")), 5);
+    go = true;
+    ASSERT_TRUE(processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
+    view().refreshNow();
+    ASSERT_EQ(view().page(), PhotosPage::review);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(test::recordFrames(view(), folder, QStringLiteral("progress-to-review")), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, PhotosPicturesTest, test::pictureCombinations(),

@@ -1,5 +1,6 @@
 #include "app/features/photos/photos_view.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
@@ -25,6 +26,7 @@
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/reflow_row.h"
 #include "app/ui/design/scanning_card.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
@@ -150,9 +152,24 @@ void PhotosView::scheduleRefresh() {
 void PhotosView::refreshNow() {
     refreshQueued_ = false;
     const Page wanted = pageFor();
-    if (wanted != page_ || !pageWidget_) rebuildPage(wanted);
+    // The keyboard stays on the screen: a page that held the focus hands it to its successor's main control.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool pageHadFocus = pageWidget_ && focus && pageWidget_->isAncestorOf(focus);
+    const bool rebuilt = wanted != page_ || !pageWidget_;
+    if (rebuilt) rebuildPage(wanted);
     if (page_ == Page::progress) updateProgress();
     if (page_ == Page::review) updateReview();
+    if (rebuilt && pageHadFocus)
+        if (QWidget* control = mainControl()) control->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* PhotosView::mainControl() const {
+    if (page_ == Page::review) {
+        if (groupList_ && !groupList_->isHidden()) return groupList_;
+        return delete_ && delete_->isEnabled() ? static_cast<QWidget*>(delete_) : analyzeAgain_;
+    }
+    // The page's first button: "Analyze Photos", "Stop" or the empty state's first action.
+    return pageWidget_ ? pageWidget_->findChild<QAbstractButton*>() : nullptr;
 }
 
 PhotosView::Page PhotosView::pageFor() const {
@@ -365,7 +382,9 @@ QWidget* PhotosView::makeReview() {
 
     auto* bar = new GlassCard(20, 16);
     bar->setObjectName(QStringLiteral("photos.bottomBar"));
-    auto* barRow = new QHBoxLayout;
+    // The buttons stand beside the texts while both fit, else under them at the trailing edge, so the
+    // delete button always shows its whole title.
+    auto* barRow = new QBoxLayout(QBoxLayout::LeftToRight);
     barRow->setSpacing(12);
     bar->contentLayout()->addLayout(barRow);
     auto* texts = new QVBoxLayout;
@@ -385,20 +404,24 @@ QWidget* PhotosView::makeReview() {
         texts->addWidget(*line);
     }
     barRow->addLayout(texts, 1);
-    barRow->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
     deletingSpinner_ = new NovraSpinner(18, 2);
-    barRow->addWidget(deletingSpinner_);
+    buttons->addWidget(deletingSpinner_, 0, Qt::AlignVCenter);
     analyzeAgain_ = borderedButton(localizedText("Analyze Again"), QStringLiteral("photos.analyzeAgain"));
+    analyzeAgain_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     connect(analyzeAgain_, &QPushButton::clicked, model_.get(), &PhotosViewModel::analyze);
-    barRow->addWidget(analyzeAgain_);
+    buttons->addWidget(analyzeAgain_, 0, Qt::AlignVCenter);
     auto* remove = new GradientButtonStyle({});
     remove->setObjectName(QStringLiteral("photos.delete"));
     remove->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
-    // Gives way, cut with an ellipsis, before the window must grow.
-    remove->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Never narrower than its whole title.
+    remove->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     connect(remove, &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
     delete_ = remove;
-    barRow->addWidget(remove);
+    buttons->addWidget(remove, 0, Qt::AlignVCenter);
+    barRow->addLayout(buttons);
+    new ReflowRow(*bar, *barRow, *summary_, *buttons, {.leadingLeastWidth = 220, .margins = 32, .gap = 20});
     column->addWidget(bar);
     return page;
 }

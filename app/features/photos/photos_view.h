@@ -71,6 +71,9 @@ private:
     Page pageFor() const;
     void scheduleRefresh();
     void rebuildPage(Page page);
+    // The control the keyboard goes to when the page comes: the group list of the review, else the page's
+    // first button.
+    QWidget* mainControl() const;
     QWidget* makeHero(Page page);
     QWidget* makeProgress();
     QWidget* makeReview();

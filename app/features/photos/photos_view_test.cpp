@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -20,6 +23,8 @@
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/text_label.h"
 #include "tests/support/motion_probe.h"
+#include "tests/support/pictures.h"
+#include "tests/support/scoped_environment.h"
 
 namespace novra {
 namespace {
@@ -254,6 +259,169 @@ TEST_F(PhotosViewTest, APageChangeIsFinalAtOnceAndMovesOnlyWithoutReduceMotion) 
         ASSERT_TRUE(
             processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
     }
+}
+
+// A burst's tiles wrap onto lines inside their card, at the smallest and a large window, left to right and
+// right to left, and each tile comes whole into view by scrolling up and down.
+TEST_F(PhotosViewTest, ABurstWrapsInsideItsCardAndEveryTileScrollsIntoView) {
+    findBurstAndPair();
+    struct Case {
+        QSize window;
+        Qt::LayoutDirection direction;
+    };
+    for (const Case& c : {Case{{900, 600}, Qt::LeftToRight}, Case{{900, 600}, Qt::RightToLeft},
+                          Case{{1440, 900}, Qt::LeftToRight}}) {
+        SCOPED_TRACE(c.window.width());
+        SCOPED_TRACE(c.direction == Qt::RightToLeft ? "right to left" : "left to right");
+        show(c.window - QSize(test::kPicturesSidebarWidth, 0), c.direction);
+        analyzeFromIntro();
+        PhotoGroupListView* list = view().groupList();
+        ASSERT_NE(list, nullptr);
+        QApplication::processEvents();  // the rows are laid out at the list's width
+        ASSERT_EQ(list->groupModel().rowCount(), 2);
+        ASSERT_EQ(list->tileCount(), 15);
+        EXPECT_GT(list->tileRect(0, 12).top(), list->tileRect(0, 0).top()) << "the burst stays on one line";
+        for (int index = 0; index < list->tileCount(); ++index) {
+            const PhotoTilePlace place = *list->tilePlace(index);
+            SCOPED_TRACE(index);
+            list->setFocusedTile(place);
+            const QRect card = list->cardRect(place.row);
+            const QRect tile = list->tileRect(place.row, place.tile);
+            EXPECT_LE(card.right(), list->viewport()->rect().right()) << "the card is cut by the list";
+            EXPECT_TRUE(card.contains(tile)) << "the tile is cut by its card";
+            EXPECT_TRUE(list->viewport()->rect().contains(tile)) << "the tile cannot be scrolled into view";
+        }
+    }
+}
+
+// The arrows move the keyboard's tile along a line, between lines and between groups (mirrored right to
+// left); Space and Return toggle its photo; the focused tile is drawn with a ring only while the list has
+// the focus.
+TEST_F(PhotosViewTest, TheKeyboardMovesAlongTheTilesAndMarksTheFocusedPhoto) {
+    findBurstAndPair();
+    show(QSize(900 - test::kPicturesSidebarWidth, 600));
+    analyzeFromIntro();
+    PhotoGroupListView* list = view().groupList();
+    ASSERT_NE(list, nullptr);
+    QApplication::processEvents();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list->focusedTile(), (PhotoTilePlace{0, 0}));
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(list, key);
+        view().refreshNow();
+        return *list->focusedTile();
+    };
+    EXPECT_EQ(press(Qt::Key_Right), (PhotoTilePlace{0, 1}));
+    EXPECT_EQ(press(Qt::Key_Left), (PhotoTilePlace{0, 0}));
+    const PhotoTilePlace below = press(Qt::Key_Down);
+    EXPECT_EQ(below.row, 0);
+    EXPECT_GT(list->tileRect(0, below.tile).top(), list->tileRect(0, 0).bottom()) << "Down stays on the line";
+    EXPECT_EQ(press(Qt::Key_Up), (PhotoTilePlace{0, 0}));
+    EXPECT_EQ(press(Qt::Key_End), (PhotoTilePlace{1, 1}));
+    EXPECT_EQ(press(Qt::Key_Right), (PhotoTilePlace{1, 1})) << "the last tile has no next one";
+    EXPECT_EQ(press(Qt::Key_Up).row, 0) << "Up from a group's first line goes to the group above";
+    EXPECT_EQ(press(Qt::Key_Down).row, 1);
+
+    // The pair's second photo is preselected: Space unmarks it, Return marks it again.
+    list->setFocusedTile({1, 1});
+    ASSERT_TRUE(view().model().selection().contains("/pics/pair-b.jpg"));
+    press(Qt::Key_Space);
+    EXPECT_FALSE(view().model().selection().contains("/pics/pair-b.jpg"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(view().model().selection().contains("/pics/pair-b.jpg"));
+
+    // The ring: the focused tile's surroundings are drawn differently with and without the focus.
+    const QRect around = list->tileRect(1, 1).adjusted(-6, -6, 6, 6);
+    const QImage focused = list->viewport()->grab(around).toImage();
+    list->clearFocus();
+    const QImage unfocused = list->viewport()->grab(around).toImage();
+    EXPECT_NE(focused, unfocused) << "no focus mark is drawn";
+
+    show(QSize(900 - test::kPicturesSidebarWidth, 600), Qt::RightToLeft);
+    analyzeFromIntro();
+    list = view().groupList();
+    list->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(press(Qt::Key_Left), (PhotoTilePlace{0, 1})) << "right to left, Left goes on";
+    EXPECT_LT(list->tileRect(0, 1).right(), list->tileRect(0, 0).left());
+}
+
+// Assistive technologies see one element a photo under the list, made when asked for and kept: named by
+// its file, size and date (the keeper also by "This photo stays"), selected when marked, with the hint or,
+// when identifiers are exposed, its identifier; its press marks and unmarks the photo.
+TEST_F(PhotosViewTest, EachPhotoIsAnElementNamedSelectedAndMarkedByItsPress) {
+    findBurstAndPair();
+    show();
+    analyzeFromIntro();
+    PhotoGroupListView* list = view().groupList();
+    ASSERT_NE(list, nullptr);
+    QApplication::processEvents();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::List);
+    ASSERT_EQ(element->childCount(), 15);
+
+    QAccessibleInterface* keeper = element->child(13);
+    QAccessibleInterface* copy = element->child(14);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(element->child(14), copy) << "an element is made once";
+    EXPECT_EQ(element->indexOfChild(copy), 14);
+    EXPECT_EQ(copy->parent(), element);
+    EXPECT_EQ(copy->role(), QAccessible::ListItem);
+    const QString date =
+        QLocale().toString(QDateTime::fromSecsSinceEpoch(1'690'000'000), QLocale::ShortFormat);
+    const QString size = QString::fromStdString(formatByteCount(1200 * 900 * 35 / 100));
+    EXPECT_EQ(copy->text(QAccessible::Name), "pair-b.jpg, 1200×900 · ≈" + size + ", " + date);
+    EXPECT_EQ(keeper->text(QAccessible::Name),
+              "pair-a.jpg, 1200×900 · ≈" + size + ", " + date + ", This photo stays");
+    EXPECT_EQ(element->child(1)->text(QAccessible::Name).section(QStringLiteral(", "), 0, 0), "burst-01.jpg");
+    EXPECT_TRUE(copy->state().selected);
+    EXPECT_TRUE(copy->state().selectable);
+    EXPECT_FALSE(keeper->state().selected);
+    EXPECT_EQ(copy->text(QAccessible::Description), "Marks this photo for deletion.");
+    {
+        test::ScopedEnvironment exposed{"NOVRA_EXPOSE_IDENTIFIERS", "1"};
+        EXPECT_EQ(copy->text(QAccessible::Description), "photos.tile./pics/pair-b.jpg");
+        EXPECT_EQ(element->child(0)->text(QAccessible::Description), "photos.tile./pics/burst-00.jpg");
+    }
+    const QRect shown = element->child(0)->rect();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(element->childAt(shown.center().x(), shown.center().y()), element->child(0));
+
+    ASSERT_NE(copy->actionInterface(), nullptr);
+    EXPECT_TRUE(copy->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    copy->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    view().refreshNow();
+    EXPECT_FALSE(view().model().selection().contains("/pics/pair-b.jpg"));
+    EXPECT_FALSE(copy->state().selected);
+    keeper->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(view().model().selection().contains("/pics/pair-a.jpg"));
+
+    // The keyboard's tile is the focused element.
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_EQ(element->focusChild(), element->child(1));
+    EXPECT_TRUE(element->child(1)->state().focused);
+    EXPECT_FALSE(element->child(0)->state().focused);
+}
+
+// A page that held the keyboard hands it to its successor's main control: "Analyze Photos" pressed from the
+// keyboard leaves it on "Stop", and the review on the group list, never outside the screen.
+TEST_F(PhotosViewTest, TheKeyboardFollowsThePageToItsMainControl) {
+    findBurstAndPair();
+    show();
+    stage->root().activateWindow();
+    QApplication::setActiveWindow(&stage->root());
+    QWidget* analyze = control("photos.analyzeButton");
+    ASSERT_NE(analyze, nullptr);
+    analyze->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), analyze);
+    QTest::keyClick(analyze, Qt::Key_Space);
+    view().refreshNow();
+    ASSERT_EQ(view().page(), PhotosPage::progress);
+    EXPECT_EQ(QApplication::focusWidget(), control("photos.stop"));
+    ASSERT_TRUE(processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
+    view().refreshNow();
+    EXPECT_EQ(QApplication::focusWidget(), view().groupList());
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ protected:
             .settingsOpener = settingsOpener,
             .sources =
                 PhotosSources{.libraryRoot = root,
-                              .askAccess = askOnSheet ? std::function<bool()>() : [this] { return agree; }}});
+                              .askAccess = askOnSheet ? std::function<bool()>() : [this] { return agree; },
+                              .analyzeLibrary = analyzeLibrary}});
         stage = std::make_unique<Stage>(view, size, Appearance::light, direction, 0);
         return *view;
     }
@@ -46,6 +47,36 @@ protected:
         for (T* widget : view().findChildren<T*>(QString::fromLatin1(name)))
             if (widget->isVisibleTo(&view())) return widget;
         return nullptr;
+    }
+
+    // Has the analysis find a burst of `burst` copies of one shot (the first stays, the others are
+    // preselected) and a pair of photos dated in 2023; none of the files exists, so the tiles keep their
+    // placeholders.
+    void findBurstAndPair(int burst = 13) {
+        analyzeLibrary = [burst](ScanControl) {
+            const auto photo = [](std::string id, std::int64_t width, std::int64_t height) {
+                PhotoSample sample;
+                sample.id = std::move(id);
+                sample.pixelWidth = width;
+                sample.pixelHeight = height;
+                return sample;
+            };
+            PhotoGroup shots;
+            for (int i = 0; i < burst; ++i)
+                shots.members.push_back(
+                    photo(QStringLiteral("/pics/burst-%1.jpg").arg(i, 2, 10, QLatin1Char('0')).toStdString(),
+                          4032, 3024));
+            shots.id = shots.members.front().id;
+            shots.keeperID = shots.id;
+            PhotoGroup pair;
+            for (const char* id : {"/pics/pair-a.jpg", "/pics/pair-b.jpg"}) {
+                pair.members.push_back(photo(id, 1200, 900));
+                pair.members.back().creationDate = dateFromSecondsSince1970(1'690'000'000);
+            }
+            pair.id = pair.members.front().id;
+            pair.keeperID = pair.id;
+            return ScanResult<PhotoAnalysisResult>{PhotoAnalysisResult{{shots, pair}, burst + 2}, false};
+        };
     }
 
     // Presses "Analyze Photos" and waits for the review.
@@ -64,6 +95,8 @@ protected:
     bool agree = true;
     // The screen asks for access on its own sheet instead of being answered with `agree`.
     bool askOnSheet = false;
+    // Stands in for the analysis of the Pictures folder when set.
+    std::function<ScanResult<PhotoAnalysisResult>(ScanControl)> analyzeLibrary;
     std::unique_ptr<Stage> stage;
 };
 

@@ -24,6 +24,7 @@ class QStackedWidget;
 namespace novra {
 
 class AccessibleAnnouncer;
+class AccessibleSummary;
 class Announcer;
 class AnalyzeRowsModel;
 class AnalyzeRowsView;
@@ -108,12 +109,13 @@ private:
     std::optional<CrumbKey> shownCrumbs_;
 
     ByteHeroMetric* header_;
+    AccessibleSummary* headerSummary_;
     GlassCard* crumbCard_;
     QHBoxLayout* crumbRow_;
     InlineNotice* banner_;
     QStackedWidget* content_;
     OverviewStorageLandscape* landscape_;
-    TextLabel* mediaNotice_;
+    InlineNotice* mediaNotice_;
     QWidget* overviewPage_;
     AnalyzeRowsModel* entryRows_;
     AnalyzeRowsModel* largeFileRows_;
@@ -126,6 +128,7 @@ private:
     QWidget* folderLoading_;
     QWidget* searchLoading_;
     QWidget* unreadableState_;
+    QWidget* missingState_;
     QWidget* emptyState_;
     QWidget* noLargeFilesState_;
     GlassCard* progressCard_;

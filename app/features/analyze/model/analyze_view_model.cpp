@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +20,8 @@
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
 #include "platform/preferences/preference_store.h"
+#include "platform/trash/mount_table.h"
+#include "platform/trash/volume_trash.h"
 
 namespace novra {
 
@@ -92,18 +95,42 @@ void stopTask(std::optional<std::stop_source>& task) {
 
 }  // namespace
 
+AnalyzeViewModel::OverviewPlaces AnalyzeViewModel::OverviewPlaces::system() {
+    OverviewPlaces places;
+    const std::vector<std::string> roots = defaultVolumeRoots();
+    for (const std::string& mount : readMountPoints()) {
+        for (const std::string& root : roots) {
+            if (mount.size() > root.size() + 1 && mount.starts_with(root + "/")) {
+                places.volumes.push_back(mount);
+                break;
+            }
+        }
+    }
+    return places;
+}
+
 std::vector<AnalyzeViewModel::OverviewRoot> AnalyzeViewModel::defaultOverviewRoots(
-    const std::string& homePath) {
-    const std::string home = fs::standardizePath(homePath);
-    return {
-        {localizedText("Home folder"), home, std::nullopt, {}},
-        {localizedText("User Library"),
-         fs::appendingPathComponent(home, "Library"),
-         QStringLiteral("~/Library"),
-         {}},
-        {localizedText("Applications"), "/Applications", std::nullopt, {}},
-        {localizedText("System Library"), "/Library", QStringLiteral("/Library"), {}},
+    const std::string& homePath, const OverviewPlaces& places) {
+    const auto isFolder = [](const std::string& path) {
+        std::error_code error;
+        return std::filesystem::is_directory(path, error);
     };
+    std::vector<OverviewRoot> roots;
+    const std::string home = fs::standardizePath(homePath);
+    if (isFolder(home)) roots.push_back({localizedText("Home folder"), home, std::nullopt, {}});
+    for (const std::string& folder : places.softwareFolders) {
+        const std::string path = fs::standardizePath(folder);
+        if (!isFolder(path)) continue;
+        const char* title = fs::lastPathComponent(path) == "opt" ? "Optional software" : "System software";
+        roots.push_back({localizedText(title), path, QString::fromStdString(path), {}});
+    }
+    for (const std::string& volume : places.volumes) {
+        const std::string path = fs::standardizePath(volume);
+        if (!isFolder(path)) continue;
+        roots.push_back(
+            {QString::fromStdString(fs::lastPathComponent(path)), path, QString::fromStdString(path), {}});
+    }
+    return roots;
 }
 
 AnalyzeViewModel::AnalyzeViewModel(ScreenServices services, std::optional<std::vector<OverviewRoot>> roots,
@@ -403,6 +430,7 @@ void AnalyzeViewModel::loadCurrentFolder() {
     setEntries({}, false);
     assignIfChanged(*this, selectedEntryIDs_, {});
     assignIfChanged(*this, selectedLargeFileIDs_, {});
+    assignIfChanged(*this, folderMissing_, false);
     setErrorMessage(std::nullopt);
     assignIfChanged(*this, isLoadingDirectory_, false);
     if (!pathStack_.empty()) startFolderListing();
@@ -529,6 +557,7 @@ void AnalyzeViewModel::finishListing(ListingEnd end) {
     if (end.failure != static_cast<int>(ReadFailure::none)) {
         setEntries({}, false);
         assignIfChanged(*this, isLoadingDirectory_, false);
+        assignIfChanged(*this, folderMissing_, end.failure == static_cast<int>(ReadFailure::missing));
         setErrorMessage(readFailureText(static_cast<ReadFailure>(end.failure)));
         return;
     }
@@ -579,6 +608,7 @@ void AnalyzeViewModel::loadLargeFiles() {
     stopTask(largeFilesTask_);
     assignIfChanged(*this, largeFiles_, {});
     assignIfChanged(*this, selectedLargeFileIDs_, {});
+    assignIfChanged(*this, folderMissing_, false);
     setErrorMessage(std::nullopt);
     assignIfChanged(*this, isLoadingLargeFiles_, true);
     const std::string root = currentFolderURL();
@@ -613,6 +643,7 @@ void AnalyzeViewModel::largeFileSearchEnded(std::uint64_t search, LargeFileSearc
     if (end.failure != static_cast<int>(ReadFailure::none)) {
         assignIfChanged(*this, largeFiles_, {});
         assignIfChanged(*this, isLoadingLargeFiles_, false);
+        assignIfChanged(*this, folderMissing_, end.failure == static_cast<int>(ReadFailure::missing));
         setErrorMessage(readFailureText(static_cast<ReadFailure>(end.failure)));
         return;
     }

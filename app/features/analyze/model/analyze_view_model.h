@@ -118,8 +118,21 @@ public:
     static constexpr std::size_t kListingRowsPerStep = 4096;
     static constexpr std::size_t kLargeFileLimit = 20;
 
-    // The home folder, its "Library" (shown "~/Library"), "/Applications" and "/Library", all pending.
-    static std::vector<OverviewRoot> defaultOverviewRoots(const std::string& homePath);
+    // Where the overview's roots beside the home folder may be: the system's software folders, and the
+    // folders where volumes are mounted.
+    struct OverviewPlaces {
+        std::vector<std::string> softwareFolders = {"/usr", "/opt"};
+        std::vector<std::string> volumes;
+        // The software folders above, and the volumes mounted below /media/<user>, /run/media/<user> and
+        // /mnt.
+        static OverviewPlaces system();
+    };
+
+    // The home folder, the software folders ("/usr" as the system's software, "/opt" as optional
+    // software) and the mounted volumes (titled with their folder's name), all pending. Only folders that
+    // exist become roots.
+    static std::vector<OverviewRoot> defaultOverviewRoots(
+        const std::string& homePath, const OverviewPlaces& places = OverviewPlaces::system());
 
     // `roots` none: the default roots of the real home folder.
     explicit AnalyzeViewModel(ScreenServices services, std::optional<std::vector<OverviewRoot>> roots = {},
@@ -153,6 +166,8 @@ public:
     // How far the removal run in hand is (sampled a few times a second); the last run's counts after it.
     RunProgress removalProgress() const { return removalProgress_.progress(); }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    // The last listing or search failed because its folder does not exist (any more).
+    bool folderMissing() const { return folderMissing_; }
     bool overviewSkippedMediaLibraries() const { return overviewSkippedMediaLibraries_; }
     bool showTrashConfirmation() const { return showTrashConfirmation_; }
     const std::vector<TrashTarget>& pendingTrashTargets() const { return pendingTrashTargets_; }
@@ -304,6 +319,7 @@ private:
     RunProgressSampler removalProgress_;
     std::optional<QString> errorMessage_;
     bool overviewSkippedMediaLibraries_ = false;
+    bool folderMissing_ = false;
     bool showTrashConfirmation_ = false;
     std::vector<TrashTarget> pendingTrashTargets_;
     bool hasLoadedOverview_ = false;

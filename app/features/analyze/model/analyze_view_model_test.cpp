@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <unordered_set>
 
 #include "app/core/removal/removal_run.h"
@@ -33,21 +34,33 @@ std::vector<std::string> analyzeNames(const std::vector<AnalyzeEntry>& entries) 
     return result;
 }
 
-TEST_F(AnalyzeViewModelTest, ANewModelHasTheFourDefaultRootsAndStartsNothing) {
-    Model& m = makeModel();
-    ASSERT_EQ(m.overviewRoots().size(), 4u);
-    const std::vector<std::pair<QString, std::string>> expected = {{"Home folder", home},
-                                                                   {"User Library", home + "/Library"},
-                                                                   {"Applications", "/Applications"},
-                                                                   {"System Library", "/Library"}};
+TEST_F(AnalyzeViewModelTest, TheDefaultRootsAreTheHomeTheSoftwareFoldersAndTheVolumesThatExist) {
+    std::filesystem::create_directories(dir / "usr");
+    std::filesystem::create_directories(dir / "media/ana/Backup");
+    Model::OverviewPlaces places;
+    places.softwareFolders = {(dir / "usr"), (dir / "opt")};
+    places.volumes = {(dir / "media/ana/Backup"), (dir / "media/ana/Gone")};
+    const std::vector<Model::OverviewRoot> roots = Model::defaultOverviewRoots(home, places);
+    // No region for a folder that is not there: the missing "opt" and "Gone" have none.
+    const std::vector<std::tuple<QString, std::string, std::optional<QString>>> expected = {
+        {"Home folder", home, std::nullopt},
+        {"System software", (dir / "usr"), QString::fromStdString((dir / "usr"))},
+        {"Backup", (dir / "media/ana/Backup"), QString::fromStdString((dir / "media/ana/Backup"))}};
+    ASSERT_EQ(roots.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(m.overviewRoots()[i].title, expected[i].first);
-        EXPECT_EQ(m.overviewRoots()[i].url, expected[i].second);
-        EXPECT_EQ(m.overviewRoots()[i].measurement.kind, Kind::pending);
+        EXPECT_EQ(roots[i].title, std::get<0>(expected[i]));
+        EXPECT_EQ(roots[i].url, std::get<1>(expected[i]));
+        EXPECT_EQ(roots[i].displayPath, std::get<2>(expected[i]));
+        EXPECT_EQ(roots[i].measurement.kind, Kind::pending);
     }
-    EXPECT_EQ(m.overviewRoots()[1].displayPath, QString("~/Library"));
-    EXPECT_EQ(m.overviewRoots()[3].displayPath, QString("/Library"));
-    EXPECT_FALSE(m.overviewRoots()[0].displayPath);
+}
+
+TEST_F(AnalyzeViewModelTest, ANewModelStartsAtTheHomeRootAndStartsNothing) {
+    Model& m = makeModel();
+    ASSERT_FALSE(m.overviewRoots().empty());
+    EXPECT_EQ(m.overviewRoots()[0].url, home);
+    for (const Model::OverviewRoot& root : m.overviewRoots())
+        EXPECT_TRUE(std::filesystem::is_directory(root.url)) << root.url;
     EXPECT_TRUE(m.pathStack().empty());
     EXPECT_EQ(m.sortOrder(), Model::EntrySortOrder::size);
     EXPECT_EQ(m.largeFilesThreshold(), Model::LargeFilesThreshold::mb100);

@@ -437,8 +437,7 @@ void AnalyzeView::refreshHeader() {
         detail = localizedText(m.isLoadingOverview() ? "Measuring folder sizes…"
                                                      : "Read-only — nothing is deleted from here");
     } else {
-        for (const AnalyzeEntry& entry : m.entries())
-            if (entry.allocatedBytes) bytes = bytes.value_or(0) + *entry.allocatedBytes;
+        bytes = m.folderBytes();
         caption = m.folderTitle(m.pathStack().back());
         detail = m.isLoadingDirectory()
                      ? localizedText("Measuring the sizes in this folder…")

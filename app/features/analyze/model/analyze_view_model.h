@@ -72,6 +72,9 @@ struct AnalyzeSources {
         findLargeFiles{};
     // The move of the confirmed candidates (moveSelectionToTrash); runs on the removal thread.
     SelectionMove moveToTrash{};
+    // The folder an item moved to the Trash now lies in (the home Trash's files folder when the item was
+    // on its volume), or none when not known; asked on the removal thread after the move.
+    std::function<std::optional<std::string>(const Candidate& moved)> trashFolderOf{};
     DetachedWorkPool* readingPool = nullptr;
 };
 
@@ -175,6 +178,10 @@ public:
     const std::shared_ptr<ActivityStore>& activityStore() const { return activityStore_; }
     const std::shared_ptr<DirectorySizeCache>& sizeCache() const { return sizeCache_; }
     std::int64_t maxEntryBytes() const { return maxEntryBytes_; }
+    // What the current folder holds, counted as its row in the folder above counts it (a file with
+    // several links once): the folder's measured size when one is known, else the known sizes of its
+    // children, a file listed twice under two links once. None when no size is known.
+    std::optional<std::int64_t> folderBytes() const;
     // Grows with every change of `entries` or `sortedEntries`, so a view rebuilds its rows only then.
     std::uint64_t entriesRevision() const { return entriesRevision_; }
     // Grows whenever `entries` is replaced rather than extended at its end.
@@ -272,7 +279,14 @@ private:
         int failure = 0;
         bool stopped = false;
     };
+    // An item that left its place: where it was, where it went (none: not known) and its size.
+    struct MovedItem {
+        std::string from;
+        std::optional<std::string> to;
+        std::int64_t bytes = 0;
+    };
     struct MoveReport {
+        std::vector<MovedItem> moved;
         SelectionRunResults run;
         bool started = false;
         bool cancelled = false;
@@ -292,6 +306,8 @@ private:
     void sampleOverviewProgress();
     void overviewJobEnded(std::uint64_t run);
     void moveEnded(MoveReport report);
+    // The figures of the folders that held or now hold the moved items follow the move.
+    void applyMovedSizes(const std::vector<MovedItem>& moved);
     bool isCurrentListing(std::uint64_t listing) const { return listing == listingID_ && directoryTask_; }
 
     ScreenServices services_;
@@ -324,6 +340,8 @@ private:
     std::vector<TrashTarget> pendingTrashTargets_;
     bool hasLoadedOverview_ = false;
     std::int64_t maxEntryBytes_ = 1;
+    // The current folder's measured size when its listing ended, when the size cache knew it.
+    std::optional<std::int64_t> listedFolderBytes_;
 
     // One stop source per activity; none when it is not running.
     std::optional<std::stop_source> overviewTask_;

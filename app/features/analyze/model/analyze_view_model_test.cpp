@@ -12,8 +12,10 @@
 
 #include "app/core/removal/removal_run.h"
 #include "app/engines/scan_errors.h"
+#include "app/engines/sizer/fast_directory_sizer.h"
 #include "app/features/analyze/model/analyze_test_fixture.h"
 #include "app/ui/text/localized_text.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/held_run_progress.h"
 
 namespace novra {
@@ -652,6 +654,70 @@ TEST_F(AnalyzeViewModelTest, TwoSelectedRowsGoToTheTrashWithOneRecordEachInOneSe
     for (const auto& record : history) EXPECT_EQ(record.outcome, "trashed");
     EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::succeeded});
     EXPECT_FALSE(m.errorMessage());
+}
+
+std::int64_t measuredNow(const std::string& folder, const std::string& home) {
+    return FastDirectorySizer::measureDirectorySize(folder, std::nullopt, home).value.bytes.value_or(-1);
+}
+
+TEST_F(AnalyzeViewModelTest, AfterAMoveTheFoldersThatHeldOrNowHoldTheItemShowWhatTheyHold) {
+    tree.file("Downloads/big.bin", {.size = 400'000});
+    tree.file(".local/share/app/state", {.size = 8192});
+    const std::string outside = dir / "outside";
+    std::filesystem::create_directories(outside);
+    test::FixtureTree other(outside);
+    other.file("old.iso", {.size = 300'000});
+    other.file("keep.txt", {.size = 4096});
+    Model& m = makeModel(std::vector<Model::OverviewRoot>{root(home), root(outside)});
+    m.configure(history);
+    m.loadOverview(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingOverview(); }));
+    const auto moveRow = [&](const std::string& name) {
+        const AnalyzeEntry& row = entryNamed(name);
+        m.requestMoveToTrash(row.url, row.allocatedBytes, row.identity);
+        m.confirmMoveToTrash();
+        waitForMove();
+        ASSERT_TRUE(trashNames().size() > 0);
+    };
+
+    // Moving a folder of the home: it lands in the home's Trash, below ".local", whose row grows by it.
+    list(home);
+    moveRow("Downloads");
+    EXPECT_EQ(entryNamed(".local").allocatedBytes, measuredNow(home + "/.local", home));
+    EXPECT_EQ(m.folderBytes(), measuredNow(home, home));
+
+    // Moving a file from elsewhere on the home's volume: the home holds it now, its old folder no more.
+    list(outside);
+    moveRow("old.iso");
+    const auto measuredRoot = [&](std::size_t i) {
+        EXPECT_EQ(m.overviewRoots()[i].measurement.kind, Kind::measured);
+        return m.overviewRoots()[i].measurement.bytes;
+    };
+    EXPECT_EQ(measuredRoot(0), measuredNow(home, home));
+    EXPECT_EQ(measuredRoot(1), measuredNow(outside, home));
+    EXPECT_EQ(m.folderBytes(), measuredNow(outside, home));
+    // Opened again, the rows are measured afresh, not taken from sizes the move made wrong.
+    list(home);
+    EXPECT_EQ(entryNamed(".local").allocatedBytes, measuredNow(home + "/.local", home));
+}
+
+TEST_F(AnalyzeViewModelTest, AFileUnderSeveralNamesCountsOnceInsideItsFolderAsInTheFolderAbove) {
+    tree.file("Shared/original.bin", {.size = 200'000});
+    tree.hardLink("Shared/second name.bin", "Shared/original.bin");
+    tree.hardLink("Shared/sub/third name.bin", "Shared/original.bin");
+    tree.file("Shared/own.txt", {.size = 8192});
+    Model& m = makeModel(std::vector<Model::OverviewRoot>{root(home)});
+    list(home);
+    const std::optional<std::int64_t> row = entryNamed("Shared").allocatedBytes;
+    ASSERT_TRUE(row);
+    EXPECT_EQ(*row, measuredNow(home + "/Shared", home));
+    list(home + "/Shared");
+    EXPECT_EQ(m.folderBytes(), row) << "inside, the folder holds what its row above says";
+    // Without the folder's measured size at hand, two names side by side still count once.
+    m.sizeCache()->clear();
+    list(home + "/Shared");
+    ASSERT_TRUE(m.folderBytes());
+    EXPECT_LT(*m.folderBytes(), *entryNamed("original.bin").allocatedBytes * 3);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/reflow_row.h"
 #include "app/ui/design/scanning_card.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
@@ -168,8 +169,19 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
     auto* headerLayout = new QVBoxLayout(headerSummary_);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->addWidget(header_);
-    layout->addWidget(headerSummary_);
-    layout->addWidget(selectionBar_);
+    // The selection's controls stand beside the header's figure while the width holds both, and go under
+    // it when it does not: the rows below keep the room.
+    auto* headerRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    headerRow->setSpacing(8);
+    headerRow->addWidget(headerSummary_, 1);
+    headerRow->addWidget(selectionBar_, 0, Qt::AlignBottom | Qt::AlignTrailing);
+    layout->addLayout(headerRow);
+    new ReflowRow(*this, *headerRow, *headerSummary_, *selectionBar_,
+                  {.leadingLeastWidth = 240,
+                   .margins = 48,
+                   .gap = 8,
+                   .besideAlignment = Qt::AlignBottom | Qt::AlignTrailing,
+                   .stackedAlignment = Qt::Alignment()});
 
     // Breadcrumb.
     crumbCard_ = new GlassCard(14, 10);

@@ -620,7 +620,12 @@ void AnalyzeView::refreshContent() {
             message->setText(localizedText(page == folderLoading_ ? "Measuring the sizes in this folder…"
                                                                   : "Searching for large files…"));
     }
-    content_->setCurrentWidget(page);
+    // A new folder or mode is a phase of the screen; rows arriving or leaving change less, and faster.
+    const bool navigated = m.pathStack() != shownPath_ || m.showsLargeFiles() != shownLargeFiles_;
+    shownPath_ = m.pathStack();
+    shownLargeFiles_ = m.showsLargeFiles();
+    if (content_->currentWidget() != page)
+        crossFadeTo(content_, page, navigated ? Spring::phaseChange() : Spring::listChange());
 
     QHash<QString, double> fractions;
     for (const auto& root : m.overviewRoots())

@@ -107,6 +107,9 @@ private:
         friend bool operator==(const CrumbKey&, const CrumbKey&) = default;
     };
     std::optional<CrumbKey> shownCrumbs_;
+    // The folders and the mode the content showed last, to tell a phase change from a list change.
+    std::vector<std::string> shownPath_;
+    bool shownLargeFiles_ = false;
 
     ByteHeroMetric* header_;
     AccessibleSummary* headerSummary_;

@@ -32,7 +32,9 @@
 #include "platform/fs/path_rules.h"
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/held_run_progress.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -489,6 +491,27 @@ TEST_F(AnalyzeViewTest, TheLargeFileThresholdsReadAsEverySizeDoesInEveryLanguage
         const std::vector<std::int64_t> shown = {100'000'000, 500'000'000, 1'000'000'000};
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(threshold->itemText(i), analyzeBytesText(shown[static_cast<std::size_t>(i)]));
+    }
+}
+
+TEST_F(AnalyzeViewTest, OpeningAFolderCrossFadesThePageUnlessMotionIsReduced) {
+    tree.file("Documents/report.pdf", {.size = 8192});
+    tree.file("notes.txt", {.size = 4096});
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        test::ScopedEnvironment reduce("NOVRA_REDUCE_MOTION", reduced ? "1" : "0");
+        AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{root(home)});
+        ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingOverview(); }));
+        refresh(view);
+        ASSERT_FALSE(test::drawsAMove(view));
+        view.model().openFolder(home);
+        test::runQueuedCalls();
+        EXPECT_EQ(view.contentPage(), "analyze.loading.folder") << "the new page is there at once";
+        EXPECT_EQ(test::drawsAMove(view), !reduced);
+        if (!reduced) {
+            const QString folder = QString::fromStdString(test::screenshotFolder() + "/motion/analyze");
+            EXPECT_GT(test::recordFrames(stage->root(), folder, "open-folder"), 0);
+        }
     }
 }
 

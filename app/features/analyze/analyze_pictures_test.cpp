@@ -73,8 +73,9 @@ TEST_P(AnalyzePicturesTest, ScreensShowWholeAndReadable) {
     tree.folder("Projects");
     std::filesystem::create_directories(dir / "sys");
     test::FixtureTree other(dir / "sys");
-    other.file("Applications/Editor.app/Contents/editor", {.size = 500'000});
-    other.file("Library/Fonts/serif.ttf", {.size = 60'000});
+    other.file("usr/bin/editor", {.size = 500'000});
+    other.file("opt/tools/tool", {.size = 60'000});
+    other.file("media/ana/Backup Drive/photos.tar", {.size = 200'000});
 
     AnalyzeSources sources;
     sources.homePath = home;
@@ -85,9 +86,11 @@ TEST_P(AnalyzePicturesTest, ScreensShowWholeAndReadable) {
              LargeFile{Uuid::random(), root + "/Documents/backup.tar", 700'000'000, {}}},
             false};
     };
-    std::vector<AnalyzeViewModel::OverviewRoot> roots = AnalyzeViewModel::defaultOverviewRoots(home);
-    roots[2].url = dir / "sys/Applications";
-    roots[3].url = dir / "sys/Library";
+    AnalyzeViewModel::OverviewPlaces places;
+    places.softwareFolders = {dir / "sys/usr", dir / "sys/opt"};
+    places.volumes = {dir / "sys/media/ana/Backup Drive"};
+    std::vector<AnalyzeViewModel::OverviewRoot> roots = AnalyzeViewModel::defaultOverviewRoots(home, places);
+    ASSERT_EQ(roots.size(), 4u);
     const bool rtl = std::string(language) == "ar";
     auto* view = new AnalyzeView(AnalyzeViewContext{
         .services = ScreenServices{*preferences, widgets, sounds, runs},

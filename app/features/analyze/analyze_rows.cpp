@@ -1,11 +1,16 @@
 #include "app/features/analyze/analyze_rows.h"
 
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <mutex>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/features/analyze/overview_storage_landscape.h"
@@ -39,6 +44,20 @@ QString sizeOf(const AnalyzeRow& row) {
 bool opens(const AnalyzeRow& row) { return row.isDirectory && row.isReadable; }
 
 QString trashLabel() { return localizedText("Move to Trash"); }
+
+// The names of the rows' actions on the accessibility bus.
+const QString kOpenAction = QStringLiteral("Open");
+
+// The focus mark of the keyboard: a ring in the palette's highlight around `rect`.
+void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius, const QWidget* widget) {
+    QColor ring = widget ? widget->palette().color(QPalette::Highlight) : QColor(Qt::blue);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(ring, 2));
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
 
 }  // namespace
 
@@ -113,6 +132,12 @@ QString AnalyzeRowsModel::accessibleLabel(const AnalyzeRow& row) const {
     return parts.join(QStringLiteral(", "));
 }
 
+QString AnalyzeRowsModel::trashButtonLabel(const AnalyzeRow& row) {
+    return localizedFilled("Move %@ to Trash", nameOf(row));
+}
+
+bool AnalyzeRowsModel::opens(const AnalyzeRow& row) const { return !largeFiles_ && novra::opens(row); }
+
 QVariant AnalyzeRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const AnalyzeRow& row = rows()[static_cast<std::size_t>(index.row())];
@@ -122,8 +147,9 @@ QVariant AnalyzeRowsModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleTextRole:
             return accessibleLabel(row);
         case Qt::AccessibleDescriptionRole:
-            if (!largeFiles_ && identifiersExposed()) return QStringLiteral("analyze.row.") + nameOf(row);
-            return {};
+            if (!identifiersExposed()) return {};
+            return (largeFiles_ ? QStringLiteral("analyze.largeFile.") : QStringLiteral("analyze.row.")) +
+                   nameOf(row);
         case Qt::ToolTipRole:
             if (!row.isReadable)
                 return localizedText("macOS denied reading this item. The size is unavailable, not zero.");
@@ -165,6 +191,11 @@ void AnalyzeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool rtl = option.direction == Qt::RightToLeft;
     const bool hovered = option.state & QStyle::State_MouseOver;
     const bool selected = option.state & QStyle::State_Selected;
+    // The keyboard's place: on the row, or on its trash button.
+    const auto* view = qobject_cast<const AnalyzeRowsView*>(option.widget);
+    const bool current = view && view->hasFocus() && view->currentIndex() == index;
+    const bool trashFocused = current && view->trashFocused();
+    const bool rowFocused = current && !trashFocused;
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -206,7 +237,7 @@ void AnalyzeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     takeTrailing(trash.width() - 8);
     {
         QColor capsule = Palette::danger(widget);
-        capsule.setAlphaF(hovered ? 0.14 : 0.07);
+        capsule.setAlphaF(hovered || trashFocused ? 0.14 : 0.07);
         if (model->isExecuting()) capsule.setAlphaF(0.04);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(trash), trash.height() / 2.0, trash.height() / 2.0);
@@ -223,6 +254,7 @@ void AnalyzeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setPen(ink);
         const QRect textRect = rtl ? trash.adjusted(9, 0, -9 - 18, 0) : trash.adjusted(9 + 18, 0, -9, 0);
         painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignHCenter, trashLabel());
+        if (trashFocused) paintFocusRing(*painter, QRectF(trash), trash.height() / 2.0, widget);
     }
     if (!model->isLargeFiles()) {
         const QRect chevron = takeTrailing(10);
@@ -292,8 +324,164 @@ void AnalyzeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             text, Qt::AlignVCenter | leading,
             isolatedName(QFontMetrics(option.font).elidedText(nameOf(row), Qt::ElideMiddle, text.width())));
     }
+    if (rowFocused) paintFocusRing(*painter, QRectF(box), 8, widget);
     painter->restore();
 }
+
+// Accessibility
+// -----------------------------------------------------------------------------------------------------
+
+// One row of a list on the accessibility bus: its label, its identifier (when exposed), its states, the
+// actions "Open" (a readable folder) and toggle (marks it), and its trash button as its one child.
+class AnalyzeRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    AnalyzeRowAccessible(const AnalyzeRowsView* view, int row, bool trash)
+        : view_(const_cast<AnalyzeRowsView*>(view)), row_(row), trash_(trash) {}
+
+    bool isValid() const override { return view_ && row_ < view_->rowsModel()->rowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        if (!view_) return nullptr;
+        return trash_ ? view_->rowElement(row_) : QAccessible::queryAccessibleInterface(view_.data());
+    }
+    int childCount() const override { return trash_ ? 0 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        return !trash_ && index == 0 && view_ ? view_->trashElement(row_) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return !trash_ && view_ && child == view_->trashElement(row_) ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return trash_ ? QAccessible::Button : QAccessible::ListItem; }
+
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
+        const AnalyzeRow& row = this->row();
+        const QModelIndex index = view_->rowsModel()->index(row_);
+        if (trash_) {
+            if (t == QAccessible::Name) return AnalyzeRowsModel::trashButtonLabel(row);
+            if (t == QAccessible::Help) return localizedText("Move this item to the Trash");
+            if (t == QAccessible::Description)
+                return identifiersExposed()
+                           ? index.data(Qt::AccessibleDescriptionRole).toString() + QStringLiteral(".trash")
+                           : localizedText("Move this item to the Trash");
+            return {};
+        }
+        if (t == QAccessible::Name) return view_->rowsModel()->accessibleLabel(row);
+        if (t == QAccessible::Description) return index.data(Qt::AccessibleDescriptionRole).toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        if (!isValid()) return {};
+        QRect local = view_->visualRect(view_->rowsModel()->index(row_));
+        if (trash_) local = AnalyzeRowDelegate::trashButtonRect(local, view_);
+        return QRect(view_->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const QModelIndex index = view_->rowsModel()->index(row_);
+        const QRect shown = view_->visualRect(index);
+        const bool visible = view_->isVisible() && shown.intersects(view_->viewport()->rect());
+        state.invisible = !visible;
+        state.offscreen = !visible;
+        state.focusable = true;
+        const bool current = view_->hasFocus() && view_->currentIndex() == index;
+        if (trash_) {
+            state.disabled = view_->rowsModel()->isExecuting();
+            state.focused = current && view_->trashFocused();
+            return state;
+        }
+        state.selectable = true;
+        state.multiSelectable = true;
+        state.selected = view_->selectionModel()->isSelected(index);
+        state.focused = current && !view_->trashFocused();
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        if (!isValid()) return {};
+        if (trash_) return view_->rowsModel()->isExecuting() ? QStringList() : QStringList{pressAction()};
+        QStringList names;
+        if (view_->rowsModel()->opens(row())) names << kOpenAction;
+        names << toggleAction() << setFocusAction();
+        return names;
+    }
+    QString localizedActionName(const QString& name) const override {
+        if (name == kOpenAction) return localizedText("Open");
+        return QAccessibleActionInterface::localizedActionName(name);
+    }
+    QString localizedActionDescription(const QString& name) const override {
+        if (name == kOpenAction) return localizedText("Open");
+        if (trash_ && name == pressAction()) return localizedText("Move this item to the Trash");
+        return QAccessibleActionInterface::localizedActionDescription(name);
+    }
+    void doAction(const QString& name) override {
+        if (!isValid()) return;
+        if (trash_) {
+            if (name == pressAction()) view_->trashRow(row_);
+            return;
+        }
+        if (name == kOpenAction) {
+            view_->openRow(row_);
+        } else if (name == toggleAction()) {
+            view_->toggleRow(row_);
+        } else if (name == setFocusAction()) {
+            view_->setFocus(Qt::OtherFocusReason);
+            view_->setCurrentIndex(view_->rowsModel()->index(row_));
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    const AnalyzeRow& row() const { return view_->rowsModel()->rows()[static_cast<std::size_t>(row_)]; }
+
+    QPointer<AnalyzeRowsView> view_;
+    int row_;
+    bool trash_;
+};
+
+namespace {
+
+// The list itself: one element per row, made when asked for.
+class AnalyzeListAccessible : public QAccessibleWidget {
+public:
+    explicit AnalyzeListAccessible(AnalyzeRowsView* view) : QAccessibleWidget(view, QAccessible::List) {}
+
+    AnalyzeRowsView* view() const { return static_cast<AnalyzeRowsView*>(widget()); }
+    int childCount() const override { return view()->rowsModel()->rowCount(); }
+    QAccessibleInterface* child(int index) const override { return view()->rowElement(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override { return view()->rowOfElement(child); }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? view()->rowElement(index.row()) : nullptr;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        // With a current row the keyboard is on that row's element.
+        if (view()->currentIndex().isValid()) state.focused = false;
+        return state;
+    }
+};
+
+QAccessibleInterface* analyzeListAccessibleFactory(const QString&, QObject* object) {
+    if (auto* view = qobject_cast<AnalyzeRowsView*>(object)) return new AnalyzeListAccessible(view);
+    return nullptr;
+}
+
+}  // namespace
 
 // The view
 // ----------------------------------------------------------------------------------------------------------
@@ -310,6 +498,138 @@ AnalyzeRowsView::AnalyzeRowsView(AnalyzeRowsModel* model, Actions actions, QWidg
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setFocusPolicy(Qt::StrongFocus);
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(analyzeListAccessibleFactory); });
+    // Elements stand for rows by their place: any change but rows added at the end forgets them.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &AnalyzeRowsView::forgetElements);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &AnalyzeRowsView::forgetElements);
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &AnalyzeRowsView::forgetElements);
+}
+
+AnalyzeRowsView::~AnalyzeRowsView() { forgetElements(); }
+
+void AnalyzeRowsView::forgetElements() {
+    for (auto* elements : {&rowElements_, &trashElements_}) {
+        for (const auto& [row, id] : *elements) QAccessible::deleteAccessibleInterface(id);
+        elements->clear();
+    }
+}
+
+QAccessibleInterface* AnalyzeRowsView::rowElement(int row) const {
+    if (row < 0 || row >= rowsModel_->rowCount()) return nullptr;
+    auto found = rowElements_.find(row);
+    if (found == rowElements_.end())
+        found =
+            rowElements_
+                .emplace(row,
+                         QAccessible::registerAccessibleInterface(new AnalyzeRowAccessible(this, row, false)))
+                .first;
+    return QAccessible::accessibleInterface(found->second);
+}
+
+QAccessibleInterface* AnalyzeRowsView::trashElement(int row) const {
+    if (row < 0 || row >= rowsModel_->rowCount()) return nullptr;
+    auto found = trashElements_.find(row);
+    if (found == trashElements_.end())
+        found =
+            trashElements_
+                .emplace(row,
+                         QAccessible::registerAccessibleInterface(new AnalyzeRowAccessible(this, row, true)))
+                .first;
+    return QAccessible::accessibleInterface(found->second);
+}
+
+int AnalyzeRowsView::rowOfElement(const QAccessibleInterface* element) const {
+    if (!element) return -1;
+    const QAccessible::Id id = QAccessible::uniqueId(const_cast<QAccessibleInterface*>(element));
+    for (const auto& [row, known] : rowElements_)
+        if (known == id) return row;
+    return -1;
+}
+
+void AnalyzeRowsView::setTrashFocused(bool focused) {
+    if (focused == trashFocused_) return;
+    trashFocused_ = focused;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return;
+    update(current);
+    if (hasFocus()) {
+        QAccessibleEvent event(focused ? trashElement(current.row()) : rowElement(current.row()),
+                               QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void AnalyzeRowsView::openRow(int row) {
+    if (row < 0 || row >= rowsModel_->rowCount()) return;
+    const AnalyzeRow& shown = rowsModel_->rows()[static_cast<std::size_t>(row)];
+    if (rowsModel_->opens(shown) && actions_.open) actions_.open(shown);
+}
+
+void AnalyzeRowsView::trashRow(int row) {
+    if (row < 0 || row >= rowsModel_->rowCount() || rowsModel_->isExecuting() || !actions_.trash) return;
+    actions_.trash(rowsModel_->rows()[static_cast<std::size_t>(row)]);
+}
+
+void AnalyzeRowsView::toggleRow(int row) {
+    if (row < 0 || row >= rowsModel_->rowCount()) return;
+    selectionModel()->select(rowsModel_->index(row), QItemSelectionModel::Toggle);
+}
+
+void AnalyzeRowsView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (current.isValid() && plain) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (trashFocused_)
+                trashRow(current.row());
+            else
+                openRow(current.row());
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_Space) {
+            if (trashFocused_)
+                trashRow(current.row());
+            else
+                toggleRow(current.row());
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_Delete) {
+            trashRow(current.row());
+            event->accept();
+            return;
+        }
+        if (key == (rtl ? Qt::Key_Left : Qt::Key_Right)) {
+            setTrashFocused(true);
+            event->accept();
+            return;
+        }
+        if (key == (rtl ? Qt::Key_Right : Qt::Key_Left)) {
+            setTrashFocused(false);
+            event->accept();
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+void AnalyzeRowsView::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void AnalyzeRowsView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    trashFocused_ = false;
+    if (current.isValid() && hasFocus()) {
+        QAccessibleEvent event(rowElement(current.row()), QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 std::optional<AnalyzeRow> AnalyzeRowsView::rowAt(const QPoint& point) const {
@@ -358,7 +678,7 @@ void AnalyzeRowsView::mousePressEvent(QMouseEvent* event) {
 
 void AnalyzeRowsView::mouseDoubleClickEvent(QMouseEvent* event) {
     const std::optional<AnalyzeRow> row = rowAt(event->position().toPoint());
-    if (row && !rowsModel_->isLargeFiles() && opens(*row) && actions_.open) {
+    if (row && rowsModel_->opens(*row) && actions_.open) {
         actions_.open(*row);
         event->accept();
         return;
@@ -368,7 +688,7 @@ void AnalyzeRowsView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 QList<QAction*> AnalyzeRowsView::contextActions(const AnalyzeRow& row, QObject* parent) {
     QList<QAction*> list;
-    if (!rowsModel_->isLargeFiles() && opens(row)) {
+    if (rowsModel_->opens(row)) {
         auto* open = new QAction(localizedText("Open"), parent);
         connect(open, &QAction::triggered, this, [this, row] {
             if (actions_.open) actions_.open(row);

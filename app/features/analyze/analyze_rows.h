@@ -7,11 +7,13 @@
 // list instead of a copy, and the delegate works a row's texts out only when it paints the row.
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -52,6 +54,10 @@ public:
 
     // "name, folder, 2 MB" / "name, file, no access"; for a large file "name, 2 MB".
     QString accessibleLabel(const AnalyzeRow& row) const;
+    // What the row's trash button says: "Move <name> to Trash".
+    static QString trashButtonLabel(const AnalyzeRow& row);
+    // A readable folder of the folder list: the row opens.
+    bool opens(const AnalyzeRow& row) const;
 
 private:
     bool largeFiles_;
@@ -75,6 +81,8 @@ public:
     static QRect trashButtonRect(const QRect& rowRect, const QWidget* widget);
 };
 
+class AnalyzeRowAccessible;
+
 class AnalyzeRowsView : public QListView {
     Q_OBJECT
 public:
@@ -86,6 +94,7 @@ public:
     };
 
     AnalyzeRowsView(AnalyzeRowsModel* model, Actions actions, QWidget* parent = nullptr);
+    ~AnalyzeRowsView() override;
 
     // Selects exactly these rows without reporting the change back.
     void showSelection(const std::unordered_set<Uuid>& ids);
@@ -95,16 +104,40 @@ public:
     QList<QAction*> contextActions(const AnalyzeRow& row, QObject* parent);
     AnalyzeRowsModel* rowsModel() const { return rowsModel_; }
 
+    // The keyboard is on the current row's trash button rather than on the row (Right, or Left in a
+    // right-to-left layout, moves it there; the other arrow back).
+    bool trashFocused() const { return trashFocused_; }
+    void setTrashFocused(bool focused);
+    // Opens the row (a readable folder of the folder list); asks to move it to the Trash.
+    void openRow(int row);
+    void trashRow(int row);
+    // Adds the row to the selection or takes it out.
+    void toggleRow(int row);
+    // The accessible element of a row and of its trash button: made when first asked for, kept until the
+    // rows are replaced.
+    QAccessibleInterface* rowElement(int row) const;
+    QAccessibleInterface* trashElement(int row) const;
+    int rowOfElement(const QAccessibleInterface* element) const;
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
+    void forgetElements();
+
     AnalyzeRowsModel* rowsModel_;
     Actions actions_;
     bool applyingSelection_ = false;
+    bool trashFocused_ = false;
+    // Accessible elements by row: the row's, and its trash button's.
+    mutable std::unordered_map<int, QAccessible::Id> rowElements_;
+    mutable std::unordered_map<int, QAccessible::Id> trashElements_;
 };
 
 }  // namespace novra

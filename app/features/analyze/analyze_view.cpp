@@ -17,12 +17,15 @@
 #include "app/core/language/move_titles.h"
 #include "app/features/analyze/analyze_rows.h"
 #include "app/features/analyze/overview_storage_landscape.h"
+#include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/hero_metric.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/reflow_row.h"
 #include "app/ui/design/scanning_card.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
@@ -38,15 +41,12 @@ namespace {
 using Threshold = AnalyzeViewModel::LargeFilesThreshold;
 using SortOrder = AnalyzeViewModel::EntrySortOrder;
 
-const char* thresholdLabel(Threshold threshold) {
-    switch (threshold) {
-        case Threshold::mb100:
-            return "100 MB";
-        case Threshold::mb500:
-            return "500 MB";
-        default:
-            return "1 GB";
-    }
+// "100 MB", "500 MB", "1 GB": written as every other size on the screen is, in every language.
+QString thresholdLabel(Threshold threshold) {
+    const std::int64_t shown = threshold == Threshold::mb100   ? 100'000'000
+                               : threshold == Threshold::mb500 ? 500'000'000
+                                                               : 1'000'000'000;
+    return QString::fromStdString(formatByteCount(shown));
 }
 
 // Asks for the room of the page it shows only, so a tall page elsewhere in the stack does not make the
@@ -120,7 +120,7 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
     threshold_->setAccessibleName(localizedText("Minimum size"));
     threshold_->setToolTip(localizedText("Minimum size"));
     for (Threshold t : {Threshold::mb100, Threshold::mb500, Threshold::gb1})
-        threshold_->addItem(localizedText(thresholdLabel(t)));
+        threshold_->addItem(thresholdLabel(t));
     largeFilesToggle_ = borderedButton(localizedText("Large Files"), QStringLiteral("analyze.largeFiles"),
                                        QStringLiteral("doc.text.magnifyingglass"));
     largeFilesToggle_->setCheckable(true);
@@ -163,8 +163,25 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
     header_ = new ByteHeroMetric(std::nullopt, QString());
     header_->setObjectName(QStringLiteral("analyze.header"));
     header_->setContentsMargins(4, 0, 4, 0);
-    layout->addWidget(header_);
-    layout->addWidget(selectionBar_);
+    // Read as one element: the caption as its name, the figure and the detail as its value.
+    headerSummary_ = new AccessibleSummary;
+    headerSummary_->setObjectName(QStringLiteral("analyze.headerSummary"));
+    auto* headerLayout = new QVBoxLayout(headerSummary_);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->addWidget(header_);
+    // The selection's controls stand beside the header's figure while the width holds both, and go under
+    // it when it does not: the rows below keep the room.
+    auto* headerRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    headerRow->setSpacing(8);
+    headerRow->addWidget(headerSummary_, 1);
+    headerRow->addWidget(selectionBar_, 0, Qt::AlignBottom | Qt::AlignTrailing);
+    layout->addLayout(headerRow);
+    new ReflowRow(*this, *headerRow, *headerSummary_, *selectionBar_,
+                  {.leadingLeastWidth = 240,
+                   .margins = 48,
+                   .gap = 8,
+                   .besideAlignment = Qt::AlignBottom | Qt::AlignTrailing,
+                   .stackedAlignment = Qt::Alignment()});
 
     // Breadcrumb.
     crumbCard_ = new GlassCard(14, 10);
@@ -215,9 +232,10 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
         [this](const AnalyzeViewModel::OverviewRoot& root) { model_->openFolder(root.url); },
         [this](const AnalyzeViewModel::OverviewRoot& root) { context_.revealer.reveal(root.url); });
     overview->addWidget(landscape_, 1);
-    mediaNotice_ = new TextLabel(
-        localizedText("Music, Photos and TV libraries are not measured — Novra never opens them."),
-        TextLook{.style = TextStyle::footnote, .tone = TextTone::secondary, .wrap = true});
+    mediaNotice_ =
+        new InlineNotice({.text = {.style = TextStyle::footnote, .tone = TextTone::secondary, .wrap = true},
+                          .symbol = QStringLiteral("eye.slash.fill"),
+                          .padding = 0});
     mediaNotice_->setObjectName(QStringLiteral("analyze.mediaNotice"));
     overview->addWidget(mediaNotice_);
     content_->addWidget(overviewPage_);
@@ -246,7 +264,7 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
         card->setObjectName(name);
         auto* bar = new QHBoxLayout;
         bar->addStretch(1);
-        selectAll = borderedButton(localizedText("Select All"));
+        selectAll = borderedButton(localizedText("Select All"), name + QStringLiteral(".selectAll"));
         connect(selectAll, &QPushButton::clicked, this, [this] { model_->toggleSelectAll(); });
         bar->addWidget(selectAll);
         card->contentLayout()->addLayout(bar);
@@ -268,7 +286,11 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
     noLargeFilesState_ = makeStateCard(
         QStringLiteral("analyze.state.noLargeFiles"), QStringLiteral("doc"), false, "No large files",
         "No files at or above this size were found. Large means size, not something to delete.");
-    for (QWidget* page : {folderLoading_, searchLoading_, unreadableState_, emptyState_, noLargeFilesState_})
+    // A folder that is gone is not a folder that could not be read: its card says only that it is gone.
+    missingState_ = makeStateCard(QStringLiteral("analyze.state.missing"), QStringLiteral("folder"), false,
+                                  "Folder not found", nullptr);
+    for (QWidget* page :
+         {folderLoading_, searchLoading_, unreadableState_, missingState_, emptyState_, noLargeFilesState_})
         content_->addWidget(page);
     layout->addWidget(content_, 1);
 
@@ -344,14 +366,16 @@ QWidget* AnalyzeView::makeStateCard(const QString& objectName, const QString& sy
     auto* heading =
         new TextLabel(localizedText(title), TextLook{.style = TextStyle::title3, .weight = QFont::DemiBold});
     heading->setAlignment(Qt::AlignCenter);
-    auto* text =
-        new TextLabel(localizedText(message),
-                      TextLook{.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
-    text->setAlignment(Qt::AlignCenter);
     card->contentLayout()->setSpacing(10);
     card->contentLayout()->addWidget(icon, 0, Qt::AlignHCenter);
     card->contentLayout()->addWidget(heading);
-    card->contentLayout()->addWidget(text);
+    if (message) {
+        auto* text =
+            new TextLabel(localizedText(message),
+                          TextLook{.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
+        text->setAlignment(Qt::AlignCenter);
+        card->contentLayout()->addWidget(text);
+    }
     QWidget* holder = centred(card);
     holder->setObjectName(objectName);
     return holder;
@@ -414,7 +438,7 @@ void AnalyzeView::refreshHeader() {
             detail = localizedText(
                          "%@ of %@ or more in %@",
                          {phrase(static_cast<std::int64_t>(m.largeFiles().size()), language()).toStdString(),
-                          localized(thresholdLabel(m.largeFilesThreshold())),
+                          thresholdLabel(m.largeFilesThreshold()).toStdString(),
                           m.folderTitle(m.currentFolderURL()).toStdString()}) +
                      QStringLiteral(" · ") +
                      localizedText("Large means file size, not a suggestion to delete.");
@@ -425,8 +449,7 @@ void AnalyzeView::refreshHeader() {
         detail = localizedText(m.isLoadingOverview() ? "Measuring folder sizes…"
                                                      : "Read-only — nothing is deleted from here");
     } else {
-        for (const AnalyzeEntry& entry : m.entries())
-            if (entry.allocatedBytes) bytes = bytes.value_or(0) + *entry.allocatedBytes;
+        bytes = m.folderBytes();
         caption = m.folderTitle(m.pathStack().back());
         detail = m.isLoadingDirectory()
                      ? localizedText("Measuring the sizes in this folder…")
@@ -437,10 +460,8 @@ void AnalyzeView::refreshHeader() {
     header_->setBytes(bytes);
     header_->setCaption(caption);
     header_->setDetail(detail);
-    header_->setAccessibleName(caption);
-    header_->setAccessibleDescription(
-        (bytes ? QString::fromStdString(formatByteCount(*bytes)) : localizedText("Unavailable")) +
-        QStringLiteral(", ") + detail);
+    headerSummary_->setAccessibleName(caption);
+    headerSummary_->setAccessibleValue(headerAccessibleValue(bytes, detail));
 }
 
 QStringList AnalyzeView::crumbs() const {
@@ -476,16 +497,19 @@ void AnalyzeView::refreshCrumbs() {
         crumbRow_->addWidget(button);
         return button;
     };
-    addCrumb(localizedText("Overview"), QStringLiteral("internaldrive"), m.pathStack().empty(),
-             [this] { model_->truncatePath(0); });
+    QPushButton* overview = addCrumb(localizedText("Overview"), QStringLiteral("internaldrive"),
+                                     m.pathStack().empty(), [this] { model_->truncatePath(0); });
+    overview->setObjectName(QStringLiteral("analyze.crumb.overview"));
+    overview->setAccessibleName(overview->text());
     const std::size_t count = m.pathStack().size();
+    // The separator points along the reading direction; it is drawn, not read out.
+    const QString chevron = layoutDirection() == Qt::RightToLeft ? QStringLiteral("chevron.left")
+                                                                 : QStringLiteral("chevron.right");
     for (std::size_t i = 0; i < count; ++i) {
-        auto* separator = new QLabel;
-        separator->setPixmap(symbolPixmap(QStringLiteral("chevron.right"), 10, Palette::secondaryText(this),
-                                          devicePixelRatioF()));
-        crumbRow_->addWidget(separator);
-        QPushButton* crumb = addCrumb(m.folderTitle(m.pathStack()[i]), QString(), i + 1 == count,
+        QPushButton* crumb = addCrumb(m.folderTitle(m.pathStack()[i]), chevron, i + 1 == count,
                                       [this, i] { model_->truncatePath(i + 1); });
+        crumb->setObjectName(QStringLiteral("analyze.crumb.") + QString::number(i));
+        crumb->setAccessibleName(crumb->text());
         crumb->setEnabled(i + 1 != count);
     }
     crumbRow_->addStretch(1);
@@ -577,14 +601,16 @@ void AnalyzeView::refreshContent() {
         if (m.isLoadingLargeFiles())
             page = searchLoading_;
         else if (m.largeFiles().empty())
-            page = m.errorMessage() ? unreadableState_ : noLargeFilesState_;
+            page = !m.errorMessage()   ? noLargeFilesState_
+                   : m.folderMissing() ? missingState_
+                                       : unreadableState_;
         else
             page = largeFilePage_;
     } else if (!m.pathStack().empty()) {
         if (m.isLoadingDirectory() && m.entries().empty())
             page = folderLoading_;
         else if (m.entries().empty())
-            page = m.errorMessage() ? unreadableState_ : emptyState_;
+            page = !m.errorMessage() ? emptyState_ : m.folderMissing() ? missingState_ : unreadableState_;
         else
             page = entryPage_;
     }
@@ -594,13 +620,22 @@ void AnalyzeView::refreshContent() {
             message->setText(localizedText(page == folderLoading_ ? "Measuring the sizes in this folder…"
                                                                   : "Searching for large files…"));
     }
-    content_->setCurrentWidget(page);
+    // A new folder or mode is a phase of the screen; rows arriving or leaving change less, and faster.
+    const bool navigated = m.pathStack() != shownPath_ || m.showsLargeFiles() != shownLargeFiles_;
+    shownPath_ = m.pathStack();
+    shownLargeFiles_ = m.showsLargeFiles();
+    if (content_->currentWidget() != page)
+        crossFadeTo(content_, page, navigated ? Spring::phaseChange() : Spring::listChange());
 
     QHash<QString, double> fractions;
     for (const auto& root : m.overviewRoots())
         fractions.insert(QString::fromStdString(root.url), m.rootFraction(root));
     landscape_->setRoots(m.overviewRoots(), fractions);
-    mediaNotice_->setVisible(m.overviewSkippedMediaLibraries());
+    mediaNotice_->setNotice(
+        m.overviewSkippedMediaLibraries()
+            ? std::optional<QString>(
+                  localizedText("Music, Photos and TV libraries are not measured — Novra never opens them."))
+            : std::nullopt);
 }
 
 QString AnalyzeView::contentPage() const { return content_->currentWidget()->objectName(); }

@@ -24,6 +24,7 @@ class QStackedWidget;
 namespace novra {
 
 class AccessibleAnnouncer;
+class AccessibleSummary;
 class Announcer;
 class AnalyzeRowsModel;
 class AnalyzeRowsView;
@@ -106,14 +107,18 @@ private:
         friend bool operator==(const CrumbKey&, const CrumbKey&) = default;
     };
     std::optional<CrumbKey> shownCrumbs_;
+    // The folders and the mode the content showed last, to tell a phase change from a list change.
+    std::vector<std::string> shownPath_;
+    bool shownLargeFiles_ = false;
 
     ByteHeroMetric* header_;
+    AccessibleSummary* headerSummary_;
     GlassCard* crumbCard_;
     QHBoxLayout* crumbRow_;
     InlineNotice* banner_;
     QStackedWidget* content_;
     OverviewStorageLandscape* landscape_;
-    TextLabel* mediaNotice_;
+    InlineNotice* mediaNotice_;
     QWidget* overviewPage_;
     AnalyzeRowsModel* entryRows_;
     AnalyzeRowsModel* largeFileRows_;
@@ -126,6 +131,7 @@ private:
     QWidget* folderLoading_;
     QWidget* searchLoading_;
     QWidget* unreadableState_;
+    QWidget* missingState_;
     QWidget* emptyState_;
     QWidget* noLargeFilesState_;
     GlassCard* progressCard_;

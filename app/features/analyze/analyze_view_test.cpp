@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
@@ -30,7 +32,9 @@
 #include "platform/fs/path_rules.h"
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/held_run_progress.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -334,7 +338,7 @@ TEST_F(AnalyzeViewTest, ASearchShowsItsCardWithStopAndAFailureItsBannerUntilClos
 
 QString analyzeBytesText(std::int64_t bytes) { return QString::fromStdString(formatByteCount(bytes)); }
 
-TEST_F(AnalyzeViewTest, ListRowsSayWhatTheyAreAndOnlyFolderListRowsCarryAnIdentifier) {
+TEST_F(AnalyzeViewTest, ListRowsSayWhatTheyAreAndCarryTheirListsIdentifier) {
     AnalyzeRowsModel folderList(false);
     AnalyzeRowsModel largeFiles(true);
     struct Case {
@@ -359,7 +363,9 @@ TEST_F(AnalyzeViewTest, ListRowsSayWhatTheyAreAndOnlyFolderListRowsCarryAnIdenti
         EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole).toString(),
                   QStringLiteral("analyze.row.") +
                       QString::fromStdString(std::filesystem::path(cases[i].row.url).filename()));
-        EXPECT_FALSE(largeFiles.index(static_cast<int>(i)).data(Qt::AccessibleDescriptionRole).isValid());
+        EXPECT_EQ(largeFiles.index(static_cast<int>(i)).data(Qt::AccessibleDescriptionRole).toString(),
+                  QStringLiteral("analyze.largeFile.") +
+                      QString::fromStdString(std::filesystem::path(cases[i].row.url).filename()));
     }
     EXPECT_EQ(largeFiles.index(0).data(Qt::AccessibleTextRole).toString(),
               "Projects, " + analyzeBytesText(2'000'000));
@@ -371,6 +377,142 @@ TEST_F(AnalyzeViewTest, ListRowsSayWhatTheyAreAndOnlyFolderListRowsCarryAnIdenti
     EXPECT_DOUBLE_EQ(SizeBar::fillWidth(0.001, 120), 3);
     EXPECT_DOUBLE_EQ(SizeBar::fillWidth(1.5, 120), 120);
     EXPECT_DOUBLE_EQ(SizeBar::fillWidth(0, 120), 0);
+}
+
+TEST_F(AnalyzeViewTest, RowsAreOpenedMarkedAndMovedFromTheKeyboardAndTheAccessibilityBus) {
+    AnalyzeRowsModel rows(false);
+    std::vector<std::string> opened;
+    std::vector<std::string> trashed;
+    AnalyzeRowsView::Actions actions;
+    actions.open = [&](const AnalyzeRow& row) { opened.push_back(row.url); };
+    actions.trash = [&](const AnalyzeRow& row) { trashed.push_back(row.url); };
+    AnalyzeRowsView list(&rows, std::move(actions));
+    rows.setRows({{Uuid::random(), "/h/Projects", true, 2'000'000, true, {}},
+                  {Uuid::random(), "/h/notes.txt", false, 8'000, true, {}},
+                  {Uuid::random(), "/h/locked", true, std::nullopt, false, {}}});
+    list.resize(700, 300);
+    list.show();
+    list.activateWindow();
+    list.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.selectionModel()->setCurrentIndex(rows.index(0), QItemSelectionModel::NoUpdate);
+
+    // Return opens the folder the keyboard is on; a file or an unreadable folder does not open.
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(opened, std::vector<std::string>{"/h/Projects"});
+    for (int row : {1, 2}) {
+        list.selectionModel()->setCurrentIndex(rows.index(row), QItemSelectionModel::NoUpdate);
+        QTest::keyClick(&list, Qt::Key_Return);
+    }
+    EXPECT_EQ(opened.size(), 1u);
+    // Space marks and unmarks the row.
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_TRUE(list.selectionModel()->isSelected(rows.index(2)));
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_FALSE(list.selectionModel()->isSelected(rows.index(2)));
+    // The arrow towards the trailing edge puts the keyboard on the row's trash button; Return asks to
+    // move the row's item.
+    list.selectionModel()->setCurrentIndex(rows.index(1), QItemSelectionModel::NoUpdate);
+    QTest::keyClick(&list, Qt::Key_Right);
+    EXPECT_TRUE(list.trashFocused());
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(trashed, std::vector<std::string>{"/h/notes.txt"});
+    QTest::keyClick(&list, Qt::Key_Left);
+    EXPECT_FALSE(list.trashFocused());
+
+    // On the bus: one element per row, its trash button its child, with the actions a person needs.
+    test::ScopedEnvironment exposed("NOVRA_EXPOSE_IDENTIFIERS", "1");
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->childCount(), 3);
+    QAccessibleInterface* folder = element->child(0);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder, element->child(0)) << "an element is made once and kept";
+    EXPECT_EQ(element->indexOfChild(folder), 0);
+    EXPECT_EQ(folder->role(), QAccessible::ListItem);
+    EXPECT_EQ(folder->text(QAccessible::Name), rows.accessibleLabel(rows.rows()[0]));
+    EXPECT_EQ(folder->text(QAccessible::Description), "analyze.row.Projects");
+    ASSERT_NE(folder->actionInterface(), nullptr);
+    EXPECT_TRUE(folder->actionInterface()->actionNames().contains("Open"));
+    EXPECT_FALSE(element->child(1)->actionInterface()->actionNames().contains("Open"));
+    EXPECT_FALSE(element->child(2)->actionInterface()->actionNames().contains("Open"));
+    folder->actionInterface()->doAction("Open");
+    EXPECT_EQ(opened.size(), 2u);
+    folder->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(folder->state().selected);
+    ASSERT_EQ(folder->childCount(), 1);
+    QAccessibleInterface* trash = folder->child(0);
+    EXPECT_EQ(trash->role(), QAccessible::Button);
+    EXPECT_EQ(trash->text(QAccessible::Name), "Move Projects to Trash");
+    EXPECT_EQ(trash->text(QAccessible::Help), "Move this item to the Trash");
+    trash->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(trashed.back(), "/h/Projects");
+    // New rows are new elements.
+    rows.setRows({{Uuid::random(), "/h/other", true, 1, true, {}}});
+    EXPECT_EQ(element->childCount(), 1);
+    EXPECT_EQ(element->child(0)->text(QAccessible::Description), "analyze.row.other");
+}
+
+TEST_F(AnalyzeViewTest, RegionsTakeTheKeyboardOpenOnReturnAndEachHasItsOwnIdentifier) {
+    tree.folder("a/Library");
+    tree.folder("b/Library");
+    AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{
+        root(home + "/a/Library"), root(home + "/b/Library"), root(home)});
+    refresh(view);
+    const auto& regions = view.landscape()->regions();
+    ASSERT_EQ(regions.size(), 3u);
+    QStringList identifiers;
+    for (OverviewStorageRegion* region : regions) {
+        EXPECT_EQ(region->focusPolicy(), Qt::StrongFocus);
+        identifiers << region->objectName();
+    }
+    EXPECT_EQ(identifiers.removeDuplicates(), 0) << identifiers.join(", ").toStdString();
+    regions[1]->setFocus();
+    QTest::keyClick(regions[1], Qt::Key_Return);
+    ASSERT_EQ(view.model().pathStack().size(), 1u);
+    EXPECT_EQ(view.model().pathStack()[0], home + "/b/Library");
+}
+
+TEST_F(AnalyzeViewTest, AFolderThatIsGoneSaysSoWithoutCallingItUnread) {
+    AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{});
+    view.model().openFolder(home + "/gone");
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+    refresh(view);
+    EXPECT_EQ(view.contentPage(), "analyze.state.missing");
+    EXPECT_EQ(control<InlineNotice>("analyze.error")->text(), "This folder no longer exists.");
+}
+
+TEST_F(AnalyzeViewTest, TheLargeFileThresholdsReadAsEverySizeDoesInEveryLanguage) {
+    for (AppLanguage language : {AppLanguage::en, AppLanguage::ar}) {
+        applyLanguageBundle(language);
+        show(std::vector<AnalyzeViewModel::OverviewRoot>{});
+        auto* threshold = control<QComboBox>("analyze.threshold");
+        ASSERT_EQ(threshold->count(), 3);
+        const std::vector<std::int64_t> shown = {100'000'000, 500'000'000, 1'000'000'000};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(threshold->itemText(i), analyzeBytesText(shown[static_cast<std::size_t>(i)]));
+    }
+}
+
+TEST_F(AnalyzeViewTest, OpeningAFolderCrossFadesThePageUnlessMotionIsReduced) {
+    tree.file("Documents/report.pdf", {.size = 8192});
+    tree.file("notes.txt", {.size = 4096});
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        test::ScopedEnvironment reduce("NOVRA_REDUCE_MOTION", reduced ? "1" : "0");
+        AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{root(home)});
+        ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingOverview(); }));
+        refresh(view);
+        ASSERT_FALSE(test::drawsAMove(view));
+        view.model().openFolder(home);
+        test::runQueuedCalls();
+        EXPECT_EQ(view.contentPage(), "analyze.loading.folder") << "the new page is there at once";
+        EXPECT_EQ(test::drawsAMove(view), !reduced);
+        if (!reduced) {
+            const QString folder = QString::fromStdString(test::screenshotFolder() + "/motion/analyze");
+            EXPECT_GT(test::recordFrames(stage->root(), folder, "open-folder"), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 #include <cmath>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/ui/design/design_style.h"
+#include "app/ui/design/hover_scale.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/return_activation.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -128,12 +131,17 @@ OverviewStorageRegion::OverviewStorageRegion(const AnalyzeViewModel::OverviewRoo
       spinner_(new NovraSpinner(lookOf(prominence).spinnerSize, 2.5)),
       number_(new QLabel),
       unit_(new QLabel),
+      stateIcon_(new QLabel),
       state_(new QLabel),
       path_(new QLabel),
       bar_(new SizeBar(fraction, true)) {
     const ProminenceLook look = lookOf(prominence);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setFocusPolicy(Qt::StrongFocus);
+    activateOnReturn(this);
+    // Pressed in a little while the pointer is over it.
+    HoverScale::attach(this, 0.992);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(look.padding, look.padding, look.padding, look.padding);
     column->setSpacing(10);
@@ -141,15 +149,13 @@ OverviewStorageRegion::OverviewStorageRegion(const AnalyzeViewModel::OverviewRoo
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     icon_->setPixmap(symbolPixmap(iconName(root.title), look.iconSize + 4, tint_, devicePixelRatioF()));
-    QFont caption = font();
-    caption.setWeight(QFont::DemiBold);
+    QFont caption = textStyleFont(TextStyle::caption, QFont::DemiBold);
     caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     title_->setFont(caption);
     QPalette secondary = title_->palette();
     secondary.setColor(QPalette::WindowText, Palette::secondaryText(this));
     title_->setPalette(secondary);
-    arrow_->setPixmap(symbolPixmap(QStringLiteral("arrow.up.right"), 12, Palette::secondaryText(this),
-                                   devicePixelRatioF()));
+    refreshArrow();
     header->addWidget(icon_);
     header->addWidget(title_, 1);
     header->addWidget(arrow_);
@@ -165,6 +171,7 @@ OverviewStorageRegion::OverviewStorageRegion(const AnalyzeViewModel::OverviewRoo
     size->addWidget(spinner_);
     size->addWidget(number_, 0, Qt::AlignBaseline);
     size->addWidget(unit_, 0, Qt::AlignBaseline);
+    size->addWidget(stateIcon_, 0, Qt::AlignVCenter);
     size->addWidget(state_, 0, Qt::AlignVCenter);
     size->addStretch(1);
     column->addLayout(size);
@@ -186,7 +193,9 @@ void OverviewStorageRegion::setRoot(const AnalyzeViewModel::OverviewRoot& root, 
 QString OverviewStorageRegion::iconName(const QString& title) {
     if (title == localizedText("Home folder")) return QStringLiteral("house.lodge.fill");
     if (title == localizedText("User Library")) return QStringLiteral("books.vertical.fill");
-    if (title == localizedText("Applications")) return QStringLiteral("square.stack.3d.up.fill");
+    if (title == localizedText("Applications") || title == localizedText("System software") ||
+        title == localizedText("Optional software"))
+        return QStringLiteral("square.stack.3d.up.fill");
     return QStringLiteral("internaldrive.fill");
 }
 
@@ -225,6 +234,12 @@ void OverviewStorageRegion::refresh() {
     number_->setVisible(kind == Kind::measured || kind == Kind::measuring);
     unit_->setVisible(kind == Kind::measured);
     state_->setVisible(kind == Kind::pending || kind == Kind::unreadable || kind == Kind::stopped);
+    stateIcon_->setVisible(kind == Kind::unreadable || kind == Kind::stopped);
+    QPalette numberPalette = number_->palette();
+    // A running total is not the size yet: it is drawn in the secondary style.
+    numberPalette.setColor(QPalette::WindowText, kind == Kind::measuring ? Palette::secondaryText(this)
+                                                                         : Palette::primaryText(this));
+    number_->setPalette(numberPalette);
     QPalette statePalette = state_->palette();
     statePalette.setColor(QPalette::WindowText, Palette::secondaryText(this));
     QFont stateFont = font();
@@ -248,14 +263,56 @@ void OverviewStorageRegion::refresh() {
         state_->setFont(stateFont);
         statePalette.setColor(QPalette::WindowText, Palette::warning(this));
         state_->setText(localizedText("no access"));
+        stateIcon_->setPixmap(symbolPixmap(QStringLiteral("lock.fill"), QFontMetrics(stateFont).height(),
+                                           Palette::warning(this), devicePixelRatioF()));
     } else {
         state_->setFont(stateFont);
         state_->setText(localizedText("Stopped"));
+        stateIcon_->setPixmap(symbolPixmap(QStringLiteral("pause.circle.fill"),
+                                           QFontMetrics(stateFont).height(), Palette::secondaryText(this),
+                                           devicePixelRatioF()));
     }
     state_->setPalette(statePalette);
     // The title and what it measures in one name: the description carries the identifier for drivers.
     setAccessibleName(root_.title + QStringLiteral(", ") + accessibleValueText(root_.measurement));
+    fitSize();
     update();
+}
+
+void OverviewStorageRegion::fitSize() {
+    const ProminenceLook look = lookOf(prominence_);
+    const Kind kind = root_.measurement.kind;
+    if (kind != Kind::measured && kind != Kind::measuring) return;
+    const qreal full = kind == Kind::measured ? look.numberSize : look.numberSize * 0.72;
+    const QString number = number_->text();
+    const QString unit = unit_->isVisibleTo(this) ? unit_->text() : QString();
+    const auto widthAt = [&](qreal scale) {
+        const QFontMetricsF numberMetrics(roundedFont(full * scale, QFont::Light));
+        const QFontMetricsF unitMetrics(roundedFont(look.numberSize * 0.38 * scale, QFont::Medium));
+        qreal width = numberMetrics.horizontalAdvance(number);
+        if (!unit.isEmpty()) width += 4 + unitMetrics.horizontalAdvance(unit);
+        if (spinner_->isVisibleTo(this)) width += spinner_->sizeHint().width() + 4;
+        return width;
+    };
+    // The size keeps to one line: it shrinks, down to 0.55 of its size, when the region is narrow.
+    const qreal room = width() - 2.0 * look.padding;
+    qreal scale = 1;
+    if (room > 0 && widthAt(1) > room) scale = std::max(kMinimumSizeScale, room / widthAt(1));
+    number_->setFont(roundedFont(full * scale, QFont::Light));
+    unit_->setFont(roundedFont(look.numberSize * 0.38 * scale, QFont::Medium));
+    sizeScale_ = scale;
+}
+
+void OverviewStorageRegion::refreshArrow() {
+    // The arrow is half seen at rest and whole while the pointer is over the region.
+    QColor ink = Palette::secondaryText(this);
+    ink.setAlphaF(ink.alphaF() * arrowOpacity());
+    arrow_->setPixmap(symbolPixmap(QStringLiteral("arrow.up.right"), 12, ink, devicePixelRatioF()));
+}
+
+void OverviewStorageRegion::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    fitSize();
 }
 
 void OverviewStorageRegion::paintEvent(QPaintEvent*) {
@@ -268,16 +325,35 @@ void OverviewStorageRegion::paintEvent(QPaintEvent*) {
     fill.setColorAt(0, top);
     fill.setColorAt(1, bottom);
     painter.fillRect(rect(), fill);
+    if (hasFocus()) {
+        // The keyboard's mark: a ring in the palette's highlight inside the region's edge.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
+    }
+}
+
+void OverviewStorageRegion::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void OverviewStorageRegion::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 void OverviewStorageRegion::enterEvent(QEnterEvent* event) {
     hovering_ = true;
+    refreshArrow();
     update();
     QAbstractButton::enterEvent(event);
 }
 
 void OverviewStorageRegion::leaveEvent(QEvent* event) {
     hovering_ = false;
+    refreshArrow();
     update();
     QAbstractButton::leaveEvent(event);
 }
@@ -334,8 +410,7 @@ void OverviewStorageLandscape::rebuild() {
         const AnalyzeViewModel::OverviewRoot& root = roots_[i];
         auto* region = new OverviewStorageRegion(root, fractions_.value(QString::fromStdString(root.url), 0),
                                                  prominence, regionTint(i, this), this);
-        region->setObjectName(QStringLiteral("analyze.region.") +
-                              QString::fromStdString(fs::lastPathComponent(root.url)));
+        region->setObjectName(regionIdentifier(i));
         const std::string url = root.url;
         connect(region, &QAbstractButton::clicked, this, [this, url] {
             for (const auto& candidate : roots_)
@@ -354,6 +429,20 @@ void OverviewStorageLandscape::rebuild() {
         regions_.push_back(region);
     }
     placeRegions();
+}
+
+QString OverviewStorageLandscape::regionIdentifier(std::size_t index) const {
+    // By the folder's name; a second root of the same name gets its place after it, so no two regions
+    // share one.
+    const auto nameOf = [this](std::size_t i) {
+        return QString::fromStdString(fs::lastPathComponent(roots_[i].url));
+    };
+    const QString name = nameOf(index);
+    QString identifier = QStringLiteral("analyze.region.") + name;
+    for (std::size_t i = 0; i < index; ++i) {
+        if (nameOf(i) == name) return identifier + QLatin1Char('.') + QString::number(index + 1);
+    }
+    return identifier;
 }
 
 void OverviewStorageLandscape::placeRegions() {

@@ -58,16 +58,27 @@ public:
     static QString accessibleValueText(const AnalyzeViewModel::DirectoryMeasurement& measurement);
     QString sizeText() const;
     SizeBar* sizeBar() const { return bar_; }
+    // How far the size text is shrunk to keep to one line (1, down to kMinimumSizeScale).
+    static constexpr qreal kMinimumSizeScale = 0.55;
+    qreal sizeScale() const { return sizeScale_; }
+    // The arrow's opacity: 1 while the pointer is over the region, else 0.5.
+    qreal arrowOpacity() const { return hovering_ ? 1.0 : 0.5; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     void refresh();
+    void fitSize();
+    void refreshArrow();
 
     AnalyzeViewModel::OverviewRoot root_;
+    qreal sizeScale_ = 1;
     Prominence prominence_;
     QColor tint_;
     bool hovering_ = false;
@@ -77,6 +88,7 @@ private:
     NovraSpinner* spinner_;
     QLabel* number_;
     QLabel* unit_;
+    QLabel* stateIcon_;
     QLabel* state_;
     QLabel* path_;
     SizeBar* bar_;
@@ -96,6 +108,8 @@ public:
     const std::vector<OverviewStorageRegion*>& regions() const { return regions_; }
     // Accent, teal, green, then amber, by the root's place in the list.
     static QColor regionTint(std::size_t index, const QWidget* widget);
+    // "analyze.region." and the root's folder name; unique among the regions.
+    QString regionIdentifier(std::size_t index) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

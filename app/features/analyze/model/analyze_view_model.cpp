@@ -1,10 +1,13 @@
 #include "app/features/analyze/model/analyze_view_model.h"
 
+#include <sys/stat.h>
+
 #include <QPointer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +22,9 @@
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
 #include "platform/preferences/preference_store.h"
+#include "platform/trash/mount_table.h"
+#include "platform/trash/trash_folder.h"
+#include "platform/trash/volume_trash.h"
 
 namespace novra {
 
@@ -76,6 +82,23 @@ AnalyzeSources withLiveSources(AnalyzeSources sources) {
             return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, progress);
         };
     }
+    if (!sources.trashFolderOf) {
+        sources.trashFolderOf = [](const Candidate& moved) -> std::optional<std::string> {
+            // An item goes to the home Trash when it lies on the home Trash's volume.
+            const std::string files = fs::standardizePath(homeTrashFolder().filesPath());
+            struct stat trash {};
+            std::string existing = files;
+            while (!existing.empty() && existing != "/" && ::stat(existing.c_str(), &trash) != 0)
+                existing = fs::deletingLastPathComponent(existing);
+            std::optional<std::uint64_t> device;
+            if (moved.identity) device = moved.identity->file.device;
+            struct stat folder {};
+            if (!device && ::stat(fs::deletingLastPathComponent(moved.path).c_str(), &folder) == 0)
+                device = static_cast<std::uint64_t>(folder.st_dev);
+            if (!device || *device != static_cast<std::uint64_t>(trash.st_dev)) return std::nullopt;
+            return files;
+        };
+    }
     if (!sources.readingPool) sources.readingPool = &DetachedWorkPool::shared();
     return sources;
 }
@@ -92,18 +115,42 @@ void stopTask(std::optional<std::stop_source>& task) {
 
 }  // namespace
 
+AnalyzeViewModel::OverviewPlaces AnalyzeViewModel::OverviewPlaces::system() {
+    OverviewPlaces places;
+    const std::vector<std::string> roots = defaultVolumeRoots();
+    for (const std::string& mount : readMountPoints()) {
+        for (const std::string& root : roots) {
+            if (mount.size() > root.size() + 1 && mount.starts_with(root + "/")) {
+                places.volumes.push_back(mount);
+                break;
+            }
+        }
+    }
+    return places;
+}
+
 std::vector<AnalyzeViewModel::OverviewRoot> AnalyzeViewModel::defaultOverviewRoots(
-    const std::string& homePath) {
-    const std::string home = fs::standardizePath(homePath);
-    return {
-        {localizedText("Home folder"), home, std::nullopt, {}},
-        {localizedText("User Library"),
-         fs::appendingPathComponent(home, "Library"),
-         QStringLiteral("~/Library"),
-         {}},
-        {localizedText("Applications"), "/Applications", std::nullopt, {}},
-        {localizedText("System Library"), "/Library", QStringLiteral("/Library"), {}},
+    const std::string& homePath, const OverviewPlaces& places) {
+    const auto isFolder = [](const std::string& path) {
+        std::error_code error;
+        return std::filesystem::is_directory(path, error);
     };
+    std::vector<OverviewRoot> roots;
+    const std::string home = fs::standardizePath(homePath);
+    if (isFolder(home)) roots.push_back({localizedText("Home folder"), home, std::nullopt, {}});
+    for (const std::string& folder : places.softwareFolders) {
+        const std::string path = fs::standardizePath(folder);
+        if (!isFolder(path)) continue;
+        const char* title = fs::lastPathComponent(path) == "opt" ? "Optional software" : "System software";
+        roots.push_back({localizedText(title), path, QString::fromStdString(path), {}});
+    }
+    for (const std::string& volume : places.volumes) {
+        const std::string path = fs::standardizePath(volume);
+        if (!isFolder(path)) continue;
+        roots.push_back(
+            {QString::fromStdString(fs::lastPathComponent(path)), path, QString::fromStdString(path), {}});
+    }
+    return roots;
 }
 
 AnalyzeViewModel::AnalyzeViewModel(ScreenServices services, std::optional<std::vector<OverviewRoot>> roots,
@@ -403,6 +450,8 @@ void AnalyzeViewModel::loadCurrentFolder() {
     setEntries({}, false);
     assignIfChanged(*this, selectedEntryIDs_, {});
     assignIfChanged(*this, selectedLargeFileIDs_, {});
+    assignIfChanged(*this, folderMissing_, false);
+    listedFolderBytes_.reset();
     setErrorMessage(std::nullopt);
     assignIfChanged(*this, isLoadingDirectory_, false);
     if (!pathStack_.empty()) startFolderListing();
@@ -529,9 +578,13 @@ void AnalyzeViewModel::finishListing(ListingEnd end) {
     if (end.failure != static_cast<int>(ReadFailure::none)) {
         setEntries({}, false);
         assignIfChanged(*this, isLoadingDirectory_, false);
+        assignIfChanged(*this, folderMissing_, end.failure == static_cast<int>(ReadFailure::missing));
         setErrorMessage(readFailureText(static_cast<ReadFailure>(end.failure)));
         return;
     }
+    // The folder's own measured size, as its row above shows it, when the cache holds it.
+    if (const auto measured = pathStack_.empty() ? std::nullopt : sizeCache_->lookup(pathStack_.back()))
+        listedFolderBytes_ = measured->bytes;
     assignIfChanged(*this, isLoadingDirectory_, false);
     // The worker's sorted list stands when it holds these children in the order in use; else (the order
     // changed meanwhile) they are sorted here.
@@ -579,6 +632,7 @@ void AnalyzeViewModel::loadLargeFiles() {
     stopTask(largeFilesTask_);
     assignIfChanged(*this, largeFiles_, {});
     assignIfChanged(*this, selectedLargeFileIDs_, {});
+    assignIfChanged(*this, folderMissing_, false);
     setErrorMessage(std::nullopt);
     assignIfChanged(*this, isLoadingLargeFiles_, true);
     const std::string root = currentFolderURL();
@@ -613,6 +667,7 @@ void AnalyzeViewModel::largeFileSearchEnded(std::uint64_t search, LargeFileSearc
     if (end.failure != static_cast<int>(ReadFailure::none)) {
         assignIfChanged(*this, largeFiles_, {});
         assignIfChanged(*this, isLoadingLargeFiles_, false);
+        assignIfChanged(*this, folderMissing_, end.failure == static_cast<int>(ReadFailure::missing));
         setErrorMessage(readFailureText(static_cast<ReadFailure>(end.failure)));
         return;
     }
@@ -620,6 +675,59 @@ void AnalyzeViewModel::largeFileSearchEnded(std::uint64_t search, LargeFileSearc
     assignIfChanged(*this, isLoadingLargeFiles_, false);
     services_.playSound(SystemSound::finished);
     emit announcement(localizedText(kScanComplete));
+}
+
+void AnalyzeViewModel::applyMovedSizes(const std::vector<MovedItem>& moved) {
+    // `path` is `folder` or lies inside it.
+    const auto within = [](const std::string& path, const std::string& folder) {
+        return !path.empty() && (path == folder || path.starts_with(folder == "/" ? folder : folder + "/"));
+    };
+    // What a folder gained or lost: the items that went into it, less those that left it.
+    const auto change = [&](const std::string& folder) {
+        std::int64_t delta = 0;
+        for (const MovedItem& item : moved) {
+            const bool left = within(item.from, folder) && item.from != folder;
+            const bool came = item.to && within(*item.to, folder);
+            if (left && !came) delta -= item.bytes;
+            if (came && !left) delta += item.bytes;
+        }
+        return delta;
+    };
+    std::vector<AnalyzeEntry> entries = entries_;
+    bool entriesChanged = false;
+    for (AnalyzeEntry& entry : entries) {
+        if (!entry.isDirectory || !entry.allocatedBytes) continue;
+        if (const std::int64_t delta = change(fs::standardizePath(entry.url)); delta != 0) {
+            entry.allocatedBytes = std::max<std::int64_t>(0, *entry.allocatedBytes + delta);
+            entriesChanged = true;
+        }
+    }
+    if (entriesChanged) setEntries(std::move(entries), false);
+    if (listedFolderBytes_ && !pathStack_.empty())
+        listedFolderBytes_ =
+            std::max<std::int64_t>(0, *listedFolderBytes_ + change(fs::standardizePath(pathStack_.back())));
+    std::vector<OverviewRoot> roots = overviewRoots_;
+    for (OverviewRoot& root : roots) {
+        if (root.measurement.kind != DirectoryMeasurement::Kind::measured) continue;
+        root.measurement.bytes =
+            std::max<std::int64_t>(0, root.measurement.bytes + change(fs::standardizePath(root.url)));
+    }
+    assignIfChanged(*this, overviewRoots_, std::move(roots));
+}
+
+std::optional<std::int64_t> AnalyzeViewModel::folderBytes() const {
+    if (listedFolderBytes_ && !isLoadingDirectory_) return listedFolderBytes_;
+    std::optional<std::int64_t> total;
+    std::unordered_set<std::uint64_t> seenFiles;
+    for (const AnalyzeEntry& entry : entries_) {
+        if (!entry.allocatedBytes) continue;
+        // Two names of one file (hard links side by side) hold its bytes once.
+        if (!entry.isDirectory && entry.identity &&
+            !seenFiles.insert(entry.identity->file.device * 1000003u ^ entry.identity->file.inode).second)
+            continue;
+        total = total.value_or(0) + *entry.allocatedBytes;
+    }
+    return total;
 }
 
 double AnalyzeViewModel::largeFileFraction(const LargeFile& file) const {
@@ -749,14 +857,34 @@ void AnalyzeViewModel::confirmMoveToTrash() {
     removal_.start<MoveReport>(
         this, activityStore_,
         [candidates = std::move(candidates), move = sources_.moveToTrash, cache = sizeCache_,
-         progress = removalProgress_.start()](std::shared_ptr<SessionDeletionLog> log,
-                                              std::stop_token token) {
+         trashFolderOf = sources_.trashFolderOf, progress = removalProgress_.start()](
+            std::shared_ptr<SessionDeletionLog> log, std::stop_token token) {
             MoveReport report;
             report.started = true;
+            // Each item moved to the home Trash leaves a small note of where it came from in its info
+            // folder; what that folder grew by belongs to the folders around the Trash too.
+            const std::string info = fs::standardizePath(homeTrashFolder().infoPath());
+            const auto infoBytes = [&info] {
+                return FastDirectorySizer::measureDirectorySize(info, std::nullopt, "/")
+                    .value.bytes.value_or(0);
+            };
+            const std::int64_t infoBefore = infoBytes();
             report.run = move(candidates, log, token, progress);
             for (const OperationResult& result : report.run.results) {
-                if (isGone(result.outcome)) cache->invalidate(DirectorySizeCache::key(result.candidate.path));
+                if (!isGone(result.outcome)) continue;
+                cache->invalidate(DirectorySizeCache::key(result.candidate.path));
+                // A trashed item still takes its room, in the Trash: the folders around it hold more now.
+                std::optional<std::string> to;
+                if (result.outcome.kind == OperationOutcome::Kind::trashed) {
+                    to = trashFolderOf(result.candidate);
+                    if (to) cache->invalidate(DirectorySizeCache::key(*to));
+                }
+                report.moved.push_back({fs::standardizePath(result.candidate.path), to,
+                                        result.candidate.sizeInBytes.value_or(0)});
             }
+            if (std::any_of(report.moved.begin(), report.moved.end(),
+                            [](const MovedItem& item) { return item.to.has_value(); }))
+                report.moved.push_back({std::string(), info, infoBytes() - infoBefore});
             report.cancelled = token.stop_requested();
             return report;
         },
@@ -791,6 +919,7 @@ void AnalyzeViewModel::moveEnded(MoveReport report) {
         for (const AnalyzeEntry& entry : entries_)
             if (!gone.contains(entry.url)) kept.push_back(entry);
         setEntries(std::move(kept), false);
+        applyMovedSizes(report.moved);
         std::vector<LargeFile> files;
         for (const LargeFile& file : largeFiles_)
             if (!gone.contains(file.url)) files.push_back(file);

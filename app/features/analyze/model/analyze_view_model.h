@@ -72,6 +72,9 @@ struct AnalyzeSources {
         findLargeFiles{};
     // The move of the confirmed candidates (moveSelectionToTrash); runs on the removal thread.
     SelectionMove moveToTrash{};
+    // The folder an item moved to the Trash now lies in (the home Trash's files folder when the item was
+    // on its volume), or none when not known; asked on the removal thread after the move.
+    std::function<std::optional<std::string>(const Candidate& moved)> trashFolderOf{};
     DetachedWorkPool* readingPool = nullptr;
 };
 
@@ -118,8 +121,21 @@ public:
     static constexpr std::size_t kListingRowsPerStep = 4096;
     static constexpr std::size_t kLargeFileLimit = 20;
 
-    // The home folder, its "Library" (shown "~/Library"), "/Applications" and "/Library", all pending.
-    static std::vector<OverviewRoot> defaultOverviewRoots(const std::string& homePath);
+    // Where the overview's roots beside the home folder may be: the system's software folders, and the
+    // folders where volumes are mounted.
+    struct OverviewPlaces {
+        std::vector<std::string> softwareFolders = {"/usr", "/opt"};
+        std::vector<std::string> volumes;
+        // The software folders above, and the volumes mounted below /media/<user>, /run/media/<user> and
+        // /mnt.
+        static OverviewPlaces system();
+    };
+
+    // The home folder, the software folders ("/usr" as the system's software, "/opt" as optional
+    // software) and the mounted volumes (titled with their folder's name), all pending. Only folders that
+    // exist become roots.
+    static std::vector<OverviewRoot> defaultOverviewRoots(
+        const std::string& homePath, const OverviewPlaces& places = OverviewPlaces::system());
 
     // `roots` none: the default roots of the real home folder.
     explicit AnalyzeViewModel(ScreenServices services, std::optional<std::vector<OverviewRoot>> roots = {},
@@ -153,6 +169,8 @@ public:
     // How far the removal run in hand is (sampled a few times a second); the last run's counts after it.
     RunProgress removalProgress() const { return removalProgress_.progress(); }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    // The last listing or search failed because its folder does not exist (any more).
+    bool folderMissing() const { return folderMissing_; }
     bool overviewSkippedMediaLibraries() const { return overviewSkippedMediaLibraries_; }
     bool showTrashConfirmation() const { return showTrashConfirmation_; }
     const std::vector<TrashTarget>& pendingTrashTargets() const { return pendingTrashTargets_; }
@@ -160,6 +178,10 @@ public:
     const std::shared_ptr<ActivityStore>& activityStore() const { return activityStore_; }
     const std::shared_ptr<DirectorySizeCache>& sizeCache() const { return sizeCache_; }
     std::int64_t maxEntryBytes() const { return maxEntryBytes_; }
+    // What the current folder holds, counted as its row in the folder above counts it (a file with
+    // several links once): the folder's measured size when one is known, else the known sizes of its
+    // children, a file listed twice under two links once. None when no size is known.
+    std::optional<std::int64_t> folderBytes() const;
     // Grows with every change of `entries` or `sortedEntries`, so a view rebuilds its rows only then.
     std::uint64_t entriesRevision() const { return entriesRevision_; }
     // Grows whenever `entries` is replaced rather than extended at its end.
@@ -257,7 +279,14 @@ private:
         int failure = 0;
         bool stopped = false;
     };
+    // An item that left its place: where it was, where it went (none: not known) and its size.
+    struct MovedItem {
+        std::string from;
+        std::optional<std::string> to;
+        std::int64_t bytes = 0;
+    };
     struct MoveReport {
+        std::vector<MovedItem> moved;
         SelectionRunResults run;
         bool started = false;
         bool cancelled = false;
@@ -277,6 +306,8 @@ private:
     void sampleOverviewProgress();
     void overviewJobEnded(std::uint64_t run);
     void moveEnded(MoveReport report);
+    // The figures of the folders that held or now hold the moved items follow the move.
+    void applyMovedSizes(const std::vector<MovedItem>& moved);
     bool isCurrentListing(std::uint64_t listing) const { return listing == listingID_ && directoryTask_; }
 
     ScreenServices services_;
@@ -304,10 +335,13 @@ private:
     RunProgressSampler removalProgress_;
     std::optional<QString> errorMessage_;
     bool overviewSkippedMediaLibraries_ = false;
+    bool folderMissing_ = false;
     bool showTrashConfirmation_ = false;
     std::vector<TrashTarget> pendingTrashTargets_;
     bool hasLoadedOverview_ = false;
     std::int64_t maxEntryBytes_ = 1;
+    // The current folder's measured size when its listing ended, when the size cache knew it.
+    std::optional<std::int64_t> listedFolderBytes_;
 
     // One stop source per activity; none when it is not running.
     std::optional<std::stop_source> overviewTask_;

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <unordered_set>
 
 #include "app/core/removal/removal_run.h"
 #include "app/engines/scan_errors.h"
+#include "app/engines/sizer/fast_directory_sizer.h"
 #include "app/features/analyze/model/analyze_test_fixture.h"
 #include "app/ui/text/localized_text.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/held_run_progress.h"
 
 namespace novra {
@@ -33,21 +36,33 @@ std::vector<std::string> analyzeNames(const std::vector<AnalyzeEntry>& entries) 
     return result;
 }
 
-TEST_F(AnalyzeViewModelTest, ANewModelHasTheFourDefaultRootsAndStartsNothing) {
-    Model& m = makeModel();
-    ASSERT_EQ(m.overviewRoots().size(), 4u);
-    const std::vector<std::pair<QString, std::string>> expected = {{"Home folder", home},
-                                                                   {"User Library", home + "/Library"},
-                                                                   {"Applications", "/Applications"},
-                                                                   {"System Library", "/Library"}};
+TEST_F(AnalyzeViewModelTest, TheDefaultRootsAreTheHomeTheSoftwareFoldersAndTheVolumesThatExist) {
+    std::filesystem::create_directories(dir / "usr");
+    std::filesystem::create_directories(dir / "media/ana/Backup");
+    Model::OverviewPlaces places;
+    places.softwareFolders = {(dir / "usr"), (dir / "opt")};
+    places.volumes = {(dir / "media/ana/Backup"), (dir / "media/ana/Gone")};
+    const std::vector<Model::OverviewRoot> roots = Model::defaultOverviewRoots(home, places);
+    // No region for a folder that is not there: the missing "opt" and "Gone" have none.
+    const std::vector<std::tuple<QString, std::string, std::optional<QString>>> expected = {
+        {"Home folder", home, std::nullopt},
+        {"System software", (dir / "usr"), QString::fromStdString((dir / "usr"))},
+        {"Backup", (dir / "media/ana/Backup"), QString::fromStdString((dir / "media/ana/Backup"))}};
+    ASSERT_EQ(roots.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(m.overviewRoots()[i].title, expected[i].first);
-        EXPECT_EQ(m.overviewRoots()[i].url, expected[i].second);
-        EXPECT_EQ(m.overviewRoots()[i].measurement.kind, Kind::pending);
+        EXPECT_EQ(roots[i].title, std::get<0>(expected[i]));
+        EXPECT_EQ(roots[i].url, std::get<1>(expected[i]));
+        EXPECT_EQ(roots[i].displayPath, std::get<2>(expected[i]));
+        EXPECT_EQ(roots[i].measurement.kind, Kind::pending);
     }
-    EXPECT_EQ(m.overviewRoots()[1].displayPath, QString("~/Library"));
-    EXPECT_EQ(m.overviewRoots()[3].displayPath, QString("/Library"));
-    EXPECT_FALSE(m.overviewRoots()[0].displayPath);
+}
+
+TEST_F(AnalyzeViewModelTest, ANewModelStartsAtTheHomeRootAndStartsNothing) {
+    Model& m = makeModel();
+    ASSERT_FALSE(m.overviewRoots().empty());
+    EXPECT_EQ(m.overviewRoots()[0].url, home);
+    for (const Model::OverviewRoot& root : m.overviewRoots())
+        EXPECT_TRUE(std::filesystem::is_directory(root.url)) << root.url;
     EXPECT_TRUE(m.pathStack().empty());
     EXPECT_EQ(m.sortOrder(), Model::EntrySortOrder::size);
     EXPECT_EQ(m.largeFilesThreshold(), Model::LargeFilesThreshold::mb100);
@@ -639,6 +654,70 @@ TEST_F(AnalyzeViewModelTest, TwoSelectedRowsGoToTheTrashWithOneRecordEachInOneSe
     for (const auto& record : history) EXPECT_EQ(record.outcome, "trashed");
     EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::succeeded});
     EXPECT_FALSE(m.errorMessage());
+}
+
+std::int64_t measuredNow(const std::string& folder, const std::string& home) {
+    return FastDirectorySizer::measureDirectorySize(folder, std::nullopt, home).value.bytes.value_or(-1);
+}
+
+TEST_F(AnalyzeViewModelTest, AfterAMoveTheFoldersThatHeldOrNowHoldTheItemShowWhatTheyHold) {
+    tree.file("Downloads/big.bin", {.size = 400'000});
+    tree.file(".local/share/app/state", {.size = 8192});
+    const std::string outside = dir / "outside";
+    std::filesystem::create_directories(outside);
+    test::FixtureTree other(outside);
+    other.file("old.iso", {.size = 300'000});
+    other.file("keep.txt", {.size = 4096});
+    Model& m = makeModel(std::vector<Model::OverviewRoot>{root(home), root(outside)});
+    m.configure(history);
+    m.loadOverview(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingOverview(); }));
+    const auto moveRow = [&](const std::string& name) {
+        const AnalyzeEntry& row = entryNamed(name);
+        m.requestMoveToTrash(row.url, row.allocatedBytes, row.identity);
+        m.confirmMoveToTrash();
+        waitForMove();
+        ASSERT_TRUE(trashNames().size() > 0);
+    };
+
+    // Moving a folder of the home: it lands in the home's Trash, below ".local", whose row grows by it.
+    list(home);
+    moveRow("Downloads");
+    EXPECT_EQ(entryNamed(".local").allocatedBytes, measuredNow(home + "/.local", home));
+    EXPECT_EQ(m.folderBytes(), measuredNow(home, home));
+
+    // Moving a file from elsewhere on the home's volume: the home holds it now, its old folder no more.
+    list(outside);
+    moveRow("old.iso");
+    const auto measuredRoot = [&](std::size_t i) {
+        EXPECT_EQ(m.overviewRoots()[i].measurement.kind, Kind::measured);
+        return m.overviewRoots()[i].measurement.bytes;
+    };
+    EXPECT_EQ(measuredRoot(0), measuredNow(home, home));
+    EXPECT_EQ(measuredRoot(1), measuredNow(outside, home));
+    EXPECT_EQ(m.folderBytes(), measuredNow(outside, home));
+    // Opened again, the rows are measured afresh, not taken from sizes the move made wrong.
+    list(home);
+    EXPECT_EQ(entryNamed(".local").allocatedBytes, measuredNow(home + "/.local", home));
+}
+
+TEST_F(AnalyzeViewModelTest, AFileUnderSeveralNamesCountsOnceInsideItsFolderAsInTheFolderAbove) {
+    tree.file("Shared/original.bin", {.size = 200'000});
+    tree.hardLink("Shared/second name.bin", "Shared/original.bin");
+    tree.hardLink("Shared/sub/third name.bin", "Shared/original.bin");
+    tree.file("Shared/own.txt", {.size = 8192});
+    Model& m = makeModel(std::vector<Model::OverviewRoot>{root(home)});
+    list(home);
+    const std::optional<std::int64_t> row = entryNamed("Shared").allocatedBytes;
+    ASSERT_TRUE(row);
+    EXPECT_EQ(*row, measuredNow(home + "/Shared", home));
+    list(home + "/Shared");
+    EXPECT_EQ(m.folderBytes(), row) << "inside, the folder holds what its row above says";
+    // Without the folder's measured size at hand, two names side by side still count once.
+    m.sizeCache()->clear();
+    list(home + "/Shared");
+    ASSERT_TRUE(m.folderBytes());
+    EXPECT_LT(*m.folderBytes(), *entryNamed("original.bin").allocatedBytes * 3);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ public:
 
     PermissionCenterViewModel& model() { return model_; }
     QPushButton* recheckButton() const { return recheck_; }
+    // Shown inside the recheck button while a check runs.
+    NovraSpinner* recheckSpinner() const { return recheckSpinner_; }
     // The cards shown, in order; none while the loading row shows.
     QList<PermissionRow*> permissionRows() const;
     bool showsLoadingRow() const;
@@ -60,6 +62,8 @@ private:
     PermissionCenterViewModel model_;
     QPushButton* recheck_;
     NovraSpinner* recheckSpinner_;
+    TextLabel* recheckChecking_;
+    bool recheckHadFocus_ = false;
     QWidget* foldersSection_ = nullptr;
     QVBoxLayout* foldersLayout_ = nullptr;
     GrantedFolderRow* homeRow_ = nullptr;

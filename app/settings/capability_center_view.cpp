@@ -420,10 +420,12 @@ void CapabilityCenterView::refreshDiagnosticsNow() {
         const QString outcome = QString::fromStdString(CapabilityProbe::localizedTitle(result.outcome));
         line->addWidget(new TextLabel(title, {.style = TextStyle::caption, .wrap = true}), 1);
         line->addSpacing(8);
-        auto* sample = new MiddleElidedLabel(result.sample ? QString::fromStdString(*result.sample) : outcome,
-                                             {.style = TextStyle::caption2,
-                                              .tone = TextTone::secondary,
-                                              .alignment = Qt::AlignTrailing | Qt::AlignVCenter});
+        auto* sample = new MiddleElidedLabel(
+            result.sample ? QString::fromStdString(*result.sample) : outcome,
+            {.style = TextStyle::caption2,
+             .tone = TextTone::secondary,
+             .alignment = Qt::AlignAbsolute | Qt::AlignVCenter |
+                          (layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight)});
         sample->setFont(mono);
         sample->setWholeText(sample->wholeText());
         line->addWidget(sample, 1);

@@ -12,7 +12,6 @@
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/scroll_page_fit.h"
-#include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
@@ -65,6 +64,7 @@ PermissionCenterView::PermissionCenterView(SandboxHomeAccess& home, SandboxAppli
     recheck_ = borderedButton(localizedText("Recheck"), "permissions.recheck", "arrow.clockwise");
     recheck_->setAccessibleDescription(localizedText("Rechecks the status of all permissions."));
     recheck_->setMinimumHeight(recheck_->sizeHint().height());
+    recheckIcon_ = recheck_->icon();
     // The checking form of the button: the spinner and "Checking…" inside it, in place of its label.
     auto* checking = new QHBoxLayout(recheck_);
     checking->setContentsMargins(12, 0, 12, 0);
@@ -73,7 +73,8 @@ PermissionCenterView::PermissionCenterView(SandboxHomeAccess& home, SandboxAppli
     recheckSpinner_ = new NovraSpinner(18, 2);
     recheckSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     checking->addWidget(recheckSpinner_);
-    recheckChecking_ = new TextLabel(localizedText("Checking…"), {.style = TextStyle::body});
+    recheckChecking_ =
+        new TextLabel(localizedText("Checking…"), {.style = TextStyle::callout, .weight = QFont::Medium});
     recheckChecking_->setAttribute(Qt::WA_TransparentForMouseEvents);
     checking->addWidget(recheckChecking_);
     checking->addStretch();
@@ -255,7 +256,7 @@ void PermissionCenterView::refreshRecheck() {
     if (checking && recheck_->hasFocus()) setFocus(Qt::OtherFocusReason);
     recheck_->setEnabled(!checking);
     recheck_->setText(checking ? QString() : localizedText("Recheck"));
-    recheck_->setIcon(checking ? QIcon() : symbolIcon("arrow.clockwise"));
+    recheck_->setIcon(checking ? QIcon() : recheckIcon_);
     recheck_->setAccessibleName(checking ? localizedText("Checking…") : QString());
     recheckSpinner_->setVisible(checking);
     recheckChecking_->setVisible(checking);

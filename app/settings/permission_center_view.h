@@ -4,6 +4,7 @@
 // Applications folder grants, granted through the folder panel and revoked after a confirmation. The
 // first showing checks without opening Downloads, Desktop or Documents; "Recheck" opens them.
 
+#include <QIcon>
 #include <QPushButton>
 #include <QScrollArea>
 #include <memory>
@@ -64,6 +65,7 @@ private:
     NovraSpinner* recheckSpinner_;
     TextLabel* recheckChecking_;
     bool recheckHadFocus_ = false;
+    QIcon recheckIcon_;
     QWidget* foldersSection_ = nullptr;
     QVBoxLayout* foldersLayout_ = nullptr;
     GrantedFolderRow* homeRow_ = nullptr;

@@ -266,6 +266,7 @@ TEST_F(PermissionCenterViewTest, WhileCheckingTheSpinnerTurnsInsideTheRecheckBut
     EXPECT_TRUE(view.recheckButton()->rect().contains(view.recheckSpinner()->geometry()));
     EXPECT_TRUE(view.recheckButton()->text().isEmpty());
     EXPECT_EQ(test::spokenName(view.recheckButton()), "Checking…");
+    EXPECT_TRUE(view.grab().save(test::screenshotPath("permissions-center-checking")));
     EXPECT_FALSE(view.recheckButton()->isEnabled());
     checks->setHeld(false);
     ASSERT_TRUE(processEventsUntil([&] { return view.recheckButton()->isEnabled(); }));
@@ -424,6 +425,11 @@ TEST_P(CapabilityTabPicturesTest, BothPagesShowWhole) {
         ASSERT_NE(tab, nullptr);
         tab->runButton()->click();
         ASSERT_TRUE(processEventsUntil([&] { return tab->runButton()->isEnabled(); }));
+        // The answers a press gives, so they are seen too: where the settings are, and why a readable
+        // folder has nothing to revoke.
+        tab->findChild<QPushButton*>("capabilities.openSettings.guided.dns")->click();
+        tab->findChild<QPushButton*>("capabilities.access.home.revoke")->click();
+        QApplication::processEvents();
         const std::string suffix = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "-" +
                                    language + (dark ? "-dark" : "");
         test::renderScreenshot(window, "permissions-capabilities-" + suffix);

@@ -158,8 +158,13 @@ PermissionRow::PermissionRow(const ResolvedPermission& permission, std::function
     titleRow_ = new QHBoxLayout;
     titleRow_->addWidget(
         new TextLabel(title, {.style = TextStyle::headline, .weight = QFont::DemiBold, .wrap = true}), 1);
+    // The badge sits in a holder of its own, so a new status cross-fades in its place.
+    badgeHolder_ = new QWidget;
+    auto* badgeLayout = new QHBoxLayout(badgeHolder_);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
     badge_ = new StatusBadge(permission.status);
-    titleRow_->addWidget(badge_, 0, Qt::AlignTop);
+    badgeLayout->addWidget(badge_);
+    titleRow_->addWidget(badgeHolder_, 0, Qt::AlignTop);
     stack->addLayout(titleRow_);
 
     stack->addWidget(permissionInformationLine(
@@ -212,7 +217,7 @@ void PermissionRow::setPermission(const ResolvedPermission& permission) {
             nullptr);
     };
     if (statusChanged) {
-        crossFade(this, change, Spring::listChange());
+        crossFade(badgeHolder_, change, Spring::listChange());
     } else {
         change();
     }
@@ -221,7 +226,7 @@ void PermissionRow::setPermission(const ResolvedPermission& permission) {
 void PermissionRow::apply() {
     if (badge_->status() != permission_.status) {
         auto* badge = new StatusBadge(permission_.status);
-        titleRow_->replaceWidget(badge_, badge);
+        badgeHolder_->layout()->replaceWidget(badge_, badge);
         delete badge_;
         badge_ = badge;
     }

@@ -112,8 +112,8 @@ public:
     PermissionRow(const ResolvedPermission& permission, std::function<void()> onOpenSettings,
                   std::function<void()> onRequest, QWidget* parent = nullptr);
 
-    // Shows `permission` (the same one, in another status) in place; a change of status is drawn along
-    // the list spring.
+    // Shows `permission` (the same one, in another status) in place; a new status badge cross-fades in
+    // along the list spring.
     void setPermission(const ResolvedPermission& permission);
     const ResolvedPermission& permission() const { return permission_; }
     StatusBadge* badge() const { return badge_; }
@@ -128,6 +128,7 @@ private:
 
     ResolvedPermission permission_;
     QHBoxLayout* titleRow_ = nullptr;
+    QWidget* badgeHolder_ = nullptr;
     StatusBadge* badge_ = nullptr;
     TextLabel* degradation_ = nullptr;
     QWidget* actions_ = nullptr;

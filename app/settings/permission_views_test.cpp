@@ -140,6 +140,23 @@ PermissionCenterViewModel::Services countingServices(const std::shared_ptr<Count
         .openSettings = [](PermissionID, const PermissionInspector&) {}};
 }
 
+TEST(PermissionCardsTest, APathTooLongForItsPlaceIsCutInTheMiddleAndReadWhole) {
+    const QString path = "/home/someone/a/rather/deep/folder/with/many/levels/Applications";
+    MiddleElidedLabel label(path, {.style = TextStyle::caption});
+    label.show();
+    label.resize(label.sizeHint());
+    EXPECT_EQ(label.text(), path);
+    label.resize(label.sizeHint().width() / 2, label.sizeHint().height());
+    const QString shown = label.text();
+    ASSERT_NE(shown.toStdString(), path.toStdString());
+    // Both ends stay: where it starts and which folder it is.
+    EXPECT_TRUE(shown.startsWith("/home/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("Applications")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_EQ(label.wholeText(), path);
+    EXPECT_EQ(test::spokenName(&label), path);
+}
+
 class PermissionCenterViewTest : public test::SettingsFixture {};
 
 TEST_F(PermissionCenterViewTest, TheFirstShowingLeavesTheGuardedFoldersAloneAndRecheckOpensThem) {

@@ -1,5 +1,6 @@
 #include "app/settings/capability_center_view.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -11,9 +12,11 @@
 #include "app/core/home/real_home.h"
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/localization_manager.h"
+#include "app/settings/permission_cards.h"
 #include "app/settings/permission_center_view.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/glass_card.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/scroll_page_fit.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
@@ -154,6 +157,7 @@ CapabilityCenterView::CapabilityCenterView(const SettingsContext& context, Servi
         localizedText(
             "Measures which system readings work inside the sandbox, right here, instead of guessing."));
     diagnostics->contentLayout()->setSpacing(12);
+    diagnosticsCard_ = diagnostics;
     auto* runRow = new QHBoxLayout;
     runRow->setSpacing(8);
     run_ = borderedButton(localizedText("Run diagnostics"), "capabilities.runDiagnostics", "stethoscope");
@@ -216,6 +220,14 @@ CapabilityCenterView::CapabilityCenterView(const SettingsContext& context, Servi
         copied->setObjectName("capabilities.copied." + id);
         copiedLines_.emplace_back(action.id, copied);
         texts->addWidget(copied);
+        if (CapabilityCenterViewModel::offersSettings(action)) {
+            auto* guide =
+                new TextLabel(CapabilityCenterViewModel::settingsGuide(action),
+                              {.style = TextStyle::caption2, .tint = PaletteColor::accent, .wrap = true});
+            guide->setObjectName("capabilities.guide." + id);
+            guideLines_.emplace_back(action.id, guide);
+            texts->addWidget(guide);
+        }
         top->addLayout(texts, 1);
         // The buttons beside the texts, one over the other at the trailing edge.
         auto* buttons = new QVBoxLayout;
@@ -240,6 +252,8 @@ CapabilityCenterView::CapabilityCenterView(const SettingsContext& context, Servi
         if (index + 1 < actions.size()) limitations->contentLayout()->addWidget(hairlineDivider(0.3));
     }
     connect(model_.get(), &CapabilityCenterViewModel::copiedHintChanged, this,
+            &CapabilityCenterView::refreshCopiedHints);
+    connect(model_.get(), &CapabilityCenterViewModel::guideShownChanged, this,
             &CapabilityCenterView::refreshCopiedHints);
     refreshCopiedHints();
 
@@ -266,6 +280,8 @@ CapabilityCenterView::CapabilityCenterView(const SettingsContext& context, Servi
 
     connect(model_.get(), &CapabilityCenterViewModel::accessChanged, this,
             &CapabilityCenterView::rebuildAccessRows, Qt::QueuedConnection);
+    connect(model_.get(), &CapabilityCenterViewModel::unrevokableChanged, this,
+            &CapabilityCenterView::rebuildAccessRows);
     connect(model_.get(), &CapabilityCenterViewModel::announced, this,
             [this](const QString& text) { announcer_->announce(text); });
 }
@@ -280,58 +296,99 @@ void CapabilityCenterView::showEvent(QShowEvent* event) {
 }
 
 void CapabilityCenterView::rebuildAccessRows() {
-    while (QLayoutItem* item = accessLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const std::vector<CapabilityCenterViewModel::AccessRow> rows = model_->accessRows();
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        const CapabilityCenterViewModel::AccessRow& row = rows[index];
-        const Capability capability = row.capability;
-        const QString name = "capabilities.access." + capabilityName(capability);
-        auto* widget = new QWidget;
-        widget->setObjectName(name);
-        auto* line = new QHBoxLayout(widget);
-        line->setContentsMargins(0, 4, 0, 4);
-        line->setSpacing(12);
-        auto* icon = new SymbolLabel(
-            row.symbol, 20, row.hasAccess ? std::optional<Tint>(PaletteColor::success) : std::nullopt);
-        icon->setFixedWidth(26);
-        line->addWidget(icon, 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(3);
-        texts->addWidget(new TextLabel(QString::fromStdString(capability.title()),
-                                       {.style = TextStyle::callout, .weight = QFont::Medium, .wrap = true}));
-        texts->addWidget(
-            new TextLabel(QString::fromStdString(capability.explanation()),
-                          {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
-        line->addLayout(texts, 1);
-        if (row.hasAccess) {
-            auto* granted = new SymbolLabel("checkmark.circle.fill", 16, PaletteColor::success);
-            granted->setObjectName(name + ".granted");
-            granted->setAccessibleName(localizedText("Granted"));
-            granted->setToolTip(localizedText("Granted"));
-            line->addWidget(granted, 0, Qt::AlignVCenter);
-            if (row.offersRevoke) {
-                QPushButton* revoke = smallButton(localizedText("Revoke"), name + ".revoke");
-                connect(revoke, &QPushButton::clicked, this,
-                        [this, capability] { model_->revoke(capability); });
-                line->addWidget(revoke, 0, Qt::AlignVCenter);
-            }
-        } else if (row.control != CapabilityCenterViewModel::Control::none) {
-            const bool settings = row.control == CapabilityCenterViewModel::Control::openSettings;
-            QPushButton* grant =
-                smallButton(localizedText(settings ? "Open Settings" : "Continue"), name + ".grant");
-            connect(grant, &QPushButton::clicked, this, [this, capability] { model_->grant(capability); });
-            line->addWidget(grant, 0, Qt::AlignVCenter);
+    if (accessRows_.empty()) {
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            accessRows_.push_back(makeAccessRow(rows[index]));
+            if (index + 1 < rows.size()) accessLayout_->addWidget(hairlineDivider(0.3));
         }
-        accessLayout_->addWidget(widget);
-        if (index + 1 < rows.size()) accessLayout_->addWidget(hairlineDivider(0.3));
     }
+    for (std::size_t index = 0; index < rows.size() && index < accessRows_.size(); ++index)
+        updateAccessRow(accessRows_[index], rows[index]);
     if (pageFit_) pageFit_->fit();
 }
 
+CapabilityCenterView::AccessRowWidgets CapabilityCenterView::makeAccessRow(
+    const CapabilityCenterViewModel::AccessRow& state) {
+    const Capability capability = state.capability;
+    const QString name = "capabilities.access." + capabilityName(capability);
+    AccessRowWidgets row;
+    row.capability = capability;
+    row.widget = new QWidget;
+    row.widget->setObjectName(name);
+    auto* column = new QVBoxLayout(row.widget);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(6);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(12);
+    column->addLayout(line);
+    row.icon = new SymbolLabel(QString::fromUtf8(state.symbol), 20);
+    row.icon->setFixedWidth(26);
+    line->addWidget(row.icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(new TextLabel(QString::fromStdString(capability.title()),
+                                   {.style = TextStyle::callout, .weight = QFont::Medium, .wrap = true}));
+    texts->addWidget(new TextLabel(QString::fromStdString(capability.explanation()),
+                                   {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
+    line->addLayout(texts, 1);
+    row.granted = new SymbolLabel("checkmark.circle.fill", 16, PaletteColor::success);
+    row.granted->setObjectName(name + ".granted");
+    row.granted->setAccessibleName(localizedText("Granted"));
+    row.granted->setToolTip(localizedText("Granted"));
+    line->addWidget(row.granted, 0, Qt::AlignVCenter);
+    // Every control is made once and shown by state, so a grant or revoke never drops the focus.
+    row.revoke = smallButton(localizedText("Revoke"), name + ".revoke");
+    connect(row.revoke, &QPushButton::clicked, this, [this, capability] { model_->revoke(capability); });
+    line->addWidget(row.revoke, 0, Qt::AlignVCenter);
+    const bool settings = capability.kind() == Capability::Kind::fullDisk;
+    row.grant = smallButton(localizedText(settings ? "Open Settings" : "Continue"), name + ".grant");
+    connect(row.grant, &QPushButton::clicked, this, [this, capability] { model_->grant(capability); });
+    line->addWidget(row.grant, 0, Qt::AlignVCenter);
+    row.note = new TextLabel(CapabilityCenterViewModel::unrevokableNote(),
+                             {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true});
+    row.note->setObjectName(name + ".note");
+    row.note->setContentsMargins(38, 0, 0, 0);
+    column->addWidget(row.note);
+    accessLayout_->addWidget(row.widget);
+    return row;
+}
+
+void CapabilityCenterView::updateAccessRow(AccessRowWidgets& row,
+                                           const CapabilityCenterViewModel::AccessRow& state) {
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && (focused == row.revoke || focused == row.grant);
+    row.icon->setSymbol(row.icon->symbol(),
+                        state.hasAccess ? std::optional<Tint>(PaletteColor::success) : std::nullopt);
+    row.granted->setVisible(state.hasAccess);
+    row.revoke->setVisible(state.hasAccess && state.offersRevoke);
+    row.grant->setVisible(!state.hasAccess && state.control != CapabilityCenterViewModel::Control::none);
+    row.note->setVisible(model_->unrevokable() == row.capability);
+    // The control that replaced the pressed one takes the focus over.
+    if (hadFocus && !focused->isVisibleTo(this)) {
+        if (row.revoke->isVisibleTo(this)) {
+            row.revoke->setFocus(Qt::OtherFocusReason);
+        } else if (row.grant->isVisibleTo(this)) {
+            row.grant->setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
 void CapabilityCenterView::refreshDiagnostics() {
+    const auto& report = model_->report();
+    const std::size_t count = report ? report->results.size() : 0;
+    // A new number of results is drawn along the list spring; the rows are in place at once.
+    if (count != shownResults_ && isVisible()) {
+        shownResults_ = count;
+        crossFade(
+            diagnosticsCard_, [this] { refreshDiagnosticsNow(); }, Spring::listChange());
+        return;
+    }
+    shownResults_ = count;
+    refreshDiagnosticsNow();
+}
+
+void CapabilityCenterView::refreshDiagnosticsNow() {
     const auto& report = model_->report();
     counts_->setVisible(report.has_value());
     counts_->setText(model_->countText());
@@ -363,13 +420,14 @@ void CapabilityCenterView::refreshDiagnostics() {
         const QString outcome = QString::fromStdString(CapabilityProbe::localizedTitle(result.outcome));
         line->addWidget(new TextLabel(title, {.style = TextStyle::caption, .wrap = true}), 1);
         line->addSpacing(8);
-        auto* sample = new TextLabel(result.sample ? QString::fromStdString(*result.sample) : outcome,
-                                     {.style = TextStyle::caption2,
-                                      .tone = TextTone::secondary,
-                                      .maxLines = 1,
-                                      .alignment = Qt::AlignTrailing | Qt::AlignVCenter});
+        auto* sample = new MiddleElidedLabel(
+            result.sample ? QString::fromStdString(*result.sample) : outcome,
+            {.style = TextStyle::caption2,
+             .tone = TextTone::secondary,
+             .alignment = Qt::AlignAbsolute | Qt::AlignVCenter |
+                          (layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight)});
         sample->setFont(mono);
-        sample->setLayoutDirection(Qt::LeftToRight);
+        sample->setWholeText(sample->wholeText());
         line->addWidget(sample, 1);
         row->setAccessibleName(title + ": " + outcome);
         resultsLayout_->addWidget(row);
@@ -379,6 +437,7 @@ void CapabilityCenterView::refreshDiagnostics() {
 
 void CapabilityCenterView::refreshCopiedHints() {
     for (const auto& [id, line] : copiedLines_) line->setVisible(model_->copiedHint() == id);
+    for (const auto& [id, line] : guideLines_) line->setVisible(model_->guideShown() == id);
     if (pageFit_) pageFit_->fit();
 }
 

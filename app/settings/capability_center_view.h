@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace novra {
 
 class Announcer;
+class SymbolLabel;
 class PermissionCenterView;
 class ScrollPageFit;
 class TextLabel;
@@ -53,8 +54,22 @@ protected:
 
 private:
     void openPermissionCenter();
+    // One access row's widgets, made once and shown by state.
+    struct AccessRowWidgets {
+        Capability capability = Capability::home();
+        QWidget* widget = nullptr;
+        SymbolLabel* icon = nullptr;
+        SymbolLabel* granted = nullptr;
+        QPushButton* revoke = nullptr;
+        QPushButton* grant = nullptr;
+        TextLabel* note = nullptr;
+    };
+
     void rebuildAccessRows();
+    AccessRowWidgets makeAccessRow(const CapabilityCenterViewModel::AccessRow& state);
+    void updateAccessRow(AccessRowWidgets& row, const CapabilityCenterViewModel::AccessRow& state);
     void refreshDiagnostics();
+    void refreshDiagnosticsNow();
     void refreshCopiedHints();
 
     SettingsContext context_;
@@ -67,12 +82,16 @@ private:
     QWidget* centerPage_ = nullptr;
     PermissionCenterView* center_ = nullptr;
     QVBoxLayout* accessLayout_;
+    std::vector<AccessRowWidgets> accessRows_;
+    QWidget* diagnosticsCard_ = nullptr;
+    std::size_t shownResults_ = 0;
     QPushButton* run_;
     TextLabel* counts_;
     QPushButton* copyReport_;
     QWidget* results_;
     QVBoxLayout* resultsLayout_;
     std::vector<std::pair<std::string, QWidget*>> copiedLines_;
+    std::vector<std::pair<std::string, QWidget*>> guideLines_;
     bool shownOnce_ = false;
     ScrollPageFit* pageFit_ = nullptr;  // the first page's, once it is built
 };

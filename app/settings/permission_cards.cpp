@@ -1,14 +1,17 @@
 #include "app/settings/permission_cards.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/settings/model/permission_presentation.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/promise_row.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
@@ -141,23 +144,28 @@ QWidget* permissionInformationLine(const char* label, const char* symbol, const 
 
 PermissionRow::PermissionRow(const ResolvedPermission& permission, std::function<void()> onOpenSettings,
                              std::function<void()> onRequest, QWidget* parent)
-    : QWidget(parent), permission_(permission) {
+    : FocusKeepingCard(parent), permission_(permission) {
     const QString raw = QString::fromUtf8(rawValue(permission.id()));
     setObjectName("permissions.card." + raw);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    GlassCard* card = permissionCardSurface(16);
-    outer->addWidget(card);
-    QVBoxLayout* stack = card->contentLayout();
+    surface_ = permissionCardSurface(16);
+    outer->addWidget(surface_);
+    QVBoxLayout* stack = surface_->contentLayout();
     stack->setSpacing(10);
 
     const QString title = QString::fromStdString(permission.item.title);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(
+    titleRow_ = new QHBoxLayout;
+    titleRow_->addWidget(
         new TextLabel(title, {.style = TextStyle::headline, .weight = QFont::DemiBold, .wrap = true}), 1);
+    // The badge sits in a holder of its own, so a new status cross-fades in its place.
+    badgeHolder_ = new QWidget;
+    auto* badgeLayout = new QHBoxLayout(badgeHolder_);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
     badge_ = new StatusBadge(permission.status);
-    titleRow->addWidget(badge_, 0, Qt::AlignTop);
-    stack->addLayout(titleRow);
+    badgeLayout->addWidget(badge_);
+    titleRow_->addWidget(badgeHolder_, 0, Qt::AlignTop);
+    stack->addLayout(titleRow_);
 
     stack->addWidget(permissionInformationLine(
         "Why", "questionmark.circle", QString::fromStdString(permission.item.justification), false, nullptr));
@@ -167,80 +175,211 @@ PermissionRow::PermissionRow(const ResolvedPermission& permission, std::function
                                                QString::fromStdString(permission.item.degradation),
                                                permission.status == PermissionStatus::denied, &degradation_));
 
-    const PermissionActionRow actions = permissionActionRow(permission);
-    if (actions.shown) {
-        auto* row = new QWidget;
-        row->setObjectName("permissions.action." + raw);
-        auto* buttons = new QHBoxLayout(row);
-        buttons->setContentsMargins(0, 2, 0, 0);
-        buttons->setSpacing(8);
-        if (actions.offersContinue) {
-            continue_ = new GradientButtonStyle(localizedText("Continue"));
-            continue_->setObjectName("permissions.action." + raw + ".continue");
-            continue_->setAccessibleDescription(localizedText("Asks macOS for this permission now."));
-            connect(continue_, &QPushButton::clicked, this, [onRequest] { onRequest(); });
-            buttons->addWidget(continue_);
-        }
-        openSettings_ = borderedButton(localizedText("Open System Settings"),
-                                       "permissions.action." + raw + ".settings", "gearshape");
-        openSettings_->setAccessibleDescription(
-            localizedText("Opens the Privacy & Security pane so you can decide."));
-        connect(openSettings_, &QPushButton::clicked, this, [onOpenSettings] { onOpenSettings(); });
-        buttons->addWidget(openSettings_);
-        buttons->addStretch();
-        stack->addWidget(row);
+    // Both buttons are made once and shown by status, so a recheck never takes the focus away.
+    actions_ = new QWidget;
+    actions_->setObjectName("permissions.action." + raw);
+    auto* buttons = new QHBoxLayout(actions_);
+    buttons->setContentsMargins(0, 2, 0, 0);
+    buttons->setSpacing(8);
+    continue_ = new GradientButtonStyle(localizedText("Continue"));
+    continue_->setObjectName("permissions.action." + raw + ".continue");
+    continue_->setAccessibleDescription(localizedText("Asks macOS for this permission now."));
+    connect(continue_, &QPushButton::clicked, this, [onRequest] { onRequest(); });
+    buttons->addWidget(continue_);
+    openSettings_ = borderedButton(localizedText("Open System Settings"),
+                                   "permissions.action." + raw + ".settings", "gearshape");
+    openSettings_->setAccessibleDescription(
+        localizedText("Opens the Privacy & Security pane so you can decide."));
+    connect(openSettings_, &QPushButton::clicked, this, [onOpenSettings] { onOpenSettings(); });
+    buttons->addWidget(openSettings_);
+    buttons->addStretch();
+    stack->addWidget(actions_);
+    apply();
+}
+
+QPushButton* PermissionRow::continueButton() const {
+    return actions_->isVisibleTo(this) && continue_->isVisibleTo(this) ? continue_ : nullptr;
+}
+
+QPushButton* PermissionRow::openSettingsButton() const {
+    return actions_->isVisibleTo(this) ? openSettings_ : nullptr;
+}
+
+void PermissionRow::setPermission(const ResolvedPermission& permission) {
+    if (permission == permission_) return;
+    const bool statusChanged = permission.status != permission_.status;
+    const auto change = [this, &permission] {
+        keepingFocus(
+            [this, &permission] {
+                permission_ = permission;
+                apply();
+            },
+            nullptr);
+    };
+    if (statusChanged) {
+        crossFade(badgeHolder_, change, Spring::listChange());
+    } else {
+        change();
     }
-    setAccessibleName(localizedText("%@, %@", {title.toStdString(), localizedTitle(permission.status)}));
+}
+
+void PermissionRow::apply() {
+    if (badge_->status() != permission_.status) {
+        auto* badge = new StatusBadge(permission_.status);
+        badgeHolder_->layout()->replaceWidget(badge_, badge);
+        delete badge_;
+        badge_ = badge;
+    }
+    degradation_->setTint(permission_.status == PermissionStatus::denied
+                              ? std::optional<Tint>(PaletteColor::danger)
+                              : std::nullopt);
+    const PermissionActionRow actions = permissionActionRow(permission_);
+    continue_->setVisible(actions.offersContinue);
+    actions_->setVisible(actions.shown);
+    setAccessibleName(localizedText("%@, %@", {permission_.item.title, localizedTitle(permission_.status)}));
 }
 
 // ----- GrantedFolderRow
 
 GrantedFolderRow::GrantedFolderRow(const Content& content, std::function<void()> onGrant,
                                    std::function<void()> onRevoke, QWidget* parent)
-    : QWidget(parent) {
+    : FocusKeepingCard(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    GlassCard* card = permissionCardSurface(14);
-    outer->addWidget(card);
+    surface_ = permissionCardSurface(14);
+    outer->addWidget(surface_);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    card->contentLayout()->addLayout(row);
+    surface_->contentLayout()->addLayout(row);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    titleRow->addWidget(
+    titleRow_ = new QHBoxLayout;
+    titleRow_->setSpacing(8);
+    titleRow_->addWidget(
         new TextLabel(content.title, {.style = TextStyle::callout, .weight = QFont::DemiBold}));
-    pill_ = new CapsulePill(
-        content.statusText, {}, content.isGranted ? PaletteColor::success : PaletteColor::warning,
-        {.fillOpacity = 0.16, .horizontalPadding = 7, .verticalPadding = 2, .caption2 = true});
-    titleRow->addWidget(pill_);
-    titleRow->addStretch();
-    texts->addLayout(titleRow);
-    if (content.path) {
-        path_ = new TextLabel(*content.path,
-                              {.style = TextStyle::caption, .tone = TextTone::secondary, .maxLines = 1});
-        path_->setLayoutDirection(Qt::LeftToRight);
-        texts->addWidget(path_);
-    }
-    if (content.showsWarning) {
-        warning_ = wrongFolderWarning(TextStyle::caption);
-        texts->addWidget(warning_);
-    }
+    pill_ = new CapsulePill({}, {}, PaletteColor::warning, {});
+    titleRow_->addWidget(pill_);
+    titleRow_->addStretch();
+    texts->addLayout(titleRow_);
+    path_ = new MiddleElidedLabel({}, {.style = TextStyle::caption, .tone = TextTone::secondary});
+    texts->addWidget(path_);
+    warning_ = wrongFolderWarning(TextStyle::caption);
+    texts->addWidget(warning_);
     row->addLayout(texts, 1);
     row->addSpacing(12);
-    if (content.isGranted) {
-        button_ = borderedButton(localizedText("Revoke"));
-        connect(button_, &QPushButton::clicked, this, [onRevoke] { onRevoke(); });
-    } else {
-        button_ = new GradientButtonStyle(localizedText("Continue"));
-        connect(button_, &QPushButton::clicked, this, [onGrant] { onGrant(); });
+    // Both buttons are made once: the one shown follows the grant, and takes over the focus.
+    revoke_ = borderedButton(localizedText("Revoke"));
+    connect(revoke_, &QPushButton::clicked, this, [onRevoke] { onRevoke(); });
+    grant_ = new GradientButtonStyle(localizedText("Continue"));
+    connect(grant_, &QPushButton::clicked, this, [onGrant] { onGrant(); });
+    row->addWidget(revoke_, 0, Qt::AlignVCenter);
+    row->addWidget(grant_, 0, Qt::AlignVCenter);
+    content_.title = content.title;
+    content_.statusText = QStringLiteral("-");  // differs from every real status, so the pill is made
+    setContent(content);
+}
+
+void GrantedFolderRow::setContent(const Content& content) {
+    keepingFocus(
+        [this, &content] {
+            const bool pillChanged =
+                content.statusText != content_.statusText || content.isGranted != content_.isGranted;
+            content_ = content;
+            if (pillChanged) {
+                auto* pill = new CapsulePill(
+                    content.statusText, {}, content.isGranted ? PaletteColor::success : PaletteColor::warning,
+                    {.fillOpacity = 0.16, .horizontalPadding = 7, .verticalPadding = 2, .caption2 = true});
+                titleRow_->replaceWidget(pill_, pill);
+                delete pill_;
+                pill_ = pill;
+            }
+            path_->setWholeText(content.path.value_or(QString()));
+            path_->setVisible(content.path.has_value());
+            warning_->setVisible(content.showsWarning);
+            revoke_->setVisible(content.isGranted);
+            grant_->setVisible(!content.isGranted);
+            QStringList spoken{content.title, content.statusText};
+            if (content.path) spoken << *content.path;
+            setAccessibleName(spoken.join(", "));
+        },
+        content.isGranted ? revoke_ : grant_);
+}
+
+// ----- MiddleElidedLabel
+
+MiddleElidedLabel::MiddleElidedLabel(const QString& text, TextLook look, QWidget* parent)
+    : TextLabel(
+          {},
+          [&] {
+              look.wrap = false;
+              look.maxLines = 0;
+              return look;
+          }(),
+          parent) {
+    setLayoutDirection(Qt::LeftToRight);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setWholeText(text);
+}
+
+void MiddleElidedLabel::setWholeText(const QString& text) {
+    whole_ = text;
+    setToolTip(text);
+    setAccessibleName(text);
+    elide();
+    updateGeometry();
+}
+
+QSize MiddleElidedLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(whole_) + 2, fontMetrics().height()};
+}
+
+QSize MiddleElidedLabel::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, fontMetrics().height()};
+}
+
+void MiddleElidedLabel::resizeEvent(QResizeEvent* event) {
+    TextLabel::resizeEvent(event);
+    elide();
+}
+
+void MiddleElidedLabel::elide() {
+    const QString shown = fontMetrics().elidedText(whole_, Qt::ElideMiddle, qMax(0, contentsRect().width()));
+    if (text() != shown) QLabel::setText(shown);
+}
+
+// ----- FocusKeepingCard
+
+FocusKeepingCard::FocusKeepingCard(QWidget* parent) : QWidget(parent) {
+    // Not a stop of its own on the way through with Tab; it only holds the focus its control gave up.
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void FocusKeepingCard::keepingFocus(const std::function<void()>& change, QWidget* fallback) {
+    QWidget* focused = QApplication::focusWidget();
+    const bool inside = focused && (focused == this || isAncestorOf(focused));
+    const QPointer<QWidget> before(focused);
+    change();
+    if (!inside) return;
+    if (before && before != this && before->isVisibleTo(this)) {
+        if (!before->hasFocus()) before->setFocus(Qt::OtherFocusReason);
+        return;
     }
-    row->addWidget(button_, 0, Qt::AlignVCenter);
-    QStringList spoken{content.title, content.statusText};
-    if (content.path) spoken << *content.path;
-    setAccessibleName(spoken.join(", "));
+    if (fallback && fallback->isVisibleTo(this)) {
+        fallback->setFocus(Qt::OtherFocusReason);
+    } else {
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void FocusKeepingCard::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (surface_) surface_->setEdgeTint(Tint(palette().color(QPalette::Highlight)), 1.0);
+}
+
+void FocusKeepingCard::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (surface_) surface_->setEdgeTint(std::nullopt);
 }
 
 }  // namespace novra

@@ -7,7 +7,13 @@
 // colour. `StatusBadge`: the pill naming a permission's status. `PermissionRow`: one permission with its
 // status, why it is asked for, what it unlocks, what degrades without it, and its buttons.
 // `GrantedFolderRow`: one folder granted through the folder panel, with "Continue" or "Revoke".
+// `MiddleElidedLabel`: a path or sample on one line, cut in the middle when it does not fit.
+//
+// The two rows are updated in place (`setPermission`, `setContent`), so a control that keeps its place
+// keeps the keyboard focus; when the focused control goes away, the card itself takes the focus and
+// draws its focus mark, so the person stays where they were.
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
@@ -16,12 +22,44 @@
 #include "app/access/permissions/permission_catalogue.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/text_label.h"
 
 namespace novra {
 
-class TextLabel;
-
 GlassCard* permissionCardSurface(qreal padding);
+
+class MiddleElidedLabel : public TextLabel {
+    Q_OBJECT
+public:
+    MiddleElidedLabel(const QString& text, TextLook look, QWidget* parent = nullptr);
+
+    void setWholeText(const QString& text);
+    QString wholeText() const { return whole_; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QString whole_;
+};
+
+// A card that holds the keyboard focus when its focused control goes away, with a mark while it has it.
+class FocusKeepingCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit FocusKeepingCard(QWidget* parent = nullptr);
+
+protected:
+    GlassCard* surface_ = nullptr;
+    // Runs `change`; when the focus was inside this card and its widget is no longer shown, gives it to
+    // `fallback` if that shows, else to the card.
+    void keepingFocus(const std::function<void()>& change, QWidget* fallback);
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
 
 class CapsulePill : public QWidget {
     Q_OBJECT
@@ -68,29 +106,37 @@ private:
     PermissionStatus status_;
 };
 
-class PermissionRow : public QWidget {
+class PermissionRow : public FocusKeepingCard {
     Q_OBJECT
 public:
     PermissionRow(const ResolvedPermission& permission, std::function<void()> onOpenSettings,
                   std::function<void()> onRequest, QWidget* parent = nullptr);
 
+    // Shows `permission` (the same one, in another status) in place; a new status badge cross-fades in
+    // along the list spring.
+    void setPermission(const ResolvedPermission& permission);
     const ResolvedPermission& permission() const { return permission_; }
     StatusBadge* badge() const { return badge_; }
     // The "If Denied" body, in the danger colour while the permission is denied.
     TextLabel* degradationLabel() const { return degradation_; }
     // Null when the card offers it not.
-    QPushButton* continueButton() const { return continue_; }
-    QPushButton* openSettingsButton() const { return openSettings_; }
+    QPushButton* continueButton() const;
+    QPushButton* openSettingsButton() const;
 
 private:
+    void apply();
+
     ResolvedPermission permission_;
+    QHBoxLayout* titleRow_ = nullptr;
+    QWidget* badgeHolder_ = nullptr;
     StatusBadge* badge_ = nullptr;
     TextLabel* degradation_ = nullptr;
+    QWidget* actions_ = nullptr;
     QPushButton* continue_ = nullptr;
     QPushButton* openSettings_ = nullptr;
 };
 
-class GrantedFolderRow : public QWidget {
+class GrantedFolderRow : public FocusKeepingCard {
     Q_OBJECT
 public:
     struct Content {
@@ -103,19 +149,24 @@ public:
     GrantedFolderRow(const Content& content, std::function<void()> onGrant, std::function<void()> onRevoke,
                      QWidget* parent = nullptr);
 
+    // Shows `content` in place: the button that had the focus hands it to the one that replaces it.
+    void setContent(const Content& content);
     CapsulePill* statusPill() const { return pill_; }
     // "Revoke" while granted, else "Continue".
-    QPushButton* button() const { return button_; }
+    QPushButton* button() const { return content_.isGranted ? revoke_ : grant_; }
     // Null without a warning.
-    QWidget* warning() const { return warning_; }
+    QWidget* warning() const { return content_.showsWarning ? warning_ : nullptr; }
     // Null without a path.
-    TextLabel* pathLabel() const { return path_; }
+    MiddleElidedLabel* pathLabel() const { return content_.path ? path_ : nullptr; }
 
 private:
+    Content content_;
+    QHBoxLayout* titleRow_ = nullptr;
     CapsulePill* pill_ = nullptr;
-    QPushButton* button_ = nullptr;
+    QPushButton* grant_ = nullptr;
+    QPushButton* revoke_ = nullptr;
     QWidget* warning_ = nullptr;
-    TextLabel* path_ = nullptr;
+    MiddleElidedLabel* path_ = nullptr;
 };
 
 }  // namespace novra

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/access/sandbox/sandbox_applications_access.h"
 #include "app/access/sandbox/sandbox_home_access.h"
@@ -60,11 +61,24 @@ PermissionCenterView::PermissionCenterView(SandboxHomeAccess& home, SandboxAppli
     titleRow->addWidget(new TextLabel(localizedText("Permissions Center"),
                                       {.style = TextStyle::title2, .weight = QFont::DemiBold, .wrap = true}),
                         1);
-    recheckSpinner_ = new NovraSpinner(18, 2);
-    titleRow->addWidget(recheckSpinner_);
     recheck_ = borderedButton(localizedText("Recheck"), "permissions.recheck", "arrow.clockwise");
     recheck_->setAccessibleDescription(localizedText("Rechecks the status of all permissions."));
-    titleRow->addWidget(recheck_);
+    recheck_->setMinimumHeight(recheck_->sizeHint().height());
+    recheckIcon_ = recheck_->icon();
+    // The checking form of the button: the spinner and "Checking…" inside it, in place of its label.
+    auto* checking = new QHBoxLayout(recheck_);
+    checking->setContentsMargins(12, 0, 12, 0);
+    checking->setSpacing(6);
+    checking->addStretch();
+    recheckSpinner_ = new NovraSpinner(18, 2);
+    recheckSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    checking->addWidget(recheckSpinner_);
+    recheckChecking_ =
+        new TextLabel(localizedText("Checking…"), {.style = TextStyle::callout, .weight = QFont::Medium});
+    recheckChecking_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    checking->addWidget(recheckChecking_);
+    checking->addStretch();
+    titleRow->addWidget(recheck_, 0, Qt::AlignVCenter);
     header->addLayout(titleRow);
     header->addWidget(
         new TextLabel(localizedText("The status of each macOS permission Novra uses, why it is "
@@ -194,8 +208,22 @@ void PermissionCenterView::scheduleRebuild() {
 void PermissionCenterView::rebuildPermissions() {
     const bool loading = !model_.hasCheckedOnce() && model_.permissions().empty();
     loadingRow_->setVisible(loading);
-    for (PermissionRow* row : permissionRows()) delete row;
-    for (const ResolvedPermission& permission : model_.permissions()) {
+    const QList<PermissionRow*> rows = permissionRows();
+    const std::vector<ResolvedPermission>& permissions = model_.permissions();
+    // The same permissions in the same order: each card shows its new status in place and keeps the focus.
+    const bool samePermissions =
+        rows.size() == static_cast<qsizetype>(permissions.size()) &&
+        std::equal(permissions.begin(), permissions.end(), rows.begin(),
+                   [](const ResolvedPermission& permission, const PermissionRow* row) {
+                       return permission.id() == row->permission().id();
+                   });
+    if (samePermissions) {
+        for (std::size_t index = 0; index < permissions.size(); ++index)
+            rows[static_cast<qsizetype>(index)]->setPermission(permissions[index]);
+        return;
+    }
+    for (PermissionRow* row : rows) delete row;
+    for (const ResolvedPermission& permission : permissions) {
         const PermissionID id = permission.id();
         listLayout_->addWidget(new PermissionRow(
             permission, [this, permission] { model_.openSettings(permission); },
@@ -204,8 +232,12 @@ void PermissionCenterView::rebuildPermissions() {
 }
 
 void PermissionCenterView::rebuildFolders() {
-    delete homeRow_;
-    delete applicationsRow_;
+    if (homeRow_) {
+        homeRow_->setContent(folderContent(home_, "Home Folder", home_.homeURL()));
+        applicationsRow_->setContent(
+            folderContent(applications_, "Applications Folder", applications_.applicationsURL()));
+        return;
+    }
     homeRow_ = new GrantedFolderRow(
         folderContent(home_, "Home Folder", home_.homeURL()), [this] { home_.requestGrant(); },
         [this] { setRevokeTarget(RevokeTarget::home); });
@@ -220,9 +252,17 @@ void PermissionCenterView::rebuildFolders() {
 
 void PermissionCenterView::refreshRecheck() {
     const bool checking = model_.isChecking();
+    // The press that started the check keeps the focus near: the disabled button hands it to the page.
+    if (checking && recheck_->hasFocus()) setFocus(Qt::OtherFocusReason);
     recheck_->setEnabled(!checking);
-    recheck_->setText(checking ? localizedText("Checking…") : localizedText("Recheck"));
+    recheck_->setText(checking ? QString() : localizedText("Recheck"));
+    recheck_->setIcon(checking ? QIcon() : recheckIcon_);
+    recheck_->setAccessibleName(checking ? localizedText("Checking…") : QString());
     recheckSpinner_->setVisible(checking);
+    recheckChecking_->setVisible(checking);
+    recheck_->setMinimumWidth(checking ? recheck_->layout()->sizeHint().width() : 0);
+    if (!checking && hasFocus() && recheckHadFocus_) recheck_->setFocus(Qt::OtherFocusReason);
+    recheckHadFocus_ = checking && hasFocus();
 }
 
 void PermissionCenterView::setRevokeTarget(std::optional<RevokeTarget> target) {

@@ -4,6 +4,7 @@
 // Applications folder grants, granted through the folder panel and revoked after a confirmation. The
 // first showing checks without opening Downloads, Desktop or Documents; "Recheck" opens them.
 
+#include <QIcon>
 #include <QPushButton>
 #include <QScrollArea>
 #include <memory>
@@ -36,6 +37,8 @@ public:
 
     PermissionCenterViewModel& model() { return model_; }
     QPushButton* recheckButton() const { return recheck_; }
+    // Shown inside the recheck button while a check runs.
+    NovraSpinner* recheckSpinner() const { return recheckSpinner_; }
     // The cards shown, in order; none while the loading row shows.
     QList<PermissionRow*> permissionRows() const;
     bool showsLoadingRow() const;
@@ -60,6 +63,9 @@ private:
     PermissionCenterViewModel model_;
     QPushButton* recheck_;
     NovraSpinner* recheckSpinner_;
+    TextLabel* recheckChecking_;
+    bool recheckHadFocus_ = false;
+    QIcon recheckIcon_;
     QWidget* foldersSection_ = nullptr;
     QVBoxLayout* foldersLayout_ = nullptr;
     GrantedFolderRow* homeRow_ = nullptr;

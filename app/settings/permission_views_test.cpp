@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QVBoxLayout>
 #include <condition_variable>
 #include <mutex>
@@ -22,9 +24,12 @@
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/text_label.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/pictures.h"
 #include "tests/support/qt_wait.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/screenshots.h"
 
 namespace novra {
@@ -56,9 +61,10 @@ TEST(PermissionCardsTest, ACardOffersItsButtonsByStatusAndCallsBack) {
         EXPECT_EQ(row.objectName(), "permissions.card." + QString::fromUtf8(rawValue(c.id)));
         EXPECT_EQ(row.continueButton() != nullptr, c.continues);
         EXPECT_EQ(row.openSettingsButton() != nullptr, c.opens);
-        EXPECT_EQ(
-            row.findChild<QWidget*>("permissions.action." + QString::fromUtf8(rawValue(c.id))) != nullptr,
-            c.opens);
+        const QWidget* actions =
+            row.findChild<QWidget*>("permissions.action." + QString::fromUtf8(rawValue(c.id)));
+        ASSERT_NE(actions, nullptr);
+        EXPECT_EQ(actions->isVisibleTo(&row), c.opens);
         if (row.continueButton()) row.continueButton()->click();
         if (row.openSettingsButton()) row.openSettingsButton()->click();
         EXPECT_EQ(requested, c.continues ? 1 : 0);
@@ -134,6 +140,23 @@ PermissionCenterViewModel::Services countingServices(const std::shared_ptr<Count
         .openSettings = [](PermissionID, const PermissionInspector&) {}};
 }
 
+TEST(PermissionCardsTest, APathTooLongForItsPlaceIsCutInTheMiddleAndReadWhole) {
+    const QString path = "/home/someone/a/rather/deep/folder/with/many/levels/Applications";
+    MiddleElidedLabel label(path, {.style = TextStyle::caption});
+    label.show();
+    label.resize(label.sizeHint());
+    EXPECT_EQ(label.text(), path);
+    label.resize(label.sizeHint().width() / 2, label.sizeHint().height());
+    const QString shown = label.text();
+    ASSERT_NE(shown.toStdString(), path.toStdString());
+    // Both ends stay: where it starts and which folder it is.
+    EXPECT_TRUE(shown.startsWith("/home/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("Applications")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_EQ(label.wholeText(), path);
+    EXPECT_EQ(test::spokenName(&label), path);
+}
+
 class PermissionCenterViewTest : public test::SettingsFixture {};
 
 TEST_F(PermissionCenterViewTest, TheFirstShowingLeavesTheGuardedFoldersAloneAndRecheckOpensThem) {
@@ -188,7 +211,7 @@ TEST_F(PermissionCenterViewTest, InTheSandboxFoldersAreGrantedAndRevokedOnlyAfte
     ASSERT_TRUE(processEventsUntil([&] { return view.homeRow()->statusPill()->text() == "Granted"; }));
     EXPECT_EQ(view.homeRow()->warning(), nullptr);
     ASSERT_NE(view.homeRow()->pathLabel(), nullptr);
-    EXPECT_EQ(view.homeRow()->pathLabel()->fullText().toStdString(), home);
+    EXPECT_EQ(view.homeRow()->pathLabel()->wholeText().toStdString(), home);
 
     // Cancelled: still granted, nothing pending.
     view.homeRow()->button()->click();
@@ -208,6 +231,66 @@ TEST_F(PermissionCenterViewTest, InTheSandboxFoldersAreGrantedAndRevokedOnlyAfte
     EXPECT_EQ(view.revokeTarget(), std::nullopt);
 }
 
+TEST_F(PermissionCenterViewTest, ContinueByKeyboardKeepsTheFocusOnItsCardAndTheStatusChangeMoves) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        auto checks = std::make_shared<CountingChecks>();
+        PermissionCenterView view(context->homeAccess, context->applicationsAccess, countingServices(checks));
+        view.resize(800, 900);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        ASSERT_TRUE(processEventsUntil([&] { return view.permissionRows().size() == 6; }));
+        const QPointer<PermissionRow> downloads = view.permissionRows().at(2);
+        ASSERT_NE(downloads->continueButton(), nullptr);  // undetermined after the first check
+        downloads->continueButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(downloads->continueButton(), Qt::Key_Space);
+        EXPECT_EQ(checks->requests, std::vector<PermissionID>{PermissionID::downloads});
+
+        // The recheck that follows the request finds it granted: the same card shows it in place, and as
+        // its buttons went away the card itself holds the focus.
+        ASSERT_TRUE(processEventsUntil([&] {
+            return view.permissionRows().size() == 6 &&
+                   view.permissionRows().at(2)->badge()->status() == PermissionStatus::granted;
+        }));
+        ASSERT_EQ(view.permissionRows().at(2), downloads.data());
+        EXPECT_EQ(downloads->continueButton(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), downloads);
+        EXPECT_EQ(test::spokenName(downloads), "Downloads, Granted");
+        EXPECT_EQ(test::drawsAMove(view), !reduce);
+        if (!reduce) {
+            const QString frames = QString::fromStdString(test::screenshotFolder() + "/motion/permissions");
+            EXPECT_GT(test::recordFrames(view, frames, "card-status"), 0);
+        }
+    }
+}
+
+TEST_F(PermissionCenterViewTest, WhileCheckingTheSpinnerTurnsInsideTheRecheckButton) {
+    auto checks = std::make_shared<CountingChecks>();
+    PermissionCenterView view(context->homeAccess, context->applicationsAccess, countingServices(checks));
+    view.resize(800, 600);
+    view.show();
+    ASSERT_TRUE(processEventsUntil([&] { return view.permissionRows().size() == 6; }));
+    ASSERT_EQ(view.recheckSpinner()->parentWidget(), view.recheckButton());
+    EXPECT_FALSE(view.recheckSpinner()->isVisibleTo(&view));
+    EXPECT_EQ(test::spokenName(view.recheckButton()), "Recheck");
+
+    checks->setHeld(true);
+    view.recheckButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return checks->seen().size() == 2; }));
+    EXPECT_TRUE(view.recheckSpinner()->isVisibleTo(&view));
+    EXPECT_TRUE(view.recheckButton()->rect().contains(view.recheckSpinner()->geometry()));
+    EXPECT_TRUE(view.recheckButton()->text().isEmpty());
+    EXPECT_EQ(test::spokenName(view.recheckButton()), "Checking…");
+    EXPECT_TRUE(view.grab().save(test::screenshotPath("permissions-center-checking")));
+    EXPECT_FALSE(view.recheckButton()->isEnabled());
+    checks->setHeld(false);
+    ASSERT_TRUE(processEventsUntil([&] { return view.recheckButton()->isEnabled(); }));
+    EXPECT_FALSE(view.recheckSpinner()->isVisibleTo(&view));
+    EXPECT_EQ(view.recheckButton()->text(), "Recheck");
+}
+
 class CapabilityTabTest : public test::SettingsFixture {
 protected:
     CapabilityCenterView::Services services() {
@@ -224,8 +307,8 @@ TEST_F(CapabilityTabTest, DiagnosticsRunCopyTheReportAndTheDetailsOpenTheChecked
     CapabilityCenterView view(*context, services());
     view.resize(900, 600);
     view.show();
-    EXPECT_EQ(view.findChild<QWidget*>("capabilities.access.fullDisk.revoke"), nullptr);
-    ASSERT_NE(view.findChild<QWidget*>("capabilities.access.home.revoke"), nullptr);
+    EXPECT_FALSE(view.findChild<QWidget*>("capabilities.access.fullDisk.revoke")->isVisibleTo(&view));
+    ASSERT_TRUE(view.findChild<QWidget*>("capabilities.access.home.revoke")->isVisibleTo(&view));
     QPushButton* copy = view.findChild<QPushButton*>("capabilities.copyReport");
     ASSERT_NE(copy, nullptr);
     EXPECT_FALSE(copy->isVisibleTo(&view));
@@ -256,6 +339,64 @@ TEST_F(CapabilityTabTest, DiagnosticsRunCopyTheReportAndTheDetailsOpenTheChecked
     EXPECT_EQ(checks->seen(), (std::vector<bool>{false, true}));
     view.findChild<QPushButton*>("permissions.back")->click();
     EXPECT_FALSE(view.showsPermissionCenter());
+}
+
+TEST_F(CapabilityTabTest, RevokeByKeyboardOnTheHomeFolderSaysWhyNothingChangedAndKeepsTheFocus) {
+    CapabilityCenterView view(*context, services());
+    view.resize(900, 600);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto* revoke = view.findChild<QPushButton*>("capabilities.access.home.revoke");
+    auto* note = view.findChild<QWidget*>("capabilities.access.home.note");
+    ASSERT_NE(revoke, nullptr);
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisibleTo(&view));
+    revoke->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(revoke, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    // Outside a sandbox the folder stays readable: the row says so, aloud too, and the focus stays put.
+    EXPECT_EQ(view.findChild<QPushButton*>("capabilities.access.home.revoke"), revoke);
+    EXPECT_TRUE(note->isVisibleTo(&view));
+    EXPECT_EQ(announcer.announcements.back(),
+              "Nothing to revoke: Novra reads this folder with your own account's rights.");
+    EXPECT_EQ(QApplication::focusWidget(), revoke);
+}
+
+TEST_F(CapabilityTabTest, OpenSettingsSaysWhereToLookAndOnlyWhereThereIsAPlace) {
+    CapabilityCenterView view(*context, services());
+    view.resize(900, 600);
+    view.show();
+    auto* open = view.findChild<QPushButton*>("capabilities.openSettings.guided.dns");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(view.findChild<QPushButton*>("capabilities.openSettings.guided.spotlight"), nullptr);
+    auto* guide = view.findChild<QWidget*>("capabilities.guide.guided.dns");
+    ASSERT_NE(guide, nullptr);
+    EXPECT_FALSE(guide->isVisibleTo(&view));
+    open->click();
+    EXPECT_TRUE(guide->isVisibleTo(&view));
+    EXPECT_EQ(announcer.announcements.back(), "Open your desktop's Settings and look under Network.");
+}
+
+TEST_F(CapabilityTabTest, NewProbeResultsArriveAlongTheListSpringButNotWithReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        CapabilityCenterView view(*context, services());
+        view.resize(900, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QWidget* results = view.findChild<QWidget*>("capabilities.results");
+        view.runButton()->click();
+        ASSERT_TRUE(processEventsUntil([&] { return results->isVisibleTo(&view); }));
+        EXPECT_EQ(test::drawsAMove(view), !reduce);
+        if (!reduce) {
+            const QString frames = QString::fromStdString(test::screenshotFolder() + "/motion/permissions");
+            EXPECT_GT(test::recordFrames(view, frames, "diagnostics-results"), 0);
+        }
+    }
 }
 
 TEST_F(CapabilityTabTest, AfterASwitchToGermanTheRebuiltTabReadsGerman) {
@@ -301,6 +442,11 @@ TEST_P(CapabilityTabPicturesTest, BothPagesShowWhole) {
         ASSERT_NE(tab, nullptr);
         tab->runButton()->click();
         ASSERT_TRUE(processEventsUntil([&] { return tab->runButton()->isEnabled(); }));
+        // The answers a press gives, so they are seen too: where the settings are, and why a readable
+        // folder has nothing to revoke.
+        tab->findChild<QPushButton*>("capabilities.openSettings.guided.dns")->click();
+        tab->findChild<QPushButton*>("capabilities.access.home.revoke")->click();
+        QApplication::processEvents();
         const std::string suffix = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "-" +
                                    language + (dark ? "-dark" : "");
         test::renderScreenshot(window, "permissions-capabilities-" + suffix);

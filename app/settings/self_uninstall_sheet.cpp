@@ -219,19 +219,21 @@ QWidget* SelfUninstallSheet::confirmationPage() {
             {{"App data, history and preferences (moved to the Trash)", "internaldrive"},
              {"The Novra app itself, moved to the Trash", "trash"},
              {"Data shared with widgets", "square.grid.2x2"},
-             {"Saved access permissions for your Home and Applications folders", "folder.badge.minus"}}));
+             {"Saved access permissions for your Home and Applications folders", "folder.badge.minus"},
+             {"Notifications Novra is still showing", "bell.slash"}}));
     } else {
         stack->addLayout(selfUninstallList(
             localizedText("Removed now:"),
             {{"App data, history and preferences (moved to the Trash)", "internaldrive"},
              {"Data shared with widgets", "square.grid.2x2"},
-             {"Saved access permissions for your Home and Applications folders", "folder.badge.minus"}}));
+             {"Saved access permissions for your Home and Applications folders", "folder.badge.minus"},
+             {"Notifications Novra is still showing", "bell.slash"}}));
     }
+    // The system keeps no record of Novra's folder access or notifications here: all of it is removed
+    // above, and only the desktop widgets are left, with nothing more to show.
     stack->addLayout(selfUninstallList(
         localizedText("macOS cleans up on its own once the app is gone:"),
-        {{"Entries in Privacy & Security (folder and disk access)", "hand.raised"},
-         {"The app's notification registration", "bell.slash"},
-         {"Widgets disappear from the desktop and Notification Center", "square.grid.2x2.fill"}}));
+        {{"Widgets disappear from the desktop and Notification Center", "square.grid.2x2.fill"}}));
     if (grantMissing_) {
         auto* warning = new QHBoxLayout;
         warning->setSpacing(6);

@@ -369,6 +369,13 @@ TEST_F(SelfUninstallSheetTest, TheConfirmationPromisesToMoveTheAppOnlyWhenItWill
         EXPECT_EQ(texts.contains(movesItself), c.moves);
         EXPECT_EQ(texts.contains(appRow), c.moves);
         EXPECT_EQ(texts.contains(staysInstalled), !c.moves);
+        // What is removed here, and nothing this system does not keep.
+        EXPECT_TRUE(texts.contains("Notifications Novra is still showing"));
+        EXPECT_TRUE(texts.contains("Once Novra is gone:"));
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.contains("noted by the system")) << text.toStdString();
+            EXPECT_FALSE(text.contains("notification registration")) << text.toStdString();
+        }
     }
 }
 
@@ -414,10 +421,7 @@ TEST_F(SelfUninstallSheetTest, APreferenceFileThatStaysShowsTheIssuesPageAndNovr
         texts.contains("1 items couldn't be moved to the Trash. Everything else Novra made was cleared."))
         << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("• standard.json — protected by you")) << texts.join('|').toStdString();
-    EXPECT_FALSE(
-        texts.contains(QStringLiteral("All app data was cleared. macOS removes the remaining Privacy "
-                                      "and notification entries on its own. The app will quit in a "
-                                      "moment.")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("All app data was cleared. The app will quit in a moment.")));
     EXPECT_TRUE(world.scheduled.empty());
     EXPECT_EQ(world.terminations, 0);
 }

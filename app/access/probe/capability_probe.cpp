@@ -40,9 +40,15 @@
 // 12 | apps.open          | /proc/*/exe                    | an application bundle running: works; else
 //    |                    |                                | degraded
 // 13 | fs.home            | the home folder                | the folder rule
-// 14 | fs.systemLibrary   | /Library/Application Support   | the folder rule
-// 15 | fs.receipts        | /var/db/receipts               | the folder rule
-// 16 | fs.homebrew        | the Homebrew folder            | not a folder: not applicable; readable and
+// 14 | fs.config          | <home>/.config                 | the folder rule
+// 15 | fs.cache           | <home>/.cache                  | the folder rule
+// 16 | fs.data            | <home>/.local/share            | the folder rule
+// 17 | fs.applications    | /usr/share/applications        | the folder rule
+// 18 | fs.systemCaches    | /var/cache                     | the folder rule
+// 19 | fs.packages        | /var/cache/apt/archives        | the folder rule
+// 20 | fs.flatpak         | /var/lib/flatpak               | the folder rule; only when it exists
+// 21 | fs.snap            | /snap                          | the folder rule; only when it exists
+// 22 | fs.homebrew        | the Homebrew folder            | only when it is a folder: readable and
 //    |                    |                                | writable: works; readable only: degraded;
 //    |                    |                                | unreadable: blocked
 // clang-format on
@@ -54,7 +60,7 @@ namespace {
 using Outcome = CapabilityProbe::Outcome;
 using Result = CapabilityProbe::Result;
 
-constexpr std::size_t kCheckCount = 16;
+constexpr std::size_t kMostChecks = 22;
 constexpr std::string_view kMiddleDot = "\u00B7";
 
 Result makeResult(std::string id, std::string_view title, std::string api, Outcome outcome,
@@ -229,10 +235,12 @@ Result openApps(const std::string& root) {
                       std::to_string(count) + " apps");
 }
 
-Result homebrew(const std::string& prefix) {
+bool isProbedFolder(const std::string& path) {
     struct stat info {};
-    if (::stat(prefix.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return makeResult("fs.homebrew", "Homebrew folder", prefix, Outcome::notApplicable);
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+Result homebrew(const std::string& prefix) {
     const bool readable = listFolder(prefix).errorNumber == 0;
     const bool writable = ::access(prefix.c_str(), W_OK) == 0;
     const Outcome outcome = !readable ? Outcome::blocked : writable ? Outcome::works : Outcome::degraded;
@@ -274,7 +282,7 @@ CapabilityProbe::Report CapabilityProbe::run(const ProbeCapabilities& capabiliti
 CapabilityProbe::Report CapabilityProbe::run(const ProbeCapabilities& capabilities, const Sources& sources) {
     const std::string& root = sources.root;
     std::vector<Result> results;
-    results.reserve(kCheckCount);
+    results.reserve(kMostChecks);
     results.push_back(cpuPerCore(root));
     results.push_back(memory(root));
     results.push_back(memoryPressure(root));
@@ -287,12 +295,29 @@ CapabilityProbe::Report CapabilityProbe::run(const ProbeCapabilities& capabiliti
     results.push_back(diskIO(root));
     results.push_back(cpuPerProcess(root));
     results.push_back(openApps(root));
-    results.push_back(folderCheck("fs.home", "Home folder", capabilities.homeURL, capabilities.homeURL));
-    results.push_back(folderCheck("fs.systemLibrary", "/Library (system)", "/Library/Application Support",
-                                  sysinfo::underRoot(root, "Library/Application Support")));
-    results.push_back(folderCheck("fs.receipts", "Installer receipts", "/var/db/receipts",
-                                  sysinfo::underRoot(root, "var/db/receipts")));
-    results.push_back(homebrew(sources.homebrewPrefix ? sources.homebrewPrefix() : homebrewPrefix()));
+    const std::string& home = capabilities.homeURL;
+    const auto inHome = [&home](std::string_view below) {
+        return home.empty() || home.back() != '/' ? home + "/" + std::string(below)
+                                                  : home + std::string(below);
+    };
+    results.push_back(folderCheck("fs.home", "Home folder", home, home));
+    results.push_back(folderCheck("fs.config", "Settings folder", inHome(".config"), inHome(".config")));
+    results.push_back(folderCheck("fs.cache", "Cache folder", inHome(".cache"), inHome(".cache")));
+    results.push_back(folderCheck("fs.data", "Data folder", inHome(".local/share"), inHome(".local/share")));
+    results.push_back(folderCheck("fs.applications", "Installed applications", "/usr/share/applications",
+                                  sysinfo::underRoot(root, "usr/share/applications")));
+    results.push_back(
+        folderCheck("fs.systemCaches", "System caches", "/var/cache", sysinfo::underRoot(root, "var/cache")));
+    results.push_back(folderCheck("fs.packages", "Package downloads", "/var/cache/apt/archives",
+                                  sysinfo::underRoot(root, "var/cache/apt/archives")));
+    // Software kept in folders of their own is tested only where it is installed.
+    if (const std::string flatpak = sysinfo::underRoot(root, "var/lib/flatpak"); isProbedFolder(flatpak))
+        results.push_back(folderCheck("fs.flatpak", "Flatpak applications", "/var/lib/flatpak", flatpak));
+    if (const std::string snap = sysinfo::underRoot(root, "snap"); isProbedFolder(snap))
+        results.push_back(folderCheck("fs.snap", "Snap applications", "/snap", snap));
+    if (const std::string prefix = sources.homebrewPrefix ? sources.homebrewPrefix() : homebrewPrefix();
+        !prefix.empty() && isProbedFolder(prefix))
+        results.push_back(homebrew(prefix));
     return Report{std::move(results), isSandboxed()};
 }
 
@@ -327,9 +352,11 @@ std::string CapabilityProbe::localizedTitle(Outcome outcome) {
 CapabilityProbe::Result CapabilityProbe::folderCheck(std::string id, std::string_view title, std::string api,
                                                      const std::string& path) {
     const Listing listing = listFolder(path);
+    // A folder this machine does not have is no failure: it does not apply, and no error is shown.
+    if (listing.errorNumber == ENOENT)
+        return makeResult(std::move(id), title, std::move(api), Outcome::notApplicable);
     if (listing.errorNumber != 0) {
-        return makeResult(std::move(id), title, std::move(api),
-                          listing.errorNumber == ENOENT ? Outcome::notApplicable : Outcome::blocked,
+        return makeResult(std::move(id), title, std::move(api), Outcome::blocked,
                           "error " + std::to_string(listing.errorNumber));
     }
     return makeResult(std::move(id), title, std::move(api),

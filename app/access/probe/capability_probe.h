@@ -1,7 +1,9 @@
 #pragma once
-// A self-test of what the running application may read on this machine, above all when sandboxed:
-// sixteen checks, each of which takes one system reading or lists one folder and says whether it works,
-// works in part, is blocked or does not apply, with a short sample of what it read. The capability
+// A self-test of what the running application may read on this machine, above all when sandboxed: one
+// check per system reading and per folder Novra works in (the home's settings, cache and data folders,
+// the installed applications' entries, the system caches and the package manager's downloads, and the
+// Flatpak, Snap and Homebrew folders where they exist). Each says whether it works, works in part, is
+// blocked or does not apply, with a short sample of what it read. The capability
 // centre shows the results and copies the plain-text report. Changes nothing and keeps nothing.
 
 #include <cstddef>
@@ -33,7 +35,7 @@ public:
     };
 
     struct Report {
-        std::vector<Result> results;  // always the sixteen checks, in their fixed order
+        std::vector<Result> results;  // the checks in their fixed order
         bool isSandboxed = false;
 
         std::size_t worksCount() const;
@@ -51,7 +53,7 @@ public:
         std::function<std::string()> homebrewPrefix = nullptr;
     };
 
-    // Runs the sixteen checks one after another. Never throws; every failure is its own check's verdict.
+    // Runs the checks one after another. Never throws; every failure is its own check's verdict.
     static Report run(const ProbeCapabilities& capabilities);
     static Report run(const ProbeCapabilities& capabilities, const Sources& sources);
 
@@ -61,8 +63,8 @@ public:
     static std::string localizedTitle(Outcome outcome);
 
     // Lists the folder at `path`: works with entries, degraded when empty (sample "<count> entries");
-    // when it cannot be listed, "error <errno>" and not applicable when the folder does not exist, else
-    // blocked. `title` is the English key.
+    // not applicable, without a sample, when there is no such folder; blocked with "error <errno>" when it
+    // cannot be listed. `title` is the English key.
     static Result folderCheck(std::string id, std::string_view title, std::string api,
                               const std::string& path);
 };

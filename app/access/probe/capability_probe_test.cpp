@@ -30,8 +30,9 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// A laptop on mains power below a temporary root: every kernel file the checks read, a home folder with
-// two entries, an empty system Library folder, no installer receipts and no Homebrew.
+// A laptop on mains power below a temporary root: every kernel file the checks read, a home folder with a
+// settings folder, an empty cache folder and no data folder, one desktop entry, the package manager's
+// download folder, Snap but neither Flatpak nor Homebrew.
 struct FixtureLaptop {
     TempDir root;
     FixtureTree tree{root.path()};
@@ -71,7 +72,11 @@ struct FixtureLaptop {
         tree.symlink("proc/4242/exe", "/Applications/Notes.app/Contents/MacOS/Notes");
         tree.fileWithContent("home/notes.txt", "x");
         tree.folder("home/Documents");
-        tree.folder("Library/Application Support");
+        tree.folder("home/.config/novra");
+        tree.folder("home/.cache");
+        tree.fileWithContent("usr/share/applications/editor.desktop", "[Desktop Entry]\n");
+        tree.folder("var/cache/apt/archives/partial");
+        tree.folder("snap/core");
     }
 
     CapabilityProbe::Report run() const {
@@ -97,7 +102,6 @@ TEST_F(CapabilityProbeTest, TextReportOfAFixtureLaptop) {
     const FixtureLaptop laptop;
     const CapabilityProbe::Report report = laptop.run();
     const std::string home = laptop.root / "home";
-    const std::string homebrew = laptop.root / "opt/homebrew";
     const std::vector<std::string> expected = {
         "Novra — capability probe",
         std::string("sandboxed: ") + (isSandboxed() ? "true" : "false"),
@@ -115,27 +119,33 @@ TEST_F(CapabilityProbeTest, TextReportOfAFixtureLaptop) {
         "[WORKS] Disk I/O (/proc/diskstats) — read 2048 MB",
         "[WORKS] Per-process CPU (/proc/1/stat) — readable",
         "[WORKS] Open apps (/proc/*/exe) — 1 apps",
-        "[WORKS] Home folder (" + home + ") — 2 entries",
-        "[DEGRADED] /Library (system) (/Library/Application Support) — 0 entries",
-        "[NOTAPPLICABLE] Installer receipts (/var/db/receipts) — error 2",
-        "[NOTAPPLICABLE] Homebrew folder (" + homebrew + ")",
+        "[WORKS] Home folder (" + home + ") — 4 entries",
+        "[WORKS] Settings folder (" + home + "/.config) — 1 entries",
+        "[DEGRADED] Cache folder (" + home + "/.cache) — 0 entries",
+        "[NOTAPPLICABLE] Data folder (" + home + "/.local/share)",
+        "[WORKS] Installed applications (/usr/share/applications) — 1 entries",
+        "[WORKS] System caches (/var/cache) — 1 entries",
+        "[WORKS] Package downloads (/var/cache/apt/archives) — 1 entries",
+        "[WORKS] Snap applications (/snap) — 1 entries",
     };
     const std::string text = report.textReport();
     EXPECT_EQ(linesOf(text), expected);
     EXPECT_NE(text.back(), '\n');
 
     const std::vector<std::string> ids = {
-        "cpu.percore", "memory",           "memory.pressure", "swap",       "uptime",         "loadavg",
-        "thermal",     "battery",          "network",         "disk.io",    "cpu.perprocess", "apps.open",
-        "fs.home",     "fs.systemLibrary", "fs.receipts",     "fs.homebrew"};
+        "cpu.percore",    "memory",          "memory.pressure", "swap",        "uptime",
+        "loadavg",        "thermal",         "battery",         "network",     "disk.io",
+        "cpu.perprocess", "apps.open",       "fs.home",         "fs.config",   "fs.cache",
+        "fs.data",        "fs.applications", "fs.systemCaches", "fs.packages", "fs.snap"};
     ASSERT_EQ(report.results.size(), ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(report.results[i].id, ids[i]);
-    EXPECT_EQ(report.worksCount(), 13u);
+    EXPECT_EQ(report.worksCount(), 18u);
     EXPECT_EQ(report.blockedCount(), 0u);
 }
 
 TEST_F(CapabilityProbeTest, AnEmptyMachineBlocksTheReadingsWithTheirErrorNumbers) {
-    // A desktop without battery, pressure accounting, thermal zones or disks, and an empty home folder.
+    // A desktop without battery, pressure accounting, thermal zones or disks, an empty home folder, none
+    // of the system's folders, and a file where Homebrew would be.
     TempDir root;
     FixtureTree tree(root.path());
     tree.folder("home");
@@ -162,9 +172,13 @@ TEST_F(CapabilityProbeTest, AnEmptyMachineBlocksTheReadingsWithTheirErrorNumbers
         {Outcome::blocked, "errno 2"},           // cpu.perprocess
         {Outcome::degraded, "0 apps"},           // apps.open
         {Outcome::degraded, "0 entries"},        // fs.home
-        {Outcome::notApplicable, "error 2"},     // fs.systemLibrary
-        {Outcome::notApplicable, "error 2"},     // fs.receipts
-        {Outcome::notApplicable, std::nullopt},  // fs.homebrew: a file, not a folder
+        {Outcome::notApplicable, std::nullopt},  // fs.config: no such folder, so no error either
+        {Outcome::notApplicable, std::nullopt},  // fs.cache
+        {Outcome::notApplicable, std::nullopt},  // fs.data
+        {Outcome::notApplicable, std::nullopt},  // fs.applications
+        {Outcome::notApplicable, std::nullopt},  // fs.systemCaches
+        {Outcome::notApplicable, std::nullopt},  // fs.packages
+        // No Flatpak, Snap or Homebrew row: a file where Homebrew would be is no Homebrew folder.
     };
     ASSERT_EQ(report.results.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -238,8 +252,8 @@ TEST_F(CapabilityProbeTest, AnotherLanguageTranslatesOnlyTheCheckNames) {
     applyLanguageBundle(AppLanguage::en);
     const auto english = linesOf(laptop.run().textReport());
 
-    ASSERT_EQ(german.size(), 19u);
-    ASSERT_EQ(english.size(), 19u);
+    ASSERT_EQ(german.size(), 23u);
+    ASSERT_EQ(english.size(), 23u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(german[i], english[i]);
     EXPECT_EQ(german[3], "[WORKS] CPU je Kern (/proc/stat) — 2 cores");
     EXPECT_EQ(english[3], "[WORKS] CPU per core (/proc/stat) — 2 cores");

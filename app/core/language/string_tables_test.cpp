@@ -56,7 +56,7 @@ TEST(ShippedStringTablesTest, EveryLanguageHasItsFolder) {
 TEST(ShippedStringTablesTest, TablesTranslateTheBuiltInAndMaintenanceTexts) {
     const std::string resources = shippedResources();
     const std::vector<std::string> maintenance = maintenanceTexts();
-    ASSERT_EQ(maintenance.size(), 20u);
+    ASSERT_EQ(maintenance.size(), 16u);
     for (AppLanguage language : kAllAppLanguages) {
         if (language == AppLanguage::en) continue;  // the key is the English text
         const auto bundle = bundleForLanguage(language, resources);

@@ -41,45 +41,34 @@ std::optional<GuidedAction::Reason> GuidedAction::reasonFromRaw(std::string_view
 
 std::vector<GuidedAction> GuidedAction::makeAll() {
     using R = Reason;
+    // Only what this system has a command for: each command is the one a user here would type.
     return {
-        makeAction(
-            "guided.snapshots", "Delete Time Machine local snapshots",
-            "Local snapshots can hold tens of gigabytes that macOS reports as free but does not release. "
-            "Only Time Machine itself can remove them.",
-            R::requiresRoot, "x-apple.systempreferences:com.apple.Time-Machine-Settings.extension",
-            "tmutil listlocalsnapshots / ; sudo tmutil deletelocalsnapshots <date>"),
         makeAction(
             "guided.dns", "Flush the DNS cache",
             "Fixes sites that keep resolving to an old address. Requires administrator rights, which a Mac "
             "App Store app cannot ask for.",
             R::requiresRoot, "x-apple.systempreferences:com.apple.preference.network",
-            "sudo dscacheutil -flushcache; sudo killall -HUP mDNSResponder"),
+            "resolvectl flush-caches"),
         makeAction(
             "guided.spotlight", "Rebuild the Spotlight index",
             "Fixes searches that return nothing or stale results. Indexing is owned by the system and cannot "
             "be triggered from a sandboxed app.",
-            R::requiresRoot, "x-apple.systempreferences:com.apple.Siri-Spotlight-Settings.extension",
-            "sudo mdutil -E /"),
+            R::requiresRoot, std::nullopt, "sudo updatedb"),
         makeAction(
             "guided.launchservices", "Rebuild the Open With menu",
             "Fixes duplicated or wrong entries in the Open With menu. The database belongs to the system.",
-            R::requiresRoot, std::nullopt,
-            "/System/Library/Frameworks/CoreServices.framework/Frameworks/LaunchServices.framework/Support/"
-            "lsregister -kill -r -domain local -domain system -domain user"),
+            R::requiresExternalTool, std::nullopt, "update-desktop-database ~/.local/share/applications"),
         makeAction(
             "guided.systemcaches", "Clean system-level caches",
             "Caches under /Library and /private/var belong to macOS, not to your account. Removing them "
             "needs administrator rights.",
-            R::requiresSystemPaths, std::nullopt, std::nullopt),
-        makeAction(
-            "guided.permissions", "Repair disk permissions",
-            "Modern macOS repairs system permissions on its own at every update; the remaining cases are "
-            "handled by Disk Utility's First Aid.",
-            R::requiresRoot, std::nullopt, "diskutil verifyVolume /"),
+            R::requiresSystemPaths, std::nullopt, "sudo apt-get clean"),
         makeAction("guided.periodic", "Run periodic maintenance scripts",
                    "macOS already runs these daily, weekly and monthly on its own. Forcing them early needs "
                    "administrator rights and rarely changes anything.",
-                   R::requiresRoot, std::nullopt, "sudo periodic daily weekly monthly"),
+                   R::requiresRoot, std::nullopt,
+                   "sudo run-parts /etc/cron.daily && sudo run-parts /etc/cron.weekly && "
+                   "sudo run-parts /etc/cron.monthly"),
         makeAction(
             "guided.brewcommands", "Run brew autoremove and cleanup",
             "Novra already reclaims Homebrew downloads and old versions by reading the folder. Uninstalling "

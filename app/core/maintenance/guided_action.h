@@ -21,11 +21,11 @@ struct GuidedAction {
     std::string explanation;  // in the interface language: why the application leaves this to the user
     Reason reason = Reason::requiresRoot;
     std::optional<std::string> settingsURLString;  // never translated
-    std::optional<std::string> terminalHint;       // never translated; "<date>" is for the user to replace
+    std::optional<std::string> terminalHint;       // never translated
 
     friend bool operator==(const GuidedAction&, const GuidedAction&) = default;
 
-    // The eight actions in display order, built on first read with the texts of the interface language
+    // The actions in display order, built on first read with the texts of the interface language
     // of that moment; a later change of language does not rebuild them. Safe from any thread.
     static const std::vector<GuidedAction>& all();
     // A fresh copy of the list in the current interface language.

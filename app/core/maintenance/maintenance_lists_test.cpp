@@ -66,25 +66,18 @@ TEST_F(MaintenanceListsTest, GuidedActionsKeepTheirOrderAddressesAndCommands) {
         std::optional<std::string> settings;
         std::optional<std::string> hint;
     };
+    // This system's commands only: no action names a command this system does not have.
     const std::vector<Expected> expected = {
-        {"guided.snapshots", "Delete Time Machine local snapshots", R::requiresRoot,
-         "x-apple.systempreferences:com.apple.Time-Machine-Settings.extension",
-         "tmutil listlocalsnapshots / ; sudo tmutil deletelocalsnapshots <date>"},
         {"guided.dns", "Flush the DNS cache", R::requiresRoot,
-         "x-apple.systempreferences:com.apple.preference.network",
-         "sudo dscacheutil -flushcache; sudo killall -HUP mDNSResponder"},
-        {"guided.spotlight", "Rebuild the Spotlight index", R::requiresRoot,
-         "x-apple.systempreferences:com.apple.Siri-Spotlight-Settings.extension", "sudo mdutil -E /"},
-        {"guided.launchservices", "Rebuild the Open With menu", R::requiresRoot, std::nullopt,
-         "/System/Library/Frameworks/CoreServices.framework/Frameworks/LaunchServices.framework/Support/"
-         "lsregister "
-         "-kill -r -domain local -domain system -domain user"},
+         "x-apple.systempreferences:com.apple.preference.network", "resolvectl flush-caches"},
+        {"guided.spotlight", "Rebuild the Spotlight index", R::requiresRoot, std::nullopt, "sudo updatedb"},
+        {"guided.launchservices", "Rebuild the Open With menu", R::requiresExternalTool, std::nullopt,
+         "update-desktop-database ~/.local/share/applications"},
         {"guided.systemcaches", "Clean system-level caches", R::requiresSystemPaths, std::nullopt,
-         std::nullopt},
-        {"guided.permissions", "Repair disk permissions", R::requiresRoot, std::nullopt,
-         "diskutil verifyVolume /"},
+         "sudo apt-get clean"},
         {"guided.periodic", "Run periodic maintenance scripts", R::requiresRoot, std::nullopt,
-         "sudo periodic daily weekly monthly"},
+         "sudo run-parts /etc/cron.daily && sudo run-parts /etc/cron.weekly && sudo run-parts "
+         "/etc/cron.monthly"},
         {"guided.brewcommands", "Run brew autoremove and cleanup", R::requiresExternalTool, std::nullopt,
          "brew autoremove && brew cleanup --prune=all"},
     };
@@ -109,7 +102,7 @@ TEST_F(MaintenanceListsTest, TextsAreTranslatedButIdentifiersAndCommandsAreNot) 
     const auto actions = GuidedAction::makeAll();
 
     EXPECT_EQ(tasks[1].title, "Papierkorb entleeren");
-    EXPECT_EQ(actions[1].title, "DNS-Cache leeren");
+    EXPECT_EQ(actions[0].title, "DNS-Cache leeren");
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         EXPECT_EQ(tasks[i].id, englishTasks[i].id);
         EXPECT_EQ(tasks[i].systemImage, englishTasks[i].systemImage);
@@ -129,11 +122,11 @@ TEST_F(MaintenanceListsTest, SharedListsKeepTheLanguageOfTheirFirstRead) {
         applyLanguageBundle(AppLanguage::de);
         const auto& tasks = MaintenanceTask::all();
         const auto& actions = GuidedAction::all();
-        bool ok = tasks[1].title == "Papierkorb entleeren" && actions[1].title == "DNS-Cache leeren";
+        bool ok = tasks[1].title == "Papierkorb entleeren" && actions[0].title == "DNS-Cache leeren";
         applyLanguageBundle(AppLanguage::fr);
         ok = ok && &MaintenanceTask::all() == &tasks &&
              MaintenanceTask::all()[1].title == "Papierkorb entleeren";
-        ok = ok && &GuidedAction::all() == &actions && GuidedAction::all()[1].title == "DNS-Cache leeren";
+        ok = ok && &GuidedAction::all() == &actions && GuidedAction::all()[0].title == "DNS-Cache leeren";
         ok = ok && localized("Empty the Trash") == "Vider la corbeille";
         ::_exit(ok ? 0 : 1);
     }

@@ -67,6 +67,10 @@ std::vector<CapabilityCenterViewModel::AccessRow> CapabilityCenterViewModel::acc
 }
 
 void CapabilityCenterViewModel::grant(const Capability& capability) {
+    if (unrevokable_) {
+        unrevokable_.reset();
+        emit unrevokableChanged();
+    }
     switch (capability.kind()) {
         case Capability::Kind::home:
             access_.home.requestGrant();
@@ -90,15 +94,28 @@ void CapabilityCenterViewModel::grant(const Capability& capability) {
 void CapabilityCenterViewModel::revoke(const Capability& capability) {
     if (capability.kind() == Capability::Kind::home) {
         access_.home.revoke();
+    } else if (capability.kind() == Capability::Kind::root) {
+        const GrantedRoot root = capability.grantedRoot().value_or(GrantedRoot::applications);
+        if (root == GrantedRoot::applications) {
+            access_.applications.revoke();
+        } else {
+            access_.roots.revoke(root);
+        }
+    } else {
         return;
     }
-    if (capability.kind() != Capability::Kind::root) return;
-    const GrantedRoot root = capability.grantedRoot().value_or(GrantedRoot::applications);
-    if (root == GrantedRoot::applications) {
-        access_.applications.revoke();
-    } else {
-        access_.roots.revoke(root);
+    // Outside a sandbox the folder stays readable: say so instead of leaving the press without an answer.
+    std::optional<Capability> unchanged;
+    if (access_.broker.hasAccess(capability)) unchanged = capability;
+    if (unchanged != unrevokable_) {
+        unrevokable_ = unchanged;
+        emit unrevokableChanged();
     }
+    if (unchanged) emit announced(unrevokableNote());
+}
+
+QString CapabilityCenterViewModel::unrevokableNote() {
+    return localizedText("Nothing to revoke: Novra reads this folder with your own account's rights.");
 }
 
 void CapabilityCenterViewModel::runDiagnostics() {
@@ -142,11 +159,24 @@ QString CapabilityCenterViewModel::reasonText(GuidedAction::Reason reason) {
 }
 
 bool CapabilityCenterViewModel::offersSettings(const GuidedAction& action) {
-    return action.settingsURLString && isURLText(*action.settingsURLString);
+    return action.settingsURLString && isURLText(*action.settingsURLString) &&
+           !settingsGuide(action).isEmpty();
+}
+
+QString CapabilityCenterViewModel::settingsGuide(const GuidedAction& action) {
+    // The settings addresses have no counterpart here; the person is told where the desktop keeps them.
+    if (action.id == "guided.dns")
+        return localizedText("Open your desktop's Settings and look under Network.");
+    return {};
 }
 
 void CapabilityCenterViewModel::openSettings(const GuidedAction& action) {
-    if (offersSettings(action)) services_.openAddress(*action.settingsURLString);
+    if (!offersSettings(action)) return;
+    services_.openAddress(*action.settingsURLString);
+    emit announced(settingsGuide(action));
+    if (guideShown_ == action.id) return;
+    guideShown_ = action.id;
+    emit guideShownChanged();
 }
 
 void CapabilityCenterViewModel::copyCommand(const GuidedAction& action) {

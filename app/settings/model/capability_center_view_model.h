@@ -72,8 +72,13 @@ public:
     std::vector<AccessRow> accessRows() const;
     // "Continue": the folder panel of a folder, the settings for Full Disk Access.
     void grant(const Capability& capability);
-    // "Revoke", without confirmation; nothing for Full Disk Access.
+    // "Revoke", without confirmation; nothing for Full Disk Access. A folder that stays usable (outside a
+    // sandbox Novra reads with the account's own rights) becomes `unrevokable` and its note is announced.
     void revoke(const Capability& capability);
+    // The row whose "Revoke" changed nothing, until the next grant or revoke.
+    const std::optional<Capability>& unrevokable() const { return unrevokable_; }
+    // What the row of `unrevokable` says.
+    static QString unrevokableNote();
     // Probes Full Disk Access again (when the tab is shown).
     void refreshFullDiskStatus() { access_.broker.refreshFullDiskStatus(); }
 
@@ -90,9 +95,16 @@ public:
     const std::vector<GuidedAction>& actions() const { return actions_; }
     // "Needs administrator rights", … in the interface language.
     static QString reasonText(GuidedAction::Reason reason);
-    // Whether the action's settings address is present and has the form of a URL.
+    // Whether the action's settings address is present, has the form of a URL and this desktop has a
+    // place to tell the person about (`settingsGuide`).
     static bool offersSettings(const GuidedAction& action);
+    // Where the desktop's settings for the action are, in the interface language; empty when there is no
+    // such place.
+    static QString settingsGuide(const GuidedAction& action);
+    // Hands the address on, shows and announces where to look.
     void openSettings(const GuidedAction& action);
+    // The action whose settings guide shows, until another one is opened.
+    const std::optional<std::string>& guideShown() const { return guideShown_; }
     // Copies the action's command, announces "Command copied" and marks the action as the copied one.
     void copyCommand(const GuidedAction& action);
     const std::optional<std::string>& copiedHint() const { return copiedHint_; }
@@ -102,6 +114,8 @@ signals:
     void isProbingChanged();
     void reportChanged();
     void copiedHintChanged();
+    void guideShownChanged();
+    void unrevokableChanged();
     // A text for assistive technologies to speak.
     void announced(const QString& text);
 
@@ -112,6 +126,8 @@ private:
     std::optional<CapabilityProbe::Report> report_;
     bool isProbing_ = false;
     std::optional<std::string> copiedHint_;
+    std::optional<std::string> guideShown_;
+    std::optional<Capability> unrevokable_;
     std::stop_source probeStop_;
     std::vector<std::pair<ChangeObservers*, ChangeObservers::Token>> observing_;
 };

@@ -113,8 +113,17 @@ TEST(CapabilityCenterViewModelTest, OutsideTheSandboxEveryFolderIsUsableAndRevok
                                                 {true, true, Control::none},
                                                 {false, false, Control::openSettings}};
     expectRows(model, usable);
-    for (const Capability& capability : CapabilityCenterViewModel::rowCapabilities())
+    QSignalSpy announced(&model, &CapabilityCenterViewModel::announced);
+    for (const Capability& capability : CapabilityCenterViewModel::rowCapabilities()) {
+        if (capability == Capability::fullDisk()) continue;
         model.revoke(capability);
+        // The press is answered: the row says why nothing changed, and it is read out.
+        EXPECT_EQ(model.unrevokable(), capability);
+        ASSERT_FALSE(announced.isEmpty());
+        EXPECT_EQ(announced.takeLast().front().toString(), CapabilityCenterViewModel::unrevokableNote());
+    }
+    EXPECT_EQ(CapabilityCenterViewModel::unrevokableNote(),
+              "Nothing to revoke: Novra reads this folder with your own account's rights.");
     expectRows(model, usable);
 
     // Full Disk Access is given only in the settings, and never offers "Revoke".
@@ -156,6 +165,7 @@ TEST(CapabilityCenterViewModelTest, InTheSandboxEachRowFollowsItsGrant) {
     model.revoke(Capability::home());
     EXPECT_EQ(access.home.state(), FolderGrantState::needsGrant);
     EXPECT_EQ(model.accessRows().front().control, Control::grant);
+    EXPECT_FALSE(model.unrevokable().has_value());  // a revoke that took effect needs no note
 }
 
 TEST(CapabilityCenterViewModelTest, TheCopiedReportIsTheProbeReportAndIsAnnounced) {
@@ -218,7 +228,6 @@ TEST(CapabilityCenterViewModelTest, ACopiedCommandMarksOnlyItsActionAndSettingsO
     auto model = makeModel(access, recorded);
     QSignalSpy announced(&model, &CapabilityCenterViewModel::announced);
     const std::vector<GuidedAction>& actions = model.actions();
-    ASSERT_EQ(actions.size(), 8u);
     EXPECT_FALSE(model.copiedHint().has_value());
 
     model.copyCommand(actions[1]);
@@ -233,14 +242,22 @@ TEST(CapabilityCenterViewModelTest, ACopiedCommandMarksOnlyItsActionAndSettingsO
     malformed.settingsURLString = "not a url";
     GuidedAction none = actions[0];
     none.settingsURLString = std::nullopt;
+    // An address with no place on this desktop to point the person at offers no button.
+    GuidedAction nowhere = actions[1];
+    nowhere.settingsURLString = actions[0].settingsURLString;
     const std::vector<std::pair<GuidedAction, bool>> cases = {
-        {actions[0], true}, {malformed, false}, {none, false}};
+        {actions[0], true}, {malformed, false}, {none, false}, {nowhere, false}};
     for (const auto& [action, offers] : cases) {
         EXPECT_EQ(CapabilityCenterViewModel::offersSettings(action), offers)
-            << action.settingsURLString.value_or("-");
+            << action.id << " " << action.settingsURLString.value_or("-");
         model.openSettings(action);
     }
     EXPECT_EQ(recorded.opened, std::vector<std::string>{*actions[0].settingsURLString});
+    // The press says where to look, on screen and aloud.
+    EXPECT_EQ(model.guideShown(), actions[0].id);
+    EXPECT_EQ(CapabilityCenterViewModel::settingsGuide(actions[0]),
+              "Open your desktop's Settings and look under Network.");
+    EXPECT_EQ(announced.back().front().toString(), CapabilityCenterViewModel::settingsGuide(actions[0]));
 }
 
 TEST(CapabilityCenterViewModelTest, AModelMadeAfterASwitchToGermanReadsGerman) {
@@ -248,7 +265,7 @@ TEST(CapabilityCenterViewModelTest, AModelMadeAfterASwitchToGermanReadsGerman) {
     AccessFixture access(false);
     Recorded recorded;
     applyLanguageBundle(AppLanguage::en);
-    const std::string english = makeModel(access, recorded).actions().at(1).title;
+    const std::string english = makeModel(access, recorded).actions().at(0).title;
     applyLanguageBundle(AppLanguage::de);
     auto german = makeModel(access, recorded);
     const std::string reason =
@@ -257,7 +274,7 @@ TEST(CapabilityCenterViewModelTest, AModelMadeAfterASwitchToGermanReadsGerman) {
     applyLanguageBundle(AppLanguage::en);
     setMainResourceDirectoryForTesting(std::nullopt);
     EXPECT_EQ(english, "Flush the DNS cache");
-    EXPECT_EQ(german.actions().at(1).title, "DNS-Cache leeren");
+    EXPECT_EQ(german.actions().at(0).title, "DNS-Cache leeren");
     EXPECT_EQ(reason, "Benötigt Administratorrechte");
     EXPECT_EQ(expired, "Abgelaufen");
 }

@@ -5,6 +5,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <cmath>
+#include <filesystem>
 
 #include "app/core/home/real_home.h"
 #include "app/core/language/byte_count_format.h"
@@ -37,6 +38,25 @@ using ProjectsPhase = ProjectsViewModel::Phase;
 QString projectsCountPhrase(std::int64_t count, AppLanguage language) {
     return QString::fromStdString(itemCountPhrase(count, language));
 }
+
+// The artifact rows, each read out as its kind, the project folder that holds it and its size, so two
+// "target" rows of different projects can be told apart without seeing the list.
+class ArtifactListModel : public CandidateListModel {
+public:
+    using CandidateListModel::CandidateListModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::AccessibleTextRole) return CandidateListModel::data(index, role);
+        const Candidate* artifact = candidateAt(index.row());
+        if (!artifact) return CandidateListModel::data(index, role);
+        const std::filesystem::path path(artifact->path);
+        const std::string size =
+            artifact->sizeInBytes ? formatByteCount(*artifact->sizeInBytes) : std::string("—");
+        return localizedText("%@, %@",
+                             {path.filename().string(),
+                              localizedText("%@, %@", {path.parent_path().string(), size}).toStdString()});
+    }
+};
 
 }  // namespace
 
@@ -137,7 +157,7 @@ QWidget* ProjectsView::makeResults() {
     selectRow->addWidget(selectAll_);
     column->addLayout(selectRow);
 
-    auto* rows = new CandidateListModel(QStringLiteral("projects.item."), this);
+    auto* rows = new ArtifactListModel(QStringLiteral("projects.item."), this);
     list_ = new CandidateListView(rows, CandidateRow::Style::review);
     list_->setObjectName(QStringLiteral("projects.list"));
     list_->rowDelegate()->setMinimumSizeColumnWidth(context_.sizeColumnWidth);

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -14,6 +15,7 @@
 #include <future>
 #include <map>
 
+#include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
 #include "app/core/removal/selection_removal_run.h"
@@ -334,6 +336,37 @@ TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
     ASSERT_TRUE(view().errorLine()->messageLabel()->look().tint.has_value());
     EXPECT_EQ(view().errorLine()->messageLabel()->look().tint->resolve(Appearance::light),
               Palette::danger(Appearance::light));
+}
+
+// A screen reader tells rows of one kind apart: each is read as its kind, its project's folder and its
+// size, from the list's own accessible cells.
+TEST_F(ProjectsViewTest, EachRowIsReadAsItsKindItsProjectFolderAndItsSize) {
+    tree.fileWithContent("code/p4/Cargo.toml", "[package]");
+    tree.file("code/p4/target/debug/app", {.size = 4 * 1024});
+    show([this] { return std::vector<std::string>{home + "/code"}; });
+    scanFromLanding();
+    const std::vector<Candidate> rows = view().listModel()->listedCandidates();
+    ASSERT_EQ(listedPaths(), (std::vector<std::string>{home + "/code/p1/node_modules",
+                                                       home + "/code/p3/target", home + "/code/p4/target"}));
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view().list());
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> spoken;
+    for (int child = 0; child < list->childCount(); ++child) {
+        QAccessibleInterface* cell = list->child(child);
+        if (cell && cell->role() != QAccessible::ColumnHeader && cell->role() != QAccessible::RowHeader)
+            spoken.push_back(cell->text(QAccessible::Name).toStdString());
+    }
+    std::vector<std::string> expected;
+    for (const auto& [kind, project, row] :
+         {std::tuple{"node_modules", "/code/p1", 0}, std::tuple{"target", "/code/p3", 1},
+          std::tuple{"target", "/code/p4", 2}}) {
+        expected.push_back(QStringLiteral("%1, %2, %3")
+                               .arg(QLatin1String(kind), QString::fromStdString(home + project),
+                                    QString::fromStdString(formatByteCount(*rows[row].sizeInBytes)))
+                               .toStdString());
+    }
+    EXPECT_EQ(spoken, expected);
 }
 
 TEST_F(ProjectsViewTest, WithoutAHistoryTheRefusalIsShownInTheBar) {

@@ -16,6 +16,7 @@
 #include <future>
 
 #include "app/access/sandbox/sandbox_home_access.h"
+#include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
 #include "app/core/removal/selection_removal_run.h"
@@ -33,6 +34,7 @@
 namespace novra {
 namespace {
 
+using ::testing::ElementsAre;
 using AIDataPhase = AIDataViewModel::Phase;
 using AIDataPage = AIDataView::Page;
 
@@ -325,6 +327,57 @@ TEST_F(AIDataViewTest, ReviewsLocksTheProtectedRowAndMovesTheSelectionThenShowsW
     EXPECT_EQ(control("aidata.checkbox.demo.cache"), nullptr);
     EXPECT_NE(control("aidata.checkbox.demo.models"), nullptr);
     EXPECT_NE(control("aidata.protected.demo.settings"), nullptr);
+}
+
+// The review is done from the keyboard: Tab goes down the page (Select All, each row's checkbox, New
+// Scan, Move) without stopping on the list's frame, and Ctrl+A in the list marks every entry that can go.
+TEST_F(AIDataViewTest, TabFollowsThePageAndCtrlAMarksEveryEntryFromTheList) {
+    show();
+    scanToReview();
+    QApplication::setActiveWindow(&stage->root());
+    view().selectAllButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().selectAllButton()->hasFocus(); }));
+    std::vector<std::string> visited;
+    for (int step = 0; step < 6; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        visited.push_back(focus ? focus->objectName().toStdString() : "(none)");
+    }
+    EXPECT_THAT(visited, ElementsAre("aidata.checkbox.demo.cache", "aidata.checkbox.demo.history",
+                                     "aidata.checkbox.demo.models", "aidata.checkbox.cli.logs",
+                                     "aidata.newScan", "aidata.moveToTrash"));
+
+    auto* chats = control<QCheckBox>("aidata.checkbox.demo.history");
+    ASSERT_NE(chats, nullptr);
+    EXPECT_EQ(chats->accessibleName().toStdString(), "Chats");
+    EXPECT_EQ(chats->accessibleDescription().toStdString(),
+              "~/.demo/history.jsonl, " + formatByteCount(*view().model().allEntries()[1].sizeInBytes));
+    chats->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chats, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(view().model().selection(), view().model().selectableIDs());
+    EXPECT_EQ(view().model().selection().size(), 4u);
+    EXPECT_TRUE(chats->isChecked());
+}
+
+// Right to left, a tool's name stands beside its icon and a row's path under its title, at the right.
+TEST_F(AIDataViewTest, RightToLeftTheToolNameStaysBesideItsIconAndPathsUnderTheirTitles) {
+    show(QSize(1180, 820), Appearance::light, Qt::RightToLeft);
+    scanToReview();
+    TextLabel* name = nullptr;
+    for (auto* label : view().findChildren<TextLabel*>())
+        if (label->text() == "Demo Chat") name = label;
+    ASSERT_NE(name, nullptr);
+    auto* icon = name->parentWidget()->findChild<SymbolLabel*>();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_LE(name->width(), name->sizeHint().width());
+    EXPECT_LE(icon->geometry().left() - name->geometry().right(), 12);
+
+    TextLabel* path = nullptr;
+    for (auto* label : view().findChildren<TextLabel*>())
+        if (label->text() == "~/.demo/cache") path = label;
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->alignment() & (Qt::AlignRight | Qt::AlignAbsolute), Qt::AlignRight | Qt::AlignAbsolute);
 }
 
 // The screen as a user meets it at both window sizes, in three languages, light and dark.

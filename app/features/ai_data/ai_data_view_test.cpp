@@ -22,6 +22,7 @@
 #include "app/core/removal/selection_removal_run.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/scanning_card.h"
 #include "app/ui/design/text_label.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
@@ -392,10 +393,29 @@ TEST_P(AIDataPicturesTest, DrawsEachPage) {
     running = {"com.example.demo"};
     const std::string suffix = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "-" +
                                std::string(rawValue(language)) + (dark ? "-dark" : "");
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    const std::shared_ptr<void> release(nullptr, [gate, opened](void*) {
+        if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) gate->set_value();
+    });
+    scan = [this, opened](const std::vector<AIToolSpec>& tools, ScanControl control) {
+        opened.wait();
+        return scanAIToolData(tools, home, PathPolicy{{}, home, {}}, std::move(control));
+    };
     show(size, dark ? Appearance::dark : Appearance::light,
          language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight);
     stage->save("aidata-idle-" + suffix);
-    scanToReview();
+    QTest::mouseClick(control<QPushButton>("aidata.scanButton"), Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == AIDataPage::scanning; }));
+    stage->save("aidata-scanning-" + suffix);
+    // The scanning card says what goes on in one line.
+    auto* scanning = control<ScanningCard>("aidata.scanning");
+    ASSERT_NE(scanning, nullptr);
+    TextLabel* line = scanning->textLabel();
+    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), line->contentsRect().width());
+    gate->set_value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == AIDataPage::results; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return control("aidata.checkbox.demo.cache") != nullptr; }));
     stage->save("aidata-results-" + suffix);
     const QRect area(view().moveButton()->mapTo(&stage->root(), QPoint(0, 0)), view().moveButton()->size());
     EXPECT_TRUE(stage->root().rect().contains(area));

@@ -80,6 +80,12 @@ ProjectsView::ProjectsView(ProjectsViewContext context, QWidget* parent)
     landingPage_ = addPage(makeLanding());
     auto* scanning = new ScanningCard(localizedText("Looking for build artifacts…"));
     scanning->setObjectName(QStringLiteral("projects.scanning"));
+    // As wide as its line, so the line never wraps while there is room for it.
+    const QMargins padding = scanning->contentLayout()->contentsMargins();
+    scanning->setMinimumWidth(std::min(
+        scanning->maximumWidth(),
+        QFontMetrics(scanning->textLabel()->font()).horizontalAdvance(scanning->textLabel()->text()) +
+            padding.left() + padding.right() + 4));
     scanningPage_ = addPage(scanning->centredPage());
     addPage(makeEmpty());
     resultsPage_ = addPage(makeResults());
@@ -141,21 +147,23 @@ QWidget* ProjectsView::makeEmpty() {
 QWidget* ProjectsView::makeResults() {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(12);
+    // Less room above and below than beside: the rows get it, so a small window still shows several.
+    column->setContentsMargins(24, 12, 24, 12);
+    column->setSpacing(8);
 
     total_ =
         new ByteHeroMetric(std::optional<std::int64_t>(0), localizedText("In build artifacts"), QString());
     total_->setObjectName(QStringLiteral("projects.total"));
     total_->setContentsMargins(4, 0, 4, 0);
-    column->addWidget(total_);
-
-    auto* selectRow = new QHBoxLayout;
-    selectRow->addStretch(1);
+    // Select All stands at the trailing end of the total's last line, so the list keeps the height for
+    // several rows in a small window.
+    auto* topRow = new QHBoxLayout;
+    topRow->setSpacing(12);
+    topRow->addWidget(total_, 1);
     selectAll_ = borderedButton(localizedText("Select All"), QStringLiteral("projects.selectAll"));
     connect(selectAll_, &QPushButton::clicked, model_, &ProjectsViewModel::toggleSelectAll);
-    selectRow->addWidget(selectAll_);
-    column->addLayout(selectRow);
+    topRow->addWidget(selectAll_, 0, Qt::AlignBottom);
+    column->addLayout(topRow);
 
     auto* rows = new ArtifactListModel(QStringLiteral("projects.item."), this);
     list_ = new CandidateListView(rows, CandidateRow::Style::review);
@@ -173,7 +181,10 @@ QWidget* ProjectsView::makeResults() {
     });
     column->addWidget(list_->card(), 1);
 
-    bar_ = new ReviewBar({.identifier = QStringLiteral("projects")});
+    // The texts keep the room for the Trash line on one line; the buttons go under them sooner.
+    const int trashLine = QFontMetrics(textStyleFont(TextStyle::caption2))
+                              .horizontalAdvance(localizedText("Goes to the Trash — you can put it back"));
+    bar_ = new ReviewBar({.identifier = QStringLiteral("projects"), .textsLeastWidth = trashLine + 32});
     bar_->setObjectName(QStringLiteral("projects.actionBar"));
     otherRoot_ = borderedButton(localizedText("Other Root…"), QStringLiteral("projects.otherRoot"),
                                 QStringLiteral("folder"));

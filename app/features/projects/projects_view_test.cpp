@@ -25,7 +25,10 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/review_bar.h"
+#include "app/ui/design/scanning_card.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/design/trash_note.h"
 #include "platform/access/folder_picker.h"
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/held_run_progress.h"
@@ -403,6 +406,19 @@ TEST_P(ProjectsPicturesTest, DrawsEachPage) {
     applyLanguageBundle(language);
     const std::string suffix = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "-" +
                                std::string(rawValue(language)) + (dark ? "-dark" : "");
+    for (const char* project : {"api", "cli", "web"}) {
+        tree.fileWithContent(std::string("code/") + project + "/Cargo.toml", "[package]");
+        tree.file(std::string("code/") + project + "/target/debug/app", {.size = 4 * 1024});
+    }
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    const std::shared_ptr<void> release(nullptr, [gate, opened](void*) {
+        if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) gate->set_value();
+    });
+    sources.find = [this, opened](const std::string& root, ScanControl control) {
+        opened.wait();
+        return ProjectArtifactFinder::find(root, ProjectsViewModel::kSearchDepth, home, std::move(control));
+    };
     show(
         [this] {
             return std::vector<std::string>{home + "/code", home + "/dev", home + "/work"};
@@ -410,18 +426,36 @@ TEST_P(ProjectsPicturesTest, DrawsEachPage) {
         size, dark ? Appearance::dark : Appearance::light,
         language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight);
     stage->save("projects-landing-" + suffix);
-    scanFromLanding();
+    QTest::mouseClick(control<QPushButton>("projects.scanButton"), Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == ProjectsPage::scanning; }));
+    stage->save("projects-scanning-" + suffix);
+    // The scanning card says what goes on in one line.
+    auto* scanning = control<ScanningCard>("projects.scanning");
+    ASSERT_NE(scanning, nullptr);
+    TextLabel* line = scanning->textLabel();
+    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), line->contentsRect().width());
+    gate->set_value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == ProjectsPage::results; }));
     view().model().setSelected(home + "/code/p1/node_modules", true);
     view().model().setSelected(home + "/code/p3/target", true);
+    // Once the bar has settled at its width (its buttons under its texts when the texts need the room).
+    QApplication::processEvents();
     QApplication::processEvents();
     stage->save("projects-results-" + suffix);
-    // No text of the bar is cut by the window.
+    // No text of the bar is cut by the window, and the Trash line is whole.
     for (QWidget* widget :
          {static_cast<QWidget*>(view().moveButton()), static_cast<QWidget*>(view().selectionSummary())}) {
         const QRect area(widget->mapTo(&stage->root(), QPoint(0, 0)), widget->size());
         EXPECT_TRUE(stage->root().rect().contains(area)) << widget->objectName().toStdString();
     }
     EXPECT_FALSE(view().moveButton()->isElided());
+    TextLabel* trashLine = view().bar()->trashNote()->textLabel();
+    EXPECT_LE(QFontMetrics(trashLine->font()).horizontalAdvance(trashLine->text()),
+              trashLine->contentsRect().width());
+    // What will be removed shows: at least three whole rows under the total.
+    const QRect rows = view().list()->viewport()->rect();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(rows.contains(view().list()->visualRect(view().listModel()->index(row)))) << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ProjectsPicturesTest,

@@ -1,11 +1,14 @@
 #include "app/features/projects/projects_view.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <cmath>
 #include <filesystem>
+#include <unordered_set>
 
 #include "app/core/home/real_home.h"
 #include "app/core/language/byte_count_format.h"
@@ -18,6 +21,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/review_bar.h"
@@ -283,8 +287,26 @@ void ProjectsView::refresh() {
     confirmation_.show(model_->showConfirmation());
 }
 
+std::vector<std::pair<QRect, QPixmap>> ProjectsView::leavingRows() const {
+    // Only rows on screen are drawn leaving, and only from a list that stays on screen (after a move).
+    std::vector<std::pair<QRect, QPixmap>> leaving;
+    if (reduceMotion() || page_ != Page::results || !list_->isVisible() || shown_.empty()) return leaving;
+    std::unordered_set<std::string> staying;
+    for (const ProjectArtifact& artifact : model_->artifacts()) staying.insert(artifact.url);
+    QWidget* viewport = list_->viewport();
+    const QModelIndex top = list_->indexAt(QPoint(1, 1));
+    for (int row = top.isValid() ? top.row() : 0; row < listModel()->rowCount(); ++row) {
+        const QRect place = list_->visualRect(listModel()->index(row));
+        if (place.top() >= viewport->height()) break;
+        const Candidate* artifact = listModel()->candidateAt(row);
+        if (artifact && !staying.contains(artifact->path)) leaving.emplace_back(place, viewport->grab(place));
+    }
+    return leaving;
+}
+
 void ProjectsView::refreshList() {
     if (model_->artifacts() != shown_) {
+        const std::vector<std::pair<QRect, QPixmap>> leaving = leavingRows();
         shown_ = model_->artifacts();
         rowArtifact_.clear();
         std::vector<Candidate> rows;
@@ -308,6 +330,15 @@ void ProjectsView::refreshList() {
         std::vector<CandidateListModel::Group> groups;
         groups.push_back({std::nullopt, std::move(rows)});
         listModel()->setGroups(std::move(groups));
+        // Each row that went shrinks to 0.96 of its size about its centre while it fades out.
+        for (const auto& [place, picture] : leaving) {
+            auto* row = new QLabel(list_->viewport());
+            row->setPixmap(picture);
+            row->setGeometry(place);
+            row->show();
+            shrinkOut(row, Spring::listChange());
+            row->deleteLater();
+        }
     }
     listModel()->selectionChanged();
 }

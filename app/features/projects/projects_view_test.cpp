@@ -341,6 +341,34 @@ TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
               Palette::danger(Appearance::light));
 }
 
+// After a move the rows that went shrink out over the list, which already shows what is left; with
+// reduce motion they simply go. The move is recorded as frames for a person to look at.
+TEST_F(ProjectsViewTest, RowsThatWereMovedShrinkOutOnlyWithoutReduceMotion) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        if (!std::filesystem::exists(home + "/code/p1/node_modules"))
+            tree.file("code/p1/node_modules/left-pad/index.js", {.size = 64 * 1024});
+        show([this] { return std::vector<std::string>{home + "/code"}; }, QSize(900 - 228, 600));
+        scanFromLanding();
+        ASSERT_TRUE(test::processEventsUntil([&] { return !test::drawsAMove(view()); }));
+        view().model().setSelected(home + "/code/p1/node_modules", true);
+        view().model().moveSelectedToTrash();
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            return view().model().phase() == ProjectsPhase::done && view().listModel()->listedCount() == 1;
+        }));
+
+        EXPECT_EQ(listedPaths(), (std::vector<std::string>{home + "/code/p3/target"}));
+        EXPECT_EQ(test::drawsAMove(*view().list()), !reduce);
+        if (!reduce) {
+            EXPECT_GE(test::recordFrames(
+                          view(), QString::fromStdString(test::screenshotFolder()) + "/motion/projects",
+                          "rows-leave"),
+                      2);
+        }
+    }
+}
+
 // A screen reader tells rows of one kind apart: each is read as its kind, its project's folder and its
 // size, from the list's own accessible cells.
 TEST_F(ProjectsViewTest, EachRowIsReadAsItsKindItsProjectFolderAndItsSize) {

@@ -48,7 +48,8 @@ def tab_to(session, driver, root, identifier, presses=30):
         if found is not None:
             return found
         keys(session, "Tab")
-    return wait_until(lambda: focus_on(driver, root, identifier), 2, what=f"the keyboard focus on {identifier}")
+    return wait_until(lambda: focus_on(driver, root, identifier), 2,
+                      what=f"the keyboard focus on {identifier}")
 
 
 def expect_all_named(driver, root, page):

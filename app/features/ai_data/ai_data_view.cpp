@@ -20,6 +20,7 @@
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/identifier_exposure.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/review_bar.h"
@@ -274,9 +275,13 @@ QWidget* AIDataView::makeRow(const AIDataEntry& entry) {
         auto* box = new QCheckBox;
         box->setObjectName(QString::fromStdString("aidata.checkbox." + entry.id));
         box->setAccessibleName(QString::fromStdString(entry.title));
-        // What a screen reader adds after the name: where the entry is and how large it is.
-        box->setAccessibleDescription(localizedText(
-            "%@, %@", {entry.displayPath, entry.sizeInBytes ? formatByteCount(*entry.sizeInBytes) : "—"}));
+        // What a screen reader adds after the name: where the entry is and how large it is (a driver
+        // reads the identifier there instead).
+        if (!identifiersExposed()) {
+            box->setAccessibleDescription(localizedText(
+                "%@, %@",
+                {entry.displayPath, entry.sizeInBytes ? formatByteCount(*entry.sizeInBytes) : "—"}));
+        }
         box->setChecked(model_->selection().contains(entry.id));
         connect(box, &QCheckBox::toggled, this, [this, entry](bool on) { model_->setSelected(entry, on); });
         checkboxes_.emplace(entry.id, box);

@@ -186,8 +186,9 @@ QWidget* AIDataView::makeEmpty() {
 QWidget* AIDataView::makeResults() {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(12);
+    // Less room above and below than beside: the rows get it, so a small window still shows several.
+    column->setContentsMargins(24, 12, 24, 12);
+    column->setSpacing(8);
 
     // The coverage card.
     auto* coverage = new GlassCard(20, 16);
@@ -230,6 +231,7 @@ QWidget* AIDataView::makeResults() {
     auto* listCard = new GlassCard(20, 8);
     listCard->setObjectName(QStringLiteral("aidata.list"));
     auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("aidata.list.scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -255,7 +257,12 @@ QWidget* AIDataView::makeResults() {
     });
     listCard->addAction(markAll);
 
-    bar_ = new ReviewBar({.identifier = QStringLiteral("aidata"), .noticeTint = PaletteColor::warning});
+    // The texts keep the room for the Trash line on one line; the buttons go under them sooner.
+    const int trashLine = QFontMetrics(textStyleFont(TextStyle::caption2))
+                              .horizontalAdvance(localizedText("Goes to the Trash — you can put it back"));
+    bar_ = new ReviewBar({.identifier = QStringLiteral("aidata"),
+                          .noticeTint = PaletteColor::warning,
+                          .textsLeastWidth = trashLine + 32});
     bar_->setObjectName(QStringLiteral("aidata.bottomBar"));
     newScan_ =
         borderedButton(localizedText(BuiltInStringKey::actionNewScan), QStringLiteral("aidata.newScan"));

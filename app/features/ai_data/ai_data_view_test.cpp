@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <filesystem>
@@ -22,8 +23,10 @@
 #include "app/core/removal/selection_removal_run.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/review_bar.h"
 #include "app/ui/design/scanning_card.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/design/trash_note.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "tests/support/clean_view_test_support.h"
@@ -420,6 +423,17 @@ TEST_P(AIDataPicturesTest, DrawsEachPage) {
     const QRect area(view().moveButton()->mapTo(&stage->root(), QPoint(0, 0)), view().moveButton()->size());
     EXPECT_TRUE(stage->root().rect().contains(area));
     EXPECT_FALSE(view().moveButton()->isElided());
+    // The Trash line is whole, and what will be removed shows: the first two rows are whole in the list.
+    TextLabel* trashLine = view().bar()->trashNote()->textLabel();
+    EXPECT_LE(QFontMetrics(trashLine->font()).horizontalAdvance(trashLine->text()),
+              trashLine->contentsRect().width());
+    auto* list = control<QScrollArea>("aidata.list.scroll");
+    ASSERT_NE(list, nullptr);
+    for (const char* row : {"aidata.checkbox.demo.cache", "aidata.checkbox.demo.history"}) {
+        QWidget* entry = control(row)->parentWidget();
+        const QRect place(entry->mapTo(list->viewport(), QPoint(0, 0)), entry->size());
+        EXPECT_TRUE(list->viewport()->rect().contains(place)) << row;
+    }
     view().model().setSelection({"demo.cache", "demo.history"});
     view().model().setShowConfirmation(true);
     QApplication::processEvents();

@@ -196,6 +196,10 @@ QWidget* ProjectsView::makeResults() {
     bar_->addAction(otherRoot_);
     connect(bar_->moveButton(), &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
     column->addWidget(bar_);
+    // Tab follows the page from top to bottom: Select All, the list, then the bar's buttons.
+    QWidget::setTabOrder(selectAll_, list_);
+    QWidget::setTabOrder(list_, otherRoot_);
+    QWidget::setTabOrder(otherRoot_, bar_->moveButton());
     return page;
 }
 

@@ -341,6 +341,24 @@ TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
               Palette::danger(Appearance::light));
 }
 
+// Tab goes down the page: Select All, the list, Other Root…, then the move button.
+TEST_F(ProjectsViewTest, TabFollowsThePageFromSelectAllThroughTheListToTheBar) {
+    show([this] { return std::vector<std::string>{home + "/code"}; });
+    scanFromLanding();
+    view().model().toggleSelectAll();
+    QApplication::processEvents();
+    QApplication::setActiveWindow(&stage->root());
+    view().selectAllButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().selectAllButton()->hasFocus(); }));
+    std::vector<std::string> visited;
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        visited.push_back(focus ? focus->objectName().toStdString() : "(none)");
+    }
+    EXPECT_THAT(visited, ElementsAre("projects.list", "projects.otherRoot", "projects.moveToTrash"));
+}
+
 // After a move the rows that went shrink out over the list, which already shows what is left; with
 // reduce motion they simply go. The move is recorded as frames for a person to look at.
 TEST_F(ProjectsViewTest, RowsThatWereMovedShrinkOutOnlyWithoutReduceMotion) {

@@ -1,10 +1,13 @@
 #!/usr/bin/python3
-"""Drives the AI Data screen of the real novra through the accessibility bus on a fixture home where a
-coding tool keeps two shell snapshots (a cache), a session transcript (history) and its settings
-(protected): selects the AI Data row, presses "aidata.scanButton", moves the preselected caches with
-"aidata.moveToTrash" and "aidata.confirmMove", then checks from outside that the snapshots are in the
-home's Trash, that the transcript and the settings stayed, and that the history holds one record for each
-snapshot under one session.
+"""Drives the AI Data screen of the real novra as a person with the keyboard and a screen reader would, on a
+fixture home where a coding tool keeps two shell snapshots (a cache), a session transcript (history) and its
+settings (protected): selects the AI Data row, tabs to "aidata.scanButton" and presses Space; tabs to the
+preselected snapshots' checkbox and unmarks it with Space, marks every entry with Ctrl+A, tabs on to the
+transcripts' checkbox and unmarks it with Space; tabs to "aidata.moveToTrash", presses Space, tabs to
+"aidata.confirmMove" in the confirmation and presses Space. On every page it passes through, every usable
+control must have a name. Then it checks from outside that the snapshots are in the home's Trash, that the
+transcript and the settings stayed, and that the history holds one record for each snapshot under one
+session.
 
 Usage: aidata_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -14,9 +17,12 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
-    history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records,
-    write_file, write_preferences)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
+    end_problem, fail, history_problem, keys, load_pyatspi, preflight, trash_problem, unnamed_controls,
+    wait_for_history_records, wait_until, write_file, write_preferences)
+
+SNAPSHOTS = "aidata.checkbox.claude-code.shell-snapshots"
+TRANSCRIPTS = "aidata.checkbox.claude-code.transcripts"
 
 
 def fixture_home(home):
@@ -30,6 +36,39 @@ def fixture_home(home):
         "moved": [os.path.join(snapshots, "snapshot-1.sh"), os.path.join(snapshots, "snapshot-2.sh")],
         "kept": [os.path.join(tool, "projects", "demo", "session.jsonl"), os.path.join(tool, "settings.json")],
     }
+
+
+def focus_on(driver, root, identifier):
+    """The control `identifier` below `root` when it has the keyboard focus; None otherwise."""
+    control = driver.find(root, identifier)
+    return control if control is not None and driver.has(control, driver.pyatspi.STATE_FOCUSED) else None
+
+
+def tab_to(session, driver, root, identifier, presses=30):
+    """Presses Tab until the control `identifier` below `root` has the keyboard focus; returns it."""
+    for _ in range(presses):
+        found = focus_on(driver, root, identifier)
+        if found is not None:
+            return found
+        keys(session, "Tab")
+    return wait_until(lambda: focus_on(driver, root, identifier), 2,
+                      what=f"the keyboard focus on {identifier}")
+
+
+def expect_all_named(driver, root, page):
+    missing = unnamed_controls(driver, root)
+    if missing:
+        raise SessionError(f"controls without a name on {page}: {missing}")
+
+
+def window_of(control):
+    while control.parent is not None and control.parent.getRoleName() != "application":
+        control = control.parent
+    return control
+
+
+def wait_checked(driver, box, checked, what):
+    wait_until(lambda: driver.has(box, driver.pyatspi.STATE_CHECKED) == checked, 10, what=what)
 
 
 def main():
@@ -51,9 +90,37 @@ def main():
             application, frame = active_main_frame(driver, pyatspi)
             driver.open_section(frame, "nav.aiData", "AI Data")
 
-            driver.press_when_showing(frame, "aidata.scanButton", 30)
-            driver.press_when_showing(frame, "aidata.moveToTrash", 120, enabled=True)
-            press_in_active_window(driver, application, "aidata.confirmMove")
+            wait_until(lambda: driver.showing(frame, "aidata.scanButton"), 30, what="the introduction")
+            expect_all_named(driver, frame, "the introduction")
+
+            # The scan is started from the keyboard.
+            tab_to(session, driver, frame, "aidata.scanButton")
+            keys(session, "space")
+            snapshots = wait_until(lambda: driver.showing(frame, SNAPSHOTS), 120, what="the review")
+            transcripts = wait_until(lambda: driver.showing(frame, TRANSCRIPTS), 10, what=TRANSCRIPTS)
+            expect_all_named(driver, frame, "the review")
+            wait_checked(driver, snapshots, True, "the snapshots preselected")
+
+            # Space unmarks the snapshots, Ctrl+A marks everything, Space on the transcripts unmarks them.
+            tab_to(session, driver, frame, SNAPSHOTS)
+            keys(session, "space")
+            wait_checked(driver, snapshots, False, "the snapshots unmarked")
+            keys(session, "ctrl+a")
+            wait_checked(driver, snapshots, True, "the snapshots marked by Ctrl+A")
+            wait_checked(driver, transcripts, True, "the transcripts marked by Ctrl+A")
+            tab_to(session, driver, frame, TRANSCRIPTS, presses=1)
+            keys(session, "space")
+            wait_checked(driver, transcripts, False, "the transcripts unmarked")
+
+            # To the move button and the confirmation, from the keyboard.
+            tab_to(session, driver, frame, "aidata.moveToTrash")
+            keys(session, "space")
+            confirm = wait_until(control_in_active_window(driver, application, "aidata.confirmMove"), 30,
+                                 what="aidata.confirmMove in an active window")
+            sheet = window_of(confirm)
+            expect_all_named(driver, sheet, "the confirmation")
+            tab_to(session, driver, sheet, "aidata.confirmMove")
+            keys(session, "space")
             records = wait_for_history_records(session, 2)
         except SessionError as error:
             return fail(str(error), session)

@@ -1,10 +1,13 @@
 #!/usr/bin/python3
-"""Drives the Projects screen of the real novra through the accessibility bus on a fixture home with
-~/code/p1 (package.json, node_modules), ~/code/p2/target without a project marker and ~/code/p3
-(Cargo.toml, target): selects the Projects row, presses "projects.scanButton", marks every artifact,
-presses "projects.moveToTrash" and confirms with "projects.confirmMove", then checks from outside that
-p1's and p3's artifacts are in the home's Trash, that p2's folder stayed, and that the history holds one
-record for each under one session.
+"""Drives the Projects screen of the real novra as a person with the keyboard and a screen reader would, on
+a fixture home with ~/code/p1 (package.json, node_modules), ~/code/p2/target without a project marker and
+~/code/p3 (Cargo.toml, target): selects the Projects row, tabs to "projects.scanButton" and presses Space;
+tabs into the list, where each row is named by its kind, its project's folder and its size; marks the
+first row with Space and the second with the Down arrow and Space; tabs to "projects.moveToTrash", presses
+Space, tabs to "projects.confirmMove" in the confirmation and presses Space. On every page it passes
+through, every usable control must have a name. Then it checks from outside that p1's and p3's artifacts
+are in the home's Trash, that p2's folder stayed, and that the history holds one record for each under one
+session.
 
 Usage: projects_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -14,9 +17,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
-    history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records,
-    write_file, write_preferences)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
+    end_problem, fail, history_problem, keys, load_pyatspi, preflight, trash_problem, unnamed_controls,
+    wait_for_history_records, wait_until, write_file, write_preferences)
 
 
 def fixture_home(home):
@@ -30,6 +33,48 @@ def fixture_home(home):
         "moved": [os.path.join(code, "p1", "node_modules"), os.path.join(code, "p3", "target")],
         "kept": os.path.join(code, "p2", "target"),
     }
+
+
+def focus_on(driver, root, identifier):
+    """The control `identifier` below `root` when it has the keyboard focus; None otherwise."""
+    control = driver.find(root, identifier)
+    return control if control is not None and driver.has(control, driver.pyatspi.STATE_FOCUSED) else None
+
+
+def tab_to(session, driver, root, identifier, presses=30):
+    """Presses Tab until the control `identifier` below `root` has the keyboard focus; returns it."""
+    for _ in range(presses):
+        found = focus_on(driver, root, identifier)
+        if found is not None:
+            return found
+        keys(session, "Tab")
+    return wait_until(lambda: focus_on(driver, root, identifier), 2,
+                      what=f"the keyboard focus on {identifier}")
+
+
+def expect_all_named(driver, root, page):
+    missing = unnamed_controls(driver, root)
+    if missing:
+        raise SessionError(f"controls without a name on {page}: {missing}")
+
+
+def window_of(control):
+    while control.parent is not None and control.parent.getRoleName() != "application":
+        control = control.parent
+    return control
+
+
+def row_named(driver, list_control, kind, folder):
+    """The row of `list_control` whose name reads the artifact `kind` of the project `folder` first."""
+    for index in range(list_control.childCount):
+        row = list_control.getChildAtIndex(index)
+        if row is not None and (row.name or "").startswith(f"{kind}, {folder}, "):
+            return row
+    return None
+
+
+def wait_checked(driver, row, what):
+    wait_until(lambda: driver.has(row, driver.pyatspi.STATE_CHECKED), 10, what=what)
 
 
 def main():
@@ -51,10 +96,37 @@ def main():
             application, frame = active_main_frame(driver, pyatspi)
             driver.open_section(frame, "nav.projects", "Projects")
 
-            driver.press_when_showing(frame, "projects.scanButton", 30)
-            driver.press_when_showing(frame, "projects.selectAll", 120)
-            driver.press_when_showing(frame, "projects.moveToTrash", 30, enabled=True)
-            press_in_active_window(driver, application, "projects.confirmMove")
+            wait_until(lambda: driver.showing(frame, "projects.scanButton"), 30, what="the landing")
+            expect_all_named(driver, frame, "the landing")
+
+            # The scan is started from the keyboard.
+            tab_to(session, driver, frame, "projects.scanButton")
+            keys(session, "space")
+            rows = wait_until(lambda: driver.showing(frame, "projects.list"), 120, what="the review")
+            expect_all_named(driver, frame, "the review")
+
+            # Each row says which project it belongs to; Space marks the current row, Down moves on.
+            code = os.path.join(session.env["HOME"], "code")
+            p1, p3 = os.path.join(code, "p1"), os.path.join(code, "p3")
+            first_row = wait_until(lambda: row_named(driver, rows, "node_modules", p1), 10,
+                                   what="a row named node_modules of p1 with its size")
+            second_row = wait_until(lambda: row_named(driver, rows, "target", p3), 10,
+                                    what="a row named target of p3 with its size")
+            tab_to(session, driver, frame, "projects.list")
+            keys(session, "space")
+            wait_checked(driver, first_row, "the first row marked")
+            keys(session, "Down", "space")
+            wait_checked(driver, second_row, "the second row marked")
+
+            # To the move button and the confirmation, from the keyboard.
+            tab_to(session, driver, frame, "projects.moveToTrash")
+            keys(session, "space")
+            confirm = wait_until(control_in_active_window(driver, application, "projects.confirmMove"), 30,
+                                 what="projects.confirmMove in an active window")
+            sheet = window_of(confirm)
+            expect_all_named(driver, sheet, "the confirmation")
+            tab_to(session, driver, sheet, "projects.confirmMove")
+            keys(session, "space")
             records = wait_for_history_records(session, 2)
         except SessionError as error:
             return fail(str(error), session)

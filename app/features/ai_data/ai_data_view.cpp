@@ -1,5 +1,6 @@
 #include "app/features/ai_data/ai_data_view.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/identifier_exposure.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/review_bar.h"
@@ -106,6 +108,12 @@ AIDataView::AIDataView(AIDataViewContext context, QWidget* parent)
     idle_ = addPage(makeIdle());
     auto* scanning = new ScanningCard(localizedText("Looking for AI tool data…"));
     scanning->setObjectName(QStringLiteral("aidata.scanning"));
+    // As wide as its line, so the line never wraps while there is room for it.
+    const QMargins padding = scanning->contentLayout()->contentsMargins();
+    scanning->setMinimumWidth(std::min(
+        scanning->maximumWidth(),
+        QFontMetrics(scanning->textLabel()->font()).horizontalAdvance(scanning->textLabel()->text()) +
+            padding.left() + padding.right() + 4));
     connect(
         scanning->addStopButton(localizedText(BuiltInStringKey::actionStop), QStringLiteral("aidata.stop")),
         &QPushButton::clicked, model_, &AIDataViewModel::cancelScan);
@@ -178,8 +186,9 @@ QWidget* AIDataView::makeEmpty() {
 QWidget* AIDataView::makeResults() {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(12);
+    // Less room above and below than beside: the rows get it, so a small window still shows several.
+    column->setContentsMargins(24, 12, 24, 12);
+    column->setSpacing(8);
 
     // The coverage card.
     auto* coverage = new GlassCard(20, 16);
@@ -222,10 +231,13 @@ QWidget* AIDataView::makeResults() {
     auto* listCard = new GlassCard(20, 8);
     listCard->setObjectName(QStringLiteral("aidata.list"));
     auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("aidata.list.scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // The rows' checkboxes take the focus, one after the other; the area around them only scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     listContent_ = new QWidget;
     listContent_->setAutoFillBackground(false);
     listLayout_ = new QVBoxLayout(listContent_);
@@ -236,8 +248,21 @@ QWidget* AIDataView::makeResults() {
     listContent_->setAutoFillBackground(false);
     listCard->contentLayout()->addWidget(scroll);
     column->addWidget(listCard, 1);
+    // Ctrl+A in the list marks every entry that can be marked, of every tool.
+    auto* markAll = new QAction(listCard);
+    markAll->setShortcut(QKeySequence::SelectAll);
+    markAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(markAll, &QAction::triggered, this, [this] {
+        if (model_->phase() != AIDataPhase::executing) model_->setSelection(model_->selectableIDs());
+    });
+    listCard->addAction(markAll);
 
-    bar_ = new ReviewBar({.identifier = QStringLiteral("aidata"), .noticeTint = PaletteColor::warning});
+    // The texts keep the room for the Trash line on one line; the buttons go under them sooner.
+    const int trashLine = QFontMetrics(textStyleFont(TextStyle::caption2))
+                              .horizontalAdvance(localizedText("Goes to the Trash — you can put it back"));
+    bar_ = new ReviewBar({.identifier = QStringLiteral("aidata"),
+                          .noticeTint = PaletteColor::warning,
+                          .textsLeastWidth = trashLine + 32});
     bar_->setObjectName(QStringLiteral("aidata.bottomBar"));
     newScan_ =
         borderedButton(localizedText(BuiltInStringKey::actionNewScan), QStringLiteral("aidata.newScan"));
@@ -257,6 +282,13 @@ QWidget* AIDataView::makeRow(const AIDataEntry& entry) {
         auto* box = new QCheckBox;
         box->setObjectName(QString::fromStdString("aidata.checkbox." + entry.id));
         box->setAccessibleName(QString::fromStdString(entry.title));
+        // What a screen reader adds after the name: where the entry is and how large it is (a driver
+        // reads the identifier there instead).
+        if (!identifiersExposed()) {
+            box->setAccessibleDescription(localizedText(
+                "%@, %@",
+                {entry.displayPath, entry.sizeInBytes ? formatByteCount(*entry.sizeInBytes) : "—"}));
+        }
         box->setChecked(model_->selection().contains(entry.id));
         connect(box, &QCheckBox::toggled, this, [this, entry](bool on) { model_->setSelected(entry, on); });
         checkboxes_.emplace(entry.id, box);
@@ -277,8 +309,12 @@ QWidget* AIDataView::makeRow(const AIDataEntry& entry) {
     if (QWidget* badge = categoryBadge(entry.category)) titleRow->addWidget(badge);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    auto* path = new TextLabel(QString::fromStdString(entry.displayPath),
-                               {.style = TextStyle::caption, .tone = TextTone::secondary, .maxLines = 1});
+    // A path reads left to right in every language, at the side where the row's texts begin.
+    const Qt::Alignment pathSide =
+        Qt::AlignAbsolute | Qt::AlignTop | (listContent_->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+    auto* path = new TextLabel(
+        QString::fromStdString(entry.displayPath),
+        {.style = TextStyle::caption, .tone = TextTone::secondary, .maxLines = 1, .alignment = pathSide});
     path->setTextFormat(Qt::PlainText);
     texts->addWidget(path);
     layout->addLayout(texts, 1);
@@ -312,9 +348,10 @@ void AIDataView::rebuildList() {
         headerRow->setSpacing(8);
         const int symbolSize = QFontMetrics(textStyleFont(TextStyle::headline)).ascent() + 2;
         headerRow->addWidget(new SymbolLabel(QString::fromStdString(result.tool.symbol), symbolSize));
+        // The name stays beside its icon, on either side of the list.
         headerRow->addWidget(new TextLabel(QString::fromStdString(result.tool.name),
-                                           {.style = TextStyle::headline, .weight = QFont::DemiBold}),
-                             1);
+                                           {.style = TextStyle::headline, .weight = QFont::DemiBold}));
+        headerRow->addStretch(1);
         listLayout_->addWidget(header);
         for (const CategoryLook& look : kCategoryLooks) {
             bool titled = false;
@@ -331,6 +368,22 @@ void AIDataView::rebuildList() {
         }
     }
     listLayout_->addStretch(1);
+    orderTabs();
+}
+
+void AIDataView::orderTabs() {
+    // Tab follows the page from top to bottom: Select All, the rows' checkboxes, then the bar's buttons.
+    QWidget* previous = selectAll_;
+    for (int index = 0; index < listLayout_->count(); ++index) {
+        QWidget* item = listLayout_->itemAt(index)->widget();
+        if (!item) continue;
+        for (auto* box : item->findChildren<QCheckBox*>()) {
+            QWidget::setTabOrder(previous, box);
+            previous = box;
+        }
+    }
+    QWidget::setTabOrder(previous, newScan_);
+    QWidget::setTabOrder(newScan_, bar_->moveButton());
 }
 
 void AIDataView::showEvent(QShowEvent* event) {

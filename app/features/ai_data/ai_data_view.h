@@ -76,6 +76,7 @@ private:
     QWidget* makeResults();
     QWidget* makeRow(const AIDataEntry& entry);
     void rebuildList();
+    void orderTabs();
     void refresh() override;
 
     AIDataViewContext context_;

@@ -10,18 +10,23 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <filesystem>
 #include <future>
 
 #include "app/access/sandbox/sandbox_home_access.h"
+#include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
 #include "app/core/removal/selection_removal_run.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/review_bar.h"
+#include "app/ui/design/scanning_card.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/design/trash_note.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "tests/support/clean_view_test_support.h"
@@ -33,6 +38,7 @@
 namespace novra {
 namespace {
 
+using ::testing::ElementsAre;
 using AIDataPhase = AIDataViewModel::Phase;
 using AIDataPage = AIDataView::Page;
 
@@ -327,6 +333,57 @@ TEST_F(AIDataViewTest, ReviewsLocksTheProtectedRowAndMovesTheSelectionThenShowsW
     EXPECT_NE(control("aidata.protected.demo.settings"), nullptr);
 }
 
+// The review is done from the keyboard: Tab goes down the page (Select All, each row's checkbox, New
+// Scan, Move) without stopping on the list's frame, and Ctrl+A in the list marks every entry that can go.
+TEST_F(AIDataViewTest, TabFollowsThePageAndCtrlAMarksEveryEntryFromTheList) {
+    show();
+    scanToReview();
+    QApplication::setActiveWindow(&stage->root());
+    view().selectAllButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().selectAllButton()->hasFocus(); }));
+    std::vector<std::string> visited;
+    for (int step = 0; step < 6; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        visited.push_back(focus ? focus->objectName().toStdString() : "(none)");
+    }
+    EXPECT_THAT(visited, ElementsAre("aidata.checkbox.demo.cache", "aidata.checkbox.demo.history",
+                                     "aidata.checkbox.demo.models", "aidata.checkbox.cli.logs",
+                                     "aidata.newScan", "aidata.moveToTrash"));
+
+    auto* chats = control<QCheckBox>("aidata.checkbox.demo.history");
+    ASSERT_NE(chats, nullptr);
+    EXPECT_EQ(chats->accessibleName().toStdString(), "Chats");
+    EXPECT_EQ(chats->accessibleDescription().toStdString(),
+              "~/.demo/history.jsonl, " + formatByteCount(*view().model().allEntries()[1].sizeInBytes));
+    chats->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chats, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(view().model().selection(), view().model().selectableIDs());
+    EXPECT_EQ(view().model().selection().size(), 4u);
+    EXPECT_TRUE(chats->isChecked());
+}
+
+// Right to left, a tool's name stands beside its icon and a row's path under its title, at the right.
+TEST_F(AIDataViewTest, RightToLeftTheToolNameStaysBesideItsIconAndPathsUnderTheirTitles) {
+    show(QSize(1180, 820), Appearance::light, Qt::RightToLeft);
+    scanToReview();
+    TextLabel* name = nullptr;
+    for (auto* label : view().findChildren<TextLabel*>())
+        if (label->text() == "Demo Chat") name = label;
+    ASSERT_NE(name, nullptr);
+    auto* icon = name->parentWidget()->findChild<SymbolLabel*>();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_LE(name->width(), name->sizeHint().width());
+    EXPECT_LE(icon->geometry().left() - name->geometry().right(), 12);
+
+    TextLabel* path = nullptr;
+    for (auto* label : view().findChildren<TextLabel*>())
+        if (label->text() == "~/.demo/cache") path = label;
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->alignment() & (Qt::AlignRight | Qt::AlignAbsolute), Qt::AlignRight | Qt::AlignAbsolute);
+}
+
 // The screen as a user meets it at both window sizes, in three languages, light and dark.
 class AIDataPicturesTest : public AIDataViewTest,
                            public ::testing::WithParamInterface<std::tuple<QSize, AppLanguage, bool>> {};
@@ -339,14 +396,44 @@ TEST_P(AIDataPicturesTest, DrawsEachPage) {
     running = {"com.example.demo"};
     const std::string suffix = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "-" +
                                std::string(rawValue(language)) + (dark ? "-dark" : "");
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    const std::shared_ptr<void> release(nullptr, [gate, opened](void*) {
+        if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) gate->set_value();
+    });
+    scan = [this, opened](const std::vector<AIToolSpec>& tools, ScanControl control) {
+        opened.wait();
+        return scanAIToolData(tools, home, PathPolicy{{}, home, {}}, std::move(control));
+    };
     show(size, dark ? Appearance::dark : Appearance::light,
          language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight);
     stage->save("aidata-idle-" + suffix);
-    scanToReview();
+    QTest::mouseClick(control<QPushButton>("aidata.scanButton"), Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == AIDataPage::scanning; }));
+    stage->save("aidata-scanning-" + suffix);
+    // The scanning card says what goes on in one line.
+    auto* scanning = control<ScanningCard>("aidata.scanning");
+    ASSERT_NE(scanning, nullptr);
+    TextLabel* line = scanning->textLabel();
+    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), line->contentsRect().width());
+    gate->set_value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == AIDataPage::results; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return control("aidata.checkbox.demo.cache") != nullptr; }));
     stage->save("aidata-results-" + suffix);
     const QRect area(view().moveButton()->mapTo(&stage->root(), QPoint(0, 0)), view().moveButton()->size());
     EXPECT_TRUE(stage->root().rect().contains(area));
     EXPECT_FALSE(view().moveButton()->isElided());
+    // The Trash line is whole, and what will be removed shows: the first two rows are whole in the list.
+    TextLabel* trashLine = view().bar()->trashNote()->textLabel();
+    EXPECT_LE(QFontMetrics(trashLine->font()).horizontalAdvance(trashLine->text()),
+              trashLine->contentsRect().width());
+    auto* list = control<QScrollArea>("aidata.list.scroll");
+    ASSERT_NE(list, nullptr);
+    for (const char* row : {"aidata.checkbox.demo.cache", "aidata.checkbox.demo.history"}) {
+        QWidget* entry = control(row)->parentWidget();
+        const QRect place(entry->mapTo(list->viewport(), QPoint(0, 0)), entry->size());
+        EXPECT_TRUE(list->viewport()->rect().contains(place)) << row;
+    }
     view().model().setSelection({"demo.cache", "demo.history"});
     view().model().setShowConfirmation(true);
     QApplication::processEvents();

@@ -1,10 +1,14 @@
 #include "app/features/projects/projects_view.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <cmath>
+#include <filesystem>
+#include <unordered_set>
 
 #include "app/core/home/real_home.h"
 #include "app/core/language/byte_count_format.h"
@@ -17,6 +21,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/review_bar.h"
@@ -37,6 +42,25 @@ using ProjectsPhase = ProjectsViewModel::Phase;
 QString projectsCountPhrase(std::int64_t count, AppLanguage language) {
     return QString::fromStdString(itemCountPhrase(count, language));
 }
+
+// The artifact rows, each read out as its kind, the project folder that holds it and its size, so two
+// "target" rows of different projects can be told apart without seeing the list.
+class ArtifactListModel : public CandidateListModel {
+public:
+    using CandidateListModel::CandidateListModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::AccessibleTextRole) return CandidateListModel::data(index, role);
+        const Candidate* artifact = candidateAt(index.row());
+        if (!artifact) return CandidateListModel::data(index, role);
+        const std::filesystem::path path(artifact->path);
+        const std::string size =
+            artifact->sizeInBytes ? formatByteCount(*artifact->sizeInBytes) : std::string("—");
+        return localizedText("%@, %@",
+                             {path.filename().string(),
+                              localizedText("%@, %@", {path.parent_path().string(), size}).toStdString()});
+    }
+};
 
 }  // namespace
 
@@ -60,6 +84,12 @@ ProjectsView::ProjectsView(ProjectsViewContext context, QWidget* parent)
     landingPage_ = addPage(makeLanding());
     auto* scanning = new ScanningCard(localizedText("Looking for build artifacts…"));
     scanning->setObjectName(QStringLiteral("projects.scanning"));
+    // As wide as its line, so the line never wraps while there is room for it.
+    const QMargins padding = scanning->contentLayout()->contentsMargins();
+    scanning->setMinimumWidth(std::min(
+        scanning->maximumWidth(),
+        QFontMetrics(scanning->textLabel()->font()).horizontalAdvance(scanning->textLabel()->text()) +
+            padding.left() + padding.right() + 4));
     scanningPage_ = addPage(scanning->centredPage());
     addPage(makeEmpty());
     resultsPage_ = addPage(makeResults());
@@ -121,23 +151,25 @@ QWidget* ProjectsView::makeEmpty() {
 QWidget* ProjectsView::makeResults() {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(12);
+    // Less room above and below than beside: the rows get it, so a small window still shows several.
+    column->setContentsMargins(24, 12, 24, 12);
+    column->setSpacing(8);
 
     total_ =
         new ByteHeroMetric(std::optional<std::int64_t>(0), localizedText("In build artifacts"), QString());
     total_->setObjectName(QStringLiteral("projects.total"));
     total_->setContentsMargins(4, 0, 4, 0);
-    column->addWidget(total_);
-
-    auto* selectRow = new QHBoxLayout;
-    selectRow->addStretch(1);
+    // Select All stands at the trailing end of the total's last line, so the list keeps the height for
+    // several rows in a small window.
+    auto* topRow = new QHBoxLayout;
+    topRow->setSpacing(12);
+    topRow->addWidget(total_, 1);
     selectAll_ = borderedButton(localizedText("Select All"), QStringLiteral("projects.selectAll"));
     connect(selectAll_, &QPushButton::clicked, model_, &ProjectsViewModel::toggleSelectAll);
-    selectRow->addWidget(selectAll_);
-    column->addLayout(selectRow);
+    topRow->addWidget(selectAll_, 0, Qt::AlignBottom);
+    column->addLayout(topRow);
 
-    auto* rows = new CandidateListModel(QStringLiteral("projects.item."), this);
+    auto* rows = new ArtifactListModel(QStringLiteral("projects.item."), this);
     list_ = new CandidateListView(rows, CandidateRow::Style::review);
     list_->setObjectName(QStringLiteral("projects.list"));
     list_->rowDelegate()->setMinimumSizeColumnWidth(context_.sizeColumnWidth);
@@ -153,7 +185,10 @@ QWidget* ProjectsView::makeResults() {
     });
     column->addWidget(list_->card(), 1);
 
-    bar_ = new ReviewBar({.identifier = QStringLiteral("projects")});
+    // The texts keep the room for the Trash line on one line; the buttons go under them sooner.
+    const int trashLine = QFontMetrics(textStyleFont(TextStyle::caption2))
+                              .horizontalAdvance(localizedText("Goes to the Trash — you can put it back"));
+    bar_ = new ReviewBar({.identifier = QStringLiteral("projects"), .textsLeastWidth = trashLine + 32});
     bar_->setObjectName(QStringLiteral("projects.actionBar"));
     otherRoot_ = borderedButton(localizedText("Other Root…"), QStringLiteral("projects.otherRoot"),
                                 QStringLiteral("folder"));
@@ -161,6 +196,10 @@ QWidget* ProjectsView::makeResults() {
     bar_->addAction(otherRoot_);
     connect(bar_->moveButton(), &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
     column->addWidget(bar_);
+    // Tab follows the page from top to bottom: Select All, the list, then the bar's buttons.
+    QWidget::setTabOrder(selectAll_, list_);
+    QWidget::setTabOrder(list_, otherRoot_);
+    QWidget::setTabOrder(otherRoot_, bar_->moveButton());
     return page;
 }
 
@@ -252,8 +291,26 @@ void ProjectsView::refresh() {
     confirmation_.show(model_->showConfirmation());
 }
 
+std::vector<std::pair<QRect, QPixmap>> ProjectsView::leavingRows() const {
+    // Only rows on screen are drawn leaving, and only from a list that stays on screen (after a move).
+    std::vector<std::pair<QRect, QPixmap>> leaving;
+    if (reduceMotion() || page_ != Page::results || !list_->isVisible() || shown_.empty()) return leaving;
+    std::unordered_set<std::string> staying;
+    for (const ProjectArtifact& artifact : model_->artifacts()) staying.insert(artifact.url);
+    QWidget* viewport = list_->viewport();
+    const QModelIndex top = list_->indexAt(QPoint(1, 1));
+    for (int row = top.isValid() ? top.row() : 0; row < listModel()->rowCount(); ++row) {
+        const QRect place = list_->visualRect(listModel()->index(row));
+        if (place.top() >= viewport->height()) break;
+        const Candidate* artifact = listModel()->candidateAt(row);
+        if (artifact && !staying.contains(artifact->path)) leaving.emplace_back(place, viewport->grab(place));
+    }
+    return leaving;
+}
+
 void ProjectsView::refreshList() {
     if (model_->artifacts() != shown_) {
+        const std::vector<std::pair<QRect, QPixmap>> leaving = leavingRows();
         shown_ = model_->artifacts();
         rowArtifact_.clear();
         std::vector<Candidate> rows;
@@ -277,6 +334,15 @@ void ProjectsView::refreshList() {
         std::vector<CandidateListModel::Group> groups;
         groups.push_back({std::nullopt, std::move(rows)});
         listModel()->setGroups(std::move(groups));
+        // Each row that went shrinks to 0.96 of its size about its centre while it fades out.
+        for (const auto& [place, picture] : leaving) {
+            auto* row = new QLabel(list_->viewport());
+            row->setPixmap(picture);
+            row->setGeometry(place);
+            row->show();
+            shrinkOut(row, Spring::listChange());
+            row->deleteLater();
+        }
     }
     listModel()->selectionChanged();
 }

@@ -4,6 +4,8 @@
 // mark artifacts and, after a confirmation, moves the marked ones to the Trash. All state lives in the
 // screen's ProjectsViewModel; the view keeps only the suggested folders.
 
+#include <QPixmap>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,6 +87,8 @@ private:
     void refreshLanding();
     void refresh() override;
     void refreshList();
+    // The place and picture of each row on screen whose artifact the model no longer lists.
+    std::vector<std::pair<QRect, QPixmap>> leavingRows() const;
 
     ProjectsViewContext context_;
     ProjectsViewModel* model_;

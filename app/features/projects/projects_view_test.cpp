@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -14,6 +15,7 @@
 #include <future>
 #include <map>
 
+#include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
 #include "app/core/removal/selection_removal_run.h"
@@ -23,7 +25,10 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/review_bar.h"
+#include "app/ui/design/scanning_card.h"
 #include "app/ui/design/text_label.h"
+#include "app/ui/design/trash_note.h"
 #include "platform/access/folder_picker.h"
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/held_run_progress.h"
@@ -336,6 +341,83 @@ TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
               Palette::danger(Appearance::light));
 }
 
+// Tab goes down the page: Select All, the list, Other Root…, then the move button.
+TEST_F(ProjectsViewTest, TabFollowsThePageFromSelectAllThroughTheListToTheBar) {
+    show([this] { return std::vector<std::string>{home + "/code"}; });
+    scanFromLanding();
+    view().model().toggleSelectAll();
+    QApplication::processEvents();
+    QApplication::setActiveWindow(&stage->root());
+    view().selectAllButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().selectAllButton()->hasFocus(); }));
+    std::vector<std::string> visited;
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        visited.push_back(focus ? focus->objectName().toStdString() : "(none)");
+    }
+    EXPECT_THAT(visited, ElementsAre("projects.list", "projects.otherRoot", "projects.moveToTrash"));
+}
+
+// After a move the rows that went shrink out over the list, which already shows what is left; with
+// reduce motion they simply go. The move is recorded as frames for a person to look at.
+TEST_F(ProjectsViewTest, RowsThatWereMovedShrinkOutOnlyWithoutReduceMotion) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        if (!std::filesystem::exists(home + "/code/p1/node_modules"))
+            tree.file("code/p1/node_modules/left-pad/index.js", {.size = 64 * 1024});
+        show([this] { return std::vector<std::string>{home + "/code"}; }, QSize(900 - 228, 600));
+        scanFromLanding();
+        ASSERT_TRUE(test::processEventsUntil([&] { return !test::drawsAMove(view()); }));
+        view().model().setSelected(home + "/code/p1/node_modules", true);
+        view().model().moveSelectedToTrash();
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            return view().model().phase() == ProjectsPhase::done && view().listModel()->listedCount() == 1;
+        }));
+
+        EXPECT_EQ(listedPaths(), (std::vector<std::string>{home + "/code/p3/target"}));
+        EXPECT_EQ(test::drawsAMove(*view().list()), !reduce);
+        if (!reduce) {
+            EXPECT_GE(test::recordFrames(
+                          view(), QString::fromStdString(test::screenshotFolder()) + "/motion/projects",
+                          "rows-leave"),
+                      2);
+        }
+    }
+}
+
+// A screen reader tells rows of one kind apart: each is read as its kind, its project's folder and its
+// size, from the list's own accessible cells.
+TEST_F(ProjectsViewTest, EachRowIsReadAsItsKindItsProjectFolderAndItsSize) {
+    tree.fileWithContent("code/p4/Cargo.toml", "[package]");
+    tree.file("code/p4/target/debug/app", {.size = 4 * 1024});
+    show([this] { return std::vector<std::string>{home + "/code"}; });
+    scanFromLanding();
+    const std::vector<Candidate> rows = view().listModel()->listedCandidates();
+    ASSERT_EQ(listedPaths(), (std::vector<std::string>{home + "/code/p1/node_modules",
+                                                       home + "/code/p3/target", home + "/code/p4/target"}));
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view().list());
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> spoken;
+    for (int child = 0; child < list->childCount(); ++child) {
+        QAccessibleInterface* cell = list->child(child);
+        if (cell && cell->role() != QAccessible::ColumnHeader && cell->role() != QAccessible::RowHeader)
+            spoken.push_back(cell->text(QAccessible::Name).toStdString());
+    }
+    std::vector<std::string> expected;
+    for (const auto& [kind, project, row] :
+         {std::tuple{"node_modules", "/code/p1", 0}, std::tuple{"target", "/code/p3", 1},
+          std::tuple{"target", "/code/p4", 2}}) {
+        expected.push_back(QStringLiteral("%1, %2, %3")
+                               .arg(QLatin1String(kind), QString::fromStdString(home + project),
+                                    QString::fromStdString(formatByteCount(*rows[row].sizeInBytes)))
+                               .toStdString());
+    }
+    EXPECT_EQ(spoken, expected);
+}
+
 TEST_F(ProjectsViewTest, WithoutAHistoryTheRefusalIsShownInTheBar) {
     stage.reset();
     auto* bare = new ProjectsView(ProjectsViewContext{
@@ -370,6 +452,19 @@ TEST_P(ProjectsPicturesTest, DrawsEachPage) {
     applyLanguageBundle(language);
     const std::string suffix = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "-" +
                                std::string(rawValue(language)) + (dark ? "-dark" : "");
+    for (const char* project : {"api", "cli", "web"}) {
+        tree.fileWithContent(std::string("code/") + project + "/Cargo.toml", "[package]");
+        tree.file(std::string("code/") + project + "/target/debug/app", {.size = 4 * 1024});
+    }
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    const std::shared_ptr<void> release(nullptr, [gate, opened](void*) {
+        if (opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) gate->set_value();
+    });
+    sources.find = [this, opened](const std::string& root, ScanControl control) {
+        opened.wait();
+        return ProjectArtifactFinder::find(root, ProjectsViewModel::kSearchDepth, home, std::move(control));
+    };
     show(
         [this] {
             return std::vector<std::string>{home + "/code", home + "/dev", home + "/work"};
@@ -377,18 +472,36 @@ TEST_P(ProjectsPicturesTest, DrawsEachPage) {
         size, dark ? Appearance::dark : Appearance::light,
         language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight);
     stage->save("projects-landing-" + suffix);
-    scanFromLanding();
+    QTest::mouseClick(control<QPushButton>("projects.scanButton"), Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == ProjectsPage::scanning; }));
+    stage->save("projects-scanning-" + suffix);
+    // The scanning card says what goes on in one line.
+    auto* scanning = control<ScanningCard>("projects.scanning");
+    ASSERT_NE(scanning, nullptr);
+    TextLabel* line = scanning->textLabel();
+    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), line->contentsRect().width());
+    gate->set_value();
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == ProjectsPage::results; }));
     view().model().setSelected(home + "/code/p1/node_modules", true);
     view().model().setSelected(home + "/code/p3/target", true);
+    // Once the bar has settled at its width (its buttons under its texts when the texts need the room).
+    QApplication::processEvents();
     QApplication::processEvents();
     stage->save("projects-results-" + suffix);
-    // No text of the bar is cut by the window.
+    // No text of the bar is cut by the window, and the Trash line is whole.
     for (QWidget* widget :
          {static_cast<QWidget*>(view().moveButton()), static_cast<QWidget*>(view().selectionSummary())}) {
         const QRect area(widget->mapTo(&stage->root(), QPoint(0, 0)), widget->size());
         EXPECT_TRUE(stage->root().rect().contains(area)) << widget->objectName().toStdString();
     }
     EXPECT_FALSE(view().moveButton()->isElided());
+    TextLabel* trashLine = view().bar()->trashNote()->textLabel();
+    EXPECT_LE(QFontMetrics(trashLine->font()).horizontalAdvance(trashLine->text()),
+              trashLine->contentsRect().width());
+    // What will be removed shows: at least three whole rows under the total.
+    const QRect rows = view().list()->viewport()->rect();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(rows.contains(view().list()->visualRect(view().listModel()->index(row)))) << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ProjectsPicturesTest,

@@ -305,7 +305,7 @@ void DuplicateGroupDelegate::paintFile(QPainter* painter, const QStyleOptionView
     const QFont dateFont = textStyleFont(TextStyle::caption);
     const int statusHeight = QFontMetrics(statusFont).height();
     const int pathHeight = QFontMetrics(pathFont).height();
-    const std::optional<Date> date = file->createdAt ? file->createdAt : file->modifiedAt;
+    const std::optional<Date> date = duplicateFileDate(*file);
     const int dateHeight = date ? QFontMetrics(dateFont).height() : 0;
     int y = column.top() + std::max(0, (column.height() - statusHeight - pathHeight - dateHeight - 2) / 2);
 

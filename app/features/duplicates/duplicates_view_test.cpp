@@ -248,6 +248,9 @@ TEST_F(DuplicatesViewTest, TheGroupListKeepsAClickedCopyFiltersAndPinsStrategies
     settle();
     ASSERT_EQ(rows->groupCount(), 1);
     EXPECT_EQ(list->selectAllButton()->title().toStdString(), "Select all");
+    // The summary's button works on the groups of every filter, and says so.
+    EXPECT_EQ(control<QAbstractButton>("duplicates.selectAllGroups")->text().toStdString(),
+              "Select Groups in Every Filter");
     list->listView()->setFocus();
     QTest::keyClick(list->listView(), Qt::Key_A, Qt::ControlModifier);
     settle();

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
@@ -220,6 +221,26 @@ int runDuplicatesScanToReview(const std::string& folder) {
     return view.model().groups().size() == engine->groups ? 0 : 1;
 }
 
+// What a screen reader reads of every row of the list, as it walks it from top to bottom: each row's
+// element, its role, name, description, states and actions. Returns the rows walked.
+int walkAccessibleRows(QListView& list) {
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&list);
+    if (!table) return 0;
+    const int count = table->childCount();
+    std::size_t read = 0;
+    for (int i = 0; i < count; ++i) {
+        QAccessibleInterface* row = table->child(i);
+        if (!row) continue;
+        read += std::size_t(row->role());
+        read += std::size_t(row->text(QAccessible::Name).size());
+        read += std::size_t(row->text(QAccessible::Description).size());
+        read += std::size_t(row->state().selected);
+        if (QAccessibleActionInterface* actions = row->actionInterface())
+            read += std::size_t(actions->actionNames().size());
+    }
+    return read > 0 ? count : 0;
+}
+
 }  // namespace
 
 int runDuplicatesReviewCommand(const std::vector<std::string>& arguments) {
@@ -286,10 +307,18 @@ int runDuplicatesReviewCommand(const std::vector<std::string>& arguments) {
     view.repaint();
     const double secondsToRepaint = secondsSince(repaint);
 
+    const auto walk = Clock::now();
+    const double walkThreadStart = threadSeconds();
+    const int rowsRead = walkAccessibleRows(*view.groupList()->listView());
+    const double secondsToReadAloud = secondsSince(walk);
+    const double cpuSecondsToReadAloud = threadSeconds() - walkThreadStart;
+
     std::printf(
         "{\"files\": %lld, \"groups\": %zu, \"secondsToReview\": %.6f, \"secondsToReplan\": %.6f, "
-        "\"secondsToRepaint\": %.6f}\n",
-        static_cast<long long>(count), groups, secondsToReview, secondsToReplan, secondsToRepaint);
+        "\"secondsToRepaint\": %.6f, \"accessibleRows\": %d, \"secondsToReadAloud\": %.6f, "
+        "\"cpuSecondsToReadAloud\": %.6f}\n",
+        static_cast<long long>(count), groups, secondsToReview, secondsToReplan, secondsToRepaint, rowsRead,
+        secondsToReadAloud, cpuSecondsToReadAloud);
     return 0;
 }
 

@@ -51,15 +51,19 @@ void ContentView::select(SidebarSection section) {
 
 void ContentView::showScreen(SidebarSection section) {
     sidebar_->setSelected(section);
-    if (screen_) {
-        layout_->removeWidget(screen_);
-        delete screen_;
-        screen_ = nullptr;
+    // A section's screen is built the first time it is shown and kept while the view lives, so a finished
+    // review is still there when the person comes back to it.
+    QWidget*& kept = builtScreens_[section];
+    if (kept == screen_ && screen_) return;
+    if (screen_) screen_->hide();
+    if (!kept) {
+        kept = screens_(section, *this);
+        layout_->addWidget(kept, 1, Qt::AlignTop | Qt::AlignLeading);
+        kept->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout_->setAlignment(kept, {});
     }
-    screen_ = screens_(section, *this);
-    layout_->addWidget(screen_, 1, Qt::AlignTop | Qt::AlignLeading);
-    screen_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    layout_->setAlignment(screen_, {});
+    screen_ = kept;
+    screen_->show();
 }
 
 void ContentView::setAutoStartClean(bool on) {

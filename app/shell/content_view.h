@@ -1,11 +1,13 @@
 #pragma once
 // The main view once onboarding and the home-folder grant are in order: the sidebar beside the screen of
 // the selected section. It owns the selection and the automatic-scan flag, follows deep links and Quick
-// Clean requests, and rebuilds a section's screen each time it is shown (the screen owns its state).
+// Clean requests, and builds a section's screen when it is first shown and keeps it (the screen owns its
+// state).
 
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <map>
 
 #include "app/shell/deep_link_route.h"
 #include "app/shell/sidebar_section.h"
@@ -39,7 +41,8 @@ public:
                 SectionScreenFactory screens = makeNotBuiltScreen, QWidget* parent = nullptr);
 
     SidebarSection selected() const { return selected_; }
-    // The selection binding: shows `section` and its freshly built screen, and retitles the window.
+    // The selection binding: shows `section` and its screen (built on first use, then kept), and retitles
+    // the window.
     void select(SidebarSection section);
     bool autoStartClean() const { return autoStartClean_; }
     void setAutoStartClean(bool on);
@@ -72,6 +75,7 @@ private:
     NavigationSidebar* sidebar_;
     QHBoxLayout* layout_;
     QWidget* screen_ = nullptr;
+    std::map<SidebarSection, QWidget*> builtScreens_;
     SidebarSection selected_ = SidebarSection::clean;
     bool autoStartClean_ = false;
 };

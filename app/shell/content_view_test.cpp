@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <map>
 #include <string>
@@ -34,7 +35,7 @@ protected:
     }
     void TearDown() override { setMainResourceDirectoryForTesting(std::nullopt); }
 
-    // Counts the screens built per section, to see that a section's screen is built afresh.
+    // Counts the screens built per section, to see that a section's screen is built once and kept.
     SectionScreenFactory countingFactory() {
         return [this](SidebarSection section, ContentView& view) {
             ++built[section];
@@ -113,7 +114,7 @@ TEST_F(ContentViewTest, RowsCarryTheSidebarOrderTitlesAndIdentifiers) {
     EXPECT_FALSE(monitor.data(Qt::AccessibleDescriptionRole).isValid());
 }
 
-TEST_F(ContentViewTest, ASelectionChangeSwitchesThePageAndTitleAndBuildsTheScreenAfresh) {
+TEST_F(ContentViewTest, ASelectionChangeSwitchesThePageAndTitleAndKeepsEachScreen) {
     ContentView view(localization, maintenance, countingFactory());
     std::vector<QString> titles;
     QObject::connect(&view, &ContentView::titleChanged, [&](const QString& t) { titles.push_back(t); });
@@ -126,6 +127,7 @@ TEST_F(ContentViewTest, ASelectionChangeSwitchesThePageAndTitleAndBuildsTheScree
     ASSERT_TRUE(list->tableInterface()->selectRow(SidebarModel::rowOf(SidebarSection::duplicates)));
     EXPECT_EQ(view.selected(), SidebarSection::duplicates);
     EXPECT_EQ(view.screen()->objectName(), "page.duplicates");
+    const QPointer<QWidget> duplicates = view.screen();
 
     // A row's own "Toggle" action selects it the same way.
     QAccessibleInterface* photos =
@@ -138,8 +140,15 @@ TEST_F(ContentViewTest, ASelectionChangeSwitchesThePageAndTitleAndBuildsTheScree
 
     view.select(SidebarSection::clean);
     EXPECT_EQ(titles, (std::vector<QString>{"Duplicates", "Photos", "Duplicates", "Clean"}));
-    EXPECT_EQ(built[SidebarSection::clean], 2);
-    EXPECT_EQ(built[SidebarSection::duplicates], 2);
+    // Coming back shows the same screen, with whatever review it holds; only the shown one is visible.
+    EXPECT_EQ(built[SidebarSection::clean], 1);
+    EXPECT_EQ(built[SidebarSection::duplicates], 1);
+    ASSERT_FALSE(duplicates.isNull());
+    EXPECT_TRUE(duplicates->isHidden());
+    view.select(SidebarSection::duplicates);
+    EXPECT_EQ(view.screen(), duplicates.data());
+    EXPECT_FALSE(duplicates->isHidden());
+    EXPECT_EQ(built[SidebarSection::duplicates], 1);
 }
 
 TEST_F(ContentViewTest, ClickingAnyRowLowersTheAutomaticScanEvenTheSelectedOne) {

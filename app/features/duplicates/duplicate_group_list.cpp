@@ -1,10 +1,7 @@
 #include "app/features/duplicates/duplicate_group_list.h"
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
@@ -17,12 +14,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextOption>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
@@ -49,27 +49,6 @@ bool isGroupRow(const QModelIndex& index) {
 // `rect` placed inside `row` as if the row ran left to right, mirrored when it runs right to left.
 QRect placed(const QStyleOptionViewItem& option, const QRect& rect) {
     return QStyle::visualRect(option.direction, option.rect, rect);
-}
-
-// The date a file row shows: abbreviated month, day, year, hour and minute in the locale of the interface.
-QString fileDateText(Date date) {
-    thread_local std::unique_ptr<icu::DateFormat> format;
-    thread_local QString formatLocale;
-    const QString localeName = QLocale().name();
-    if (!format || formatLocale != localeName) {
-        format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium,
-                                                             icu::DateFormat::kShort,
-                                                             icu::Locale(localeName.toStdString().c_str())));
-        formatLocale = localeName;
-    }
-    if (!format) return {};
-    const auto milliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(milliseconds), text);
-    std::string utf8;
-    text.toUTF8String(utf8);
-    return QString::fromStdString(utf8);
 }
 
 QString byteText(std::int64_t bytes) { return QString::fromStdString(formatByteCount(bytes)); }
@@ -120,18 +99,10 @@ QRect DuplicateGroupDelegate::checkRect(const QStyleOptionViewItem& option) {
     return placed(option, QRect(area.left() + kRowInset, area.center().y() - side / 2 + 1, side, side));
 }
 
-QString DuplicateGroupDelegate::strategyText(const QModelIndex& index) const {
-    const std::optional<std::size_t> group = model_.groupAt(index);
-    if (!group) return {};
-    const DuplicateKeepStrategy strategy =
-        model_.viewModel().strategy(model_.viewModel().groups()[*group].id);
-    return localizedText("Keep") + QStringLiteral(": ") + localizedText(title(strategy));
-}
-
 QRect DuplicateGroupDelegate::strategyRect(const QStyleOptionViewItem& option,
                                            const QModelIndex& index) const {
     const QFontMetrics metrics(textStyleFont(TextStyle::callout));
-    const int width = metrics.horizontalAdvance(strategyText(index)) + 34;
+    const int width = metrics.horizontalAdvance(model_.strategyText(index)) + 34;
     const int height = metrics.height() + 10;
     const QRect area = headingArea(option.rect);
     return placed(option,
@@ -184,7 +155,7 @@ void DuplicateGroupDelegate::paintGroup(QPainter* painter, const QStyleOptionVie
     painter->setFont(textStyleFont(TextStyle::callout));
     painter->setPen(Palette::primaryText(widget));
     const QRect pillText = pill.adjusted(rtl ? 22 : 10, 0, rtl ? -10 : -22, 0);
-    drawTextLine(painter, pillText, strategyText(index), rtl, option.direction);
+    drawTextLine(painter, pillText, model_.strategyText(index), rtl, option.direction);
     // A small downward chevron says the strategy opens a choice.
     const qreal chevronX = rtl ? pill.left() + 13 : pill.right() - 13;
     const qreal chevronY = pill.center().y() + 1;
@@ -305,7 +276,7 @@ void DuplicateGroupDelegate::paintFile(QPainter* painter, const QStyleOptionView
     const QFont dateFont = textStyleFont(TextStyle::caption);
     const int statusHeight = QFontMetrics(statusFont).height();
     const int pathHeight = QFontMetrics(pathFont).height();
-    const std::optional<Date> date = file->createdAt ? file->createdAt : file->modifiedAt;
+    const std::optional<Date> date = duplicateFileDate(*file);
     const int dateHeight = date ? QFontMetrics(dateFont).height() : 0;
     int y = column.top() + std::max(0, (column.height() - statusHeight - pathHeight - dateHeight - 2) / 2);
 
@@ -324,7 +295,7 @@ void DuplicateGroupDelegate::paintFile(QPainter* painter, const QStyleOptionView
     if (date) {
         painter->setFont(dateFont);
         painter->setPen(secondary);
-        const QString dateText = fileDateText(*date);
+        const QString dateText = duplicateFileDateText(*date);
         drawTextLine(painter, QRect(column.left(), y, column.width(), dateHeight), dateText, rtl,
                      ownDirection(dateText));
     }
@@ -361,49 +332,232 @@ bool DuplicateGroupDelegate::editorEvent(QEvent* event, QAbstractItemModel* mode
     return true;
 }
 
+bool DuplicateGroupDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                       const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() == QEvent::ToolTip && !isGroupRow(index) && revealRect(option).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), localizedText("Show in Finder"), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 // The list
 // ---------------------------------------------------------------------------------------------------
 
 namespace {
 
-// The list of groups: file rows answer Return and Space by keeping their copy, headings by switching their
-// group's inclusion; the context menu of a file row offers its two actions.
-class DuplicateListView : public QListView {
+// One row of the list for assistive technology: a group's heading (checkable: whether the group takes
+// part; its menu: the "Keep" choices) or a copy (selected when it stays; "Keep this copy").
+class DuplicateRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    DuplicateListView(DuplicateGroupListModel& model, std::function<void(const QString&)> reveal)
-        : model_(model), reveal_(std::move(reveal)) {}
+    DuplicateRowAccessible(DuplicateListView* view, int row) : view_(view), row_(row) {}
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        const QModelIndex current = currentIndex();
-        if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                                  event->key() == Qt::Key_Space)) {
-            if (isGroupRow(current)) {
-                const bool included = current.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-                model_.setData(current, included ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-            } else {
-                model_.keepFile(current);
-            }
-            return;
-        }
-        QListView::keyPressEvent(event);
+    bool isValid() const override { return view_ && row_ < view_->rows().rowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QModelIndex index() const { return isValid() ? view_->rows().index(row_) : QModelIndex(); }
+    bool heading() const { return view_->rows().isHeading(index()); }
+
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
+        if (t == QAccessible::Name) return index().data(Qt::AccessibleTextRole).toString();
+        if (t == QAccessible::Description) return index().data(Qt::AccessibleDescriptionRole).toString();
+        return {};
     }
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        const QModelIndex index = indexAt(event->pos());
-        if (!index.isValid() || isGroupRow(index)) return;
-        QMenu menu(this);
-        menu.addAction(localizedText("Keep this copy"), [this, index] { model_.keepFile(index); });
-        const QString path = index.data(DuplicateListRole::path).toString();
-        menu.addAction(localizedText("Show in Finder"), [this, path] { reveal_(path); });
-        menu.exec(event->globalPos());
+
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect row = view_->visualRect(index());
+        return QRect(view_->viewport()->mapToGlobal(row.topLeft()), row.size());
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const QModelIndex at = index();
+        state.focusable = true;
+        state.focused = view_->hasFocus() && view_->currentIndex() == at;
+        if (!view_->viewport()->rect().intersects(view_->visualRect(at))) state.offscreen = true;
+        if (heading()) {
+            state.checkable = true;
+            state.checked = at.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        } else {
+            state.selectable = true;
+            state.selected = view_->rows().markAt(at) == DuplicateRowMark::keeper;
+        }
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        if (!isValid()) return {};
+        if (heading()) return {toggleAction(), showMenuAction()};
+        return {QString::fromLatin1(kKeep), QString::fromLatin1(kShow)};
+    }
+    QString localizedActionName(const QString& action) const override {
+        if (action == QLatin1String(kKeep) || action == QLatin1String(kShow))
+            return localizedText(action.toLatin1().constData());
+        if (action == showMenuAction()) return localizedText("Keep");
+        return QAccessibleActionInterface::localizedActionName(action);
+    }
+    QString localizedActionDescription(const QString& action) const override {
+        if (action == toggleAction()) return localizedText("Includes this group in the cleanup.");
+        return QAccessibleActionInterface::localizedActionDescription(action);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    void doAction(const QString& action) override {
+        if (!isValid()) return;
+        const QModelIndex at = index();
+        if (heading() && action == toggleAction()) view_->toggleGroup(at);
+        if (heading() && action == showMenuAction()) view_->openStrategyMenu(at);
+        if (!heading() && action == QLatin1String(kKeep)) view_->keepCopy(at);
+        if (!heading() && action == QLatin1String(kShow)) view_->revealCopy(at);
     }
 
 private:
-    DuplicateGroupListModel& model_;
-    std::function<void(const QString&)> reveal_;
+    static constexpr const char* kKeep = "Keep this copy";
+    static constexpr const char* kShow = "Show in Finder";
+
+    QPointer<DuplicateListView> view_;
+    int row_;
 };
 
+// The list for assistive technology: one child per row, each made when it is first asked for.
+class DuplicateListAccessible : public QAccessibleWidget {
+public:
+    explicit DuplicateListAccessible(DuplicateListView* view) : QAccessibleWidget(view, QAccessible::List) {}
+
+    DuplicateListView* list() const { return static_cast<DuplicateListView*>(widget()); }
+
+    int childCount() const override { return list()->rows().rowCount(); }
+    QAccessibleInterface* child(int index) const override {
+        return index >= 0 && index < childCount() ? list()->rowElement(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* row = dynamic_cast<const DuplicateRowAccessible*>(child);
+        return row && row->isValid() ? row->index().row() : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint at = list()->viewport()->mapFromGlobal(QPoint(x, y));
+        const QModelIndex index = list()->indexAt(at);
+        return index.isValid() ? list()->rowElement(index.row()) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        const QModelIndex current = list()->currentIndex();
+        return list()->hasFocus() && current.isValid() ? list()->rowElement(current.row()) : nullptr;
+    }
+};
+
+QAccessibleInterface* duplicateListAccessibleFactory(const QString&, QObject* object) {
+    if (auto* view = qobject_cast<DuplicateListView*>(object)) return new DuplicateListAccessible(view);
+    return nullptr;
+}
+
 }  // namespace
+
+DuplicateListView::DuplicateListView(DuplicateGroupListModel& model,
+                                     std::function<void(const QString&)> reveal)
+    : model_(model), reveal_(std::move(reveal)) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(duplicateListAccessibleFactory); });
+    // Elements stand for rows by number: when the rows change, they are made again when asked for.
+    connect(&model_, &QAbstractItemModel::modelReset, this, &DuplicateListView::forgetRowElements);
+    connect(&model_, &QAbstractItemModel::layoutChanged, this, &DuplicateListView::forgetRowElements);
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, &DuplicateListView::forgetRowElements);
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, &DuplicateListView::forgetRowElements);
+}
+
+DuplicateListView::~DuplicateListView() { forgetRowElements(); }
+
+QAccessibleInterface* DuplicateListView::rowElement(int row) {
+    if (row < 0 || row >= model_.rowCount()) return nullptr;
+    const auto found = rowElements_.find(row);
+    if (found != rowElements_.end()) {
+        if (QAccessibleInterface* element = QAccessible::accessibleInterface(found->second)) return element;
+    }
+    auto* element = new DuplicateRowAccessible(this, row);
+    rowElements_[row] = QAccessible::registerAccessibleInterface(element);
+    return element;
+}
+
+void DuplicateListView::forgetRowElements() {
+    for (const auto& [row, id] : rowElements_) QAccessible::deleteAccessibleInterface(id);
+    rowElements_.clear();
+}
+
+void DuplicateListView::toggleGroup(const QModelIndex& heading) {
+    if (!model_.isHeading(heading)) return;
+    const bool included = heading.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    model_.setData(heading, included ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+void DuplicateListView::keepCopy(const QModelIndex& file) { model_.keepFile(file); }
+
+void DuplicateListView::revealCopy(const QModelIndex& file) {
+    if (model_.fileAt(file)) reveal_(file.data(DuplicateListRole::path).toString());
+}
+
+void DuplicateListView::openStrategyMenu(const QModelIndex& heading) {
+    if (!model_.isHeading(heading)) return;
+    auto* delegate = qobject_cast<DuplicateGroupDelegate*>(itemDelegate());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(heading);
+    const QRect pill = delegate ? delegate->strategyRect(option, heading) : option.rect;
+    emit strategyMenuRequested(heading, viewport()->mapToGlobal(pill.bottomLeft()));
+}
+
+void DuplicateListView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    const int key = event->key();
+    const bool opens = key == Qt::Key_F4 || (key == Qt::Key_Down && (event->modifiers() & Qt::AltModifier));
+    const bool activates = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (current.isValid() && model_.isHeading(current) && (opens || activates)) {
+        openStrategyMenu(current);
+        return;
+    }
+    if (current.isValid() && model_.isHeading(current) && key == Qt::Key_Space) {
+        toggleGroup(current);
+        return;
+    }
+    if (current.isValid() && !model_.isHeading(current) && (activates || key == Qt::Key_Space)) {
+        keepCopy(current);
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void DuplicateListView::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex index =
+        event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
+    if (!index.isValid()) return;
+    if (model_.isHeading(index)) {
+        openStrategyMenu(index);
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(localizedText("Keep this copy"), [this, index] { keepCopy(index); });
+    menu.addAction(localizedText("Show in Finder"), [this, index] { revealCopy(index); });
+    menu.exec(event->reason() == QContextMenuEvent::Keyboard
+                  ? viewport()->mapToGlobal(visualRect(index).center())
+                  : event->globalPos());
+}
 
 DuplicateGroupList::DuplicateGroupList(DuplicatesViewModel& model, ItemRevealer& revealer, QWidget* parent)
     : QWidget(parent), model_(model), revealer_(revealer) {
@@ -452,6 +606,7 @@ DuplicateGroupList::DuplicateGroupList(DuplicatesViewModel& model, ItemRevealer&
     tree_->setModel(listModel_);
     tree_->setUniformItemSizes(true);
     tree_->setSelectionMode(QAbstractItemView::NoSelection);
+    tree_->setFocusPolicy(Qt::StrongFocus);
     tree_->setMouseTracking(true);
     tree_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -460,12 +615,16 @@ DuplicateGroupList::DuplicateGroupList(DuplicatesViewModel& model, ItemRevealer&
     tree_->setItemDelegate(delegate_);
     connect(delegate_, &DuplicateGroupDelegate::revealRequested, this,
             [this](const QString& path) { revealer_.reveal(path.toStdString()); });
-    connect(delegate_, &DuplicateGroupDelegate::strategyMenuRequested, this,
-            [this](const QModelIndex& group, const QPoint& at) {
-                QMenu* menu = strategyMenu(group);
-                menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->popup(at);
-            });
+    const auto popUpStrategies = [this](const QModelIndex& group, const QPoint& at) {
+        QMenu* menu = strategyMenu(group);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The menu opens on the current choice, so the arrows start from it.
+        for (QAction* action : menu->actions())
+            if (action->isChecked()) menu->setActiveAction(action);
+        menu->popup(at);
+    };
+    connect(delegate_, &DuplicateGroupDelegate::strategyMenuRequested, this, popUpStrategies);
+    connect(tree_, &DuplicateListView::strategyMenuRequested, this, popUpStrategies);
     listCard_ = glassListBackground(tree_);
     layout->addWidget(listCard_, 1);
 

@@ -4,9 +4,12 @@
 // keeper (a click on the strategy opens the four choices); its file rows mark the keeper, the copies bound
 // for the Trash and those that stay. A click on a file keeps that copy.
 
+#include <QAccessible>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <functional>
+#include <unordered_map>
 
 #include "app/features/duplicates/duplicate_group_list_model.h"
 
@@ -34,6 +37,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // The magnifier's tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
     // Where the parts of a row are drawn, mirrored in a right-to-left layout.
     static QRect checkRect(const QStyleOptionViewItem& option);
@@ -42,8 +48,6 @@ public:
     static QRect headingArea(const QRect& row);
     QRect strategyRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     static QRect revealRect(const QStyleOptionViewItem& option);
-    // The strategy's text on a group row: "Keep: Oldest".
-    QString strategyText(const QModelIndex& index) const;
 
 signals:
     void strategyMenuRequested(const QModelIndex& group, const QPoint& globalPosition);
@@ -56,13 +60,50 @@ private:
     DuplicateGroupListModel& model_;
 };
 
+// The list of groups. From the keyboard: on a group row Space takes the group in or out and Return,
+// Alt+Down or F4 open its "Keep" choices; on a file row Return and Space keep that copy. Ctrl+A is the
+// "Select all" of the filter row. For assistive technology every row is one element, made when it is
+// first asked for and kept until the rows change.
+class DuplicateListView : public QListView {
+    Q_OBJECT
+
+public:
+    DuplicateListView(DuplicateGroupListModel& model, std::function<void(const QString&)> reveal);
+    ~DuplicateListView() override;
+
+    DuplicateGroupListModel& rows() const { return model_; }
+    // What a row's keys and accessibility actions do.
+    void toggleGroup(const QModelIndex& heading);
+    void keepCopy(const QModelIndex& file);
+    void revealCopy(const QModelIndex& file);
+    void openStrategyMenu(const QModelIndex& heading);
+
+    // The element of row `row`, made on the first request and kept.
+    QAccessibleInterface* rowElement(int row);
+    std::size_t rowElementCount() const { return rowElements_.size(); }
+
+signals:
+    void strategyMenuRequested(const QModelIndex& group, const QPoint& globalPosition);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void forgetRowElements();
+
+    DuplicateGroupListModel& model_;
+    std::function<void(const QString&)> reveal_;
+    std::unordered_map<int, QAccessible::Id> rowElements_;
+};
+
 class DuplicateGroupList : public QWidget {
     Q_OBJECT
 
 public:
     DuplicateGroupList(DuplicatesViewModel& model, ItemRevealer& revealer, QWidget* parent = nullptr);
 
-    QListView* listView() const { return tree_; }
+    DuplicateListView* listView() const { return tree_; }
     DuplicateGroupListModel* listModel() const { return listModel_; }
     DuplicateGroupDelegate* delegate() const { return delegate_; }
     BulkSelectionButton* selectAllButton() const { return selectAll_; }
@@ -75,7 +116,7 @@ private:
     ItemRevealer& revealer_;
     DuplicateGroupListModel* listModel_;
     DuplicateGroupDelegate* delegate_;
-    QListView* tree_;
+    DuplicateListView* tree_;
     GlassCard* listCard_;
     QWidget* emptyPanel_;
     QButtonGroup* filters_;

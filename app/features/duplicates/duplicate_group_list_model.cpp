@@ -1,13 +1,41 @@
 #include "app/features/duplicates/duplicate_group_list_model.h"
 
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <QLocale>
 #include <algorithm>
+#include <chrono>
+#include <memory>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/ui/design/identifier_exposure.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {
+
+QString duplicateFileDateText(Date date) {
+    thread_local std::unique_ptr<icu::DateFormat> format;
+    thread_local QString formatLocale;
+    const QString localeName = QLocale().name();
+    if (!format || formatLocale != localeName) {
+        format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium,
+                                                             icu::DateFormat::kShort,
+                                                             icu::Locale(localeName.toStdString().c_str())));
+        formatLocale = localeName;
+    }
+    if (!format) return {};
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(milliseconds), text);
+    std::string utf8;
+    text.toUTF8String(utf8);
+    return QString::fromStdString(utf8);
+}
 
 DuplicateGroupListModel::DuplicateGroupListModel(DuplicatesViewModel& model, QObject* parent)
     : QAbstractListModel(parent), model_(model) {
@@ -21,6 +49,7 @@ DuplicateGroupListModel::DuplicateGroupListModel(DuplicatesViewModel& model, QOb
 }
 
 void DuplicateGroupListModel::rebuild() {
+    byteTexts_.clear();
     shownGroups_ = model_.visibleGroups();
     headingRows_.clear();
     headingRows_.reserve(shownGroups_.size());
@@ -114,10 +143,21 @@ QVariant DuplicateGroupListModel::data(const QModelIndex& index, int role) const
             case DuplicateListRole::kind:
                 return int(DuplicateListRowKind::group);
             case Qt::DisplayRole:
-            case Qt::AccessibleTextRole:
                 return group.files.empty()
                            ? QString()
                            : QString::fromStdString(fs::lastPathComponent(group.files.front().url));
+            case Qt::AccessibleTextRole: {
+                // What the heading shows, read in its order: the name, the counts, the strategy.
+                const QString name =
+                    group.files.empty()
+                        ? QString()
+                        : QString::fromStdString(fs::lastPathComponent(group.files.front().url));
+                const QString counts =
+                    localizedText("%@ copies · %@ reclaimable",
+                                  {isolatedFigure(std::to_string(group.files.size())),
+                                   byteCountInSentence(static_cast<std::int64_t>(group.wastedBytes()))});
+                return name + QStringLiteral(", ") + counts + QStringLiteral(", ") + strategyText(index);
+            }
             case Qt::CheckStateRole:
                 return model_.isIncluded(group.id) ? Qt::Checked : Qt::Unchecked;
             case Qt::AccessibleDescriptionRole:
@@ -144,7 +184,10 @@ QVariant DuplicateGroupListModel::data(const QModelIndex& index, int role) const
                                                                      : nullptr;
             QString text = QString::fromStdString(file->url);
             if (status) text = localizedText(status) + QStringLiteral(", ") + text;
-            return text + QStringLiteral(", ") + QString::fromStdString(formatByteCount(file->sizeInBytes));
+            text += QStringLiteral(", ") + byteText(file->sizeInBytes);
+            if (const std::optional<Date> date = duplicateFileDate(*file))
+                text += QStringLiteral(", ") + duplicateFileDateText(*date);
+            return text;
         }
         case Qt::AccessibleDescriptionRole:
             if (identifiersExposed())
@@ -185,6 +228,20 @@ QModelIndex DuplicateGroupListModel::fileIndex(const QString& path) const {
         if (file && file->url == wanted) return index(row);
     }
     return {};
+}
+
+const QString& DuplicateGroupListModel::byteText(std::int64_t bytes) const {
+    auto found = byteTexts_.find(bytes);
+    if (found == byteTexts_.end())
+        found = byteTexts_.emplace(bytes, QString::fromStdString(formatByteCount(bytes))).first;
+    return found->second;
+}
+
+QString DuplicateGroupListModel::strategyText(const QModelIndex& index) const {
+    const std::optional<std::size_t> group = groupAt(index);
+    if (!group) return {};
+    const DuplicateKeepStrategy strategy = model_.strategy(model_.groups()[*group].id);
+    return localizedText("Keep") + QStringLiteral(": ") + localizedText(title(strategy));
 }
 
 void DuplicateGroupListModel::keepFile(const QModelIndex& index) {

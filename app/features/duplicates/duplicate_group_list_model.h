@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QString>
 #include <optional>
+#include <unordered_map>
 
 #include "app/features/duplicates/model/duplicates_view_model.h"
 
@@ -18,6 +19,9 @@ inline constexpr int path = Qt::UserRole + 2;  // file rows: the full path
 }  // namespace DuplicateListRole
 
 enum class DuplicateListRowKind { group, file };
+
+// The date a file row shows: abbreviated month, day, year, hour and minute in the interface's locale.
+QString duplicateFileDateText(Date date);
 
 // How a file row is marked.
 enum class DuplicateRowMark {
@@ -55,6 +59,9 @@ public:
     // The row of the file at `path`.
     QModelIndex fileIndex(const QString& path) const;
 
+    // A heading's strategy, as its pill says it: "Keep: Oldest".
+    QString strategyText(const QModelIndex& index) const;
+
     // Makes the file of a file row its group's keeper.
     void keepFile(const QModelIndex& index);
 
@@ -66,7 +73,11 @@ private:
     // The number of the listed group that row `row` belongs to.
     std::size_t groupNumberAt(int row) const;
 
+    // A size as the rows say it; a review repeats few sizes, and a screen reader asks for every row.
+    const QString& byteText(std::int64_t bytes) const;
+
     DuplicatesViewModel& model_;
+    mutable std::unordered_map<std::int64_t, QString> byteTexts_;
     std::vector<std::size_t> shownGroups_;  // the visible groups the rows were built from
     std::vector<int> headingRows_;          // the heading row of each, ascending
     int rowCount_ = 0;

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QListView>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
+#include <QToolTip>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -25,6 +30,7 @@
 #include "app/ui/design/trash_note.h"
 #include "tests/support/held_run_progress.h"
 #include "tests/support/motion_probe.h"
+#include "tests/support/scoped_environment.h"
 
 namespace novra::duplicates_view_test {
 namespace {
@@ -242,6 +248,9 @@ TEST_F(DuplicatesViewTest, TheGroupListKeepsAClickedCopyFiltersAndPinsStrategies
     settle();
     ASSERT_EQ(rows->groupCount(), 1);
     EXPECT_EQ(list->selectAllButton()->title().toStdString(), "Select all");
+    // The summary's button works on the groups of every filter, and says so.
+    EXPECT_EQ(control<QAbstractButton>("duplicates.selectAllGroups")->text().toStdString(),
+              "Select Groups in Every Filter");
     list->listView()->setFocus();
     QTest::keyClick(list->listView(), Qt::Key_A, Qt::ControlModifier);
     settle();
@@ -256,6 +265,150 @@ TEST_F(DuplicatesViewTest, TheGroupListKeepsAClickedCopyFiltersAndPinsStrategies
     settle();
     EXPECT_NE(control("duplicates.emptyFilter"), nullptr);
     EXPECT_FALSE(list->selectAllButton()->isEnabled());
+}
+
+TEST_F(DuplicatesViewTest, EveryRowIsAnElementWithItsCountsStatesDatesAndActions) {
+    const std::string older = tree.fileWithContent("p/report.pdf", "quarterly figures");
+    test::setTimes(older, Date(std::chrono::hours(24 * 19400)));
+    const std::string newer = tree.fileWithContent("p/report copy.pdf", "quarterly figures");
+    picker.add(home + "/p");
+    offeredHome = std::nullopt;
+    DuplicatesView& screen = show();
+    settle();
+    QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
+    settle();
+    DuplicateListView* list = screen.groupList()->listView();
+    const Uuid groupID = screen.model().groups()[0].id;
+
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->childCount(), 3);
+    // Elements are made as they are asked for, and the same element answers again.
+    EXPECT_EQ(list->rowElementCount(), 0u);
+    QAccessibleInterface* heading = table->child(0);
+    QAccessibleInterface* keeperRow = table->child(1);
+    QAccessibleInterface* copyRow = table->child(2);
+    ASSERT_TRUE(heading && keeperRow && copyRow);
+    EXPECT_EQ(list->rowElementCount(), 3u);
+    EXPECT_EQ(table->child(1), keeperRow);
+    EXPECT_EQ(table->indexOfChild(copyRow), 2);
+    EXPECT_EQ(keeperRow->parent(), table);
+
+    // The heading: the name, the counts and the strategy; checked while the group takes part.
+    // Without the marks that keep figures whole in a sentence of the other direction.
+    QString headingName = heading->text(QAccessible::Name);
+    headingName.remove(QRegularExpression(QStringLiteral("[\\x{2066}-\\x{2069}]")));
+    EXPECT_TRUE(headingName.contains(QStringLiteral("pdf, 2 copies · 17\u00a0bytes reclaimable, ")))
+        << headingName.toStdString();
+    EXPECT_TRUE(headingName.endsWith("Keep: Oldest")) << headingName.toStdString();
+    EXPECT_TRUE(heading->state().checkable);
+    EXPECT_TRUE(heading->state().checked);
+    ASSERT_NE(heading->actionInterface(), nullptr);
+    EXPECT_EQ(heading->actionInterface()->actionNames(),
+              (QStringList{QAccessibleActionInterface::toggleAction(),
+                           QAccessibleActionInterface::showMenuAction()}));
+    heading->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(screen.model().isIncluded(groupID));
+    EXPECT_FALSE(heading->state().checked);
+    heading->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(screen.model().isIncluded(groupID));
+
+    // The copy that stays is selected and read with its status, path, size and the date it was last
+    // changed; the other is not selected and can be kept instead.
+    const QString keeperName = keeperRow->text(QAccessible::Name);
+    EXPECT_TRUE(keeperName.startsWith("This copy stays, " + QString::fromStdString(older)))
+        << keeperName.toStdString();
+    EXPECT_TRUE(keeperName.contains("2023")) << keeperName.toStdString();
+    EXPECT_TRUE(keeperRow->state().selected);
+    EXPECT_TRUE(copyRow->text(QAccessible::Name).startsWith("To Trash, " + QString::fromStdString(newer)));
+    EXPECT_FALSE(copyRow->state().selected);
+    ASSERT_NE(copyRow->actionInterface(), nullptr);
+    EXPECT_EQ(copyRow->actionInterface()->actionNames(), (QStringList{"Keep this copy", "Show in Finder"}));
+    EXPECT_EQ(copyRow->actionInterface()->localizedActionName("Show in Finder"), "Show in file manager");
+    copyRow->actionInterface()->doAction("Keep this copy");
+    EXPECT_EQ(screen.model().strategy(groupID), DuplicateKeepStrategy::manual);
+    ASSERT_NE(screen.model().keeper(0), nullptr);
+    EXPECT_EQ(screen.model().keeper(0)->url, newer);
+    EXPECT_TRUE(
+        keeperRow->text(QAccessible::Name).startsWith("This copy stays, " + QString::fromStdString(newer)));
+    EXPECT_FALSE(copyRow->state().selected);
+    copyRow->actionInterface()->doAction("Show in Finder");
+    EXPECT_EQ(revealer.revealed, std::vector<std::string>{older});
+    {
+        test::ScopedEnvironment exposed("NOVRA_EXPOSE_IDENTIFIERS", "1");
+        EXPECT_EQ(copyRow->text(QAccessible::Description).toStdString(), "duplicates.row." + older);
+    }
+
+    // A new review makes its elements afresh.
+    screen.model().setListFilter(DuplicateContentFilter::images);
+    settle();
+    EXPECT_EQ(list->rowElementCount(), 0u);
+    EXPECT_EQ(table->childCount(), 0);
+}
+
+TEST_F(DuplicatesViewTest, TheKeyboardTakesAGroupInOrOutOpensItsKeepChoicesAndKeepsACopy) {
+    tree.fileWithContent("p/a.txt", "the same words");
+    tree.fileWithContent("p/bb.txt", "the same words");
+    picker.add(home + "/p");
+    offeredHome = std::nullopt;
+    DuplicatesView& screen = show();
+    settle();
+    QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
+    settle();
+    DuplicateListView* list = screen.groupList()->listView();
+    const Uuid groupID = screen.model().groups()[0].id;
+    const QString hash = QString::fromStdString(screen.model().groups()[0].hexHash);
+    stage->root().activateWindow();
+    QApplication::setActiveWindow(&stage->root());
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    ASSERT_EQ(list->currentIndex().row(), 0);
+
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_FALSE(screen.model().isIncluded(groupID));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(screen.model().isIncluded(groupID));
+
+    struct Opening {
+        const char* label;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Opening& o :
+         {Opening{"Return", Qt::Key_Return, Qt::NoModifier},
+          Opening{"Alt+Down", Qt::Key_Down, Qt::AltModifier}, Opening{"F4", Qt::Key_F4, Qt::NoModifier}}) {
+        SCOPED_TRACE(o.label);
+        QTest::keyClick(list, o.key, o.modifiers);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->objectName(), "duplicates.groupStrategy." + hash);
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction()->objectName(), "oldest");
+        menu->close();
+        settle();
+    }
+
+    // Down to the second copy; Return keeps it.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    const QString second = list->currentIndex().data(DuplicateListRole::path).toString();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(screen.model().strategy(groupID), DuplicateKeepStrategy::manual);
+    ASSERT_NE(screen.model().keeper(0), nullptr);
+    EXPECT_EQ(QString::fromStdString(screen.model().keeper(0)->url), second);
+
+    // The magnifier says what it does.
+    const QModelIndex row = list->rows().fileRow(list->rows().groupRow(0), 1);
+    QStyleOptionViewItem option;
+    option.rect = list->visualRect(row);
+    option.direction = Qt::LeftToRight;
+    const QPoint at = DuplicateGroupDelegate::revealRect(option).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), "Show in file manager");
+    QToolTip::hideText();
 }
 
 TEST_F(DuplicatesViewTest, TheProgressLineCountsTheMoveWhileItGoesOnAndHidesAfterIt) {

@@ -20,10 +20,6 @@ std::string asciiLower(std::string text) {
     return text;
 }
 
-std::optional<Date> fileDate(const DuplicateFile& file) {
-    return file.createdAt ? file.createdAt : file.modifiedAt;
-}
-
 // Whether `candidate` beats `current` by path: fewer characters, then the earlier path in NFC order.
 bool pathIsBetter(const DuplicateFile& candidate, const DuplicateFile& current) {
     const std::size_t a = pathLengthInCharacters(candidate.url);
@@ -34,8 +30,8 @@ bool pathIsBetter(const DuplicateFile& candidate, const DuplicateFile& current) 
 
 bool isBetter(const DuplicateFile& candidate, const DuplicateFile& current, DuplicateKeepStrategy strategy) {
     if (strategy != DuplicateKeepStrategy::shortestPath) {
-        const std::optional<Date> a = fileDate(candidate);
-        const std::optional<Date> b = fileDate(current);
+        const std::optional<Date> a = duplicateFileDate(candidate);
+        const std::optional<Date> b = duplicateFileDate(current);
         if (a.has_value() != b.has_value()) return a.has_value();
         if (a && *a != *b) return strategy == DuplicateKeepStrategy::newest ? *a > *b : *a < *b;
     }
@@ -43,6 +39,10 @@ bool isBetter(const DuplicateFile& candidate, const DuplicateFile& current, Dupl
 }
 
 }  // namespace
+
+std::optional<Date> duplicateFileDate(const DuplicateFile& file) {
+    return file.modifiedAt ? file.modifiedAt : file.createdAt;
+}
 
 std::string_view rawValue(DuplicateContentFilter filter) {
     switch (filter) {

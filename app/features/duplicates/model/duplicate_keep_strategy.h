@@ -45,12 +45,17 @@ std::string_view rawValue(DuplicateKeepStrategy strategy);
 std::optional<DuplicateKeepStrategy> duplicateKeepStrategyFromRaw(std::string_view raw);
 const char* title(DuplicateKeepStrategy strategy);
 
+// The date a copy is known by: its content's modification time, which file managers show and copies that
+// keep times (`cp -p`, rsync, a restore) carry over; the creation time only when it has none, since
+// copying, restoring or syncing a file gives it a new one.
+std::optional<Date> duplicateFileDate(const DuplicateFile& file);
+
 // The length of `path` in user-perceived characters (grapheme clusters), not bytes.
 std::size_t pathLengthInCharacters(std::string_view path);
 
 // The copy of `group` that stays under `strategy`, or null: an empty group has none, nor has `manual`
-// without `manualKeeper` or with an id no file has. Newest and oldest compare each file's creation date,
-// else its modification date (a dated file beats an undated one); undated or equally dated files, and
+// without `manualKeeper` or with an id no file has. Newest and oldest compare `duplicateFileDate` (a dated
+// file beats an undated one); undated or equally dated files, and
 // every file under shortestPath, are compared by path length in characters, then by the NFC order of
 // paths; on a full tie the earlier file of the group stays. Points into `group`.
 const DuplicateFile* keeper(const DuplicateGroup& group, DuplicateKeepStrategy strategy,

@@ -435,5 +435,26 @@ TEST_F(DuplicatesFoundOnDiskTest, ACopyModifiedAfterTheScanStaysEvenWithItsConte
     EXPECT_EQ(duplicates->notMovedByRemover(), 1);
 }
 
+TEST_F(DuplicatesFoundOnDiskTest, OldestAndNewestGoByTheModificationTimeACopyKeeps) {
+    // The report was written in 2023 and restored today, after its copy was made: the restore gave it the
+    // newer creation time, its modification time still says 2023.
+    const std::string copy = tree.fileWithContent("Desktop/report copy.pdf", "quarterly figures");
+    test::setTimes(copy, Date(std::chrono::hours(24 * 20400)));
+    const std::string restored = tree.fileWithContent("Documents/report.pdf", "quarterly figures");
+    test::setTimes(restored, Date(std::chrono::hours(24 * 19400)));
+    scanAndWait({home});
+    ASSERT_EQ(duplicates->groups().size(), 1u);
+    const DuplicateGroup& group = duplicates->groups()[0];
+    ASSERT_EQ(group.files.size(), 2u);
+    for (const DuplicateFile& file : group.files) ASSERT_TRUE(file.createdAt.has_value()) << file.url;
+
+    duplicates->setDefaultStrategy(DuplicateKeepStrategy::oldest);
+    ASSERT_NE(duplicates->keeper(0), nullptr);
+    EXPECT_EQ(duplicates->keeper(0)->url, restored);
+    duplicates->setDefaultStrategy(DuplicateKeepStrategy::newest);
+    ASSERT_NE(duplicates->keeper(0), nullptr);
+    EXPECT_EQ(duplicates->keeper(0)->url, copy);
+}
+
 }  // namespace
 }  // namespace novra::duplicates_model_test

@@ -472,12 +472,19 @@ def keys(session, *names):
         time.sleep(0.05)
 
 
+ITEM_ROLES = ("list item", "table cell", "tree item")
+
+
 def focused(driver, root):
-    """The control below `root` that has the keyboard focus; None when none has it."""
+    """The control below `root` that has the keyboard focus; None when none has it. An item of a list
+    counts only while its list has the focus: a list keeps reporting its current item as focused after
+    the focus has left it."""
     if root is None:
         return None
     if driver.has(root, driver.pyatspi.STATE_FOCUSED):
-        return root
+        if root.getRoleName() not in ITEM_ROLES or \
+                (root.parent is not None and driver.has(root.parent, driver.pyatspi.STATE_FOCUSED)):
+            return root
     for index in range(root.childCount):
         found = focused(driver, root.getChildAtIndex(index))
         if found is not None:

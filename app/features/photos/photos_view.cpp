@@ -373,6 +373,7 @@ QWidget* PhotosView::makeReview() {
 
     groupList_ = new PhotoGroupListView(*model_, *thumbnails_);
     groupList_->setObjectName(QStringLiteral("photos.groups"));
+    groupList_->setAccessibleName(localizedText("Duplicate and Blurry Photos"));
     column->addWidget(groupList_, 1);
     emptyFilter_ = new TextLabel(
         localizedText("Nothing in this filter."),

@@ -1,5 +1,6 @@
 #include "bench/projects_review_command.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "app/core/language/localization_manager.h"
 #include "app/features/projects/projects_view.h"
 #include "app/ui/design/candidate_list_model.h"
+#include "app/ui/design/candidate_row.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/tasks/removal_run_registry.h"
 #include "platform/desktop/sound_player.h"
@@ -93,10 +95,21 @@ int runProjectsReviewCommand(const std::vector<std::string>& arguments) {
     view.repaint();
     const double secondsToSelectAllPainted = secondsSinceStart(selectStart);
 
+    // A screen reader walking the whole review: every row's element and its name.
+    const auto readStart = Clock::now();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.list());
+    qsizetype spoken = 0;
+    for (int child = 0; list && child < list->childCount(); ++child) {
+        if (QAccessibleInterface* row = list->child(child)) spoken += row->text(QAccessible::Name).size();
+    }
+    const double secondsToReadEveryRow = secondsSinceStart(readStart);
+    if (spoken == 0) return 1;
+
     std::printf(
         "{\"rows\": %d, \"secondsToList\": %.6f, \"secondsToSelectAll\": %.6f, "
-        "\"secondsToSelectAllPainted\": %.6f}\n",
-        view.listModel()->rowCount(), secondsToList, secondsToSelectAll, secondsToSelectAllPainted);
+        "\"secondsToSelectAllPainted\": %.6f, \"secondsToReadEveryRow\": %.6f}\n",
+        view.listModel()->rowCount(), secondsToList, secondsToSelectAll, secondsToSelectAllPainted,
+        secondsToReadEveryRow);
     return 0;
 }
 

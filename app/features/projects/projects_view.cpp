@@ -7,7 +7,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <cmath>
-#include <filesystem>
 #include <unordered_set>
 
 #include "app/core/home/real_home.h"
@@ -44,22 +43,38 @@ QString projectsCountPhrase(std::int64_t count, AppLanguage language) {
 }
 
 // The artifact rows, each read out as its kind, the project folder that holds it and its size, so two
-// "target" rows of different projects can be told apart without seeing the list.
+// "target" rows of different projects can be told apart without seeing the list. A screen reader may walk
+// every row, so a name costs one pass over its parts.
 class ArtifactListModel : public CandidateListModel {
 public:
-    using CandidateListModel::CandidateListModel;
+    ArtifactListModel(QString identifierPrefix, QObject* parent)
+        : CandidateListModel(std::move(identifierPrefix), parent), pair_(localizedText("%@, %@")) {}
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::AccessibleTextRole) return CandidateListModel::data(index, role);
         const Candidate* artifact = candidateAt(index.row());
         if (!artifact) return CandidateListModel::data(index, role);
-        const std::filesystem::path path(artifact->path);
-        const std::string size =
-            artifact->sizeInBytes ? formatByteCount(*artifact->sizeInBytes) : std::string("—");
-        return localizedText("%@, %@",
-                             {path.filename().string(),
-                              localizedText("%@, %@", {path.parent_path().string(), size}).toStdString()});
+        const QString path = QString::fromStdString(artifact->path);
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString size = artifact->sizeInBytes
+                                 ? QString::fromStdString(formatByteCount(*artifact->sizeInBytes))
+                                 : QStringLiteral("—");
+        return paired(path.mid(slash + 1), paired(slash > 0 ? path.left(slash) : QStringLiteral("/"), size));
     }
+
+private:
+    // "first, second" in the interface language; the parts are put in as they are.
+    QString paired(const QString& first, const QString& second) const {
+        QString text = pair_;
+        const qsizetype one = text.indexOf(QLatin1String("%@"));
+        if (one < 0) return first + QStringLiteral(", ") + second;
+        text.replace(one, 2, first);
+        const qsizetype two = text.indexOf(QLatin1String("%@"), one + first.size());
+        if (two >= 0) text.replace(two, 2, second);
+        return text;
+    }
+
+    QString pair_;
 };
 
 }  // namespace

@@ -187,6 +187,7 @@ QWidget* ProjectsView::makeResults() {
     auto* rows = new ArtifactListModel(QStringLiteral("projects.item."), this);
     list_ = new CandidateListView(rows, CandidateRow::Style::review);
     list_->setObjectName(QStringLiteral("projects.list"));
+    list_->setAccessibleName(localizedText("Build Artifacts"));
     list_->rowDelegate()->setMinimumSizeColumnWidth(context_.sizeColumnWidth);
     rows->setSelection([this](const Uuid& id) {
         const auto found = rowArtifact_.find(id);

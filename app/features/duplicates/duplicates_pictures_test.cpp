@@ -159,6 +159,10 @@ TEST_P(DuplicatesPicturesTest, FacesShowWholeAndReadable) {
     ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
     settle();
     ASSERT_EQ(screen.face(), DuplicatesFace::review);
+    // The keyboard on the first copy bound for the Trash, so the picture shows the focus mark.
+    DuplicateListView* rows = screen.groupList()->listView();
+    rows->setFocus(Qt::TabFocusReason);
+    rows->setCurrentIndex(rows->rows().fileRow(rows->rows().groupRow(0), 1));
     stage->save(name("review"));
     EXPECT_EQ(root->size(), requested) << "the review needs a larger window";
     auto* move = control<GradientButtonStyle>("duplicates.moveToTrash");

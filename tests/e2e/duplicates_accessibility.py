@@ -1,10 +1,13 @@
 #!/usr/bin/python3
-"""Drives the Duplicates screen of the real novra through the accessibility bus on a fixture home: selects
-"nav.duplicates", presses "duplicates.scanButton", waits for "duplicates.moveToTrash" and presses it,
-confirms with "duplicates.confirmMove", then checks from outside that the two younger copies of a file
-kept in Documents, Downloads and Desktop are in the home's Trash (by trash-list's reckoning), that the
-oldest copy and a file of other content stayed, and that the history holds one record for each moved copy
-under one session.
+"""Drives the Duplicates screen of the real novra on a fixture home with the accessibility bus and the
+keyboard only, as a person with a screen reader does: selects "nav.duplicates", presses
+"duplicates.scanButton", puts the keyboard focus on the group list, opens the group's "Keep" choices with
+Return and picks "Shortest path" with Down and Return, reads the group's heading and rows as a screen
+reader does (counts, strategy, the kept copy selected, "Keep this copy" offered), presses
+"duplicates.moveToTrash" and confirms with "duplicates.confirmMove". On each page every usable control
+must have a name. Then checks from outside that the two copies in Documents and Downloads of a file also
+kept in Desktop are in the home's Trash (by trash-list's reckoning), that the Desktop copy and a file of
+other content stayed, and that the history holds one record for each moved copy under one session.
 
 Usage: duplicates_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -15,9 +18,66 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
-    history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records,
-    write_preferences)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
+    end_problem, fail, history_problem, keys, load_pyatspi, preflight, press_in_active_window, trash_problem,
+    unnamed_controls, wait_for_history_records, wait_until, write_preferences)
+
+
+def expect_all_named(driver, root, page):
+    """Every usable control of `page` that shows has a name."""
+    unnamed = unnamed_controls(driver, root)
+    if unnamed:
+        raise SessionError(f"unnamed controls on the {page}: {unnamed}")
+
+
+def rows(driver, frame):
+    """The elements of the group list's rows, top to bottom."""
+    group_list = driver.find(frame, "duplicates.groups")
+    if group_list is None:
+        raise SessionError("no group list")
+    return [group_list.getChildAtIndex(index) for index in range(group_list.childCount)]
+
+
+def choose_shortest_path_by_keyboard(session, driver, frame):
+    """Focuses the list through the bus, then with keys alone opens the first group's Keep choices (on
+    Oldest) and picks the next one, Shortest path. Returns the heading's spoken name."""
+    group_list = wait_until(lambda: driver.showing(frame, "duplicates.groups"), 30, what="the group list")
+    if not group_list.queryComponent().grabFocus():
+        raise SessionError("the group list did not take the keyboard focus")
+    def list_focused():
+        group_list.clearCache()
+        return driver.has(group_list, driver.pyatspi.STATE_FOCUSED)
+    wait_until(list_focused, 20, what="the keyboard focus on the group list")
+    keys(session, "Home", "Return")
+    time.sleep(0.5)
+    keys(session, "Down", "Return")
+
+    def heading():
+        first = rows(driver, frame)[0]
+        first.clearCache()
+        return first.name if first.name.endswith("Keep: Shortest path") else None
+    return wait_until(heading, 20, what="the group to keep its copy with the shortest path")
+
+
+def row_problem(driver, frame, kept):
+    """What a screen reader would miss on the rows: the kept copy selected and named first, the others
+    offering "Keep this copy", every row with its date."""
+    heading, *files = rows(driver, frame)
+    if "3 copies" not in heading.name.replace("\u2068", "").replace("\u2069", ""):
+        return f"the heading does not give the counts: {heading.name!r}"
+    if not driver.has(heading, driver.pyatspi.STATE_CHECKED):
+        return "the heading does not say the group takes part"
+    if not files[0].name.startswith("This copy stays, " + kept):
+        return f"the first row is not the kept copy: {files[0].name!r}"
+    if not driver.has(files[0], driver.pyatspi.STATE_SELECTED):
+        return "the kept copy is not selected"
+    for row in files:
+        names = [row.queryAction().getName(index) for index in range(row.queryAction().nActions)]
+        if "Keep this copy" not in names:
+            return f"{row.name!r} offers no \"Keep this copy\" ({names})"
+        if str(time.localtime().tm_year) not in row.name:
+            return f"{row.name!r} gives no date"
+    return None
 
 
 def fixture_home(home):
@@ -56,15 +116,27 @@ def main():
             application, frame = active_main_frame(driver, pyatspi)
             driver.open_section(frame, "nav.duplicates", "Duplicates")
 
+            expect_all_named(driver, frame, "idle page")
             driver.press_when_showing(frame, "duplicates.scanButton", 60)
-            driver.press_when_showing(frame, "duplicates.moveToTrash", 120, enabled=True)
+            wait_until(lambda: driver.showing(frame, "duplicates.moveToTrash"), 120, what="the review")
+            expect_all_named(driver, frame, "review")
+
+            choose_shortest_path_by_keyboard(session, driver, frame)
+            problem = row_problem(driver, frame, kept=copies[2])
+            if problem:
+                raise SessionError(problem)
+
+            driver.press_when_showing(frame, "duplicates.moveToTrash", 30, enabled=True)
+            confirm = wait_until(control_in_active_window(driver, application, "duplicates.confirmMove"), 30,
+                                 what="the confirmation")
+            expect_all_named(driver, confirm.parent, "confirmation")
             press_in_active_window(driver, application, "duplicates.confirmMove")
             records = wait_for_history_records(session, 2)
         except SessionError as error:
             return fail(str(error), session)
 
-        moved = copies[1:]
-        problem = trash_problem(session, moved, kept=(copies[0], other)) or history_problem(records, moved) \
+        moved = copies[:2]
+        problem = trash_problem(session, moved, kept=(copies[2], other)) or history_problem(records, moved) \
             or end_problem(first)
         if problem:
             return fail(problem, session)

@@ -20,7 +20,9 @@
 #include "app/features/duplicates/duplicate_group_list.h"
 #include "app/features/duplicates/duplicates_view_test_fixture.h"
 #include "app/ui/design/gradient_button.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/pictures.h"
+#include "tests/support/scoped_environment.h"
 
 namespace novra::duplicates_pictures_test {
 namespace {
@@ -157,6 +159,10 @@ TEST_P(DuplicatesPicturesTest, FacesShowWholeAndReadable) {
     ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
     settle();
     ASSERT_EQ(screen.face(), DuplicatesFace::review);
+    // The keyboard on the first copy bound for the Trash, so the picture shows the focus mark.
+    DuplicateListView* rows = screen.groupList()->listView();
+    rows->setFocus(Qt::TabFocusReason);
+    rows->setCurrentIndex(rows->rows().fileRow(rows->rows().groupRow(0), 1));
     stage->save(name("review"));
     EXPECT_EQ(root->size(), requested) << "the review needs a larger window";
     auto* move = control<GradientButtonStyle>("duplicates.moveToTrash");
@@ -169,6 +175,16 @@ TEST_P(DuplicatesPicturesTest, FacesShowWholeAndReadable) {
     EXPECT_TRUE(test::hasInk(root->grab().toImage(), rectIn(summary, root))) << "summary not drawn";
     EXPECT_GE(screen.groupList()->listView()->height(), DuplicateGroupDelegate::rowHeight())
         << "the list has no room for a row";
+
+    // Keeping another copy: the group's rows cross-fade to their new order along the list spring.
+    {
+        test::ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "0");
+        const DuplicateGroup& first = screen.model().groups()[0];
+        screen.model().keepThisCopy(first.id, first.files[1].id);
+        const QString frames = QString::fromStdString(test::screenshotFolder() + "/motion/duplicates");
+        EXPECT_EQ(test::recordFrames(*root, frames, QString::fromStdString(name("keep")), 5), 5);
+        test::runQueuedCalls();
+    }
 
     QTest::mouseClick(move, Qt::LeftButton);
     DestructiveConfirmationSheet* sheet = screen.moveConfirmation();

@@ -52,6 +52,22 @@ constexpr const char* kChooseFolderMessage =
     "Choose a folder to scan for duplicate files. The scan is read-only — nothing is removed without your "
     "review.";
 
+// Shows `text` on `notice`, or hides it: a notice that appears slides in from `edge` and one that goes
+// leaves by it, along the list spring.
+void setNoticeMoving(InlineNotice* notice, const std::optional<QString>& text, Qt::Edge edge) {
+    const bool shown = !notice->isHidden();
+    if (text && !shown) {
+        notice->setNotice(text);
+        notice->hide();
+        bannerIn(notice, edge);
+    } else if (!text && shown) {
+        bannerOut(notice, edge);
+        notice->setNotice(std::nullopt);
+    } else {
+        notice->setNotice(text);
+    }
+}
+
 // A face centred in the screen with the usual margins.
 QWidget* centred(QWidget* content, const char* name) {
     auto* holder = new QWidget;
@@ -81,6 +97,11 @@ DuplicatesView::DuplicatesView(DuplicatesViewContext context, QWidget* parent)
     connect(model_.get(), &DuplicatesViewModel::changed, this, &DuplicatesView::scheduleRefresh);
     connect(model_.get(), &DuplicatesViewModel::phaseChanged, this, [this] { modelChanged(); });
     connect(model_.get(), &DuplicatesViewModel::groupsChanged, this, [this] { modelChanged(); });
+    // A keep change moves the kept copy to the top of its group and a move takes the emptied groups away:
+    // the rows cross-fade from what they showed to their new places.
+    connect(model_.get(), &DuplicatesViewModel::reviewAboutToChange, this, [this] {
+        if (face_ == Face::review && model_->phase() != DuplicatesPhase::scanning) listChanging();
+    });
     connect(model_.get(), &DuplicatesViewModel::showConfirmationChanged, this,
             [this](bool shown) { moveConfirmation_.setShown(shown); });
     connect(model_.get(), &DuplicatesViewModel::announcement, this,
@@ -174,6 +195,13 @@ void DuplicatesView::modelChanged() {
     const Face wanted = faceFor();
     if (wanted != face_ || !faceWidget_) showFace(wanted);
     scheduleRefresh();
+}
+
+void DuplicatesView::listChanging() {
+    if (!groupList_) return;
+    // Taken now, before the rows change; the list draws them changed when the change is made.
+    crossFade(
+        groupList_->listView(), [] {}, Spring::listChange());
 }
 
 void DuplicatesView::scheduleRefresh() {
@@ -358,6 +386,9 @@ QWidget* DuplicatesView::buildReview() {
     bar_->addAction(otherFolder_);
     connect(bar_->moveButton(), &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
     column->addWidget(bar_);
+    // Notices start hidden: one the review needs comes in as a banner.
+    for (InlineNotice* notice : {unreadableNotice_, changedLine_, notMovedLine_})
+        notice->setNotice(std::nullopt);
     return page;
 }
 
@@ -372,16 +403,21 @@ void DuplicatesView::refreshReview() {
     const int current = int(model_->defaultStrategy());
     if (defaultStrategy_->currentIndex() != current) defaultStrategy_->setCurrentIndex(current);
     groupList_->refresh();
-    unreadableNotice_->setNotice(
-        model_->unreadableFolders().empty() ? std::nullopt : std::optional<QString>(unreadableText()));
+    setNoticeMoving(
+        unreadableNotice_,
+        model_->unreadableFolders().empty() ? std::nullopt : std::optional<QString>(unreadableText()),
+        Qt::TopEdge);
 
     const auto countedLine = [language](const char* text, std::int64_t count) {
         return count >= 1
                    ? std::optional(localizedText(text, {isolatedFigure(groupedCount(count, language))}))
                    : std::nullopt;
     };
-    changedLine_->setNotice(countedLine(DuplicatesViewModel::kChangedText, model_->changedSinceScan()));
-    notMovedLine_->setNotice(countedLine(DuplicatesViewModel::kNotMovedText, model_->notMovedByRemover()));
+    setNoticeMoving(changedLine_, countedLine(DuplicatesViewModel::kChangedText, model_->changedSinceScan()),
+                    Qt::BottomEdge);
+    setNoticeMoving(notMovedLine_,
+                    countedLine(DuplicatesViewModel::kNotMovedText, model_->notMovedByRemover()),
+                    Qt::BottomEdge);
     bar_->notice()->setNotice(model_->errorMessage());
     bar_->showMoving(executing ? std::optional(runProgressLine(model_->moveProgress())) : std::nullopt);
     // A new scan waits for the move in hand to end.

@@ -88,6 +88,8 @@ private:
     void refreshScanning();
     void refreshReview();
     void scheduleRefresh();
+    // Cross-fades the group list from the rows it shows now to those the change in hand leaves.
+    void listChanging();
     DestructiveConfirmationSheet* makeMoveConfirmation();
 
     DuplicatesViewContext context_;

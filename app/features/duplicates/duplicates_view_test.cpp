@@ -24,6 +24,7 @@
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/motion_effect.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/review_bar.h"
 #include "app/ui/design/text_label.h"
@@ -411,6 +412,44 @@ TEST_F(DuplicatesViewTest, TheKeyboardTakesAGroupInOrOutOpensItsKeepChoicesAndKe
     QToolTip::hideText();
 }
 
+TEST_F(DuplicatesViewTest, AfterAMoveTheEmptiedGroupsFadeOutAndTheChangedLineComesInOnlyWithoutReduceMotion) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        std::filesystem::remove_all(home + "/Documents");
+        for (const char* name : {"Documents/a1.txt", "Documents/a2.txt"}) tree.fileWithContent(name, "first");
+        for (const char* name : {"Documents/b1.txt", "Documents/b2.txt"})
+            tree.fileWithContent(name, "second");
+        DuplicatesView& screen = show();
+        screen.model().scan({home + "/Documents"});
+        ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
+        settle();
+        ASSERT_EQ(screen.model().groups().size(), 2u);
+        // One copy of the first group is edited after the scan: it stays, and the bar says so.
+        for (const DuplicateFile& file : screen.model().groups()[0].files)
+            if (&file != screen.model().keeper(0)) test::writeFile(file.url, "edited!");
+        QListView* list = screen.groupList()->listView();
+        const auto listMoves = [list] {
+            return list->parentWidget()->findChild<QWidget*>(QLatin1String(kMotionSnapshotName),
+                                                             Qt::FindDirectChildrenOnly) != nullptr;
+        };
+
+        // The review's own arrival ends first: a notice inside a fading face simply fades with it.
+        MotionEffect::settle(screen.faceWidget()->parentWidget());
+        screen.model().executeMove();
+        InlineNotice* changed = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            changed = control<InlineNotice>("duplicates.changedSinceScan");
+            return changed != nullptr;
+        }));
+        const MotionEffect* effect = MotionEffect::of(changed);
+        EXPECT_EQ(effect && effect->isMoving(), !reduce);
+        ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::done; }));
+        EXPECT_EQ(screen.model().groups().size(), 1u);
+        EXPECT_EQ(listMoves(), !reduce);
+    }
+}
+
 TEST_F(DuplicatesViewTest, TheProgressLineCountsTheMoveWhileItGoesOnAndHidesAfterIt) {
     for (const char* name : {"Documents/a1.txt", "Documents/a2.txt", "Documents/a3.txt"})
         tree.fileWithContent(name, "first content");
@@ -491,6 +530,21 @@ TEST_F(DuplicatesViewTest, FaceAndSummaryChangesAreFinalAtOnceAndMoveOnlyWithout
         EXPECT_EQ(summary->isCounting(), !reduce);
         ASSERT_TRUE(processEventsUntil([&] { return !summary->isCounting(); }));
         EXPECT_EQ(summary->text(), after);
+
+        // Keeping another copy reorders its group at once; the rows cross-fade to their places.
+        QListView* list = screen.groupList()->listView();
+        const auto listMoves = [list] {
+            return list->parentWidget()->findChild<QWidget*>(QLatin1String(kMotionSnapshotName),
+                                                             Qt::FindDirectChildrenOnly) != nullptr;
+        };
+        ASSERT_FALSE(listMoves());
+        const DuplicateGroup& group = screen.model().groups()[0];
+        screen.model().keepThisCopy(group.id, group.files[1].id);
+        EXPECT_EQ(screen.model().keeper(0)->id, group.files[1].id);
+        EXPECT_EQ(screen.groupList()->listModel()->fileAt(screen.groupList()->listModel()->fileRow(
+                      screen.groupList()->listModel()->groupRow(0), 0)),
+                  screen.model().keeper(0));
+        EXPECT_EQ(listMoves(), !reduce);
     }
 }
 

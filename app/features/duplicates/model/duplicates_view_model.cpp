@@ -199,6 +199,7 @@ void DuplicatesViewModel::scanEnded(std::uint64_t scan, std::optional<DuplicateF
 // -------------------------------------------------------------------------------------------------
 
 void DuplicatesViewModel::setGroups(std::vector<DuplicateGroup> groups) {
+    emit reviewAboutToChange();
     groups_ = std::move(groups);
     // Lists rebuild from the visible groups: they are derived before anyone hears of the new groups.
     derive();
@@ -208,6 +209,7 @@ void DuplicatesViewModel::setGroups(std::vector<DuplicateGroup> groups) {
 }
 
 void DuplicatesViewModel::replan() {
+    emit reviewAboutToChange();
     derive();
     emit reviewChanged();
     emit changed();

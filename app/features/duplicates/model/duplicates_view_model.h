@@ -141,6 +141,8 @@ public:
 signals:
     void changed();
     void phaseChanged(DuplicatesViewModel::Phase phase);
+    // The groups or the keepers are about to be derived again: the rows still show what they showed.
+    void reviewAboutToChange();
     // The groups were replaced (a scan or a move): a list resets.
     void groupsChanged();
     // Strategies, picks, inclusion or the filter changed: marks and the plan follow.

@@ -102,12 +102,13 @@ TEST_F(SettingsViewsTest, TheHistoryListsSessionsAndNarrowsBySearchAndFilter) {
     EXPECT_EQ(labels.count("Unknown result"), 1);
     EXPECT_EQ(labels.count("Failed"), 1);
     EXPECT_EQ(view.listModel()->rowCount(), 3 + 5 + 2);
-    // The newest session (the refused item) comes first; the second one totals 1.5 KB.
+    // The newest session (the refused item) comes first; the second one moved 1 KB (its failed item moved
+    // nothing).
     EXPECT_EQ(view.listModel()->item(0, 1)->text(), "—");
     const QChar mark(0x200E);
     // Rows: its header, its entry and that entry's detail; then the next session's header.
     EXPECT_EQ(view.listModel()->item(3, 1)->text(),
-              mark + QString::fromStdString(formatByteCount(1'500)) + mark);
+              mark + QString::fromStdString(formatByteCount(1'000)) + mark);
 
     view.searchField()->setText("DOWNLOADS");
     EXPECT_EQ(view.model().filteredRecords().size(), 2u);

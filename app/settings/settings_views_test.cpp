@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <map>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/settings/about_view.h"
@@ -18,7 +21,10 @@
 #include "app/settings/settings_test_fixture.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/palette.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/qt_wait.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -130,6 +136,8 @@ TEST_F(SettingsViewsTest, ClearingAsksFirstAndAFailureKeepsTheList) {
     view.show();
     ASSERT_TRUE(processEventsUntil([&] { return view.state() == ActivityView::State::list; }));
 
+    // What cannot be taken back is in the critical colour.
+    EXPECT_EQ(view.clearButton()->palette().color(QPalette::ButtonText), Palette::danger(view.clearButton()));
     view.clearButton()->click();
     ASSERT_NE(view.confirmation(), nullptr);
     view.confirmation()->cancelButton()->click();
@@ -160,6 +168,97 @@ TEST_F(SettingsViewsTest, ClearingTheHistoryEmptiesTheList) {
     ASSERT_TRUE(processEventsUntil([&] { return view.state() == ActivityView::State::empty; }));
     EXPECT_FALSE(view.footer()->isVisible());
     EXPECT_TRUE(ActivityStore(history).fetchSnapshots(10).empty());
+}
+
+// A record's detail reads in the interface language when the safety policy gave it (any other text as it
+// is), on at most two lines.
+TEST_F(SettingsViewsTest, ARecordsDetailReadsInTheInterfaceLanguageOnAtMostTwoLines) {
+    const Uuid session = Uuid::random();
+    const Date when = dateFromSecondsSince1970(1'800'000'000);
+    QString longError;
+    for (int word = 0; word < 80; ++word) longError += QStringLiteral("unreadable ");
+    ActivityStore store(history);
+    ASSERT_TRUE(
+        store.insert({when, home + "/.claude/settings.json", "trash", 10, "refusedProtected",
+                      std::string("configuração, memória ou credencial de ferramenta de IA"), session}));
+    ASSERT_TRUE(store.insert(
+        {when, home + "/a.bin", "trash", 20, "failed", longError.trimmed().toStdString(), session}));
+    ASSERT_TRUE(store.insert(
+        {when, home + "/b.bin", "trash", 30, "failed", std::string("Permission denied"), session}));
+    applyLanguageBundle(AppLanguage::de);
+    ActivityView view(history, AppLanguage::de);
+    view.resize(620, 500);
+    view.show();
+    ASSERT_TRUE(processEventsUntil([&] { return view.state() == ActivityView::State::list; }));
+    applyLanguageBundle(AppLanguage::en);
+
+    std::map<QString, QModelIndex> details;
+    for (int row = 0; row < view.listModel()->rowCount(); ++row) {
+        const QStandardItem* item = view.listModel()->item(row, 0);
+        if (item->data(Qt::UserRole + 2).toString() == "detail") details[item->text()] = item->index();
+    }
+    ASSERT_EQ(details.size(), 3u);
+    EXPECT_TRUE(details.contains("Einstellungen, Gedächtnis oder Zugangsdaten eines KI-Werkzeugs"));
+    ASSERT_TRUE(details.contains("Permission denied"));
+    ASSERT_TRUE(details.contains(longError.trimmed()));
+    const int line =
+        QFontMetrics(view.listModel()->itemFromIndex(details["Permission denied"])->font()).lineSpacing();
+    EXPECT_LT(view.list()->visualRect(details["Permission denied"]).height(), 2 * line);
+    const int tall = view.list()->visualRect(details[longError.trimmed()]).height();
+    EXPECT_GE(tall, 2 * line);
+    EXPECT_LT(tall, 3 * line);
+}
+
+// The history is read with the keys alone: the list takes focus, and the keys move through it and
+// scroll it.
+TEST_F(SettingsViewsTest, TheHistoryListTakesFocusAndScrollsFromTheKeyboard) {
+    const Uuid session = Uuid::random();
+    ActivityStore store(history);
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(store.insert({dateFromSecondsSince1970(1'800'000'000 + i),
+                                  home + "/.cache/item-" + std::to_string(i), "trash", 100, "trashed",
+                                  std::nullopt, session}));
+    }
+    ActivityView view(history, AppLanguage::en);
+    view.resize(620, 420);
+    view.show();
+    ASSERT_TRUE(processEventsUntil([&] { return view.state() == ActivityView::State::list; }));
+    view.searchField()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), view.list());
+    EXPECT_EQ(view.list()->verticalScrollBar()->value(), 0);
+    QTest::keyClick(view.list(), Qt::Key_End);
+    EXPECT_EQ(view.list()->currentIndex().row(), view.listModel()->rowCount() - 1);
+    EXPECT_GT(view.list()->verticalScrollBar()->value(), 0);
+    // The row the keys reached is drawn as selected: the focus mark.
+    EXPECT_TRUE(view.list()->selectionModel()->isRowSelected(view.listModel()->rowCount() - 1, {}));
+}
+
+// A change in the number of records is final at once and drawn with the list's spring, unless reduce
+// motion is on; its frames are kept for a person to look at.
+TEST_F(SettingsViewsTest, AChangeInTheRecordsMovesOnlyWithoutReduceMotion) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        seedHistory();
+        ActivityView view(history, AppLanguage::en);
+        view.resize(620, 420);
+        view.show();
+        ASSERT_TRUE(processEventsUntil([&] { return view.state() == ActivityView::State::list; }));
+        EXPECT_FALSE(test::drawsAMove(view));
+        ActivityStore(history).clearHistory();
+        emit view.reloadButton()->clicked();
+        ASSERT_TRUE(processEventsUntil([&] { return view.state() == ActivityView::State::empty; }));
+        EXPECT_EQ(test::drawsAMove(view), !reduce);
+        if (!reduce) {
+            EXPECT_GT(test::recordFrames(
+                          view, QString::fromStdString(test::screenshotFolder() + "/motion/activity"),
+                          "history-cleared"),
+                      0);
+        }
+    }
 }
 
 TEST_F(SettingsViewsTest, AboutShowsTheBuildsVersion) {

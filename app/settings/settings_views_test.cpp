@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <map>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/safety/user_whitelist_store.h"
 #include "app/settings/about_view.h"
 #include "app/settings/activity_view.h"
 #include "app/settings/exceptions_tab.h"
@@ -87,6 +89,36 @@ TEST_F(SettingsViewsTest, ExceptionsAreStoredOnceAndReadAgainWhenShown) {
     view.removeButton()->click();
     EXPECT_EQ(UserWhitelistStore::protectedPaths(defaults), std::vector<std::string>({home + "/x"}));
     EXPECT_FALSE(view.removeButton()->isEnabled());
+}
+
+// The exceptions are kept with the keys alone: Tab goes as the tab is laid out (the list, then "Add
+// Folder…"), and Delete removes the selected exception.
+TEST_F(SettingsViewsTest, AnExceptionIsRemovedWithTheDeleteKey) {
+    defaults.set(UserWhitelistStore::preferenceKey, PreferenceArray{home + "/a", home + "/b"});
+    ExceptionsTab view(defaults, picker);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_EQ(view.list()->count(), 2);
+    view.list()->setFocus();
+    QTest::keyClick(view.list(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view.addButton());
+    QTest::keyClick(view.addButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), view.list());
+
+    QTest::keyClick(view.list(), Qt::Key_Down);
+    ASSERT_EQ(view.list()->selectedItems().size(), 1);
+    const std::string first =
+        view.list()->selectedItems().first()->data(ExceptionsTab::kPathRole).toString().toStdString();
+    QTest::keyClick(view.list(), Qt::Key_Delete);
+    EXPECT_EQ(UserWhitelistStore::protectedPaths(defaults).size(), 1u);
+    EXPECT_NE(UserWhitelistStore::protectedPaths(defaults).front(), first);
+    // Nothing selected: Delete removes nothing more until a row is chosen again.
+    QTest::keyClick(view.list(), Qt::Key_Delete);
+    EXPECT_EQ(UserWhitelistStore::protectedPaths(defaults).size(), 1u);
+    QTest::keyClick(view.list(), Qt::Key_Down);
+    QTest::keyClick(view.list(), Qt::Key_Delete);
+    EXPECT_TRUE(UserWhitelistStore::protectedPaths(defaults).empty());
+    EXPECT_EQ(QApplication::focusWidget(), view.addButton());
 }
 
 TEST_F(SettingsViewsTest, TheHistoryListsSessionsAndNarrowsBySearchAndFilter) {

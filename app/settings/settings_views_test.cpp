@@ -293,6 +293,24 @@ TEST_F(SettingsViewsTest, AChangeInTheRecordsMovesOnlyWithoutReduceMotion) {
     }
 }
 
+TEST(AboutViewAddressTest, OnlyAnAddressThatCanLeadSomewhereIsALink) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://novra.veltrano.example/", false},
+        {"https://example.org/about", false},
+        {"https://www.example.com/", false},
+        {"http://updates.localhost/", false},
+        {"https://veltrano.invalid", false},
+        {"ftp://files.veltrano.io/", false},
+        {"not an address", false},
+        {"", false},
+        {"https://veltrano.io/", true},
+        {"https://novra.veltrano.io/help", true},
+        {"https://examples.org/", true},
+    };
+    for (const auto& [address, leads] : cases)
+        EXPECT_EQ(AboutView::leadsSomewhere(address), leads) << address;
+}
+
 TEST_F(SettingsViewsTest, AboutShowsTheBuildsVersion) {
     const QString version = QCoreApplication::applicationVersion();
     const QString build = applicationBuildNumber();
@@ -300,7 +318,15 @@ TEST_F(SettingsViewsTest, AboutShowsTheBuildsVersion) {
     setApplicationBuildNumber("57");
     AboutView about;
     EXPECT_EQ(about.versionLabel()->text(), "Version 2.1 (57)");
-    EXPECT_NE(about.findChild<QLabel*>("about.companyLink"), nullptr);
+    // The placeholder addresses lead nowhere: their names are shown, and nothing offers to open them.
+    for (const char* name : {"about.makerLink", "about.companyLink", "about.productLink"}) {
+        SCOPED_TRACE(name);
+        const auto* label = about.findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->text().contains("href"));
+        EXPECT_FALSE(label->openExternalLinks());
+        EXPECT_FALSE(label->text().isEmpty());
+    }
     QCoreApplication::setApplicationVersion(version);
     setApplicationBuildNumber(build);
 }

@@ -25,6 +25,7 @@
 #include "app/shell/app_settings_context.h"
 #include "app/shell/content_view.h"
 #include "app/shell/novra_app.h"
+#include "app/ui/design/palette.h"
 #include "app/ui/design/text_label.h"
 #include "tests/support/qt_wait.h"
 
@@ -85,6 +86,8 @@ TEST_F(SettingsWindowTest, TheSettingsWindowHoldsSixTabsInOrder) {
     auto* uninstall = root->findChild<QPushButton*>(GeneralPreferencesView::kUninstallName);
     ASSERT_NE(uninstall, nullptr);
     ASSERT_TRUE(uninstall->isEnabled());
+    // What cannot be taken back is in the critical colour.
+    EXPECT_EQ(uninstall->palette().color(QPalette::ButtonText), Palette::danger(uninstall));
     uninstall->click();
     auto* general = root->findChild<GeneralPreferencesView*>();
     ASSERT_NE(general, nullptr);
@@ -208,7 +211,9 @@ TEST_F(SettingsWindowTest, ALanguageIsChosenWithTheKeysOrTheAccessibilityAction)
         app->openSettings();
         ASSERT_TRUE(QTest::qWaitForWindowActive(app->settingsWindow()));
         settingsRoot()->tabs()->setCurrentIndex(SettingsRootView::language);
-        QListWidget* list = settingsRoot()->findChild<LanguageView*>()->list();
+        auto* pane = settingsRoot()->findChild<LanguageView*>();
+        EXPECT_EQ(pane->minimumSize(), QSize(520, 440));
+        QListWidget* list = pane->list();
         list->setFocus();
         const auto rows = list->findItems("Deutsch", Qt::MatchExactly);
         ASSERT_EQ(rows.size(), 1);
@@ -324,6 +329,10 @@ TEST_F(SettingsWindowTest, TheGeneralTabWorksOnTheApplicationsOwnSettings) {
     auto* frequency = view.findChild<QComboBox*>(GeneralPreferencesView::kFrequencyName);
     ASSERT_TRUE(notify && automaticChecks && frequency);
     ASSERT_TRUE(automaticChecks->isChecked());
+    // The switch says what it does here: the updater reads no feed and only writes a line to the log.
+    EXPECT_EQ(automaticChecks->accessibleDescription().toStdString(),
+              "Novra has no update service of its own: new versions come with your system’s updates, through "
+              "its package manager. With this on, Novra only notes that in its log after it starts.");
     notify->click();
     automaticChecks->click();
     EXPECT_EQ(defaults.boolValue(AutoCleanRunner::kNotifyKey), false);

@@ -18,6 +18,7 @@
 #include "app/settings/about_view.h"
 #include "app/settings/activity_view.h"
 #include "app/settings/exceptions_tab.h"
+#include "app/settings/language_view.h"
 #include "app/settings/model/app_version_text.h"
 #include "app/settings/settings_root_view.h"
 #include "app/settings/settings_test_fixture.h"
@@ -291,6 +292,40 @@ TEST_F(SettingsViewsTest, AChangeInTheRecordsMovesOnlyWithoutReduceMotion) {
                       0);
         }
     }
+}
+
+// The row the keys reached in the Language list is framed in the palette's highlight, so a person at the
+// keyboard sees where Return or Space would choose.
+TEST_F(SettingsViewsTest, TheLanguageRowTheKeysReachedIsFramed) {
+    LanguageView view(context->localization);
+    view.resize(560, 480);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.list()->setFocus();
+    const int chosen = view.list()->currentRow();
+    ASSERT_EQ(view.list()->item(chosen)->text(), "English");
+    QTest::keyClick(view.list(), Qt::Key_Down);
+    ASSERT_EQ(view.list()->currentRow(), chosen + 1);
+    const QImage picture = view.list()->viewport()->grab().toImage();
+    const QColor highlight = view.list()->palette().color(QPalette::Highlight);
+    auto framedShare = [&](int row) {
+        const QRect rect = view.list()->visualItemRect(view.list()->item(row));
+        int framed = 0;
+        for (int x = rect.left() + 10; x < rect.right() - 10; ++x) {
+            int nearest = 3 * 255;
+            for (int y = rect.top(); y <= rect.top() + 3; ++y) {
+                const QColor seen = picture.pixelColor(x, y);
+                nearest = std::min(nearest, std::abs(seen.red() - highlight.red()) +
+                                                std::abs(seen.green() - highlight.green()) +
+                                                std::abs(seen.blue() - highlight.blue()));
+            }
+            if (nearest < 60) ++framed;
+        }
+        return double(framed) / (rect.width() - 20);
+    };
+    EXPECT_GT(framedShare(chosen + 1), 0.8);
+    EXPECT_LT(framedShare(chosen), 0.2);
+    EXPECT_LT(framedShare(chosen + 2), 0.2);
 }
 
 TEST(AboutViewAddressTest, OnlyAnAddressThatCanLeadSomewhereIsALink) {

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/settings/model/app_version_text.h"
@@ -13,7 +14,13 @@ namespace novra {
 
 namespace {
 
+// A link to `address` labelled `text`; the text alone where the address leads nowhere.
 QLabel* link(const QString& text, const QString& address, const QString& objectName) {
+    if (!AboutView::leadsSomewhere(address)) {
+        auto* label = new TextLabel(text, {.style = TextStyle::callout});
+        label->setObjectName(objectName);
+        return label;
+    }
     auto* label = new TextLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(address, text.toHtmlEscaped()),
                                 {.style = TextStyle::callout});
     label->setObjectName(objectName);
@@ -25,6 +32,23 @@ QLabel* link(const QString& text, const QString& address, const QString& objectN
 }
 
 }  // namespace
+
+bool AboutView::leadsSomewhere(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != "https" && url.scheme() != "http")) return false;
+    const QString host = url.host().toLower();
+    if (host.isEmpty()) return false;
+    // The names kept for examples and tests never lead anywhere.
+    for (const char* reserved : {"example", "invalid", "test", "localhost"}) {
+        const QString name = QString::fromLatin1(reserved);
+        if (host == name || host.endsWith('.' + name)) return false;
+    }
+    for (const char* reserved : {"example.com", "example.net", "example.org"}) {
+        const QString name = QString::fromLatin1(reserved);
+        if (host == name || host.endsWith('.' + name)) return false;
+    }
+    return true;
+}
 
 AboutView::AboutView(QWidget* parent) : QWidget(parent) {
     setObjectName("about.content");
@@ -68,7 +92,8 @@ AboutView::AboutView(QWidget* parent) : QWidget(parent) {
         link(QString::fromLatin1(kMakerName), QString::fromLatin1(kMakerAddress), "about.makerLink");
     makerName->setFont(textStyleFont(TextStyle::title2, QFont::DemiBold));
     makerName->setAlignment(Qt::AlignHCenter);
-    makerName->setToolTip(QString::fromLatin1(kMakerDomain));
+    if (leadsSomewhere(QString::fromLatin1(kMakerAddress)))
+        makerName->setToolTip(QString::fromLatin1(kMakerDomain));
     maker->addWidget(makerName);
     layout->addLayout(maker);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The About box, shown in its own window and in the settings window's About tab: the brand mark, the
-// name and version, who makes Novra with links to the maker's and the product's web sites, and the
-// copyright line.
+// name and version, who makes Novra with links to the maker's and the product's web sites (their names
+// alone while the addresses are placeholders), and the copyright line.
 
 #include <QLabel>
 #include <QWidget>
@@ -18,6 +18,10 @@ public:
     static constexpr const char* kProductAddress = "https://novra.veltrano.example/";
 
     explicit AboutView(QWidget* parent = nullptr);
+
+    // Whether `address` is a web address that can lead somewhere: not a name kept for examples and tests
+    // ("veltrano.example", "example.org", …). The About box shows a link only for such an address.
+    static bool leadsSomewhere(const QString& address);
 
     QLabel* versionLabel() const { return version_; }
 

@@ -1,20 +1,24 @@
 #include "app/settings/activity_view.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/byte_count_format.h"
+#include "app/settings/critical_button.h"
 #include "app/settings/model/schedule_status_text.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/scanning_card.h"
@@ -22,6 +26,7 @@
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
+#include "app/ui/text/refusal_reason_text.h"
 
 namespace novra {
 
@@ -59,8 +64,62 @@ QString sizeText(const std::optional<std::int64_t>& bytes) {
 }
 
 constexpr int kSizeColumnWidth = 96;
+constexpr int kDetailRole = Qt::UserRole + 2;
+constexpr int kDetailLines = 2;
+
+bool isDetail(const QModelIndex& index) { return index.data(kDetailRole).toString() == "detail"; }
+
+// `text` broken into at most `lines` lines of `width` pixels, the last one cut with an ellipsis.
+QString fittedLines(const QString& text, const QFont& font, int width, int lines) {
+    if (width <= 0) return text;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (shown.size() == lines - 1) {
+            shown.append(QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
+            break;
+        }
+        shown.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return shown.join(QChar::LineSeparator);
+}
 
 }  // namespace
+
+// The rows of the history: paths as PathDirectionDelegate draws them; a record's detail, in the interface
+// language, on up to two lines.
+class ActivityRowDelegate : public PathDirectionDelegate {
+public:
+    using PathDirectionDelegate::PathDirectionDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!isDetail(index)) return PathDirectionDelegate::sizeHint(option, index);
+        QStyleOptionViewItem fitted = option;
+        const auto* view = qobject_cast<const QAbstractItemView*>(parent());
+        if (view) fitted.rect = QRect(0, 0, view->viewport()->width() - kSizeColumnWidth, 1);
+        initStyleOption(&fitted, index);
+        return QStyledItemDelegate::sizeHint(fitted, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        if (!isDetail(index)) {
+            PathDirectionDelegate::initStyleOption(option, index);
+            return;
+        }
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+        const int width = style->subElementRect(QStyle::SE_ItemViewItemText, option, option->widget).width();
+        option->text = fittedLines(option->text, option->font, width - 4, kDetailLines);
+        option->features |= QStyleOptionViewItem::WrapText;
+    }
+};
 
 void PathDirectionDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
@@ -133,13 +192,16 @@ ActivityView::ActivityView(std::shared_ptr<const HistoryContainer> history, AppL
     auto* listCard = new GlassCard(20, 6);
     list_->setObjectName("activity.list");
     list_->setModel(rows_);
-    list_->setItemDelegateForColumn(0, new PathDirectionDelegate(list_));
+    list_->setItemDelegateForColumn(0, new ActivityRowDelegate(list_));
     list_->setHeaderHidden(true);
     list_->setRootIsDecorated(false);
     list_->setItemsExpandable(false);
     list_->setTextElideMode(Qt::ElideMiddle);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFocusPolicy(Qt::NoFocus);
+    // Takes focus so the keys scroll it; the current row is drawn selected, as the focus mark.
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setFocusPolicy(Qt::StrongFocus);
+    list_->setAccessibleName(localizedText(BuiltInStringKey::navActivity));
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setIndentation(0);
@@ -147,6 +209,10 @@ ActivityView::ActivityView(std::shared_ptr<const HistoryContainer> history, AppL
     QPalette clear = list_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     list_->setPalette(clear);
+    // A detail's two lines follow the width of the list.
+    connect(list_->header(), &QHeaderView::sectionResized, list_, [this](int section) {
+        if (section == 0) list_->doItemsLayout();
+    });
     listCard->contentLayout()->addWidget(list_);
     listLayout->addWidget(listCard);
     content_->addWidget(listHolder);
@@ -191,6 +257,7 @@ ActivityView::ActivityView(std::shared_ptr<const HistoryContainer> history, AppL
     footerRow->addStretch();
     footerRow->addWidget(clearSpinner_);
     clear_->setToolTip(localizedText("Delete the operation history. No file is touched."));
+    tintCritical(clear_, "trash");
     footerRow->addWidget(clear_);
     footerLayout->addLayout(footerRow);
     layout->addWidget(footer_);
@@ -220,10 +287,20 @@ void ActivityView::showEvent(QShowEvent* event) {
 
 void ActivityView::render() {
     const State shown = state();
-    content_->setCurrentIndex(static_cast<int>(shown));
-    if (shown == State::list) fillList(model_.sessionGroups());
-    if (shown == State::noSearchMatch)
-        noSearchMatchTitle_->setText(localizedFilled("No Results for “%@”", model_.searchText()));
+    auto show = [&] {
+        content_->setCurrentIndex(static_cast<int>(shown));
+        if (shown == State::list) fillList(model_.sessionGroups());
+        if (shown == State::noSearchMatch)
+            noSearchMatchTitle_->setText(localizedFilled("No Results for “%@”", model_.searchText()));
+    };
+    // A change in the number of records is drawn with the list's spring; the first records shown, and
+    // a search or a filter, change at once.
+    const std::size_t count = model_.records().size();
+    if (shownRecords_ && *shownRecords_ != count)
+        crossFade(content_, show, Spring::listChange());
+    else
+        show();
+    if (model_.isConfigured() && !model_.isLoading()) shownRecords_ = count;
     footer_->setVisible(!model_.records().empty());
     clearSpinner_->setVisible(model_.isClearing());
     clear_->setEnabled(!model_.isClearing());
@@ -274,15 +351,16 @@ void ActivityView::fillList(const std::vector<ActivitySessionGroup>& groups) {
             size->setTextAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
             rows_->appendRow({path, size});
             if (record.detail && !record.detail->empty()) {
-                auto* detail = new QStandardItem(blank, QString::fromStdString(*record.detail));
+                const QString reason = refusalReasonText(*record.detail);
+                auto* detail = new QStandardItem(blank, reason);
                 QFont small = list_->font();
                 small.setPointSizeF(small.pointSizeF() - 1);
                 detail->setFont(small);
                 detail->setForeground(
                     Palette::color(record.outcome == "failed" ? PaletteColor::danger : PaletteColor::warning,
                                    Palette::appearanceOf(this)));
-                detail->setToolTip(QString::fromStdString(*record.detail));
-                detail->setData(QStringLiteral("detail"), Qt::UserRole + 2);
+                detail->setToolTip(reason);
+                detail->setData(QStringLiteral("detail"), kDetailRole);
                 rows_->appendRow({detail, new QStandardItem});
             }
         }

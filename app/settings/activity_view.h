@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <memory>
+#include <optional>
 
 #include "app/core/history/history_container.h"
 #include "app/core/language/app_language.h"
@@ -85,6 +86,8 @@ private:
     QPushButton* clear_;
     QPointer<DestructiveConfirmationSheet> confirmation_;
     QPointer<QMessageBox> failure_;
+    // The number of records the list last showed when loaded; none before the first load ended.
+    std::optional<std::size_t> shownRecords_;
 };
 
 }  // namespace novra

@@ -1,6 +1,7 @@
 #include "app/settings/exceptions_tab.h"
 
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/core/home/real_home.h"
@@ -54,6 +55,13 @@ ExceptionsTab::ExceptionsTab(PreferenceStore& defaults, FolderPicker& picker, QW
     layout->setAlignment(buttons, Qt::AlignLeading);
     layout->addLayout(buttons);
 
+    // The keys go as the tab is laid out: the list, then its buttons below it.
+    QWidget::setTabOrder(list_, add_);
+    QWidget::setTabOrder(add_, remove_);
+    list_->setAccessibleName(localizedText("Protected Exceptions"));
+    auto* removeKey = new QShortcut(QKeySequence::Delete, list_, this, &ExceptionsTab::removeSelected);
+    removeKey->setContext(Qt::WidgetShortcut);
+
     connect(add_, &QPushButton::clicked, this, &ExceptionsTab::addItem);
     connect(remove_, &QPushButton::clicked, this, &ExceptionsTab::removeSelected);
     connect(list_, &QListWidget::itemSelectionChanged, this,
@@ -99,8 +107,11 @@ void ExceptionsTab::addItem() {
 void ExceptionsTab::removeSelected() {
     const QList<QListWidgetItem*> selected = list_->selectedItems();
     if (selected.isEmpty()) return;
+    const bool fromList = list_->hasFocus();
     store_.remove(selected.first()->data(kPathRole).toString().toStdString());
     refresh();
+    // The last one gone: the keys go on from "Add Folder…".
+    if (fromList && list_->count() == 0) add_->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace novra

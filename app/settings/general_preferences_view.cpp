@@ -9,6 +9,7 @@
 #include "app/access/sandbox/sandbox_applications_access.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/removal/application_roots.h"
+#include "app/settings/critical_button.h"
 #include "app/settings/model/app_version_text.h"
 #include "app/settings/model/schedule_status_text.h"
 #include "app/settings/model/self_uninstaller.h"
@@ -163,8 +164,8 @@ GeneralPreferencesView::GeneralPreferencesView(const SettingsContext& context, s
     QCheckBox* automaticChecks = addSwitch(
         version, kAutomaticChecksName, localizedText("Check for updates automatically"),
         localizedText(
-            "Novra looks for a newer version shortly after it starts. Updates come from your system's "
-            "package manager, which installs them."),
+            "Novra has no update service of its own: new versions come with your system’s updates, through "
+            "its package manager. With this on, Novra only notes that in its log after it starts."),
         context.updates.checksAutomatically());
     connect(automaticChecks, &QCheckBox::toggled, this,
             [this](bool on) { context_.updates.setChecksAutomatically(on); });
@@ -179,6 +180,7 @@ GeneralPreferencesView::GeneralPreferencesView(const SettingsContext& context, s
         localizedText("Removes everything Novra created — data, preferences and widget data — and then "
                       "moves the app itself to the Trash.")));
     QPushButton* uninstallButton = borderedButton(localizedText("Uninstall Novra…"), kUninstallName, "trash");
+    tintCritical(uninstallButton, "trash");
     connect(uninstallButton, &QPushButton::clicked, this, &GeneralPreferencesView::openUninstallSheet);
     uninstall->contentLayout()->addWidget(uninstallButton, 0, Qt::AlignLeading);
 

@@ -1,5 +1,8 @@
 #include "app/settings/language_view.h"
 
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/core/language/built_in_strings.h"
@@ -14,11 +17,43 @@ namespace novra {
 
 namespace {
 constexpr int kLanguageRole = Qt::UserRole + 1;
+
+// Rows without a selection fill (the check mark shows the language chosen) and with a frame in the
+// palette's highlight around the row the keys reached while the list has focus.
+class LanguageRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        QStyledItemDelegate::paint(painter, plain, index);
+        if (!(option.state & QStyle::State_HasFocus)) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+        painter->restore();
+    }
+};
+
 }  // namespace
 
+QItemSelectionModel::SelectionFlags LanguageList::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+    if (event && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Space && key != Qt::Key_Select) return QItemSelectionModel::NoUpdate;
+    }
+    return QListWidget::selectionCommand(index, event);
+}
+
 LanguageView::LanguageView(LocalizationManager& localization, QWidget* parent)
-    : QWidget(parent), localization_(localization), list_(new QListWidget(this)) {
+    : QWidget(parent), localization_(localization), list_(new LanguageList(this)) {
     setObjectName("settings.language");
+    setMinimumSize(520, 440);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -32,7 +67,11 @@ LanguageView::LanguageView(LocalizationManager& localization, QWidget* parent)
     list_->setObjectName("language.list");
     list_->setAlternatingRowColors(true);
     list_->setMinimumHeight(320);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setItemDelegate(new LanguageRowDelegate(list_));
+    list_->setAccessibleName(localizedText(BuiltInStringKey::languageTitle));
+    setFocusProxy(list_);
+    int chosenRow = 0;
     const std::optional<AppLanguage> chosen = localization.languageOverride();
     const QIcon check = tintedSymbolIcon("checkmark", Palette::accent(this));
     auto addRow = [&](const QString& label, const QString& raw, bool selected) {
@@ -40,6 +79,7 @@ LanguageView::LanguageView(LocalizationManager& localization, QWidget* parent)
         item->setData(kLanguageRole, raw);
         item->setSizeHint(QSize(0, 30));
         if (selected) {
+            chosenRow = list_->row(item);
             item->setData(Qt::DecorationRole, check);
             item->setData(Qt::AccessibleDescriptionRole, localizedText("Selected"));
         }
@@ -53,7 +93,13 @@ LanguageView::LanguageView(LocalizationManager& localization, QWidget* parent)
             chosen == language);
     }
     layout->addWidget(list_, 1);
-    connect(list_, &QListWidget::itemClicked, this,
+    list_->setCurrentRow(chosenRow);
+    // A click, Space and the accessibility action select a row; Return activates the row the keys reached.
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = list_->selectedItems();
+        if (!selected.isEmpty()) choose(list_->row(selected.first()));
+    });
+    connect(list_, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { choose(list_->row(item)); });
 }
 

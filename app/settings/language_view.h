@@ -9,6 +9,18 @@ namespace novra {
 
 class LocalizationManager;
 
+// The languages' list: the keys move the focus mark without choosing; Space, Return, a click and the
+// accessibility action choose the row (its selection is the language chosen).
+class LanguageList : public QListWidget {
+    Q_OBJECT
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+};
+
 class LanguageView : public QWidget {
     Q_OBJECT
 public:

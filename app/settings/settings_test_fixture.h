@@ -186,8 +186,9 @@ protected:
             {at(10), downloads + "setup-2.4.1.dmg", "trash", 1'000, "trashed", std::nullopt, second}));
         ASSERT_TRUE(store.insert({at(11), downloads + "locked-archive.zip", "trash", 500, "failed",
                                   std::string("Permission denied"), second}));
-        ASSERT_TRUE(store.insert({at(20), home + "/.ssh/known_hosts", "trash", std::nullopt,
-                                  "refusedProtected", std::string("Protected by the safety policy"), third}));
+        ASSERT_TRUE(
+            store.insert({at(20), home + "/.ssh/known_hosts", "trash", std::nullopt, "refusedProtected",
+                          std::string("área protegida do usuário (chaves SSH, GnuPG ou senhas)"), third}));
     }
 
     TempDir folder;

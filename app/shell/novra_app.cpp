@@ -471,9 +471,12 @@ void NovraApp::rebuildSettingsContent() {
     settingsWindow_->setWindowTitle(localizedText("Settings"));
     QLayout* layout = settingsWindow_->layout();
     int shownTab = 0;
+    bool hadFocus = false;
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (auto* old = qobject_cast<SettingsRootView*>(item->widget()))
+        if (auto* old = qobject_cast<SettingsRootView*>(item->widget())) {
             shownTab = old->tabs()->currentIndex();
+            hadFocus = old->isAncestorOf(QApplication::focusWidget());
+        }
         // Later: the change of language that leads here may come from a click inside the old content.
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -484,13 +487,19 @@ void NovraApp::rebuildSettingsContent() {
     auto* root = new SettingsRootView(appSettingsContext(context_), [this] { quitFromTray(); });
     root->tabs()->setCurrentIndex(shownTab);
     layout->addWidget(root);
+    // A person who chose a language with the keys goes on where they were.
+    if (hadFocus) root->tabs()->currentWidget()->setFocus(Qt::OtherFocusReason);
 }
 
 void NovraApp::openAbout() {
     if (!aboutWindow_) {
-        auto* window = new ClosingWindow<QWidget>([this] { aboutWindow_ = nullptr; });
+        auto* window = new ClosingWindow<WindowBackground>([this] { aboutWindow_ = nullptr; });
         window->setObjectName("about");
         window->setWindowIcon(windowIcon());
+        // Read as a window named by its title, and closed by Escape or Ctrl+W.
+        installDesignAccessibility();
+        for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+            connect(new QShortcut(keys, window), &QShortcut::activated, window, &QWidget::close);
         auto* layout = new QVBoxLayout(window);
         layout->setSizeConstraint(QLayout::SetFixedSize);
         aboutWindow_ = window;
@@ -505,6 +514,7 @@ void NovraApp::openAbout() {
 
 void NovraApp::rebuildAboutContent() {
     if (!aboutWindow_) return;
+    applyLayoutDirection(aboutWindow_);
     aboutWindow_->setWindowTitle(localizedText("About Novra"));
     QLayout* layout = aboutWindow_->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {

@@ -167,7 +167,7 @@ TEST_F(NovraAppTest, ArabicLaysOutTheMainAndSettingsWindowsRightToLeftAndALangua
     context->localization.setLanguageOverride(AppLanguage::ar);
     EXPECT_EQ(novra.mainWindow()->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(novra.settingsWindow()->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(novra.aboutWindow()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(novra.aboutWindow()->layoutDirection(), Qt::RightToLeft);
     // The user stays on the section they were on.
     EXPECT_EQ(novra.contentView()->selected(), SidebarSection::monitor);
     EXPECT_EQ(novra.mainWindow()->windowTitle(), "المراقبة");
@@ -176,6 +176,7 @@ TEST_F(NovraAppTest, ArabicLaysOutTheMainAndSettingsWindowsRightToLeftAndALangua
 
     context->localization.setLanguageOverride(AppLanguage::de);
     EXPECT_EQ(novra.mainWindow()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(novra.aboutWindow()->layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(novra.contentView()->selected(), SidebarSection::monitor);
     EXPECT_EQ(novra.mainWindow()->windowTitle(), "Monitor");
     EXPECT_EQ(novra.aboutWindow()->windowTitle(), "Über Novra");

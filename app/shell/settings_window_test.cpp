@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "app/shell/app_settings_context.h"
 #include "app/shell/content_view.h"
 #include "app/shell/novra_app.h"
+#include "app/ui/design/palette.h"
 #include "app/ui/design/text_label.h"
 #include "tests/support/qt_wait.h"
 
@@ -84,6 +86,8 @@ TEST_F(SettingsWindowTest, TheSettingsWindowHoldsSixTabsInOrder) {
     auto* uninstall = root->findChild<QPushButton*>(GeneralPreferencesView::kUninstallName);
     ASSERT_NE(uninstall, nullptr);
     ASSERT_TRUE(uninstall->isEnabled());
+    // What cannot be taken back is in the critical colour.
+    EXPECT_EQ(uninstall->palette().color(QPalette::ButtonText), Palette::danger(uninstall));
     uninstall->click();
     auto* general = root->findChild<GeneralPreferencesView*>();
     ASSERT_NE(general, nullptr);
@@ -97,25 +101,38 @@ TEST_F(SettingsWindowTest, TheSettingsWindowHoldsSixTabsInOrder) {
     EXPECT_TRUE(processEventsUntil([&] { return general->uninstallSheet() == nullptr; }));
 }
 
-TEST_F(SettingsWindowTest, TheWindowIsReadAsAWindowAndEscapeOrCtrlWClosesIt) {
+TEST_F(SettingsWindowTest, TheWindowsAreReadAsWindowsAndEscapeOrCtrlWClosesThem) {
     struct KeyCase {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
     };
+    struct WindowCase {
+        const char* name;
+        std::function<void()> open;
+        std::function<QWidget*()> window;
+    };
     launch();
-    for (const KeyCase& c :
-         {KeyCase{Qt::Key_Escape, Qt::NoModifier}, KeyCase{Qt::Key_W, Qt::ControlModifier}}) {
-        app->openSettings();
-        QPointer<QWidget> window = app->settingsWindow();
-        ASSERT_NE(window, nullptr);
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
-        ASSERT_NE(accessible, nullptr);
-        EXPECT_EQ(accessible->role(), QAccessible::Window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        settingsRoot()->tabs()->setFocus();
-        QTest::keyClick(settingsRoot()->tabs(), c.key, c.modifiers);
-        EXPECT_EQ(app->settingsWindow(), nullptr) << c.key;
-        EXPECT_TRUE(processEventsUntil([&] { return window.isNull(); })) << c.key;
+    const WindowCase windows[] = {
+        {"Settings", [this] { app->openSettings(); }, [this] { return app->settingsWindow(); }},
+        {"About Novra", [this] { app->openAbout(); }, [this] { return app->aboutWindow(); }},
+    };
+    for (const WindowCase& w : windows) {
+        for (const KeyCase& c :
+             {KeyCase{Qt::Key_Escape, Qt::NoModifier}, KeyCase{Qt::Key_W, Qt::ControlModifier}}) {
+            SCOPED_TRACE(w.name);
+            w.open();
+            QPointer<QWidget> window = w.window();
+            ASSERT_NE(window, nullptr);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_EQ(accessible->role(), QAccessible::Window);
+            EXPECT_EQ(accessible->text(QAccessible::Name), w.name);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            QWidget* inside = window->focusWidget() ? window->focusWidget() : window.data();
+            QTest::keyClick(inside, c.key, c.modifiers);
+            EXPECT_EQ(w.window(), nullptr) << c.key;
+            EXPECT_TRUE(processEventsUntil([&] { return window.isNull(); })) << c.key;
+        }
     }
 }
 
@@ -180,6 +197,63 @@ TEST_F(SettingsWindowTest, ChoosingDeutschRelabelsTheTabsStoresTheChoiceAndTurns
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(defaults.stringValue(LocalizationManager::kOverrideKey), std::nullopt);
     EXPECT_EQ(context->localization.languageOverride(), std::nullopt);
+}
+
+// A language is chosen with the keys alone or with a screen reader's action: the arrows move the focus
+// mark without choosing; Return, Space or the action choose; the keys stay in the rebuilt list.
+TEST_F(SettingsWindowTest, ALanguageIsChosenWithTheKeysOrTheAccessibilityAction) {
+    enum class How { returnKey, space, action };
+    launch();
+    for (const How how : {How::returnKey, How::space, How::action}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        context->localization.setLanguageOverride(std::nullopt);
+        test::deletePendingWindows();
+        app->openSettings();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app->settingsWindow()));
+        settingsRoot()->tabs()->setCurrentIndex(SettingsRootView::language);
+        auto* pane = settingsRoot()->findChild<LanguageView*>();
+        EXPECT_EQ(pane->minimumSize(), QSize(520, 440));
+        QListWidget* list = pane->list();
+        list->setFocus();
+        const auto rows = list->findItems("Deutsch", Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        const int target = list->row(rows.first());
+        EXPECT_EQ(list->currentRow(), 0);
+        while (list->currentRow() < target) QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(context->localization.languageOverride(), std::nullopt) << "the arrows chose";
+        switch (how) {
+            case How::returnKey:
+                QTest::keyClick(list, Qt::Key_Return);
+                break;
+            case How::space:
+                QTest::keyClick(list, Qt::Key_Space);
+                break;
+            case How::action: {
+                QAccessibleInterface* element = QAccessible::queryAccessibleInterface(list);
+                ASSERT_NE(element, nullptr);
+                QAccessibleInterface* row = nullptr;
+                for (int i = 0; i < element->childCount() && !row; ++i) {
+                    QAccessibleInterface* child = element->child(i);
+                    if (child && child->text(QAccessible::Name) == "Deutsch") row = child;
+                }
+                ASSERT_NE(row, nullptr);
+                ASSERT_NE(row->actionInterface(), nullptr);
+                ASSERT_TRUE(row->actionInterface()->actionNames().contains(
+                    QAccessibleActionInterface::toggleAction()));
+                row->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+                break;
+            }
+        }
+        EXPECT_EQ(context->localization.languageOverride(), AppLanguage::de);
+        test::deletePendingWindows();
+        ASSERT_NE(settingsRoot(), nullptr);
+        auto* rebuilt = settingsRoot()->findChild<LanguageView*>();
+        ASSERT_NE(rebuilt, nullptr);
+        if (how != How::action) {
+            EXPECT_EQ(QApplication::focusWidget(), rebuilt->list());
+        }
+        EXPECT_EQ(rebuilt->list()->currentRow(), target);
+    }
 }
 
 TEST_F(SettingsWindowTest, ChoosingTheLanguageAlreadyChosenRebuildsNothing) {
@@ -255,6 +329,10 @@ TEST_F(SettingsWindowTest, TheGeneralTabWorksOnTheApplicationsOwnSettings) {
     auto* frequency = view.findChild<QComboBox*>(GeneralPreferencesView::kFrequencyName);
     ASSERT_TRUE(notify && automaticChecks && frequency);
     ASSERT_TRUE(automaticChecks->isChecked());
+    // The switch says what it does here: the updater reads no feed and only writes a line to the log.
+    EXPECT_EQ(automaticChecks->accessibleDescription().toStdString(),
+              "Novra has no update service of its own: new versions come with your system’s updates, through "
+              "its package manager. With this on, Novra only notes that in its log after it starts.");
     notify->click();
     automaticChecks->click();
     EXPECT_EQ(defaults.boolValue(AutoCleanRunner::kNotifyKey), false);

@@ -13,11 +13,13 @@ struct BuiltInEntry {
 
 constexpr std::array<BuiltInEntry, kBuiltInStringKeyCount> kBuiltInTable{{
     {"appTagline",
-     {"Safe cleanup for your Mac", "安全清理你的 Mac", "安全清理你的 Mac", "Mac を安全にクリーンアップ",
-      "Mac을 위한 안전한 정리", "Sicheres Aufräumen für deinen Mac", "Un nettoyage sûr pour votre Mac",
-      "Limpieza segura para tu Mac", "Limpeza segura para o seu Mac", "Pulizia sicura per il tuo Mac",
-      "Безопасная очистка вашего Mac", "Veilig opschonen voor je Mac", "Mac’iniz için güvenli temizlik",
-      "تنظيف آمن لجهاز Mac", "आपके Mac के लिए सुरक्षित सफ़ाई"}},
+     {"Safe cleanup for your computer", "安全清理你的电脑", "安全清理你的電腦",
+      "コンピュータを安全にクリーンアップ", "컴퓨터를 위한 안전한 정리",
+      "Sicheres Aufräumen für deinen Computer", "Un nettoyage sûr pour votre ordinateur",
+      "Limpieza segura para tu ordenador", "Limpeza segura para o seu computador",
+      "Pulizia sicura per il tuo computer", "Безопасная очистка вашего компьютера",
+      "Veilig opschonen voor je computer", "Bilgisayarınız için güvenli temizlik", "تنظيف آمن لحاسوبك",
+      "आपके कंप्यूटर के लिए सुरक्षित सफ़ाई"}},
     {"navClean",
      {"Clean", "清理", "清理", "クリーンアップ", "정리", "Bereinigen", "Nettoyer", "Limpiar", "Limpar",
       "Pulisci", "Очистка", "Opschonen", "Temizle", "تنظيف", "सफ़ाई"}},

@@ -141,9 +141,6 @@ const std::vector<ForeignWords>& foreignWords() {
     return table;
 }
 
-// The tagline is also carried by the built-in strings, which these tables must repeat word for word.
-const std::vector<std::string_view> kKeysNotYetReworded = {"Safe cleanup for your Mac"};
-
 bool isAsciiWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
 std::string asciiLowercased(std::string_view text) {
@@ -197,9 +194,6 @@ TEST(ShippedStringTablesTest, ShownTextsNameNoOtherSystem) {
             ASSERT_TRUE(table.is_object()) << entry.path();
             for (const auto& item : table.items()) {
                 if (!item.value().is_string()) continue;
-                if (std::find(kKeysNotYetReworded.begin(), kKeysNotYetReworded.end(), item.key()) !=
-                    kKeysNotYetReworded.end())
-                    continue;
                 ++texts;
                 const std::string shown = item.value().get<std::string>();
                 for (std::string_view word : words) {

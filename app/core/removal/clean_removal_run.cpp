@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -31,6 +32,39 @@ Candidate trashItemCandidate(const Candidate& moved, std::string pathInTrash, co
                      .protectionReason = std::nullopt,
                      .identity = fs::EntryIdentity{identity.file, identity.kind}};
 }
+
+// The quick clean's history: an item the run moved into the Trash and then deletes from it for good is
+// recorded under the path it had, so its two entries read as one item and its size is counted once.
+class QuickCleanLog final : public DeletionLogging {
+public:
+    explicit QuickCleanLog(std::shared_ptr<DeletionLogging> log) : log_(std::move(log)) {}
+
+    void movedInto(const std::string& pathInTrash, const std::string& originalPath) {
+        originalPaths_[pathInTrash] = originalPath;
+    }
+
+    bool recordStart() override { return log_->recordStart(); }
+    bool recordPendingPermanent(const std::string& path) override {
+        return log_->recordPendingPermanent(original(path));
+    }
+    bool recordOutcome(const Candidate& candidate, const OperationOutcome& outcome) override {
+        const auto found = originalPaths_.find(candidate.path);
+        if (found == originalPaths_.end()) return log_->recordOutcome(candidate, outcome);
+        Candidate recorded = candidate;
+        recorded.path = found->second;
+        return log_->recordOutcome(recorded, outcome);
+    }
+
+private:
+    const std::string& original(const std::string& path) const {
+        const auto found = originalPaths_.find(path);
+        return found == originalPaths_.end() ? path : found->second;
+    }
+
+    std::shared_ptr<DeletionLogging> log_;
+    // Used on the run's thread only.
+    std::unordered_map<std::string, std::string> originalPaths_;
+};
 
 }  // namespace
 
@@ -78,6 +112,11 @@ CleanRunReport runCleanRemoval(const CleanupPlan& input, bool quickClean,
     if (plan.candidates.size() != input.candidates.size() && callbacks.totalChanged)
         callbacks.totalChanged(static_cast<std::int64_t>(plan.candidates.size()));
 
+    std::shared_ptr<QuickCleanLog> quickLog;
+    if (quickClean) {
+        quickLog = std::make_shared<QuickCleanLog>(std::move(log));
+        log = quickLog;
+    }
     SafeActionCoordinator::Configuration configuration =
         SafeActionCoordinator::forCurrentRun(std::move(log), preferences)->configuration();
     const std::shared_ptr<KeepingTrashProvider> mover = keepMovedItems(configuration);
@@ -98,8 +137,10 @@ CleanRunReport runCleanRemoval(const CleanupPlan& input, bool quickClean,
         const std::optional<std::string> movedTo = mover->takeLastMoved();
         if (quickClean && result.outcome.kind == OperationOutcome::Kind::trashed && movedTo &&
             isDirectlyInTrash(*movedTo, homeTrash)) {
-            if (const std::optional<ItemIdentity> identity = readItemIdentity(*movedTo))
+            if (const std::optional<ItemIdentity> identity = readItemIdentity(*movedTo)) {
                 moved.push_back({trashItemCandidate(result.candidate, *movedTo, *identity), *identity});
+                quickLog->movedInto(*movedTo, result.candidate.path);
+            }
         }
         if (callbacks.itemHandled) callbacks.itemHandled();
     };

@@ -4,7 +4,8 @@
 // removal run, each with its history record before the next, the installers last and with the stricter check
 // of a user's own selection. The quick clean then deletes for good, in the same history session, the Trash
 // items the user confirmed and what it moved into this home's Trash itself, by the path and identity the move
-// gave each, so that only those files go.
+// gave each, so that only those files go. The history records such an item's deletion under the path it had
+// before the move: one item, moved to the Trash and then removed for good.
 
 #include <cstdint>
 #include <functional>

@@ -24,6 +24,7 @@
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
+#include "app/ui/text/refusal_reason_text.h"
 
 namespace novra {
 namespace {
@@ -225,7 +226,7 @@ QWidget* CleanResultView::buildResultCard(const LocalizationManager& loc) {
                                            {.style = TextStyle::body, .weight = QFont::DemiBold}));
             lines->addWidget(new PathLabel(QString::fromStdString(result.candidate.path),
                                            {.style = TextStyle::callout, .tone = TextTone::secondary}));
-            lines->addWidget(selectableLabel(QString::fromStdString(result.outcome.text)));
+            lines->addWidget(selectableLabel(refusalReasonText(result.outcome.text)));
             auto* divider = new QFrame;
             divider->setFrameShape(QFrame::HLine);
             divider->setFrameShadow(QFrame::Plain);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/core/history/activity_store.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
@@ -53,8 +54,11 @@ QString title(ActivityOutcomeFilter filter) { return localizedText(filterEntry(f
 
 std::optional<std::int64_t> ActivitySessionGroup::totalBytes() const {
     std::optional<std::int64_t> total;
+    // An item the session moved to the Trash and then deleted from it for good is one item.
+    std::unordered_set<std::string_view> counted;
     for (const ActivityRecordSnapshot& record : records) {
-        if (record.outcome == kPendingPermanentOutcome || !record.sizeInBytes) continue;
+        const bool removed = record.outcome == "trashed" || record.outcome == "removedPermanently";
+        if (!removed || !record.sizeInBytes || !counted.insert(record.path).second) continue;
         total = saturatingSum(total.value_or(0), *record.sizeInBytes);
     }
     return total;

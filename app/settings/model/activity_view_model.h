@@ -50,8 +50,10 @@ struct ActivitySessionGroup {
     Uuid id;
     std::vector<ActivityRecordSnapshot> records;  // newest first
     Date latestTimestamp{};
-    // The sizes of its entries but the pending ones, added without ever wrapping (a damaged history may
-    // hold any size); none when no such entry carries a size.
+    // What the session moved to the Trash or deleted for good: the sizes of its "trashed" and
+    // "removedPermanently" entries, an item (a path) counted once when it went to the Trash and then out of
+    // it, added without ever wrapping (a damaged history may hold any size). Refused, failed, skipped and
+    // pending entries moved nothing. None when no counted entry carries a size.
     std::optional<std::int64_t> totalBytes() const;
 };
 

@@ -74,11 +74,44 @@ TEST_F(ActivityViewModelTest, GroupsTheSeededHistoryBySessionNewestFirst) {
     // The interleaved session stays one group, its entries newest first.
     ASSERT_EQ(groups[1].records.size(), 2u);
     EXPECT_EQ(groups[1].records[0].path, "/home/u/.cache/old-b");
-    // A trashed 1,000 bytes and a failed 500 bytes make 1,500; the pending entry's size is not counted,
-    // and a session whose other entries carry no size has no total.
-    EXPECT_EQ(groups[2].totalBytes(), 1'500);
+    // Only what moved counts: a trashed 1,000 bytes beside a failed 500 bytes make 1,000; a session with
+    // only a refused and a pending entry has no total.
+    EXPECT_EQ(groups[2].totalBytes(), 1'000);
     EXPECT_EQ(groups[0].totalBytes(), std::nullopt);
-    EXPECT_EQ(groups[1].totalBytes(), 30);
+    EXPECT_EQ(groups[1].totalBytes(), 10);
+}
+
+// The session header says what the session moved: nothing refused, failed or skipped, and an item the quick
+// clean moved to the Trash and then deleted from it once.
+TEST(ActivitySessionGroupTotal, CountsWhatMovedAndEachItemOnce) {
+    auto record = [](std::string path, std::string outcome, std::optional<std::int64_t> size) {
+        return ActivityRecordSnapshot{Uuid::random(),     {},           std::move(path), "trash", size,
+                                      std::move(outcome), std::nullopt, Uuid::random()};
+    };
+    struct Case {
+        const char* what;
+        std::vector<ActivityRecordSnapshot> records;
+        std::optional<std::int64_t> total;
+    };
+    const Case cases[] = {
+        {"refused beside moved",
+         {record("/h/a", "trashed", 588), record("/h/b", "refusedProtected", 104),
+          record("/h/c", "failed", 7), record("/h/d", "skippedMissing", 3)},
+         588},
+        {"quick clean",
+         {record("/h/.cache/x", "trashed", 78), record("/h/.cache/x", "pendingPermanent", std::nullopt),
+          record("/h/.cache/x", "removedPermanently", 78),
+          record("/h/.local/share/Trash/files/old", "removedPermanently", 1690)},
+         1768},
+        {"emptied Trash",
+         {record("/t/a", "removedPermanently", 5), record("/t/b", "removedPermanently", 6)},
+         11},
+        {"nothing moved",
+         {record("/h/a", "refusedProtected", 9), record("/h/b", "mystery", 4)},
+         std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ((ActivitySessionGroup{Uuid::random(), c.records, {}}.totalBytes()), c.total) << c.what;
 }
 
 TEST_F(ActivityViewModelTest, FilterAndSearchCombine) {
@@ -142,7 +175,7 @@ TEST_F(ActivityViewModelTest, TotalsOfHugeSizesSaturateInsteadOfWrapping) {
     const Uuid big = Uuid::random();
     const Uuid negative = Uuid::random();
     insert(entry(at(0), "/a", "trashed", kMax, big));
-    insert(entry(at(1), "/b", "failed", kMax, big));
+    insert(entry(at(1), "/b", "removedPermanently", kMax, big));
     insert(entry(at(2), "/c", "trashed", 5, big));
     insert(entry(at(3), "/d", "trashed", kMin, negative));
     insert(entry(at(4), "/e", "trashed", -1, negative));

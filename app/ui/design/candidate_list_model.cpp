@@ -7,6 +7,7 @@
 #include "app/core/language/text_format.h"
 #include "app/ui/design/identifier_exposure.h"
 #include "app/ui/text/localized_text.h"
+#include "app/ui/text/refusal_reason_text.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {
@@ -329,7 +330,7 @@ QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
         case CandidateListRole::risk:
             return int(candidate.risk);
         case CandidateListRole::protectionReason:
-            return candidate.protectionReason ? QVariant(QString::fromStdString(*candidate.protectionReason))
+            return candidate.protectionReason ? QVariant(refusalReasonText(*candidate.protectionReason))
                                               : QVariant();
         case CandidateListRole::reason:
             return QString::fromStdString(candidate.reason);
@@ -342,7 +343,8 @@ QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
             if (identifiersExposed()) return identifierPrefix_ + fileName(candidate);
             if (!checkable_) return QString::fromStdString(candidate.reason);
             if (candidate.protectionReason) {
-                return localizedText("Protected item: %@", {*candidate.protectionReason});
+                return localizedText("Protected item: %@",
+                                     {refusalReasonText(*candidate.protectionReason).toStdString()});
             }
             return localizedText("Marks this item for removal.");
         default:

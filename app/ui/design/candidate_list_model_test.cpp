@@ -199,5 +199,17 @@ TEST(CandidateListModelTest, AListingHasNoCheckMarksAndNothingToToggle) {
     EXPECT_EQ(CandidateRow::sizeText(model.index(1)), "\u2014");
 }
 
+// A protected item says why in the interface language, though the safety policy keeps its own wording.
+TEST(CandidateListModelTest, AProtectedItemSaysWhyInTheInterfaceLanguage) {
+    CandidateListModel model(QStringLiteral("test.item."));
+    Candidate key = item("id_ed25519", 400, "keys", true);
+    key.protectionReason = "área protegida do usuário (chaves SSH, GnuPG ou senhas)";
+    model.setGroups({{std::nullopt, {key}}});
+    ASSERT_EQ(model.rowCount(), 1);
+    const QString why = "A protected area of your account (SSH keys, GnuPG or passwords)";
+    EXPECT_EQ(model.index(0).data(CandidateListRole::protectionReason).toString(), why);
+    EXPECT_EQ(model.index(0).data(Qt::AccessibleDescriptionRole).toString(), "Protected item: " + why);
+}
+
 }  // namespace
 }  // namespace novra

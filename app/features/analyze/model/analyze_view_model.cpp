@@ -20,6 +20,7 @@
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/tasks/trash_candidate.h"
 #include "app/ui/text/localized_text.h"
+#include "app/ui/text/refusal_reason_text.h"
 #include "platform/fs/path_rules.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/trash/mount_table.h"
@@ -909,7 +910,7 @@ void AnalyzeViewModel::moveEnded(MoveReport report) {
         if (isGone(result.outcome)) {
             gone.insert(result.candidate.path);
         } else if (!firstProblem && result.outcome.kind == OperationOutcome::Kind::refusedProtected) {
-            firstProblem = localizedFilled(kProtectedItemText, QString::fromStdString(result.outcome.text));
+            firstProblem = localizedFilled(kProtectedItemText, refusalReasonText(result.outcome.text));
         } else if (!firstProblem && result.outcome.kind == OperationOutcome::Kind::failed) {
             firstProblem = QString::fromStdString(result.outcome.text);
         }

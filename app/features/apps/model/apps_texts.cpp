@@ -6,6 +6,7 @@
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/move_titles.h"
 #include "app/ui/text/localized_text.h"
+#include "app/ui/text/refusal_reason_text.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {
@@ -71,7 +72,7 @@ QString inventorySummary(std::int64_t protectedCount, bool searching, std::int64
 QString outcomeText(const OperationOutcome& outcome) {
     switch (outcome.kind) {
         case OperationOutcome::Kind::refusedProtected:
-            return localizedText("Refused: %@", {outcome.text});
+            return localizedText("Refused: %@", {refusalReasonText(outcome.text).toStdString()});
         case OperationOutcome::Kind::failed:
             return localizedText("Failed: %@", {outcome.text});
         case OperationOutcome::Kind::skippedMissing:

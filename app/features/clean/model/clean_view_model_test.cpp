@@ -1017,15 +1017,16 @@ TEST_F(CleanViewModelTest, QuickCleanDeletesWhatItMovedNotAnotherItemOfTheSameNa
     EXPECT_THAT(trashNames(), ElementsAre("tool.cache"));
     EXPECT_EQ(std::filesystem::file_size(unrelated), 700u);
 
+    // The junk's deletion is recorded under the path it had, beside its move: one item, counted once in
+    // the session's total; its pending entry is settled by it, so none is left.
     std::multiset<std::pair<std::string, std::string>> entries;
     for (const ActivityRecordSnapshot& entry : records()) {
-        if (entry.outcome != "pendingPermanent")
-            entries.emplace(entry.outcome, std::filesystem::path(entry.path).filename());
+        const std::string name = std::filesystem::path(entry.path).filename();
+        entries.emplace(entry.outcome, name == "old.bin" ? name : entry.path);
     }
     EXPECT_EQ(entries,
-              (std::multiset<std::pair<std::string, std::string>>{{"trashed", "tool.cache"},
-                                                                  {"removedPermanently", "old.bin"},
-                                                                  {"removedPermanently", "tool 2.cache"}}));
+              (std::multiset<std::pair<std::string, std::string>>{
+                  {"trashed", junk}, {"removedPermanently", "old.bin"}, {"removedPermanently", junk}}));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "app/ui/tasks/removal_run_registry.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
+#include "app/ui/text/refusal_reason_text.h"
 #include "platform/fs/path_rules.h"
 #include "platform/trash/mount_table.h"
 #include "platform/trash/trash_folder.h"
@@ -406,8 +407,8 @@ void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
         if (!isFailure(result)) continue;
         if (!firstFailure) firstFailure = &result;
         ++failures;
-        problems.append(QString::fromStdString(fs::lastPathComponent(result.candidate.path) + " — " +
-                                               result.outcome.text));
+        problems.append(QString::fromStdString(fs::lastPathComponent(result.candidate.path) + " — ") +
+                        refusalReasonText(result.outcome.text));
     }
     assignIfChanged(*this, trashProblems_, problems);
     services_.widgets.recordLastCleanup(freed, std::nullopt, now());
@@ -421,7 +422,7 @@ void SystemTasksViewModel::report(const std::vector<OperationResult>& results,
         if (freed >= 1) RequestsReviewAfterSuccess::recordSuccess(services_.preferences, now());
     } else if (failures == 1) {
         setToast(localizedText(kOneFailure, {bytes, fs::lastPathComponent(firstFailure->candidate.path),
-                                             firstFailure->outcome.text}));
+                                             refusalReasonText(firstFailure->outcome.text).toStdString()}));
     } else {
         setToast(localizedText(kSeveralFailures, {bytes, failures}));
     }

@@ -8,6 +8,7 @@
 #include "app/core/language/localized.h"
 #include "app/core/removal/removal_run.h"
 #include "app/ui/tasks/trash_candidate.h"
+#include "app/ui/text/refusal_reason_text.h"
 #include "platform/fs/entry_info.h"
 
 namespace novra {
@@ -42,7 +43,7 @@ bool stillAsAnalysed(const PhotoFile& photo) {
 PhotoFile photoFile(const PhotoSample& sample) { return PhotoFile{sample.id, sample.identity}; }
 
 std::string whyItStayed(const OperationOutcome& outcome) {
-    if (outcome.hasText()) return outcome.text;
+    if (outcome.hasText()) return refusalReasonText(outcome.text).toStdString();
     return localized("The photo was no longer there.");
 }
 

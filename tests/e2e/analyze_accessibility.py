@@ -43,6 +43,14 @@ def wait_focused(driver, node, identifier):
                what=f"the keyboard focus on {identifier}")
 
 
+def keyboard_in(driver, node):
+    """Whether `node` or one of its first children has the keyboard focus."""
+    if driver.has(node, driver.pyatspi.STATE_FOCUSED):
+        return True
+    return any(driver.has(node.getChildAtIndex(index), driver.pyatspi.STATE_FOCUSED)
+               for index in range(min(node.childCount, 50)))
+
+
 def all_named(driver, root, page):
     """Raises when a control on `page` that a person can use has no name."""
     unnamed = unnamed_controls(driver, root)
@@ -92,6 +100,9 @@ def main():
             keys(session, "Return")
             press_in_active_window(driver, application, "analyze.confirmMove")
             first_records = wait_for_history_records(session, 1)
+            # The keyboard is back in the list, not somewhere else in the window.
+            rows = wait_until(lambda: driver.showing(frame, "analyze.listView"), 10, what="the list")
+            wait_until(lambda: keyboard_in(driver, rows), 20, what="the keyboard back in the list")
 
             # The second file: marked with Space, moved with the toolbar's button.
             other_id = "analyze.row." + MOVED[1]

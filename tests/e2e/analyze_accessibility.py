@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""Drives the disk analyzer of the real novra through the accessibility bus on a fixture home: selects
-"nav.analyze", opens the home folder's region of the storage map, selects the rows
-"analyze.row.old-backup.tar" and "analyze.row.installer.iso", presses "analyze.moveSelected" and confirms
-with "analyze.confirmMove", then checks from outside that both files are in the home's Trash (by
-trash-list's reckoning), that the third file stayed, and that the history holds one record for each moved
-file under one session.
+"""Drives the disk analyzer of the real novra as a person with a screen reader and a keyboard does, on a
+fixture home, without a pointer: selects "nav.analyze", brings the keyboard to the home folder's region of
+the storage map and opens it with Return; brings the keyboard to the row "analyze.row.old-backup.tar",
+goes to its trash button with the arrow key and asks with Return to move it, confirms with
+"analyze.confirmMove"; then marks "analyze.row.installer.iso" with Space, presses "analyze.moveSelected"
+and confirms again. On every page it passes through, every control a person can use must have a name.
+Checks from outside that both files are in the home's Trash (by trash-list's reckoning), that the third
+file stayed, and that the history holds one record for each moved file, one session for each move.
 
 Usage: analyze_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -15,15 +17,49 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
-    history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem, wait_for_history_records,
-    wait_until, write_file, write_preferences)
+    history_problem, keys, load_pyatspi, preflight, press_in_active_window, trash_problem, unnamed_controls,
+    wait_for_history_records, wait_until, write_file, write_preferences)
 
 MOVED = ("old-backup.tar", "installer.iso")
 KEPT = "notes.txt"
 
 
+def focus(driver, node, identifier):
+    """Brings the keyboard to `node` through its accessibility action, as a screen reader's focus command
+    does."""
+    action = node.queryAction()
+    for index in range(action.nActions):
+        if action.getName(index).lower() == "setfocus":
+            if not action.doAction(index):
+                raise SessionError(f"{identifier} did not take the focus")
+            return
+    raise SessionError(f"{identifier} offers no focus action: " +
+                       ", ".join(action.getName(i) for i in range(action.nActions)))
+
+
+def wait_focused(driver, node, identifier):
+    """Waits until `node` says it has the keyboard focus."""
+    wait_until(lambda: driver.has(node, driver.pyatspi.STATE_FOCUSED), 20,
+               what=f"the keyboard focus on {identifier}")
+
+
+def keyboard_in(driver, node):
+    """Whether `node` or one of its first children has the keyboard focus."""
+    if driver.has(node, driver.pyatspi.STATE_FOCUSED):
+        return True
+    return any(driver.has(node.getChildAtIndex(index), driver.pyatspi.STATE_FOCUSED)
+               for index in range(min(node.childCount, 50)))
+
+
+def all_named(driver, root, page):
+    """Raises when a control on `page` that a person can use has no name."""
+    unnamed = unnamed_controls(driver, root)
+    if unnamed:
+        raise SessionError(f"unnamed controls on the {page}: " + ", ".join(unnamed))
+
+
 def main():
-    novra, status = preflight(__doc__, ("dbus-daemon", "trash-list"))
+    novra, status = preflight(__doc__, ("dbus-daemon", "trash-list", "xdotool"))
     if status is not None:
         return status
 
@@ -43,20 +79,50 @@ def main():
             application, frame = active_main_frame(driver, pyatspi)
             driver.select_row(frame, "nav.analyze")
 
+            # The overview: the keyboard on the home folder's region, Return opens it.
             region_id = "analyze.region." + os.path.basename(os.path.normpath(home))
             region = wait_until(lambda: driver.showing(frame, region_id), 30, what=region_id)
-            driver.press(region, region_id)
-            for name in MOVED:
-                driver.select_row(frame, "analyze.row." + name, timeout=60)
+            all_named(driver, frame, "overview")
+            focus(driver, region, region_id)
+            wait_focused(driver, region, region_id)
+            keys(session, "Return")
+
+            # The home folder: the keyboard on a row, over to its trash button, Return asks to move it.
+            row_id = "analyze.row." + MOVED[0]
+            row = wait_until(lambda: driver.showing(frame, row_id), 60, what=f"the row {row_id}")
+            wait_until(lambda: driver.showing(frame, "analyze.row." + MOVED[1]), 60, what="every row")
+            all_named(driver, frame, "folder list")
+            focus(driver, row, row_id)
+            wait_focused(driver, row, row_id)
+            keys(session, "Right")
+            trash_id = row_id + ".trash"
+            wait_focused(driver, wait_until(lambda: driver.showing(row, trash_id), 10, what=trash_id), trash_id)
+            keys(session, "Return")
+            press_in_active_window(driver, application, "analyze.confirmMove")
+            first_records = wait_for_history_records(session, 1)
+            # The keyboard is back in the list, not somewhere else in the window.
+            rows = wait_until(lambda: driver.showing(frame, "analyze.listView"), 10, what="the list")
+            wait_until(lambda: keyboard_in(driver, rows), 20, what="the keyboard back in the list")
+
+            # The second file: marked with Space, moved with the toolbar's button.
+            other_id = "analyze.row." + MOVED[1]
+            other = wait_until(lambda: driver.showing(frame, other_id), 30, what=f"the row {other_id}")
+            focus(driver, other, other_id)
+            wait_focused(driver, other, other_id)
+            keys(session, "space")
             driver.press_when_showing(frame, "analyze.moveSelected", 30, enabled=True)
             press_in_active_window(driver, application, "analyze.confirmMove")
             records = wait_for_history_records(session, 2)
+            all_named(driver, frame, "folder list after the moves")
         except SessionError as error:
             return fail(str(error), session)
 
         moved = [os.path.join(home, name) for name in MOVED]
+        # One run each: the row's own trash button, then the marked row.
+        second = [record for record in records if record not in first_records]
         problem = trash_problem(session, moved, kept=(os.path.join(home, KEPT),)) \
-            or history_problem(records, moved) or end_problem(first)
+            or history_problem(first_records, moved[:1]) or history_problem(second, moved[1:]) \
+            or end_problem(first)
         if problem:
             return fail(problem, session)
     print("PASS")

@@ -4,6 +4,7 @@
 // folder's screenshots/ for a person to look at; the checks catch controls cut off by the window.
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QPushButton>
 #include <tuple>
@@ -49,7 +50,14 @@ protected:
         const QRect area(widget->mapTo(&stage->root(), QPoint(0, 0)), widget->size());
         EXPECT_TRUE(stage->root().rect().contains(area)) << what << " is cut by the window";
     }
+    // Lets the screen lay out and every move it draws end, so a picture shows where the screen comes to
+    // rest.
     void settle() {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        if (stage) {
+            for (QAbstractAnimation* move : stage->root().findChildren<QAbstractAnimation*>())
+                if (move->state() == QAbstractAnimation::Running) move->setCurrentTime(move->totalDuration());
+        }
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
     }
 
@@ -107,6 +115,8 @@ TEST_P(AnalyzePicturesTest, ScreensShowWholeAndReadable) {
     stage->root().setPalette(QPalette());
     EXPECT_EQ(Palette::appearanceOf(&stage->root()), dark ? Appearance::dark : Appearance::light);
     ASSERT_TRUE(processEventsUntil([&] { return !view->model().isLoadingOverview(); }));
+    // The keyboard on the first region: its focus mark shows in the picture.
+    view->landscape()->regions().front()->setFocus(Qt::TabFocusReason);
     settle();
     stage->save(name("overview"));
     EXPECT_EQ(stage->root().size(), requested) << "the overview needs a larger window";
@@ -117,6 +127,10 @@ TEST_P(AnalyzePicturesTest, ScreensShowWholeAndReadable) {
     ASSERT_TRUE(processEventsUntil([&] { return !view->model().isLoadingDirectory(); }));
     view->model().setSelectedEntryIDs(
         {view->model().sortedEntries()[0].id, view->model().sortedEntries()[1].id});
+    // The keyboard on the third row: its focus mark shows in the picture.
+    view->entryList()->setFocus(Qt::TabFocusReason);
+    view->entryList()->selectionModel()->setCurrentIndex(view->entryList()->model()->index(2, 0),
+                                                         QItemSelectionModel::NoUpdate);
     settle();
     stage->save(name("folder"));
     EXPECT_EQ(stage->root().size(), requested) << "the folder needs a larger window";

@@ -439,8 +439,10 @@ public:
         } else if (name == toggleAction()) {
             view_->toggleRow(row_);
         } else if (name == setFocusAction()) {
+            // The keyboard comes to the row; what is marked stays as it was.
             view_->setFocus(Qt::OtherFocusReason);
-            view_->setCurrentIndex(view_->rowsModel()->index(row_));
+            view_->selectionModel()->setCurrentIndex(view_->rowsModel()->index(row_),
+                                                     QItemSelectionModel::NoUpdate);
         }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -481,13 +483,21 @@ QAccessibleInterface* analyzeListAccessibleFactory(const QString&, QObject* obje
     return nullptr;
 }
 
+// Installs the list's interface once; before any list is made, since making one already tells assistive
+// technologies about it.
+QWidget* installingListAccessibility(QWidget* parent) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(analyzeListAccessibleFactory); });
+    return parent;
+}
+
 }  // namespace
 
 // The view
 // ----------------------------------------------------------------------------------------------------------
 
 AnalyzeRowsView::AnalyzeRowsView(AnalyzeRowsModel* model, Actions actions, QWidget* parent)
-    : QListView(parent), rowsModel_(model), actions_(std::move(actions)) {
+    : QListView(installingListAccessibility(parent)), rowsModel_(model), actions_(std::move(actions)) {
     setModel(model);
     setItemDelegate(new AnalyzeRowDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -499,8 +509,6 @@ AnalyzeRowsView::AnalyzeRowsView(AnalyzeRowsModel* model, Actions actions, QWidg
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setFocusPolicy(Qt::StrongFocus);
-    static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(analyzeListAccessibleFactory); });
     // Elements stand for rows by their place: any change but rows added at the end forgets them.
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &AnalyzeRowsView::forgetElements);
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &AnalyzeRowsView::forgetElements);

@@ -7,6 +7,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -513,6 +514,37 @@ TEST_F(AnalyzeViewTest, OpeningAFolderCrossFadesThePageUnlessMotionIsReduced) {
             EXPECT_GT(test::recordFrames(stage->root(), folder, "open-folder"), 0);
         }
     }
+}
+
+TEST_F(AnalyzeViewTest, ARegionsArrowShowsWholeUnderThePointerAndItsSizeShrinksToFitItsWidth) {
+    using Kind = AnalyzeViewModel::DirectoryMeasurement::Kind;
+    AnalyzeViewModel::OverviewRoot measured{
+        "Home folder", home, std::nullopt, {Kind::measured, 987'654'321'000}};
+    // Placed by its map, as the map places it.
+    QWidget map;
+    map.resize(700, 400);
+    OverviewStorageRegion region(measured, 0.5, OverviewStorageRegion::Prominence::hero, Qt::green, &map);
+    region.setGeometry(0, 0, 600, 300);
+    map.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+    QEvent away(QEvent::Leave);
+    QApplication::sendEvent(&region, &away);
+    EXPECT_DOUBLE_EQ(region.arrowOpacity(), 0.5);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(&region, &enter);
+    EXPECT_DOUBLE_EQ(region.arrowOpacity(), 1.0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&region, &leave);
+    EXPECT_DOUBLE_EQ(region.arrowOpacity(), 0.5);
+    // Wide enough: the size at its full size; narrow: smaller, never below 0.55 of it.
+    EXPECT_DOUBLE_EQ(region.sizeScale(), 1.0);
+    region.setGeometry(0, 0, 200, 300);
+    EXPECT_LT(region.sizeScale(), 1.0);
+    region.setGeometry(0, 0, 40, 300);
+    EXPECT_DOUBLE_EQ(region.sizeScale(), OverviewStorageRegion::kMinimumSizeScale);
+    // Unreadable and stopped roots say so beside their symbol.
+    region.setRoot({"Home folder", home, std::nullopt, {Kind::stopped, 0}}, 0);
+    EXPECT_EQ(region.sizeText(), localizedText("Stopped"));
 }
 
 }  // namespace

@@ -297,7 +297,8 @@ void OverviewStorageRegion::fitSize() {
     // The size keeps to one line: it shrinks, down to 0.55 of its size, when the region is narrow.
     const qreal room = width() - 2.0 * look.padding;
     qreal scale = 1;
-    if (room > 0 && widthAt(1) > room) scale = std::max(kMinimumSizeScale, room / widthAt(1));
+    if (widthAt(1) > room)
+        scale = room > 0 ? std::max(kMinimumSizeScale, room / widthAt(1)) : kMinimumSizeScale;
     number_->setFont(roundedFont(full * scale, QFont::Light));
     unit_->setFont(roundedFont(look.numberSize * 0.38 * scale, QFont::Medium));
     sizeScale_ = scale;

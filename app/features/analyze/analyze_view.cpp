@@ -260,6 +260,7 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
         };
         view = new AnalyzeRowsView(rows, std::move(actions));
         view->setObjectName(name + QStringLiteral("View"));
+        view->setAccessibleName(large ? localizedText("Large Files") : localizedText("Folder contents"));
         auto* card = new GlassCard(20, 6);
         card->setObjectName(name);
         auto* bar = new QHBoxLayout;

@@ -15,6 +15,7 @@
 #include "app/features/apps/application_rows.h"
 #include "app/features/apps/model/apps_texts.h"
 #include "app/features/apps/uninstall_preview_sheet.h"
+#include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
@@ -142,8 +143,14 @@ QWidget* ApplicationsView::buildInventory() {
     success_ = new GlassCard(20, 16);
     success_->setObjectName(QStringLiteral("apps.success"));
     auto* successRow = new QHBoxLayout;
-    successRow->setSpacing(10);
-    successRow->addWidget(new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 20, PaletteColor::success),
+    successRow->setSpacing(8);
+    // The mark and the two lines are read as one element; Dismiss stays a button of its own.
+    successSummary_ = new AccessibleSummary;
+    successSummary_->setObjectName(QStringLiteral("apps.successSummary"));
+    auto* summaryRow = new QHBoxLayout(successSummary_);
+    summaryRow->setContentsMargins(0, 0, 0, 0);
+    summaryRow->setSpacing(10);
+    summaryRow->addWidget(new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 20, PaletteColor::success),
                           0, Qt::AlignTop);
     auto* successTexts = new QVBoxLayout;
     successTexts->setSpacing(2);
@@ -154,12 +161,14 @@ QWidget* ApplicationsView::buildInventory() {
     auto* undo = new QHBoxLayout;
     undo->setSpacing(4);
     undo->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"), 11, PaletteColor::neutral));
+    const QString undoText = localizedText("It's in the Trash — you can put it back until you empty it.");
     undo->addWidget(
-        new TextLabel(localizedText("It's in the Trash — you can put it back until you empty it."),
-                      {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
+        new TextLabel(undoText, {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
         1);
     successTexts->addLayout(undo);
-    successRow->addLayout(successTexts, 1);
+    summaryRow->addLayout(successTexts, 1);
+    successSummary_->setAccessibleValue(undoText);
+    successRow->addWidget(successSummary_, 1);
     successRow->addSpacing(8);
     auto* dismiss = new QPushButton;
     dismiss->setObjectName(QStringLiteral("apps.dismissSuccess"));
@@ -317,8 +326,12 @@ void ApplicationsView::refresh() {
     const bool installed = focus_ == Focus::installed;
     const std::vector<InstalledApplication> filtered = model.filteredApplications();
     header_->setValue(QString::number(model.applications().size()), std::nullopt);
-    const QString summary = inventorySummary(model.protectedCount(), !model.searchText().isEmpty(),
-                                             std::int64_t(filtered.size()));
+    std::vector<std::string> protectedNames;
+    for (const InstalledApplication& application : model.applications()) {
+        if (application.isProtected) protectedNames.push_back(application.name);
+    }
+    const QString summary = inventorySummary(protectedNames, !model.searchText().isEmpty(),
+                                             std::int64_t(filtered.size()), context_.loc.effectiveLanguage());
     header_->setDetail(summary);
     header_->setAccessibleName(localizedText("Installed apps"));
     header_->setAccessibleDescription(QString::number(model.applications().size()) + QStringLiteral(", ") +
@@ -330,6 +343,7 @@ void ApplicationsView::refresh() {
     }
     success_->setVisible(model.successMessage().has_value());
     successText_->setText(model.successMessage().value_or(QString()));
+    successSummary_->setAccessibleName(successText_->text());
     error_->setNotice(model.errorMessage());
     scanning_->setVisible(installed && model.isScanning());
     listModel_->setApplications(filtered);

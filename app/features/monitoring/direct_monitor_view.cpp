@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -13,6 +14,7 @@
 
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/features/monitoring/reading_card.h"
+#include "app/features/monitoring/tray_panel_view.h"
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/text_buttons.h"
@@ -25,8 +27,8 @@ namespace {
 
 // About three rows of applications stay in view; a lower window scrolls the page instead.
 constexpr int kMinimumListHeight = 150;
-
-QString nameOf(const OpenAppInfo& app) { return QString::fromStdString(app.localizedName); }
+// The icon at the start of an application's row.
+constexpr int kRowIconSize = 28;
 
 // The screen's title is read as a heading, named by its text.
 constexpr const char* kHeadingProperty = "novraReadAsHeading";
@@ -56,8 +58,9 @@ void installMonitorAccessibility() {
 }  // namespace
 
 DirectMonitorView::DirectMonitorView(TrayPanelViewModel* metrics, MonitorViewModel* monitor,
-                                     std::function<QWidget*()> makePurgeControl, QWidget* parent)
-    : QWidget(parent), metrics_(metrics), monitor_(monitor) {
+                                     std::function<QWidget*()> makePurgeControl, std::string procRoot,
+                                     QWidget* parent)
+    : QWidget(parent), metrics_(metrics), monitor_(monitor), procRoot_(std::move(procRoot)) {
     setObjectName(QStringLiteral("monitor.screen"));
     metrics_->setParent(this);
     monitor_->setParent(this);
@@ -251,23 +254,35 @@ void DirectMonitorView::refreshApplications() {
         delete item;
     }
     int index = 0;
-    for (const OpenAppInfo& app : apps) rows_->insertWidget(index++, makeRow(app));
+    for (const OpenAppInfo& app : apps) rows_->insertWidget(index++, makeRow(app, apps));
 }
 
-QWidget* DirectMonitorView::makeRow(const OpenAppInfo& app) {
+QWidget* DirectMonitorView::makeRow(const OpenAppInfo& app, const std::vector<OpenAppInfo>& apps) {
+    // Two copies of one application are two rows a person and a driver can tell apart.
+    const QString shown = QString::fromStdString(distinctApplicationName(app, apps));
+    const QString key = QString::fromStdString(applicationRowKey(app, apps));
     auto* row = new InsetPanel;
-    row->setObjectName(QStringLiteral("monitor.app.") + nameOf(app));
+    row->setObjectName(QStringLiteral("monitor.app.") + key);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(12);
-    auto* name = new TextLabel(nameOf(app), TextLook{.style = TextStyle::body, .weight = QFont::Medium});
+    const QIcon icon = runningApplicationIcon(app.pid, procRoot_);
+    if (icon.isNull()) {
+        layout->addWidget(new SymbolLabel(QStringLiteral("app"), kRowIconSize));
+    } else {
+        auto* picture = new QLabel;
+        picture->setObjectName(QStringLiteral("monitor.appIcon"));
+        picture->setFixedSize(kRowIconSize, kRowIconSize);
+        picture->setPixmap(icon.pixmap(QSize(kRowIconSize, kRowIconSize), devicePixelRatioF()));
+        layout->addWidget(picture);
+    }
+    auto* name = new TextLabel(shown, TextLook{.style = TextStyle::body, .weight = QFont::Medium});
     name->setTextInteractionFlags(Qt::NoTextInteraction);
     layout->addWidget(name, 1);
     if (!monitor_->quitBlockReason(app, true)) {
-        QPushButton* quit =
-            borderedButton(localizedText("Quit"), QStringLiteral("monitor.quit.") + nameOf(app),
-                           QStringLiteral("xmark.circle"));
-        quit->setAccessibleName(localizedFilled("Quit %@", nameOf(app)));
+        QPushButton* quit = borderedButton(localizedText("Quit"), QStringLiteral("monitor.quit.") + key,
+                                           QStringLiteral("xmark.circle"));
+        quit->setAccessibleName(localizedFilled("Quit %@", shown));
         connect(quit, &QPushButton::clicked, this, [this, app] { confirmations_->askToQuit(app); });
         layout->addWidget(quit);
     }

@@ -125,6 +125,8 @@ DirectMonitorView::DirectMonitorView(TrayPanelViewModel* metrics, MonitorViewMod
     feedbackText_->setObjectName(QStringLiteral("monitor.feedback"));
     feedbackLayout->addWidget(feedbackText_, 1);
     forceQuitButton_ = borderedButton(localizedText("Force Quit…"), QStringLiteral("monitor.forceQuit"));
+    // The whole label always shows; the message beside it wraps.
+    forceQuitButton_->setMinimumWidth(forceQuitButton_->sizeHint().width());
     feedbackLayout->addWidget(forceQuitButton_);
     connect(forceQuitButton_, &QPushButton::clicked, this,
             [this] { confirmations_->askToForceQuitFromFeedback(); });
@@ -220,7 +222,7 @@ void DirectMonitorView::refreshReadings() {
     memoryCard_->setReading(metrics_->currentRAM(), std::move(ram));
     if (metrics_->currentGPU()) {
         if (!gpuCard_) {
-            gpuCard_ = new ReadingCard("GPU", QStringLiteral("cpu"), PaletteColor::teal,
+            gpuCard_ = new ReadingCard("GPU", QStringLiteral("gpu"), PaletteColor::teal,
                                        QStringLiteral("monitor.card.gpu"));
             cardRow_->addWidget(gpuCard_);
         }

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -205,7 +206,7 @@ void MiniLevelBar::paintEvent(QPaintEvent*) {
 
 MenuMetricTile::MenuMetricTile(const char* label, const QString& symbol, const QString& identifier,
                                QWidget* parent)
-    : GlassCard(20, 10, parent), label_(localizedText(label)) {
+    : GlassCard(20, 10, parent), symbol_(symbol), label_(localizedText(label)) {
     installPanelAccessibility();
     setObjectName(identifier);
     // The tiles share the panel's width equally, whatever their labels ask for.
@@ -404,12 +405,11 @@ TrayPanelView::TrayPanelView(TrayPanelViewModel* metrics, MonitorViewModel* moni
     header->addWidget(updated_);
     layout->addLayout(header);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = scroll_ = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     makeQuietScrollArea(scroll);
-    scroll->setMaximumHeight(kMaximumScrollHeight);
-    auto* content = new QWidget;
+    auto* content = content_ = new QWidget;
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(14);
@@ -476,9 +476,11 @@ TrayPanelView::TrayPanelView(TrayPanelViewModel* metrics, MonitorViewModel* moni
     scanning->hide();
     scanning_ = scanning;
     quick->addWidget(scanning_);
-    quick->addWidget(new TextLabel(
+    auto* warning = new TextLabel(
         localizedText("Permanently deletes accessible items in this Mac's Trash after confirmation."),
-        TextLook{.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
+        TextLook{.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true});
+    warning->setObjectName(QStringLiteral("panel.quickCleanNote"));
+    quick->addWidget(warning);
     toast_ =
         new TextLabel({}, TextLook{.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true});
     toast_->setObjectName(QStringLiteral("panel.toast"));
@@ -539,6 +541,21 @@ void TrayPanelView::fitQuickCleanLabel() {
 
 TrayPanelView::~TrayPanelView() = default;
 
+QSize TrayPanelView::sizeHint() const {
+    // The scroll area asks for its content's whole height, so a panel given its size hint shows everything
+    // (the Quick Clean section too) without scrolling; a smaller screen gives less and the content scrolls.
+    QSize hint = CompactBackground::sizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    // Measured as wide as it is beside a scroll bar: the narrower width needs the taller content.
+    const int width =
+        kWidth - margins.left() - margins.right() - scroll_->verticalScrollBar()->sizeHint().width();
+    QLayout* stack = content_->layout();
+    const int content =
+        stack->hasHeightForWidth() ? stack->heightForWidth(width) : stack->sizeHint().height();
+    hint.setHeight(hint.height() - scroll_->sizeHint().height() + content + 2 * scroll_->frameWidth());
+    return hint;
+}
+
 std::vector<MenuMetricTile*> TrayPanelView::tiles() const {
     std::vector<MenuMetricTile*> tiles{cpuTile_, ramTile_};
     if (gpuTile_) tiles.push_back(gpuTile_);
@@ -593,7 +610,7 @@ void TrayPanelView::refresh() {
     ramTile_->setPercent(metrics_->currentRAM());
     if (metrics_->currentGPU()) {
         if (!gpuTile_) {
-            gpuTile_ = new MenuMetricTile("GPU", QStringLiteral("cpu"), QStringLiteral("panel.tile.gpu"));
+            gpuTile_ = new MenuMetricTile("GPU", QStringLiteral("gpu"), QStringLiteral("panel.tile.gpu"));
             static_cast<QHBoxLayout*>(tileRow_)->addWidget(gpuTile_, 1);
         }
         gpuTile_->setPercent(metrics_->currentGPU());

@@ -26,6 +26,7 @@
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -68,11 +69,13 @@ public:
     void setPercent(std::optional<double> percent);
     QString valueText() const;
     QString label() const { return label_; }
+    QString symbol() const { return symbol_; }
     std::optional<double> percent() const { return percent_; }
     TileTint tint() const { return tint_; }
     MiniLevelBar* bar() const { return bar_; }
 
 private:
+    QString symbol_;
     QString label_;
     QVBoxLayout* valueHolder_;
     CardValue* value_ = nullptr;
@@ -161,7 +164,6 @@ class TrayPanelView : public CompactBackground {
     Q_OBJECT
 public:
     static constexpr int kWidth = 360;
-    static constexpr int kMaximumScrollHeight = 420;
 
     // The view takes both models as its children.
     TrayPanelView(TrayPanelViewModel* metrics, MonitorViewModel* monitor, PanelContext context,
@@ -172,6 +174,9 @@ public:
     MonitorViewModel& monitor() { return *monitor_; }
     QuitConfirmations& confirmations() { return *confirmations_; }
     std::vector<MenuMetricTile*> tiles() const;
+
+    // As tall as the whole content with the header and the footer: given this height, nothing scrolls.
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -187,6 +192,8 @@ private:
     TrayPanelViewModel* metrics_;
     MonitorViewModel* monitor_;
     PanelContext context_;
+    QScrollArea* scroll_;
+    QWidget* content_;
     TextLabel* updated_;
     QLayout* tileRow_;
     MenuMetricTile* cpuTile_;

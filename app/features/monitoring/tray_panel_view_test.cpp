@@ -154,6 +154,8 @@ TEST_F(TrayPanelViewTest, TilesTakeTheirTintAndTheGPUTileComesWithAReading) {
     settle();
     ASSERT_EQ(view.tiles().size(), 3u);
     EXPECT_EQ(view.tiles()[2]->objectName(), "panel.tile.gpu");
+    EXPECT_EQ(view.tiles()[2]->symbol(), "gpu");
+    EXPECT_NE(view.tiles()[2]->symbol(), view.tiles()[0]->symbol());
     EXPECT_EQ(view.tiles()[2]->tint(), TileTint::primary);
     EXPECT_EQ(view.tiles()[2]->valueText(), "0");
     EXPECT_DOUBLE_EQ(view.tiles()[2]->bar()->fillWidth(), 3.0);
@@ -432,6 +434,9 @@ TEST_P(TrayPanelPicturesTest, ThePanelShowsWhole) {
         clock.advance(TrayPanelViewModel::kInterval);
         settle();
     }
+    // As tall as the shell opens it on a screen with room: its size hint.
+    stage->root().resize(TrayPanelView::kWidth, std::max(640, view.sizeHint().height()));
+    QApplication::processEvents();
     stage->save(std::string("panel-") + std::string(rawValue(language)) + (dark ? "-dark" : ""));
     for (QWidget* part : std::vector<QWidget*>{view.tiles()[0], view.tiles()[1], view.tiles()[2],
                                                control("panel.quickClean"), control("panel.quit.Editor")}) {
@@ -445,10 +450,20 @@ TEST_P(TrayPanelPicturesTest, ThePanelShowsWhole) {
     ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingQuickClean(); }));
     QApplication::processEvents();
     ASSERT_TRUE(control("panel.toast")->isVisible());
+    stage->root().resize(TrayPanelView::kWidth, std::max(640, view.sizeHint().height()));
+    QApplication::processEvents();
+    stage->save(std::string("panel-") + std::string(rawValue(language)) + (dark ? "-dark" : "") + "-end");
+    // With three open applications the Quick Clean button, its warning and its result line show without
+    // scrolling.
     auto* scroll = view.findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    stage->save(std::string("panel-") + std::string(rawValue(language)) + (dark ? "-dark" : "") + "-end");
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    for (const char* name : {"panel.quickClean", "panel.quickCleanNote", "panel.toast"}) {
+        QWidget* part = control(name);
+        ASSERT_NE(part, nullptr) << name;
+        const QRect area(part->mapTo(&stage->root(), QPoint(0, 0)), part->size());
+        EXPECT_TRUE(stage->root().rect().contains(area)) << name << " is below the fold";
+    }
     auto* quick = control<GradientButtonStyle>("panel.quickClean");
     EXPECT_FALSE(quick->isElided()) << quick->shownText().toStdString();
     // Every tile's label is drawn whole, smaller where it must be.

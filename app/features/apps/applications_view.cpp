@@ -21,6 +21,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/symbol_icons.h"
@@ -313,7 +314,9 @@ void ApplicationsView::scheduleRefresh() {
 void ApplicationsView::refresh() {
     const ApplicationsViewModel& model = *model_;
     const bool gate = !model.hasScanned() && !model.isScanning();
-    pages_->setCurrentWidget(gate ? gatePage_ : inventory_);
+    QWidget* page = gate ? gatePage_ : inventory_;
+    // The listing's start is a phase change: the gate gives way to the inventory with a cross-fade.
+    if (pages_->currentWidget() != page) crossFadeTo(pages_, page);
     refresh_->setEnabled(!model.isScanning());
     if (gate) {
         refreshGate();
@@ -341,7 +344,13 @@ void ApplicationsView::refresh() {
         shownSuccess_ = model.successMessage();
         reviewPrompt_.valueChanged(shownSuccess_.has_value());
     }
-    success_->setVisible(model.successMessage().has_value());
+    // The success banner comes in from the top edge and leaves by it, fading.
+    const bool successShown = model.successMessage().has_value();
+    if (successShown && success_->isHidden()) {
+        bannerIn(success_, Qt::TopEdge);
+    } else if (!successShown && !success_->isHidden()) {
+        bannerOut(success_, Qt::TopEdge);
+    }
     successText_->setText(model.successMessage().value_or(QString()));
     successSummary_->setAccessibleName(successText_->text());
     error_->setNotice(model.errorMessage());

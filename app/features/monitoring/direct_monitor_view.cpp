@@ -11,12 +11,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/features/monitoring/reading_card.h"
 #include "app/features/monitoring/tray_panel_view.h"
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/glass_card.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
@@ -27,6 +29,16 @@ namespace {
 
 // About three rows of applications stay in view; a lower window scrolls the page instead.
 constexpr int kMinimumListHeight = 150;
+// The process identifier of the application a row shows.
+constexpr const char* kRowPidProperty = "novraRowPid";
+
+std::set<std::int32_t> shownPids(const std::optional<std::vector<OpenAppInfo>>& apps) {
+    std::set<std::int32_t> pids;
+    if (apps)
+        for (const OpenAppInfo& app : *apps) pids.insert(app.pid);
+    return pids;
+}
+
 // The icon at the start of an application's row.
 constexpr int kRowIconSize = 28;
 
@@ -249,14 +261,30 @@ void DirectMonitorView::refreshFeedback() {
 void DirectMonitorView::refreshApplications() {
     const std::vector<OpenAppInfo>& apps = monitor_->openApplications();
     if (shownApplications_ == apps) return;
+    const std::set<std::int32_t> before = shownPids(shownApplications_);
+    const std::set<std::int32_t> after = shownPids(apps);
+    const bool firstList = !shownApplications_.has_value();
     shownApplications_ = apps;
     while (rows_->count() > 1) {
         QLayoutItem* item = rows_->takeAt(0);
-        delete item->widget();
+        QWidget* row = item->widget();
         delete item;
+        // An application that quit leaves by shrinking away; the others are rebuilt in place.
+        if (!after.contains(row->property(kRowPidProperty).toInt())) {
+            shrinkOut(row);
+            row->deleteLater();
+        } else {
+            delete row;
+        }
     }
     int index = 0;
-    for (const OpenAppInfo& app : apps) rows_->insertWidget(index++, makeRow(app, apps));
+    for (const OpenAppInfo& app : apps) {
+        QWidget* row = makeRow(app, apps);
+        row->setProperty(kRowPidProperty, app.pid);
+        rows_->insertWidget(index++, row);
+        // A newly opened application's row comes up from 8 points below.
+        if (!firstList && !before.contains(app.pid)) slideIn(row);
+    }
 }
 
 QWidget* DirectMonitorView::makeRow(const OpenAppInfo& app, const std::vector<OpenAppInfo>& apps) {

@@ -26,6 +26,7 @@
 #include "app/features/monitoring/model/monitoring_test_support.h"
 #include "app/features/monitoring/reading_card.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/motion_effect.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/access/settings_opener.h"
@@ -33,8 +34,10 @@
 #include "tests/support/admin_test_support.h"
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/maintenance_views.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/pictures.h"
 #include "tests/support/qt_wait.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -248,6 +251,42 @@ TEST_F(MonitorScreenTest, TwoCopiesOfAnApplicationAreTwoRowsWithTheirOwnNamesAnd
     EXPECT_EQ(icon->size(), QSize(28, 28));
     EXPECT_EQ(icon->pixmap().toImage().pixelColor(14, 14), QColor(Qt::green));
     EXPECT_EQ(second->findChild<QLabel*>("monitor.appIcon"), nullptr);
+}
+
+TEST_F(MonitorScreenTest, RowsOfOpeningAndQuittingApplicationsMoveOnlyWithoutReduceMotion) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        script->setApps(
+            {{20, "org.example.Editor", "Editor", false}, {22, "org.example.Files", "Files", false}});
+        show(table, false, {900, 600});
+        stage->root().activateWindow();
+
+        // Mail opens: its row is there at once and is drawn coming up.
+        script->setApps({{20, "org.example.Editor", "Editor", false},
+                         {21, "org.example.Mail", "Mail", false},
+                         {22, "org.example.Files", "Files", false}});
+        step();
+        QWidget* mail = control("monitor.app.Mail");
+        ASSERT_NE(mail, nullptr);
+        EXPECT_TRUE(mail->isVisible());
+        const MotionEffect* arriving = MotionEffect::of(mail);
+        EXPECT_EQ(arriving && arriving->isMoving(), !reduce);
+        if (!reduce)
+            test::recordFrames(stage->root(),
+                               QString::fromStdString(test::screenshotFolder() + "/motion/monitor"),
+                               QStringLiteral("row-arrives"));
+
+        // Editor quits: its row is gone at once, and a picture of it shrinks away.
+        script->setApps({{21, "org.example.Mail", "Mail", false}, {22, "org.example.Files", "Files", false}});
+        step();
+        EXPECT_EQ(control("monitor.app.Editor"), nullptr);
+        EXPECT_EQ(test::drawsAMove(stage->root()), !reduce);
+        if (!reduce)
+            test::recordFrames(stage->root(),
+                               QString::fromStdString(test::screenshotFolder() + "/motion/monitor"),
+                               QStringLiteral("row-leaves"));
+    }
 }
 
 TEST_F(MonitorScreenTest, OnlyApplicationsThatMayBeQuitHaveAQuitButton) {

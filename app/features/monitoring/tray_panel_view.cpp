@@ -22,6 +22,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "app/features/monitoring/model/monitor_texts.h"
 #include "app/features/monitoring/quit_confirmations.h"
@@ -32,6 +33,7 @@
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/identifier_exposure.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/novra_brand_mark.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
@@ -264,7 +266,7 @@ void MenuMetricTile::setPercent(std::optional<double> percent) {
 QString MenuMetricTile::valueText() const { return value_ ? value_->value() : QString(); }
 
 CockpitAppRow::CockpitAppRow(const OpenAppInfo& app, bool canQuit, const QIcon& icon, QWidget* parent)
-    : InsetPanel(parent), showsIcon_(!icon.isNull()) {
+    : InsetPanel(parent), pid_(app.pid), showsIcon_(!icon.isNull()) {
     setObjectName(QStringLiteral("panel.app.") + appName(app));
     setMinimumHeight(40);
     auto* layout = new QHBoxLayout(this);
@@ -621,16 +623,31 @@ void TrayPanelView::refresh() {
 
     const std::vector<OpenAppInfo> apps = panelApplications(monitor_->openApplications());
     if (shownApplications_ != apps) {
+        std::set<std::int32_t> before;
+        if (shownApplications_)
+            for (const OpenAppInfo& app : *shownApplications_) before.insert(app.pid);
+        std::set<std::int32_t> after;
+        for (const OpenAppInfo& app : apps) after.insert(app.pid);
+        const bool firstList = !shownApplications_.has_value();
         shownApplications_ = apps;
         while (QLayoutItem* item = appRows_->takeAt(0)) {
-            delete item->widget();
+            auto* row = static_cast<CockpitAppRow*>(item->widget());
             delete item;
+            // An application that quit leaves by shrinking away; the others are rebuilt in place.
+            if (!after.contains(row->pid())) {
+                shrinkOut(row);
+                row->deleteLater();
+            } else {
+                delete row;
+            }
         }
         for (const OpenAppInfo& app : apps) {
             auto* row = new CockpitAppRow(app, !monitor_->quitBlockReason(app, true),
                                           runningApplicationIcon(app.pid, context_.procRoot));
             connect(row, &CockpitAppRow::quitClicked, this, [this, app] { confirmations_->askToQuit(app); });
             appRows_->addWidget(row);
+            // A newly opened application's row comes up from 8 points below.
+            if (!firstList && !before.contains(app.pid)) slideIn(row);
         }
     }
 

@@ -96,6 +96,9 @@ class CockpitAppRow : public InsetPanel {
     Q_OBJECT
 public:
     CockpitAppRow(const OpenAppInfo& app, bool canQuit, const QIcon& icon = {}, QWidget* parent = nullptr);
+
+    // The process of the application the row shows.
+    std::int32_t pid() const { return pid_; }
     QPushButton* quitButton() const { return quit_; }
     // Whether the row shows the application's own icon rather than the symbol.
     bool showsApplicationIcon() const { return showsIcon_; }
@@ -110,6 +113,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::int32_t pid_;
     void updateOpacity();
     QPushButton* quit_ = nullptr;
     QGraphicsOpacityEffect* opacity_ = nullptr;

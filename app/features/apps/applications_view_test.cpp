@@ -31,8 +31,11 @@
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/hidden_protected_summary.h"
+#include "app/ui/design/motion_effect.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/text_label.h"
+#include "tests/support/motion_probe.h"
+#include "tests/support/screenshots.h"
 
 extern char** environ;
 
@@ -111,8 +114,17 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
     EXPECT_TRUE(
         processEventsUntil([&] { return appsListedNames(apps) == std::vector<std::string>{"Driver"}; }));
 
+    // With reduce motion the banner came in without moving; without it, Dismiss draws it leaving by the
+    // top edge while it is already gone.
+    const MotionEffect* arrival = MotionEffect::of(apps.successBanner());
+    EXPECT_FALSE(arrival && arrival->isMoving());
+    test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", "0"};
+    stage->root().activateWindow();
     QTest::mouseClick(control<QPushButton>("apps.dismissSuccess"), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !apps.successBanner()->isVisible(); }));
+    EXPECT_TRUE(test::drawsAMove(stage->root()));
+    test::recordFrames(stage->root(), QString::fromStdString(test::screenshotFolder() + "/motion/apps"),
+                       QStringLiteral("banner-leaves"));
 }
 
 TEST_F(ApplicationsViewTest, AProgramStartedFromTheBundleBlocksTheMoveInTheSheet) {

@@ -25,6 +25,7 @@
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/motion_effect.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
@@ -33,8 +34,10 @@
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/maintenance_test_fixture.h"
 #include "tests/support/maintenance_views.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -396,6 +399,48 @@ TEST_F(TrayPanelViewTest, QuitButtonsAndFooterRowsAnswerHoverAndFocus) {
     EXPECT_DOUBLE_EQ(footer->highlight(), 1.0);
     sendHover(footer, false);
     EXPECT_DOUBLE_EQ(footer->highlight(), 0.0);
+}
+
+TEST_F(TrayPanelViewTest, RowsOfOpeningAndQuittingApplicationsMoveOnlyWithoutReduceMotion) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        auto setApps = [&](std::vector<OpenAppInfo> apps) {
+            std::lock_guard lock(script->mutex);
+            script->apps = std::move(apps);
+        };
+        setApps({{20, "org.example.Editor", "Editor", false}});
+        show();
+        stage->root().activateWindow();
+
+        // Files opens (a row without a Quit button, whose fading would keep the row still).
+        setApps({{20, "org.example.Editor", "Editor", false}, {21, "com.apple.finder", "Files", false}});
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            clock.advance(TrayPanelViewModel::kInterval);
+            return control("panel.app.Files") != nullptr;
+        }));
+        auto* files = control<CockpitAppRow>("panel.app.Files");
+        ASSERT_NE(files, nullptr);
+        EXPECT_TRUE(files->isVisible());
+        const MotionEffect* arriving = MotionEffect::of(files);
+        EXPECT_EQ(arriving && arriving->isMoving(), !reduce);
+        if (!reduce)
+            test::recordFrames(stage->root(),
+                               QString::fromStdString(test::screenshotFolder() + "/motion/panel"),
+                               QStringLiteral("row-arrives"));
+
+        setApps({{21, "com.apple.finder", "Files", false}});
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            clock.advance(TrayPanelViewModel::kInterval);
+            return control("panel.app.Editor") == nullptr;
+        }));
+        EXPECT_EQ(control("panel.app.Editor"), nullptr);
+        EXPECT_EQ(test::drawsAMove(stage->root()), !reduce);
+        if (!reduce)
+            test::recordFrames(stage->root(),
+                               QString::fromStdString(test::screenshotFolder() + "/motion/panel"),
+                               QStringLiteral("row-leaves"));
+    }
 }
 
 TEST_F(TrayPanelViewTest, TheFooterHighlightEasesInWhenMotionIsAllowed) {

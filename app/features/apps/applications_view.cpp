@@ -1,5 +1,6 @@
 #include "app/features/apps/applications_view.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -61,7 +62,11 @@ ApplicationsView::ApplicationsView(ApplicationsViewContext context, QWidget* par
     search_->setPlaceholderText(localizedText("Search by name or identifier"));
     search_->setAccessibleName(search_->placeholderText());
     search_->setClearButtonEnabled(true);
-    search_->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    // The magnifier inside the field is a button for assistive technologies: it carries the field's name.
+    QAction* magnifier =
+        search_->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    magnifier->setText(search_->placeholderText());
+    magnifier->setObjectName(QStringLiteral("apps.search.icon"));
     search_->setMinimumWidth(240);
     search_->setMaximumWidth(320);
     connect(search_, &QLineEdit::textChanged, this,

@@ -80,6 +80,8 @@ def tab_to(driver, session, root, identifier, presses=20):
 
 
 def expect_named(driver, root, where):
+    if root is None:
+        raise SessionError(f"{where} is not on the accessibility bus")
     unnamed = unnamed_controls(driver, root)
     if unnamed:
         raise SessionError(f"{where}: controls without a name: {unnamed}")

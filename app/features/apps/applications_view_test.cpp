@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -213,6 +214,40 @@ TEST_F(ApplicationsViewTest, LongIdentifiersAndResultPathsAreCutInTheMiddleInsid
     for (auto* label : sheet->resultsCard()->findChildren<MiddleElidedLabel*>())
         if (label->wholeText().toStdString() == bundlePath) path = label;
     expectCutInside(path, *sheet, bundlePath);
+}
+
+TEST_F(ApplicationsViewTest, TheSheetsBarMovesWhenTheRunStartsOnlyWithoutReduceMotion) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        auto gate = std::make_shared<std::promise<void>>();
+        std::shared_future<void> opened = gate->get_future().share();
+        ApplicationsSources sources;
+        sources.uninstall = [opened](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>,
+                                     std::stop_token) {
+            opened.wait();
+            SafeActionCoordinator::RunResults run;
+            for (const Candidate& candidate : plan.candidates)
+                run.results.push_back({candidate, OperationOutcome::failed("Busy"), {}});
+            return run;
+        };
+        show(QSize(1000, 720), false, Qt::LeftToRight, sources);
+        waitForListing();
+        UninstallPreviewSheet& sheet = openPreview("Tool");
+        sheet.activateWindow();
+        QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
+        QTest::mouseClick(sheet.confirmation()->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return view().model().isExecuting(); }));
+        QApplication::processEvents();
+
+        EXPECT_FALSE(sheet.moveButton()->isEnabled());
+        EXPECT_EQ(test::drawsAMove(sheet), !reduce);
+        if (!reduce)
+            test::recordFrames(sheet, QString::fromStdString(test::screenshotFolder() + "/motion/apps"),
+                               QStringLiteral("run-starts"));
+        gate->set_value();
+        ASSERT_TRUE(processEventsUntil([&] { return !view().model().isExecuting() && !runs.isBusy(); }));
+    }
 }
 
 TEST_F(ApplicationsViewTest, WithoutAHistoryTheSheetSaysNothingWasRemoved) {

@@ -24,6 +24,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hidden_protected_summary.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/review_bar.h"
@@ -303,7 +304,11 @@ void UninstallPreviewSheet::showRunState() {
     runningTitle_->setText(blocked.value_or(
         localizedText("Quit this app and reopen the preview before moving it to the Trash.")));
     runningNote_->setVisible(!blocked);
-    bar_->spinner()->setVisible(model_.isExecuting());
+    // The run starting or ending changes the bar along the list spring (0.22 s, no bounce).
+    if (bar_->spinner()->isVisibleTo(bar_) != model_.isExecuting()) {
+        crossFade(
+            bar_, [this] { bar_->spinner()->setVisible(model_.isExecuting()); }, Spring::listChange());
+    }
     move_->setEnabled(!preview_.candidatesToRemove().empty() && !model_.isExecuting() && !blocked);
 }
 

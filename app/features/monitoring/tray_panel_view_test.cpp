@@ -495,8 +495,11 @@ TEST_P(TrayPanelPicturesTest, ThePanelShowsWhole) {
     ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingQuickClean(); }));
     QApplication::processEvents();
     ASSERT_TRUE(control("panel.toast")->isVisible());
-    stage->root().resize(TrayPanelView::kWidth, std::max(640, view.sizeHint().height()));
-    QApplication::processEvents();
+    // Sized as the shell sizes it when it opens; a second pass once the new width has wrapped the texts.
+    for (int pass = 0; pass < 2; ++pass) {
+        stage->root().resize(TrayPanelView::kWidth, std::max(640, view.sizeHint().height()));
+        QApplication::processEvents();
+    }
     stage->save(std::string("panel-") + std::string(rawValue(language)) + (dark ? "-dark" : "") + "-end");
     // With three open applications the Quick Clean button, its warning and its result line show without
     // scrolling.

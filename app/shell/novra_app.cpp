@@ -232,6 +232,8 @@ void NovraApp::handleMessage(const QString& link) {
 void NovraApp::openMainWindow() {
     if (!mainWindow_) {
         auto* window = new ClosingWindow<QMainWindow>([this] {
+            // Opened again (from the tray panel, the tray menu or a second start), it shows this section.
+            if (contentView_) lastSection_ = contentView_->selected();
             mainWindow_ = nullptr;
             contentView_ = nullptr;
         });
@@ -329,6 +331,8 @@ void NovraApp::rebuildRootContent(Rebuild rebuild) {
     hostLayout->addWidget(root);
     root->show();
     if (!contentView_) return;
+    if (!hadMainView && lastSection_ && *lastSection_ != contentView_->selected())
+        contentView_->select(*lastSection_);
     if (sameMainView) {
         if (shown != contentView_->selected()) contentView_->select(shown);
         return;
@@ -419,10 +423,13 @@ void NovraApp::openTrayPanel(QRect icon) {
         applyLayoutDirection(panel);
         trayPanel_ = panel;
     }
-    trayPanel_->adjustSize();
     const QScreen* screen =
         icon.isEmpty() ? QGuiApplication::primaryScreen() : QGuiApplication::screenAt(icon.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
+    // The panel grows to show its whole content, within the screen; only what the screen cannot hold scrolls.
+    QSize size = trayPanel_->sizeHint().expandedTo(trayPanel_->minimumSizeHint());
+    if (screen) size = size.boundedTo(screen->availableGeometry().size());
+    trayPanel_->resize(size);
     if (screen) trayPanel_->move(trayPanelPosition(icon, trayPanel_->size(), screen->availableGeometry()));
     trayPanel_->show();
     trayPanel_->raise();

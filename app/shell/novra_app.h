@@ -151,6 +151,8 @@ private:
     QPointer<InlineNotice> startupNotice_;
     QPointer<QWidget> rootHost_;
     QPointer<ContentView> contentView_;
+    // The section the main window showed when it was last closed.
+    std::optional<SidebarSection> lastSection_;
     Branch branch_ = Branch::onboarding;
     QPointer<QWidget> settingsWindow_;
     QPointer<QWidget> aboutWindow_;

@@ -209,6 +209,17 @@ TEST_F(NovraAppTest, AWindowOpenedAgainAfterTheUninstallStoppedTheSchedulerLeave
     EXPECT_FALSE(context->scheduler.isTimerArmed());
 }
 
+TEST_F(NovraAppTest, TheMainWindowOpenedAgainShowsTheSectionThePersonLeft) {
+    NovraApp& novra = launch();
+    novra.contentView()->select(SidebarSection::monitor);
+    novra.closeVisibleWindows();
+    ASSERT_EQ(novra.mainWindow(), nullptr);
+
+    novra.openMainWindow();  // "Open Novra" in the tray panel or menu
+    ASSERT_NE(novra.contentView(), nullptr);
+    EXPECT_EQ(novra.contentView()->selected(), SidebarSection::monitor);
+}
+
 TEST_F(NovraAppTest, SandboxedWithoutAHomeGrantTheGateShowsUntilGrantedAndReturnsWhenTheGrantExpires) {
     const std::string home = folder / "home";
     std::filesystem::create_directory(home);

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""Drives the Apps screen of the real novra through the accessibility bus on a fixture home: selects
-"nav.applications", clicks the row "apps.row.Tool" where it shows, presses "apps.preview.moveToTrash" in
-the preview sheet and confirms with "apps.confirmMove", then checks from outside that the bundle and its
+"""Drives the Apps screen of the real novra through the accessibility bus and the keyboard only, on a
+fixture home: selects "nav.applications", tabs to the list "apps.list", types "t" to reach Tool and
+presses Return for its preview, presses "apps.preview.moveToTrash" in the sheet and confirms with
+"apps.confirmMove" through their accessibility actions, then checks from outside that the bundle and its
 leftovers are in the home's Trash (restorable by trash-list's reckoning), that the other application
-stayed, and that the history holds one record for each moved item under one session.
+stayed, and that the history holds one record for each moved item under one session. On the screen, in
+the sheet and after the move every usable control has a name.
 
 Usage: apps_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -14,8 +16,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, fail, history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem,
-    wait_for_history_records, wait_until, write_file, xdotool)
+    end_problem, fail, focused, history_problem, keys, load_pyatspi, preflight, press_in_active_window,
+    trash_problem, unnamed_controls, wait_for_history_records, wait_until, write_file)
 
 INFO_PLIST = """<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
@@ -48,15 +50,41 @@ def fixture_home(home):
     return items
 
 
-def click(driver, session, control, identifier):
-    """Clicks the middle of a control that shows, as a person with a mouse does (the list's rows are
-    painted: they offer no press action)."""
-    if not driver.has(control, driver.pyatspi.STATE_SHOWING):
-        raise SessionError(f"{identifier} is not showing")
-    x, y, width, height = control.queryComponent().getExtents(driver.pyatspi.DESKTOP_COORDS)
-    if width <= 0 or height <= 0:
-        raise SessionError(f"{identifier} has no area on screen")
-    xdotool(session, "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
+def identifier_of(control):
+    return (control.description or "").split("\n")[0] if control is not None else ""
+
+
+def active_window(driver, application):
+    """The window of novra that is the active one (a sheet is a window of its own)."""
+    for index in range(application.childCount):
+        window = application.getChildAtIndex(index)
+        if window is not None and driver.has(window, driver.pyatspi.STATE_ACTIVE):
+            return window
+    return None
+
+
+def tab_to(driver, session, root, identifier, presses=20):
+    """Presses Tab until the control `identifier` below `root` has the keyboard focus."""
+    passed = []
+    for _ in range(presses):
+        current = identifier_of(focused(driver, root))
+        if current == identifier:
+            return
+        passed.append(current)
+        keys(session, "Tab")
+        try:
+            wait_until(lambda: identifier_of(focused(driver, root)) != current, 3, what="the focus to move")
+        except SessionError:
+            pass
+    raise SessionError(f"Tab never reached {identifier}; the focus went {passed}")
+
+
+def expect_named(driver, root, where):
+    if root is None:
+        raise SessionError(f"{where} is not on the accessibility bus")
+    unnamed = unnamed_controls(driver, root)
+    if unnamed:
+        raise SessionError(f"{where}: controls without a name: {unnamed}")
 
 
 def main():
@@ -77,30 +105,27 @@ def main():
             driver.select_row(frame, "nav.applications")
             wait_until(lambda: driver.find(frame, "page.apps"), 30, what="the Apps page")
 
-            # On a busy machine the list may still settle between reading a row's place and the click, so
-            # the click is repeated (the sheet is modal: once it is open, the row cannot be clicked again).
-            move = None
-            for _ in range(6):
-                row = wait_until(lambda: driver.showing(frame, "apps.row.Tool"), 60, what="the row apps.row.Tool")
-                click(driver, session, row, "apps.row.Tool")
-                try:
-                    move = wait_until(control_in_active_window(driver, application, "apps.preview.moveToTrash"),
-                                      10, what="an enabled apps.preview.moveToTrash in the active sheet")
-                    break
-                except SessionError:
-                    continue
-            if move is None:
-                raise SessionError("no active sheet with an enabled apps.preview.moveToTrash after six clicks")
+            page = driver.find(frame, "page.apps")
+            wait_until(lambda: driver.showing(frame, "apps.row.Tool"), 60, what="the row apps.row.Tool")
+            expect_named(driver, page, "the Apps screen")
+
+            # The keyboard alone: to the list, type-ahead to Tool, Return for its preview.
+            tab_to(driver, session, page, "apps.list")
+            keys(session, "t", "Return")
+            move = wait_until(control_in_active_window(driver, application, "apps.preview.moveToTrash"), 30,
+                              what="an enabled apps.preview.moveToTrash in the active sheet")
+            expect_named(driver, active_window(driver, application), "the uninstall preview")
             driver.press(move, "apps.preview.moveToTrash")
             press_in_active_window(driver, application, "apps.confirmMove")
 
             def banner():
-                label = driver.find(frame, "apps.successText")
+                label = driver.find(frame, "apps.successSummary")  # the banner is read as one element
                 if label is None or not driver.has(label, pyatspi.STATE_SHOWING):
                     return None
                 label.clearCache()
                 return label.name if label.name.startswith("Tool moved to the Trash") else None
             wait_until(banner, 120, what="the banner 'Tool moved to the Trash — … freed.'")
+            expect_named(driver, page, "the Apps screen after the move")
             records = wait_for_history_records(session, 3, timeout=30)
         except SessionError as error:
             return fail(str(error), session)

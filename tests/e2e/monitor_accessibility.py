@@ -18,9 +18,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, load_pyatspi, preflight,
-    press_in_active_window, snapshot_updated_at, wait_until, watch_updates)
+    press_in_active_window, snapshot_updated_at, unnamed_controls, wait_until, watch_updates)
 
-STILL_RUNNING = "The app is still running. You can wait or force quit it."
+STILL_RUNNING = "Sleeper is still running. You can wait or force quit it."
 INFO_LIST = """<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
 <key>CFBundleIdentifier</key><string>org.example.Sleeper</string>
@@ -38,6 +38,23 @@ def start_sleeper(folder):
     executable = os.path.join(bundle, "Contents", "MacOS", "Sleeper")
     shutil.copy("/bin/sleep", executable)
     return subprocess.Popen([executable, "600"], preexec_fn=lambda: signal.signal(signal.SIGTERM, signal.SIG_IGN))
+
+
+def expect_named(driver, root, where):
+    if root is None:
+        raise SessionError(f"{where} is not on the accessibility bus")
+    unnamed = unnamed_controls(driver, root)
+    if unnamed:
+        raise SessionError(f"{where}: controls without a name: {unnamed}")
+
+
+def active_window(driver, application):
+    """The window of novra that is the active one (a confirmation is a window of its own)."""
+    for index in range(application.childCount):
+        window = application.getChildAtIndex(index)
+        if window is not None and driver.has(window, driver.pyatspi.STATE_ACTIVE):
+            return window
+    return None
 
 
 def main():
@@ -64,10 +81,16 @@ def main():
             if len(steps) < 3 or not all(1.2 <= step <= 2.5 for step in steps):
                 return fail(f"the snapshot was rewritten at {seen}", session)
 
+            wait_until(lambda: driver.showing(frame, "monitor.quit.Sleeper"), 30, what="monitor.quit.Sleeper")
+            expect_named(driver, driver.find(frame, "monitor.screen"), "the Monitor screen")
             driver.press_when_showing(frame, "monitor.quit.Sleeper", 30)
+            wait_until(lambda: (window := active_window(driver, application)) is not None
+                       and driver.showing(window, "monitor.confirmQuit"), 30, what="the quit confirmation")
+            expect_named(driver, active_window(driver, application), "the quit confirmation")
             press_in_active_window(driver, application, "monitor.confirmQuit")
 
             force = wait_until(lambda: driver.showing(frame, "monitor.forceQuit"), 20, what="monitor.forceQuit")
+            expect_named(driver, driver.find(frame, "monitor.screen"), "the Monitor screen with its feedback")
             feedback = driver.find(frame, "monitor.feedback")
             if feedback is None or feedback.name != STILL_RUNNING:
                 return fail(f"the feedback reads {feedback and feedback.name!r}", session)

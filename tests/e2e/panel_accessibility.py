@@ -4,7 +4,8 @@ opens the panel as a popup, caught by its "showing" events on the accessibility 
 application's tree); its CPU tile, found by its identifier, shows a reading, and while it is open the live
 widget snapshot is rewritten about every 1.5 s; Escape closes it and the rewriting stops. A second click
 opens it again: "panel.quickClean" is pressed and confirmed, and the fixture junk and the fixture Trash
-item are gone, each with its history record. Its "Quit" row then ends novra although it is set to keep
+item are gone, each with its history record. Each time it opens every usable control in it has a name.
+Its "Quit" row then ends novra although it is set to keep
 running in the tray. Prints how long after the click the popup showed and its first reading arrived.
 
 Usage: panel_accessibility.py NOVRA_BINARY
@@ -17,7 +18,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, history_records,
-    load_pyatspi, preflight, snapshot_updated_at, wait_until, watch_updates, write_file, xdotool)
+    load_pyatspi, preflight, snapshot_updated_at, unnamed_controls, wait_until, watch_updates, write_file, xdotool)
 
 PANEL_PREFERENCES = {**PREFERENCES, "com.novra.keepRunningInMenuBar": True}
 
@@ -132,6 +133,9 @@ def main():
             watch.wait_for("panel", 10)
             watch.wait_for("panel.quickClean", 10)
             watch.wait_for("panel.footer.quit", 10)
+            unnamed = unnamed_controls(driver, watch.wait_for("panel", 10))
+            if unnamed:
+                return fail(f"the panel has controls without a name: {unnamed}", session)
             # The first reading: the time of the last reading shows, and the CPU tile's value changes to a
             # percentage.
             watch.wait_for("panel.updated", 10)
@@ -194,6 +198,9 @@ def main():
             watch.forget()
             click(session, icon)
             quit_row = watch.wait_for("panel.footer.quit", 10)
+            unnamed = unnamed_controls(driver, watch.wait_for("panel", 10))
+            if unnamed:
+                return fail(f"after the quick clean the panel has controls without a name: {unnamed}", session)
             driver.press(quit_row, "panel.footer.quit")
             wait_until(lambda: process.poll() is not None, 20, what="novra to end after the panel's Quit")
             if process.returncode != 0:

@@ -89,6 +89,11 @@ bool belongsExactlyToApp(std::string_view path, const std::set<std::string>& ide
     }
     const std::string library = fs::standardizePath(fs::appendingPathComponent(home, "Library"));
     auto in = [&](std::string_view relative) { return fs::appendingPathComponent(library, relative); };
+    // The desktop's own places for an application's settings, caches and data.
+    const std::string standardHome = fs::standardizePath(home);
+    auto inHome = [&](std::string_view relative) {
+        return fs::appendingPathComponent(standardHome, relative);
+    };
 
     if (!appGroups.empty()) {
         if (std::optional<std::string_view> group = firstPieceBelow(item, in("Group Containers"));
@@ -100,7 +105,8 @@ bool belongsExactlyToApp(std::string_view path, const std::set<std::string>& ide
         for (const std::string& folder :
              {in("Application Support/" + id), in("Caches/" + id), in("Logs/" + id),
               in("Saved Application State/" + id + ".savedState"), in("HTTPStorages/" + id),
-              in("Autosave Information/" + id), in("WebKit/com.apple.WebKit.WebContent/" + id)}) {
+              in("Autosave Information/" + id), in("WebKit/com.apple.WebKit.WebContent/" + id),
+              inHome(".config/" + id), inHome(".cache/" + id), inHome(".local/share/" + id)}) {
             if (fs::isSameOrDescendant(item, folder)) {
                 return ours(id);
             }

@@ -11,7 +11,8 @@
 namespace novra::uninstall_rules {
 
 // True when `path` is the bundle itself or one of the fixed places of one of `identifiers` (or of one of
-// `appGroups`' containers) in the Library of `home`, by exact text comparison of standardised paths, and
+// `appGroups`' containers) in the Library of `home` or in its ".config", ".cache" and ".local/share"
+// folders, by exact text comparison of standardised paths, and
 // the name that matched does not belong to another application (belongsToAnotherApplication with
 // `otherApplications`, the identifiers of the other installed applications and of what they carry).
 bool belongsExactlyToApp(std::string_view path, const std::set<std::string>& identifiers,

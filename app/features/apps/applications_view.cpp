@@ -1,5 +1,6 @@
 #include "app/features/apps/applications_view.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -15,11 +16,13 @@
 #include "app/features/apps/application_rows.h"
 #include "app/features/apps/model/apps_texts.h"
 #include "app/features/apps/uninstall_preview_sheet.h"
+#include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/symbol_icons.h"
@@ -59,7 +62,11 @@ ApplicationsView::ApplicationsView(ApplicationsViewContext context, QWidget* par
     search_->setPlaceholderText(localizedText("Search by name or identifier"));
     search_->setAccessibleName(search_->placeholderText());
     search_->setClearButtonEnabled(true);
-    search_->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    // The magnifier inside the field is a button for assistive technologies: it carries the field's name.
+    QAction* magnifier =
+        search_->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    magnifier->setText(search_->placeholderText());
+    magnifier->setObjectName(QStringLiteral("apps.search.icon"));
     search_->setMinimumWidth(240);
     search_->setMaximumWidth(320);
     connect(search_, &QLineEdit::textChanged, this,
@@ -142,8 +149,14 @@ QWidget* ApplicationsView::buildInventory() {
     success_ = new GlassCard(20, 16);
     success_->setObjectName(QStringLiteral("apps.success"));
     auto* successRow = new QHBoxLayout;
-    successRow->setSpacing(10);
-    successRow->addWidget(new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 20, PaletteColor::success),
+    successRow->setSpacing(8);
+    // The mark and the two lines are read as one element; Dismiss stays a button of its own.
+    successSummary_ = new AccessibleSummary;
+    successSummary_->setObjectName(QStringLiteral("apps.successSummary"));
+    auto* summaryRow = new QHBoxLayout(successSummary_);
+    summaryRow->setContentsMargins(0, 0, 0, 0);
+    summaryRow->setSpacing(10);
+    summaryRow->addWidget(new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 20, PaletteColor::success),
                           0, Qt::AlignTop);
     auto* successTexts = new QVBoxLayout;
     successTexts->setSpacing(2);
@@ -154,12 +167,14 @@ QWidget* ApplicationsView::buildInventory() {
     auto* undo = new QHBoxLayout;
     undo->setSpacing(4);
     undo->addWidget(new SymbolLabel(QStringLiteral("arrow.uturn.backward"), 11, PaletteColor::neutral));
+    const QString undoText = localizedText("It's in the Trash — you can put it back until you empty it.");
     undo->addWidget(
-        new TextLabel(localizedText("It's in the Trash — you can put it back until you empty it."),
-                      {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
+        new TextLabel(undoText, {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}),
         1);
     successTexts->addLayout(undo);
-    successRow->addLayout(successTexts, 1);
+    summaryRow->addLayout(successTexts, 1);
+    successSummary_->setAccessibleValue(undoText);
+    successRow->addWidget(successSummary_, 1);
     successRow->addSpacing(8);
     auto* dismiss = new QPushButton;
     dismiss->setObjectName(QStringLiteral("apps.dismissSuccess"));
@@ -304,7 +319,9 @@ void ApplicationsView::scheduleRefresh() {
 void ApplicationsView::refresh() {
     const ApplicationsViewModel& model = *model_;
     const bool gate = !model.hasScanned() && !model.isScanning();
-    pages_->setCurrentWidget(gate ? gatePage_ : inventory_);
+    QWidget* page = gate ? gatePage_ : inventory_;
+    // The listing's start is a phase change: the gate gives way to the inventory with a cross-fade.
+    if (pages_->currentWidget() != page) crossFadeTo(pages_, page);
     refresh_->setEnabled(!model.isScanning());
     if (gate) {
         refreshGate();
@@ -317,8 +334,12 @@ void ApplicationsView::refresh() {
     const bool installed = focus_ == Focus::installed;
     const std::vector<InstalledApplication> filtered = model.filteredApplications();
     header_->setValue(QString::number(model.applications().size()), std::nullopt);
-    const QString summary = inventorySummary(model.protectedCount(), !model.searchText().isEmpty(),
-                                             std::int64_t(filtered.size()));
+    std::vector<std::string> protectedNames;
+    for (const InstalledApplication& application : model.applications()) {
+        if (application.isProtected) protectedNames.push_back(application.name);
+    }
+    const QString summary = inventorySummary(protectedNames, !model.searchText().isEmpty(),
+                                             std::int64_t(filtered.size()), context_.loc.effectiveLanguage());
     header_->setDetail(summary);
     header_->setAccessibleName(localizedText("Installed apps"));
     header_->setAccessibleDescription(QString::number(model.applications().size()) + QStringLiteral(", ") +
@@ -328,8 +349,15 @@ void ApplicationsView::refresh() {
         shownSuccess_ = model.successMessage();
         reviewPrompt_.valueChanged(shownSuccess_.has_value());
     }
-    success_->setVisible(model.successMessage().has_value());
+    // The success banner comes in from the top edge and leaves by it, fading.
+    const bool successShown = model.successMessage().has_value();
+    if (successShown && success_->isHidden()) {
+        bannerIn(success_, Qt::TopEdge);
+    } else if (!successShown && !success_->isHidden()) {
+        bannerOut(success_, Qt::TopEdge);
+    }
     successText_->setText(model.successMessage().value_or(QString()));
+    successSummary_->setAccessibleName(successText_->text());
     error_->setNotice(model.errorMessage());
     scanning_->setVisible(installed && model.isScanning());
     listModel_->setApplications(filtered);

@@ -25,6 +25,7 @@ class QVBoxLayout;
 
 namespace novra {
 
+class AccessibleSummary;
 class ApplicationListModel;
 class GlassCard;
 class HeroMetric;
@@ -73,6 +74,7 @@ public:
     QPushButton* refreshButton() const { return refresh_; }
     GlassCard* successBanner() const { return success_; }
     TextLabel* successText() const { return successText_; }
+    AccessibleSummary* successSummary() const { return successSummary_; }
     InlineNotice* errorBanner() const { return error_; }
     GlassCard* scanningCard() const { return scanning_; }
     GlassCard* leftoversPanel() const { return leftovers_; }
@@ -112,6 +114,7 @@ private:
     GlassCard* leftovers_;
     GlassCard* success_;
     TextLabel* successText_;
+    AccessibleSummary* successSummary_;
     InlineNotice* error_;
     GlassCard* scanning_;
     ApplicationListModel* listModel_;

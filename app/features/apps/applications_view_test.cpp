@@ -18,19 +18,25 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/language/figure_in_sentence.h"
 #include "app/features/apps/applications_view_test_fixture.h"
+#include "app/features/apps/middle_elided_label.h"
+#include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/hidden_protected_summary.h"
+#include "app/ui/design/motion_effect.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/text_label.h"
+#include "tests/support/motion_probe.h"
+#include "tests/support/screenshots.h"
 
 extern char** environ;
 
@@ -60,7 +66,8 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
     waitForListing();
     EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool"));
     EXPECT_EQ(apps.header()->value().toStdString(), "3");
-    EXPECT_EQ(apps.header()->detailLabel()->text().toStdString(), "1 protected");
+    EXPECT_EQ(apps.header()->detailLabel()->text().toStdString(),
+              "Protected by the system, not listed: Vault");
     EXPECT_EQ(apps.listModel()->data(apps.listModel()->index(1, 0), Qt::AccessibleTextRole).toString(),
               "Tool");
 
@@ -84,6 +91,13 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
     const std::string banner = appsShown(apps.successText()->text());
     EXPECT_THAT(banner, ::testing::StartsWith("Tool moved to the Trash — "));
     EXPECT_THAT(banner, ::testing::EndsWith(" freed."));
+    // A screen reader meets the banner's texts as one element; Dismiss stays a button of its own.
+    QAccessibleInterface* bannerElement = QAccessible::queryAccessibleInterface(apps.successSummary());
+    ASSERT_NE(bannerElement, nullptr);
+    EXPECT_EQ(bannerElement->text(QAccessible::Name), apps.successText()->text());
+    EXPECT_EQ(bannerElement->text(QAccessible::Value).toStdString(),
+              "It's in the Trash — you can put it back until you empty it.");
+    EXPECT_EQ(bannerElement->childCount(), 0);
     EXPECT_THAT(trashNames(), UnorderedElementsAre("Tool.app", "com.example.tool", "com.example.tool.plist"));
     EXPECT_FALSE(std::filesystem::exists(toolBundle));
     std::multiset<std::string> recorded;
@@ -101,8 +115,17 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
     EXPECT_TRUE(
         processEventsUntil([&] { return appsListedNames(apps) == std::vector<std::string>{"Driver"}; }));
 
+    // With reduce motion the banner came in without moving; without it, Dismiss draws it leaving by the
+    // top edge while it is already gone.
+    const MotionEffect* arrival = MotionEffect::of(apps.successBanner());
+    EXPECT_FALSE(arrival && arrival->isMoving());
+    test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", "0"};
+    stage->root().activateWindow();
     QTest::mouseClick(control<QPushButton>("apps.dismissSuccess"), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !apps.successBanner()->isVisible(); }));
+    EXPECT_TRUE(test::drawsAMove(stage->root()));
+    test::recordFrames(stage->root(), QString::fromStdString(test::screenshotFolder() + "/motion/apps"),
+                       QStringLiteral("banner-leaves"));
 }
 
 TEST_F(ApplicationsViewTest, AProgramStartedFromTheBundleBlocksTheMoveInTheSheet) {
@@ -128,8 +151,7 @@ TEST_F(ApplicationsViewTest, AProgramStartedFromTheBundleBlocksTheMoveInTheSheet
     EXPECT_EQ(sheet.runningTitle()->text().toStdString(),
               "Quit this app and reopen the preview before moving it to the Trash.");
     EXPECT_FALSE(sheet.moveButton()->isEnabled());
-    EXPECT_THAT(appsShown(sheet.moveButton()->text()),
-                ::testing::StartsWith("Quit and Move to Trash (1 item, "));
+    EXPECT_EQ(appsShown(sheet.moveButton()->text()), "Quit the app to move it to the Trash");
     QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
     EXPECT_EQ(sheet.confirmation(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(sleeper));
@@ -149,6 +171,83 @@ TEST_F(ApplicationsViewTest, ASheetNamesTheSystemExtensionsAnAppLeavesBehind) {
     QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return view().previewSheet() == nullptr; }));
     EXPECT_FALSE(view().model().preview().has_value());
+}
+
+TEST_F(ApplicationsViewTest, LongIdentifiersAndResultPathsAreCutInTheMiddleInsideTheSheet) {
+    const std::string longTail(160, 'x');
+    ApplicationsSources sources;
+    sources.uninstall = [longTail](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>,
+                                   std::stop_token) {
+        SafeActionCoordinator::RunResults run;
+        for (Candidate candidate : plan.candidates) {
+            candidate.path += "/" + longTail + "/end";
+            run.results.push_back({candidate, OperationOutcome::failed("Busy"), {}});
+        }
+        return run;
+    };
+    show(QSize(1000, 720), false, Qt::LeftToRight, sources);
+    waitForListing();
+    auto expectCutInside = [](MiddleElidedLabel* label, QWidget& sheet, const std::string& whole) {
+        ASSERT_NE(label, nullptr) << whole;
+        EXPECT_TRUE(label->isElided()) << whole;
+        EXPECT_TRUE(appsShown(label->text()).ends_with(whole.substr(whole.size() - 4))) << whole;
+        EXPECT_EQ(label->accessibleName().toStdString(), whole);
+        EXPECT_TRUE(sheet.rect().contains(QRect(label->mapTo(&sheet, QPoint(0, 0)), label->size())))
+            << whole << " runs past the sheet";
+    };
+
+    UninstallPreviewSheet* sheet = &openPreview("Driver");
+    MiddleElidedLabel* identifier = nullptr;
+    for (auto* label : sheet->extensionsNotice()->findChildren<MiddleElidedLabel*>())
+        if (label->wholeText().toStdString() == kLongExtensionID) identifier = label;
+    expectCutInside(identifier, *sheet, std::string(kLongExtensionID));
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return view().previewSheet() == nullptr; }));
+
+    sheet = &openPreview("Tool");
+    QTest::mouseClick(sheet->moveButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->confirmation()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return sheet->resultsCard()->isVisible(); }));
+    QApplication::processEvents();
+    const std::string bundlePath = toolBundle + "/" + longTail + "/end";
+    MiddleElidedLabel* path = nullptr;
+    for (auto* label : sheet->resultsCard()->findChildren<MiddleElidedLabel*>())
+        if (label->wholeText().toStdString() == bundlePath) path = label;
+    expectCutInside(path, *sheet, bundlePath);
+}
+
+TEST_F(ApplicationsViewTest, TheSheetsBarMovesWhenTheRunStartsOnlyWithoutReduceMotion) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        auto gate = std::make_shared<std::promise<void>>();
+        std::shared_future<void> opened = gate->get_future().share();
+        ApplicationsSources sources;
+        sources.uninstall = [opened](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>,
+                                     std::stop_token) {
+            opened.wait();
+            SafeActionCoordinator::RunResults run;
+            for (const Candidate& candidate : plan.candidates)
+                run.results.push_back({candidate, OperationOutcome::failed("Busy"), {}});
+            return run;
+        };
+        show(QSize(1000, 720), false, Qt::LeftToRight, sources);
+        waitForListing();
+        UninstallPreviewSheet& sheet = openPreview("Tool");
+        sheet.activateWindow();
+        QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
+        QTest::mouseClick(sheet.confirmation()->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return view().model().isExecuting(); }));
+        QApplication::processEvents();
+
+        EXPECT_FALSE(sheet.moveButton()->isEnabled());
+        EXPECT_EQ(test::drawsAMove(sheet), !reduce);
+        if (!reduce)
+            test::recordFrames(sheet, QString::fromStdString(test::screenshotFolder() + "/motion/apps"),
+                               QStringLiteral("run-starts"));
+        gate->set_value();
+        ASSERT_TRUE(processEventsUntil([&] { return !view().model().isExecuting() && !runs.isBusy(); }));
+    }
 }
 
 TEST_F(ApplicationsViewTest, WithoutAHistoryTheSheetSaysNothingWasRemoved) {
@@ -293,7 +392,8 @@ TEST_F(ApplicationsViewTest, SearchFocusAndEmptyStates) {
     apps.searchField()->setText("EXAMPLE.DRI");
     QApplication::processEvents();
     EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver"));
-    EXPECT_EQ(apps.header()->detailLabel()->text().toStdString(), "1 protected · 1 match the search");
+    EXPECT_EQ(apps.header()->detailLabel()->text().toStdString(),
+              "Protected by the system, not listed: Vault · 1 match the search");
 
     apps.searchField()->setText("nothing like it");
     QApplication::processEvents();

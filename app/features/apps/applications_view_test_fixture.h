@@ -4,7 +4,8 @@
 // screen built over them on a window background.
 //
 // The home holds Tool.app ("com.example.tool") with leftovers in Library/Caches and Library/Preferences,
-// Driver.app ("com.example.driver") embedding a system extension, and Vault.app, which declares no
+// Driver.app ("com.example.driver") embedding two system extensions (one with a very long identifier),
+// and Vault.app, which declares no
 // identifier and is therefore protected.
 
 #include <QApplication>
@@ -29,6 +30,10 @@ namespace novra::test {
 
 class ApplicationsViewFixture : public MaintenanceFixture {
 protected:
+    static constexpr std::string_view kLongExtensionID =
+        "com.example.driver.network.content-filter.packet-tunnel.dns-proxy.transparent-proxy.provider."
+        "for-every-interface.and-every-profile.installed";
+
     void SetUp() override {
         MaintenanceFixture::SetUp();
         settings.set(LocalizationManager::kOverrideKey, "en");
@@ -46,6 +51,10 @@ protected:
                       "Applications/Driver.app/Contents/Library/SystemExtensions/"
                       "com.example.driver.filter.systemextension",
                       {.identifier = "com.example.driver.filter"});
+        makeAppBundle(tree,
+                      "Applications/Driver.app/Contents/Library/SystemExtensions/"
+                      "network.systemextension",
+                      {.identifier = std::string(kLongExtensionID)});
         makeAppBundle(tree, "Applications/Vault.app", {.displayName = "Vault"});
     }
 

@@ -6,22 +6,29 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/apps/application_rows.h"
+#include "app/features/apps/middle_elided_label.h"
 #include "app/features/apps/model/applications_view_model.h"
 #include "app/features/apps/model/apps_texts.h"
 #include "app/ui/design/application_icons.h"
 #include "app/ui/design/candidate_row.h"
+#include "app/ui/design/fitted_text_line.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hidden_protected_summary.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/review_bar.h"
+#include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/design/trash_note.h"
@@ -33,6 +40,11 @@ namespace novra {
 namespace {
 
 constexpr int kSheetIconSize = 56;
+// The list always shows this many items, so what goes to the Trash can be seen; the sheet grows for it.
+constexpr int kLeastShownItems = 3;
+constexpr int kLeastShownItemsBesideResults = 2;
+// The tallest the results' rows get before they scroll.
+constexpr int kMostResultRowsHeight = 130;
 
 // The application's icon clipped to its rounded square.
 QPixmap appsRoundedIcon(const QIcon& icon, int size, qreal devicePixelRatio) {
@@ -99,6 +111,8 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
     header->addWidget(icon_, 0, Qt::AlignVCenter);
     header_ = new ByteHeroMetric(0, QString());
     header_->setObjectName(QStringLiteral("apps.preview.header"));
+    // The figure keeps its height: the sheet grows, or the list gives way, before it is squeezed.
+    header_->valueLine()->setMinimumHeight(header_->valueLine()->sizeHint().height());
     header->addWidget(header_, 1);
     column->addLayout(header);
 
@@ -175,9 +189,22 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
     heading->addWidget(resultsSymbol_, 0, Qt::AlignTop);
     heading->addWidget(resultsHeading_, 1);
     results_->contentLayout()->addLayout(heading);
-    resultRows_ = new QVBoxLayout;
+    // Many leftovers scroll inside the card, so the list above and the bar below keep their room.
+    auto* rowsHolder = new QWidget;
+    rowsHolder->setAutoFillBackground(false);
+    resultRows_ = new QVBoxLayout(rowsHolder);
+    resultRows_->setContentsMargins(0, 0, 0, 0);
     resultRows_->setSpacing(6);
-    results_->contentLayout()->addLayout(resultRows_);
+    resultsScroll_ = new QScrollArea;
+    resultsScroll_->setObjectName(QStringLiteral("apps.preview.resultRows"));
+    resultsScroll_->setWidget(rowsHolder);
+    rowsHolder->setAutoFillBackground(false);
+    resultsScroll_->setWidgetResizable(true);
+    resultsScroll_->setFrameShape(QFrame::NoFrame);
+    resultsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    resultsScroll_->viewport()->setAutoFillBackground(false);
+    resultsScroll_->setAutoFillBackground(false);
+    results_->contentLayout()->addWidget(resultsScroll_);
     column->addWidget(results_);
 
     NoticeLook errorLook = NoticeLook::warning();
@@ -187,25 +214,16 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
     error_->setObjectName(QStringLiteral("apps.preview.error"));
     column->addWidget(error_);
 
-    // The bottom bar: the run's spinner, what would go, and the move button.
-    auto* bar = appsSheetCard(row, false);
-    row->setSpacing(12);
-    runSpinner_ = new NovraSpinner(28, 3);
-    row->addWidget(runSpinner_, 0, Qt::AlignVCenter);
-    auto* barTexts = new QVBoxLayout;
-    barTexts->setSpacing(2);
-    summary_ = new TextLabel(QString(), {.style = TextStyle::body, .weight = QFont::Medium, .wrap = true});
+    // The bottom bar: what would go and the move button, which goes under the texts when the two do not
+    // fit side by side, so its whole title shows in every language.
+    bar_ = new ReviewBar({.identifier = QStringLiteral("apps.preview"),
+                          .trashNote = {.symbolSize = 11, .symbolTint = PaletteColor::neutral},
+                          .buttonsGap = 8});
+    summary_ = bar_->summary();
     summary_->setObjectName(QStringLiteral("apps.preview.summary"));
-    barTexts->addWidget(summary_);
-    barTexts->addWidget(new TrashNote({.symbolSize = 11, .symbolTint = PaletteColor::neutral}));
-    row->addLayout(barTexts, 1);
-    row->addSpacing(8);
-    move_ = new GradientButtonStyle(QString());
-    move_->setObjectName(QStringLiteral("apps.preview.moveToTrash"));
-    move_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    move_ = bar_->moveButton();
     connect(move_, &QPushButton::clicked, this, [this] { model_.requestMove(); });
-    row->addWidget(move_, 0, Qt::AlignVCenter);
-    column->addWidget(bar);
+    column->addWidget(bar_);
 
     connect(&model_, &ApplicationsViewModel::changed, this, &UninstallPreviewSheet::refresh);
     refresh();
@@ -219,6 +237,23 @@ void UninstallPreviewSheet::refresh() {
     showResults();
     error_->setNotice(model_.errorMessage());
     confirmation_.setShown(model_.showConfirmation());
+    growToContent();
+    // Rows just added show on the next turn of the event loop; measure again then.
+    QTimer::singleShot(0, this, [this] { growToContent(); });
+}
+
+void UninstallPreviewSheet::growToContent() {
+    const int shownItems =
+        std::min(results_->isVisibleTo(this) ? kLeastShownItemsBesideResults : kLeastShownItems,
+                 candidates_->rowCount());
+    list_->setMinimumHeight(shownItems > 0 ? shownItems * list_->sizeHintForRow(0) + 2 * list_->frameWidth()
+                                           : 0);
+    if (QWidget* rows = resultsScroll_->widget()) {
+        resultsScroll_->setFixedHeight(std::min(rows->sizeHint().height(), kMostResultRowsHeight));
+    }
+    // The sheet grows, within its largest size, before anything in it is squeezed.
+    layout()->activate();
+    setMinimumSize(kMinimumSize.expandedTo(layout()->minimumSize()).boundedTo(kMaximumSize));
 }
 
 void UninstallPreviewSheet::showPreview(const UninstallPreview& preview) {
@@ -242,8 +277,8 @@ void UninstallPreviewSheet::showPreview(const UninstallPreview& preview) {
         delete item;
     }
     for (const std::string& identifier : preview.systemExtensionIDs) {
-        auto* line = new TextLabel(QChar(0x200E) + QString::fromStdString(identifier),
-                                   {.style = TextStyle::caption2, .tone = TextTone::secondary});
+        auto* line = new MiddleElidedLabel(QString::fromStdString(identifier),
+                                           {.style = TextStyle::caption2, .tone = TextTone::secondary});
         QFont mono = line->font();
         mono.setStyleHint(QFont::Monospace);
         mono.setFamily(QStringLiteral("monospace"));
@@ -254,10 +289,9 @@ void UninstallPreviewSheet::showPreview(const UninstallPreview& preview) {
     const std::int64_t hidden = preview.protectedCandidateCount();
     protectedSummary_->setCount(hidden);
     protectedSummary_->setVisible(hidden >= 1);
-    summary_->setText(previewSummary(preview, language));
-    move_->setText(moveButtonTitle(preview, language));
-    // The button keeps its whole title; the summary beside it wraps first.
-    move_->setFixedWidth(std::min(move_->sizeHint().width(), kMaximumSize.width() - 160));
+    move_->setIcon(symbolIcon(preview.isRunning ? QStringLiteral("power") : QStringLiteral("trash")));
+    bar_->setSelection(previewSummary(preview, language), moveButtonTitle(preview, language),
+                       move_->isEnabled());
 }
 
 void UninstallPreviewSheet::showRunState() {
@@ -270,7 +304,11 @@ void UninstallPreviewSheet::showRunState() {
     runningTitle_->setText(blocked.value_or(
         localizedText("Quit this app and reopen the preview before moving it to the Trash.")));
     runningNote_->setVisible(!blocked);
-    runSpinner_->setVisible(model_.isExecuting());
+    // The run starting or ending changes the bar along the list spring (0.22 s, no bounce).
+    if (bar_->spinner()->isVisibleTo(bar_) != model_.isExecuting()) {
+        crossFade(
+            bar_, [this] { bar_->spinner()->setVisible(model_.isExecuting()); }, Spring::listChange());
+    }
     move_->setEnabled(!preview_.candidatesToRemove().empty() && !model_.isExecuting() && !blocked);
 }
 
@@ -326,9 +364,9 @@ void UninstallPreviewSheet::showResults() {
         lines->addWidget(
             new TextLabel(outcomeText(result.outcome),
                           {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}));
-        auto* path = new TextLabel(QChar(0x200E) + QString::fromStdString(result.candidate.path),
-                                   {.style = TextStyle::caption2, .tone = TextTone::tertiary});
-        path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* path = new MiddleElidedLabel(QString::fromStdString(result.candidate.path),
+                                           {.style = TextStyle::caption2, .tone = TextTone::tertiary});
+        path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         lines->addWidget(path);
         resultRows_->addWidget(item);
     }

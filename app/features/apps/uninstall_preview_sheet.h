@@ -18,6 +18,7 @@
 class QLabel;
 class QListView;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace novra {
@@ -31,6 +32,7 @@ class HiddenProtectedSummary;
 class InlineNotice;
 class LocalizationManager;
 class NovraSpinner;
+class ReviewBar;
 class SymbolLabel;
 class TextLabel;
 
@@ -72,6 +74,7 @@ private:
     void showRunState();
     void showQuitPhase();
     void showResults();
+    void growToContent();
     DestructiveConfirmationSheet* makeConfirmation();
 
     ApplicationsViewModel& model_;
@@ -99,8 +102,9 @@ private:
     SymbolLabel* resultsSymbol_;
     TextLabel* resultsHeading_;
     QVBoxLayout* resultRows_;
+    QScrollArea* resultsScroll_;
     InlineNotice* error_;
-    NovraSpinner* runSpinner_;
+    ReviewBar* bar_;
     TextLabel* summary_;
     GradientButtonStyle* move_;
     ConfirmationPresenter confirmation_;

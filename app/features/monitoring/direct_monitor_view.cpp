@@ -4,17 +4,21 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/features/monitoring/reading_card.h"
+#include "app/features/monitoring/tray_panel_view.h"
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/glass_card.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
@@ -25,8 +29,18 @@ namespace {
 
 // About three rows of applications stay in view; a lower window scrolls the page instead.
 constexpr int kMinimumListHeight = 150;
+// The process identifier of the application a row shows.
+constexpr const char* kRowPidProperty = "novraRowPid";
 
-QString nameOf(const OpenAppInfo& app) { return QString::fromStdString(app.localizedName); }
+std::set<std::int32_t> shownPids(const std::optional<std::vector<OpenAppInfo>>& apps) {
+    std::set<std::int32_t> pids;
+    if (apps)
+        for (const OpenAppInfo& app : *apps) pids.insert(app.pid);
+    return pids;
+}
+
+// The icon at the start of an application's row.
+constexpr int kRowIconSize = 28;
 
 // The screen's title is read as a heading, named by its text.
 constexpr const char* kHeadingProperty = "novraReadAsHeading";
@@ -56,8 +70,9 @@ void installMonitorAccessibility() {
 }  // namespace
 
 DirectMonitorView::DirectMonitorView(TrayPanelViewModel* metrics, MonitorViewModel* monitor,
-                                     std::function<QWidget*()> makePurgeControl, QWidget* parent)
-    : QWidget(parent), metrics_(metrics), monitor_(monitor) {
+                                     std::function<QWidget*()> makePurgeControl, std::string procRoot,
+                                     QWidget* parent)
+    : QWidget(parent), metrics_(metrics), monitor_(monitor), procRoot_(std::move(procRoot)) {
     setObjectName(QStringLiteral("monitor.screen"));
     metrics_->setParent(this);
     monitor_->setParent(this);
@@ -122,6 +137,8 @@ DirectMonitorView::DirectMonitorView(TrayPanelViewModel* metrics, MonitorViewMod
     feedbackText_->setObjectName(QStringLiteral("monitor.feedback"));
     feedbackLayout->addWidget(feedbackText_, 1);
     forceQuitButton_ = borderedButton(localizedText("Force Quit…"), QStringLiteral("monitor.forceQuit"));
+    // The whole label always shows; the message beside it wraps.
+    forceQuitButton_->setMinimumWidth(forceQuitButton_->sizeHint().width());
     feedbackLayout->addWidget(forceQuitButton_);
     connect(forceQuitButton_, &QPushButton::clicked, this,
             [this] { confirmations_->askToForceQuitFromFeedback(); });
@@ -217,7 +234,7 @@ void DirectMonitorView::refreshReadings() {
     memoryCard_->setReading(metrics_->currentRAM(), std::move(ram));
     if (metrics_->currentGPU()) {
         if (!gpuCard_) {
-            gpuCard_ = new ReadingCard("GPU", QStringLiteral("cpu"), PaletteColor::teal,
+            gpuCard_ = new ReadingCard("GPU", QStringLiteral("gpu"), PaletteColor::teal,
                                        QStringLiteral("monitor.card.gpu"));
             cardRow_->addWidget(gpuCard_);
         }
@@ -244,30 +261,58 @@ void DirectMonitorView::refreshFeedback() {
 void DirectMonitorView::refreshApplications() {
     const std::vector<OpenAppInfo>& apps = monitor_->openApplications();
     if (shownApplications_ == apps) return;
+    const std::set<std::int32_t> before = shownPids(shownApplications_);
+    const std::set<std::int32_t> after = shownPids(apps);
+    const bool firstList = !shownApplications_.has_value();
     shownApplications_ = apps;
     while (rows_->count() > 1) {
         QLayoutItem* item = rows_->takeAt(0);
-        delete item->widget();
+        QWidget* row = item->widget();
         delete item;
+        // An application that quit leaves by shrinking away; the others are rebuilt in place.
+        if (!after.contains(row->property(kRowPidProperty).toInt())) {
+            shrinkOut(row);
+            row->deleteLater();
+        } else {
+            delete row;
+        }
     }
     int index = 0;
-    for (const OpenAppInfo& app : apps) rows_->insertWidget(index++, makeRow(app));
+    for (const OpenAppInfo& app : apps) {
+        QWidget* row = makeRow(app, apps);
+        row->setProperty(kRowPidProperty, app.pid);
+        rows_->insertWidget(index++, row);
+        // A newly opened application's row comes up from 8 points below.
+        if (!firstList && !before.contains(app.pid)) slideIn(row);
+    }
 }
 
-QWidget* DirectMonitorView::makeRow(const OpenAppInfo& app) {
+QWidget* DirectMonitorView::makeRow(const OpenAppInfo& app, const std::vector<OpenAppInfo>& apps) {
+    // Two copies of one application are two rows a person and a driver can tell apart.
+    const QString shown = QString::fromStdString(distinctApplicationName(app, apps));
+    const QString key = QString::fromStdString(applicationRowKey(app, apps));
     auto* row = new InsetPanel;
-    row->setObjectName(QStringLiteral("monitor.app.") + nameOf(app));
+    row->setObjectName(QStringLiteral("monitor.app.") + key);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(12);
-    auto* name = new TextLabel(nameOf(app), TextLook{.style = TextStyle::body, .weight = QFont::Medium});
+    const QIcon icon = runningApplicationIcon(app.pid, procRoot_);
+    if (icon.isNull()) {
+        layout->addWidget(new SymbolLabel(QStringLiteral("app"), kRowIconSize));
+    } else {
+        auto* picture = new QLabel;
+        picture->setObjectName(QStringLiteral("monitor.appIcon"));
+        picture->setFixedSize(kRowIconSize, kRowIconSize);
+        picture->setPixmap(icon.pixmap(QSize(kRowIconSize, kRowIconSize), devicePixelRatioF()));
+        layout->addWidget(picture);
+    }
+    auto* name = new TextLabel(shown, TextLook{.style = TextStyle::body, .weight = QFont::Medium});
     name->setTextInteractionFlags(Qt::NoTextInteraction);
     layout->addWidget(name, 1);
     if (!monitor_->quitBlockReason(app, true)) {
-        QPushButton* quit =
-            borderedButton(localizedText("Quit"), QStringLiteral("monitor.quit.") + nameOf(app),
-                           QStringLiteral("xmark.circle"));
-        quit->setAccessibleName(localizedFilled("Quit %@", nameOf(app)));
+        QPushButton* quit = borderedButton(localizedText("Quit"), QStringLiteral("monitor.quit.") + key,
+                                           QStringLiteral("xmark.circle"));
+        quit->setAccessibleName(localizedFilled("Quit %@", shown));
         connect(quit, &QPushButton::clicked, this, [this, app] { confirmations_->askToQuit(app); });
         layout->addWidget(quit);
     }

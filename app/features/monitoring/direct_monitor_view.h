@@ -2,13 +2,15 @@
 // The Monitor section: live CPU, memory and (with a reading) GPU cards with their recent history, the
 // Free Inactive Memory control, and the open applications with a Quit button each, the quit and force-quit
 // confirmations and one feedback line. It owns its two models and lets them sample only while it is shown.
-// Identifiers: "monitor.card.cpu|memory|gpu", "monitor.quit.<name>", "monitor.forceQuit",
+// Identifiers: "monitor.card.cpu|memory|gpu", "monitor.app.<name>", "monitor.quit.<name>" (the name and
+// ".<pid>" when two open applications share a name), "monitor.forceQuit",
 // "monitor.confirmQuit", "monitor.confirmForceQuit".
 
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/features/monitoring/model/monitor_view_model.h"
@@ -28,9 +30,11 @@ class DirectMonitorView : public QWidget {
     Q_OBJECT
 public:
     // The view takes both models as its children. `makePurgeControl` builds the Free Inactive Memory
-    // control (none: the card is left out).
+    // control (none: the card is left out). The rows' icons are those of the bundles the processes in
+    // `procRoot` run from.
     DirectMonitorView(TrayPanelViewModel* metrics, MonitorViewModel* monitor,
-                      std::function<QWidget*()> makePurgeControl, QWidget* parent = nullptr);
+                      std::function<QWidget*()> makePurgeControl, std::string procRoot = "/proc",
+                      QWidget* parent = nullptr);
     ~DirectMonitorView() override;
 
     TrayPanelViewModel& metrics() { return *metrics_; }
@@ -51,10 +55,11 @@ private:
     void refreshReadings();
     void refreshFeedback();
     void refreshApplications();
-    QWidget* makeRow(const OpenAppInfo& app);
+    QWidget* makeRow(const OpenAppInfo& app, const std::vector<OpenAppInfo>& apps);
 
     TrayPanelViewModel* metrics_;
     MonitorViewModel* monitor_;
+    std::string procRoot_;
     QHBoxLayout* cardRow_;
     ReadingCard* cpuCard_;
     ReadingCard* memoryCard_;

@@ -3,6 +3,7 @@
 
 #include "app/features/monitoring/direct_monitor_view.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,14 +26,18 @@
 #include "app/features/monitoring/model/monitoring_test_support.h"
 #include "app/features/monitoring/reading_card.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/motion_effect.h"
+#include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/access/settings_opener.h"
 #include "shared/widget_data/widget_document_keys.h"
 #include "tests/support/admin_test_support.h"
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/maintenance_views.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/pictures.h"
 #include "tests/support/qt_wait.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -112,7 +117,7 @@ protected:
             monitorReadings(), ProcessTerminator("com.veltrano.Novra", std::move(processes)), clock);
         std::function<QWidget*()> purge;
         if (withPurgeControl) purge = [this] { return test::memoryPurgeControl(admin.services(), settings); };
-        stage = std::make_unique<test::Stage>(new DirectMonitorView(metrics, monitor, purge), size,
+        stage = std::make_unique<test::Stage>(new DirectMonitorView(metrics, monitor, purge, procRoot), size,
                                               appearance, direction, 0);
         settle();
         return view();
@@ -137,6 +142,7 @@ protected:
     }
 
     test::TempDir root;
+    std::string procRoot = root.path() + "/proc";
     test::FixtureTree tree;
     std::string editor;
     std::shared_ptr<test::FakeProcessTable> table;
@@ -211,6 +217,78 @@ TEST_F(MonitorScreenTest, ReadingsStopWhileTheScreenIsHidden) {
     EXPECT_NE(suite.dataValue(kWidgetSnapshotKey), written);
 }
 
+TEST_F(MonitorScreenTest, TwoCopiesOfAnApplicationAreTwoRowsWithTheirOwnNamesAndIcons) {
+    tree.fileWithContent("Apps/Editor.app/Contents/Info.plist",
+                         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                         "<key>CFBundleIconFile</key><string>editor.png</string></dict></plist>\n");
+    const std::string executable = tree.file("Apps/Editor.app/Contents/MacOS/editor", {.size = 10});
+    tree.folder("Apps/Editor.app/Contents/Resources");
+    QImage green(28, 28, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(
+        green.save(QString::fromStdString(root.path() + "/Apps/Editor.app/Contents/Resources/editor.png")));
+    std::filesystem::create_directories(procRoot + "/20");
+    std::filesystem::create_symlink(executable, procRoot + "/20/exe");
+    script->setApps({{20, "org.example.Editor", "Editor", false},
+                     {21, "org.example.Editor", "Editor", false},
+                     {22, "org.example.Files", "Files", false}});
+    show(table);
+
+    auto* first = control("monitor.app.Editor.20");
+    auto* second = control("monitor.app.Editor.21");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(control("monitor.app.Files"), nullptr);
+    EXPECT_EQ(control("monitor.app.Editor"), nullptr);
+    EXPECT_EQ(control<QAbstractButton>("monitor.quit.Editor.21")->accessibleName().toStdString(),
+              "Quit Editor (21)");
+    std::vector<std::string> names;
+    for (TextLabel* label : second->findChildren<TextLabel*>()) names.push_back(label->text().toStdString());
+    EXPECT_THAT(names, ::testing::Contains("Editor (21)"));
+    // The row of a process that runs from a bundle shows the bundle's icon at 28 points.
+    auto* icon = first->findChild<QLabel*>("monitor.appIcon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->size(), QSize(28, 28));
+    EXPECT_EQ(icon->pixmap().toImage().pixelColor(14, 14), QColor(Qt::green));
+    EXPECT_EQ(second->findChild<QLabel*>("monitor.appIcon"), nullptr);
+}
+
+TEST_F(MonitorScreenTest, RowsOfOpeningAndQuittingApplicationsMoveOnlyWithoutReduceMotion) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        script->setApps(
+            {{20, "org.example.Editor", "Editor", false}, {22, "org.example.Files", "Files", false}});
+        show(table, false, {900, 600});
+        stage->root().activateWindow();
+
+        // Mail opens: its row is there at once and is drawn coming up.
+        script->setApps({{20, "org.example.Editor", "Editor", false},
+                         {21, "org.example.Mail", "Mail", false},
+                         {22, "org.example.Files", "Files", false}});
+        step();
+        QWidget* mail = control("monitor.app.Mail");
+        ASSERT_NE(mail, nullptr);
+        EXPECT_TRUE(mail->isVisible());
+        const MotionEffect* arriving = MotionEffect::of(mail);
+        EXPECT_EQ(arriving && arriving->isMoving(), !reduce);
+        if (!reduce)
+            test::recordFrames(stage->root(),
+                               QString::fromStdString(test::screenshotFolder() + "/motion/monitor"),
+                               QStringLiteral("row-arrives"));
+
+        // Editor quits: its row is gone at once, and a picture of it shrinks away.
+        script->setApps({{21, "org.example.Mail", "Mail", false}, {22, "org.example.Files", "Files", false}});
+        step();
+        EXPECT_EQ(control("monitor.app.Editor"), nullptr);
+        EXPECT_EQ(test::drawsAMove(stage->root()), !reduce);
+        if (!reduce)
+            test::recordFrames(stage->root(),
+                               QString::fromStdString(test::screenshotFolder() + "/motion/monitor"),
+                               QStringLiteral("row-leaves"));
+    }
+}
+
 TEST_F(MonitorScreenTest, OnlyApplicationsThatMayBeQuitHaveAQuitButton) {
     show(table);
     EXPECT_NE(control("monitor.app.Editor"), nullptr);
@@ -227,6 +305,11 @@ TEST_F(MonitorScreenTest, CancellingEitherConfirmationChangesNothing) {
     DirectMonitorView& screen = show(table);
     QTest::mouseClick(control<QAbstractButton>("monitor.quit.Editor"), Qt::LeftButton);
     ASSERT_NE(openSheet("monitor.quitConfirmation"), nullptr);
+    // Asking to quit is no destructive step and promises no offer to save; forcing stays destructive.
+    EXPECT_FALSE(openSheet("monitor.quitConfirmation")->isDestructive());
+    EXPECT_EQ(openSheet("monitor.quitConfirmation")->messageLabel()->text().toStdString(),
+              "The app is asked to close at once; it cannot offer to save first. Save your work in it before "
+              "you quit it.");
     EXPECT_EQ(screen.quitCandidate(), script->apps[0]);
     QTest::mouseClick(openSheet("monitor.quitConfirmation")->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(screen.quitCandidate(), std::nullopt);
@@ -244,6 +327,7 @@ TEST_F(MonitorScreenTest, CancellingEitherConfirmationChangesNothing) {
     EXPECT_TRUE(forceQuit->isVisible());
     QTest::mouseClick(forceQuit, Qt::LeftButton);
     ASSERT_NE(openSheet("monitor.forceQuitConfirmation"), nullptr);
+    EXPECT_TRUE(openSheet("monitor.forceQuitConfirmation")->isDestructive());
     EXPECT_EQ(screen.forceCandidate()->pid, 20);
     const auto feedback = screen.monitor().quitFeedback();
     QTest::mouseClick(openSheet("monitor.forceQuitConfirmation")->cancelButton(), Qt::LeftButton);
@@ -287,8 +371,7 @@ TEST_F(MonitorScreenTest, AnApplicationThatKeepsRunningAfterQuitCanBeForceQuit) 
     auto* feedback = control<QLabel>("monitor.feedback");
     ASSERT_NE(feedback, nullptr);
     EXPECT_TRUE(feedback->isVisible());
-    EXPECT_EQ(feedback->text(), localizedText("The app is still running. You can wait or force quit it."));
-    EXPECT_EQ(feedback->text().toStdString(), "The app is still running. You can wait or force quit it.");
+    EXPECT_EQ(feedback->text().toStdString(), "Sleeper is still running. You can wait or force quit it.");
 
     QTest::mouseClick(control<QAbstractButton>("monitor.forceQuit"), Qt::LeftButton);
     ASSERT_NE(openSheet("monitor.forceQuitConfirmation"), nullptr);

@@ -48,6 +48,8 @@ DestructiveConfirmationSheet* QuitConfirmations::makeSheet(bool force) {
                               localizedFilled("Quit %@?", name),
                               localizedText("The app can ask you to save your work."), localizedText("Quit"),
                               section_ + QStringLiteral(".confirmQuit"), confirm, cancel, owner_);
+    // Asking an app to quit is no destructive step; forcing it is.
+    sheet->setDestructive(force);
     sheet->setObjectName(
         section_ + (force ? QStringLiteral(".forceQuitConfirmation") : QStringLiteral(".quitConfirmation")));
     sheet->setWindowTitle(force ? localizedText("Force Quit") : localizedText("Quit"));

@@ -15,12 +15,14 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "app/features/monitoring/model/monitor_texts.h"
 #include "app/features/monitoring/quit_confirmations.h"
@@ -31,6 +33,7 @@
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/identifier_exposure.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/novra_brand_mark.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
@@ -205,7 +208,7 @@ void MiniLevelBar::paintEvent(QPaintEvent*) {
 
 MenuMetricTile::MenuMetricTile(const char* label, const QString& symbol, const QString& identifier,
                                QWidget* parent)
-    : GlassCard(20, 10, parent), label_(localizedText(label)) {
+    : GlassCard(20, 10, parent), symbol_(symbol), label_(localizedText(label)) {
     installPanelAccessibility();
     setObjectName(identifier);
     // The tiles share the panel's width equally, whatever their labels ask for.
@@ -263,7 +266,7 @@ void MenuMetricTile::setPercent(std::optional<double> percent) {
 QString MenuMetricTile::valueText() const { return value_ ? value_->value() : QString(); }
 
 CockpitAppRow::CockpitAppRow(const OpenAppInfo& app, bool canQuit, const QIcon& icon, QWidget* parent)
-    : InsetPanel(parent), showsIcon_(!icon.isNull()) {
+    : InsetPanel(parent), pid_(app.pid), showsIcon_(!icon.isNull()) {
     setObjectName(QStringLiteral("panel.app.") + appName(app));
     setMinimumHeight(40);
     auto* layout = new QHBoxLayout(this);
@@ -404,12 +407,11 @@ TrayPanelView::TrayPanelView(TrayPanelViewModel* metrics, MonitorViewModel* moni
     header->addWidget(updated_);
     layout->addLayout(header);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = scroll_ = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     makeQuietScrollArea(scroll);
-    scroll->setMaximumHeight(kMaximumScrollHeight);
-    auto* content = new QWidget;
+    auto* content = content_ = new QWidget;
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(14);
@@ -476,9 +478,11 @@ TrayPanelView::TrayPanelView(TrayPanelViewModel* metrics, MonitorViewModel* moni
     scanning->hide();
     scanning_ = scanning;
     quick->addWidget(scanning_);
-    quick->addWidget(new TextLabel(
+    auto* warning = new TextLabel(
         localizedText("Permanently deletes accessible items in this Mac's Trash after confirmation."),
-        TextLook{.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true}));
+        TextLook{.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true});
+    warning->setObjectName(QStringLiteral("panel.quickCleanNote"));
+    quick->addWidget(warning);
     toast_ =
         new TextLabel({}, TextLook{.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true});
     toast_->setObjectName(QStringLiteral("panel.toast"));
@@ -539,6 +543,21 @@ void TrayPanelView::fitQuickCleanLabel() {
 
 TrayPanelView::~TrayPanelView() = default;
 
+QSize TrayPanelView::sizeHint() const {
+    // The scroll area asks for its content's whole height, so a panel given its size hint shows everything
+    // (the Quick Clean section too) without scrolling; a smaller screen gives less and the content scrolls.
+    QSize hint = CompactBackground::sizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    // Measured as wide as it is beside a scroll bar: the narrower width needs the taller content.
+    const int width =
+        kWidth - margins.left() - margins.right() - scroll_->verticalScrollBar()->sizeHint().width();
+    QLayout* stack = content_->layout();
+    const int content =
+        stack->hasHeightForWidth() ? stack->heightForWidth(width) : stack->sizeHint().height();
+    hint.setHeight(hint.height() - scroll_->sizeHint().height() + content + 2 * scroll_->frameWidth());
+    return hint;
+}
+
 std::vector<MenuMetricTile*> TrayPanelView::tiles() const {
     std::vector<MenuMetricTile*> tiles{cpuTile_, ramTile_};
     if (gpuTile_) tiles.push_back(gpuTile_);
@@ -593,7 +612,7 @@ void TrayPanelView::refresh() {
     ramTile_->setPercent(metrics_->currentRAM());
     if (metrics_->currentGPU()) {
         if (!gpuTile_) {
-            gpuTile_ = new MenuMetricTile("GPU", QStringLiteral("cpu"), QStringLiteral("panel.tile.gpu"));
+            gpuTile_ = new MenuMetricTile("GPU", QStringLiteral("gpu"), QStringLiteral("panel.tile.gpu"));
             static_cast<QHBoxLayout*>(tileRow_)->addWidget(gpuTile_, 1);
         }
         gpuTile_->setPercent(metrics_->currentGPU());
@@ -604,16 +623,31 @@ void TrayPanelView::refresh() {
 
     const std::vector<OpenAppInfo> apps = panelApplications(monitor_->openApplications());
     if (shownApplications_ != apps) {
+        std::set<std::int32_t> before;
+        if (shownApplications_)
+            for (const OpenAppInfo& app : *shownApplications_) before.insert(app.pid);
+        std::set<std::int32_t> after;
+        for (const OpenAppInfo& app : apps) after.insert(app.pid);
+        const bool firstList = !shownApplications_.has_value();
         shownApplications_ = apps;
         while (QLayoutItem* item = appRows_->takeAt(0)) {
-            delete item->widget();
+            auto* row = static_cast<CockpitAppRow*>(item->widget());
             delete item;
+            // An application that quit leaves by shrinking away; the others are rebuilt in place.
+            if (!after.contains(row->pid())) {
+                shrinkOut(row);
+                row->deleteLater();
+            } else {
+                delete row;
+            }
         }
         for (const OpenAppInfo& app : apps) {
             auto* row = new CockpitAppRow(app, !monitor_->quitBlockReason(app, true),
                                           runningApplicationIcon(app.pid, context_.procRoot));
             connect(row, &CockpitAppRow::quitClicked, this, [this, app] { confirmations_->askToQuit(app); });
             appRows_->addWidget(row);
+            // A newly opened application's row comes up from 8 points below.
+            if (!firstList && !before.contains(app.pid)) slideIn(row);
         }
     }
 

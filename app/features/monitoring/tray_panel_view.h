@@ -26,6 +26,7 @@
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -68,11 +69,13 @@ public:
     void setPercent(std::optional<double> percent);
     QString valueText() const;
     QString label() const { return label_; }
+    QString symbol() const { return symbol_; }
     std::optional<double> percent() const { return percent_; }
     TileTint tint() const { return tint_; }
     MiniLevelBar* bar() const { return bar_; }
 
 private:
+    QString symbol_;
     QString label_;
     QVBoxLayout* valueHolder_;
     CardValue* value_ = nullptr;
@@ -93,6 +96,9 @@ class CockpitAppRow : public InsetPanel {
     Q_OBJECT
 public:
     CockpitAppRow(const OpenAppInfo& app, bool canQuit, const QIcon& icon = {}, QWidget* parent = nullptr);
+
+    // The process of the application the row shows.
+    std::int32_t pid() const { return pid_; }
     QPushButton* quitButton() const { return quit_; }
     // Whether the row shows the application's own icon rather than the symbol.
     bool showsApplicationIcon() const { return showsIcon_; }
@@ -107,6 +113,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::int32_t pid_;
     void updateOpacity();
     QPushButton* quit_ = nullptr;
     QGraphicsOpacityEffect* opacity_ = nullptr;
@@ -161,7 +168,6 @@ class TrayPanelView : public CompactBackground {
     Q_OBJECT
 public:
     static constexpr int kWidth = 360;
-    static constexpr int kMaximumScrollHeight = 420;
 
     // The view takes both models as its children.
     TrayPanelView(TrayPanelViewModel* metrics, MonitorViewModel* monitor, PanelContext context,
@@ -172,6 +178,9 @@ public:
     MonitorViewModel& monitor() { return *monitor_; }
     QuitConfirmations& confirmations() { return *confirmations_; }
     std::vector<MenuMetricTile*> tiles() const;
+
+    // As tall as the whole content with the header and the footer: given this height, nothing scrolls.
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -187,6 +196,8 @@ private:
     TrayPanelViewModel* metrics_;
     MonitorViewModel* monitor_;
     PanelContext context_;
+    QScrollArea* scroll_;
+    QWidget* content_;
     TextLabel* updated_;
     QLayout* tileRow_;
     MenuMetricTile* cpuTile_;

@@ -25,6 +25,7 @@
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/motion_effect.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
@@ -33,8 +34,10 @@
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/maintenance_test_fixture.h"
 #include "tests/support/maintenance_views.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -154,6 +157,8 @@ TEST_F(TrayPanelViewTest, TilesTakeTheirTintAndTheGPUTileComesWithAReading) {
     settle();
     ASSERT_EQ(view.tiles().size(), 3u);
     EXPECT_EQ(view.tiles()[2]->objectName(), "panel.tile.gpu");
+    EXPECT_EQ(view.tiles()[2]->symbol(), "gpu");
+    EXPECT_NE(view.tiles()[2]->symbol(), view.tiles()[0]->symbol());
     EXPECT_EQ(view.tiles()[2]->tint(), TileTint::primary);
     EXPECT_EQ(view.tiles()[2]->valueText(), "0");
     EXPECT_DOUBLE_EQ(view.tiles()[2]->bar()->fillWidth(), 3.0);
@@ -396,6 +401,48 @@ TEST_F(TrayPanelViewTest, QuitButtonsAndFooterRowsAnswerHoverAndFocus) {
     EXPECT_DOUBLE_EQ(footer->highlight(), 0.0);
 }
 
+TEST_F(TrayPanelViewTest, RowsOfOpeningAndQuittingApplicationsMoveOnlyWithoutReduceMotion) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        auto setApps = [&](std::vector<OpenAppInfo> apps) {
+            std::lock_guard lock(script->mutex);
+            script->apps = std::move(apps);
+        };
+        setApps({{20, "org.example.Editor", "Editor", false}});
+        show();
+        stage->root().activateWindow();
+
+        // Files opens (a row without a Quit button, whose fading would keep the row still).
+        setApps({{20, "org.example.Editor", "Editor", false}, {21, "com.apple.finder", "Files", false}});
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            clock.advance(TrayPanelViewModel::kInterval);
+            return control("panel.app.Files") != nullptr;
+        }));
+        auto* files = control<CockpitAppRow>("panel.app.Files");
+        ASSERT_NE(files, nullptr);
+        EXPECT_TRUE(files->isVisible());
+        const MotionEffect* arriving = MotionEffect::of(files);
+        EXPECT_EQ(arriving && arriving->isMoving(), !reduce);
+        if (!reduce)
+            test::recordFrames(stage->root(),
+                               QString::fromStdString(test::screenshotFolder() + "/motion/panel"),
+                               QStringLiteral("row-arrives"));
+
+        setApps({{21, "com.apple.finder", "Files", false}});
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            clock.advance(TrayPanelViewModel::kInterval);
+            return control("panel.app.Editor") == nullptr;
+        }));
+        EXPECT_EQ(control("panel.app.Editor"), nullptr);
+        EXPECT_EQ(test::drawsAMove(stage->root()), !reduce);
+        if (!reduce)
+            test::recordFrames(stage->root(),
+                               QString::fromStdString(test::screenshotFolder() + "/motion/panel"),
+                               QStringLiteral("row-leaves"));
+    }
+}
+
 TEST_F(TrayPanelViewTest, TheFooterHighlightEasesInWhenMotionIsAllowed) {
     test::ScopedEnvironment moving("NOVRA_REDUCE_MOTION", std::nullopt);
     show();
@@ -432,6 +479,9 @@ TEST_P(TrayPanelPicturesTest, ThePanelShowsWhole) {
         clock.advance(TrayPanelViewModel::kInterval);
         settle();
     }
+    // As tall as the shell opens it on a screen with room: its size hint.
+    stage->root().resize(TrayPanelView::kWidth, std::max(640, view.sizeHint().height()));
+    QApplication::processEvents();
     stage->save(std::string("panel-") + std::string(rawValue(language)) + (dark ? "-dark" : ""));
     for (QWidget* part : std::vector<QWidget*>{view.tiles()[0], view.tiles()[1], view.tiles()[2],
                                                control("panel.quickClean"), control("panel.quit.Editor")}) {
@@ -445,10 +495,23 @@ TEST_P(TrayPanelPicturesTest, ThePanelShowsWhole) {
     ASSERT_TRUE(test::processEventsUntil([&] { return !model->isPreparingQuickClean(); }));
     QApplication::processEvents();
     ASSERT_TRUE(control("panel.toast")->isVisible());
+    // Sized as the shell sizes it when it opens; a second pass once the new width has wrapped the texts.
+    for (int pass = 0; pass < 2; ++pass) {
+        stage->root().resize(TrayPanelView::kWidth, std::max(640, view.sizeHint().height()));
+        QApplication::processEvents();
+    }
+    stage->save(std::string("panel-") + std::string(rawValue(language)) + (dark ? "-dark" : "") + "-end");
+    // With three open applications the Quick Clean button, its warning and its result line show without
+    // scrolling.
     auto* scroll = view.findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    stage->save(std::string("panel-") + std::string(rawValue(language)) + (dark ? "-dark" : "") + "-end");
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    for (const char* name : {"panel.quickClean", "panel.quickCleanNote", "panel.toast"}) {
+        QWidget* part = control(name);
+        ASSERT_NE(part, nullptr) << name;
+        const QRect area(part->mapTo(&stage->root(), QPoint(0, 0)), part->size());
+        EXPECT_TRUE(stage->root().rect().contains(area)) << name << " is below the fold";
+    }
     auto* quick = control<GradientButtonStyle>("panel.quickClean");
     EXPECT_FALSE(quick->isElided()) << quick->shownText().toStdString();
     // Every tile's label is drawn whole, smaller where it must be.

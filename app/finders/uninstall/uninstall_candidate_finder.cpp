@@ -175,7 +175,11 @@ public:
             leftovers.insert(key, std::move(leftover));
         };
         for (const std::string& identifier : identifiers) {
-            for (const std::string& path : Finder::exactLibraryLeftovers(identifier, library_)) {
+            std::vector<std::string> fixedPlaces = Finder::exactLibraryLeftovers(identifier, library_);
+            for (std::string& path : Finder::exactHomeDataLeftovers(identifier, home_)) {
+                fixedPlaces.push_back(std::move(path));
+            }
+            for (const std::string& path : fixedPlaces) {
                 const std::string key = keyOf(path);
                 if (key != applicationKey && !leftovers.find(key)) {
                     leftovers.insert(key, UserLeftover{path, identifier, std::nullopt});

@@ -1,9 +1,9 @@
 #pragma once
 // Which items belong to one application the user wants to uninstall: its bundle, the leftovers in the
-// user's Library found by its identifiers, the application-group containers its signature declares, and
-// the system-wide items (launch agents and daemons, privileged helper tools, installer receipts). It only
-// reads. Data another installed application may share, and every system item, come back with a
-// protection reason: they are listed but never acted on.
+// user's Library and in the home's settings, cache and data folders found by its identifiers, the
+// application-group containers its signature declares, and the system-wide items (launch agents and daemons,
+// privileged helper tools, installer receipts). It only reads. Data another installed application may share,
+// and every system item, come back with a protection reason: they are listed but never acted on.
 
 #include <chrono>
 #include <cstdint>
@@ -79,6 +79,10 @@ public:
     // identifier that fails isValidBundleIdentifier.
     static std::vector<std::string> exactLibraryLeftovers(std::string_view identifier,
                                                           const std::string& library);
+    // The identifier's folders in the home's ".config", ".cache" and ".local/share", whether or not they
+    // exist; none for an identifier that fails isValidBundleIdentifier.
+    static std::vector<std::string> exactHomeDataLeftovers(std::string_view identifier,
+                                                           const std::string& home);
     // The entries of the prefix folders named the identifier or the identifier and a dot, in folder order
     // and then in listing order (hidden entries skipped); none for an invalid identifier.
     static std::vector<NamedItem> prefixedContainerEntries(std::string_view identifier,

@@ -158,6 +158,32 @@ TEST_F(UninstallCandidateFinderTest, PreviewsTheBundleItsLeftoversGroupsAndProte
     EXPECT_NE(candidates[0].id, candidates[1].id);
 }
 
+TEST_F(UninstallCandidateFinderTest, FindsTheAppsFoldersInTheHomesSettingsCacheAndDataFolders) {
+    const std::string settings = tree.file("home/.config/com.example.app/settings.json", {.size = 9000});
+    tree.folder("home/.cache/com.example.app.share");
+    tree.folder("home/.local/share/com.example.app");
+    tree.folder("home/.config/com.example.appx");
+    tree.folder("home/.local/com.example.app");
+
+    std::map<std::string, Row> byPath;
+    std::map<std::string, std::optional<std::int64_t>> sizes;
+    for (const Candidate& c : find(inventory)) {
+        const Row row = rows({c}).front();
+        byPath[row.path] = row;
+        sizes[row.path] = c.sizeInBytes;
+    }
+
+    EXPECT_EQ(byPath["home/.config/com.example.app"],
+              (Row{"home/.config/com.example.app", kExact, "", false}));
+    EXPECT_EQ(sizes["home/.config/com.example.app"], allocated(settings));
+    EXPECT_EQ(byPath["home/.cache/com.example.app.share"],
+              (Row{"home/.cache/com.example.app.share", kEmbedded, "", false}));
+    EXPECT_EQ(byPath["home/.local/share/com.example.app"],
+              (Row{"home/.local/share/com.example.app", kExact, "", false}));
+    EXPECT_FALSE(byPath.contains("home/.config/com.example.appx"));
+    EXPECT_FALSE(byPath.contains("home/.local/com.example.app"));
+}
+
 TEST_F(UninstallCandidateFinderTest, ASecondCopyOfTheAppProtectsEverythingButTheBundle) {
     test::makeAppBundle(tree, "elsewhere/Example.app", {.identifier = "com.example.app"});
     std::vector<InstalledApplication> installed = inventory;

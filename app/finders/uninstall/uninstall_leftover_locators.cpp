@@ -158,6 +158,18 @@ std::vector<std::string> UninstallCandidateFinder::exactLibraryLeftovers(std::st
     return paths;
 }
 
+std::vector<std::string> UninstallCandidateFinder::exactHomeDataLeftovers(std::string_view identifier,
+                                                                          const std::string& home) {
+    if (!isValidBundleIdentifier(identifier)) {
+        return {};
+    }
+    std::vector<std::string> paths;
+    for (std::string_view folder : {".config", ".cache", ".local/share"}) {
+        paths.push_back(fs::appendingPathComponent(fs::appendingPathComponent(home, folder), identifier));
+    }
+    return paths;
+}
+
 std::vector<UninstallCandidateFinder::NamedItem> UninstallCandidateFinder::prefixedContainerEntries(
     std::string_view identifier, const std::string& library) {
     std::vector<NamedItem> found;

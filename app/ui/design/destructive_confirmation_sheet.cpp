@@ -23,6 +23,7 @@ DestructiveConfirmationSheet::DestructiveConfirmationSheet(const QString& title,
     : ConfirmationDialog(parent),
       onConfirm_(std::move(onConfirm)),
       onCancel_(std::move(onCancel)),
+      symbol_(nullptr),
       title_(new QLabel(title)),
       message_(new TextLabel(message, {.tone = TextTone::secondary})),
       cancel_(new QPushButton(localizedText("Cancel"))),
@@ -31,7 +32,7 @@ DestructiveConfirmationSheet::DestructiveConfirmationSheet(const QString& title,
     setWindowTitle(title);
     setModal(true);
 
-    auto* symbol = new QLabel;
+    auto* symbol = symbol_ = new QLabel;
     symbol->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), 28, Palette::danger(this),
                                    devicePixelRatioF()));
     symbol->setFixedSize(28, 28);
@@ -124,5 +125,12 @@ void ConfirmationPresenter::setShown(bool shown) {
     sheet_ = make_();
     sheet_->open();
 }
+
+void DestructiveConfirmationSheet::setDestructive(bool destructive) {
+    symbol_->setVisible(destructive);
+    confirm_->setDestructive(destructive);
+}
+
+bool DestructiveConfirmationSheet::isDestructive() const { return confirm_->isDestructive(); }
 
 }  // namespace novra

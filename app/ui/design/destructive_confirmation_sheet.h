@@ -44,12 +44,18 @@ public:
 
     void reject() override;
 
+    // Off: a confirmation of a step that is not destructive (asking an app to quit): no warning symbol,
+    // the confirming button in the ordinary primary style. Return still runs nothing.
+    void setDestructive(bool destructive);
+    bool isDestructive() const;
+
 private:
     // 420 wide, or as wide as the buttons need up to 640; as tall as the wrapped texts need at that width.
     void fitToTexts();
 
     std::function<void()> onConfirm_;
     std::function<void()> onCancel_;
+    QLabel* symbol_;
     QLabel* title_;
     QLabel* message_;
     QPushButton* cancel_;

@@ -148,7 +148,17 @@ void GradientButtonStyle::paintEvent(QPaintEvent*) {
 DestructiveGradientButtonStyle::DestructiveGradientButtonStyle(const QString& text, QWidget* parent)
     : GradientButtonStyle(text, parent) {}
 
+void DestructiveGradientButtonStyle::setDestructive(bool destructive) {
+    if (destructive_ == destructive) return;
+    destructive_ = destructive;
+    update();
+}
+
 void DestructiveGradientButtonStyle::paintCapsule(QPainter& painter, const QRectF& capsule) const {
+    if (!destructive_) {
+        GradientButtonStyle::paintCapsule(painter, capsule);
+        return;
+    }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QColor danger = Palette::danger(this);
     QColor faded = danger;

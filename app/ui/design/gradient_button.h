@@ -48,8 +48,15 @@ class DestructiveGradientButtonStyle : public GradientButtonStyle {
 public:
     explicit DestructiveGradientButtonStyle(const QString& text, QWidget* parent = nullptr);
 
+    // Off: drawn as the ordinary primary button, for a confirmation whose step is not destructive.
+    void setDestructive(bool destructive);
+    bool isDestructive() const { return destructive_; }
+
 protected:
     void paintCapsule(QPainter& painter, const QRectF& capsule) const override;
+
+private:
+    bool destructive_ = true;
 };
 
 }  // namespace novra

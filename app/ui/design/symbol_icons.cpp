@@ -66,6 +66,7 @@ constexpr SymbolIconName kTable[] = {
     {"folder.badge.questionmark", "dialog-question-symbolic"},
     {"gearshape", "emblem-system-symbolic"},
     {"globe", "network-workgroup-symbolic"},
+    {"gpu", "applications-graphics-symbolic"},
     {"hand.raised", "preferences-system-privacy-symbolic"},
     {"hand.raised.fill", "preferences-system-privacy-symbolic"},
     {"house", "user-home-symbolic"},

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "app/core/language/figure_in_sentence.h"
+#include "app/core/language/formatted_list.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/move_titles.h"
 #include "app/ui/text/localized_text.h"
@@ -14,6 +15,8 @@ namespace novra {
 namespace {
 
 const QString kAppsPartSeparator = QStringLiteral(" \u00B7 ");
+// Up to this many protected applications are named in the summary; more are counted.
+constexpr std::int64_t kNamedProtectedApps = 3;
 
 std::string standardisedAppsPath(const std::string& path) { return fs::standardizePath(path); }
 
@@ -22,15 +25,9 @@ std::string standardisedAppsPath(const std::string& path) { return fs::standardi
 QString moveButtonTitle(const UninstallPreview& preview, AppLanguage language) {
     const auto count = static_cast<std::int64_t>(preview.candidatesToRemove().size());
     const std::int64_t bytes = preview.totalBytesToRemove();
-    if (preview.isRunning) {
-        QString title = localizedText("Quit and Move to Trash");
-        if (count > 0) {
-            title += QStringLiteral(" (") +
-                     QString::fromStdString(itemsAndSizeText(count, bytes, false, language)) +
-                     QStringLiteral(")");
-        }
-        return title;
-    }
+    // The button of a running application stays disabled and says what to do first; the bar's summary
+    // beside it gives the count and the size.
+    if (preview.isRunning) return localizedText("Quit and Move to Trash");
     return QString::fromStdString(moveToTrashTitle(count, bytes, false, language));
 }
 
@@ -60,9 +57,16 @@ QString confirmationMessage(const UninstallPreview& preview) {
         "The app and the leftovers shown in the preview go to the Trash. Nothing is deleted permanently.");
 }
 
-QString inventorySummary(std::int64_t protectedCount, bool searching, std::int64_t matchCount) {
+QString inventorySummary(const std::vector<std::string>& protectedNames, bool searching,
+                         std::int64_t matchCount, AppLanguage language) {
     QStringList parts;
-    if (protectedCount > 0) parts << localizedText("%lld protected by macOS", {protectedCount});
+    const auto protectedCount = static_cast<std::int64_t>(protectedNames.size());
+    if (protectedCount > kNamedProtectedApps) {
+        parts << localizedText("%lld protected by macOS", {protectedCount});
+    } else if (protectedCount > 0) {
+        parts << localizedText("Protected by the system, not listed: %@",
+                               {formattedList(protectedNames, language)});
+    }
     if (searching) parts << localizedText("%lld match the search", {matchCount});
     if (!searching && parts.isEmpty())
         parts << localizedText("Read-only listing — removal always goes through a preview.");

@@ -14,8 +14,8 @@
 
 namespace novra {
 
-// The move button's and the confirmation's move action's title: for a running application "Quit and Move
-// to Trash", followed by the items and size in parentheses when there is something to remove; otherwise
+// The move button's and the confirmation's move action's title: for a running application, whose button
+// stays disabled, what the person has to do first ("Quit the app to move it to the Trash"); otherwise
 // moveToTrashTitle of what the preview would remove.
 QString moveButtonTitle(const UninstallPreview& preview, AppLanguage language);
 
@@ -30,9 +30,11 @@ QString previewSummary(const UninstallPreview& preview, AppLanguage language);
 QString confirmationTitle(const UninstallPreview& preview, AppLanguage language);
 QString confirmationMessage(const UninstallPreview& preview);
 
-// The inventory header's detail line: the protected count and the matches of a search, joined with
-// " · ", or the read-only reminder when there is neither.
-QString inventorySummary(std::int64_t protectedCount, bool searching, std::int64_t matchCount);
+// The inventory header's detail line: which applications are protected and left out of the list (their
+// names, or their count when there are more than three) and the matches of a search, joined with " · ",
+// or the read-only reminder when there is neither.
+QString inventorySummary(const std::vector<std::string>& protectedNames, bool searching,
+                         std::int64_t matchCount, AppLanguage language);
 
 // A result's outcome line: "Refused: …", "Failed: …", "No longer existed when removal ran."; empty for
 // an item that went.

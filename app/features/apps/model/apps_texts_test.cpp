@@ -66,8 +66,8 @@ TEST_F(AppsTextsTest, MoveButtonTitleCountsOnlyWhatWouldBeRemoved) {
     const Case cases[] = {
         {"idle with items", toolPreview(some, false), "Move to Trash (3 items, " + twoMB + ")"},
         {"idle with nothing", toolPreview(onlyProtected, false), "Move to Trash"},
-        {"running with items", toolPreview(some, true), "Quit and Move to Trash (3 items, " + twoMB + ")"},
-        {"running with nothing", toolPreview(onlyProtected, true), "Quit and Move to Trash"},
+        {"running with items", toolPreview(some, true), "Quit the app to move it to the Trash"},
+        {"running with nothing", toolPreview(onlyProtected, true), "Quit the app to move it to the Trash"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(appsPlain(moveButtonTitle(c.preview, AppLanguage::en)), c.title) << c.name;
@@ -85,20 +85,25 @@ TEST_F(AppsTextsTest, SubtitleJoinsTheCountTheIdentifierAndTheVersionThatExist) 
 
 TEST_F(AppsTextsTest, InventorySummaryNamesProtectedAppsAndMatches) {
     struct Case {
-        std::int64_t protectedCount;
+        std::vector<std::string> protectedNames;
         bool searching;
         std::int64_t matches;
         std::string summary;
     };
     const Case cases[] = {
-        {0, false, 5, "Read-only listing — removal always goes through a preview."},
-        {2, false, 5, "2 protected"},
-        {2, true, 1, "2 protected · 1 match the search"},
-        {0, true, 0, "0 match the search"},
+        {{}, false, 5, "Read-only listing — removal always goes through a preview."},
+        {{"Files"}, false, 5, "Protected by the system, not listed: Files"},
+        {{"Files", "Terminal"},
+         true,
+         1,
+         "Protected by the system, not listed: Files and Terminal · 1 match the search"},
+        {{"A", "B", "C", "D"}, false, 5, "4 protected by the system, not listed"},
+        {{}, true, 0, "0 match the search"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(inventorySummary(c.protectedCount, c.searching, c.matches).toStdString(), c.summary)
-            << c.protectedCount << " " << c.searching;
+        EXPECT_EQ(appsPlain(inventorySummary(c.protectedNames, c.searching, c.matches, AppLanguage::en)),
+                  c.summary)
+            << c.protectedNames.size() << " " << c.searching;
     }
 }
 

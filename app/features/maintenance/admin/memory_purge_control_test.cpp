@@ -63,15 +63,17 @@ TEST(MemoryPurgeControlTest, EachAvailabilityShowsItsStatusAndButton) {
         const char* button;
         bool enabled;
     };
+    // What this system needs: the helper's service installed with Novra, then its setup step.
+    const char* kHelperMissing =
+        "The helper is unavailable: its system service is not installed or is turned off. Install Novra for "
+        "the whole system, then choose “Install helper…”.";
     const Case cases[] = {
         {HelperServiceStatus::notRegistered, kPurgeExplanation, "Install helper…", true},
         {HelperServiceStatus::requiresApproval,
          "Installed. An administrator now needs to allow your account to use it.", "Show How to Allow", true},
         {HelperServiceStatus::enabled, kPurgeExplanation, "Run", true},
-        {HelperServiceStatus::notFound,
-         "The helper is unavailable. A signed app in Applications is required.", "Unavailable", false},
-        {HelperServiceStatus::unknown, "The helper is unavailable. A signed app in Applications is required.",
-         "Unavailable", false},
+        {HelperServiceStatus::notFound, kHelperMissing, "Unavailable", false},
+        {HelperServiceStatus::unknown, kHelperMissing, "Unavailable", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(statusName(c.status));

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kCouldNotQuit =
     "Couldn’t quit %@. The app may be busy or the system denied the request.";
 constexpr const char* kCouldNotForceQuit = "Couldn’t force quit %@.";
-constexpr const char* kStillRunning = "The app is still running. You can wait or force quit it.";
+constexpr const char* kStillRunning = "%@ is still running. You can wait or force quit it.";
 
 QString appNameOf(const OpenAppInfo& app) { return QString::fromStdString(app.localizedName); }
 
@@ -171,8 +171,8 @@ void MonitorViewModel::followUp(const OpenAppInfo& app) {
     // Not tied to the loop: it runs also when the screen was hidden meanwhile, and ends with the model.
     clock_.callAfter(kFollowUpDelay, this, [this, app] {
         if (!terminator_.isStillRunning(app.pid, app.bundleID, app.localizedName)) return;
-        setQuitFeedback(
-            QuitFeedback{app.pid, app.bundleID, appNameOf(app), localizedText(kStillRunning), true});
+        setQuitFeedback(QuitFeedback{app.pid, app.bundleID, appNameOf(app),
+                                     localizedFilled(kStillRunning, appNameOf(app)), true});
     });
 }
 

@@ -236,8 +236,8 @@ TEST_F(MonitorViewModelTest, APoliteQuitIsCheckedAgainAfterFourSeconds) {
         clock.advance(1ms);
         if (c.stillRunning) {
             ASSERT_TRUE(model.quitFeedback().has_value()) << c.what;
-            EXPECT_EQ(model.quitFeedback()->message,
-                      localizedText("The app is still running. You can wait or force quit it."));
+            EXPECT_EQ(model.quitFeedback()->message.toStdString(),
+                      "Editor is still running. You can wait or force quit it.");
             EXPECT_TRUE(model.quitFeedback()->canForceQuit);
         } else {
             EXPECT_EQ(model.quitFeedback(), std::nullopt) << c.what;

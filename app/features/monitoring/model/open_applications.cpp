@@ -109,6 +109,26 @@ RunningBundleDescription OpenApplicationLister::describe(const std::string& bund
     return description;
 }
 
+namespace {
+
+bool sharesItsName(const OpenAppInfo& app, const std::vector<OpenAppInfo>& apps) {
+    return std::any_of(apps.begin(), apps.end(), [&](const OpenAppInfo& other) {
+        return other.pid != app.pid && other.localizedName == app.localizedName;
+    });
+}
+
+}  // namespace
+
+std::string distinctApplicationName(const OpenAppInfo& app, const std::vector<OpenAppInfo>& apps) {
+    if (!sharesItsName(app, apps)) return app.localizedName;
+    return app.localizedName + " (" + std::to_string(app.pid) + ")";
+}
+
+std::string applicationRowKey(const OpenAppInfo& app, const std::vector<OpenAppInfo>& apps) {
+    if (!sharesItsName(app, apps)) return app.localizedName;
+    return app.localizedName + "." + std::to_string(app.pid);
+}
+
 std::optional<std::string> ownBundleIdentifier() {
     char target[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target);

@@ -63,6 +63,12 @@ private:
     std::map<std::string, std::pair<Stamp, RunningBundleDescription>> cache_;
 };
 
+// What tells `app` apart among the listed `apps`: its name, and, when another listed application has the
+// same name (two copies of one application), its process identifier too. The name a row shows
+// ("Editor (4242)") and the key its identifiers end in ("Editor.4242"); just the name when it is unique.
+std::string distinctApplicationName(const OpenAppInfo& app, const std::vector<OpenAppInfo>& apps);
+std::string applicationRowKey(const OpenAppInfo& app, const std::vector<OpenAppInfo>& apps);
+
 // The identifier of the bundle this program runs from; none when it runs from no bundle (the usual case).
 std::optional<std::string> ownBundleIdentifier();
 

@@ -306,48 +306,6 @@ void GrantedFolderRow::setContent(const Content& content) {
         content.isGranted ? revoke_ : grant_);
 }
 
-// ----- MiddleElidedLabel
-
-MiddleElidedLabel::MiddleElidedLabel(const QString& text, TextLook look, QWidget* parent)
-    : TextLabel(
-          {},
-          [&] {
-              look.wrap = false;
-              look.maxLines = 0;
-              return look;
-          }(),
-          parent) {
-    setLayoutDirection(Qt::LeftToRight);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setWholeText(text);
-}
-
-void MiddleElidedLabel::setWholeText(const QString& text) {
-    whole_ = text;
-    setToolTip(text);
-    setAccessibleName(text);
-    elide();
-    updateGeometry();
-}
-
-QSize MiddleElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(whole_) + 2, fontMetrics().height()};
-}
-
-QSize MiddleElidedLabel::minimumSizeHint() const {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, fontMetrics().height()};
-}
-
-void MiddleElidedLabel::resizeEvent(QResizeEvent* event) {
-    TextLabel::resizeEvent(event);
-    elide();
-}
-
-void MiddleElidedLabel::elide() {
-    const QString shown = fontMetrics().elidedText(whole_, Qt::ElideMiddle, qMax(0, contentsRect().width()));
-    if (text() != shown) QLabel::setText(shown);
-}
-
 // ----- FocusKeepingCard
 
 FocusKeepingCard::FocusKeepingCard(QWidget* parent) : QWidget(parent) {

@@ -7,7 +7,6 @@
 // colour. `StatusBadge`: the pill naming a permission's status. `PermissionRow`: one permission with its
 // status, why it is asked for, what it unlocks, what degrades without it, and its buttons.
 // `GrantedFolderRow`: one folder granted through the folder panel, with "Continue" or "Revoke".
-// `MiddleElidedLabel`: a path or sample on one line, cut in the middle when it does not fit.
 //
 // The two rows are updated in place (`setPermission`, `setContent`), so a control that keeps its place
 // keeps the keyboard focus; when the focused control goes away, the card itself takes the focus and
@@ -21,30 +20,13 @@
 
 #include "app/access/permissions/permission_catalogue.h"
 #include "app/ui/design/glass_card.h"
+#include "app/ui/design/middle_elided_label.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/text_label.h"
 
 namespace novra {
 
 GlassCard* permissionCardSurface(qreal padding);
-
-class MiddleElidedLabel : public TextLabel {
-    Q_OBJECT
-public:
-    MiddleElidedLabel(const QString& text, TextLook look, QWidget* parent = nullptr);
-
-    void setWholeText(const QString& text);
-    QString wholeText() const { return whole_; }
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void elide();
-    QString whole_;
-};
 
 // A card that holds the keyboard focus when its focused control goes away, with a mark while it has it.
 class FocusKeepingCard : public QWidget {

@@ -95,7 +95,7 @@ TEST(PermissionCardsTest, AFolderCardShowsItsStateWarningAndOneButton) {
         {.title = "Home Folder", .path = "/home/ada", .statusText = "Granted", .isGranted = true}, [] {},
         [&] { ++revokes; });
     ASSERT_NE(granted.pathLabel(), nullptr);
-    EXPECT_EQ(granted.pathLabel()->fullText(), "/home/ada");
+    EXPECT_EQ(granted.pathLabel()->wholeText(), "/home/ada");
     EXPECT_NE(granted.statusPill()->color(), bare.statusPill()->color());
     EXPECT_EQ(granted.button()->text(), "Revoke");
     granted.button()->click();
@@ -144,10 +144,12 @@ TEST(PermissionCardsTest, APathTooLongForItsPlaceIsCutInTheMiddleAndReadWhole) {
     const QString path = "/home/someone/a/rather/deep/folder/with/many/levels/Applications";
     MiddleElidedLabel label(path, {.style = TextStyle::caption});
     label.show();
+    // What is drawn, without the invisible mark that keeps a path left to right in any layout.
+    const auto drawn = [&] { return label.text().remove(QChar(0x200E)); };
     label.resize(label.sizeHint());
-    EXPECT_EQ(label.text(), path);
+    EXPECT_EQ(drawn(), path);
     label.resize(label.sizeHint().width() / 2, label.sizeHint().height());
-    const QString shown = label.text();
+    const QString shown = drawn();
     ASSERT_NE(shown.toStdString(), path.toStdString());
     // Both ends stay: where it starts and which folder it is.
     EXPECT_TRUE(shown.startsWith("/home/")) << shown.toStdString();

@@ -1,4 +1,4 @@
-#include "app/features/apps/middle_elided_label.h"
+#include "app/ui/design/middle_elided_label.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,23 +12,39 @@ namespace {
 // Room for the first and last characters around the ellipsis.
 constexpr int kLeastCharacters = 8;
 
+// The look of one line: never wrapped.
+TextLook oneLine(TextLook look) {
+    look.wrap = false;
+    look.maxLines = 0;
+    return look;
+}
+
 }  // namespace
 
 MiddleElidedLabel::MiddleElidedLabel(const QString& text, TextLook look, QWidget* parent)
-    : TextLabel(text, {.style = look.style, .weight = look.weight, .tone = look.tone, .tint = look.tint},
-                parent),
-      whole_(text) {
+    : TextLabel({}, oneLine(look), parent), ownAlignment_(look.alignment != Qt::Alignment{}) {
     setTextFormat(Qt::PlainText);
     alignToLeadingEdge();
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setWholeText(text);
+}
+
+void MiddleElidedLabel::setWholeText(const QString& text) {
+    whole_ = text;
     setToolTip(whole_);
     setAccessibleName(whole_);
     elide();
+    updateGeometry();
+}
+
+QSize MiddleElidedLabel::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(whole_) + 2 + margins.left() + margins.right(),
+            TextLabel::minimumSizeHint().height()};
 }
 
 QSize MiddleElidedLabel::minimumSizeHint() const {
-    const QSize hint = TextLabel::minimumSizeHint();
-    return {fontMetrics().averageCharWidth() * kLeastCharacters, hint.height()};
+    return {fontMetrics().averageCharWidth() * kLeastCharacters, TextLabel::minimumSizeHint().height()};
 }
 
 void MiddleElidedLabel::resizeEvent(QResizeEvent* event) {
@@ -43,6 +59,7 @@ void MiddleElidedLabel::changeEvent(QEvent* event) {
 }
 
 void MiddleElidedLabel::alignToLeadingEdge() {
+    if (ownAlignment_) return;
     // The text reads left to right; it still sits at the leading edge of the layout around it.
     setAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }
@@ -60,7 +77,7 @@ void MiddleElidedLabel::elide() {
     const int width = contentsRect().width();
     const QString fitted = width > 0 ? fontMetrics().elidedText(whole_, Qt::ElideMiddle, width) : whole_;
     elided_ = fitted != whole_;
-    // Read left to right also inside a right-to-left sheet.
+    // Read left to right also inside a right-to-left layout.
     const QString shown = QChar(0x200E) + fitted;
     if (shown != text()) setText(shown);
 }

@@ -44,6 +44,9 @@ namespace novra {
 
 namespace {
 
+// Below this height the reclaimable figure is drawn compact.
+constexpr int kCompactFigureBelowHeight = 720;
+
 using DuplicatesPhase = DuplicatesViewModel::Phase;
 
 constexpr const char* kNothingCompared = "Scan incomplete";
@@ -112,6 +115,12 @@ DuplicatesView::DuplicatesView(DuplicatesViewContext context, QWidget* parent)
 DuplicatesView::~DuplicatesView() {
     // The face reads the model: it goes first.
     delete faceWidget_;
+}
+
+void DuplicatesView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // In a short window the figure gives its room to the list, so the copies going to the Trash show.
+    if (reclaimable_) reclaimable_->setCompact(height() < kCompactFigureBelowHeight);
 }
 
 void DuplicatesView::showEvent(QShowEvent* event) {
@@ -332,6 +341,7 @@ QWidget* DuplicatesView::buildReview() {
     summary->setContentsMargins(4, 0, 4, 0);
     summary->setSpacing(8);
     reclaimable_ = new ByteHeroMetric(0, localizedText("Reclaimable by removing copies"), QString());
+    reclaimable_->setCompact(height() < kCompactFigureBelowHeight);
     reclaimable_->setObjectName(QStringLiteral("duplicates.reclaimable"));
     summary->addWidget(reclaimable_, 1, Qt::AlignBottom);
     auto* controls = new QWidget;

@@ -27,6 +27,13 @@ void FittedTextLine::setText(const QString& value, const QString& unit) {
     update();
 }
 
+void FittedTextLine::setFonts(QFont valueFont, QFont unitFont) {
+    valueFont_ = std::move(valueFont);
+    unitFont_ = std::move(unitFont);
+    updateGeometry();
+    update();
+}
+
 void FittedTextLine::setValueTint(std::optional<Tint> tint) {
     tint_ = std::move(tint);
     update();

@@ -18,6 +18,8 @@ public:
                    QWidget* parent = nullptr);
 
     void setText(const QString& value, const QString& unit);
+    // Draws the value and the unit in these fonts from now on.
+    void setFonts(QFont valueFont, QFont unitFont);
     QString value() const { return value_; }
     QString unit() const { return unit_; }
 

@@ -9,6 +9,11 @@
 namespace novra {
 namespace {
 
+constexpr int kHeroValueSize = 76;
+constexpr int kHeroUnitSize = 30;
+constexpr int kCompactValueSize = 40;
+constexpr int kCompactUnitSize = 18;
+
 QLabel* secondaryLabel(QWidget* parent, const QFont& font) {
     auto* label = new TextLabel(QString(), {.tone = TextTone::secondary}, parent);
     label->setFont(font);
@@ -21,7 +26,8 @@ HeroMetric::HeroMetric(const QString& value, const std::optional<QString>& unit,
                        const std::optional<QString>& detail, QWidget* parent)
     : QWidget(parent),
       caption_(secondaryLabel(this, textStyleFont(TextStyle::callout, QFont::Medium))),
-      line_(new FittedTextLine(systemFont(76, QFont::Thin), systemFont(30, QFont::Light), 4, 0.5, this)),
+      line_(new FittedTextLine(systemFont(kHeroValueSize, QFont::Thin),
+                               systemFont(kHeroUnitSize, QFont::Light), 4, 0.5, this)),
       detail_(secondaryLabel(this, textStyleFont(TextStyle::callout))) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -38,6 +44,13 @@ HeroMetric::HeroMetric(const QString& value, const std::optional<QString>& unit,
 
 void HeroMetric::setValue(const QString& value, const std::optional<QString>& unit) {
     line_->setText(value, unit.value_or(QString()));
+}
+
+void HeroMetric::setCompact(bool compact) {
+    if (compact_ == compact) return;
+    compact_ = compact;
+    line_->setFonts(systemFont(compact ? kCompactValueSize : kHeroValueSize, QFont::Thin),
+                    systemFont(compact ? kCompactUnitSize : kHeroUnitSize, QFont::Light));
 }
 
 void HeroMetric::setCaption(const QString& caption) { caption_->setText(caption); }

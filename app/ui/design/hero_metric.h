@@ -23,6 +23,10 @@ public:
     void setValue(const QString& value, const std::optional<QString>& unit);
     void setCaption(const QString& caption);
     void setDetail(const std::optional<QString>& detail);
+    // A compact metric draws its number at about half the height, for a screen that needs the room
+    // for its list in a small window.
+    void setCompact(bool compact);
+    bool isCompact() const { return compact_; }
 
     QString value() const { return line_->value(); }
     // Empty when there is no unit.
@@ -35,6 +39,7 @@ private:
     QLabel* caption_;
     FittedTextLine* line_;
     QLabel* detail_;
+    bool compact_ = false;
 };
 
 class ByteHeroMetric : public HeroMetric {

@@ -1,7 +1,9 @@
 #include "widgets/widget_host.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +12,9 @@
 #include <QToolTip>
 #include <chrono>
 
+#include "app/core/language/app_language.h"
+#include "app/core/language/localization_manager.h"
+#include "app/core/language/localized.h"
 #include "platform/preferences/preference_store.h"
 #include "shared/widget_data/widget_document_keys.h"
 #include "widgets/model/widget_links.h"
@@ -44,9 +49,20 @@ QImage renderWidgetImage(WidgetSpec spec, const NovraEntry& entry, const WidgetP
     return image;
 }
 
+void applyNovraLanguage(const PreferenceStore& settings) {
+    const auto chosen = settings.stringValue(LocalizationManager::kOverrideKey);
+    applyLanguageBundle(chosen ? appLanguageFromRaw(*chosen) : std::nullopt);
+}
+
+QString novraProgram(const QString& directory) {
+    const QFileInfo beside(QDir(directory).filePath(QStringLiteral("novra")));
+    if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
+    return QStringLiteral("novra");
+}
+
 WidgetActions desktopWidgetActions() {
     return {[](const QUrl& url) { QDesktopServices::openUrl(url); },
-            [] { QProcess::startDetached(QStringLiteral("novra"), {}); }};
+            [] { QProcess::startDetached(novraProgram(QCoreApplication::applicationDirPath()), {}); }};
 }
 
 WidgetWindow::WidgetWindow(WidgetSpec spec, WidgetActions actions, QWidget* parent)

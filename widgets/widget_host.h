@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/preferences/preference_store.h"
 #include "widgets/model/novra_provider.h"
 #include "widgets/widget_views.h"
 
@@ -30,6 +31,12 @@ std::vector<WidgetSpec> defaultWidgetSpecs();
 
 // The reading direction of the interface language.
 Qt::LayoutDirection widgetLayoutDirection();
+// Takes the interface language chosen in Novra's settings (`settings`: Novra's own preferences), or the
+// system's when none was chosen, for the widgets' texts and direction.
+void applyNovraLanguage(const PreferenceStore& settings);
+// The Novra program beside the widgets program in `directory` (a build folder, a prefix not on PATH),
+// or "novra" from PATH when there is none.
+QString novraProgram(const QString& directory);
 
 // One widget drawn at its family's size and `devicePixelRatio`.
 QImage renderWidgetImage(WidgetSpec spec, const NovraEntry& entry, const WidgetPalette& palette,

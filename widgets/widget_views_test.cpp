@@ -177,6 +177,10 @@ TEST_F(WidgetViewsTest, RecoverableListTotalsOnlyTheListedCategories) {
     EXPECT_EQ(valueOf(listed, "Duplicates"),
               QString::fromStdString(formatByteCount(2'700'000'000) + ", 12 duplicate groups"));
     EXPECT_FALSE(valueOf(listed, "Photos"));  // the fourth category is left out
+    // The category's total is the category's; its largest item comes with its own size.
+    EXPECT_EQ(valueOf(listed, "AI data"),
+              QString::fromStdString(formatByteCount(1'300'000'000) + ", Claude Code \u00B7 " +
+                                     formatByteCount(900'000'000)));
 
     entry.facts.categories = {};
     const WidgetDrawing empty = draw(WidgetKind::space, WidgetFamily::large, entry);

@@ -113,7 +113,11 @@ QString WidgetWindow::urlAt(const QPointF& point) const {
 
 void WidgetWindow::activate(const QPointF& point) {
     const QString url = urlAt(point);
-    if (url.isEmpty()) return;
+    if (url.isEmpty()) {
+        // Outside every link of a medium or large widget: the application opens.
+        if (actions_.bringApplicationForward) actions_.bringApplicationForward();
+        return;
+    }
     if (url == QLatin1String(kPurgeMemoryAction)) {
         const WidgetIntentResult result = performWidgetPurgeMemoryIntent();
         if (actions_.bringApplicationForward) actions_.bringApplicationForward();

@@ -188,8 +188,8 @@ TEST_F(WidgetViewsTest, RecoverableListTotalsOnlyTheListedCategories) {
     EXPECT_TRUE(valueOf(empty, "Nothing is removed before you review it."));
 }
 
-// A click opens the link under it, else the widget's own address; the memory button opens nothing and
-// only brings the application forward.
+// A click opens the link under it, else the widget's own address, else (medium, large) the application;
+// the memory button opens nothing and only brings the application forward.
 TEST_F(WidgetViewsTest, ClicksOpenLinksAndTheMemoryButtonOnlyBringsTheAppForward) {
     std::vector<QUrl> opened;
     int forward = 0;
@@ -209,6 +209,17 @@ TEST_F(WidgetViewsTest, ClicksOpenLinksAndTheMemoryButtonOnlyBringsTheAppForward
     EXPECT_TRUE(window.accessibleDescription().contains("CPU: 34 percent"))
         << window.accessibleDescription().toStdString();
     EXPECT_EQ(window.accessibleName(), "System status");
+
+    // Outside every link of a medium or large widget, a click opens the application.
+    for (const WidgetFamily family : {WidgetFamily::medium, WidgetFamily::large}) {
+        WidgetWindow plain({WidgetKind::space, family}, actions);
+        plain.setEntry(fullEntry(now_));
+        plain.grab();
+        ASSERT_TRUE(plain.urlAt(QPointF(4, plain.height() / 2.0)).isEmpty());
+        const int before = forward;
+        plain.activate(QPointF(4, plain.height() / 2.0));
+        EXPECT_EQ(forward, before + 1);
+    }
 
     WidgetWindow small({WidgetKind::space, WidgetFamily::small}, actions);
     small.setEntry(fullEntry(now_));

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -226,6 +229,52 @@ TEST_F(WidgetViewsTest, ClicksOpenLinksAndTheMemoryButtonOnlyBringsTheAppForward
     small.grab();
     small.activate(QPointF(20, 60));
     EXPECT_EQ(opened.back(), QUrl("novra://preview"));
+}
+
+// Without a pointer: a screen reader reads each link by its label and presses it; Tab moves from link to
+// link and Return presses the one chosen.
+TEST_F(WidgetViewsTest, EachLinkIsANamedElementThatKeysAndActionsPress) {
+    std::vector<QUrl> opened;
+    int forward = 0;
+    WidgetActions actions{[&](const QUrl& url) { opened.push_back(url); }, [&] { ++forward; }};
+    WidgetWindow window({WidgetKind::status, WidgetFamily::large}, actions);
+    window.setEntry(fullEntry(now_));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.grab();
+    const auto& links = window.lastDrawing().links;
+    ASSERT_EQ(links.size(), 3u);
+
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->childCount(), 3);
+    for (int index = 0; index < 3; ++index) {
+        QAccessibleInterface* link = element->child(index);
+        ASSERT_NE(link, nullptr);
+        EXPECT_FALSE(link->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(link->text(QAccessible::Name), links[std::size_t(index)].accessibleLabel);
+        EXPECT_TRUE(link->state().focusable);
+        EXPECT_EQ(element->indexOfChild(link), index);
+    }
+    EXPECT_EQ(element->child(0)->role(), QAccessible::Button) << "the memory button";
+    EXPECT_EQ(element->child(2)->role(), QAccessible::Link);
+    element->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.back(), QUrl("novra://clean"));
+
+    window.setFocus();
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(window.focusedLink(), 1);
+    EXPECT_TRUE(element->child(1)->state().focused);
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.back(), QUrl(links[1].url));
+    QTest::keyClick(&window, Qt::Key_Backtab);
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(forward, 1) << "the memory button, by Space";
+    EXPECT_EQ(opened.size(), 2u);
 }
 
 // Documents anyone can write: any numeric field at an extreme, or one document not even JSON, still

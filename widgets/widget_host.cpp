@@ -165,6 +165,9 @@ WidgetWindow::WidgetWindow(WidgetSpec spec, WidgetActions actions, QWidget* pare
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::Tool),
       spec_(spec),
       actions_(std::move(actions)) {
+    // Before the name is set: naming asks for the window's element, which is then kept.
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(widgetAccessibleFactory); });
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(widgetFamilySize(spec.family));
     setObjectName(QStringLiteral("widgets.") + QString::fromLatin1(widgetKindName(spec.kind).data()) + "." +
@@ -173,8 +176,6 @@ WidgetWindow::WidgetWindow(WidgetSpec spec, WidgetActions actions, QWidget* pare
     setAccessibleName(widgetDisplayName(spec.kind));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(widgetAccessibleFactory); });
 }
 
 QAccessibleInterface* WidgetWindow::linkElement(int index) const {

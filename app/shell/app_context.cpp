@@ -22,9 +22,6 @@ void connectWidgetSnapshot(DashboardViewModel& dashboard, WidgetSnapshotStore& w
                            estimated ? dashboard.recoverableBytes() : 0, std::chrono::system_clock::now());
     };
     QObject::connect(&dashboard, &DashboardViewModel::snapshotChanged, &dashboard, record);
-    QObject::connect(&dashboard, &DashboardViewModel::estimateStateChanged, &dashboard, [&dashboard, record] {
-        if (dashboard.estimateState() == DashboardViewModel::EstimateState::done) record();
-    });
     QObject::connect(&dashboard, &DashboardViewModel::removalRunFinished, &dashboard,
                      [&dashboard] { dashboard.refreshSnapshot(); });
     dashboard.refreshSnapshot();

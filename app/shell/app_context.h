@@ -46,7 +46,7 @@ void connectRemovalRunEnds(RemovalRunRegistry& runs, DashboardViewModel& dashboa
 
 // The desktop widgets show the volume without waiting for the tray panel: the dashboard reads it now
 // (the application starts) and again after every removal run, and each reading, with the estimate of
-// what can be recovered once it is made, is written to the widgets' snapshot. Call it once, on the
+// what can be recovered when one is made by then, is written to the widgets' snapshot. Call it once, on the
 // main thread, after `connectRemovalRunEnds`.
 void connectWidgetSnapshot(DashboardViewModel& dashboard, WidgetSnapshotStore& widgets);
 

@@ -19,11 +19,59 @@ namespace novra {
 namespace {
 
 constexpr int kScrollSteps = 200;
+constexpr std::int64_t kArrivingRows = 10'000;
 
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The application whose every event handled from the event loop (a main-thread step: a batch of
+// findings, a repaint, an animation's tick) is timed while `timing` is on.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!timing || depth_ > 0) {
+            ++depth_;
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        ++depth_;
+        const auto start = Clock::now();
+        const bool handled = QApplication::notify(receiver, event);
+        slowest = std::max(slowest, secondsSince(start));
+        --depth_;
+        return handled;
+    }
+
+    bool timing = false;
+    double slowest = 0;
+
+private:
+    int depth_ = 0;
+};
+
+// The review on screen while a scan streams `count` findings into it, its figures counting and its
+// rows arriving: the longest main-thread step, in seconds, and the rows listed at the end.
+std::pair<double, int> timeArrival(TimedApplication& application, std::int64_t count) {
+    CleanReviewFixture fixture(count);
+    LocalizationManager loc(fixture.preferences);
+    CleanReviewView view(fixture.model, loc);
+    view.resize(1180, 820);
+    view.show();
+    QApplication::processEvents();
+    application.slowest = 0;
+    application.timing = true;
+    const bool reviewed = fixture.scanToReview();
+    // The moves that started with the last findings run to their end.
+    const auto settle = Clock::now();
+    while (secondsSince(settle) < 0.6) QApplication::processEvents(QEventLoop::AllEvents, 16);
+    application.timing = false;
+    return {reviewed ? application.slowest : -1, int(fixture.model.candidates().size())};
 }
 
 }  // namespace
@@ -35,7 +83,9 @@ int runCleanReviewViewCommand(const std::vector<std::string>& arguments) {
     int argc = 1;
     char name[] = "novra-bench";
     char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    TimedApplication application(argc, argv);
+    const auto [arrivalSlowest, arrivalRows] = timeArrival(application, kArrivingRows);
+    if (arrivalSlowest < 0) return 1;
 
     CleanReviewFixture fixture(*count);
     if (!fixture.scanToReview()) return 1;
@@ -64,8 +114,9 @@ int runCleanReviewViewCommand(const std::vector<std::string>& arguments) {
     const double secondsToScroll = secondsSince(scroll);
 
     std::printf(
-        "{\"rows\": %d, \"secondsToOpen\": %.6f, \"secondsToScroll\": %.6f, \"slowestStepSeconds\": %.6f}\n",
-        view.listModel()->rowCount(), secondsToOpen, secondsToScroll, slowest);
+        "{\"rows\": %d, \"secondsToOpen\": %.6f, \"secondsToScroll\": %.6f, \"slowestStepSeconds\": %.6f, "
+        "\"arrivingRows\": %d, \"slowestArrivalStepSeconds\": %.6f}\n",
+        view.listModel()->rowCount(), secondsToOpen, secondsToScroll, slowest, arrivalRows, arrivalSlowest);
     return 0;
 }
 

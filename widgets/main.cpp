@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("novra-widgets"));
     QApplication::setQuitOnLastWindowClosed(true);
+    novra::applyNovraLanguage(novra::standardPreferences());
     QApplication::setLayoutDirection(novra::widgetLayoutDirection());
     novra::ensureIconTheme();
 

@@ -71,21 +71,25 @@ void paintRecoverableListCard(WidgetCanvas& canvas, const QRectF& rect, const Wi
         const QRectF row(inner.left(), top, inner.width(), rowHeight);
         drawSymbol(canvas, QRectF(row.left(), row.center().y() - 7, 14, 14),
                    listText(categorySymbolName(fact.category)), palette.tint());
+        // The category's total on the category's line; under it its largest item with that item's own
+        // size, so no total stands beside one item's name.
         const QString bytes = listText(factBytesText(fact));
         const double bytesWidth = widgetTextWidth(titleFont, bytes) + 1;
-        drawFittedText(canvas, QRectF(row.right() - bytesWidth, row.top(), bytesWidth, rowHeight), bytes,
+        const double textTop = row.top() + (rowHeight - titleLine - (detail ? detailLine : 0)) / 2;
+        drawFittedText(canvas, QRectF(row.right() - bytesWidth, textTop, bytesWidth, titleLine), bytes,
                        titleFont, palette.primary(), Qt::AlignRight);
         const double textLeft = row.left() + 18 + 6;
         const double textWidth = std::max(0.0, row.right() - bytesWidth - 6 - textLeft);
-        const double textTop = row.top() + (rowHeight - titleLine - (detail ? detailLine : 0)) / 2;
         const QString title = listText(categoryTitle(fact.category));
         drawFittedText(canvas, QRectF(textLeft, textTop, textWidth, titleLine), title, titleFont,
                        palette.primary(), Qt::AlignLeft);
         QString value = bytes;
         if (detail) {
-            const QString item = listText(topItemText(*fact.topItem));
-            drawFittedText(canvas, QRectF(textLeft, textTop + titleLine, textWidth, detailLine), item,
-                           detailFont, palette.secondary(), Qt::AlignLeft, 1.0, Qt::ElideMiddle);
+            QString item = listText(topItemText(*fact.topItem));
+            if (fact.topItemBytes)
+                item += QStringLiteral(" \u00B7 ") + listText(widgetBytes(*fact.topItemBytes));
+            drawFittedText(canvas, QRectF(textLeft, textTop + titleLine, row.right() - textLeft, detailLine),
+                           item, detailFont, palette.secondary(), Qt::AlignLeft, 1.0, Qt::ElideMiddle);
             value += QStringLiteral(", ") + item;
         }
         canvas.addLink(row, listText(widgetDeepLink(categoryRoute(fact.category))), title);

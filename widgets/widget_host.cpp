@@ -1,15 +1,25 @@
 #include "widgets/widget_host.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProcess>
 #include <QToolTip>
 #include <chrono>
+#include <mutex>
 
+#include "app/core/language/app_language.h"
+#include "app/core/language/localization_manager.h"
+#include "app/core/language/localized.h"
 #include "platform/preferences/preference_store.h"
 #include "shared/widget_data/widget_document_keys.h"
 #include "widgets/model/widget_links.h"
@@ -44,15 +54,120 @@ QImage renderWidgetImage(WidgetSpec spec, const NovraEntry& entry, const WidgetP
     return image;
 }
 
+void applyNovraLanguage(const PreferenceStore& settings) {
+    const auto chosen = settings.stringValue(LocalizationManager::kOverrideKey);
+    applyLanguageBundle(chosen ? appLanguageFromRaw(*chosen) : std::nullopt);
+}
+
+QString novraProgram(const QString& directory) {
+    const QFileInfo beside(QDir(directory).filePath(QStringLiteral("novra")));
+    if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
+    return QStringLiteral("novra");
+}
+
 WidgetActions desktopWidgetActions() {
     return {[](const QUrl& url) { QDesktopServices::openUrl(url); },
-            [] { QProcess::startDetached(QStringLiteral("novra"), {}); }};
+            [] { QProcess::startDetached(novraProgram(QCoreApplication::applicationDirPath()), {}); }};
 }
+
+namespace {
+
+// One link of a widget window, for screen readers: its label, pressable.
+class WidgetLinkAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    WidgetLinkAccessible(WidgetWindow* window, int index) : window_(window), index_(index) {}
+
+    bool isValid() const override {
+        return window_ && index_ < static_cast<int>(window_->lastDrawing().links.size());
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(window_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessible::Role role() const override {
+        return isValid() && link().url == QLatin1String(kPurgeMemoryAction) ? QAccessible::Button
+                                                                            : QAccessible::Link;
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
+        if (t == QAccessible::Name) return link().accessibleLabel;
+        if (t == QAccessible::Description && link().url != QLatin1String(kPurgeMemoryAction))
+            return link().url;
+        return {};
+    }
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect area = link().rect.toAlignedRect();
+        return QRect(window_->mapToGlobal(area.topLeft()), area.size());
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.focusable = true;
+        state.focused = window_->hasFocus() && window_->focusedLink() == index_;
+        if (role() == QAccessible::Link) state.linked = true;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+    void doAction(const QString& action) override {
+        if (!isValid()) return;
+        if (action == pressAction()) window_->pressLink(index_);
+        if (action == setFocusAction()) window_->focusLink(index_);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        return action == pressAction() ? QStringList{QStringLiteral("Return")} : QStringList{};
+    }
+
+private:
+    const WidgetLinkArea& link() const { return window_->lastDrawing().links[std::size_t(index_)]; }
+
+    QPointer<WidgetWindow> window_;
+    int index_;
+};
+
+// The window: its links are its children.
+class WidgetWindowAccessible : public QAccessibleWidget {
+public:
+    explicit WidgetWindowAccessible(WidgetWindow* window) : QAccessibleWidget(window, QAccessible::Window) {}
+    WidgetWindow* widgetWindow() const { return static_cast<WidgetWindow*>(widget()); }
+    int childCount() const override { return static_cast<int>(widgetWindow()->lastDrawing().links.size()); }
+    QAccessibleInterface* child(int index) const override { return widgetWindow()->linkElement(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int index = 0; index < childCount(); ++index)
+            if (widgetWindow()->linkElement(index) == child) return index;
+        return -1;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return widgetWindow()->hasFocus() ? widgetWindow()->linkElement(widgetWindow()->focusedLink())
+                                          : nullptr;
+    }
+};
+
+QAccessibleInterface* widgetAccessibleFactory(const QString&, QObject* object) {
+    if (auto* window = qobject_cast<WidgetWindow*>(object)) return new WidgetWindowAccessible(window);
+    return nullptr;
+}
+
+}  // namespace
 
 WidgetWindow::WidgetWindow(WidgetSpec spec, WidgetActions actions, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::Tool),
       spec_(spec),
       actions_(std::move(actions)) {
+    // Before the name is set: naming asks for the window's element, which is then kept.
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(widgetAccessibleFactory); });
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(widgetFamilySize(spec.family));
     setObjectName(QStringLiteral("widgets.") + QString::fromLatin1(widgetKindName(spec.kind).data()) + "." +
@@ -60,6 +175,66 @@ WidgetWindow::WidgetWindow(WidgetSpec spec, WidgetActions actions, QWidget* pare
     setWindowTitle(widgetDisplayName(spec.kind));
     setAccessibleName(widgetDisplayName(spec.kind));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QAccessibleInterface* WidgetWindow::linkElement(int index) const {
+    if (index < 0 || index >= static_cast<int>(drawing_.links.size())) return nullptr;
+    if (linkElements_.size() != drawing_.links.size()) {
+        forgetLinkElements();
+        linkElements_.assign(drawing_.links.size(), 0);
+    }
+    unsigned& id = linkElements_[std::size_t(index)];
+    if (id == 0)
+        id = QAccessible::registerAccessibleInterface(
+            new WidgetLinkAccessible(const_cast<WidgetWindow*>(this), index));
+    return QAccessible::accessibleInterface(id);
+}
+
+void WidgetWindow::forgetLinkElements() const {
+    for (const unsigned id : linkElements_)
+        if (id != 0) QAccessible::deleteAccessibleInterface(id);
+    linkElements_.clear();
+}
+
+void WidgetWindow::focusLink(int index) {
+    if (index < 0 || index >= static_cast<int>(drawing_.links.size())) return;
+    focusedLink_ = index;
+    setFocus(Qt::OtherFocusReason);
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void WidgetWindow::pressLink(int index) {
+    if (index < 0 || index >= static_cast<int>(drawing_.links.size())) return;
+    activate(drawing_.links[std::size_t(index)].rect.center());
+}
+
+bool WidgetWindow::focusNextPrevChild(bool next) {
+    const int count = static_cast<int>(drawing_.links.size());
+    if (count == 0) return false;
+    focusLink(focusedLink_ < 0 ? (next ? 0 : count - 1) : (focusedLink_ + (next ? 1 : count - 1)) % count);
+    return true;
+}
+
+void WidgetWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (focusedLink_ >= 0 && focusedLink_ < static_cast<int>(drawing_.links.size()))
+                pressLink(focusedLink_);
+            else
+                activate(QPointF(-1, -1));
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
 }
 
 void WidgetWindow::setEntry(NovraEntry entry) {
@@ -86,6 +261,21 @@ void WidgetWindow::paintEvent(QPaintEvent*) {
     }
     const QString spoken = lines.join(QLatin1Char('\n'));
     if (spoken != accessibleDescription()) setAccessibleDescription(spoken);
+    // Links that changed are read anew; the chosen one keeps its place while it exists.
+    QStringList labels;
+    for (const auto& link : drawing_.links) labels << link.accessibleLabel + link.url;
+    if (labels != linkLabels_) {
+        linkLabels_ = labels;
+        forgetLinkElements();
+        if (focusedLink_ >= labels.size()) focusedLink_ = -1;
+    }
+    if (hasFocus() && focusedLink_ >= 0) {
+        QPen ring(QWidget::palette().color(QPalette::Highlight), 2);
+        painter.setClipping(false);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(drawing_.links[std::size_t(focusedLink_)].rect.adjusted(-2, -2, 2, 2), 8, 8);
+    }
 }
 
 QString WidgetWindow::urlAt(const QPointF& point) const {
@@ -97,7 +287,11 @@ QString WidgetWindow::urlAt(const QPointF& point) const {
 
 void WidgetWindow::activate(const QPointF& point) {
     const QString url = urlAt(point);
-    if (url.isEmpty()) return;
+    if (url.isEmpty()) {
+        // Outside every link of a medium or large widget: the application opens.
+        if (actions_.bringApplicationForward) actions_.bringApplicationForward();
+        return;
+    }
     if (url == QLatin1String(kPurgeMemoryAction)) {
         const WidgetIntentResult result = performWidgetPurgeMemoryIntent();
         if (actions_.bringApplicationForward) actions_.bringApplicationForward();

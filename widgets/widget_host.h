@@ -3,6 +3,7 @@
 // redrawn when the application raises its reload counter in the group file and every 15 minutes; a click
 // opens the link under it. Also draws one widget into a picture.
 
+#include <QAccessibleInterface>
 #include <QFileSystemWatcher>
 #include <QImage>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/preferences/preference_store.h"
 #include "widgets/model/novra_provider.h"
 #include "widgets/widget_views.h"
 
@@ -30,6 +32,12 @@ std::vector<WidgetSpec> defaultWidgetSpecs();
 
 // The reading direction of the interface language.
 Qt::LayoutDirection widgetLayoutDirection();
+// Takes the interface language chosen in Novra's settings (`settings`: Novra's own preferences), or the
+// system's when none was chosen, for the widgets' texts and direction.
+void applyNovraLanguage(const PreferenceStore& settings);
+// The Novra program beside the widgets program in `directory` (a build folder, a prefix not on PATH),
+// or "novra" from PATH when there is none.
+QString novraProgram(const QString& directory);
 
 // One widget drawn at its family's size and `devicePixelRatio`.
 QImage renderWidgetImage(WidgetSpec spec, const NovraEntry& entry, const WidgetPalette& palette,
@@ -60,16 +68,32 @@ public:
     QString urlAt(const QPointF& point) const;
     void activate(const QPointF& point);
 
+    // The links with the keyboard: Tab and Shift+Tab move between them (a focus ring marks the one
+    // chosen), Return and Space press it. A screen reader reads each link as an element of the window
+    // with its label, and presses it by its action.
+    int focusedLink() const { return focusedLink_; }
+    void focusLink(int index);
+    void pressLink(int index);
+    // The accessible element of link `index`, made when first asked for and kept until the links change.
+    QAccessibleInterface* linkElement(int index) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    void forgetLinkElements() const;
+
     WidgetSpec spec_;
     WidgetActions actions_;
     NovraEntry entry_;
     WidgetDrawing drawing_;
     int entryCount_ = 0;
+    int focusedLink_ = -1;
+    QStringList linkLabels_;
+    mutable std::vector<unsigned> linkElements_;  // QAccessible::Id per link, 0 until made
 };
 
 class WidgetHost : public QObject {

@@ -10,11 +10,15 @@
 #include <fstream>
 #include <map>
 
+#include "app/core/language/localization_manager.h"
+#include "app/core/language/localized.h"
 #include "platform/preferences/preference_store.h"
 #include "shared/widget_data/widget_document_keys.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/temp_dir.h"
 #include "widgets/model/widget_test_support.h"
+#include "widgets/model/widget_text.h"
 #include "widgets/widget_command_line.h"
 
 namespace novra {
@@ -50,6 +54,45 @@ TEST(WidgetHostTest, RedrawsWhenTheApplicationRaisesTheReloadCounter) {
     group.set(kWidgetFactsKey, PreferenceData{'{', '}'});
     QTest::qWait(300);
     EXPECT_EQ(window.entryCount(), drawn + 1);
+}
+
+// The widgets speak the language chosen in Novra's settings, not the system's.
+TEST(WidgetHostTest, TheWidgetsTakeTheLanguageChosenInNovra) {
+    test::ScopedEnvironment english("LANGUAGE", "en");
+    setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+    struct Case {
+        std::optional<std::string> chosen;
+        const char* locale;
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {
+        {"de", "de", Qt::LeftToRight}, {"ar", "ar", Qt::RightToLeft}, {std::nullopt, "en", Qt::LeftToRight}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        MemoryPreferenceStore settings;
+        if (c.chosen) settings.set(LocalizationManager::kOverrideKey, *c.chosen);
+        applyNovraLanguage(settings);
+        EXPECT_EQ(widgetInterfaceLocale(), c.locale);
+        EXPECT_EQ(widgetLayoutDirection(), c.direction);
+    }
+    applyLanguageBundle(std::nullopt);
+    setMainResourceDirectoryForTesting(std::nullopt);
+}
+
+// The memory button starts the Novra program beside the widgets program when there is one.
+TEST(WidgetHostTest, TheMemoryButtonStartsTheNovraBesideTheWidgets) {
+    test::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    const std::filesystem::path beside = std::filesystem::path(dir.path()) / "novra";
+    EXPECT_EQ(novraProgram(folder), "novra") << "none beside: the one on PATH";
+    {
+        std::ofstream program(beside);
+        program << "#!/bin/sh\n";
+    }
+    EXPECT_EQ(novraProgram(folder), "novra") << "a file that cannot run is no program";
+    std::filesystem::permissions(beside, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(novraProgram(folder), folder + "/novra");
 }
 
 TEST(WidgetCommandLineTest, Arguments) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -177,6 +180,10 @@ TEST_F(WidgetViewsTest, RecoverableListTotalsOnlyTheListedCategories) {
     EXPECT_EQ(valueOf(listed, "Duplicates"),
               QString::fromStdString(formatByteCount(2'700'000'000) + ", 12 duplicate groups"));
     EXPECT_FALSE(valueOf(listed, "Photos"));  // the fourth category is left out
+    // The category's total is the category's; its largest item comes with its own size.
+    EXPECT_EQ(valueOf(listed, "AI data"),
+              QString::fromStdString(formatByteCount(1'300'000'000) + ", Claude Code \u00B7 " +
+                                     formatByteCount(900'000'000)));
 
     entry.facts.categories = {};
     const WidgetDrawing empty = draw(WidgetKind::space, WidgetFamily::large, entry);
@@ -184,8 +191,8 @@ TEST_F(WidgetViewsTest, RecoverableListTotalsOnlyTheListedCategories) {
     EXPECT_TRUE(valueOf(empty, "Nothing is removed before you review it."));
 }
 
-// A click opens the link under it, else the widget's own address; the memory button opens nothing and
-// only brings the application forward.
+// A click opens the link under it, else the widget's own address, else (medium, large) the application;
+// the memory button opens nothing and only brings the application forward.
 TEST_F(WidgetViewsTest, ClicksOpenLinksAndTheMemoryButtonOnlyBringsTheAppForward) {
     std::vector<QUrl> opened;
     int forward = 0;
@@ -206,11 +213,68 @@ TEST_F(WidgetViewsTest, ClicksOpenLinksAndTheMemoryButtonOnlyBringsTheAppForward
         << window.accessibleDescription().toStdString();
     EXPECT_EQ(window.accessibleName(), "System status");
 
+    // Outside every link of a medium or large widget, a click opens the application.
+    for (const WidgetFamily family : {WidgetFamily::medium, WidgetFamily::large}) {
+        WidgetWindow plain({WidgetKind::space, family}, actions);
+        plain.setEntry(fullEntry(now_));
+        plain.grab();
+        ASSERT_TRUE(plain.urlAt(QPointF(4, plain.height() / 2.0)).isEmpty());
+        const int before = forward;
+        plain.activate(QPointF(4, plain.height() / 2.0));
+        EXPECT_EQ(forward, before + 1);
+    }
+
     WidgetWindow small({WidgetKind::space, WidgetFamily::small}, actions);
     small.setEntry(fullEntry(now_));
     small.grab();
     small.activate(QPointF(20, 60));
     EXPECT_EQ(opened.back(), QUrl("novra://preview"));
+}
+
+// Without a pointer: a screen reader reads each link by its label and presses it; Tab moves from link to
+// link and Return presses the one chosen.
+TEST_F(WidgetViewsTest, EachLinkIsANamedElementThatKeysAndActionsPress) {
+    std::vector<QUrl> opened;
+    int forward = 0;
+    WidgetActions actions{[&](const QUrl& url) { opened.push_back(url); }, [&] { ++forward; }};
+    WidgetWindow window({WidgetKind::status, WidgetFamily::large}, actions);
+    window.setEntry(fullEntry(now_));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.grab();
+    const auto& links = window.lastDrawing().links;
+    ASSERT_EQ(links.size(), 3u);
+
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->childCount(), 3);
+    for (int index = 0; index < 3; ++index) {
+        QAccessibleInterface* link = element->child(index);
+        ASSERT_NE(link, nullptr);
+        EXPECT_FALSE(link->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(link->text(QAccessible::Name), links[std::size_t(index)].accessibleLabel);
+        EXPECT_TRUE(link->state().focusable);
+        EXPECT_EQ(element->indexOfChild(link), index);
+    }
+    EXPECT_EQ(element->child(0)->role(), QAccessible::Button) << "the memory button";
+    EXPECT_EQ(element->child(2)->role(), QAccessible::Link);
+    element->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.back(), QUrl("novra://clean"));
+
+    window.setFocus();
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(window.focusedLink(), 1);
+    EXPECT_TRUE(element->child(1)->state().focused);
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.back(), QUrl(links[1].url));
+    QTest::keyClick(&window, Qt::Key_Backtab);
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(forward, 1) << "the memory button, by Space";
+    EXPECT_EQ(opened.size(), 2u);
 }
 
 // Documents anyone can write: any numeric field at an extreme, or one document not even JSON, still

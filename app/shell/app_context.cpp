@@ -13,6 +13,20 @@ void connectRemovalRunEnds(RemovalRunRegistry& runs, DashboardViewModel& dashboa
                      &SystemTasksViewModel::refreshTrash);
 }
 
+void connectWidgetSnapshot(DashboardViewModel& dashboard, WidgetSnapshotStore& widgets) {
+    const auto record = [&dashboard, &widgets] {
+        const std::optional<DiskSnapshot>& reading = dashboard.snapshot();
+        if (!reading || !reading->freeBytes) return;
+        const bool estimated = dashboard.estimateState() == DashboardViewModel::EstimateState::done;
+        widgets.recordDisk(reading->freeBytes, reading->totalBytes,
+                           estimated ? dashboard.recoverableBytes() : 0, std::chrono::system_clock::now());
+    };
+    QObject::connect(&dashboard, &DashboardViewModel::snapshotChanged, &dashboard, record);
+    QObject::connect(&dashboard, &DashboardViewModel::removalRunFinished, &dashboard,
+                     [&dashboard] { dashboard.refreshSnapshot(); });
+    dashboard.refreshSnapshot();
+}
+
 AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContainer> history,
                        AppAccessServices access)
     : defaults(defaults),
@@ -39,6 +53,7 @@ AppContext::AppContext(PreferenceStore& defaults, std::shared_ptr<HistoryContain
     // The shared maintenance model records its removals in the one history.
     maintenance.configure(this->history);
     connectRemovalRunEnds(removalRuns, dashboard, maintenance);
+    connectWidgetSnapshot(dashboard, widgets);
 }
 
 }  // namespace novra

@@ -44,6 +44,12 @@ namespace novra {
 void connectRemovalRunEnds(RemovalRunRegistry& runs, DashboardViewModel& dashboard,
                            SystemTasksViewModel& maintenance);
 
+// The desktop widgets show the volume without waiting for the tray panel: the dashboard reads it now
+// (the application starts) and again after every removal run, and each reading, with the estimate of
+// what can be recovered when one is made by then, is written to the widgets' snapshot. Call it once, on the
+// main thread, after `connectRemovalRunEnds`.
+void connectWidgetSnapshot(DashboardViewModel& dashboard, WidgetSnapshotStore& widgets);
+
 // How the folder grants reach the system; the defaults are this desktop's panel and folder checks and
 // the process's sandbox decision. Tests script the panel and choose the home folder.
 struct AppAccessServices {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "app/features/projects/model/projects_view_model.h"
 #include "app/ui/tasks/post_to_main_thread.h"
+#include "shared/widget_data/widget_document_loaders.h"
 #include "tests/support/maintenance_test_fixture.h"
 #include "tests/support/qt_wait.h"
 
@@ -146,6 +148,33 @@ TEST_F(RemovalRunEndsTest, ARunWhoseScreenClosedMidRunStillRefreshesTheDashboard
     ASSERT_TRUE(test::processEventsUntil([&] { return markerRan; }));
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(std::filesystem::exists(home + "/code/p/node_modules"));
+}
+
+// The widgets show the volume from the start and after every run, without the tray panel: the
+// dashboard's readings are written to their snapshot.
+TEST(WidgetSnapshotWiringTest, TheVolumeReachesTheWidgetsAtStartAndAfterEachRun) {
+    auto free = std::make_shared<std::atomic<std::int64_t>>(100'000);
+    DashboardSources sources;
+    sources.readDisk = [free] { return DiskSnapshot{.totalBytes = 900'000, .freeBytes = free->load()}; };
+    sources.loadRules = [] { return std::vector<CleanRule>{}; };
+    sources.scan = [](std::vector<CleanRule>, std::stop_token) {
+        auto [sender, receiver] = Channel<CleanScanner::Event>::create();
+        sender.close();
+        return RecoverableScan{nullptr, std::move(receiver)};
+    };
+    sources.now = [] { return std::chrono::steady_clock::now(); };
+    DashboardViewModel dashboard(sources);
+    MemoryPreferenceStore group;
+    RecordingWidgetReloader reloader;
+    WidgetSnapshotStore widgets(group, reloader);
+
+    connectWidgetSnapshot(dashboard, widgets);
+    ASSERT_TRUE(test::processEventsUntil([&] { return loadWidgetSnapshot(group).freeBytes == 100'000; }));
+    EXPECT_EQ(loadWidgetSnapshot(group).totalBytes, 900'000);
+
+    free->store(250'000);  // a run moved things to the Trash and the Trash was emptied
+    dashboard.removalRunEnded();
+    EXPECT_TRUE(test::processEventsUntil([&] { return loadWidgetSnapshot(group).freeBytes == 250'000; }));
 }
 
 }  // namespace

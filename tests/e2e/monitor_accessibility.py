@@ -76,6 +76,8 @@ def main():
 
             # While shown: one rewrite about every 1.5 s.
             wait_until(lambda: snapshot_updated_at(session), 20, what="the first widget snapshot")
+            # Novra's own reading of the volume at start may come in between the first ones.
+            time.sleep(1.0)
             seen = watch_updates(session, 6.5)
             steps = [later - earlier for earlier, later in zip(seen, seen[1:])]
             if len(steps) < 3 or not all(1.2 <= step <= 2.5 for step in steps):

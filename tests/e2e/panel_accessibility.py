@@ -122,10 +122,11 @@ def main():
             icon = wait_until(lambda: tray_icon(session), 30, what="novra's icon in the tray")
             watch = PopupWatch(pyatspi)
 
-            # Nothing samples before the panel opens.
-            time.sleep(2.0)
-            if snapshot_updated_at(session) is not None:
-                return fail("the widget snapshot was written before the panel opened", session)
+            # Novra writes the volume for the widgets when it starts, but nothing samples on a clock before
+            # the panel opens.
+            wait_until(lambda: snapshot_updated_at(session), 20, what="the widget snapshot of the start")
+            if len(watch_updates(session, 4.0)) > 2:
+                return fail("the widget snapshot was rewritten on a clock before the panel opened", session)
 
             watch.forget()
             clicked = time.monotonic()

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Drives the real novra through the accessibility bus, as assistive technology would: finds a sidebar
-row by its identifier, selects it and checks that the window title follows; then starts a second novra
+row by its identifier, selects it and checks that the window title follows and that every usable control
+of the main window, on Clean and on Duplicates, has a name; then starts a second novra
 with a link and checks that the first one shows the linked section; last, SIGTERM ends it cleanly.
 
 Usage: sidebar_accessibility.py NOVRA_BINARY
@@ -12,7 +13,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
-    load_pyatspi, preflight, wait_until)
+    load_pyatspi, preflight, unnamed_controls, wait_until)
 
 
 def main():
@@ -32,11 +33,19 @@ def main():
             if driver.title(frame) != "Clean":
                 return fail(f"the first title is {driver.title(frame)!r}, not 'Clean'", session)
 
+            wait_until(lambda: driver.showing(frame, "clean.scanButton"), 60, what="the Clean landing")
+            unnamed = unnamed_controls(driver, frame)
+            if unnamed:
+                return fail(f"unnamed controls in the main window on Clean: {unnamed}", session)
+
             row = driver.open_section(frame, "nav.duplicates", "Duplicates")
             if not driver.has(row, pyatspi.STATE_SELECTED):
                 return fail("the Duplicates row is not marked selected", session)
             if driver.find(frame, "page.duplicates") is None:
                 return fail("the Duplicates page is not shown", session)
+            unnamed = unnamed_controls(driver, frame)
+            if unnamed:
+                return fail(f"unnamed controls in the main window on Duplicates: {unnamed}", session)
 
             # A second novra hands its link to the first one and ends at once.
             status, output = session.run_novra("novra://photos")

@@ -7,6 +7,7 @@
 #include "app/core/catalog/clean_catalog.h"
 #include "app/core/language/localized.h"
 #include "app/core/removal/removal_run.h"
+#include "app/core/safety/user_whitelist_store.h"
 #include "app/engines/clean/clean_scanner_for_current_run.h"
 #include "app/ui/tasks/post_to_main_thread.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
@@ -38,6 +39,7 @@ DashboardSources DashboardSources::live(DiskMetricsService metrics) {
         return RecoverableScan{std::move(scanner), std::move(events)};
     };
     sources.now = [] { return std::chrono::steady_clock::now(); };
+    sources.exceptions = [] { return UserWhitelistStore::protectedPaths(standardPreferences()); };
     return sources;
 }
 
@@ -54,10 +56,27 @@ DashboardViewModel::~DashboardViewModel() { stopEstimateTask(); }
 void DashboardViewModel::refreshIfNeeded() {
     // The volume is read on every showing: a cleanup, a download or another program may have changed it.
     if (!isLoadingSnapshot_) refreshSnapshot();
-    const bool restart = estimateState_ == EstimateState::idle ||
+    const bool otherExceptions = exceptionsChanged();
+    if (otherExceptions) stopEstimateTask();
+    const bool restart = otherExceptions || estimateState_ == EstimateState::idle ||
                          estimateState_ == EstimateState::cancelled ||
                          (estimateState_ == EstimateState::done && isEstimateStale());
-    if (restart) estimateRecoverable();
+    if (restart) {
+        if (estimateState_ == EstimateState::estimating) setEstimateState(EstimateState::idle);
+        estimateRecoverable();
+    }
+}
+
+void DashboardViewModel::followExceptions() {
+    if (!exceptionsChanged()) return;
+    stopEstimateTask();
+    if (estimateState_ == EstimateState::estimating) setEstimateState(EstimateState::idle);
+    estimateRecoverable();
+}
+
+bool DashboardViewModel::exceptionsChanged() const {
+    return sources_.exceptions && estimateState_ != EstimateState::failed &&
+           estimateState_ != EstimateState::idle && sources_.exceptions() != estimatedExceptions_;
 }
 
 void DashboardViewModel::refreshSnapshot() {
@@ -104,6 +123,7 @@ void DashboardViewModel::estimateRecoverable() {
     }
 
     stopEstimateTask();
+    if (sources_.exceptions) estimatedExceptions_ = sources_.exceptions();
     const std::uint64_t estimate = nextEstimate_++;
     runningEstimate_ = estimate;
     estimateStop_ = std::stop_source();

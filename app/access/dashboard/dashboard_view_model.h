@@ -44,6 +44,9 @@ struct DashboardSources {
     std::function<RecoverableScan(std::vector<CleanRule> rules, std::stop_token stop)> scan;
     // Monotonic time, for the age of an estimate.
     std::function<std::chrono::steady_clock::time_point()> now;
+    // The user's exceptions as a scan started now would honour them; an estimate made under other ones
+    // is made again. Empty: there are none to follow.
+    std::function<std::vector<std::string>()> exceptions = {};
     // Where the reading and the scan run, at the utility priority so that neither holds up what the user
     // is waiting for; null: the shared detached pool.
     DetachedWorkPool* pool = nullptr;
@@ -84,9 +87,13 @@ public:
 
     // For the landing, each time it is shown: reads the volume again (unless a reading is under way; the
     // last reading stays until the new one arrives) and starts an estimate when there is none, when the
-    // last was cancelled, or when the last finished more than `kEstimateLifetime` ago. A failed estimate
-    // is not repeated.
+    // last was cancelled, when the last finished more than `kEstimateLifetime` ago, or when the user's
+    // exceptions changed since it started (it counted what they now protect). A failed estimate is not
+    // repeated.
     void refreshIfNeeded();
+    // For the landing, when its window becomes active again: only when the user's exceptions changed
+    // since the estimate started, makes it again (the volume is not read).
+    void followExceptions();
     // Reads the volume off the main thread, unless a reading is under way.
     void refreshSnapshot();
     // Loads the catalog and starts the scan from 0, unless one is running. A catalog that cannot be
@@ -118,6 +125,8 @@ private:
 
     void stopEstimateTask();
     bool isEstimateStale() const;
+    // True when the exceptions differ from those the last estimate started under.
+    bool exceptionsChanged() const;
     // Called on the main thread by the scan's worker; ignored unless `estimate` is the running one.
     void addRecoverable(std::uint64_t estimate, std::int64_t bytes);
     void finishEstimate(std::uint64_t estimate);
@@ -135,6 +144,8 @@ private:
     std::optional<std::uint64_t> runningEstimate_;
     std::stop_source estimateStop_;
     std::optional<std::chrono::steady_clock::time_point> estimateFinishedAt_;
+    // The exceptions the last estimate started under.
+    std::vector<std::string> estimatedExceptions_;
 };
 
 }  // namespace novra

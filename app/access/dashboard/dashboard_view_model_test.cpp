@@ -74,6 +74,7 @@ struct FakeSources {
     std::vector<Channel<Event>::Sender> scans;
     std::vector<std::vector<CleanRule>> scannedRules;
     std::chrono::steady_clock::time_point now{};
+    std::vector<std::string> exceptions;
 
     static DashboardSources of(const std::shared_ptr<FakeSources>& fake) {
         DashboardSources sources;
@@ -96,6 +97,7 @@ struct FakeSources {
             return RecoverableScan{nullptr, std::move(receiver)};
         };
         sources.now = [fake] { return fake->now; };
+        sources.exceptions = [fake] { return fake->exceptions; };
         return sources;
     }
 
@@ -309,6 +311,36 @@ TEST_F(DashboardViewModelTest, EveryShowingReadsTheDiskAgainButKeepsAFreshEstima
     EXPECT_EQ(model.estimateState(), State::estimating);
     fake_->scan(1).close();
     ASSERT_TRUE(processEventsUntil([&] { return model.estimateState() == State::done; }));
+}
+
+// An exception added after the estimate (in the settings) protects part of what it counted: the next
+// showing makes it again, also when the old one is still running; the same exceptions keep it.
+TEST_F(DashboardViewModelTest, AnEstimateFollowsTheUsersExceptions) {
+    DashboardViewModel model(FakeSources::of(fake_));
+    model.refreshIfNeeded();
+    fake_->scan(0).send(Event::candidate(candidate(40 * kGB)));
+    fake_->scan(0).close();
+    ASSERT_TRUE(processEventsUntil([&] { return model.estimateState() == State::done; }));
+    EXPECT_EQ(model.recoverableBytes(), 40 * kGB);
+
+    fake_->exceptions = {"/home/u/.cache/item"};
+    model.refreshIfNeeded();
+    EXPECT_EQ(model.estimateState(), State::estimating);
+    EXPECT_EQ(model.recoverableBytes(), 0) << "the old total is not shown as the new one";
+    fake_->scan(1);  // started
+
+    fake_->exceptions = {"/home/u/.cache/item", "/home/u/.cache/other"};
+    model.refreshIfNeeded();
+    fake_->scan(2);  // a running estimate under old exceptions starts over
+    fake_->scan(1).send(Event::candidate(candidate(40 * kGB)));  // the abandoned scan counts for nothing
+    fake_->scan(2).send(Event::candidate(candidate(2 * kGB)));
+    fake_->scan(2).close();
+    ASSERT_TRUE(processEventsUntil([&] { return model.estimateState() == State::done; }));
+    EXPECT_EQ(model.recoverableBytes(), 2 * kGB);
+
+    model.refreshIfNeeded();
+    EXPECT_EQ(model.estimateState(), State::done);
+    EXPECT_EQ(fake_->scanCount(), 3u);
 }
 
 TEST_F(DashboardViewModelTest, ARemovalRunReturnsTheEstimateToIdle) {

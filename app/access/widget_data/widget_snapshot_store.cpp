@@ -29,6 +29,17 @@ void WidgetSnapshotStore::write(const WidgetSnapshot& snapshot) {
     reloader_.reloadAllTimelines();
 }
 
+void WidgetSnapshotStore::recordDisk(std::optional<std::int64_t> freeBytes,
+                                     std::optional<std::int64_t> totalBytes, std::int64_t recoverableBytes,
+                                     Date date) {
+    WidgetSnapshot snapshot = loadWidgetSnapshot(defaults_);
+    snapshot.freeBytes = freeBytes;
+    snapshot.totalBytes = totalBytes;
+    snapshot.recoverableBytes = recoverableBytes;
+    snapshot.updatedAt = date;
+    write(snapshot);
+}
+
 void WidgetSnapshotStore::recordFreeSpace(const WidgetSnapshot& snapshot) {
     if (cleared_ || !snapshot.freeBytes) return;
     auto points = history();

@@ -31,6 +31,11 @@ public:
     // Stores the snapshot (also when equal to the stored one), records its free space and reloads.
     // A snapshot that cannot be encoded changes nothing and asks for no reload.
     void write(const WidgetSnapshot& snapshot);
+    // Updates the stored snapshot's volume figures and what can be recovered (the application's own
+    // reading, when it starts and after each run), keeping its other readings, and writes it as `write`
+    // does.
+    void recordDisk(std::optional<std::int64_t> freeBytes, std::optional<std::int64_t> totalBytes,
+                    std::int64_t recoverableBytes, Date date);
     // The history step of write: adds the snapshot's free bytes for its day, rewriting the history only
     // when the points change. Asks for no reload of its own.
     void recordFreeSpace(const WidgetSnapshot& snapshot);

@@ -78,6 +78,26 @@ TEST_F(WidgetSnapshotStoreTest, WriteStoresEverySnapshotAndReloadsEachTime) {
     EXPECT_EQ(writesOf(kWidgetFreeHistoryKey), 1);  // the second write found the same point
 }
 
+// The application's own reading of the volume replaces the disk figures and keeps the panel's readings.
+TEST_F(WidgetSnapshotStoreTest, TheApplicationsDiskReadingKeepsTheOtherReadings) {
+    WidgetSnapshot panel = snapshotAt(kDay0 + hours(1), 100, 7);
+    panel.cpuPercent = 31.0;
+    panel.cpuSamples = {20.0, 31.0};
+    store.write(panel);
+    store.recordDisk(250, 900, 40, kDay0 + hours(2));
+    auto stored = suite.dataValue(kWidgetSnapshotKey);
+    ASSERT_TRUE(stored);
+    const auto read = WidgetSnapshot::decode(std::string(stored->begin(), stored->end()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->freeBytes, 250);
+    EXPECT_EQ(read->totalBytes, 900);
+    EXPECT_EQ(read->recoverableBytes, 40);
+    EXPECT_EQ(read->updatedAt, kDay0 + hours(2));
+    EXPECT_EQ(read->cpuPercent, 31.0);
+    EXPECT_EQ(read->cpuSamples, panel.cpuSamples);
+    EXPECT_EQ(reloader.requests, 2);
+}
+
 TEST_F(WidgetSnapshotStoreTest, SnapshotThatCannotBeEncodedLeavesEverythingAsItWas) {
     store.write(snapshotAt(kDay0, 100, 7));
     auto before = suite.dataValue(kWidgetSnapshotKey);

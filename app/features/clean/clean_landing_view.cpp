@@ -113,6 +113,12 @@ void CleanLandingView::updateReassuranceColours() {
                                              devicePixelRatioF()));
 }
 
+bool CleanLandingView::event(QEvent* event) {
+    // Back from another window (the settings, where exceptions change): the figures are checked again.
+    if (event->type() == QEvent::WindowActivate && isVisible()) disk_.followExceptions();
+    return QWidget::event(event);
+}
+
 void CleanLandingView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) updateReassuranceColours();
     QWidget::changeEvent(event);

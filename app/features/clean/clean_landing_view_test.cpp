@@ -38,6 +38,7 @@ struct FakeDisk : std::enable_shared_from_this<FakeDisk> {
     DiskSnapshot reading{.totalBytes = 500 * kGB, .freeBytes = 182'400'000'000};
     bool catalogFails = false;
     std::vector<Channel<CleanScanner::Event>::Sender> scans;
+    std::vector<std::string> exceptions;
 
     DashboardSources sources() {
         DashboardSources s;
@@ -62,6 +63,7 @@ struct FakeDisk : std::enable_shared_from_this<FakeDisk> {
             return RecoverableScan{nullptr, std::move(receiver)};
         };
         s.now = [] { return std::chrono::steady_clock::time_point{}; };
+        s.exceptions = [this, self] { return exceptions; };
         return s;
     }
     void setGate(bool open) {
@@ -162,6 +164,32 @@ TEST_F(CleanLandingTest, ShowingRefreshesTheModelAndLeavingStopsItsEstimate) {
 
     delete landing;
     EXPECT_NE(disk.estimateState(), State::estimating) << "a landing that goes away stops the estimate";
+}
+
+// The exceptions are added in the settings window while the landing stays on screen: back in the main
+// window, the estimate is made again under them.
+TEST_F(CleanLandingTest, ComingBackToTheWindowAfterAnExceptionWasAddedEstimatesAgain) {
+    DashboardViewModel disk(fake.sources());
+    auto* landing = new CleanLandingView(disk);
+    test::Stage stage(landing, QSize(1000, 700));
+    stage.root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage.root()));
+    fake.scan(0).send(found(700'000'000));
+    fake.scan(0).close();
+    ASSERT_TRUE(test::processEventsUntil([&] { return disk.estimateState() == State::done; }));
+
+    QWidget settings;
+    settings.resize(400, 300);
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    fake.exceptions = {"/home/ada/.cache/x"};
+    stage.root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage.root()));
+    fake.scan(1).close();
+    ASSERT_TRUE(test::processEventsUntil([&] { return disk.estimateState() == State::done; }));
+    EXPECT_EQ(disk.recoverableBytes(), 0);
+    EXPECT_NE(landing->landscape()->recoverableSpace().toStdString(), formatByteCount(700'000'000));
 }
 
 TEST_F(CleanLandingTest, TheScanButtonAsksForAScanAndTheFiguresReadAsOneElement) {

@@ -28,6 +28,7 @@
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hidden_protected_summary.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/page_focus.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/review_bar.h"
 #include "app/ui/design/symbol_icons.h"
@@ -202,6 +203,7 @@ CleanReviewView::CleanReviewView(CleanViewModel& model, const LocalizationManage
         opener->setFocus(Qt::OtherFocusReason);
     });
     connect(&model_, &CleanViewModel::changed, this, &CleanReviewView::scheduleRefresh);
+    setMainControl(this, scanning_->stopButton());
     refresh();
     orderFocus();
 }

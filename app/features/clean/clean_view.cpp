@@ -19,13 +19,16 @@
 #include "app/features/clean/clean_landing_view.h"
 #include "app/features/clean/clean_result_view.h"
 #include "app/features/clean/clean_review_view.h"
+#include "app/features/clean/storage_landscape.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/glass_card.h"
+#include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/hidden_protected_summary.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/page_focus.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/tasks/trash_task.h"
@@ -171,6 +174,8 @@ void CleanView::updateNotice() { notice_->setNotice(model_->errorMessage()); }
 
 void CleanView::showPage(Page page) {
     QWidget* next = buildPage(page);
+    // The page that held the focus hands it to the new page's main control, not to the sidebar.
+    const bool handOver = holdsFocus(pageWidget_);
     if (pageWidget_) {
         layout_->removeWidget(pageWidget_);
         pageWidget_->hide();
@@ -180,6 +185,7 @@ void CleanView::showPage(Page page) {
     pageWidget_ = next;
     layout_->addWidget(next, 1);
     next->show();
+    if (handOver) focusMainControl(next);
     if (isVisible()) fadeIn(next, kPageFadeMs);
 }
 
@@ -189,6 +195,7 @@ QWidget* CleanView::buildPage(Page page) {
             auto* landing = new CleanLandingView(context_.dashboard);
             if (context_.taskCards) landing->setTaskCards(context_.taskCards(true));
             connect(landing, &CleanLandingView::scanRequested, model_.get(), &CleanViewModel::startScan);
+            setMainControl(landing, landing->landscape()->scanButton());
             return landing;
         }
         case Page::review:
@@ -206,6 +213,7 @@ QWidget* CleanView::buildPage(Page page) {
             auto* result = new CleanResultView(context_.loc, model_->freedBytes(), model_->results(),
                                                summary.stopped, summary.trashEmptied);
             if (context_.taskCards) result->setTaskCards(context_.taskCards(false));
+            setMainControl(result, result->newScanButton());
             connect(result, &CleanResultView::newScanRequested, model_.get(), &CleanViewModel::startScan);
             return result;
         }
@@ -242,6 +250,7 @@ QWidget* CleanView::buildEmptyState() {
     }
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("clean.emptyPage"));
+    setMainControl(holder, newScan);
     auto* margins = new QVBoxLayout(holder);
     margins->setContentsMargins(24, 24, 24, 24);
     margins->addWidget(state);

@@ -241,6 +241,33 @@ TEST_F(CleanViewTest, AScanStoppedEarlySaysItsReviewIsPartial) {
     stage->save("clean-review-partial");
 }
 
+// With the keyboard alone: the focus follows the work from the scan button to Stop, and from Stop to
+// the review when the scan ends, never to whatever comes next in the window.
+TEST_F(CleanViewTest, TheFocusFollowsTheScanFromItsButtonToStopAndToTheReview) {
+    makeHome();
+    gate->close();
+    CleanView& clean = show(history);
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+    auto* scan = control<QAbstractButton>("clean.scanButton");
+    ASSERT_NE(scan, nullptr);
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_Space);
+    ASSERT_EQ(clean.model().phase(), CleanPhase::scanning);
+    ASSERT_TRUE(processEventsUntil([&] { return !clean.model().candidates().empty(); }));
+    ASSERT_NE(clean.review(), nullptr);
+    QWidget* stop = clean.review()->scanningCard()->stopButton();
+    EXPECT_EQ(QApplication::focusWidget(), stop);
+
+    QTest::keyClick(stop, Qt::Key_Space);
+    waitForReview();
+    gate->release();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(clean.review()->isAncestorOf(focus) && focus->isVisible())
+        << "focus is on " << focus->metaObject()->className() << " " << focus->objectName().toStdString();
+}
+
 TEST_F(CleanViewTest, StopShowsWhatTheRunMovedBeforeItStopped) {
     std::vector<CleanScanner::Event> events;
     for (int i = 0; i < 40; ++i) {

@@ -137,10 +137,13 @@ std::pair<QWidget*, TextLabel*> landingCard(const QString& symbol, const QString
     auto* icon = new SymbolTile(symbol, isTrash ? PaletteColor::danger : PaletteColor::accent);
     auto* text = new QVBoxLayout;
     text->setSpacing(4);
-    text->addWidget(new TextLabel(title, {.style = TextStyle::callout,
-                                          .weight = QFont::DemiBold,
-                                          .tint = Palette::light(1.0),
-                                          .maxLines = 2}));
+    // Up to three lines: a long title ("Beschädigte Einstellungen reparieren") keeps its last word in a
+    // card a third of the smallest window wide.
+    auto* heading = new TextLabel(
+        title,
+        {.style = TextStyle::callout, .weight = QFont::DemiBold, .tint = Palette::light(1.0), .maxLines = 3});
+    heading->setObjectName(QStringLiteral("systemTasks.cardTitle"));
+    text->addWidget(heading);
     auto* line =
         new TextLabel(caption, {.style = TextStyle::caption, .tint = Palette::light(0.85), .maxLines = 2});
     text->addWidget(line);
@@ -253,9 +256,11 @@ QWidget* SystemTasksSection::makeGrid() {
     for (const MaintenanceTask& task : tasks) {
         if (task.kind == MaintenanceTask::Kind::emptyTrash) ordered.push_back(makeTaskCard(task));
     }
+    // Up to three a row; fewer cards share the whole width, so no empty column narrows them.
+    const int columns = std::clamp(static_cast<int>(ordered.size()), 1, 3);
     for (std::size_t i = 0; i < ordered.size(); ++i)
-        cards->addWidget(ordered[i], static_cast<int>(i / 3), static_cast<int>(i % 3));
-    for (int c = 0; c < 3; ++c) {
+        cards->addWidget(ordered[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+    for (int c = 0; c < columns; ++c) {
         cards->setColumnStretch(c, 1);
         cards->setColumnMinimumWidth(c, 10);
     }
@@ -319,15 +324,18 @@ QWidget* SystemTasksSection::makeTaskCard(const MaintenanceTask& task) {
                                           QFontMetrics(textStyleFont(TextStyle::title3)).height(),
                                           card->isTrash ? PaletteColor::danger : PaletteColor::accent),
                           0, Qt::AlignTop);
-        header->addWidget(
-            new TextLabel(title, {.style = TextStyle::callout, .weight = QFont::DemiBold, .maxLines = 2}), 1);
+        auto* heading =
+            new TextLabel(title, {.style = TextStyle::callout, .weight = QFont::DemiBold, .maxLines = 3});
+        heading->setObjectName(QStringLiteral("systemTasks.cardTitle"));
+        header->addWidget(heading, 1);
         column->addLayout(header);
         card->status =
             new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::dimmed, .maxLines = 2});
         column->addWidget(card->status);
         column->addStretch();
+        // The warning on a line of its own: beside the button it would narrow the other cards.
+        if (card->isTrash) column->addWidget(notReversibleMark(false));
         auto* bottom = new QHBoxLayout;
-        if (card->isTrash) bottom->addWidget(notReversibleMark(false));
         bottom->addStretch();
         bottom->addSpacing(4);
         bottom->addWidget(action);
@@ -363,13 +371,15 @@ QWidget* SystemTasksSection::makeHomebrewCard() {
         column->setSpacing(8);
         auto* header = new QHBoxLayout;
         header->setSpacing(6);
-        const TextLook headingLook{.style = TextStyle::callout, .weight = QFont::DemiBold, .maxLines = 2};
+        const TextLook headingLook{.style = TextStyle::callout, .weight = QFont::DemiBold, .maxLines = 3};
         header->addWidget(
             new SymbolLabel(QStringLiteral("shippingbox"),
                             QFontMetrics(textStyleFont(headingLook.style, headingLook.weight)).height(),
                             PaletteColor::accent),
             0, Qt::AlignTop);
-        header->addWidget(new TextLabel(localizedText("Reclaim Homebrew space"), headingLook), 1);
+        auto* heading = new TextLabel(localizedText("Reclaim Homebrew space"), headingLook);
+        heading->setObjectName(QStringLiteral("systemTasks.cardTitle"));
+        header->addWidget(heading, 1);
         column->addLayout(header);
         column->addWidget(
             new TextLabel(localizedText("Review cached downloads and superseded versions."),

@@ -17,10 +17,12 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
+#include "app/core/language/localized.h"
 #include "app/features/maintenance/homebrew/homebrew_reclaim_view.h"
 #include "app/features/maintenance/repair/preference_repair_sheet.h"
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/text_label.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "platform/access/settings_opener.h"
@@ -200,6 +202,36 @@ TEST_F(SystemTasksSectionTest, TheCardsOpenTheSheetsAndLeavingTheScreenClosesThe
     view->homebrewSheet()->reject();
     QCoreApplication::processEvents();
     EXPECT_EQ(view->homebrewSheet(), nullptr);
+}
+
+// The long German titles show whole in both forms at the widths the smallest window gives them: the
+// landing's three cards side by side, the result's grid of two cards.
+TEST_F(SystemTasksSectionTest, LongTitlesShowWholeAtTheSmallestWidths) {
+    applyLanguageBundle(AppLanguage::de);
+    model->rebuildTaskTexts();
+    for (const auto& [form, width] :
+         {std::pair{SystemTasksSectionForm::landing, 600}, std::pair{SystemTasksSectionForm::grid, 620}}) {
+        SCOPED_TRACE(form == SystemTasksSectionForm::landing ? "landing" : "grid");
+        WindowBackground window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto view = section(form, form == SystemTasksSectionForm::landing);
+        layout->addWidget(view.get());
+        layout->addStretch();
+        window.resize(width, 420);
+        window.show();
+        QCoreApplication::processEvents();
+        const auto titles = view->findChildren<TextLabel*>(QStringLiteral("systemTasks.cardTitle"));
+        ASSERT_GE(titles.size(), 2);
+        for (const TextLabel* title : titles) {
+            EXPECT_FALSE(title->text().contains(QChar(0x2026))) << title->text().toStdString();
+        }
+        test::renderScreenshot(window, form == SystemTasksSectionForm::landing
+                                           ? "system_tasks_landing_de_narrow"
+                                           : "system_tasks_grid_de_narrow");
+        view->setParent(nullptr);
+    }
+    applyLanguageBundle(AppLanguage::en);
 }
 
 TEST_F(SystemTasksSectionTest, RendersBothForms) {

@@ -7,6 +7,8 @@
 
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/bulk_selection_button.h"
+#include "app/ui/design/candidate_list_accessibility.h"
+#include "app/ui/design/candidate_row.h"
 
 namespace novra {
 namespace {
@@ -61,6 +63,7 @@ public:
 QAccessibleInterface* designAccessibleFactory(const QString&, QObject* object) {
     if (auto* summary = qobject_cast<AccessibleSummary*>(object)) return new SummaryAccessible(summary);
     if (auto* button = qobject_cast<BulkSelectionButton*>(object)) return new BulkButtonAccessible(button);
+    if (auto* list = qobject_cast<CandidateListView*>(object)) return candidateListAccessible(list);
     // A window background that is the window itself is read as the window.
     if (auto* background = qobject_cast<WindowBackground*>(object); background && background->isWindow())
         return new QAccessibleWidget(background, QAccessible::Window);

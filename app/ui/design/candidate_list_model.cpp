@@ -1,5 +1,6 @@
 #include "app/ui/design/candidate_list_model.h"
 
+#include <QMetaMethod>
 #include <algorithm>
 #include <iterator>
 #include <numeric>
@@ -290,6 +291,22 @@ bool CandidateListModel::toggle(int row) {
     const Candidate& candidate = *candidateAt(row);
     emit itemToggled(candidate.id, !isSelected(candidate));
     return true;
+}
+
+void CandidateListModel::markAll() {
+    if (!checkable_ || !interactive_) return;
+    std::vector<Uuid> marked;
+    for (const Group& group : groups_) {
+        for (const Candidate& candidate : group.items) {
+            if (!candidate.protectionReason && !isSelected(candidate)) marked.push_back(candidate.id);
+        }
+    }
+    if (marked.empty()) return;
+    if (isSignalConnected(QMetaMethod::fromSignal(&CandidateListModel::itemsMarked))) {
+        emit itemsMarked(marked);
+        return;
+    }
+    for (const Uuid& id : marked) emit itemToggled(id, true);
 }
 
 int CandidateListModel::rowCount(const QModelIndex& parent) const {

@@ -103,6 +103,9 @@ public:
     bool isCheckable(int row) const;
     // Toggles an item row as a click would; false when it cannot be toggled.
     bool toggle(int row);
+    // Marks every item that can be marked and is not yet: one `itemsMarked` when a receiver listens for
+    // it, otherwise `itemToggled(id, true)` for each.
+    void markAll();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -116,6 +119,8 @@ public:
 signals:
     // The user checked (true) or unchecked (false) the item `id`.
     void itemToggled(const novra::Uuid& id, bool selected);
+    // Select All marked the items `ids` (see `markAll`).
+    void itemsMarked(const std::vector<novra::Uuid>& ids);
 
 private:
     struct Slot {

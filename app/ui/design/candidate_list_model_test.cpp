@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
@@ -209,6 +211,113 @@ TEST(CandidateListModelTest, AProtectedItemSaysWhyInTheInterfaceLanguage) {
     const QString why = "A protected area of your account (SSH keys, GnuPG or passwords)";
     EXPECT_EQ(model.index(0).data(CandidateListRole::protectionReason).toString(), why);
     EXPECT_EQ(model.index(0).data(Qt::AccessibleDescriptionRole).toString(), "Protected item: " + why);
+}
+
+// A screen reader reads each row as an element of the list: what the row shows (name, size, folder),
+// whether it is marked; its Toggle and Press actions mark it as a click would. Elements are made when
+// asked for and kept until the rows change.
+TEST(CandidateListModelTest, EachRowIsAnElementThatAScreenReaderCanMark) {
+    CandidateListModel model(QStringLiteral("test.item."));
+    const std::vector<Candidate> items{item("target", 3'000, "code"), item("target", 2'000, "tools")};
+    std::set<Uuid> selection;
+    model.setSelection([&](const Uuid& id) { return selection.contains(id); });
+    model.setGroups({{QStringLiteral("Build products"), items}});
+    QObject::connect(&model, &CandidateListModel::itemToggled, [&](const Uuid& id, bool on) {
+        if (on)
+            selection.insert(id);
+        else
+            selection.erase(id);
+        model.selectionChanged();
+    });
+    CandidateListView view(&model, CandidateRow::Style::review);
+    QSignalSpy groupRequests(view.rowDelegate(), &CandidateRow::groupToggleRequested);
+    view.card()->resize(420, 240);
+    view.card()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.card()));
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 3);
+    EXPECT_EQ(view.cachedItemElement(2), nullptr) << "no element is made before it is asked for";
+
+    QAccessibleInterface* first = list->child(1);
+    QAccessibleInterface* second = list->child(2);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(list->child(1), first) << "an element is kept";
+    EXPECT_EQ(list->indexOfChild(second), 2);
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(first->text(QAccessible::Name),
+              "target, " + CandidateRow::sizeText(model.index(1)) + ", /home/ada/code");
+    EXPECT_NE(first->text(QAccessible::Name), second->text(QAccessible::Name))
+        << "two rows of one name differ by their folder";
+    EXPECT_TRUE(list->child(0)->text(QAccessible::Name).startsWith("Build products, "));
+
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    const QString press = QAccessibleActionInterface::pressAction();
+    ASSERT_NE(first->actionInterface(), nullptr);
+    EXPECT_TRUE(first->actionInterface()->actionNames().contains(toggle));
+    EXPECT_TRUE(first->state().checkable);
+    EXPECT_FALSE(first->state().checked);
+    first->actionInterface()->doAction(toggle);
+    EXPECT_TRUE(selection.contains(items[0].id)) << "Toggle marks the item, not only selects the row";
+    EXPECT_TRUE(first->state().checked);
+    EXPECT_TRUE(first->state().selected);
+    first->actionInterface()->doAction(press);
+    EXPECT_FALSE(selection.contains(items[0].id));
+    list->child(0)->actionInterface()->doAction(toggle);
+    EXPECT_EQ(groupRequests.count(), 1) << "a header's action asks for its group";
+
+    second->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_EQ(view.currentIndex().row(), 2);
+    EXPECT_TRUE(second->state().focused || !view.window()->isActiveWindow());
+
+    model.setInteractive(false);
+    second->actionInterface()->doAction(toggle);
+    EXPECT_FALSE(selection.contains(items[1].id)) << "nothing is marked while a run goes on";
+    EXPECT_FALSE(second->actionInterface()->actionNames().contains(toggle));
+    model.setInteractive(true);
+
+    model.setGroups({{std::nullopt, {items[1]}}});
+    EXPECT_EQ(view.cachedItemElement(1), nullptr) << "new rows, new elements";
+    EXPECT_EQ(list->childCount(), 1);
+}
+
+// Select All (Ctrl+A) in a list marks every item that can be marked: in one report when the owner
+// listens for it, otherwise item by item; protected items stay unmarked.
+TEST(CandidateListModelTest, SelectAllMarksEveryItemThatCanBeMarked) {
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "one report" : "item by item");
+        CandidateListModel model(QStringLiteral("test.item."));
+        const std::vector<Candidate> items{item("a", 30, "caches"), item("b", 20, "caches"),
+                                           item("kept", 10, "caches", true)};
+        std::set<Uuid> selection{items[1].id};
+        model.setSelection([&](const Uuid& id) { return selection.contains(id); });
+        model.setGroups({{std::nullopt, items}});
+        std::vector<std::pair<Uuid, bool>> toggled;
+        QObject::connect(&model, &CandidateListModel::itemToggled,
+                         [&](const Uuid& id, bool on) { toggled.emplace_back(id, on); });
+        std::vector<std::vector<Uuid>> reports;
+        if (batch) {
+            QObject::connect(&model, &CandidateListModel::itemsMarked,
+                             [&](const std::vector<Uuid>& ids) { reports.push_back(ids); });
+        }
+        CandidateListView view(&model, CandidateRow::Style::review);
+        view.card()->resize(420, 200);
+        view.card()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.card()));
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        if (batch) {
+            EXPECT_TRUE(toggled.empty());
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0], std::vector<Uuid>{items[0].id});
+        } else {
+            ASSERT_EQ(toggled.size(), 1u);
+            EXPECT_EQ(toggled[0].first, items[0].id);
+            EXPECT_TRUE(toggled[0].second);
+        }
+    }
 }
 
 }  // namespace

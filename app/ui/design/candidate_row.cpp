@@ -1,6 +1,7 @@
 #include "app/ui/design/candidate_row.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -16,7 +17,9 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
 #include "app/core/model/risk_level.h"
+#include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/bulk_selection_button.h"
+#include "app/ui/design/candidate_list_accessibility.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/palette.h"
@@ -483,10 +486,10 @@ bool CandidateRow::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
                 if (event->type() == QEvent::MouseButtonRelease) return toggle(model, index);
                 return event->type() == QEvent::MouseButtonDblClick;
             }
-            const QRect target = kindOf(index) == CandidateListRowKind::groupHeader
-                                     ? groupButtonRect(option, index)
-                                     : checkboxRect(option, index).adjusted(-6, -6, 6, 6);
-            if (!target.contains(mouse->position().toPoint())) return false;
+            // A header toggles its group by its button; an item row by a click anywhere on it.
+            if (kindOf(index) == CandidateListRowKind::groupHeader &&
+                !groupButtonRect(option, index).contains(mouse->position().toPoint()))
+                return false;
             if (event->type() != QEvent::MouseButtonRelease) return true;  // the release toggles
             return toggle(model, index);
         }
@@ -527,7 +530,14 @@ bool CandidateRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
 
 CandidateListView::CandidateListView(CandidateListModel* model, CandidateRow::Style style, QWidget* parent)
     : QListView(parent), model_(model), delegate_(new CandidateRow(this, style)) {
+    installDesignAccessibility();
     setModel(model);
+    // A row's element stands for a row number: when rows come, go or move, the elements are made anew.
+    for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, changed, this, &CandidateListView::forgetItemElements);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &CandidateListView::forgetItemElements);
+    connect(model, &QAbstractItemModel::modelReset, this, &CandidateListView::forgetItemElements);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &CandidateListView::forgetItemElements);
     setItemDelegate(delegate_);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
@@ -540,6 +550,35 @@ CandidateListView::CandidateListView(CandidateListModel* model, CandidateRow::St
         setAttribute(Qt::WA_Hover);
     }
     card_ = glassListBackground(this);
+}
+
+CandidateListView::~CandidateListView() { forgetItemElements(); }
+
+QAccessibleInterface* CandidateListView::cachedItemElement(int row) const {
+    const auto found = itemElements_.find(row);
+    return found == itemElements_.end() ? nullptr : QAccessible::accessibleInterface(found->second);
+}
+
+QAccessibleInterface* CandidateListView::itemElement(int row) const {
+    if (row < 0 || row >= model_->rowCount()) return nullptr;
+    if (QAccessibleInterface* cached = cachedItemElement(row)) return cached;
+    QAccessibleInterface* element = makeCandidateItemAccessible(const_cast<CandidateListView*>(this), row);
+    itemElements_[row] = QAccessible::registerAccessibleInterface(element);
+    return element;
+}
+
+void CandidateListView::forgetItemElements() {
+    for (const auto& [row, id] : itemElements_) QAccessible::deleteAccessibleInterface(id);
+    itemElements_.clear();
+}
+
+void CandidateListView::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::SelectAll) {
+        model_->markAll();
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 }  // namespace novra

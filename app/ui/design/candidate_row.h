@@ -5,7 +5,7 @@
 // full path (elided in the middle) and, for a protected item, the lock line with the protection reason
 // in amber; then the risk badge (not for low risk) and the size ("—" when unknown). A protected row is
 // dimmed. A group header row: the category title in capitals, the group's size and its select-category
-// button. A click on a checkbox (or Space on the current row) toggles the row, a click on a group's
+// button. A click anywhere on a candidate row (or Space on the current row) toggles it, a click on a group's
 // button (or Space on its header) emits `groupToggleRequested`.
 //
 // Checklist (the maintenance sheets): a candidate row shows the review's checkbox, the file name
@@ -20,8 +20,10 @@
 // Toggling writes the new check state to the model, which reports it; the delegate draws only what the
 // model answers for the roles of CandidateListRole.
 
+#include <QAccessibleInterface>
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <unordered_map>
 
 #include "app/ui/design/candidate_list_model.h"
 
@@ -82,20 +84,34 @@ private:
 // A list view of a CandidateListModel drawn by a CandidateRow of `style`, on the glass list background
 // (`card()`, which takes the view's place in a layout). Review rows all have one height (the list holds
 // no protected items), so a hundred thousand of them lay out at once; checklist rows can be made
-// current with the keyboard.
+// current with the keyboard. Select All (Ctrl+A) marks every item that can be marked
+// (`CandidateListModel::markAll`). A screen reader reads it as a list of one element per row
+// (candidate_list_accessibility.h).
 class CandidateListView : public QListView {
     Q_OBJECT
 public:
     CandidateListView(CandidateListModel* model, CandidateRow::Style style, QWidget* parent = nullptr);
+    ~CandidateListView() override;
 
     CandidateListModel* listModel() const { return model_; }
     CandidateRow* rowDelegate() const { return delegate_; }
     GlassCard* card() const { return card_; }
 
+    // The accessible element of `row`, made when first asked for and kept until the rows change; null
+    // for no such row. `cachedItemElement` answers only one already made.
+    QAccessibleInterface* itemElement(int row) const;
+    QAccessibleInterface* cachedItemElement(int row) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void forgetItemElements();
+
     CandidateListModel* model_;
     CandidateRow* delegate_;
     GlassCard* card_;
+    mutable std::unordered_map<int, unsigned> itemElements_;  // row -> QAccessible::Id
 };
 
 }  // namespace novra

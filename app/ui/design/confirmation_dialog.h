@@ -2,9 +2,12 @@
 // The key rule of every sheet that asks before a step the user cannot take back: no button is a default
 // one, so Return and Enter run nothing wherever the focus is and the step always takes a deliberate
 // click; Escape is the sheet's "Cancel" (its `reject()`) while `escapeCancels()` says the sheet shows
-// one. Sheets derive from it and make their buttons with `withoutDefault`.
+// one. Sheets derive from it and make their buttons with `withoutDefault`. When the sheet closes, the
+// control that had the focus when it opened (the button that opened it) has it again, as soon as it can
+// take it; a control gone or hidden by then leaves the focus to the screen.
 
 #include <QDialog>
+#include <QPointer>
 
 class QPushButton;
 
@@ -22,6 +25,11 @@ protected:
     // True when Escape runs `reject()`; a page with no way back says false.
     virtual bool escapeCancels() const { return true; }
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QPointer<QWidget> opener_;
 };
 
 }  // namespace novra

@@ -61,8 +61,9 @@ QLayoutItem* ReflowRow::trailingItem() const {
 void ReflowRow::reflow() {
     const int available = holder_.contentsRect().width() - options_.margins;
     const int trailing = trailingWidth();
-    int wanted =
-        options_.leadingLeastWidth > 0 ? options_.leadingLeastWidth : leading_.sizeHint().width() + 120;
+    int wanted = options_.leadingLeastWidthFor    ? options_.leadingLeastWidthFor()
+                 : options_.leadingLeastWidth > 0 ? options_.leadingLeastWidth
+                                                  : leading_.sizeHint().width() + 120;
     if (trailing > 0) wanted += options_.gap + trailing;
     const bool stacked = wanted > available;
     const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;

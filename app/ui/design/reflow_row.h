@@ -9,6 +9,7 @@
 //   new ReflowRow(*page, *row, *figure, *controls, {.leadingLeastWidth = 330, .margins = 56, .gap = 20});
 
 #include <QObject>
+#include <functional>
 
 class QBoxLayout;
 class QLayout;
@@ -27,6 +28,9 @@ struct ReflowRowOptions {
     // Where the trailing part sits in the row: beside the leading part, and under it.
     Qt::Alignment besideAlignment = {};
     Qt::Alignment stackedAlignment = Qt::AlignTrailing;
+    // When set, asked at each reflow for the width the leading part needs (instead of
+    // `leadingLeastWidth`): a part whose need changes with its texts.
+    std::function<int()> leadingLeastWidthFor = {};
 };
 
 class ReflowRow : public QObject {

@@ -1,6 +1,7 @@
 #include "app/ui/design/review_bar.h"
 
 #include <QBoxLayout>
+#include <algorithm>
 
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/notice.h"
@@ -39,9 +40,16 @@ ReviewBar::ReviewBar(ReviewBarOptions options, QWidget* parent)
       spinner_(new NovraSpinner(18, 2)),
       move_(new GradientButtonStyle(QString())),
       // Under the texts, the buttons go to the trailing edge.
+      // Beside the buttons, the texts need their least width (the summary's width and more), and room
+      // for the Trash line on two lines at most: a long translation would otherwise wrap a word a line
+      // over the summary.
       reflow_(new ReflowRow(
           *this, *row_, *summary_, *buttons_,
-          {.leadingLeastWidth = options_.textsLeastWidth, .margins = 2 * kPadding, .gap = kSpacing})) {
+          {.margins = 2 * kPadding, .gap = kSpacing, .leadingLeastWidthFor = [this] {
+               const int texts = options_.textsLeastWidth > 0 ? options_.textsLeastWidth
+                                                              : summary_->sizeHint().width() + 120;
+               return std::max(texts, trashNote_->isHidden() ? 0 : trashNote_->leastWidthFor(2));
+           }})) {
     const QString& id = options_.identifier;
     setObjectName(id + QStringLiteral(".selectionBar"));
     summary_->setObjectName(id + QStringLiteral(".selectionSummary"));

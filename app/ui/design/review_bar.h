@@ -42,7 +42,8 @@ struct ReviewBarOptions {
     QString identifier;
     // The colour of the notice under the Trash line.
     Tint noticeTint = PaletteColor::danger;
-    // The least width the texts need beside the buttons (texts that wrap); 0: the summary's width and 120.
+    // The least width the texts need beside the buttons (texts that wrap); 0: the summary's width and 120,
+    // and the Trash line on two lines at most.
     int textsLeastWidth = 0;
     // A new summary fades in over this long (a count that visibly ticks); 0: it shows at once.
     int summaryFadeMs = 0;

@@ -135,6 +135,33 @@ TEST_F(ReviewBarTest, ButtonsGoUnderTheTextsOnlyWhenTheBarIsTooNarrow) {
     }
 }
 
+// In German the Trash line is long: at every width of the bar it keeps to two lines at most and stays
+// clear of the summary above it; the buttons go under the texts sooner instead.
+TEST_F(ReviewBarTest, TheTrashLineNeverWrapsPastTwoLinesOverTheSummary) {
+    applyLanguageBundle(AppLanguage::de);
+    for (const int textsLeastWidth : {0, 128, 208})
+        for (int width = 360; width <= 900; width += 15) {
+            SCOPED_TRACE(std::to_string(width) + " wide, texts at least " + std::to_string(textsLeastWidth));
+            QWidget window;
+            auto* bar = new ReviewBar(
+                {.identifier = QStringLiteral("shelf"), .textsLeastWidth = textsLeastWidth}, &window);
+            bar->setSelection(QStringLiteral("2 Objekte · 365 KB"),
+                              QStringLiteral("In den Papierkorb (2 Objekte, 365 KB)"), true);
+            window.resize(width + 100, 400);
+            bar->setGeometry(0, 0, width, 300);
+            window.show();
+            settle();
+            const TextLabel* note = bar->trashNote()->textLabel();
+            ASSERT_TRUE(note->isVisible());
+            EXPECT_LE(note->heightForWidth(note->width()), 2 * QFontMetrics(note->font()).lineSpacing() + 4)
+                << "at " << note->width() << " wide";
+            const QRect summary(bar->summary()->mapTo(bar, QPoint()), bar->summary()->size());
+            const QRect line(note->mapTo(bar, QPoint()), note->size());
+            EXPECT_FALSE(summary.intersects(line));
+        }
+    applyLanguageBundle(AppLanguage::en);
+}
+
 TEST_F(ReviewBarTest, ButtonsGoUnderTheTextsWhenTheBarIsNarrowOrALabelGrowsAndComeBack) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);

@@ -181,7 +181,7 @@ protected:
     GlassCard* card = nullptr;
 };
 
-TEST_F(RowsFixture, ACheckboxClickTogglesTheItemUnlessItIsProtected) {
+TEST_F(RowsFixture, AClickOnTheRowTogglesTheItemUnlessItIsProtected) {
     build();
     Stage stage(card, QSize(640, 470));
     const QModelIndex plain = model.index(2, 0);
@@ -198,16 +198,18 @@ TEST_F(RowsFixture, ACheckboxClickTogglesTheItemUnlessItIsProtected) {
                       delegate->checkboxRect(optionFor(guarded), guarded).center());
     EXPECT_EQ(guarded.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
 
-    // A click on the text is not a click on the checkbox.
+    // A click on the row's text marks it as well, once however the click ends.
     const QRect row = view->visualRect(plain);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(row.center().x(), row.center().y()));
-    EXPECT_EQ(plain.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(plain.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(row.center().x(), row.center().y()));
+    EXPECT_EQ(plain.data(Qt::CheckStateRole).toInt(), Qt::Checked) << "a double click is two clicks";
 
     // Space toggles the current row.
     view->setFocus();
     view->setCurrentIndex(plain);
     QTest::keyClick(view, Qt::Key_Space);
-    EXPECT_EQ(plain.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(plain.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
 }
 
 TEST_F(RowsFixture, AGroupButtonAsksForItsGroupToBeToggled) {

@@ -7,6 +7,7 @@
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/page_focus.h"
 
 namespace novra {
 
@@ -43,7 +44,10 @@ QWidget* ReviewScreen::addPage(QWidget* page) {
 }
 
 void ReviewScreen::showPage(QWidget* page) {
-    if (page != pages_->currentWidget()) crossFadeTo(pages_, page);
+    if (page == pages_->currentWidget()) return;
+    const bool handOver = holdsFocus(pages_->currentWidget());
+    crossFadeTo(pages_, page);
+    if (handOver) focusMainControl(page);
 }
 
 QWidget* ReviewScreen::shownPage() const { return pages_->currentWidget(); }

@@ -41,7 +41,8 @@ protected:
     // Adds `page` to the pages and returns it.
     QWidget* addPage(QWidget* page);
     // Makes `page` the current page at once; a change of page cross-fades along the phase spring (at
-    // once with reduce motion or off screen).
+    // once with reduce motion or off screen). When the page it replaces held the focus, `page`'s main
+    // control takes it (page_focus.h: `setMainControl` names it).
     void showPage(QWidget* page);
     QWidget* shownPage() const;
     // Speaks `text` to assistive technologies.

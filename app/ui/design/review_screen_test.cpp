@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 
+#include "app/ui/design/confirmation_dialog.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/page_focus.h"
 
 namespace novra {
 namespace {
@@ -51,6 +57,70 @@ TEST(ReviewScreenTest, ManyChangesInOneTurnRefreshOnceAndPagesShowOneAtATime) {
     EXPECT_TRUE(screen.unreadableNotice()->isVisible());
     EXPECT_LT(screen.unreadableNotice()->y(), screen.second->mapTo(&screen, QPoint()).y())
         << "above the pages";
+}
+
+// A window of a sidebar button beside a screen whose two pages hold buttons.
+struct FocusStage {
+    FocusStage() {
+        auto* row = new QHBoxLayout(&window);
+        sidebar = new QPushButton(QStringLiteral("Clean"));
+        row->addWidget(sidebar);
+        row->addWidget(screen = new CountingScreen);
+        auto* landing = new QVBoxLayout(screen->first);
+        landing->addWidget(scan = new QPushButton(QStringLiteral("Scan")));
+        auto* review = new QVBoxLayout(screen->second);
+        review->addWidget(back = new QPushButton(QStringLiteral("Back")));
+        review->addWidget(move = new QPushButton(QStringLiteral("Move to Trash")));
+        window.resize(700, 400);
+        window.show();
+        window.activateWindow();
+    }
+    QWidget window;
+    CountingScreen* screen;
+    QPushButton* sidebar;
+    QPushButton* scan;
+    QPushButton* back;
+    QPushButton* move;
+};
+
+TEST(ReviewScreenTest, APageThatReplacesTheFocusedOneHandsTheFocusToItsMainControl) {
+    FocusStage stage;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage.window));
+    stage.scan->setFocus();
+    stage.screen->showPage(stage.screen->second);
+    EXPECT_EQ(QApplication::focusWidget(), stage.back) << "the first control of the page, not the sidebar";
+
+    stage.screen->showPage(stage.screen->first);
+    setMainControl(stage.screen->second, stage.move);
+    stage.scan->setFocus();
+    stage.screen->showPage(stage.screen->second);
+    EXPECT_EQ(QApplication::focusWidget(), stage.move) << "the page's named main control";
+
+    stage.sidebar->setFocus();
+    stage.screen->showPage(stage.screen->first);
+    EXPECT_EQ(QApplication::focusWidget(), stage.sidebar) << "focus held elsewhere stays there";
+}
+
+// Escape closes a sheet; the button that opened it has the focus again, also when the screen disabled
+// it while the sheet asked.
+TEST(ReviewScreenTest, ClosingASheetGivesTheFocusBackToTheControlThatOpenedIt) {
+    FocusStage stage;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage.window));
+    stage.screen->showPage(stage.screen->second);
+    stage.move->setFocus();
+    ConfirmationDialog sheet(&stage.window);
+    auto* layout = new QVBoxLayout(&sheet);
+    layout->addWidget(new QPushButton(QStringLiteral("Cancel")));
+    QObject::connect(&sheet, &QDialog::rejected, stage.move, [&] { stage.move->setEnabled(true); });
+    sheet.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    stage.move->setEnabled(false);
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible());
+    // The window's focus: what has the keyboard once the window under the sheet is active again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage.window.focusWidget() == stage.move; }, 1000))
+        << "focus is on "
+        << (stage.window.focusWidget() ? stage.window.focusWidget()->metaObject()->className() : "nothing");
 }
 
 }  // namespace

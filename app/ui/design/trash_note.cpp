@@ -23,4 +23,26 @@ TrashNote::TrashNote(TrashNoteLook look, QWidget* parent)
     row->addWidget(text_, 1);
 }
 
+int TrashNote::leastWidthFor(int lines) const {
+    const QFontMetrics metrics(text_->font());
+    const QString text = text_->text();
+    const int oneLine = metrics.horizontalAdvance(text) + 2;
+    const auto fits = [&](int width) {
+        return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height() <=
+               lines * metrics.lineSpacing();
+    };
+    // The narrowest text width that fits, found by halving between nothing and one whole line.
+    int low = 1;
+    int high = oneLine;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (fits(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    const QMargins margins = layout()->contentsMargins();
+    return symbol_->sizeHint().width() + layout()->spacing() + high + margins.left() + margins.right() + 2;
+}
+
 }  // namespace novra

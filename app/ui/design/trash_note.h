@@ -1,6 +1,7 @@
 #pragma once
 // The line that tells the user a move can be undone: a turning-back arrow and "Goes to the Trash — you
-// can put it back" in the secondary colour, small. It wraps rather than widening a narrow bar.
+// can put it back" in the secondary colour, small. It wraps rather than widening a narrow bar; a bar
+// keeps it on at most two lines (`leastWidthFor`).
 
 #include <QWidget>
 #include <optional>
@@ -29,6 +30,8 @@ public:
     explicit TrashNote(TrashNoteLook look = {}, QWidget* parent = nullptr);
 
     SymbolLabel* symbol() const { return symbol_; }
+    // The least width at which the line wraps onto no more than `lines` lines.
+    int leastWidthFor(int lines) const;
     TextLabel* textLabel() const { return text_; }
 
 private:

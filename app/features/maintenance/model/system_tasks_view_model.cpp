@@ -60,7 +60,10 @@ bool isFailure(const OperationResult& result) {
 
 SystemTasksViewModel::SystemTasksViewModel(ScreenServices services, MaintenanceSources sources,
                                            QObject* parent)
-    : TrashTask(parent), services_(services), sources_(std::move(sources)), tasks_(MaintenanceTask::all()) {
+    : TrashTask(parent),
+      services_(services),
+      sources_(std::move(sources)),
+      tasks_(MaintenanceTask::makeAll()) {
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
     if (!sources_.preferenceScan) {
         sources_.preferenceScan = [](std::stop_token stop) {

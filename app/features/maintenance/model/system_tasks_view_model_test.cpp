@@ -16,6 +16,7 @@
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/language/figure_in_sentence.h"
+#include "app/core/language/localized.h"
 #include "app/features/maintenance/model/trash_confirmation_texts.h"
 #include "tests/support/maintenance_test_fixture.h"
 
@@ -55,6 +56,17 @@ TEST_F(SystemTasksViewModelTest, AFreshModelReportsAnEmptyReadableTrustworthyTra
                                                      .isApproximate = false}));
     EXPECT_EQ(model->tasks().size(), 2u);
     EXPECT_EQ(model->store(), nullptr);
+}
+
+// A model made after the interface language changed shows its task cards in that language, whatever
+// language the process read them in first.
+TEST_F(SystemTasksViewModelTest, ANewModelNamesItsTasksInTheLanguageOfTheMoment) {
+    applyLanguageBundle(AppLanguage::en);
+    ASSERT_EQ(makeModel()->tasks().at(1).title, "Empty the Trash");
+    applyLanguageBundle(AppLanguage::de);
+    const auto german = makeModel();
+    applyLanguageBundle(AppLanguage::en);
+    EXPECT_EQ(german->tasks().at(1).title, "Papierkorb entleeren");
 }
 
 TEST_F(SystemTasksViewModelTest, PreparingSaysWhyNothingCanBeEmptiedOrOpensTheConfirmation) {

@@ -42,7 +42,10 @@ public:
         const QModelIndex index = this->index();
         switch (t) {
             case QAccessible::Name: {
-                QStringList parts{index.data(Qt::AccessibleTextRole).toString()};
+                // A screen whose model reads its rows in words of its own is read as it says.
+                const QString spoken = index.data(Qt::AccessibleTextRole).toString();
+                if (spoken != index.data(Qt::DisplayRole).toString()) return spoken;
+                QStringList parts{spoken};
                 if (isHeaderRow(index)) {
                     const QVariant bytes = index.data(CandidateListRole::groupBytes);
                     if (bytes.isValid()) parts << QString::fromStdString(formatByteCount(bytes.toLongLong()));

@@ -38,6 +38,9 @@ namespace novra {
 
 namespace {
 
+// Below this height the header's figure is drawn compact, so the list keeps its rows.
+constexpr int kCompactHeaderBelowHeight = 720;
+
 using Threshold = AnalyzeViewModel::LargeFilesThreshold;
 using SortOrder = AnalyzeViewModel::EntrySortOrder;
 
@@ -337,6 +340,11 @@ AnalyzeView::~AnalyzeView() {
 }
 
 AppLanguage AnalyzeView::language() const { return context_.loc.effectiveLanguage(); }
+
+void AnalyzeView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    header_->setCompact(height() < kCompactHeaderBelowHeight);
+}
 
 void AnalyzeView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

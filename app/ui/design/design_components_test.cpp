@@ -382,6 +382,18 @@ TEST_F(MetricTest, ValueShrinksToItsMinimumBeforeItIsCut) {
     EXPECT_TRUE(metric.detailLabel()->wordWrap());
 }
 
+// A compact metric gives a short window's list the room of about half its figure, and turns back.
+TEST_F(MetricTest, ACompactMetricIsAboutHalfAsTallAndTurnsBack) {
+    HeroMetric metric("138.2", QString("MB"), "Caption");
+    const int full = metric.valueLine()->sizeHint().height();
+    metric.setCompact(true);
+    EXPECT_TRUE(metric.isCompact());
+    EXPECT_LT(metric.valueLine()->sizeHint().height(), full * 2 / 3);
+    EXPECT_EQ(metric.value(), "138.2");
+    metric.setCompact(false);
+    EXPECT_EQ(metric.valueLine()->sizeHint().height(), full);
+}
+
 TEST_F(MetricTest, CardLabelShowsCapitalsButIsReadAsGiven) {
     CardLabel label("Caches", "folder.fill");
     EXPECT_EQ(label.shownText(), "CACHES");

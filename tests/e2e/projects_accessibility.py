@@ -117,6 +117,13 @@ def main():
             wait_checked(driver, first_row, "the first row marked")
             keys(session, "Down", "space")
             wait_checked(driver, second_row, "the second row marked")
+            # Space unmarks the current row again, and Ctrl+A marks every row.
+            keys(session, "space")
+            wait_until(lambda: not driver.has(second_row, driver.pyatspi.STATE_CHECKED), 10,
+                       what="the second row unmarked")
+            keys(session, "ctrl+a")
+            wait_checked(driver, second_row, "every row marked by Ctrl+A")
+            wait_checked(driver, first_row, "every row marked by Ctrl+A")
 
             # To the move button and the confirmation, from the keyboard.
             tab_to(session, driver, frame, "projects.moveToTrash")

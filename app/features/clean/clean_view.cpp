@@ -27,6 +27,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/hidden_protected_summary.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/page_focus.h"
 #include "app/ui/design/text_buttons.h"
@@ -40,7 +41,6 @@ namespace {
 using CleanPhase = CleanViewModel::Phase;
 
 // Page switches fade in over 0.38 s.
-constexpr int kPageFadeMs = 380;
 
 }  // namespace
 
@@ -67,6 +67,12 @@ CleanView::CleanView(CleanViewContext context, bool autoStartScan, QWidget* pare
     noticeMargins->setContentsMargins(24, 16, 24, 0);
     noticeMargins->addWidget(notice_);
     layout_->addWidget(noticeHolder);
+    pageArea_ = new QWidget;
+    pageArea_->setObjectName(QStringLiteral("clean.pageArea"));
+    pageLayout_ = new QVBoxLayout(pageArea_);
+    pageLayout_->setContentsMargins(0, 0, 0, 0);
+    pageLayout_->setSpacing(0);
+    layout_->addWidget(pageArea_, 1);
 
     connect(model_.get(), &CleanViewModel::phaseChanged, this, &CleanView::phaseChanged);
     connect(model_.get(), &CleanViewModel::changed, this, &CleanView::modelChanged);
@@ -176,17 +182,19 @@ void CleanView::showPage(Page page) {
     QWidget* next = buildPage(page);
     // The page that held the focus hands it to the new page's main control, not to the sidebar.
     const bool handOver = holdsFocus(pageWidget_);
-    if (pageWidget_) {
-        layout_->removeWidget(pageWidget_);
-        pageWidget_->hide();
-        pageWidget_->deleteLater();
-    }
-    page_ = page;
-    pageWidget_ = next;
-    layout_->addWidget(next, 1);
-    next->show();
+    // A phase change cross-fades along the phase spring (none with reduce motion or off screen).
+    crossFade(pageArea_, [&] {
+        if (pageWidget_) {
+            pageLayout_->removeWidget(pageWidget_);
+            pageWidget_->hide();
+            pageWidget_->deleteLater();
+        }
+        page_ = page;
+        pageWidget_ = next;
+        pageLayout_->addWidget(next, 1);
+        next->show();
+    });
     if (handOver) focusMainControl(next);
-    if (isVisible()) fadeIn(next, kPageFadeMs);
 }
 
 QWidget* CleanView::buildPage(Page page) {

@@ -107,6 +107,9 @@ private:
     bool didAutoStart_ = false;
 
     QVBoxLayout* layout_;
+    // Holds the page of the phase; a phase change cross-fades it.
+    QWidget* pageArea_;
+    QVBoxLayout* pageLayout_;
     InlineNotice* notice_;
     Page page_ = Page::landing;
     QWidget* pageWidget_ = nullptr;

@@ -32,7 +32,9 @@
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/hidden_protected_summary.h"
 #include "app/ui/design/notice.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/scoped_environment.h"
 
 namespace novra {
 namespace {
@@ -266,6 +268,30 @@ TEST_F(CleanViewTest, TheFocusFollowsTheScanFromItsButtonToStopAndToTheReview) {
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(clean.review()->isAncestorOf(focus) && focus->isVisible())
         << "focus is on " << focus->metaObject()->className() << " " << focus->objectName().toStdString();
+}
+
+// A phase change cross-fades the page along the phase spring; with reduce motion the new page simply
+// stands. Either way the new page is the one shown at once.
+TEST_F(CleanViewTest, APhaseChangeCrossFadesOnlyWithoutReduceMotion) {
+    makeHome();
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        gate->close();
+        CleanView& clean = show(history);
+        ASSERT_TRUE(processEventsUntil([&] { return !test::drawsAMove(clean); }));
+        ASSERT_NE(clean.landing(), nullptr);
+        control<QAbstractButton>("clean.scanButton")->click();
+        ASSERT_EQ(clean.model().phase(), CleanPhase::scanning);
+        ASSERT_TRUE(processEventsUntil([&] { return clean.review() != nullptr; }));
+        EXPECT_TRUE(clean.review()->isVisible());
+        EXPECT_EQ(test::drawsAMove(clean), !reduce);
+        if (!reduce)
+            test::recordFrames(clean, QStringLiteral("screenshots/motion/clean"),
+                               QStringLiteral("landing-to-scan"));
+        gate->release();
+        waitForReview();
+    }
 }
 
 TEST_F(CleanViewTest, StopShowsWhatTheRunMovedBeforeItStopped) {

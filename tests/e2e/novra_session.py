@@ -510,8 +510,9 @@ FOCUSABLE_CONTAINER_ROLES = ("list", "list box", "table", "tree", "tree table", 
 
 def unnamed_controls(driver, root, limit=2000):
     """The controls below `root` that show, can be used (enabled and focusable, or offering an action) and
-    have no name, and the lists and tables that take focus without a name: a list of "role (identifier)" strings, empty when every one is named. Walks at most
-    `limit` elements so a long list is sampled, not read whole."""
+    have no name, and the lists and tables that take focus without a name: a list of "role (identifier)"
+    strings, empty when every one is named. Walks at most `limit` elements so a long list is sampled, not
+    read whole; an element that goes away while it is read (a row replaced) is skipped."""
     pyatspi = driver.pyatspi
     found, stack, walked = [], [root], 0
     while stack and walked < limit:
@@ -520,22 +521,30 @@ def unnamed_controls(driver, root, limit=2000):
         if node is None:
             continue
         try:
-            states = node.getState().getStates()
-            role = node.getRoleName()
+            problem, children = _unnamed_problem(pyatspi, node)
         except Exception:  # an element gone while walking: skip it
             continue
-        if pyatspi.STATE_SHOWING not in states:
-            continue
-        usable = pyatspi.STATE_FOCUSABLE in states
-        if not usable:
-            try:
-                usable = node.queryAction().nActions > 0
-            except NotImplementedError:
-                usable = False
-        named = bool((node.name or "").strip())
-        focusable_container = role in FOCUSABLE_CONTAINER_ROLES and pyatspi.STATE_FOCUSABLE in states
-        if not named and ((role in USABLE_ROLES and usable) or focusable_container):
-            found.append(f"{role} ({node.description.split(chr(10))[0] or 'no identifier'})")
-        for index in range(node.childCount):
-            stack.append(node.getChildAtIndex(index))
+        if problem:
+            found.append(problem)
+        stack.extend(children)
     return found
+
+
+def _unnamed_problem(pyatspi, node):
+    """What is wrong with `node` for unnamed_controls (None when nothing) and its children to walk."""
+    states = node.getState().getStates()
+    if pyatspi.STATE_SHOWING not in states:
+        return None, []
+    role = node.getRoleName()
+    usable = pyatspi.STATE_FOCUSABLE in states
+    if not usable:
+        try:
+            usable = node.queryAction().nActions > 0
+        except NotImplementedError:
+            usable = False
+    named = bool((node.name or "").strip())
+    focusable_container = role in FOCUSABLE_CONTAINER_ROLES and pyatspi.STATE_FOCUSABLE in states
+    problem = None
+    if not named and ((role in USABLE_ROLES and usable) or focusable_container):
+        problem = f"{role} ({node.description.split(chr(10))[0] or 'no identifier'})"
+    return problem, [node.getChildAtIndex(index) for index in range(node.childCount)]

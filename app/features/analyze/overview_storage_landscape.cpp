@@ -14,6 +14,7 @@
 #include "app/core/language/byte_count_format.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/hover_scale.h"
+#include "app/ui/design/middle_elided_label.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/return_activation.h"
@@ -133,7 +134,7 @@ OverviewStorageRegion::OverviewStorageRegion(const AnalyzeViewModel::OverviewRoo
       unit_(new QLabel),
       stateIcon_(new QLabel),
       state_(new QLabel),
-      path_(new QLabel),
+      path_(new MiddleElidedLabel({}, {.style = TextStyle::caption, .tone = TextTone::secondary})),
       bar_(new SizeBar(fraction, true)) {
     const ProminenceLook look = lookOf(prominence);
     setCursor(Qt::PointingHandCursor);
@@ -176,7 +177,6 @@ OverviewStorageRegion::OverviewStorageRegion(const AnalyzeViewModel::OverviewRoo
     size->addStretch(1);
     column->addLayout(size);
 
-    path_->setPalette(secondary);
     column->addWidget(path_);
     column->addStretch(1);
     if (look.barMaximum > 0) bar_->setMaximumWidth(look.barMaximum);
@@ -226,8 +226,8 @@ QString OverviewStorageRegion::sizeText() const {
 void OverviewStorageRegion::refresh() {
     const ProminenceLook look = lookOf(prominence_);
     title_->setText(root_.title.toUpper());
-    // A path reads left to right in either layout.
-    path_->setText(root_.displayPath ? QChar(0x2066) + *root_.displayPath + QChar(0x2069) : QString());
+    // A path reads left to right in either layout, cut in the middle when the region is narrow.
+    path_->setWholeText(root_.displayPath.value_or(QString()));
     path_->setVisible(root_.displayPath.has_value());
     const Kind kind = root_.measurement.kind;
     spinner_->setVisible(kind == Kind::pending || kind == Kind::measuring);
@@ -366,7 +366,7 @@ OverviewStorageLandscape::OverviewStorageLandscape(RootAction onOpen, RootAction
                                                    QWidget* parent)
     : QWidget(parent), onOpen_(std::move(onOpen)), onReveal_(std::move(onReveal)), seam_(seam) {
     setObjectName(QStringLiteral("analyze.map"));
-    setMinimumHeight(300);
+    setMinimumHeight(340);
 }
 
 QColor OverviewStorageLandscape::regionTint(std::size_t index, const QWidget* widget) {

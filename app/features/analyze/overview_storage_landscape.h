@@ -18,6 +18,8 @@ class QLabel;
 
 namespace novra {
 
+class MiddleElidedLabel;
+
 class NovraSpinner;
 
 // A bar 5 points high, 120 wide unless it fills its width; its fill shows `fraction` (at least 3 points
@@ -90,7 +92,7 @@ private:
     QLabel* unit_;
     QLabel* stateIcon_;
     QLabel* state_;
-    QLabel* path_;
+    MiddleElidedLabel* path_;
     SizeBar* bar_;
 };
 

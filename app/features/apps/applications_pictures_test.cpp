@@ -143,6 +143,11 @@ TEST_P(ApplicationsPicturesTest, ScreensShowWholeAndReadable) {
     QApplication::processEvents();
     test::saveScreenshot(*sheet, name("sheet-results"));
     expectWhole(sheet->resultsCard(), sheet, "the results card");
+    // The figure is never squeezed under the line below it, however tall the sheet would need to be.
+    auto* header = sheet->findChild<ByteHeroMetric*>(QStringLiteral("apps.preview.header"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_LE(header->valueLine()->geometry().bottom(), header->detailLabel()->geometry().top())
+        << "the figure runs over the line under it";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, ApplicationsPicturesTest, test::pictureCombinations(),

@@ -251,8 +251,15 @@ void UninstallPreviewSheet::growToContent() {
     if (QWidget* rows = resultsScroll_->widget()) {
         resultsScroll_->setFixedHeight(std::min(rows->sizeHint().height(), kMostResultRowsHeight));
     }
-    // The sheet grows, within its largest size, before anything in it is squeezed.
-    layout()->activate();
+    // The sheet grows, within its largest size, before anything in it is squeezed; when even its largest
+    // size is too short, the figure is drawn compact.
+    const auto fitFigure = [this](bool compact) {
+        header_->setCompact(compact);
+        header_->valueLine()->setMinimumHeight(header_->valueLine()->sizeHint().height());
+        layout()->activate();
+    };
+    fitFigure(false);
+    if (layout()->minimumSize().height() > kMaximumSize.height()) fitFigure(true);
     setMinimumSize(kMinimumSize.expandedTo(layout()->minimumSize()).boundedTo(kMaximumSize));
 }
 

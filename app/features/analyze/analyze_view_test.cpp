@@ -527,15 +527,25 @@ TEST_F(AnalyzeViewTest, ARegionsArrowShowsWholeUnderThePointerAndItsSizeShrinksT
     region.setGeometry(0, 0, 600, 300);
     map.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
-    QEvent away(QEvent::Leave);
-    QApplication::sendEvent(&region, &away);
-    EXPECT_DOUBLE_EQ(region.arrowOpacity(), 0.5);
-    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
-    QApplication::sendEvent(&region, &enter);
-    EXPECT_DOUBLE_EQ(region.arrowOpacity(), 1.0);
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&region, &leave);
-    EXPECT_DOUBLE_EQ(region.arrowOpacity(), 0.5);
+    // The arrow's state changes at once; its drawing follows along the list spring, or at once with
+    // reduce motion.
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        QEvent away(QEvent::Leave);
+        QApplication::sendEvent(&region, &away);
+        ASSERT_TRUE(processEventsUntil([&] { return region.drawnArrowOpacity() == 0.5; }));
+        EXPECT_DOUBLE_EQ(region.arrowOpacity(), 0.5);
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(&region, &enter);
+        EXPECT_DOUBLE_EQ(region.arrowOpacity(), 1.0);
+        EXPECT_EQ(region.drawnArrowOpacity() == 1.0, reduce);
+        ASSERT_TRUE(processEventsUntil([&] { return region.drawnArrowOpacity() == 1.0; }));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&region, &leave);
+        EXPECT_DOUBLE_EQ(region.arrowOpacity(), 0.5);
+        EXPECT_EQ(region.drawnArrowOpacity() == 0.5, reduce);
+    }
     // Wide enough: the size at its full size; narrow: smaller, never below 0.55 of it.
     EXPECT_DOUBLE_EQ(region.sizeScale(), 1.0);
     region.setGeometry(0, 0, 200, 300);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +19,7 @@
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/return_activation.h"
+#include "app/ui/design/spring.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -307,7 +309,7 @@ void OverviewStorageRegion::fitSize() {
 void OverviewStorageRegion::refreshArrow() {
     // The arrow is half seen at rest and whole while the pointer is over the region.
     QColor ink = Palette::secondaryText(this);
-    ink.setAlphaF(ink.alphaF() * arrowOpacity());
+    ink.setAlphaF(ink.alphaF() * drawnArrowOpacity());
     arrow_->setPixmap(symbolPixmap(QStringLiteral("arrow.up.right"), 12, ink, devicePixelRatioF()));
 }
 
@@ -320,7 +322,7 @@ void OverviewStorageRegion::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QLinearGradient fill(rect().topLeft(), rect().bottomRight());
     QColor top = tint_;
-    top.setAlphaF(hovering_ ? 0.18 : 0.12);
+    top.setAlphaF(0.12 + 0.06 * hoverShown_);
     QColor bottom = Palette::primaryText(this);
     bottom.setAlphaF(0.025);
     fill.setColorAt(0, top);
@@ -347,16 +349,39 @@ void OverviewStorageRegion::focusOutEvent(QFocusEvent* event) {
 
 void OverviewStorageRegion::enterEvent(QEnterEvent* event) {
     hovering_ = true;
-    refreshArrow();
-    update();
+    followHover();
     QAbstractButton::enterEvent(event);
 }
 
 void OverviewStorageRegion::leaveEvent(QEvent* event) {
     hovering_ = false;
-    refreshArrow();
-    update();
+    followHover();
     QAbstractButton::leaveEvent(event);
+}
+
+void OverviewStorageRegion::followHover() {
+    const qreal target = hovering_ ? 1.0 : 0.0;
+    const auto show = [this](qreal shown) {
+        hoverShown_ = shown;
+        refreshArrow();
+        update();
+    };
+    if (hoverMove_) hoverMove_->stop();
+    if (reduceMotion() || !isVisible()) {
+        show(target);
+        return;
+    }
+    if (!hoverMove_) {
+        hoverMove_ = new QVariantAnimation(this);
+        connect(hoverMove_, &QVariantAnimation::valueChanged, this,
+                [show](const QVariant& value) { show(value.toReal()); });
+    }
+    const Spring spring = Spring::listChange();
+    hoverMove_->setStartValue(hoverShown_);
+    hoverMove_->setEndValue(target);
+    hoverMove_->setDuration(spring.durationMs());
+    hoverMove_->setEasingCurve(spring.easingCurve());
+    hoverMove_->start();
 }
 
 // OverviewStorageLandscape

@@ -16,6 +16,8 @@
 class QGridLayout;
 class QLabel;
 
+class QVariantAnimation;
+
 namespace novra {
 
 class MiddleElidedLabel;
@@ -65,6 +67,9 @@ public:
     qreal sizeScale() const { return sizeScale_; }
     // The arrow's opacity: 1 while the pointer is over the region, else 0.5.
     qreal arrowOpacity() const { return hovering_ ? 1.0 : 0.5; }
+    // The arrow's opacity as drawn now: it follows arrowOpacity() along the list spring (at once with
+    // reduce motion or off screen), as the background's tint does.
+    qreal drawnArrowOpacity() const { return 0.5 + 0.5 * hoverShown_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,12 +83,16 @@ private:
     void refresh();
     void fitSize();
     void refreshArrow();
+    // Moves the drawn hover (0 at rest, 1 hovered) towards the hover state.
+    void followHover();
 
     AnalyzeViewModel::OverviewRoot root_;
     qreal sizeScale_ = 1;
     Prominence prominence_;
     QColor tint_;
     bool hovering_ = false;
+    qreal hoverShown_ = 0;
+    QVariantAnimation* hoverMove_ = nullptr;
     QLabel* icon_;
     QLabel* title_;
     QLabel* arrow_;

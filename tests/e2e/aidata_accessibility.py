@@ -18,8 +18,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, fail, history_problem, keys, load_pyatspi, preflight, trash_problem, unnamed_controls,
-    wait_for_history_records, wait_until, write_file, write_preferences)
+    end_problem, expect_all_named, fail, history_problem, keys, load_pyatspi, preflight, tab_to, trash_problem,
+    wait_for_history_records, wait_until, window_of, write_file, write_preferences)
 
 SNAPSHOTS = "aidata.checkbox.claude-code.shell-snapshots"
 TRANSCRIPTS = "aidata.checkbox.claude-code.transcripts"
@@ -36,35 +36,6 @@ def fixture_home(home):
         "moved": [os.path.join(snapshots, "snapshot-1.sh"), os.path.join(snapshots, "snapshot-2.sh")],
         "kept": [os.path.join(tool, "projects", "demo", "session.jsonl"), os.path.join(tool, "settings.json")],
     }
-
-
-def focus_on(driver, root, identifier):
-    """The control `identifier` below `root` when it has the keyboard focus; None otherwise."""
-    control = driver.find(root, identifier)
-    return control if control is not None and driver.has(control, driver.pyatspi.STATE_FOCUSED) else None
-
-
-def tab_to(session, driver, root, identifier, presses=30):
-    """Presses Tab until the control `identifier` below `root` has the keyboard focus; returns it."""
-    for _ in range(presses):
-        found = focus_on(driver, root, identifier)
-        if found is not None:
-            return found
-        keys(session, "Tab")
-    return wait_until(lambda: focus_on(driver, root, identifier), 2,
-                      what=f"the keyboard focus on {identifier}")
-
-
-def expect_all_named(driver, root, page):
-    missing = unnamed_controls(driver, root)
-    if missing:
-        raise SessionError(f"controls without a name on {page}: {missing}")
-
-
-def window_of(control):
-    while control.parent is not None and control.parent.getRoleName() != "application":
-        control = control.parent
-    return control
 
 
 def wait_checked(driver, box, checked, what):

@@ -19,15 +19,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, fail, history_problem, keys, load_pyatspi, preflight, press_in_active_window, trash_problem,
-    unnamed_controls, wait_for_history_records, wait_until, write_preferences)
-
-
-def expect_all_named(driver, root, page):
-    """Every usable control of `page` that shows has a name."""
-    unnamed = unnamed_controls(driver, root)
-    if unnamed:
-        raise SessionError(f"unnamed controls on the {page}: {unnamed}")
+    end_problem, expect_all_named, fail, history_problem, keys, load_pyatspi, preflight, press_in_active_window,
+    trash_problem, wait_for_history_records, wait_until, write_preferences)
 
 
 def rows(driver, frame):

@@ -548,3 +548,34 @@ def _unnamed_problem(pyatspi, node):
     if not named and ((role in USABLE_ROLES and usable) or focusable_container):
         problem = f"{role} ({node.description.split(chr(10))[0] or 'no identifier'})"
     return problem, [node.getChildAtIndex(index) for index in range(node.childCount)]
+
+
+def focus_on(driver, root, identifier):
+    """The control `identifier` below `root` when it has the keyboard focus; None otherwise. (Looked up by
+    its identifier: another element may still report a focus it has lost.)"""
+    control = driver.find(root, identifier)
+    return control if control is not None and driver.has(control, driver.pyatspi.STATE_FOCUSED) else None
+
+
+def tab_to(session, driver, root, identifier, presses=30):
+    """Presses Tab until the control `identifier` below `root` has the keyboard focus; returns it."""
+    for _ in range(presses):
+        found = focus_on(driver, root, identifier)
+        if found is not None:
+            return found
+        keys(session, "Tab")
+    return wait_until(lambda: focus_on(driver, root, identifier), 2, what=f"the keyboard focus on {identifier}")
+
+
+def expect_all_named(driver, root, page):
+    """Raises unless every usable control of `page` (below `root`) that shows has a name."""
+    missing = unnamed_controls(driver, root)
+    if missing:
+        raise SessionError(f"controls without a name on {page}: {missing}")
+
+
+def window_of(control):
+    """The window (a child of the application) that holds `control`."""
+    while control.parent is not None and control.parent.getRoleName() != "application":
+        control = control.parent
+    return control

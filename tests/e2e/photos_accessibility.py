@@ -22,8 +22,8 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, fail, history_problem, keys, load_pyatspi, preflight, trash_problem, unnamed_controls,
-    wait_for_history_records, wait_until, write_preferences)
+    end_problem, expect_all_named, fail, focus_on, history_problem, keys, load_pyatspi, preflight, tab_to,
+    trash_problem, wait_for_history_records, wait_until, write_preferences)
 
 
 def write_png(path, seed, width=320, height=240):
@@ -68,32 +68,9 @@ def identifier_of(control):
     return (control.description or "").split("\n")[0] if control is not None else ""
 
 
-def focus_on(driver, frame, identifier):
-    """The control `identifier` below `frame` when it has the keyboard focus; None otherwise. (Looked up by
-    its identifier: another element may still report a focus it has lost.)"""
-    control = driver.find(frame, identifier)
-    return control if control is not None and driver.has(control, driver.pyatspi.STATE_FOCUSED) else None
-
-
 def wait_focus_on(driver, frame, identifier, timeout=20):
     return wait_until(lambda: focus_on(driver, frame, identifier), timeout,
                       what=f"the keyboard focus on {identifier}")
-
-
-def tab_to(session, driver, frame, identifier, presses=20):
-    """Presses Tab until the control `identifier` has the keyboard focus; returns it."""
-    for _ in range(presses):
-        found = focus_on(driver, frame, identifier)
-        if found is not None:
-            return found
-        keys(session, "Tab")
-    return wait_focus_on(driver, frame, identifier, timeout=2)
-
-
-def expect_all_named(driver, root, page):
-    missing = unnamed_controls(driver, root)
-    if missing:
-        raise SessionError(f"controls without a name on {page}: {missing}")
 
 
 def selected(driver, control):

@@ -108,12 +108,7 @@ AIDataView::AIDataView(AIDataViewContext context, QWidget* parent)
     idle_ = addPage(makeIdle());
     auto* scanning = new ScanningCard(localizedText("Looking for AI tool data…"));
     scanning->setObjectName(QStringLiteral("aidata.scanning"));
-    // As wide as its line, so the line never wraps while there is room for it.
-    const QMargins padding = scanning->contentLayout()->contentsMargins();
-    scanning->setMinimumWidth(std::min(
-        scanning->maximumWidth(),
-        QFontMetrics(scanning->textLabel()->font()).horizontalAdvance(scanning->textLabel()->text()) +
-            padding.left() + padding.right() + 4));
+    scanning->fitWidthToText();
     connect(
         scanning->addStopButton(localizedText(BuiltInStringKey::actionStop), QStringLiteral("aidata.stop")),
         &QPushButton::clicked, model_, &AIDataViewModel::cancelScan);

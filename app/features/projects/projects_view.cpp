@@ -99,12 +99,7 @@ ProjectsView::ProjectsView(ProjectsViewContext context, QWidget* parent)
     landingPage_ = addPage(makeLanding());
     auto* scanning = new ScanningCard(localizedText("Looking for build artifacts…"));
     scanning->setObjectName(QStringLiteral("projects.scanning"));
-    // As wide as its line, so the line never wraps while there is room for it.
-    const QMargins padding = scanning->contentLayout()->contentsMargins();
-    scanning->setMinimumWidth(std::min(
-        scanning->maximumWidth(),
-        QFontMetrics(scanning->textLabel()->font()).horizontalAdvance(scanning->textLabel()->text()) +
-            padding.left() + padding.right() + 4));
+    scanning->fitWidthToText();
     scanningPage_ = addPage(scanning->centredPage());
     addPage(makeEmpty());
     resultsPage_ = addPage(makeResults());

@@ -1,6 +1,8 @@
 #include "app/ui/design/scanning_card.h"
 
+#include <QFontMetrics>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/text_buttons.h"
@@ -25,6 +27,12 @@ ScanningCard::ScanningCard(const QString& text, QWidget* parent)
 }
 
 void ScanningCard::setText(const QString& text) { text_->setText(text); }
+
+void ScanningCard::fitWidthToText() {
+    const QMargins padding = contentLayout()->contentsMargins();
+    setMinimumWidth(std::min(maximumWidth(), QFontMetrics(text_->font()).horizontalAdvance(text_->text()) +
+                                                 padding.left() + padding.right() + 4));
+}
 
 void ScanningCard::setProgress(std::optional<double> fraction) {
     spinner_->setVisible(!fraction);

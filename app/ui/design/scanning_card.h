@@ -31,6 +31,9 @@ public:
     void setText(const QString& text);
     // A fraction shows the bar at it in the spinner's place; none shows the spinner.
     void setProgress(std::optional<double> fraction);
+    // Makes the card as wide as its line (within its largest width), so the line never wraps while there
+    // is room for it.
+    void fitWidthToText();
     // A bordered button under the text, centred; the caller connects it.
     QPushButton* addStopButton(const QString& title, const QString& identifier);
 

@@ -175,4 +175,10 @@ void bannerOut(QWidget* banner, Qt::Edge edge, const Spring& spring) {
     if (banner) leave(banner, {.opacity = 0, .offset = pastEdge(banner, edge)}, spring);
 }
 
+void leaveAsPicture(QWidget* parent, const QPixmap& picture, const QRect& place, const MotionPose& to,
+                    const Spring& spring) {
+    if (!moves(parent) || picture.isNull()) return;
+    (new MotionSnapshot(parent, nullptr, picture, place))->play(to, spring);
+}
+
 }  // namespace novra

@@ -18,10 +18,14 @@
 
 #include "app/ui/design/spring.h"
 
+class QPixmap;
+class QRect;
 class QStackedWidget;
 class QWidget;
 
 namespace novra {
+
+struct MotionPose;
 
 // The name of the short-lived pictures the moves draw over a parent while something leaves it.
 inline constexpr const char* kMotionSnapshotName = "motion.snapshot";
@@ -45,5 +49,11 @@ void shrinkOut(QWidget* widget, const Spring& spring = Spring::listChange());
 void bannerIn(QWidget* banner, Qt::Edge edge = Qt::BottomEdge, const Spring& spring = Spring::listChange());
 // Hides `banner`; a picture of it leaves by `edge` of its parent while fading out.
 void bannerOut(QWidget* banner, Qt::Edge edge = Qt::BottomEdge, const Spring& spring = Spring::listChange());
+
+// Draws `picture` at `place` over `parent` (in its coordinates) and moves it from rest towards `to`, for
+// something already gone that has no widget of its own (a row of a painted list). Nothing when the
+// parent is not on screen or motion is reduced.
+void leaveAsPicture(QWidget* parent, const QPixmap& picture, const QRect& place, const MotionPose& to,
+                    const Spring& spring = Spring::listChange());
 
 }  // namespace novra

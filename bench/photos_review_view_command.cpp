@@ -187,7 +187,9 @@ int runPhotosReviewViewCommand(const std::vector<std::string>& arguments) {
     }
     const double secondsToScroll = secondsSinceStart(scroll);
 
-    // The change of page to a review of 5,000 photo tiles, drawn moving.
+    // The change of page to a review of 5,000 photo tiles, drawn moving, on a screen of its own: this one
+    // leaves, so that it draws nothing more (its own move to the review may not have ended).
+    view.hide();
     unsetenv("NOVRA_REDUCE_MOTION");
     const std::vector<PhotoGroup> phaseGroups = generatedGroups(kPhaseChangeTiles / kPhotosPerGroup);
     const PhaseChange change =

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
@@ -230,6 +231,7 @@ PhotoGroupListView::PhotoGroupListView(PhotosViewModel& model, PhotoThumbnailCac
     connect(&groups_, &QAbstractItemModel::modelReset, this, [this] {
         forgetElements();
         layouts_.clear();
+        sizeLines_.clear();
         firstTile_.clear();
         int first = 0;
         for (int row = 0; row < groups_.rowCount(); ++row) {
@@ -298,7 +300,6 @@ const PhotoGroupListView::RowLayout& PhotoGroupListView::layoutOf(const PhotoGro
     if (layout.width == width) return layout;
     layout = RowLayout{};
     layout.width = width;
-    const QFontMetrics sizeMetrics(textStyleFont(TextStyle::caption2));
     const int plainHeight = kTileSide + kLineSpacing + sizeLineHeight();
     const int keeperHeight = kKeeperPadding + kKeeperSide + kLineSpacing + keeperLabelHeight() +
                              kLineSpacing + sizeLineHeight() + kKeeperPadding;
@@ -310,9 +311,8 @@ const PhotoGroupListView::RowLayout& PhotoGroupListView::layoutOf(const PhotoGro
     for (const PhotoSample& member : orderedMembers(group)) {
         const bool keeper = group.keeperID && member.id == *group.keeperID;
         // A column as wide as its widest line: the size line may be wider than a small thumbnail.
-        const int tileWidth = keeper
-                                  ? kKeeperSide + 2 * kKeeperPadding
-                                  : std::max(kTileSide, sizeMetrics.horizontalAdvance(sizeLine(member)) + 2);
+        const int tileWidth =
+            keeper ? kKeeperSide + 2 * kKeeperPadding : std::max(kTileSide, sizeLineOf(member).width + 2);
         const int tileHeight = keeper ? keeperHeight : plainHeight;
         if (x > kRowPadding && x + tileWidth > right) {
             x = kRowPadding;
@@ -327,6 +327,15 @@ const PhotoGroupListView::RowLayout& PhotoGroupListView::layoutOf(const PhotoGro
     }
     layout.height = layout.boxes.empty() ? 2 * kRowPadding + plainHeight : y + lineHeight + kRowPadding;
     return layout;
+}
+
+const PhotoGroupListView::SizeLine& PhotoGroupListView::sizeLineOf(const PhotoSample& photo) const {
+    SizeLine& line = sizeLines_[{photo.pixelWidth, photo.pixelHeight}];
+    if (line.text.isEmpty()) {
+        line.text = sizeLine(photo);
+        line.width = QFontMetrics(textStyleFont(TextStyle::caption2)).horizontalAdvance(line.text);
+    }
+    return line;
 }
 
 int PhotoGroupListView::rowHeight(const PhotoGroup& group) const { return layoutOf(group).height; }
@@ -543,6 +552,18 @@ void PhotoGroupListView::currentChanged(const QModelIndex&, const QModelIndex&) 
     // The list has no current group: the keyboard acts on one photo (`focusedTile`).
 }
 
+void PhotoGroupListView::changeEvent(QEvent* event) {
+    QListView::changeEvent(event);
+    // The size lines are written and measured anew in the new language or font.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange ||
+        event->type() == QEvent::FontChange) {
+        sizeLines_.clear();
+        layouts_.clear();
+        scheduleDelayedItemsLayout();
+    }
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) cardPictures_.clear();
+}
+
 void PhotoGroupListView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     // A new width wraps the rows anew, so their heights change.
@@ -564,11 +585,30 @@ void PhotoGroupListView::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
+const QPixmap& PhotoGroupListView::cardPicture(QSize size, const QPainter& painter) const {
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const CardKey key{size.width(), size.height(), ratio, Palette::appearanceOf(this), reduceTransparency()};
+    if (const auto found = cardPictures_.find(key); found != cardPictures_.end()) return found->second;
+    // Rows come in a few heights; a list that meets many more draws again what it needs.
+    if (cardPictures_.size() >= kCardPictures) cardPictures_.clear();
+    const int margin = kCardPictureMargin;
+    QPixmap picture((QSizeF(size + QSize(2 * margin, 2 * margin)) * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter card(&picture);
+    card.setRenderHint(QPainter::Antialiasing);
+    paintGlassPanel(card, QRectF(QPointF(margin, margin), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 20,
+                    this);
+    card.end();
+    return cardPictures_.emplace(key, std::move(picture)).first->second;
+}
+
 void PhotoGroupListView::paintRow(QPainter& painter, const QRect& rect, const PhotoGroup& group,
                                   int row) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    paintGlassPanel(painter, QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 20, this);
+    const int margin = kCardPictureMargin;
+    painter.drawPixmap(rect.topLeft() - QPoint(margin, margin), cardPicture(rect.size(), painter));
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect), 20, 20);
     painter.setClipPath(clip);
@@ -672,8 +712,11 @@ void PhotoGroupListView::paintRow(QPainter& painter, const QRect& rect, const Ph
         painter.setFont(sizeFont);
         painter.setPen(keeper ? primary : secondary);
         const QRect line(textLeft, y, textWidth, sizeLineHeight());
+        const SizeLine& size = sizeLineOf(photo);
         painter.drawText(line, Qt::AlignVCenter | Qt::AlignLeading,
-                         QFontMetrics(sizeFont).elidedText(sizeLine(photo), Qt::ElideRight, line.width()));
+                         size.width <= line.width()
+                             ? size.text
+                             : QFontMetrics(sizeFont).elidedText(size.text, Qt::ElideRight, line.width()));
     }
     painter.restore();
 }

@@ -10,13 +10,18 @@
 #include <QAbstractListModel>
 #include <QAccessible>
 #include <QListView>
+#include <QPixmap>
 #include <QStyledItemDelegate>
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "app/core/photos/photo_group.h"
+#include "app/ui/design/palette.h"
 
 namespace novra {
 
@@ -105,6 +110,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Each tile's box inside a card at the origin, left to right, wrapped at the list's width.
@@ -115,6 +121,19 @@ private:
         std::vector<int> lines;  // the line of each tile
     };
     const RowLayout& layoutOf(const PhotoGroup& group) const;
+    // A tile's size line and how wide it is drawn. It follows from the pixel size alone, and a library's
+    // photos come in a few sizes, so each text is made and measured once, not for every tile and frame.
+    struct SizeLine {
+        QString text;
+        int width = 0;
+    };
+    const SizeLine& sizeLineOf(const PhotoSample& photo) const;
+    // A row's glass card of `size`, its shadow in a margin around it, for the device `painter` draws on:
+    // drawn once a size, as one picture, where every row and frame would otherwise fill its six layers.
+    const QPixmap& cardPicture(QSize size, const QPainter& painter) const;
+    static constexpr int kCardPictureMargin = 4;
+    static constexpr std::size_t kCardPictures = 6;
+    using CardKey = std::tuple<int, int, qreal, Appearance, bool>;
     int layoutWidth() const;
     int keeperLabelHeight() const;
     int sizeLineHeight() const;
@@ -127,8 +146,10 @@ private:
     PhotosViewModel& model_;
     PhotoThumbnailCache& thumbnails_;
     PhotoGroupListModel groups_;
-    mutable std::unordered_map<std::string, RowLayout> layouts_;  // by group id
-    std::vector<int> firstTile_;                                  // the flat index of each row's first tile
+    mutable std::unordered_map<std::string, RowLayout> layouts_;                   // by group id
+    mutable std::map<std::pair<std::int64_t, std::int64_t>, SizeLine> sizeLines_;  // by pixel size
+    mutable std::map<CardKey, QPixmap> cardPictures_;
+    std::vector<int> firstTile_;  // the flat index of each row's first tile
     std::optional<PhotoTilePlace> focused_;
     mutable std::unordered_map<int, QAccessible::Id> elements_;  // by flat tile index
 };

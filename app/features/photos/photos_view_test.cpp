@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "app/features/photos/photo_thumbnail_cache.h"
 #include "app/features/photos/photos_view_test_fixture.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/text_label.h"
@@ -291,6 +293,51 @@ TEST_F(PhotosViewTest, ABurstWrapsInsideItsCardAndEveryTileScrollsIntoView) {
             EXPECT_TRUE(card.contains(tile)) << "the tile is cut by its card";
             EXPECT_TRUE(list->viewport()->rect().contains(tile)) << "the tile cannot be scrolled into view";
         }
+    }
+}
+
+// A row's card is the glass panel at the row's place, its shadow included, in the appearance of the
+// moment: after a switch of appearance too.
+TEST_F(PhotosViewTest, ARowsCardIsTheGlassPanelInTheAppearanceOfTheMoment) {
+    findBurstAndPair(2);
+    show();
+    analyzeFromIntro();
+    PhotoGroupListView* list = view().groupList();
+    ASSERT_NE(list, nullptr);
+    QApplication::processEvents();  // the rows are laid out at the list's width
+    for (const Appearance appearance : {Appearance::light, Appearance::dark, Appearance::light}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        stage->root().setPalette(Palette::qtPalette(appearance));
+        const QRect card = list->cardRect(0);
+        // The card's trailing part, where no tile is: only the panel, and its shadow around it.
+        const QRect trailing(card.right() - 120, card.top() - 4, 125, card.height() + 8);
+        ASSERT_TRUE(list->viewport()->rect().contains(trailing));
+        const auto drawn = [&](const std::function<void(QPainter&)>& paint) {
+            QImage image(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(0x80, 0x80, 0x80));
+            QPainter painter(&image);
+            paint(painter);
+            painter.end();
+            return image.copy(trailing);
+        };
+        const QImage shown = drawn([&](QPainter& painter) {
+            list->viewport()->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        });
+        const QImage panel = drawn([&](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintGlassPanel(painter, QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 20, list);
+        });
+        int largest = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = panel.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        EXPECT_LE(largest, 2);
+        EXPECT_NE(shown.pixel(60, trailing.height() / 2), QColor(0x80, 0x80, 0x80).rgb()) << "no card drawn";
     }
 }
 

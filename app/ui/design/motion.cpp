@@ -1,5 +1,7 @@
 #include "app/ui/design/motion.h"
 
+#include <QBackingStore>
+#include <QImage>
 #include <QLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -7,7 +9,9 @@
 #include <QStackedWidget>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
+#include <cstring>
 
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/motion_effect.h"
@@ -91,6 +95,57 @@ void leave(QWidget* widget, const MotionPose& to, const Spring& spring) {
     (new MotionSnapshot(parent, widget, picture, place))->play(to, spring);
 }
 
+// Whether a widget stacked over `area` at some level up to its window covers part of it, so that the
+// window shows there more than `area` draws.
+bool coveredInWindow(const QWidget* area, const QRect& place) {
+    const QWidget* window = area->window();
+    for (const QWidget* level = area; level != window && level->parentWidget();
+         level = level->parentWidget()) {
+        const QObjectList& siblings = level->parentWidget()->children();
+        for (auto above = siblings.begin() + siblings.indexOf(level) + 1; above != siblings.end(); ++above) {
+            const auto* sibling = qobject_cast<const QWidget*>(*above);
+            if (!sibling || sibling->isWindow() || !sibling->isVisible()) continue;
+            if (QRect(sibling->mapTo(window, QPoint()), sibling->size()).intersects(place)) return true;
+        }
+    }
+    return false;
+}
+
+// The picture of the last cross-fade, kept for the next one: copying into memory the process holds already
+// costs a fraction of taking fresh pages for a picture the size of a window at every change of page.
+QImage& keptPicture() {
+    static QImage picture;
+    return picture;
+}
+
+// A picture of what the window shows of `area` now, copied from the window's backing store, which already
+// holds it; none when the store cannot tell (the window not exposed or not yet painted at its size, a
+// store that is no picture in memory, `area` partly covered by another widget).
+QPixmap pictureOnScreen(const QWidget* area) {
+    const QWidget* window = area->window();
+    QBackingStore* store = window->backingStore();
+    if (!store || !window->windowHandle() || !window->windowHandle()->isExposed() ||
+        store->size() != window->size())
+        return {};
+    const auto* image = dynamic_cast<const QImage*>(store->paintDevice());
+    if (!image || image->isNull() || image->depth() % 8 != 0) return {};
+    const QRect place(area->mapTo(window, QPoint()), area->size());
+    const qreal ratio = image->devicePixelRatio();
+    const QRect pixels((QPointF(place.topLeft()) * ratio).toPoint(), (QSizeF(place.size()) * ratio).toSize());
+    if (pixels.isEmpty() || !image->rect().contains(pixels) || coveredInWindow(area, place)) return {};
+    QImage& kept = keptPicture();
+    // Still faded out by an earlier cross-fade, or of another size or kind: a new one.
+    if (kept.size() != pixels.size() || kept.format() != image->format() || !kept.isDetached())
+        kept = QImage(pixels.size(), image->format());
+    const int bytes = image->depth() / 8;
+    for (int y = 0; y < pixels.height(); ++y)
+        std::memcpy(kept.scanLine(y), image->constScanLine(pixels.top() + y) + pixels.left() * bytes,
+                    static_cast<std::size_t>(pixels.width()) * static_cast<std::size_t>(bytes));
+    kept.setDevicePixelRatio(ratio);
+    // Sharing the kept picture's memory, which the next cross-fade takes again once this one has ended.
+    return QPixmap::fromImage(QImage(kept), Qt::NoFormatConversion);
+}
+
 // Shows `widget` and draws it arriving from `from`.
 void arrive(QWidget* widget, const MotionPose& from, const Spring& spring) {
     widget->show();
@@ -138,7 +193,9 @@ void crossFade(QWidget* area, const std::function<void()>& change, const Spring&
     }
     MotionEffect::settle(area);
     dropSnapshotsOf(area);
-    const QPixmap before = area->grab();
+    // What the person sees now, mid-move included; drawn anew only when the window cannot give it.
+    QPixmap before = pictureOnScreen(area);
+    if (before.isNull()) before = area->grab();
     change();
     if (!moves(area)) return;
     (new MotionSnapshot(parent, area, before, area->geometry()))->play({.opacity = 0}, spring);

@@ -95,7 +95,8 @@ void RowMotion::arrive(int first, int last) {
     QAbstractItemModel* model = view_->model();
     Arrival arrival{{}, new QVariantAnimation(this)};
     arrival.rows.reserve(static_cast<size_t>(last - first + 1));
-    for (int row = first; row <= last; ++row) arrival.rows.emplace_back(model->index(row, 0, view_->rootIndex()));
+    for (int row = first; row <= last; ++row)
+        arrival.rows.emplace_back(model->index(row, 0, view_->rootIndex()));
     QVariantAnimation* animation = arrival.animation;
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);

@@ -42,7 +42,8 @@ public:
     // Follows the changes of `model`, which `view` is to show. Make it before the model is set on the
     // view: it must see each change before the view does, while the view still knows where the rows it
     // is about to lose are drawn.
-    RowMotion(QAbstractItemView* view, QAbstractItemModel* model, const Spring& spring = Spring::listChange());
+    RowMotion(QAbstractItemView* view, QAbstractItemModel* model,
+              const Spring& spring = Spring::listChange());
     ~RowMotion() override;
 
     // The row motion of `view`; null when it has none.

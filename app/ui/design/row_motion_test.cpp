@@ -33,12 +33,15 @@ public:
     };
     mutable std::map<QString, Drawn> drawn;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const RowMotion::Drawing drawing(painter, option, index);
         drawn[index.data().toString()] = {painter->opacity(), painter->transform().dy()};
         painter->fillRect(option.rect, Qt::black);
     }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {100, kRowHeight}; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {100, kRowHeight};
+    }
 };
 
 QStringList rows(int count, const QString& prefix = QStringLiteral("row")) {
@@ -145,7 +148,10 @@ TEST(RowMotionTest, NothingMovesWithReduceMotionOrWhenTheListIsNotShown) {
     const std::pair<const char*, std::function<void(Scene&)>> changes[] = {
         {"insert", [](Scene& s) { s.insert(1, {QStringLiteral("new")}); }},
         {"remove", [](Scene& s) { s.model.removeRows(1, 1); }},
-        {"reset", [](Scene& s) { s.model.setStringList({"a", "new"}); }},
+        {"reset",
+         [](Scene& s) {
+             s.model.setStringList({"a", "new"});
+         }},
     };
     for (const bool reduce : {true, false}) {
         ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -29,6 +30,7 @@
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/splash_overlay.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_buttons.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/screenshots.h"
 
@@ -490,6 +492,41 @@ TEST(GradientButtonTest, WithReduceMotionAPressShowsAtOnce) {
     QTest::mouseRelease(&button, Qt::LeftButton, {}, button.rect().center());
     EXPECT_DOUBLE_EQ(button.drawnOpacity(), 1.0);
     EXPECT_DOUBLE_EQ(button.drawnScale(), 1.0);
+}
+
+// A translucent button looks as a button faded whole by an opacity effect, yet carries no effect, so the
+// row around it can be drawn moving.
+TEST(TranslucentButtonTest, LooksAsTheButtonFadedWholeWithoutAGraphicsEffect) {
+    QWidget ours;
+    QWidget faded;
+    auto* button = new TranslucentButton("Quit", &ours);
+    makeBorderedButton(button, {}, QStringLiteral("xmark"));
+    auto* reference = borderedButton("Quit", {}, QStringLiteral("xmark"));
+    reference->setParent(&faded);
+    auto* effect = new QGraphicsOpacityEffect(reference);
+    reference->setGraphicsEffect(effect);
+    for (QWidget* page : {&ours, &faded}) page->resize(120, 40);
+    button->setGeometry(10, 5, 100, 30);
+    reference->setGeometry(10, 5, 100, 30);
+    for (const qreal opacity : {0.55, 1.0, 0.0}) {
+        SCOPED_TRACE(opacity);
+        button->setOpacity(opacity);
+        effect->setOpacity(opacity);
+        const QImage drawn = ours.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = faded.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(drawn.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        EXPECT_LE(worst, 2);
+    }
+    EXPECT_EQ(button->graphicsEffect(), nullptr);
 }
 
 TEST(GlassCardTest, WithReduceMotionHoverShowsTheBorderAtOnceWithoutGrowing) {

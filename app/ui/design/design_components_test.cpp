@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <cmath>
 #include <limits>
 
@@ -29,8 +31,10 @@
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/splash_overlay.h"
+#include "app/ui/design/spring.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/screenshots.h"
 
@@ -529,6 +533,31 @@ TEST(TranslucentButtonTest, LooksAsTheButtonFadedWholeWithoutAGraphicsEffect) {
     EXPECT_EQ(button->graphicsEffect(), nullptr);
 }
 
+TEST(GlassCardTest, HoverGrowsTheCardAlongTheListSpring) {
+    ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "0");
+    InteractiveGlassCard card(18, 16);
+    card.resize(200, 100);
+    card.show();
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(&card, &enter);
+    EXPECT_TRUE(card.isHovering());
+    EXPECT_TRUE(card.growsOnHover());
+    auto* grow = card.findChild<QVariantAnimation*>();
+    ASSERT_NE(grow, nullptr);
+    ASSERT_EQ(grow->state(), QAbstractAnimation::Running);
+    const Spring spring(0.22, 1.0);
+    EXPECT_EQ(grow->duration(), spring.durationMs());
+    grow->pause();
+    for (const int ms : {0, grow->duration() / 4, grow->duration() / 2, grow->duration() - 1}) {
+        grow->setCurrentTime(ms);
+        EXPECT_NEAR(card.hoverProgress(), spring.valueAt(ms / 1000.0), 0.01) << ms;
+    }
+    grow->setCurrentTime(0);
+    grow->resume();
+    test::recordFrames(card, QString::fromStdString(test::screenshotFolder() + "/motion/design"),
+                       QStringLiteral("glass-card-hover"));
+}
+
 TEST(GlassCardTest, WithReduceMotionHoverShowsTheBorderAtOnceWithoutGrowing) {
     ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "1");
     InteractiveGlassCard card(18, 16);
@@ -561,6 +590,29 @@ TEST(SplashOverlayTest, CoversTheContentThenLetsClicksThroughFromTheStartOfTheFa
     EXPECT_EQ(window.childAt(200, 150), button);
     // The overlay goes away once its fade has run.
     QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 5000);
+}
+
+TEST(SplashOverlayTest, TheContentFadesInAlongASoftSpring) {
+    ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "0");
+    QWidget window;
+    window.resize(400, 300);
+    auto* splash = new SplashOverlay(&window);
+    window.show();
+    auto* appear = splash->findChild<QPropertyAnimation*>();
+    ASSERT_NE(appear, nullptr);
+    ASSERT_EQ(appear->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(appear->propertyName(), "opacity");
+    EXPECT_EQ(appear->duration(), Spring(0.75, 0.68).durationMs());
+    appear->pause();
+    appear->setCurrentTime(0);
+    EXPECT_DOUBLE_EQ(splash->contentOpacity(), 0.0);
+    appear->setCurrentTime(appear->duration() / 3);
+    EXPECT_NEAR(splash->contentOpacity(),
+                std::min(1.0, Spring(0.75, 0.68).valueAt(appear->duration() / 3000.0)), 0.01);
+    appear->setCurrentTime(0);
+    appear->resume();
+    test::recordFrames(window, QString::fromStdString(test::screenshotFolder() + "/motion/design"),
+                       QStringLiteral("splash-appears"));
 }
 
 TEST(SplashOverlayTest, WithReduceMotionTheContentIsOpaqueAtOnceAndTheFadeStillRuns) {

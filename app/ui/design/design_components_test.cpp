@@ -533,6 +533,32 @@ TEST(TranslucentButtonTest, LooksAsTheButtonFadedWholeWithoutAGraphicsEffect) {
     EXPECT_EQ(button->graphicsEffect(), nullptr);
 }
 
+// A new reading is in place at once while the old one fades out over it along the list spring; the same
+// reading, or any reading with reduce motion, draws no move.
+TEST(CardValueTest, ANewValueCrossFadesOnlyWithoutReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        QWidget tile;
+        tile.resize(160, 60);
+        auto* value = new CardValue("41", QStringLiteral("%"), Tint(PaletteColor::accent), &tile);
+        value->setGeometry(8, 8, 144, 44);
+        tile.show();
+        value->setValue("41", QStringLiteral("%"));
+        EXPECT_FALSE(test::drawsAMove(tile));
+        value->setValue("57", QStringLiteral("%"));
+        EXPECT_EQ(value->value(), "57");
+        ASSERT_EQ(test::drawsAMove(tile), !reduce);
+        if (reduce) continue;
+        auto* fade =
+            tile.findChild<QWidget*>(QLatin1String(kMotionSnapshotName))->findChild<QVariantAnimation*>();
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->duration(), Spring(0.22, 1.0).durationMs());
+        test::recordFrames(tile, QString::fromStdString(test::screenshotFolder() + "/motion/design"),
+                           QStringLiteral("card-value-changes"));
+    }
+}
+
 TEST(GlassCardTest, HoverGrowsTheCardAlongTheListSpring) {
     ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "0");
     InteractiveGlassCard card(18, 16);

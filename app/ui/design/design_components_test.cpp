@@ -339,6 +339,47 @@ TEST_F(ProgressIndicatorTest, IndeterminateFormsMoveOnlyWithoutReduceMotion) {
     EXPECT_FALSE(determinate.isTurning());
 }
 
+// A new fraction of the spinner or the bar fills linearly over 0.16 s, and a press of a gradient button
+// eases out over 0.14 s; with reduce motion each shows its end at once.
+TEST_F(ProgressIndicatorTest, FractionsAndPressesMoveOverTheirDurationsOnlyWithoutReduceMotion) {
+    const auto running = [](const QWidget& widget) {
+        std::vector<QVariantAnimation*> moving;
+        for (QVariantAnimation* move : widget.findChildren<QVariantAnimation*>())
+            if (move->state() == QAbstractAnimation::Running) moving.push_back(move);
+        return moving;
+    };
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        NovraSpinner spinner(44, 4, 0.2);
+        NovraProgressBar bar(0.2, 6);
+        GradientButtonStyle button("Scan");
+        button.resize(button.sizeHint());
+        for (QWidget* widget : std::initializer_list<QWidget*>{&spinner, &bar, &button}) widget->show();
+        spinner.setProgress(0.7);
+        bar.setValue(0.7);
+        QTest::mousePress(&button, Qt::LeftButton, {}, button.rect().center());
+        struct Expected {
+            const char* name;
+            const QWidget& widget;
+            int duration;
+            QEasingCurve::Type easing;
+        };
+        for (const Expected& e : {Expected{"spinner", spinner, 160, QEasingCurve::Linear},
+                                  Expected{"bar", bar, 160, QEasingCurve::Linear},
+                                  Expected{"button", button, 140, QEasingCurve::OutCubic}}) {
+            SCOPED_TRACE(e.name);
+            const std::vector<QVariantAnimation*> moving = running(e.widget);
+            ASSERT_EQ(moving.size(), reduce ? 0u : 1u);
+            if (reduce) continue;
+            EXPECT_EQ(moving[0]->duration(), e.duration);
+            EXPECT_EQ(moving[0]->easingCurve().type(), e.easing);
+        }
+        EXPECT_DOUBLE_EQ(button.drawnScale(), reduce ? 0.97 : 1.0);
+        QTest::mouseRelease(&button, Qt::LeftButton, {}, button.rect().center());
+    }
+}
+
 TEST_F(ProgressIndicatorTest, ShowsTheLeafFromTwentyFourPointsUp) {
     EXPECT_FALSE(NovraSpinner(20, 3).showsLeaf());
     EXPECT_TRUE(NovraSpinner(24, 3).showsLeaf());

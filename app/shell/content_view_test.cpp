@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QVariantAnimation>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,10 +21,13 @@
 #include "app/core/language/localized.h"
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/shell/navigation_sidebar.h"
+#include "app/ui/design/spring.h"
 #include "app/ui/tasks/removal_run_registry.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/preferences/preference_store.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -149,6 +154,54 @@ TEST_F(ContentViewTest, ASelectionChangeSwitchesThePageAndTitleAndKeepsEachScree
     EXPECT_EQ(view.screen(), duplicates.data());
     EXPECT_FALSE(duplicates->isHidden());
     EXPECT_EQ(built[SidebarSection::duplicates], 1);
+}
+
+// The selected row's glass moves from the row selected before to the new one along the list spring, while
+// the new row is selected at once; with reduce motion the glass is behind the new row at once.
+TEST_F(ContentViewTest, TheSelectionGlassMovesToTheNewRowOnlyWithoutReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        NavigationSidebar sidebar(localization);
+        sidebar.resize(228, 560);
+        sidebar.setSelected(SidebarSection::clean);
+        sidebar.show();
+        QApplication::processEvents();
+        QListView* list = sidebar.list();
+        const auto rowCentre = [&](SidebarSection section) {
+            return QRectF(list->visualRect(list->model()->index(SidebarModel::rowOf(section), 0))).center();
+        };
+        ASSERT_TRUE(sidebar.selectionGlass());
+        EXPECT_FALSE(sidebar.selectionGlassMoves()) << "the first selection is placed at once";
+        const QRectF atClean = *sidebar.selectionGlass();
+        EXPECT_EQ(atClean.center(), rowCentre(SidebarSection::clean));
+
+        sidebar.setSelected(SidebarSection::photos);
+        EXPECT_EQ(list->currentIndex().row(), SidebarModel::rowOf(SidebarSection::photos));
+        EXPECT_EQ(sidebar.selectionGlassMoves(), !reduce);
+        if (reduce) {
+            EXPECT_EQ(sidebar.selectionGlass()->center(), rowCentre(SidebarSection::photos));
+            continue;
+        }
+        auto* move = list->findChild<QVariantAnimation*>();
+        ASSERT_NE(move, nullptr);
+        EXPECT_EQ(move->duration(), Spring::listChange().durationMs());
+        move->pause();
+        move->setCurrentTime(0);
+        EXPECT_EQ(*sidebar.selectionGlass(), atClean);
+        move->setCurrentTime(move->duration() / 4);
+        const qreal between = sidebar.selectionGlass()->center().y();
+        EXPECT_GT(between, rowCentre(SidebarSection::clean).y());
+        EXPECT_LT(between, rowCentre(SidebarSection::photos).y());
+        EXPECT_EQ(sidebar.selectionGlass()->size(), atClean.size());
+        move->setCurrentTime(0);
+        move->resume();
+        test::recordFrames(sidebar, QString::fromStdString(test::screenshotFolder() + "/motion/sidebar"),
+                           QStringLiteral("selection-moves"));
+        move->setCurrentTime(move->duration());
+        EXPECT_FALSE(sidebar.selectionGlassMoves());
+        EXPECT_EQ(sidebar.selectionGlass()->center(), rowCentre(SidebarSection::photos));
+    }
 }
 
 TEST_F(ContentViewTest, ClickingAnyRowLowersTheAutomaticScanEvenTheSelectedOne) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 
 #include "app/core/language/localization_manager.h"
@@ -20,6 +21,7 @@
 #include "app/ui/design/novra_mark.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/return_activation.h"
+#include "app/ui/design/spring.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/text/localized_text.h"
 
@@ -39,7 +41,12 @@ QColor withAlpha(QColor color, qreal alpha) {
     return color;
 }
 
-// Paints a row: the icon tile, the title and, behind them, the hover or selection background.
+// The rows' shape: the row's place without the spacing between rows.
+QRectF rowShapeRect(const QRect& itemRect) {
+    return QRectF(itemRect).adjusted(0.5, kRowSpacing / 2.0 + 0.5, -0.5, -kRowSpacing / 2.0 - 0.5);
+}
+
+// Paints a row: the icon tile, the title and, behind them, the hover background.
 class SidebarRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -61,22 +68,11 @@ public:
 
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF row =
-            QRectF(option.rect).adjusted(0.5, kRowSpacing / 2.0 + 0.5, -0.5, -kRowSpacing / 2.0 - 0.5);
+        const QRectF row = rowShapeRect(option.rect);
         QPainterPath shape;
         shape.addRoundedRect(row, 14, 14);
-        if (selected) {
-            const QColor tinted = tint(section).resolve(view);
-            painter->fillPath(shape, withAlpha(tinted, 0.16));
-            painter->fillPath(shape, withAlpha(primary, 0.05));
-            // The glass: a soft sheen that is lighter at the top.
-            painter->fillPath(
-                shape, Palette::sidebarSelectionSheen(row, dark ? Appearance::dark : Appearance::light));
-            painter->setPen(QPen(withAlpha(tinted, 0.38), 1));
-            painter->drawPath(shape);
-        } else if (hovered) {
-            painter->fillPath(shape, withAlpha(primary, 0.06));
-        }
+        // The selected row's glass is the list's own (it moves from row to row); hover shows at once.
+        if (hovered && !selected) painter->fillPath(shape, withAlpha(primary, 0.06));
 
         // The icon tile: 26 × 26, 12 from the leading edge.
         const qreal tileX = rtl ? row.right() - 12 - 26 : row.left() + 12;
@@ -124,6 +120,76 @@ public:
 };
 
 }  // namespace
+
+// The sidebar's list: its rows, and under them one glass shape behind the selected row, which moves
+// from the row selected before to the new one along the list spring (at once with reduce motion or
+// while the list is not on screen).
+class SidebarList : public QListView {
+public:
+    explicit SidebarList(QWidget* parent) : QListView(parent), move_(new QVariantAnimation(this)) {
+        const Spring spring = Spring::listChange();
+        move_->setStartValue(0.0);
+        move_->setEndValue(1.0);
+        move_->setDuration(spring.durationMs());
+        move_->setEasingCurve(spring.easingCurve());
+        connect(move_, &QVariantAnimation::valueChanged, viewport(), [this] { viewport()->update(); });
+    }
+
+    // Puts the glass behind `row`, moving it there from where it is drawn now.
+    void moveGlassTo(int row) {
+        if (row == glassRow_ && !moving()) return;
+        const std::optional<QRectF> from = glassRect();
+        glassRow_ = row;
+        move_->stop();
+        if (from && !reduceMotion() && isVisible()) {
+            from_ = *from;
+            move_->start();
+        }
+        viewport()->update();
+    }
+
+    // Where the glass is drawn now, in the viewport; none without a selected row.
+    std::optional<QRectF> glassRect() const {
+        if (glassRow_ < 0 || !model() || glassRow_ >= model()->rowCount()) return std::nullopt;
+        const QRectF to = rowShapeRect(visualRect(model()->index(glassRow_, 0)));
+        if (!moving()) return to;
+        const qreal progress = move_->currentValue().toReal();
+        return QRectF(from_.topLeft() + (to.topLeft() - from_.topLeft()) * progress,
+                      from_.size() + (to.size() - from_.size()) * progress);
+    }
+    bool moving() const { return move_->state() != QAbstractAnimation::Stopped; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (const std::optional<QRectF> glass = glassRect()) {
+            QPainter painter(viewport());
+            paintGlass(painter, *glass);
+        }
+        QListView::paintEvent(event);
+    }
+
+private:
+    void paintGlass(QPainter& painter, const QRectF& row) const {
+        const auto section =
+            static_cast<SidebarSection>(model()->index(glassRow_, 0).data(SidebarModel::SectionRole).toInt());
+        const bool dark = isDark(this);
+        const QColor tinted = tint(section).resolve(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(row, 14, 14);
+        painter.fillPath(shape, withAlpha(tinted, 0.16));
+        painter.fillPath(shape, withAlpha(primaryTextColor(this), 0.05));
+        // The glass: a soft sheen that is lighter at the top.
+        painter.fillPath(shape,
+                         Palette::sidebarSelectionSheen(row, dark ? Appearance::dark : Appearance::light));
+        painter.setPen(QPen(withAlpha(tinted, 0.38), 1));
+        painter.drawPath(shape);
+    }
+
+    QVariantAnimation* move_;
+    QRectF from_;
+    int glassRow_ = -1;
+};
 
 SidebarModel::SidebarModel(const LocalizationManager& localization, QObject* parent)
     : QAbstractListModel(parent), localization_(localization) {}
@@ -190,7 +256,7 @@ NavigationSidebar::NavigationSidebar(const LocalizationManager& localization, in
     column->addWidget(header);
 
     model_ = new SidebarModel(localization_, this);
-    list_ = new QListView(this);
+    list_ = new SidebarList(this);
     list_->setObjectName("nav.list");
     list_->setModel(model_);
     list_->setItemDelegate(new SidebarRowDelegate(list_));
@@ -212,6 +278,11 @@ NavigationSidebar::NavigationSidebar(const LocalizationManager& localization, in
     listArea->addWidget(list_);
     column->addLayout(listArea, 1);
 
+    // The glass follows every change of the selection: a click, a key, the main view's choice.
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = list_->selectionModel()->selectedIndexes();
+        if (!rows.isEmpty()) list_->moveGlassTo(rows.first().row());
+    });
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &NavigationSidebar::onSelectionChanged);
     connect(list_, &QListView::clicked, this, &NavigationSidebar::onClicked);
@@ -270,6 +341,12 @@ void NavigationSidebar::setSelected(SidebarSection section) {
     list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     updatingSelection_ = false;
 }
+
+QListView* NavigationSidebar::list() const { return list_; }
+
+std::optional<QRectF> NavigationSidebar::selectionGlass() const { return list_->glassRect(); }
+
+bool NavigationSidebar::selectionGlassMoves() const { return list_->moving(); }
 
 void NavigationSidebar::onSelectionChanged(const QItemSelection& added) {
     if (updatingSelection_) return;

@@ -8,6 +8,7 @@
 
 #include <QAbstractListModel>
 #include <QItemSelection>
+#include <QRectF>
 #include <QWidget>
 #include <optional>
 
@@ -20,6 +21,7 @@ class QLabel;
 namespace novra {
 
 class LocalizationManager;
+class SidebarList;
 
 // One row per section, in sidebar order.
 class SidebarModel : public QAbstractListModel {
@@ -54,7 +56,11 @@ public:
     void setSelected(SidebarSection section);
     std::optional<SidebarSection> selected() const { return selected_; }
 
-    QListView* list() const { return list_; }
+    QListView* list() const;
+    // Where the selected row's glass is drawn now, in the list's viewport (between two rows while it
+    // moves); none without a selection.
+    std::optional<QRectF> selectionGlass() const;
+    bool selectionGlassMoves() const;
     void retranslate();
 
 signals:
@@ -73,7 +79,7 @@ private:
 
     const LocalizationManager& localization_;
     SidebarModel* model_;
-    QListView* list_;
+    SidebarList* list_;
     QLabel* brandName_;
     QPushButton* settings_;
     std::optional<SidebarSection> selected_;

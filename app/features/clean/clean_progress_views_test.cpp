@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
+#include <cmath>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
@@ -20,10 +22,13 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/spring.h"
 #include "platform/preferences/preference_store.h"
 #include "tests/support/clean_view_test_support.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -207,10 +212,34 @@ TEST_F(CleanProgressViewsTest, TheResultCountsTheRunAndListsEveryFailure) {
 
 TEST_F(CleanProgressViewsTest, TheResultIconCelebratesOnlyACleanRun) {
     {
+        test::ScopedEnvironment moving("NOVRA_REDUCE_MOTION", "0");
         CleanResultView clean(loc, 3000, {result("a.cache", 3000, OperationOutcome::trashed())});
-        EXPECT_EQ(clean.outcomeIcon()->iconScale(), 0.7) << "small until it shows";
+        OutcomeIcon* icon = clean.outcomeIcon();
+        EXPECT_EQ(icon->iconScale(), 0.7) << "small until it shows";
+        clean.resize(700, 500);
         clean.show();
-        ASSERT_TRUE(test::processEventsUntil([&] { return clean.outcomeIcon()->iconScale() == 1.0; }));
+        // It grows along a spring of response 0.5 and damping 0.65, overshooting a little before it settles.
+        auto* growth = icon->findChild<QVariantAnimation*>();
+        ASSERT_NE(growth, nullptr);
+        ASSERT_EQ(growth->state(), QAbstractAnimation::Running);
+        const Spring celebration{0.5, 0.65};
+        EXPECT_EQ(growth->duration(), celebration.durationMs());
+        growth->pause();
+        growth->setCurrentTime(0);
+        EXPECT_DOUBLE_EQ(icon->iconScale(), 0.7);
+        qreal largest = 0;
+        for (int ms = 0; ms <= growth->duration(); ms += 10) {
+            growth->setCurrentTime(ms);
+            largest = std::max(largest, icon->iconScale());
+        }
+        EXPECT_NEAR(largest, 0.7 + 0.3 * celebration.valueAt(0.25 / std::sqrt(1 - 0.65 * 0.65)), 0.01);
+        EXPECT_GT(largest, 1.0);
+        growth->setCurrentTime(0);
+        growth->resume();
+        test::recordFrames(clean, QString::fromStdString(test::screenshotFolder() + "/motion/clean"),
+                           QStringLiteral("result-celebrates"));
+        growth->setCurrentTime(growth->duration());
+        EXPECT_DOUBLE_EQ(icon->iconScale(), 1.0);
     }
     {
         CleanResultView refused(loc, 0,

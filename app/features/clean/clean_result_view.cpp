@@ -20,6 +20,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/spring.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
@@ -68,9 +69,10 @@ OutcomeIcon::OutcomeIcon(bool hasProblems, QWidget* parent)
     : QWidget(parent), problems_(hasProblems), spring_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("clean.outcomeIcon"));
     setFixedSize(sizeHint());
-    // A spring of response 0.5 and damping 0.65: a quick rise with a small overshoot.
-    spring_->setDuration(500);
-    spring_->setEasingCurve(QEasingCurve::OutBack);
+    // A quick rise with a small overshoot.
+    const Spring celebration{0.5, 0.65};
+    spring_->setDuration(celebration.durationMs());
+    spring_->setEasingCurve(celebration.easingCurve());
     spring_->setStartValue(0.7);
     spring_->setEndValue(1.0);
     connect(spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

@@ -7,7 +7,6 @@
 #include <QAccessibleWidget>
 #include <QDateTime>
 #include <QEnterEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLocale>
@@ -283,18 +282,16 @@ CockpitAppRow::CockpitAppRow(const OpenAppInfo& app, bool canQuit, const QIcon& 
     }
     layout->addWidget(new TextLabel(appName(app), TextLook{.style = TextStyle::callout}), 1);
     if (!canQuit) return;
-    quit_ = borderedButton(localizedText("Quit"), QStringLiteral("panel.quit.") + appName(app),
-                           QStringLiteral("xmark"));
+    quit_ = new TranslucentButton(localizedText("Quit"));
+    makeBorderedButton(quit_, QStringLiteral("panel.quit.") + appName(app), QStringLiteral("xmark"));
     quit_->setAccessibleName(localizedFilled("Quit %@", appName(app)));
-    opacity_ = new QGraphicsOpacityEffect(quit_);
-    quit_->setGraphicsEffect(opacity_);
     quit_->installEventFilter(this);
     connect(quit_, &QPushButton::clicked, this, &CockpitAppRow::quitClicked);
     layout->addWidget(quit_);
     updateOpacity();
 }
 
-double CockpitAppRow::quitOpacity() const { return opacity_ ? opacity_->opacity() : 0.0; }
+double CockpitAppRow::quitOpacity() const { return quit_ ? quit_->opacity() : 0.0; }
 
 void CockpitAppRow::enterEvent(QEnterEvent* event) {
     InsetPanel::enterEvent(event);
@@ -315,7 +312,7 @@ bool CockpitAppRow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CockpitAppRow::updateOpacity() {
-    if (opacity_) opacity_->setOpacity(hovered_ || quit_->hasFocus() ? 1.0 : 0.55);
+    if (quit_) quit_->setOpacity(hovered_ || quit_->hasFocus() ? 1.0 : 0.55);
 }
 
 MenuActionRow::MenuActionRow(const QString& title, const QString& symbol, const QKeySequence& shortcut,

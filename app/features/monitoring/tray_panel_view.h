@@ -22,8 +22,8 @@
 #include "app/features/monitoring/model/tray_panel_view_model.h"
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/glass_card.h"
+#include "app/ui/design/text_buttons.h"
 
-class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -115,8 +115,7 @@ protected:
 private:
     std::int32_t pid_;
     void updateOpacity();
-    QPushButton* quit_ = nullptr;
-    QGraphicsOpacityEffect* opacity_ = nullptr;
+    TranslucentButton* quit_ = nullptr;
     bool hovered_ = false;
     bool showsIcon_ = false;
 };

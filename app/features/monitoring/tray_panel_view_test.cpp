@@ -413,17 +413,26 @@ TEST_F(TrayPanelViewTest, RowsOfOpeningAndQuittingApplicationsMoveOnlyWithoutRed
         show();
         stage->root().activateWindow();
 
-        // Files opens (a row without a Quit button, whose fading would keep the row still).
-        setApps({{20, "org.example.Editor", "Editor", false}, {21, "com.apple.finder", "Files", false}});
+        // Files (no Quit button) and Mail (a Quit button drawn faded) open: both rows come up.
+        setApps({{20, "org.example.Editor", "Editor", false},
+                 {21, "com.apple.finder", "Files", false},
+                 {22, "org.example.Mail", "Mail", false}});
         ASSERT_TRUE(test::processEventsUntil([&] {
             clock.advance(TrayPanelViewModel::kInterval);
-            return control("panel.app.Files") != nullptr;
+            return control("panel.app.Mail") != nullptr;
         }));
-        auto* files = control<CockpitAppRow>("panel.app.Files");
-        ASSERT_NE(files, nullptr);
-        EXPECT_TRUE(files->isVisible());
-        const MotionEffect* arriving = MotionEffect::of(files);
-        EXPECT_EQ(arriving && arriving->isMoving(), !reduce);
+        for (const char* name : {"panel.app.Files", "panel.app.Mail"}) {
+            SCOPED_TRACE(name);
+            auto* row = control<CockpitAppRow>(name);
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(row->isVisible());
+            const MotionEffect* arriving = MotionEffect::of(row);
+            EXPECT_EQ(arriving && arriving->isMoving(), !reduce);
+        }
+        auto* mail = control<CockpitAppRow>("panel.app.Mail");
+        ASSERT_NE(mail->quitButton(), nullptr);
+        EXPECT_DOUBLE_EQ(mail->quitOpacity(), 0.55);
+        EXPECT_EQ(control("panel.app.Editor")->graphicsEffect(), nullptr);  // staying rows stand still
         if (!reduce)
             test::recordFrames(stage->root(),
                                QString::fromStdString(test::screenshotFolder() + "/motion/panel"),

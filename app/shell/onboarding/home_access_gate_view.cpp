@@ -7,6 +7,7 @@
 
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/promise_row.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_label.h"
@@ -17,7 +18,6 @@ namespace novra {
 namespace {
 
 constexpr int kColumnWidth = 460;
-constexpr int kStateFadeMilliseconds = 220;
 
 }  // namespace
 
@@ -136,16 +136,18 @@ void HomeAccessGateView::rebuild() {
 void HomeAccessGateView::refresh() {
     const FolderGrantState state = access_.state();
     const bool warning = access_.deniedWrongFolder();
-    if (state != shownState_) {
-        message_->setText(localizedText(messageFor(state)));
-        fadeIn(message_, kStateFadeMilliseconds);
-        shownState_ = state;
-    }
-    if (warning != shownWarning_) {
+    if (state == shownState_ && warning == shownWarning_) return;
+    const auto show = [&] {
+        if (state != shownState_) message_->setText(localizedText(messageFor(state)));
         warning_->setVisible(warning);
-        if (warning) fadeIn(warning_, kStateFadeMilliseconds);
-        shownWarning_ = warning;
-    }
+    };
+    // A new state cross-fades the column along the list spring; the warning alone changes at once.
+    if (state != shownState_)
+        crossFade(content_, show, Spring::listChange());
+    else
+        show();
+    shownState_ = state;
+    shownWarning_ = warning;
 }
 
 void HomeAccessGateView::changeEvent(QEvent* event) {

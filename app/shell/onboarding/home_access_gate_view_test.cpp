@@ -7,9 +7,12 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QVariantAnimation>
 #include <filesystem>
 
 #include "app/shell/onboarding/onboarding_test_machine.h"
+#include "app/ui/design/spring.h"
+#include "tests/support/motion_probe.h"
 
 namespace novra {
 namespace {
@@ -97,6 +100,37 @@ TEST(HomeAccessGateViewTest, ShowsTheWordingOfEachStateAndTheWrongFolderWarning)
     EXPECT_EQ(shown.message, kLostGrant);
     EXPECT_TRUE(shown.warning);
     EXPECT_TRUE(test::saveScreenshot(&gate, "gate-lost-grant-wrong-folder"));
+}
+
+// A change of the grant's state shows its wording at once and cross-fades the column along the list
+// spring; with reduce motion nothing moves.
+TEST(HomeAccessGateViewTest, ANewStateCrossFadesOnlyWithoutReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", "test");
+        test::ScreenScope screen;  // which turns motion off
+        test::ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        OnboardingMachine machine;
+        machine.picker.add(machine.home);
+        ASSERT_TRUE(machine.homeAccess->requestGrant());
+        HomeAccessGateView gate(*machine.homeAccess);
+        screen.show(&gate);
+        EXPECT_FALSE(test::drawsAMove(gate));
+
+        std::filesystem::rename(machine.home, machine.home + ".moved");
+        machine.homeAccess->revalidate();
+        ASSERT_EQ(machine.homeAccess->state(), State::expired);
+        EXPECT_EQ(gate.findChild<QLabel*>("homeAccessGate.message")->text(), kLostGrant);
+        EXPECT_EQ(test::drawsAMove(gate), !reduce);
+        if (reduce) continue;
+        auto* before = gate.findChild<QWidget*>(QLatin1String(kMotionSnapshotName));
+        ASSERT_NE(before, nullptr);
+        auto* fade = before->findChild<QVariantAnimation*>();
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->duration(), Spring::listChange().durationMs());
+        test::recordFrames(gate, QString::fromStdString(test::screenshotFolder() + "/motion/gate"),
+                           QStringLiteral("state-changes"));
+    }
 }
 
 TEST(HomeAccessGateViewTest, AStoredGrantThatNoLongerResolvesShowsTheLostGrantWordingAtLaunch) {

@@ -15,6 +15,7 @@
 #include "app/ui/design/backgrounds.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/promise_row.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
@@ -26,7 +27,6 @@ namespace novra {
 namespace {
 
 constexpr int kPanelSize = 620;  // the panel's width at most, and its height unless a step needs more
-constexpr int kStepFadeMilliseconds = 380;
 
 // A column whose texts are centred (or leading-aligned) with `spacing` between its elements.
 QVBoxLayout* column(QWidget* owner, int spacing) {
@@ -246,22 +246,28 @@ void OnboardingFlowView::refresh() {
 
     // The old content may hold the button whose click led here, so it goes once the click is done.
     const int keptScroll = stepChanged ? 0 : scroll_->verticalScrollBar()->value();
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    QWidget* page = buildStep(model_->currentStep());
-    page->setObjectName(QStringLiteral("onboarding.step.") + stepName(model_->currentStep()));
-    page->setAutoFillBackground(false);
-    scroll_->setWidget(page);
-    page->show();  // a widget added to a shown parent would otherwise only show from the event loop
+    const auto replaceStep = [this] {
+        if (QWidget* old = scroll_->takeWidget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        QWidget* page = buildStep(model_->currentStep());
+        page->setObjectName(QStringLiteral("onboarding.step.") + stepName(model_->currentStep()));
+        page->setAutoFillBackground(false);
+        scroll_->setWidget(page);
+        page->show();  // a widget added to a shown parent would otherwise only show from the event loop
+    };
+    // A new step cross-fades in along the phase spring; the same step is redrawn in place.
+    if (stepChanged && shownIndex_)
+        crossFade(scroll_, replaceStep, Spring::phaseChange());
+    else
+        replaceStep();
     if (keptScroll > 0) {
         QTimer::singleShot(0, scroll_,
                            [bar = QPointer<QScrollBar>(scroll_->verticalScrollBar()), keptScroll] {
                                if (bar) bar->setValue(keptScroll);
                            });
     }
-    if (stepChanged) fadeIn(page, kStepFadeMilliseconds);
     shownIndex_ = index;
     rebuildFooter();
     fitPanelHeight();

@@ -9,11 +9,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVariantAnimation>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "app/shell/onboarding/onboarding_test_machine.h"
+#include "app/ui/design/spring.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/qt_wait.h"
 
 namespace novra {
@@ -195,6 +198,34 @@ TEST(OnboardingFlowViewTest, WalksFiveStepsGrantsHomeThroughThePanelAndFinishes)
     ASSERT_TRUE(test::processEventsUntil([&] { return flow.finishCalls() == 1; }));
 
     EXPECT_TRUE(untranslated.empty()) << "not in the English tables: " << *untranslated.begin();
+}
+
+// The next step is there at once, its buttons usable, while the old step's picture fades out over it
+// along the phase spring; with reduce motion nothing moves.
+TEST(OnboardingFlowViewTest, AStepChangeCrossFadesOnlyWithoutReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", "test");
+        test::ScreenScope screen;  // which turns motion off
+        test::ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        OnboardingMachine machine;
+        FlowDriver flow(machine, screen);
+        EXPECT_FALSE(test::drawsAMove(flow.view()));
+        flow.click("onboarding.continue");
+        EXPECT_EQ(flow.step(), Step::home);
+        EXPECT_NE(flow.visible("onboarding.step.home"), nullptr);
+        EXPECT_NE(flow.button("onboarding.choose"), nullptr);
+        EXPECT_EQ(test::drawsAMove(flow.view()), !reduce);
+        if (reduce) continue;
+        auto* before = flow.view().findChild<QWidget*>(QLatin1String(kMotionSnapshotName));
+        ASSERT_NE(before, nullptr);
+        auto* fade = before->findChild<QVariantAnimation*>();
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->duration(), Spring::phaseChange().durationMs());
+        test::recordFrames(flow.view(),
+                           QString::fromStdString(test::screenshotFolder() + "/motion/onboarding"),
+                           QStringLiteral("step-changes"));
+    }
 }
 
 TEST(OnboardingFlowViewTest, WalksSevenStepsWithHomebrewAndAnotherVolume) {

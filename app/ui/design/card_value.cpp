@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/ui/design/design_style.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_label.h"
 
@@ -99,7 +100,11 @@ CardValue::CardValue(const QString& value, const std::optional<QString>& unit, T
 }
 
 void CardValue::setValue(const QString& value, const std::optional<QString>& unit) {
-    line_->setText(value, unit.value_or(QString()));
+    const QString shownUnit = unit.value_or(QString());
+    if (value == line_->value() && shownUnit == line_->unit()) return;
+    // A new number is in place at once; the old one fades out over it along the list spring.
+    crossFade(
+        line_, [&] { line_->setText(value, shownUnit); }, Spring::listChange());
 }
 
 }  // namespace novra

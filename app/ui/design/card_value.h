@@ -1,7 +1,7 @@
 #pragma once
 // The two lines of a metric tile: `CardLabel`, a small upper-case title with its symbol in the
 // secondary colour (read aloud in the letter case it was given), and `CardValue`, a value in a tint
-// with an optional unit, shrinking to 60 % before it is cut.
+// with an optional unit, shrinking to 60 % before it is cut, whose changes cross-fade along the list spring.
 
 #include <QLabel>
 #include <QWidget>
@@ -48,6 +48,7 @@ class CardValue : public QWidget {
 public:
     CardValue(const QString& value, const std::optional<QString>& unit, Tint tint, QWidget* parent = nullptr);
 
+    // Shows the new value at once; a change is drawn as the old value fading out over the new one.
     void setValue(const QString& value, const std::optional<QString>& unit);
     QString value() const { return line_->value(); }
     QString unit() const { return line_->unit(); }

@@ -6,11 +6,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <cmath>
 #include <limits>
 
@@ -28,7 +31,10 @@
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/splash_overlay.h"
+#include "app/ui/design/spring.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/text_buttons.h"
+#include "tests/support/motion_probe.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/screenshots.h"
 
@@ -333,6 +339,47 @@ TEST_F(ProgressIndicatorTest, IndeterminateFormsMoveOnlyWithoutReduceMotion) {
     EXPECT_FALSE(determinate.isTurning());
 }
 
+// A new fraction of the spinner or the bar fills linearly over 0.16 s, and a press of a gradient button
+// eases out over 0.14 s; with reduce motion each shows its end at once.
+TEST_F(ProgressIndicatorTest, FractionsAndPressesMoveOverTheirDurationsOnlyWithoutReduceMotion) {
+    const auto running = [](const QWidget& widget) {
+        std::vector<QVariantAnimation*> moving;
+        for (QVariantAnimation* move : widget.findChildren<QVariantAnimation*>())
+            if (move->state() == QAbstractAnimation::Running) moving.push_back(move);
+        return moving;
+    };
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        NovraSpinner spinner(44, 4, 0.2);
+        NovraProgressBar bar(0.2, 6);
+        GradientButtonStyle button("Scan");
+        button.resize(button.sizeHint());
+        for (QWidget* widget : std::initializer_list<QWidget*>{&spinner, &bar, &button}) widget->show();
+        spinner.setProgress(0.7);
+        bar.setValue(0.7);
+        QTest::mousePress(&button, Qt::LeftButton, {}, button.rect().center());
+        struct Expected {
+            const char* name;
+            const QWidget& widget;
+            int duration;
+            QEasingCurve::Type easing;
+        };
+        for (const Expected& e : {Expected{"spinner", spinner, 160, QEasingCurve::Linear},
+                                  Expected{"bar", bar, 160, QEasingCurve::Linear},
+                                  Expected{"button", button, 140, QEasingCurve::OutCubic}}) {
+            SCOPED_TRACE(e.name);
+            const std::vector<QVariantAnimation*> moving = running(e.widget);
+            ASSERT_EQ(moving.size(), reduce ? 0u : 1u);
+            if (reduce) continue;
+            EXPECT_EQ(moving[0]->duration(), e.duration);
+            EXPECT_EQ(moving[0]->easingCurve().type(), e.easing);
+        }
+        EXPECT_DOUBLE_EQ(button.drawnScale(), reduce ? 0.97 : 1.0);
+        QTest::mouseRelease(&button, Qt::LeftButton, {}, button.rect().center());
+    }
+}
+
 TEST_F(ProgressIndicatorTest, ShowsTheLeafFromTwentyFourPointsUp) {
     EXPECT_FALSE(NovraSpinner(20, 3).showsLeaf());
     EXPECT_TRUE(NovraSpinner(24, 3).showsLeaf());
@@ -492,6 +539,92 @@ TEST(GradientButtonTest, WithReduceMotionAPressShowsAtOnce) {
     EXPECT_DOUBLE_EQ(button.drawnScale(), 1.0);
 }
 
+// A translucent button looks as a button faded whole by an opacity effect, yet carries no effect, so the
+// row around it can be drawn moving.
+TEST(TranslucentButtonTest, LooksAsTheButtonFadedWholeWithoutAGraphicsEffect) {
+    QWidget ours;
+    QWidget faded;
+    auto* button = new TranslucentButton("Quit", &ours);
+    makeBorderedButton(button, {}, QStringLiteral("xmark"));
+    auto* reference = borderedButton("Quit", {}, QStringLiteral("xmark"));
+    reference->setParent(&faded);
+    auto* effect = new QGraphicsOpacityEffect(reference);
+    reference->setGraphicsEffect(effect);
+    for (QWidget* page : {&ours, &faded}) page->resize(120, 40);
+    button->setGeometry(10, 5, 100, 30);
+    reference->setGeometry(10, 5, 100, 30);
+    for (const qreal opacity : {0.55, 1.0, 0.0}) {
+        SCOPED_TRACE(opacity);
+        button->setOpacity(opacity);
+        effect->setOpacity(opacity);
+        const QImage drawn = ours.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = faded.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(drawn.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        EXPECT_LE(worst, 2);
+    }
+    EXPECT_EQ(button->graphicsEffect(), nullptr);
+}
+
+// A new reading is in place at once while the old one fades out over it along the list spring; the same
+// reading, or any reading with reduce motion, draws no move.
+TEST(CardValueTest, ANewValueCrossFadesOnlyWithoutReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        QWidget tile;
+        tile.resize(160, 60);
+        auto* value = new CardValue("41", QStringLiteral("%"), Tint(PaletteColor::accent), &tile);
+        value->setGeometry(8, 8, 144, 44);
+        tile.show();
+        value->setValue("41", QStringLiteral("%"));
+        EXPECT_FALSE(test::drawsAMove(tile));
+        value->setValue("57", QStringLiteral("%"));
+        EXPECT_EQ(value->value(), "57");
+        ASSERT_EQ(test::drawsAMove(tile), !reduce);
+        if (reduce) continue;
+        auto* fade =
+            tile.findChild<QWidget*>(QLatin1String(kMotionSnapshotName))->findChild<QVariantAnimation*>();
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->duration(), Spring(0.22, 1.0).durationMs());
+        test::recordFrames(tile, QString::fromStdString(test::screenshotFolder() + "/motion/design"),
+                           QStringLiteral("card-value-changes"));
+    }
+}
+
+TEST(GlassCardTest, HoverGrowsTheCardAlongTheListSpring) {
+    ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "0");
+    InteractiveGlassCard card(18, 16);
+    card.resize(200, 100);
+    card.show();
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(&card, &enter);
+    EXPECT_TRUE(card.isHovering());
+    EXPECT_TRUE(card.growsOnHover());
+    auto* grow = card.findChild<QVariantAnimation*>();
+    ASSERT_NE(grow, nullptr);
+    ASSERT_EQ(grow->state(), QAbstractAnimation::Running);
+    const Spring spring(0.22, 1.0);
+    EXPECT_EQ(grow->duration(), spring.durationMs());
+    grow->pause();
+    for (const int ms : {0, grow->duration() / 4, grow->duration() / 2, grow->duration() - 1}) {
+        grow->setCurrentTime(ms);
+        EXPECT_NEAR(card.hoverProgress(), spring.valueAt(ms / 1000.0), 0.01) << ms;
+    }
+    grow->setCurrentTime(0);
+    grow->resume();
+    test::recordFrames(card, QString::fromStdString(test::screenshotFolder() + "/motion/design"),
+                       QStringLiteral("glass-card-hover"));
+}
+
 TEST(GlassCardTest, WithReduceMotionHoverShowsTheBorderAtOnceWithoutGrowing) {
     ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "1");
     InteractiveGlassCard card(18, 16);
@@ -524,6 +657,29 @@ TEST(SplashOverlayTest, CoversTheContentThenLetsClicksThroughFromTheStartOfTheFa
     EXPECT_EQ(window.childAt(200, 150), button);
     // The overlay goes away once its fade has run.
     QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 5000);
+}
+
+TEST(SplashOverlayTest, TheContentFadesInAlongASoftSpring) {
+    ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "0");
+    QWidget window;
+    window.resize(400, 300);
+    auto* splash = new SplashOverlay(&window);
+    window.show();
+    auto* appear = splash->findChild<QPropertyAnimation*>();
+    ASSERT_NE(appear, nullptr);
+    ASSERT_EQ(appear->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(appear->propertyName(), "opacity");
+    EXPECT_EQ(appear->duration(), Spring(0.75, 0.68).durationMs());
+    appear->pause();
+    appear->setCurrentTime(0);
+    EXPECT_DOUBLE_EQ(splash->contentOpacity(), 0.0);
+    appear->setCurrentTime(appear->duration() / 3);
+    EXPECT_NEAR(splash->contentOpacity(),
+                std::min(1.0, Spring(0.75, 0.68).valueAt(appear->duration() / 3000.0)), 0.01);
+    appear->setCurrentTime(0);
+    appear->resume();
+    test::recordFrames(window, QString::fromStdString(test::screenshotFolder() + "/motion/design"),
+                       QStringLiteral("splash-appears"));
 }
 
 TEST(SplashOverlayTest, WithReduceMotionTheContentIsOpaqueAtOnceAndTheFadeStillRuns) {

@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QGraphicsOpacityEffect>
 #include <QSettings>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
@@ -98,22 +96,5 @@ QColor secondaryTextColor(const QWidget* widget) {
 bool reduceMotion() { return environmentFlag("NOVRA_REDUCE_MOTION") || desktopTurnedAnimationsOff(); }
 
 bool reduceTransparency() { return environmentFlag("NOVRA_REDUCE_TRANSPARENCY"); }
-
-void fadeIn(QWidget* widget, int milliseconds) {
-    if (reduceMotion() || !widget) return;
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(0);
-    widget->setGraphicsEffect(effect);
-    auto* animation = new QVariantAnimation(widget);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setDuration(milliseconds);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, effect,
-                     [effect](const QVariant& value) { effect->setOpacity(value.toReal()); });
-    QObject::connect(animation, &QVariantAnimation::finished, widget,
-                     [widget] { widget->setGraphicsEffect(nullptr); });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-}
 
 }  // namespace novra

@@ -33,8 +33,4 @@ bool reduceMotion();
 // True when glass should be drawn opaque: NOVRA_REDUCE_TRANSPARENCY=1.
 bool reduceTransparency();
 
-// Fades `widget` in over `milliseconds`, then takes the fade off it so it draws as sharply and quickly
-// as before (nothing with reduce motion on).
-void fadeIn(QWidget* widget, int milliseconds);
-
 }  // namespace novra

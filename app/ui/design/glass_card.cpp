@@ -9,6 +9,7 @@
 
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/spring.h"
 
 namespace novra {
 
@@ -84,8 +85,9 @@ void GlassCard::paintEvent(QPaintEvent*) {
 InteractiveGlassCard::InteractiveGlassCard(qreal radius, qreal padding, QWidget* parent)
     : GlassCard(radius, padding, parent), animation_(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_Hover);
-    animation_->setDuration(220);
-    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    // Hover grows the card and fades its border in along the list spring.
+    animation_->setDuration(Spring::listChange().durationMs());
+    animation_->setEasingCurve(Spring::listChange().easingCurve());
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         progress_ = value.toReal();
         update();

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 
+#include "app/ui/design/motion.h"
+
 namespace novra {
 
 InlineNotice::InlineNotice(NoticeLook look, QWidget* parent)
@@ -83,17 +85,20 @@ void Toast::followHostParent() {
 }
 
 void Toast::setNotice(const std::optional<QString>& text) {
+    // It comes in from the bottom edge and leaves by it, fading, along the list spring.
     if (!text) {
         timer_.stop();
-        hide();
+        bannerOut(this, Qt::BottomEdge);
         return;
     }
+    const bool arriving = !isVisible();
     label_->setText(*text);
     // A newer text replaces the shown one without giving it more time.
     if (!timer_.isActive()) timer_.start();
     show();
     raise();
     place();
+    if (arriving) bannerIn(this, Qt::BottomEdge);
 }
 
 void Toast::dismissNow() {

@@ -9,6 +9,11 @@
 #include <QPointer>
 #include <QTest>
 
+#include "app/ui/design/motion_effect.h"
+#include "tests/support/motion_probe.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
+
 namespace novra {
 namespace {
 
@@ -98,6 +103,37 @@ TEST(NoticeTest, AToastFloatsAtTheBottomAndAsksForItsDismissalWhenItsTimeIsUp) {
     EXPECT_EQ(dismissed, 2);
     toast->dismissNow();
     EXPECT_EQ(dismissed, 2);
+}
+
+// A toast comes in from its host's bottom edge, fading in, and leaves by it, fading out, along the list
+// spring; it is placed and gone at once, and with reduce motion nothing moves.
+TEST(NoticeTest, AToastSlidesInAndOutByTheBottomEdgeOnlyWithoutReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        QWidget host;
+        host.resize(600, 300);
+        auto* toast = new Toast(&host, [] {});
+        host.show();
+        toast->setNotice(QStringLiteral("The Trash is already empty."));
+        EXPECT_TRUE(toast->isVisible());
+        EXPECT_EQ(toast->geometry().bottom(), host.height() - 20 - 1);
+        const MotionEffect* arriving = MotionEffect::of(toast);
+        ASSERT_EQ(arriving && arriving->isMoving(), !reduce);
+        if (!reduce) {
+            EXPECT_EQ(arriving->target(), MotionPose{});
+            EXPECT_EQ(arriving->pose().offset, QPointF(0, host.height() - toast->y()));
+            EXPECT_EQ(arriving->pose().opacity, 0.0);
+            test::recordFrames(host, QString::fromStdString(test::screenshotFolder() + "/motion/design"),
+                               QStringLiteral("toast-arrives"));
+        }
+        toast->setNotice(std::nullopt);
+        EXPECT_FALSE(toast->isVisible());
+        EXPECT_EQ(test::drawsAMove(host), !reduce);
+        if (!reduce)
+            test::recordFrames(host, QString::fromStdString(test::screenshotFolder() + "/motion/design"),
+                               QStringLiteral("toast-leaves"));
+    }
 }
 
 }  // namespace

@@ -83,10 +83,11 @@ void SplashOverlay::showEvent(QShowEvent* event) {
     appeared_ = true;
     hold_->start();
     if (!reduceMotion()) {
-        // A soft spring-like fade-in of the spinner and the name.
+        // The spinner and the name fade in along a soft spring.
+        const Spring spring = appearSpring();
         auto* appear = new QPropertyAnimation(contentFade_, "opacity", this);
-        appear->setDuration(750);
-        appear->setEasingCurve(QEasingCurve::OutBack);
+        appear->setDuration(spring.durationMs());
+        appear->setEasingCurve(spring.easingCurve());
         appear->setStartValue(0.0);
         appear->setEndValue(1.0);
         appear->start(QAbstractAnimation::DeleteWhenStopped);

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <chrono>
 
+#include "app/ui/design/spring.h"
+
 class QGraphicsOpacityEffect;
 class QTimer;
 class QVariantAnimation;
@@ -20,6 +22,8 @@ class SplashOverlay : public QWidget {
 public:
     static constexpr std::chrono::milliseconds kHold{900};
     static constexpr std::chrono::milliseconds kFade{550};
+    // The spinner and the name fade in along it when the splash appears.
+    static Spring appearSpring() { return {0.75, 0.68}; }
 
     explicit SplashOverlay(QWidget* parent, std::chrono::milliseconds hold = kHold);
 

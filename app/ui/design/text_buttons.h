@@ -9,6 +9,25 @@ namespace novra {
 
 // The bordered button: callout text, a comfortable height, an optional symbol in the secondary colour.
 QPushButton* borderedButton(const QString& text, const QString& objectName = {}, const QString& symbol = {});
+// Gives `button` the bordered button's look.
+void makeBorderedButton(QPushButton* button, const QString& objectName = {}, const QString& symbol = {});
+
+// A button drawn as one faded layer at `opacity` (fill, border, symbol and text together, as a faded
+// picture of it), without a graphics effect of its own, so a widget around it can still be drawn moving.
+class TranslucentButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TranslucentButton(const QString& text, QWidget* parent = nullptr);
+
+    qreal opacity() const { return opacity_; }
+    void setOpacity(qreal opacity);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal opacity_ = 1;
+};
 
 // A borderless button in the accent colour ("Back"), with an optional symbol before its text.
 class AccentLinkButton : public QPushButton {

@@ -158,7 +158,7 @@ void TickingLabel::setTickingText(const QString& text) {
     const bool running = sinceChange_.isValid() && sinceChange_.elapsed() < 2 * animation_->duration();
     sinceChange_.restart();
     setText(text);
-    if (first || running || reduceMotion()) {
+    if (first || running || reduceMotion() || !isVisible()) {
         animation_->stop();
         setInkOpacity(1.0);
         return;

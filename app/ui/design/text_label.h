@@ -94,7 +94,8 @@ public:
     using NumberFormat = std::function<QString(double)>;
 
     explicit TickingLabel(int durationMs, TextLook look = {}, QWidget* parent = nullptr);
-    // Shows `text`; fades it in when it differs from the text shown. Ends a count.
+    // Shows `text`; fades it in when it differs from the text shown (at once with reduce motion, off
+    // screen, for the first text and while the text keeps changing). Ends a count.
     void setTickingText(const QString& text);
 
     // Counts from the number shown to `value` along `spring`, showing each step as `format` writes it.

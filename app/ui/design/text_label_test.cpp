@@ -168,6 +168,29 @@ TEST(TextLabelTest, ATickingCountNeverStaysFaintAndDrawsInsideAFadingPage) {
     EXPECT_TRUE(test::hasInk(image, QRect(counter->mapTo(&window, QPoint(0, 0)), counter->size())));
 }
 
+// A new text after a pause fades in from faint ink, on screen with motion allowed only.
+TEST(TextLabelTest, ANewTextFadesInOnlyOnScreenWithoutReduceMotion) {
+    struct Case {
+        const char* name;
+        bool reduce;
+        bool shown;
+        bool fades;
+    };
+    for (const Case& c : {Case{"on screen", false, true, true}, Case{"reduce motion", true, true, false},
+                          Case{"not on screen", false, false, false}}) {
+        SCOPED_TRACE(c.name);
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", c.reduce ? "1" : "0"};
+        QWidget window;
+        auto* counter = new TickingLabel(20, {}, &window);
+        if (c.shown) window.show();
+        counter->setTickingText(QStringLiteral("1 of 40"));
+        QTest::qWait(60);  // longer than two fades: the count is not running
+        counter->setTickingText(QStringLiteral("2 of 40"));
+        EXPECT_EQ(counter->text(), "2 of 40");
+        EXPECT_EQ(counter->inkOpacity() < 1.0, c.fades);
+    }
+}
+
 QString itemsText(double value) { return QStringLiteral("%1 items").arg(qRound64(value)); }
 
 QString spokenName(QWidget* widget) {

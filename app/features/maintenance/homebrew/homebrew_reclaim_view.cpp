@@ -19,6 +19,7 @@
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/symbol_icons.h"
@@ -100,6 +101,7 @@ HomebrewReclaimView::HomebrewReclaimView(HomebrewSheetEnvironment environment, Q
 
     // Scanning.
     scanning_ = addScanningPage(localizedText("Reading the Homebrew folder…"));
+    scanning_->setObjectName(QStringLiteral("homebrew.scanning"));
 
     // Done.
     reclaimed_ = new HeroState(QStringLiteral("sparkles"), PaletteColor::accent, true,
@@ -174,22 +176,26 @@ void HomebrewReclaimView::startScan() { model_->startScan(environment_.roots); }
 void HomebrewReclaimView::update() {
     const HomebrewPhase phase = model_->phase();
     const AppLanguage language = environment_.loc.effectiveLanguage();
+    // A new phase cross-fades in along the phase spring.
+    const auto show = [this](QWidget* page) {
+        if (pages()->currentWidget() != page) crossFadeTo(pages(), page, Spring::phaseChange());
+    };
     if (needsGrant(environment_.roots.state(GrantedRoot::homebrew))) {
-        pages()->setCurrentWidget(gate_);
+        show(gate_);
     } else if (phase == HomebrewPhase::idle) {
-        pages()->setCurrentWidget(idle_);
+        show(idle_);
     } else if (phase == HomebrewPhase::scanning) {
-        pages()->setCurrentWidget(scanning_);
+        show(scanning_);
     } else if (phase == HomebrewPhase::done) {
         if (model_->results().empty()) {
-            pages()->setCurrentWidget(nothing_);
+            show(nothing_);
         } else {
             reclaimed_->messageLabel()->setText(
                 localizedText("%@ moved to the Trash.", {byteCountInSentence(model_->freedBytes())}));
-            pages()->setCurrentWidget(reclaimed_);
+            show(reclaimed_);
         }
     } else {
-        pages()->setCurrentWidget(reviewPage());
+        show(reviewPage());
     }
 
     std::vector<CandidateListModel::Group> groups;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVariantAnimation>
 #include <filesystem>
 
 #include "app/access/roots/granted_root_store.h"
@@ -19,10 +20,14 @@
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/spring.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
 #include "tests/support/maintenance_test_fixture.h"
+#include "tests/support/motion_probe.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/screenshots.h"
 
 namespace novra {
@@ -119,6 +124,33 @@ TEST_F(HomebrewReclaimViewTest, ScansConfirmsAndMovesTheSelection) {
         shownFinishes += finish->isVisible() ? 1 : 0;
     EXPECT_EQ(shownFinishes, 1);
     test::renderScreenshot(*view, "homebrew_reclaim_done_en");
+}
+
+// The scanning page is there at once while the idle page's picture fades out over it along the phase
+// spring; with reduce motion nothing moves.
+TEST_F(HomebrewReclaimViewTest, APhaseChangeCrossFadesOnlyWithoutReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion("NOVRA_REDUCE_MOTION", reduce ? "1" : "0");
+        auto store = roots(false);
+        auto view = sheet(*store, history);
+        view->show();
+        EXPECT_FALSE(test::drawsAMove(*view));
+        QTest::mouseClick(view->scanButton(), Qt::LeftButton);
+        ASSERT_EQ(view->model().phase(), HomebrewPhase::scanning);
+        EXPECT_EQ(view->mainArea()->currentWidget()->objectName(), "homebrew.scanning");
+        EXPECT_EQ(test::drawsAMove(*view), !reduce);
+        if (!reduce) {
+            auto* before = view->findChild<QWidget*>(QLatin1String(kMotionSnapshotName));
+            ASSERT_NE(before, nullptr);
+            auto* fade = before->findChild<QVariantAnimation*>();
+            ASSERT_NE(fade, nullptr);
+            EXPECT_EQ(fade->duration(), Spring::phaseChange().durationMs());
+            test::recordFrames(*view, QString::fromStdString(test::screenshotFolder() + "/motion/homebrew"),
+                               QStringLiteral("idle-to-scanning"));
+        }
+        waitFor(*view, HomebrewPhase::review);
+    }
 }
 
 TEST_F(HomebrewReclaimViewTest, SandboxedWithoutAGrantTheGateAsksForTheFolderAndThenWaits) {

@@ -17,6 +17,8 @@
 #include "app/core/language/localized.h"
 #include "app/features/clean/storage_landscape.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/motion.h"
+#include "app/ui/design/motion_effect.h"
 #include "platform/preferences/preference_store.h"
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/qt_wait.h"
@@ -215,6 +217,20 @@ TEST_F(CleanLandingTest, TheScanButtonAsksForAScanAndTheFiguresReadAsOneElement)
     // Also as the description, which every screen reader reads out for a static text.
     EXPECT_EQ(figures->text(QAccessible::Description).toStdString(), figuresRead);
     EXPECT_EQ(figures->childCount(), 0);
+}
+
+// The scan button's glow is the landscape's own drawing, not a graphics effect, so the page still fades
+// as a whole when the screen changes phase.
+TEST_F(CleanLandingTest, TheLandingFadesAsAWhole) {
+    test::ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "0");
+    DashboardViewModel disk(fake.sources());
+    auto* landing = new CleanLandingView(disk);
+    test::Stage stage(landing, QSize(1000, 700));
+    auto* button = landing->findChild<QPushButton*>(QStringLiteral("clean.scanButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->graphicsEffect(), nullptr);
+    crossFade(landing, [] {});
+    EXPECT_NE(MotionEffect::of(landing), nullptr);
 }
 
 TEST_F(CleanLandingTest, TheLandscapeScalesItsContentAndMovesWithThePointer) {

@@ -1,7 +1,6 @@
 #include "app/features/clean/storage_landscape.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -259,11 +258,6 @@ StorageLandscape::StorageLandscape(QWidget* parent)
     scanButton_->setIcon(tintedSymbolIcon(QStringLiteral("leaf.fill"), Palette::onGradient()));
     scanButton_->setMouseTracking(true);
     scanButton_->installEventFilter(this);
-    auto* shadow = new QGraphicsDropShadowEffect(scanButton_);
-    shadow->setColor(landscapeAccent(0.3));
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 4);
-    scanButton_->setGraphicsEffect(shadow);
     connect(scanButton_, &QPushButton::clicked, this, &StorageLandscape::scanRequested);
 
     caption_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -402,6 +396,21 @@ void StorageLandscape::paintEvent(QPaintEvent*) {
                        symbolPixmap(QStringLiteral("sparkles"), symbol, landscapeAccent(), ratio));
     painter.setOpacity(1);
 
+    // The scan button's soft glow, a little below it: drawn here rather than by a graphics effect on the
+    // button, so the page can still be faded as a whole when the screen changes phase.
+    if (scanButton_->isVisibleTo(this)) {
+        const QRectF button =
+            QRectF(QPointF(scanButton_->mapTo(this, QPoint())), QSizeF(scanButton_->size())).translated(0, 4);
+        painter.setPen(Qt::NoPen);
+        constexpr int kGlowLayers = 12;
+        for (int layer = kGlowLayers; layer >= 1; --layer) {
+            const qreal spread = 2.0 * layer;
+            const QRectF glow = button.adjusted(-spread, -spread, spread, spread);
+            painter.setBrush(landscapeAccent(0.14 / kGlowLayers));
+            painter.drawRoundedRect(glow, glow.height() / 2, glow.height() / 2);
+        }
+    }
+
     // The border.
     painter.setClipping(false);
     painter.setPen(QPen(white((dark ? 0.1 : 0.2) + 0.12 * hover), 1));
@@ -452,6 +461,7 @@ void StorageLandscape::layoutContent() {
     actions_->setGeometry(
         QRectF(centre.x() - actionsWidth / 2, top + figuresHeight + 16 * scale, actionsWidth, actionsHeight)
             .toRect());
+    update();  // the button's glow reaches past it
 }
 
 void StorageLandscape::setBottomBand(qreal height) {

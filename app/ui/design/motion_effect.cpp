@@ -87,8 +87,11 @@ void MotionEffect::animateTo(const MotionPose& target, const Spring& spring) {
 bool MotionEffect::isMoving() const { return animation_->state() == QAbstractAnimation::Running; }
 
 void MotionEffect::present(const MotionPose& pose) {
+    // Only a shift or a scale changes the area drawn, which the parent then redraws around the widget;
+    // a fade stays within the widget's own area.
+    const bool areaChanges = pose.offset != pose_.offset || pose.scale != pose_.scale;
     pose_ = pose;
-    updateBoundingRect();
+    if (areaChanges) updateBoundingRect();
     update();
 }
 
@@ -117,15 +120,29 @@ void MotionEffect::draw(QPainter* painter) {
     }
     const qreal opacity = std::clamp(pose_.opacity, 0.0, 1.0);
     if (opacity <= 0) return;
-    QPoint origin;
-    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
+    const QPixmap& picture = sourcePicture(painter->device() ? painter->device()->devicePixelRatio() : 1.0);
     if (picture.isNull()) return;
     painter->save();
     painter->setOpacity(painter->opacity() * opacity);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, pose_.scale != 1);
     painter->setWorldTransform(poseTransform(pose_, sourceBoundingRect(Qt::LogicalCoordinates)), true);
-    painter->drawPixmap(origin, picture);
+    painter->drawPixmap(pictureOrigin_, picture);
     painter->restore();
+}
+
+const QPixmap& MotionEffect::sourcePicture(qreal ratio) {
+    // Each picture of the widget taken here is also put in Qt's pixmap cache, which drops it as soon as the
+    // widget or anything in it asks to be drawn again, though not when only the pose changes. While the
+    // cache still shares the picture held here, the widget looks as it did when it was taken: the next
+    // frame draws it again instead of painting the whole widget into fresh memory. A picture the cache
+    // has dropped or could not hold, or one for another device, is taken anew.
+    const bool current = !picture_.isNull() && !picture_.isDetached() &&
+                         picture_.devicePixelRatio() == ratio && picture_.size() == widget_->size() * ratio;
+    if (!current) {
+        picture_ = QPixmap();  // its memory free for the new one
+        picture_ = sourcePixmap(Qt::LogicalCoordinates, &pictureOrigin_, QGraphicsEffect::NoPad);
+    }
+    return picture_;
 }
 
 }  // namespace novra

@@ -2,6 +2,8 @@
 // How a widget is drawn while it moves: faded, shifted and scaled about its centre, with its geometry,
 // focus and input left where they are, so a move never holds up a click or a key. The effect takes
 // itself off the widget once it is back at rest, so the widget draws as sharply and quickly as before.
+// The frames of a move draw one picture of the widget, taken again only when the widget or something in
+// it changes; a pure fade repaints no more than the widget's own area.
 //
 //   if (MotionEffect* effect = MotionEffect::on(row)) {
 //       effect->setPose({.opacity = 0, .offset = {0, 8}});
@@ -9,6 +11,8 @@
 //   }
 
 #include <QGraphicsEffect>
+#include <QPixmap>
+#include <QPoint>
 #include <QPointF>
 
 #include "app/ui/design/spring.h"
@@ -55,12 +59,16 @@ private:
     explicit MotionEffect(QWidget* widget);
     void present(const MotionPose& pose);
     void leaveWhenAtRest();
+    // The picture of the widget as it is now, for a painter on a device of `ratio` pixels per point.
+    const QPixmap& sourcePicture(qreal ratio);
 
     QWidget* widget_;
     MotionPose pose_;
     MotionPose from_;
     MotionPose target_;
     QVariantAnimation* animation_;
+    QPixmap picture_;
+    QPoint pictureOrigin_;
 };
 
 // `pose` drawn at `progress` of the way from `from` to `to` (progress may overshoot 1 along a spring).

@@ -1,6 +1,7 @@
 // The common moves: with reduce motion on or off screen each lands on its final state at once; with
 // motion each puts its final state in place at once (where clicks land) and its drawing reaches rest.
-// A widget with a graphics effect of its own keeps it; the motion effect draws the poses it is given.
+// A widget with a graphics effect of its own keeps it; the motion effect draws the poses it is given,
+// paints the widget again only when it changes, and repaints no more than the widget while it fades.
 
 #include "app/ui/design/motion.h"
 
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -203,6 +205,87 @@ TEST(MotionTest, TheMotionEffectDrawsItsPose) {
     const int half = qGray(window.grab().toImage().pixel(60, 60));
     EXPECT_GT(half, 90);
     EXPECT_LT(half, 170);
+}
+
+// A plain colour that counts how often it is painted.
+class Swatch : public QWidget {
+public:
+    explicit Swatch(QWidget* parent, QColor colour) : QWidget(parent), colour(colour) {}
+    QColor colour;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter(this).fillRect(rect(), colour);
+    }
+};
+
+// Draws the window's pending updates as the event loop would, without letting any timer fire.
+void drawPendingFrame() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
+
+// While only its pose changes, the effect draws the picture it took of the widget; a change inside the
+// widget in the middle of a move shows in the next frame.
+TEST(MotionTest, TheMotionEffectPaintsTheWidgetAgainOnlyWhenItChanges) {
+    QWidget window;
+    Swatch background(nullptr, Qt::white);
+    background.setParent(&window);
+    background.setGeometry(0, 0, 120, 120);
+    auto* page = new QWidget(&window);
+    page->setGeometry(20, 20, 80, 80);
+    auto* inside = new Swatch(page, Qt::black);
+    inside->setGeometry(0, 0, 80, 80);
+    window.resize(120, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MotionEffect* effect = MotionEffect::on(page);
+    ASSERT_NE(effect, nullptr);
+    const auto drawnGray = [&] { return qGray(window.grab().toImage().pixel(60, 60)); };
+
+    effect->setPose({.opacity = 0.5});
+    drawPendingFrame();
+    const int taken = inside->paints;
+    const int half = drawnGray();
+    for (const qreal opacity : {0.6, 0.7, 0.8}) {
+        effect->setPose({.opacity = opacity});
+        drawPendingFrame();
+    }
+    EXPECT_EQ(inside->paints, taken) << "painted again though only the pose changed";
+    EXPECT_LT(drawnGray(), half - 40) << "the later pose is drawn";
+
+    inside->colour = Qt::white;
+    inside->update();
+    drawPendingFrame();
+    EXPECT_GT(inside->paints, taken);
+    EXPECT_GT(drawnGray(), 240) << "the change inside is drawn";
+}
+
+// A fade redraws the fading widget's area and no more; a shift redraws around it, where it was.
+TEST(MotionTest, AFadeRepaintsOnlyTheFadingWidget) {
+    QWidget window;
+    auto* page = new Swatch(&window, Qt::black);
+    page->setGeometry(10, 10, 50, 50);
+    auto* beside = new Swatch(&window, Qt::white);
+    beside->setGeometry(70, 10, 40, 50);
+    window.resize(120, 70);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MotionEffect* effect = MotionEffect::on(page);
+    ASSERT_NE(effect, nullptr);
+    drawPendingFrame();
+
+    const int besidePaints = beside->paints;
+    const int pagePaints = page->paints;
+    effect->setPose({.opacity = 0.5});
+    drawPendingFrame();
+    effect->setPose({.opacity = 0.7});
+    drawPendingFrame();
+    EXPECT_GT(page->paints, pagePaints) << "the fading widget is drawn";
+    EXPECT_EQ(beside->paints, besidePaints);
+
+    effect->setPose({.opacity = 0.7, .offset = {4, 0}});
+    drawPendingFrame();
+    EXPECT_GT(beside->paints, besidePaints) << "a shift redraws its parent";
 }
 
 TEST(MotionTest, HoverScalesOnlyWithMotion) {

@@ -117,9 +117,10 @@ void miniMetricRow(WidgetCanvas& canvas, const QRectF& rect, const QString& figu
     drawSymbol(canvas, QRectF(rect.left(), rect.center().y() - side / 2, side, side), symbol,
                canvas.palette().secondary());
     const QRectF box(rect.left() + side + 4, rect.top(), rect.width() - side - 4, rect.height());
-    const double drawn = canvas.drawFigure(figure, value, [&](const QString& text) {
-        return drawFittedText(canvas, box, text, font, style, Qt::AlignLeft);
-    });
+    const double drawn =
+        canvas.drawFigure(figure, value, style, [&](const QString& text, const QBrush& brush) {
+            return drawFittedText(canvas, box, text, font, brush, Qt::AlignLeft);
+        });
     *width = side + 4 + drawn;
     canvas.addElement(label, statusText(spokenPercentText(percent)));
 }

@@ -182,13 +182,12 @@ void drawBigNumber(WidgetCanvas& canvas, const QRectF& rect, const QString& figu
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     // The number alone: a figure that changes fades out over the new one, which the unit follows.
-    const double valueWidth = canvas.drawFigure(figure, value, [&](const QString& text) {
+    const double valueWidth = canvas.drawFigure(figure, value, style, [&](const QString& text, QBrush brush) {
         const QFont font = fittingFonts(text).first;
         const QFontMetricsF metrics(font);
         const double width = std::min(widgetTextWidth(font, text), rect.width());
         const QRectF box = canvas.place(QRectF(rect.left(), rect.top(), width, rect.height()));
         // A gradient is laid over the number's own box.
-        QBrush brush = style;
         if (brush.gradient()) brush = QBrush(Palette::brandGradient(box));
         QPainterPath path;
         path.addText(
@@ -232,9 +231,11 @@ void drawRecoverLine(WidgetCanvas& canvas, const QRectF& rect, std::int64_t byte
     const double line = QFontMetricsF(caption).height();
     // The amount is a figure: a change fades out over the new amount.
     const auto drawAmount = [&](const QRectF& box) {
-        return canvas.drawFigure(QStringLiteral("recoverable"), amountText, [&](const QString& text) {
-            return drawFittedText(canvas, box, text, amount, amountColor, Qt::AlignLeft, 0.7);
-        });
+        return canvas.drawFigure(QStringLiteral("recoverable"), amountText, amountColor,
+                                 [&](const QString& text, const QBrush& brush) {
+                                     return drawFittedText(canvas, box, text, amount, brush, Qt::AlignLeft,
+                                                           0.7);
+                                 });
     };
     if (recoverLineHeight(rect.width(), bytes, fontSize) <= line) {
         const double drawn = drawAmount(QRectF(rect.left(), rect.top(), rect.width(), line));

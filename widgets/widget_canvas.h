@@ -3,6 +3,7 @@
 // behind for the host: the link areas a click opens, the accessible elements (label and spoken value)
 // of the figures shown and the text of each figure, so the next drawing can fade a changed one out.
 
+#include <QBrush>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
@@ -30,9 +31,14 @@ struct WidgetAccessibleElement {
     QString value;
 };
 
-// The figures a widget shows (a large number, the recoverable amount, a percentage), each by its name,
-// with the text it reads.
-using WidgetFigures = std::map<QString, QString>;
+// A figure a widget shows (a large number, the recoverable amount, a percentage): the text it reads and
+// the colour or gradient it is drawn in.
+struct WidgetFigure {
+    QString text;
+    QBrush style;
+};
+// The figures of a drawing, each by its name.
+using WidgetFigures = std::map<QString, WidgetFigure>;
 
 // The figures of an earlier drawing fading out over the new ones, and how opaque they are drawn now.
 struct WidgetFigureFade {
@@ -62,11 +68,12 @@ public:
 
     // The earlier figures to fade out while drawing, or none.
     void setFigureFade(const WidgetFigureFade* fade) { fade_ = fade; }
-    // Draws the figure `name` reading `text` with `draw`, which draws a given text in the figure's place
-    // and returns the width it took. When the fade holds another text for that figure, that text is then
-    // drawn over the new one at the fade's opacity. Returns the width of the new text.
-    double drawFigure(const QString& name, const QString& text,
-                      const std::function<double(const QString&)>& draw);
+    // Draws the figure `name` reading `text` in `style` with `draw`, which draws a given text in a given
+    // style in the figure's place and returns the width it took. When the fade holds another text for that
+    // figure, that text is then drawn in its own style over the new one at the fade's opacity. Returns the
+    // width of the new text.
+    double drawFigure(const QString& name, const QString& text, const QBrush& style,
+                      const std::function<double(const QString&, const QBrush&)>& draw);
     const WidgetFigures& figures() const { return figures_; }
     // Whether an earlier figure was drawn fading out.
     bool fadedAFigure() const { return fadedAFigure_; }

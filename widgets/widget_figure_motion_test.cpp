@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QVariantAnimation>
 #include <chrono>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "tests/support/temp_dir.h"
 #include "widgets/model/novra_provider.h"
 #include "widgets/model/widget_test_support.h"
+#include "widgets/widget_blocks.h"
 #include "widgets/widget_host.h"
 
 namespace novra {
@@ -52,20 +54,33 @@ TEST_F(WidgetFigureMotionTest, AChangedFigureFadesOutOverTheNewOneUnlessMotionIs
         bool moves;
     };
     const Case cases[] = {
-        {"space-small-free", {WidgetKind::space, WidgetFamily::small},
-         [](WidgetSnapshot& s) { s.freeBytes = 98 * kGB; }, true},
-        {"space-medium-recoverable", {WidgetKind::space, WidgetFamily::medium},
-         [](WidgetSnapshot& s) { s.recoverableBytes = 640'000'000; }, true},
-        {"status-small-cpu", {WidgetKind::status, WidgetFamily::small},
-         [](WidgetSnapshot& s) { s.cpuPercent = 71; }, true},
-        {"status-small-ram", {WidgetKind::status, WidgetFamily::small},
-         [](WidgetSnapshot& s) { s.ramPercent = 83; }, true},
-        {"status-medium-battery", {WidgetKind::status, WidgetFamily::medium},
-         [](WidgetSnapshot& s) { s.batteryPercent = 9; }, true},
-        {"status-large-recoverable", {WidgetKind::status, WidgetFamily::large},
-         [](WidgetSnapshot& s) { s.recoverableBytes = 12 * kGB; }, true},
+        {"space-small-free",
+         {WidgetKind::space, WidgetFamily::small},
+         [](WidgetSnapshot& s) { s.freeBytes = 98 * kGB; },
+         true},
+        {"space-medium-recoverable",
+         {WidgetKind::space, WidgetFamily::medium},
+         [](WidgetSnapshot& s) { s.recoverableBytes = 640'000'000; },
+         true},
+        {"status-small-cpu",
+         {WidgetKind::status, WidgetFamily::small},
+         [](WidgetSnapshot& s) { s.cpuPercent = 71; },
+         true},
+        {"status-small-ram",
+         {WidgetKind::status, WidgetFamily::small},
+         [](WidgetSnapshot& s) { s.ramPercent = 83; },
+         true},
+        {"status-medium-battery",
+         {WidgetKind::status, WidgetFamily::medium},
+         [](WidgetSnapshot& s) { s.batteryPercent = 9; },
+         true},
+        {"status-large-recoverable",
+         {WidgetKind::status, WidgetFamily::large},
+         [](WidgetSnapshot& s) { s.recoverableBytes = 12 * kGB; },
+         true},
         // New readings that round to the figures already shown, and a new history: no figure changes.
-        {"status-small-same-figures", {WidgetKind::status, WidgetFamily::small},
+        {"status-small-same-figures",
+         {WidgetKind::status, WidgetFamily::small},
          [](WidgetSnapshot& s) {
              s.cpuPercent = 34.2;
              s.cpuSamples.push_back(80);
@@ -128,6 +143,37 @@ TEST_F(WidgetFigureMotionTest, AWindowOffScreenShowsTheNewFiguresAtOnce) {
     const QImage hidden = picture(window);
     window.setEntry(entry(fuller));
     EXPECT_EQ(picture(window), hidden);
+}
+
+// The old figure fades out as it was drawn: a reading whose colour changed with it keeps its old colour.
+TEST_F(WidgetFigureMotionTest, TheOldFigureFadesOutInItsOwnColour) {
+    const auto pixels = [](const QImage& image, auto test) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) count += test(image.pixelColor(x, y)) ? 1 : 0;
+        return count;
+    };
+    for (const bool fading : {false, true}) {
+        SCOPED_TRACE(fading ? "fading" : "settled");
+        QImage image(140, 44, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const WidgetFigureFade fade{{{QStringLiteral("cpu"), {QStringLiteral("34"), QBrush(Qt::red)}}}, 0.6};
+        WidgetCanvas canvas(painter, QRectF(0, 0, 140, 44), {}, Qt::LeftToRight);
+        if (fading) canvas.setFigureFade(&fade);
+        drawBigNumber(canvas, QRectF(0, 0, 140, 44), QStringLiteral("cpu"), QStringLiteral("71"),
+                      QStringLiteral("%"), 34, QBrush(Qt::blue));
+        painter.end();
+        EXPECT_EQ(canvas.fadedAFigure(), fading);
+        EXPECT_EQ(canvas.figures().at(QStringLiteral("cpu")).text, QStringLiteral("71"));
+        EXPECT_GT(pixels(image, [](const QColor& c) { return c.blue() - c.red() > 100; }), 0);
+        const int reddish = pixels(image, [](const QColor& c) { return c.red() - c.blue() > 100; });
+        if (fading) {
+            EXPECT_GT(reddish, 0);
+        } else {
+            EXPECT_EQ(reddish, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Where a widget is drawn: the painter, the palette, the reading direction, and what the drawing leaves
 // behind for the host: the link areas a click opens, the accessible elements (label and spoken value)
-// of the figures shown and the text of each figure, so the next drawing can fade a changed one out.
+// of the figures shown and the text and colour of each figure, so the next drawing can fade a changed
+// one out.
 
 #include <QBrush>
 #include <QPainter>

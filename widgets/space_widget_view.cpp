@@ -58,7 +58,8 @@ void spaceFreeNumber(WidgetCanvas& canvas, const QRectF& rect, const SpaceFacts&
     const WidgetByteText text = widgetByteText(f.s.freeBytes);
     const WidgetPalette& palette = canvas.palette();
     const QBrush style = palette.isFullColor() ? palette.brandGradient(rect) : QBrush(palette.primary());
-    drawBigNumber(canvas, rect, spaceText(text.number), spaceText(text.unit), size, style);
+    drawBigNumber(canvas, rect, QStringLiteral("free"), spaceText(text.number), spaceText(text.unit), size,
+                  style);
     canvas.addElement(spaceText("Free space"), spaceText(spaceSpokenValue(f.s)));
 }
 

@@ -22,6 +22,7 @@ bool charging(const WidgetSnapshot& s) { return s.batteryIsCharging.value_or(fal
 
 // One reading in a card: caption, large value and a small graphic under it.
 struct MetricTile {
+    QString figure;  // its name among the widget's figures
     QString label;
     QString symbol;
     std::optional<double> percent;
@@ -39,7 +40,7 @@ void drawMetricCard(WidgetCanvas& canvas, const QRectF& rect, const MetricTile& 
     const double used = eyebrow + 6 + number + 6 + indicator;
     const double top = inner.top() + std::max(0.0, (inner.height() - used) / 2);
     drawEyebrow(canvas, QRectF(inner.left(), top, inner.width(), eyebrow), tile.label, tile.symbol);
-    drawBigNumber(canvas, QRectF(inner.left(), top + eyebrow + 6, inner.width(), number),
+    drawBigNumber(canvas, QRectF(inner.left(), top + eyebrow + 6, inner.width(), number), tile.figure,
                   statusText(widgetPercentText(tile.percent)),
                   roundedPercent(tile.percent) ? QStringLiteral("%") : QString(), valueSize, tile.valueStyle);
     if (tile.indicator)
@@ -66,14 +67,16 @@ void statusMetricGrid(WidgetCanvas& canvas, const QRectF& rect, const NovraEntry
     const WidgetSnapshot& s = entry.snapshot;
     const WidgetPalette& palette = canvas.palette();
     std::vector<MetricTile> tiles;
-    tiles.push_back({statusText("CPU"),
+    tiles.push_back({QStringLiteral("cpu"),
+                     statusText("CPU"),
                      QStringLiteral("cpu"),
                      s.cpuPercent,
                      palette.loadPercentStyle(s.cpuPercent),
                      {},
                      sparkline(s.cpuSamples, palette.tint())});
     tiles.push_back(
-        {statusText("RAM"),
+        {QStringLiteral("ram"),
+         statusText("RAM"),
          QStringLiteral("memorychip"),
          s.ramPercent,
          palette.loadPercentStyle(s.ramPercent),
@@ -82,14 +85,15 @@ void statusMetricGrid(WidgetCanvas& canvas, const QRectF& rect, const NovraEntry
     if (s.batteryPercent) {
         const std::optional<double> fraction =
             std::isfinite(*s.batteryPercent) ? std::optional<double>(*s.batteryPercent / 100) : std::nullopt;
-        tiles.push_back({statusText("Battery"), statusText(batterySymbolName(s.batteryPercent, charging(s))),
-                         s.batteryPercent, palette.batteryLevelStyle(s.batteryPercent, charging(s)),
+        tiles.push_back({QStringLiteral("battery"), statusText("Battery"),
+                         statusText(batterySymbolName(s.batteryPercent, charging(s))), s.batteryPercent,
+                         palette.batteryLevelStyle(s.batteryPercent, charging(s)),
                          charging(s) ? statusText("charging") : QString(),
                          levelColumn(fraction, palette.isFullColor() ? QBrush(Palette::progressGradient(rect))
                                                                      : QBrush(palette.primary()))});
     } else {
         const auto fraction = diskUsedFraction(s);
-        tiles.push_back({statusText("Disk"), QStringLiteral("internaldrive"),
+        tiles.push_back({QStringLiteral("disk"), statusText("Disk"), QStringLiteral("internaldrive"),
                          fraction ? std::optional<double>(*fraction * 100) : std::nullopt,
                          QBrush(palette.primary()), statusText("used"),
                          levelColumn(fraction, palette.diskFillStyle(fraction, rect))});
@@ -103,8 +107,8 @@ void statusMetricGrid(WidgetCanvas& canvas, const QRectF& rect, const NovraEntry
     }
 }
 
-void miniMetricRow(WidgetCanvas& canvas, const QRectF& rect, const QString& label, const QString& symbol,
-                   std::optional<double> percent, const QBrush& style, double* width) {
+void miniMetricRow(WidgetCanvas& canvas, const QRectF& rect, const QString& figure, const QString& label,
+                   const QString& symbol, std::optional<double> percent, const QBrush& style, double* width) {
     const QFont font = widgetFont(widget_font::kCaption, QFont::DemiBold);
     const auto rounded = roundedPercent(percent);
     const QString value =
@@ -112,9 +116,11 @@ void miniMetricRow(WidgetCanvas& canvas, const QRectF& rect, const QString& labe
     const double side = widget_font::kCaption;
     drawSymbol(canvas, QRectF(rect.left(), rect.center().y() - side / 2, side, side), symbol,
                canvas.palette().secondary());
-    const double drawn = drawFittedText(
-        canvas, QRectF(rect.left() + side + 4, rect.top(), rect.width() - side - 4, rect.height()), value,
-        font, style, Qt::AlignLeft);
+    const QRectF box(rect.left() + side + 4, rect.top(), rect.width() - side - 4, rect.height());
+    const double drawn =
+        canvas.drawFigure(figure, value, style, [&](const QString& text, const QBrush& brush) {
+            return drawFittedText(canvas, box, text, font, brush, Qt::AlignLeft);
+        });
     *width = side + 4 + drawn;
     canvas.addElement(label, statusText(spokenPercentText(percent)));
 }
@@ -135,7 +141,7 @@ void smallLayout(WidgetCanvas& canvas, const QRectF& c, const NovraEntry& entry)
     const double clock = stale ? widget_font::kCaption2 + 6 : 0;
     drawEyebrow(canvas, QRectF(c.left() + 24, y[0], c.width() - 24 - clock, 18), statusText("CPU"));
     if (stale) staleClock(canvas, QRectF(c.left(), y[0], c.width(), 18), entry);
-    drawBigNumber(canvas, QRectF(c.left(), y[1], c.width(), lengths[1]),
+    drawBigNumber(canvas, QRectF(c.left(), y[1], c.width(), lengths[1]), QStringLiteral("cpu"),
                   statusText(widgetPercentText(s.cpuPercent)),
                   roundedPercent(s.cpuPercent) ? QStringLiteral("%") : QString(), 34,
                   palette.loadPercentStyle(s.cpuPercent));
@@ -143,16 +149,16 @@ void smallLayout(WidgetCanvas& canvas, const QRectF& c, const NovraEntry& entry)
     drawSparkline(canvas, QRectF(c.left(), y[2], c.width(), lengths[2]), s.cpuSamples, palette.tint(), true);
     double ramWidth = 0;
     const QRectF row(c.left(), y[3], c.width(), statusCaptionLine());
-    miniMetricRow(canvas, QRectF(row.left(), row.top(), row.width() / 2, row.height()), statusText("RAM"),
-                  QStringLiteral("memorychip"), s.ramPercent, palette.loadPercentStyle(s.ramPercent),
-                  &ramWidth);
+    miniMetricRow(canvas, QRectF(row.left(), row.top(), row.width() / 2, row.height()), QStringLiteral("ram"),
+                  statusText("RAM"), QStringLiteral("memorychip"), s.ramPercent,
+                  palette.loadPercentStyle(s.ramPercent), &ramWidth);
     if (s.batteryPercent) {
         double batteryWidth = 0;
         const double left = row.left() + ramWidth + 10;
         miniMetricRow(canvas, QRectF(left, row.top(), row.right() - left, row.height()),
-                      statusText("Battery"), statusText(batterySymbolName(s.batteryPercent, charging(s))),
-                      s.batteryPercent, palette.batteryLevelStyle(s.batteryPercent, charging(s)),
-                      &batteryWidth);
+                      QStringLiteral("battery"), statusText("Battery"),
+                      statusText(batterySymbolName(s.batteryPercent, charging(s))), s.batteryPercent,
+                      palette.batteryLevelStyle(s.batteryPercent, charging(s)), &batteryWidth);
     }
     drawOpenCleanLink(canvas, QRectF(c.left(), y[4], c.width(), 26), true);
 }

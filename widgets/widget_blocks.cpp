@@ -160,33 +160,42 @@ double bigNumberUnitSize(double size) { return std::max(0.4 * size, 11.0); }
 
 double bigNumberHeight(double size) { return std::ceil(size * 1.05); }
 
-void drawBigNumber(WidgetCanvas& canvas, const QRectF& rect, const QString& value, const QString& unit,
-                   double size, const QBrush& style) {
-    QFont valueFont = widgetFont(size, bigNumberWeight(size));
-    QFont unitFont = widgetFont(bigNumberUnitSize(size), QFont::Light);
+void drawBigNumber(WidgetCanvas& canvas, const QRectF& rect, const QString& figure, const QString& value,
+                   const QString& unit, double size, const QBrush& style) {
+    const QFont baseValueFont = widgetFont(size, bigNumberWeight(size));
+    const QFont baseUnitFont = widgetFont(bigNumberUnitSize(size), QFont::Light);
     const bool hasUnit = !unit.isEmpty();
-    auto total = [&](double scale) {
-        return widgetTextWidth(scaledFont(valueFont, scale), value) +
-               (hasUnit ? 2 + widgetTextWidth(scaledFont(unitFont, scale), unit) : 0);
+    // The scale at which `text` and the unit fit the row together.
+    auto fittingFonts = [&](const QString& text) {
+        auto total = [&](double scale) {
+            return widgetTextWidth(scaledFont(baseValueFont, scale), text) +
+                   (hasUnit ? 2 + widgetTextWidth(scaledFont(baseUnitFont, scale), unit) : 0);
+        };
+        double scale = 1.0;
+        while (scale > 0.45 && total(scale) > rect.width()) scale -= 0.05;
+        return std::pair{scaledFont(baseValueFont, scale), scaledFont(baseUnitFont, scale)};
     };
-    double scale = 1.0;
-    while (scale > 0.45 && total(scale) > rect.width()) scale -= 0.05;
-    valueFont = scaledFont(valueFont, scale);
-    unitFont = scaledFont(unitFont, scale);
+    const auto [valueFont, unitFont] = fittingFonts(value);
     const QFontMetricsF valueMetrics(valueFont);
     const double baseline = rect.top() + (rect.height() + valueMetrics.ascent() - valueMetrics.descent()) / 2;
     QPainter& p = canvas.painter();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const double valueWidth = std::min(widgetTextWidth(valueFont, value), rect.width());
-    const QRectF valueBox = canvas.place(QRectF(rect.left(), rect.top(), valueWidth, rect.height()));
-    // A gradient is laid over the number's own box.
-    QBrush brush = style;
-    if (brush.gradient()) brush = QBrush(Palette::brandGradient(valueBox));
-    QPainterPath path;
-    path.addText(QPointF(valueBox.left(), baseline), valueFont,
-                 QFontMetricsF(valueFont).elidedText(value, Qt::ElideRight, rect.width()));
-    p.fillPath(path, brush);
+    // The number alone: a figure that changes fades out over the new one, which the unit follows.
+    const double valueWidth = canvas.drawFigure(figure, value, style, [&](const QString& text, QBrush brush) {
+        const QFont font = fittingFonts(text).first;
+        const QFontMetricsF metrics(font);
+        const double width = std::min(widgetTextWidth(font, text), rect.width());
+        const QRectF box = canvas.place(QRectF(rect.left(), rect.top(), width, rect.height()));
+        // A gradient is laid over the number's own box.
+        if (brush.gradient()) brush = QBrush(Palette::brandGradient(box));
+        QPainterPath path;
+        path.addText(
+            QPointF(box.left(), rect.top() + (rect.height() + metrics.ascent() - metrics.descent()) / 2),
+            font, metrics.elidedText(text, Qt::ElideRight, rect.width()));
+        p.fillPath(path, brush);
+        return width;
+    });
     if (hasUnit) {
         const double unitLeft = rect.left() + valueWidth + 2;
         if (unitLeft < rect.right()) {
@@ -220,15 +229,21 @@ void drawRecoverLine(WidgetCanvas& canvas, const QRectF& rect, std::int64_t byte
     const QString captionText = tr("ready to recover");
     const QColor amountColor = canvas.palette().tint();
     const double line = QFontMetricsF(caption).height();
+    // The amount is a figure: a change fades out over the new amount.
+    const auto drawAmount = [&](const QRectF& box) {
+        return canvas.drawFigure(QStringLiteral("recoverable"), amountText, amountColor,
+                                 [&](const QString& text, const QBrush& brush) {
+                                     return drawFittedText(canvas, box, text, amount, brush, Qt::AlignLeft,
+                                                           0.7);
+                                 });
+    };
     if (recoverLineHeight(rect.width(), bytes, fontSize) <= line) {
-        const double drawn = drawFittedText(canvas, QRectF(rect.left(), rect.top(), rect.width(), line),
-                                            amountText, amount, amountColor, Qt::AlignLeft, 0.7);
+        const double drawn = drawAmount(QRectF(rect.left(), rect.top(), rect.width(), line));
         drawFittedText(canvas, QRectF(rect.left() + drawn + 4, rect.top(), rect.width() - drawn - 4, line),
                        captionText, caption, canvas.palette().secondary(), Qt::AlignLeft, 0.7);
         return;
     }
-    drawFittedText(canvas, QRectF(rect.left(), rect.top(), rect.width(), line), amountText, amount,
-                   amountColor, Qt::AlignLeft, 0.7);
+    drawAmount(QRectF(rect.left(), rect.top(), rect.width(), line));
     drawFittedText(canvas, QRectF(rect.left(), rect.top() + line, rect.width(), line), captionText, caption,
                    canvas.palette().secondary(), Qt::AlignLeft, 0.7);
 }

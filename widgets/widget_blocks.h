@@ -49,9 +49,11 @@ double bigNumberHeight(double size);
 // Thin from size 40, light below; the unit at 0.4 of the size, never under 11.
 QFont::Weight bigNumberWeight(double size);
 double bigNumberUnitSize(double size);
-void drawBigNumber(WidgetCanvas& canvas, const QRectF& rect, const QString& value, const QString& unit,
-                   double size, const QBrush& style);
+// `figure` names the number among the widget's figures (see WidgetCanvas::drawFigure).
+void drawBigNumber(WidgetCanvas& canvas, const QRectF& rect, const QString& figure, const QString& value,
+                   const QString& unit, double size, const QBrush& style);
 // "<bytes> ready to recover" on one line, else the caption under the amount; returns the height drawn.
+// The amount is the figure "recoverable".
 double recoverLineHeight(double width, std::int64_t bytes, double fontSize);
 void drawRecoverLine(WidgetCanvas& canvas, const QRectF& rect, std::int64_t bytes, double fontSize);
 void drawSafetySeal(WidgetCanvas& canvas, const QRectF& rect);

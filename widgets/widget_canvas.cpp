@@ -22,4 +22,19 @@ void WidgetCanvas::addLink(const QRectF& leftToRight, const QString& url, const 
     links_.push_back({place(leftToRight), url, accessibleLabel});
 }
 
+double WidgetCanvas::drawFigure(const QString& name, const QString& text, const QBrush& style,
+                                const std::function<double(const QString&, const QBrush&)>& draw) {
+    figures_[name] = {text, style};
+    const double width = draw(text, style);
+    if (!fade_ || fade_->opacity <= 0) return width;
+    const auto earlier = fade_->figures.find(name);
+    if (earlier == fade_->figures.end() || earlier->second.text == text) return width;
+    painter_.save();
+    painter_.setOpacity(painter_.opacity() * fade_->opacity);
+    draw(earlier->second.text, earlier->second.style);
+    painter_.restore();
+    fadedAFigure_ = true;
+    return width;
+}
+
 }  // namespace novra

@@ -20,6 +20,8 @@
 #include "app/core/language/app_language.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/localized.h"
+#include "app/ui/design/motion_preference.h"
+#include "app/ui/design/spring.h"
 #include "platform/preferences/preference_store.h"
 #include "shared/widget_data/widget_document_keys.h"
 #include "widgets/model/widget_links.h"
@@ -164,7 +166,8 @@ QAccessibleInterface* widgetAccessibleFactory(const QString&, QObject* object) {
 WidgetWindow::WidgetWindow(WidgetSpec spec, WidgetActions actions, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::Tool),
       spec_(spec),
-      actions_(std::move(actions)) {
+      actions_(std::move(actions)),
+      figureFade_(new QVariantAnimation(this)) {
     // Before the name is set: naming asks for the window's element, which is then kept.
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(widgetAccessibleFactory); });
@@ -176,6 +179,19 @@ WidgetWindow::WidgetWindow(WidgetSpec spec, WidgetActions actions, QWidget* pare
     setAccessibleName(widgetDisplayName(spec.kind));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    const Spring spring = Spring::listChange();
+    figureFade_->setStartValue(0.0);
+    figureFade_->setEndValue(1.0);
+    figureFade_->setDuration(spring.durationMs());
+    figureFade_->setEasingCurve(spring.easingCurve());
+    connect(figureFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& progress) {
+        fade_.opacity = 1 - progress.toDouble();
+        update();
+    });
+    connect(figureFade_, &QVariantAnimation::finished, this, [this] {
+        fade_ = {};
+        update();
+    });
 }
 
 QAccessibleInterface* WidgetWindow::linkElement(int index) const {
@@ -240,7 +256,25 @@ void WidgetWindow::keyPressEvent(QKeyEvent* event) {
 void WidgetWindow::setEntry(NovraEntry entry) {
     entry_ = std::move(entry);
     ++entryCount_;
+    // The figures drawn so far fade out over the new ones where they differ; a window off screen, or
+    // with reduce motion on, simply shows the new ones.
+    stopFadingFigures();
+    if (isVisible() && !drawing_.figures.empty() && !reduceMotion()) {
+        fade_ = {drawing_.figures, 1.0};
+        fadeArmed_ = true;
+    }
     update();
+}
+
+void WidgetWindow::stopFadingFigures() {
+    figureFade_->stop();
+    fade_ = {};
+    fadeArmed_ = false;
+}
+
+void WidgetWindow::hideEvent(QHideEvent* event) {
+    stopFadingFigures();
+    QWidget::hideEvent(event);
 }
 
 void WidgetWindow::paintEvent(QPaintEvent*) {
@@ -252,7 +286,16 @@ void WidgetWindow::paintEvent(QPaintEvent*) {
     const WidgetPalette palette{WidgetRenderingMode::fullColor,
                                 Palette::appearanceOf(QGuiApplication::palette())};
     drawing_ = paintWidget(painter, QRectF(rect()), spec_.kind, spec_.family, entry_, palette,
-                           widgetLayoutDirection());
+                           widgetLayoutDirection(), fade_.figures.empty() ? nullptr : &fade_);
+    // The first drawing of a new entry tells whether any figure changed: only then does the fade run.
+    if (fadeArmed_) {
+        fadeArmed_ = false;
+        if (drawing_.fadedAFigure) {
+            figureFade_->start();
+        } else {
+            fade_ = {};
+        }
+    }
     // What the figures say, for screen readers: one line per figure, its label and its spoken value.
     QStringList lines;
     for (const auto& element : drawing_.elements) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -63,6 +64,8 @@ public:
     const WidgetDrawing& lastDrawing() const { return drawing_; }
     // How often it was drawn with a new entry.
     int entryCount() const { return entryCount_; }
+    // Whether figures of the previous entry are being drawn fading out over the new ones.
+    bool fadingFigures() const { return figureFade_->state() == QAbstractAnimation::Running; }
 
     // The address a click at `point` opens: a link area under it, else the widget's own address.
     QString urlAt(const QPointF& point) const;
@@ -79,18 +82,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     void forgetLinkElements() const;
+    void stopFadingFigures();
 
     WidgetSpec spec_;
     WidgetActions actions_;
     NovraEntry entry_;
     WidgetDrawing drawing_;
     int entryCount_ = 0;
+    // A new entry's figures show at once; the ones that changed fade out over them along the list spring.
+    QVariantAnimation* figureFade_;
+    WidgetFigureFade fade_;
+    bool fadeArmed_ = false;  // a new entry waits for its first drawing to tell whether a figure changed
     int focusedLink_ = -1;
     QStringList linkLabels_;
     mutable std::vector<unsigned> linkElements_;  // QAccessible::Id per link, 0 until made

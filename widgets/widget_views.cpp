@@ -85,9 +85,10 @@ std::vector<double> stackPositions(const std::vector<StackItem>& items, double s
 
 WidgetDrawing paintWidget(QPainter& painter, const QRectF& bounds, WidgetKind kind, WidgetFamily family,
                           const NovraEntry& entry, const WidgetPalette& palette,
-                          Qt::LayoutDirection direction) {
+                          Qt::LayoutDirection direction, const WidgetFigureFade* fade) {
     drawBackdrop(painter, bounds, palette.appearance, direction);
     WidgetCanvas canvas(painter, bounds, palette, direction);
+    canvas.setFigureFade(fade);
     const double padding = family == WidgetFamily::small ? 14 : 16;
     const QRectF content = bounds.adjusted(padding, padding, -padding, -padding);
     if (kind == WidgetKind::space) {
@@ -95,7 +96,7 @@ WidgetDrawing paintWidget(QPainter& painter, const QRectF& bounds, WidgetKind ki
     } else {
         paintStatusWidget(canvas, content, family, entry);
     }
-    return {canvas.links(), canvas.elements(), canvas.widgetUrl()};
+    return {canvas.links(), canvas.elements(), canvas.widgetUrl(), canvas.figures(), canvas.fadedAFigure()};
 }
 
 }  // namespace novra

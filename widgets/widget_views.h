@@ -34,17 +34,21 @@ QString widgetDescription(WidgetKind kind);
 // 170 × 170, 364 × 170, 364 × 382.
 QSize widgetFamilySize(WidgetFamily family);
 
-// What a drawing leaves for the host: link areas, accessible elements, the address of a click elsewhere.
+// What a drawing leaves for the host: link areas, accessible elements, the address of a click elsewhere,
+// the figures shown and whether an earlier figure was drawn fading out over its new text.
 struct WidgetDrawing {
     std::vector<WidgetLinkArea> links;
     std::vector<WidgetAccessibleElement> elements;
     QString widgetUrl;
+    WidgetFigures figures;
+    bool fadedAFigure = false;
 };
 
-// Draws the widget with its backdrop into `bounds`.
+// Draws the widget with its backdrop into `bounds`; the figures of `fade`, when given, fade out over
+// the ones that changed.
 WidgetDrawing paintWidget(QPainter& painter, const QRectF& bounds, WidgetKind kind, WidgetFamily family,
                           const NovraEntry& entry, const WidgetPalette& palette,
-                          Qt::LayoutDirection direction);
+                          Qt::LayoutDirection direction, const WidgetFigureFade* fade = nullptr);
 
 // The layouts, inside the padded content rectangle.
 void paintSpaceWidget(WidgetCanvas& canvas, const QRectF& content, WidgetFamily family,

@@ -1,9 +1,6 @@
 #include "app/ui/design/design_style.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QSettings>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
@@ -40,26 +37,6 @@ bool environmentFlag(const char* name) {
     return value && std::strcmp(value, "1") == 0;
 }
 
-QString configHome() {
-    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
-    return xdg.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : QString::fromLocal8Bit(xdg);
-}
-
-bool desktopTurnedAnimationsOff() {
-    for (const char* folder : {"gtk-4.0", "gtk-3.0"}) {
-        const QString path =
-            configHome() + QLatin1Char('/') + QLatin1String(folder) + QStringLiteral("/settings.ini");
-        if (!QFile::exists(path)) continue;
-        const QSettings settings(path, QSettings::IniFormat);
-        const QString value =
-            settings.value(QStringLiteral("Settings/gtk-enable-animations")).toString().trimmed();
-        if (value == QLatin1String("0") || value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 QFont textStyleFont(TextStyle style, QFont::Weight weight) {
@@ -92,8 +69,6 @@ QColor secondaryTextColor(const QWidget* widget) {
     color.setAlphaF(0.64f);
     return color;
 }
-
-bool reduceMotion() { return environmentFlag("NOVRA_REDUCE_MOTION") || desktopTurnedAnimationsOff(); }
 
 bool reduceTransparency() { return environmentFlag("NOVRA_REDUCE_TRANSPARENCY"); }
 

@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QString>
 
+#include "app/ui/design/motion_preference.h"
+
 class QWidget;
 
 namespace novra {
@@ -27,9 +29,6 @@ QColor secondaryTextColor(const QWidget* widget);
 // The colour of primary text on `widget`.
 QColor primaryTextColor(const QWidget* widget);
 
-// True when animations should not run: NOVRA_REDUCE_MOTION=1, or the desktop turned animations off
-// (gtk-enable-animations=0 or false in the GTK 3 or 4 settings of the user).
-bool reduceMotion();
 // True when glass should be drawn opaque: NOVRA_REDUCE_TRANSPARENCY=1.
 bool reduceTransparency();
 

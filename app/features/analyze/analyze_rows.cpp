@@ -77,6 +77,7 @@ void AnalyzeRowsModel::setRows(std::vector<AnalyzeRow> rows) {
         beginInsertRows({}, count_, static_cast<int>(rows.size()) - 1);
         own_ = std::move(rows);
         source_ = &own_;
+        shared_.reset();
         count_ = static_cast<int>(own_.size());
         endInsertRows();
         return;
@@ -84,15 +85,19 @@ void AnalyzeRowsModel::setRows(std::vector<AnalyzeRow> rows) {
     beginResetModel();
     own_ = std::move(rows);
     source_ = &own_;
+    shared_.reset();
     count_ = static_cast<int>(own_.size());
     endResetModel();
 }
 
-void AnalyzeRowsModel::showRows(const std::vector<AnalyzeRow>& rows) {
+void AnalyzeRowsModel::showRows(std::shared_ptr<const std::vector<AnalyzeRow>> rows) {
+    if (!rows) rows = std::make_shared<const std::vector<AnalyzeRow>>();
+    // The rows shown until now are let go only once the reset has begun.
     beginResetModel();
-    if (&rows != &own_) std::vector<AnalyzeRow>().swap(own_);
-    source_ = &rows;
-    count_ = static_cast<int>(rows.size());
+    shared_ = std::move(rows);
+    std::vector<AnalyzeRow>().swap(own_);
+    source_ = shared_.get();
+    count_ = static_cast<int>(shared_->size());
     endResetModel();
 }
 
@@ -156,6 +161,8 @@ QVariant AnalyzeRowsModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(row.url);
         case RowRole:
             return QVariant::fromValue(static_cast<const void*>(&row));
+        case KeyRole:
+            return QString::fromStdString(row.url);
         default:
             return {};
     }

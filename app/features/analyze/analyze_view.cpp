@@ -561,11 +561,11 @@ void AnalyzeView::syncEntryRows() {
     }
     if (m.entriesRevision() == shownEntriesRevision_) return;
     shownEntriesRevision_ = m.entriesRevision();
-    const std::vector<AnalyzeEntry>& shown = m.sortedEntries();
-    const bool grows = &shown == &m.entries() && shownEntries_ == &shown &&
+    std::shared_ptr<const std::vector<AnalyzeEntry>> shown = m.sharedSortedEntries();
+    const bool grows = shown.get() == &m.entries() && shownEntries_ == shown.get() &&
                        m.entriesReplacements() == shownEntriesReplacements_ &&
-                       shown.size() >= static_cast<std::size_t>(entryRows_->rowCount());
-    shownEntries_ = &shown;
+                       shown->size() >= static_cast<std::size_t>(entryRows_->rowCount());
+    shownEntries_ = shown.get();
     shownEntriesReplacements_ = m.entriesReplacements();
     if (grows) {
         // While the folder is listed, rows arriving at the end are shown at most every batch interval: each
@@ -579,7 +579,7 @@ void AnalyzeView::syncEntryRows() {
         return;
     }
     rowsGrowthTimer_.stop();
-    entryRows_->showRows(shown);
+    entryRows_->showRows(std::move(shown));
     // A reset list has lost its selection: show the model's again.
     entryList_->showSelection(m.selectedEntryIDs());
     shownEntrySelection_ = m.selectedEntryIDs();

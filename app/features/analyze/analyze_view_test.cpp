@@ -270,6 +270,62 @@ TEST_F(AnalyzeViewTest, ARowSelectedWhileAFolderIsListedStaysSelectedInTheSorted
     EXPECT_EQ(list->rowsModel()->rows()[static_cast<std::size_t>(selected[0].row())].id, picked);
 }
 
+// Whatever reads the rows when the list says they are about to change (a picture of a leaving row) reads
+// the rows as they were shown: a new folder opened while the rows are still in arrival order, a move to
+// the Trash and a new order each replace the rows the list reads.
+TEST_F(AnalyzeViewTest, RowsStayReadableUntilTheListSaysTheyChanged) {
+    tree.folder("f/slow");
+    tree.file("f/a.bin", {.size = 4096});
+    tree.file("f/b.bin", {.size = 64 * 1024});
+    tree.file("g/c.bin", {.size = 4096});
+    std::atomic<bool> release{false};
+    AnalyzeSources sources;
+    sources.measureListedFolder = [&release, fast = fastDirectoryMeasurer()](const std::string& path,
+                                                                             std::string_view homePath,
+                                                                             std::stop_token stop) {
+        while (!release.load() && !stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return fast(path, homePath, stop);
+    };
+    AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{}, {1200, 800}, sources);
+    const QAbstractItemModel* rows = view.entryList()->model();
+    QStringList shown;
+    const auto keys = [rows] {
+        QStringList read;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            read << rows->index(row, 0).data(AnalyzeRowsModel::KeyRole).toString();
+        return read;
+    };
+    int checks = 0;
+    const auto check = [&] {
+        EXPECT_EQ(keys(), shown);
+        ++checks;
+    };
+    const auto remember = [&] { shown = keys(); };
+    QObject::connect(rows, &QAbstractItemModel::modelAboutToBeReset, &view, check);
+    QObject::connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, &view, check);
+    QObject::connect(rows, &QAbstractItemModel::modelReset, &view, remember);
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, &view, remember);
+
+    view.model().openFolder(home + "/f");
+    ASSERT_TRUE(processEventsUntil([&] { return rows->rowCount() == 2; }));
+    view.model().openFolder(home + "/g");
+    release = true;
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+    view.model().openFolder(home + "/f");
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+    ASSERT_EQ(rows->rowCount(), 3);
+    view.model().setSortOrder(AnalyzeViewModel::EntrySortOrder::name);
+    refresh(view);
+    const AnalyzeRow gone = view.entryList()->rowsModel()->rows().front();
+    view.model().requestMoveToTrash(gone.url, gone.allocatedBytes, gone.identity);
+    view.model().confirmMoveToTrash();
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isExecuting() && !runs.isBusy(); }));
+    refresh(view);
+    EXPECT_EQ(rows->rowCount(), 2);
+    EXPECT_GE(checks, 5);
+}
+
 TEST_F(AnalyzeViewTest, TheMovesCardCountsItsItemsWhileItGoesOnAndHidesAfterIt) {
     for (const char* name : {"a", "b", "c"}) tree.file(std::string("f/") + name, {.size = 4096});
     test::HeldRunProgress held;

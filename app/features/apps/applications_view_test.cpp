@@ -34,6 +34,7 @@
 #include "app/ui/design/middle_elided_label.h"
 #include "app/ui/design/motion_effect.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/row_motion.h"
 #include "app/ui/design/text_label.h"
 #include "tests/support/motion_probe.h"
 #include "tests/support/screenshots.h"
@@ -50,6 +51,13 @@ using ::testing::UnorderedElementsAre;
 std::string appsShown(const QString& text) { return withoutIsolationMarks(text.toStdString()); }
 
 class ApplicationsViewTest : public test::ApplicationsViewFixture {};
+
+// Whether rows of `list` are drawn arriving, and leaving.
+bool rowsArrive(const QListView* list) {
+    const RowMotion* motion = RowMotion::of(list);
+    return motion && motion->isMoving();
+}
+bool rowsLeave(const QListView* list) { return test::drawsAMove(*list); }
 
 std::vector<std::string> appsListedNames(ApplicationsView& view) {
     std::vector<std::string> names;
@@ -379,6 +387,65 @@ TEST_F(ApplicationsViewTest, TheGateAsksForTheApplicationsFolderWhenSandboxed) {
     waitForListing();
     EXPECT_FALSE(apps.showsGate());
     EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool"));
+}
+
+// A new listing draws the apps it found coming up from below and the apps gone shrinking away; with
+// reduce motion, or for a search that only filters the list, the rows are simply there. The list holds
+// its final rows at once in every case.
+TEST_F(ApplicationsViewTest, AppsOfANewListingArriveAndAppsGoneLeaveMovingUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        std::filesystem::remove_all(home + "/Applications/Fresh.app");
+        if (!std::filesystem::exists(home + "/Applications/Driver.app"))
+            makeAppBundle(tree, "Applications/Driver.app",
+                          {.identifier = "com.example.driver", .displayName = "Driver"});
+        ApplicationsView& apps = show();
+        waitForListing();
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+
+        // A search filters the list without moving it.
+        apps.searchField()->setText("tool");
+        QApplication::processEvents();
+        EXPECT_THAT(appsListedNames(apps), ElementsAre("Tool"));
+        EXPECT_FALSE(rowsArrive(apps.list()));
+        EXPECT_FALSE(rowsLeave(apps.list()));
+        apps.searchField()->clear();
+        QApplication::processEvents();
+        EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool"));
+        EXPECT_FALSE(rowsArrive(apps.list()));
+
+        // Listed again: Driver is gone, Fresh is new.
+        std::filesystem::remove_all(home + "/Applications/Driver.app");
+        makeAppBundle(tree, "Applications/Fresh.app",
+                      {.identifier = "com.example.fresh", .displayName = "Fresh"});
+        QTest::mouseClick(apps.refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return appsListedNames(apps).front() == "Fresh"; }));
+        EXPECT_THAT(appsListedNames(apps), ElementsAre("Fresh", "Tool"));
+        EXPECT_EQ(rowsArrive(apps.list()), !reduce);
+        EXPECT_EQ(rowsLeave(apps.list()), !reduce);
+        if (!reduce) {
+            // At the start of its arrival the new row is not drawn at all: it fades in from nothing.
+            const QList<QWidget*> leaving =
+                apps.list()->findChildren<QWidget*>(QLatin1String(kMotionSnapshotName));
+            for (QWidget* picture : leaving) picture->hide();
+            for (QAbstractAnimation* move : apps.list()->findChildren<QAbstractAnimation*>()) {
+                move->pause();
+                move->setCurrentTime(0);
+            }
+            const QRect place = apps.list()->visualRect(apps.listModel()->index(0));
+            const QImage start = apps.list()->viewport()->grab(place).toImage();
+            int darkest = 255;
+            for (int y = 0; y < start.height(); ++y)
+                for (int x = 0; x < start.width(); ++x) darkest = std::min(darkest, qGray(start.pixel(x, y)));
+            EXPECT_GT(darkest, 160) << "the arriving row is drawn before it fades in";
+            for (QWidget* picture : leaving) picture->show();
+            for (QAbstractAnimation* move : apps.list()->findChildren<QAbstractAnimation*>()) move->resume();
+            EXPECT_GT(test::recordFrames(stage->root(),
+                                         QString::fromStdString(test::screenshotFolder() + "/motion/apps"),
+                                         QStringLiteral("rows-change")),
+                      0);
+        }
+    }
 }
 
 TEST_F(ApplicationsViewTest, SearchFocusAndEmptyStates) {

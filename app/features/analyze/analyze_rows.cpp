@@ -16,6 +16,7 @@
 #include "app/features/analyze/overview_storage_landscape.h"
 #include "app/ui/design/identifier_exposure.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/row_motion.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -188,6 +189,7 @@ QSize AnalyzeRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 
 void AnalyzeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
+    const RowMotion::Drawing drawing(painter, option, index);
     const auto* model = qobject_cast<const AnalyzeRowsModel*>(index.model());
     const auto* pointer =
         static_cast<const AnalyzeRow*>(index.data(AnalyzeRowsModel::RowRole).value<const void*>());
@@ -505,7 +507,11 @@ QWidget* installingListAccessibility(QWidget* parent) {
 
 AnalyzeRowsView::AnalyzeRowsView(AnalyzeRowsModel* model, Actions actions, QWidget* parent)
     : QListView(installingListAccessibility(parent)), rowsModel_(model), actions_(std::move(actions)) {
+    // Rows arriving while a folder is listed come in, rows moved to the Trash leave; a list read anew
+    // (a new order, rows gone after a move) is compared by path.
+    auto* motion = new RowMotion(this, model);
     setModel(model);
+    motion->setKeyRole(AnalyzeRowsModel::KeyRole);
     setItemDelegate(new AnalyzeRowDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);

@@ -26,6 +26,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/row_motion.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/desktop/item_revealer.h"
@@ -41,6 +42,13 @@ namespace novra {
 namespace {
 
 using test::processEventsUntil;
+
+// Whether rows of `list` are drawn arriving, and leaving.
+bool rowsArrive(const AnalyzeRowsView* list) {
+    const RowMotion* motion = RowMotion::of(list);
+    return motion && motion->isMoving();
+}
+bool rowsLeave(const AnalyzeRowsView* list) { return test::drawsAMove(*list); }
 
 class AnalyzeViewTest : public test::AnalyzeFixture {
 protected:
@@ -568,6 +576,92 @@ TEST_F(AnalyzeViewTest, OpeningAFolderCrossFadesThePageUnlessMotionIsReduced) {
         if (!reduced) {
             const QString folder = QString::fromStdString(test::screenshotFolder() + "/motion/analyze");
             EXPECT_GT(test::recordFrames(stage->root(), folder, "open-folder"), 0);
+        }
+    }
+}
+
+// Rows arriving while a folder is listed come up from below fading in; rows moved to the Trash shrink
+// and fade out, in the folder list and in the large-file list alike; with reduce motion they are simply
+// there or gone. The list holds its final rows at once in every case.
+TEST_F(AnalyzeViewTest, RowsArriveAndLeaveMovingUnlessMotionIsReduced) {
+    const QString frames = QString::fromStdString(test::screenshotFolder() + "/motion/analyze");
+    // The measures of the folders "first" and "last" wait until they are let go.
+    std::atomic<bool> releaseFirst{false};
+    std::atomic<bool> releaseLast{false};
+    AnalyzeSources sources;
+    sources.measureListedFolder = [&, fast = fastDirectoryMeasurer()](const std::string& path,
+                                                                      std::string_view homePath,
+                                                                      std::stop_token stop) {
+        const std::atomic<bool>& release = path.ends_with("/first") ? releaseFirst : releaseLast;
+        while (!release.load() && !stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return fast(path, homePath, stop);
+    };
+    std::string folder;
+    // The files still there, as large files.
+    sources.findLargeFiles = [&folder](const std::string&, std::int64_t, std::size_t, std::stop_token) {
+        std::vector<LargeFile> files;
+        for (const char* name : {"a.bin", "b.bin", "c.bin"})
+            if (std::filesystem::exists(folder + "/" + name))
+                files.push_back({.url = folder + "/" + name, .allocatedBytes = 300'000'000, .identity = {}});
+        return ScanResult<std::vector<LargeFile>>{std::move(files)};
+    };
+    const auto moveFirstRow = [&](AnalyzeView& view, AnalyzeRowsView* list) {
+        const AnalyzeRow gone = list->rowsModel()->rows().front();
+        view.model().requestMoveToTrash(gone.url, gone.allocatedBytes, gone.identity);
+        view.model().confirmMoveToTrash();
+        EXPECT_TRUE(processEventsUntil([&] { return !view.model().isExecuting() && !runs.isBusy(); }));
+        test::runQueuedCalls();
+    };
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        test::ScopedEnvironment reduce("NOVRA_REDUCE_MOTION", reduced ? "1" : "0");
+        releaseFirst = false;
+        releaseLast = false;
+        const std::string name = reduced ? "still" : "moving";
+        for (const char* child : {"first", "last"}) tree.folder(name + "/" + child);
+        tree.file(name + "/a.bin", {.size = 4096});
+        tree.file(name + "/b.bin", {.size = 64 * 1024});
+        tree.file(name + "/c.bin", {.size = 8192});
+        folder = home + "/" + name;
+        AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{}, {1200, 800}, sources);
+        AnalyzeRowsView* list = view.entryList();
+        view.model().openFolder(folder);
+        ASSERT_TRUE(processEventsUntil([&] { return list->model()->rowCount() == 3; }));
+        refresh(view);
+        ASSERT_TRUE(list->isVisible());
+        // The first rows came with the page, which fades in; they do not move on their own.
+        EXPECT_FALSE(rowsArrive(list));
+
+        // A measured folder arrives while the list is shown and the listing goes on.
+        releaseFirst = true;
+        ASSERT_TRUE(processEventsUntil([&] { return list->model()->rowCount() == 4; }));
+        EXPECT_EQ(rowsArrive(list), !reduced);
+        if (!reduced) {
+            EXPECT_GT(test::recordFrames(stage->root(), frames, "row-arrives"), 0);
+        }
+        releaseLast = true;
+        ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+        refresh(view);
+        ASSERT_EQ(list->model()->rowCount(), 5);
+
+        // The largest row is moved to the Trash.
+        moveFirstRow(view, list);
+        EXPECT_EQ(list->model()->rowCount(), 4) << "the row is gone at once";
+        EXPECT_EQ(rowsLeave(list), !reduced);
+        if (!reduced) {
+            EXPECT_GT(test::recordFrames(stage->root(), frames, "row-leaves"), 0);
+        }
+
+        view.model().setShowsLargeFiles(true);
+        ASSERT_TRUE(processEventsUntil([&] { return view.contentPage() == "analyze.largeFileList"; }));
+        AnalyzeRowsView* files = view.largeFileList();
+        ASSERT_EQ(files->model()->rowCount(), 2);
+        moveFirstRow(view, files);
+        EXPECT_EQ(files->model()->rowCount(), 1);
+        EXPECT_EQ(rowsLeave(files), !reduced);
+        if (!reduced) {
+            EXPECT_GT(test::recordFrames(stage->root(), frames, "large-file-leaves"), 0);
         }
     }
 }

@@ -23,6 +23,7 @@
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/motion.h"
+#include "app/ui/design/motion_effect.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/row_motion.h"
@@ -364,10 +365,13 @@ void ApplicationsView::refresh() {
     successSummary_->setAccessibleName(successText_->text());
     error_->setNotice(model.errorMessage());
     scanning_->setVisible(installed && model.isScanning());
-    // Only a change of the listing moves the rows; a search filters them without moving.
+    // Only a change of the listing moves the rows; a search filters them without moving, and rows that
+    // come while the page itself fades in (the first listing) come with it.
     const bool listed = model.applications() != listedApplications_;
     if (listed) listedApplications_ = model.applications();
-    rowMotion_->setKeyRole(listed ? AppsRowRole::path : -1);
+    const MotionEffect* pageFade = MotionEffect::of(pages_);
+    const bool pageFadesIn = pageFade && pageFade->isMoving();
+    rowMotion_->setKeyRole(listed && !pageFadesIn ? AppsRowRole::path : -1);
     listModel_->setApplications(filtered);
     list_->setEnabled(!model.isPreparingPreview());
     const bool empty = filtered.empty() && !model.isScanning();

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractAnimation>
 #include <QAccessible>
 #include <QLineEdit>
 #include <QListView>
@@ -50,14 +51,22 @@ using ::testing::UnorderedElementsAre;
 
 std::string appsShown(const QString& text) { return withoutIsolationMarks(text.toStdString()); }
 
-class ApplicationsViewTest : public test::ApplicationsViewFixture {};
+class ApplicationsViewTest : public test::ApplicationsViewFixture {
+protected:
+    // Whether rows of `list` are drawn arriving, and leaving.
+    static bool rowsArrive(const QListView* list) {
+        const RowMotion* motion = RowMotion::of(list);
+        return motion && motion->isMoving();
+    }
+    static bool rowsLeave(const QListView* list) { return test::drawsAMove(*list); }
 
-// Whether rows of `list` are drawn arriving, and leaving.
-bool rowsArrive(const QListView* list) {
-    const RowMotion* motion = RowMotion::of(list);
-    return motion && motion->isMoving();
-}
-bool rowsLeave(const QListView* list) { return test::drawsAMove(*list); }
+    // Brings every move under `screen` to its end at once, so that the next change is seen on its own.
+    static void finishMoves(QWidget& screen) {
+        for (QAbstractAnimation* move : screen.findChildren<QAbstractAnimation*>())
+            if (move->state() != QAbstractAnimation::Stopped) move->setCurrentTime(move->totalDuration());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
 
 std::vector<std::string> appsListedNames(ApplicationsView& view) {
     std::vector<std::string> names;
@@ -399,9 +408,14 @@ TEST_F(ApplicationsViewTest, AppsOfANewListingArriveAndAppsGoneLeaveMovingUnless
         if (!std::filesystem::exists(home + "/Applications/Driver.app"))
             makeAppBundle(tree, "Applications/Driver.app",
                           {.identifier = "com.example.driver", .displayName = "Driver"});
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        // The first listing's rows come with the inventory, which fades in over the gate: they do not
+        // also move on their own.
         ApplicationsView& apps = show();
         waitForListing();
-        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        EXPECT_EQ(test::drawsAMove(stage->root()), !reduce);
+        EXPECT_FALSE(rowsArrive(apps.list()));
+        finishMoves(stage->root());
 
         // A search filters the list without moving it.
         apps.searchField()->setText("tool");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -43,15 +44,22 @@ namespace {
 
 using test::processEventsUntil;
 
-// Whether rows of `list` are drawn arriving, and leaving.
-bool rowsArrive(const AnalyzeRowsView* list) {
-    const RowMotion* motion = RowMotion::of(list);
-    return motion && motion->isMoving();
-}
-bool rowsLeave(const AnalyzeRowsView* list) { return test::drawsAMove(*list); }
-
 class AnalyzeViewTest : public test::AnalyzeFixture {
 protected:
+    // Whether rows of `list` are drawn arriving, and leaving.
+    static bool rowsArrive(const AnalyzeRowsView* list) {
+        const RowMotion* motion = RowMotion::of(list);
+        return motion && motion->isMoving();
+    }
+    static bool rowsLeave(const AnalyzeRowsView* list) { return test::drawsAMove(*list); }
+
+    // Brings every move under `screen` to its end at once, so that the next change is recorded on its own.
+    static void finishMoves(QWidget& screen) {
+        for (QAbstractAnimation* move : screen.findChildren<QAbstractAnimation*>())
+            if (move->state() != QAbstractAnimation::Stopped) move->setCurrentTime(move->totalDuration());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void TearDown() override {
         stage.reset();
         applyLanguageBundle(AppLanguage::en);
@@ -634,6 +642,7 @@ TEST_F(AnalyzeViewTest, RowsArriveAndLeaveMovingUnlessMotionIsReduced) {
         EXPECT_FALSE(rowsArrive(list));
 
         // A measured folder arrives while the list is shown and the listing goes on.
+        finishMoves(stage->root());
         releaseFirst = true;
         ASSERT_TRUE(processEventsUntil([&] { return list->model()->rowCount() == 4; }));
         EXPECT_EQ(rowsArrive(list), !reduced);
@@ -646,6 +655,7 @@ TEST_F(AnalyzeViewTest, RowsArriveAndLeaveMovingUnlessMotionIsReduced) {
         ASSERT_EQ(list->model()->rowCount(), 5);
 
         // The largest row is moved to the Trash.
+        finishMoves(stage->root());
         moveFirstRow(view, list);
         EXPECT_EQ(list->model()->rowCount(), 4) << "the row is gone at once";
         EXPECT_EQ(rowsLeave(list), !reduced);
@@ -657,6 +667,7 @@ TEST_F(AnalyzeViewTest, RowsArriveAndLeaveMovingUnlessMotionIsReduced) {
         ASSERT_TRUE(processEventsUntil([&] { return view.contentPage() == "analyze.largeFileList"; }));
         AnalyzeRowsView* files = view.largeFileList();
         ASSERT_EQ(files->model()->rowCount(), 2);
+        finishMoves(stage->root());
         moveFirstRow(view, files);
         EXPECT_EQ(files->model()->rowCount(), 1);
         EXPECT_EQ(rowsLeave(files), !reduced);

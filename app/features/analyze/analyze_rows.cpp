@@ -93,13 +93,29 @@ void AnalyzeRowsModel::setRows(std::vector<AnalyzeRow> rows) {
 
 void AnalyzeRowsModel::showRows(std::shared_ptr<const std::vector<AnalyzeRow>> rows) {
     if (!rows) rows = std::make_shared<const std::vector<AnalyzeRow>>();
-    // The rows shown until now are let go only once the reset has begun.
-    beginResetModel();
-    shared_ = std::move(rows);
-    std::vector<AnalyzeRow>().swap(own_);
-    source_ = shared_.get();
-    count_ = static_cast<int>(shared_->size());
-    endResetModel();
+    const int count = static_cast<int>(rows->size());
+    // The rows shown until now are let go only once the change has begun.
+    const auto take = [&] {
+        shared_ = std::move(rows);
+        std::vector<AnalyzeRow>().swap(own_);
+        source_ = shared_.get();
+        count_ = count;
+    };
+    // Every row going, or rows coming to an empty list, is a removal or an insertion rather than a
+    // reset: a view then knows which rows went or came without comparing the lists.
+    if (count == 0 && count_ > 0) {
+        beginRemoveRows({}, 0, count_ - 1);
+        take();
+        endRemoveRows();
+    } else if (count_ == 0 && count > 0) {
+        beginInsertRows({}, 0, count - 1);
+        take();
+        endInsertRows();
+    } else {
+        beginResetModel();
+        take();
+        endResetModel();
+    }
 }
 
 void AnalyzeRowsModel::rowsGrew() {

@@ -322,24 +322,32 @@ TEST_F(AnalyzeViewTest, RowsStayReadableUntilTheListSaysTheyChanged) {
     QObject::connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, &view, check);
     QObject::connect(rows, &QAbstractItemModel::modelReset, &view, remember);
     QObject::connect(rows, &QAbstractItemModel::rowsInserted, &view, remember);
+    QObject::connect(rows, &QAbstractItemModel::rowsRemoved, &view, remember);
+    // Each change below is checked.
+    const auto checked = [&](const std::function<void()>& change) {
+        const int before = checks;
+        change();
+        EXPECT_GT(checks, before);
+    };
 
     view.model().openFolder(home + "/f");
     ASSERT_TRUE(processEventsUntil([&] { return rows->rowCount() == 2; }));
-    view.model().openFolder(home + "/g");
+    checked([&] { view.model().openFolder(home + "/g"); });
     release = true;
     ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
     view.model().openFolder(home + "/f");
     ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
     ASSERT_EQ(rows->rowCount(), 3);
-    view.model().setSortOrder(AnalyzeViewModel::EntrySortOrder::name);
+    checked([&] { view.model().setSortOrder(AnalyzeViewModel::EntrySortOrder::name); });
     refresh(view);
     const AnalyzeRow gone = view.entryList()->rowsModel()->rows().front();
-    view.model().requestMoveToTrash(gone.url, gone.allocatedBytes, gone.identity);
-    view.model().confirmMoveToTrash();
-    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isExecuting() && !runs.isBusy(); }));
-    refresh(view);
+    checked([&] {
+        view.model().requestMoveToTrash(gone.url, gone.allocatedBytes, gone.identity);
+        view.model().confirmMoveToTrash();
+        ASSERT_TRUE(processEventsUntil([&] { return !view.model().isExecuting() && !runs.isBusy(); }));
+        refresh(view);
+    });
     EXPECT_EQ(rows->rowCount(), 2);
-    EXPECT_GE(checks, 5);
 }
 
 TEST_F(AnalyzeViewTest, TheMovesCardCountsItsItemsWhileItGoesOnAndHidesAfterIt) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QScrollBar>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/access/widget_data/widget_reloader.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
@@ -204,10 +206,26 @@ int runAnalyzeListingCommand(const std::vector<std::string>& arguments) {
     slowest = std::max(slowest, secondsSince(paint));
     busiest = std::max(busiest, threadSeconds() - paintStart);
     const double seconds = secondsSince(start);
+
+    // Scrolling the list from top to bottom a page at a time, each page painted before the next.
+    QScrollBar* scroll = view.entryList()->verticalScrollBar();
+    std::vector<double> scrollSteps;
+    for (int at = scroll->minimum(); at <= scroll->maximum(); at += std::max(1, scroll->pageStep())) {
+        const auto step = Clock::now();
+        scroll->setValue(at);
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        view.entryList()->viewport()->repaint();
+        scrollSteps.push_back(secondsSince(step));
+    }
+    std::sort(scrollSteps.begin(), scrollSteps.end());
+    const int pages = static_cast<int>(scrollSteps.size());
+    const double medianScroll = scrollSteps.empty() ? 0 : scrollSteps[scrollSteps.size() / 2];
+    const double slowestScroll = scrollSteps.empty() ? 0 : scrollSteps.back();
     std::printf(
         "{\"rows\": %d, \"secondsToSortedList\": %.6f, \"slowestMainThreadStepSeconds\": %.6f, "
-        "\"busiestMainThreadStepCpuSeconds\": %.6f}\n",
-        view.entryList()->model()->rowCount(), seconds, slowest, busiest);
+        "\"busiestMainThreadStepCpuSeconds\": %.6f, \"scrolledPages\": %d, "
+        "\"medianScrollStepSeconds\": %.6f, \"slowestScrollStepSeconds\": %.6f}\n",
+        view.entryList()->model()->rowCount(), seconds, slowest, busiest, pages, medianScroll, slowestScroll);
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "app/features/analyze/overview_storage_landscape.h"
 #include "app/ui/design/identifier_exposure.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/row_motion.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -77,6 +78,7 @@ void AnalyzeRowsModel::setRows(std::vector<AnalyzeRow> rows) {
         beginInsertRows({}, count_, static_cast<int>(rows.size()) - 1);
         own_ = std::move(rows);
         source_ = &own_;
+        shared_.reset();
         count_ = static_cast<int>(own_.size());
         endInsertRows();
         return;
@@ -84,16 +86,36 @@ void AnalyzeRowsModel::setRows(std::vector<AnalyzeRow> rows) {
     beginResetModel();
     own_ = std::move(rows);
     source_ = &own_;
+    shared_.reset();
     count_ = static_cast<int>(own_.size());
     endResetModel();
 }
 
-void AnalyzeRowsModel::showRows(const std::vector<AnalyzeRow>& rows) {
-    beginResetModel();
-    if (&rows != &own_) std::vector<AnalyzeRow>().swap(own_);
-    source_ = &rows;
-    count_ = static_cast<int>(rows.size());
-    endResetModel();
+void AnalyzeRowsModel::showRows(std::shared_ptr<const std::vector<AnalyzeRow>> rows) {
+    if (!rows) rows = std::make_shared<const std::vector<AnalyzeRow>>();
+    const int count = static_cast<int>(rows->size());
+    // The rows shown until now are let go only once the change has begun.
+    const auto take = [&] {
+        shared_ = std::move(rows);
+        std::vector<AnalyzeRow>().swap(own_);
+        source_ = shared_.get();
+        count_ = count;
+    };
+    // Every row going, or rows coming to an empty list, is a removal or an insertion rather than a
+    // reset: a view then knows which rows went or came without comparing the lists.
+    if (count == 0 && count_ > 0) {
+        beginRemoveRows({}, 0, count_ - 1);
+        take();
+        endRemoveRows();
+    } else if (count_ == 0 && count > 0) {
+        beginInsertRows({}, 0, count - 1);
+        take();
+        endInsertRows();
+    } else {
+        beginResetModel();
+        take();
+        endResetModel();
+    }
 }
 
 void AnalyzeRowsModel::rowsGrew() {
@@ -156,6 +178,8 @@ QVariant AnalyzeRowsModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(row.url);
         case RowRole:
             return QVariant::fromValue(static_cast<const void*>(&row));
+        case KeyRole:
+            return QString::fromStdString(row.url);
         default:
             return {};
     }
@@ -181,6 +205,7 @@ QSize AnalyzeRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 
 void AnalyzeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
+    const RowMotion::Drawing drawing(painter, option, index);
     const auto* model = qobject_cast<const AnalyzeRowsModel*>(index.model());
     const auto* pointer =
         static_cast<const AnalyzeRow*>(index.data(AnalyzeRowsModel::RowRole).value<const void*>());
@@ -498,7 +523,11 @@ QWidget* installingListAccessibility(QWidget* parent) {
 
 AnalyzeRowsView::AnalyzeRowsView(AnalyzeRowsModel* model, Actions actions, QWidget* parent)
     : QListView(installingListAccessibility(parent)), rowsModel_(model), actions_(std::move(actions)) {
+    // Rows arriving while a folder is listed come in, rows moved to the Trash leave; a list read anew
+    // (a new order, rows gone after a move) is compared by path.
+    auto* motion = new RowMotion(this, model);
     setModel(model);
+    motion->setKeyRole(AnalyzeRowsModel::KeyRole);
     setItemDelegate(new AnalyzeRowDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);

@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,17 +29,19 @@ using AnalyzeRow = AnalyzeEntry;
 class AnalyzeRowsModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { RowRole = Qt::UserRole + 1 };
+    // RowRole: the row itself (a pointer to it); KeyRole: its path, which names the same item across a
+    // reset of the rows.
+    enum Role { RowRole = Qt::UserRole + 1, KeyRole };
 
     // `largeFiles`: rows of the large-file list (name over path, no identifier, no chevron).
     explicit AnalyzeRowsModel(bool largeFiles, QObject* parent = nullptr);
 
     // Shows `rows`; rows added at the end of the same list are inserted, anything else resets.
     void setRows(std::vector<AnalyzeRow> rows);
-    // Shows the caller's `rows` without copying them (one reset). The caller keeps them alive while they
-    // are shown, and after any change tells this model (rowsGrew, or showRows again) before the event
-    // loop runs again.
-    void showRows(const std::vector<AnalyzeRow>& rows);
+    // Shows the caller's `rows` without copying them (one reset), sharing them so that the rows shown stay
+    // readable until the next reset says they changed. The caller may add rows at their end (and tells
+    // this model with rowsGrew before the event loop runs again); any other change is a new list.
+    void showRows(std::shared_ptr<const std::vector<AnalyzeRow>> rows);
     // The rows given to showRows grew at their end: the new ones are inserted.
     void rowsGrew();
     // The size a full size bar stands for (at least 1); a row's bar shows its share of it.
@@ -64,7 +67,8 @@ private:
     bool executing_ = false;
     double fullBarBytes_ = 1;
     std::vector<AnalyzeRow> own_;
-    // The rows shown: the caller's, or `own_`; `count_` of them as the view knows them.
+    std::shared_ptr<const std::vector<AnalyzeRow>> shared_;
+    // The rows shown: the caller's (`shared_`), or `own_`; `count_` of them as the view knows them.
     const std::vector<AnalyzeRow>* source_ = &own_;
     int count_ = 0;
 };

@@ -26,6 +26,7 @@
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/reflow_row.h"
+#include "app/ui/design/row_motion.h"
 #include "app/ui/design/scanning_card.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
@@ -561,13 +562,15 @@ void AnalyzeView::syncEntryRows() {
     }
     if (m.entriesRevision() == shownEntriesRevision_) return;
     shownEntriesRevision_ = m.entriesRevision();
-    const std::vector<AnalyzeEntry>& shown = m.sortedEntries();
-    const bool grows = &shown == &m.entries() && shownEntries_ == &shown &&
-                       m.entriesReplacements() == shownEntriesReplacements_ &&
-                       shown.size() >= static_cast<std::size_t>(entryRows_->rowCount());
-    shownEntries_ = &shown;
+    std::shared_ptr<const std::vector<AnalyzeEntry>> shown = m.sharedSortedEntries();
+    // The list shown is shared with the rows, so a list at the same place is the same list: only the
+    // arrival order grows, at its end.
+    const bool sameList = shown.get() == shownEntries_;
+    const bool sameEntries = m.entriesReplacements() == shownEntriesReplacements_;
+    shownEntries_ = shown.get();
     shownEntriesReplacements_ = m.entriesReplacements();
-    if (grows) {
+    if (sameList) {
+        if (shown->size() <= static_cast<std::size_t>(entryRows_->rowCount())) return;
         // While the folder is listed, rows arriving at the end are shown at most every batch interval: each
         // insertion lays out and paints the list again.
         if (!m.isLoadingDirectory()) {
@@ -579,7 +582,12 @@ void AnalyzeView::syncEntryRows() {
         return;
     }
     rowsGrowthTimer_.stop();
-    entryRows_->showRows(shown);
+    // The same rows in a new order (the listing's end, another sort order) move nothing; otherwise the
+    // rows gone and the rows new are found by their path.
+    const bool reorders = sameEntries && shown->size() == static_cast<std::size_t>(entryRows_->rowCount());
+    if (RowMotion* motion = RowMotion::of(entryList_))
+        motion->setKeyRole(reorders ? -1 : AnalyzeRowsModel::KeyRole);
+    entryRows_->showRows(std::move(shown));
     // A reset list has lost its selection: show the model's again.
     entryList_->showSelection(m.selectedEntryIDs());
     shownEntrySelection_ = m.selectedEntryIDs();

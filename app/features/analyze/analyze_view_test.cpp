@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -26,6 +27,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/row_motion.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/desktop/item_revealer.h"
@@ -44,6 +46,20 @@ using test::processEventsUntil;
 
 class AnalyzeViewTest : public test::AnalyzeFixture {
 protected:
+    // Whether rows of `list` are drawn arriving, and leaving.
+    static bool rowsArrive(const AnalyzeRowsView* list) {
+        const RowMotion* motion = RowMotion::of(list);
+        return motion && motion->isMoving();
+    }
+    static bool rowsLeave(const AnalyzeRowsView* list) { return test::drawsAMove(*list); }
+
+    // Brings every move under `screen` to its end at once, so that the next change is recorded on its own.
+    static void finishMoves(QWidget& screen) {
+        for (QAbstractAnimation* move : screen.findChildren<QAbstractAnimation*>())
+            if (move->state() != QAbstractAnimation::Stopped) move->setCurrentTime(move->totalDuration());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void TearDown() override {
         stage.reset();
         applyLanguageBundle(AppLanguage::en);
@@ -268,6 +284,70 @@ TEST_F(AnalyzeViewTest, ARowSelectedWhileAFolderIsListedStaysSelectedInTheSorted
     const QModelIndexList selected = list->selectionModel()->selectedIndexes();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(list->rowsModel()->rows()[static_cast<std::size_t>(selected[0].row())].id, picked);
+}
+
+// Whatever reads the rows when the list says they are about to change (a picture of a leaving row) reads
+// the rows as they were shown: a new folder opened while the rows are still in arrival order, a move to
+// the Trash and a new order each replace the rows the list reads.
+TEST_F(AnalyzeViewTest, RowsStayReadableUntilTheListSaysTheyChanged) {
+    tree.folder("f/slow");
+    tree.file("f/a.bin", {.size = 4096});
+    tree.file("f/b.bin", {.size = 64 * 1024});
+    tree.file("g/c.bin", {.size = 4096});
+    std::atomic<bool> release{false};
+    AnalyzeSources sources;
+    sources.measureListedFolder = [&release, fast = fastDirectoryMeasurer()](const std::string& path,
+                                                                             std::string_view homePath,
+                                                                             std::stop_token stop) {
+        while (!release.load() && !stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return fast(path, homePath, stop);
+    };
+    AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{}, {1200, 800}, sources);
+    const QAbstractItemModel* rows = view.entryList()->model();
+    QStringList shown;
+    const auto keys = [rows] {
+        QStringList read;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            read << rows->index(row, 0).data(AnalyzeRowsModel::KeyRole).toString();
+        return read;
+    };
+    int checks = 0;
+    const auto check = [&] {
+        EXPECT_EQ(keys(), shown);
+        ++checks;
+    };
+    const auto remember = [&] { shown = keys(); };
+    QObject::connect(rows, &QAbstractItemModel::modelAboutToBeReset, &view, check);
+    QObject::connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, &view, check);
+    QObject::connect(rows, &QAbstractItemModel::modelReset, &view, remember);
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, &view, remember);
+    QObject::connect(rows, &QAbstractItemModel::rowsRemoved, &view, remember);
+    // Each change below is checked.
+    const auto checked = [&](const std::function<void()>& change) {
+        const int before = checks;
+        change();
+        EXPECT_GT(checks, before);
+    };
+
+    view.model().openFolder(home + "/f");
+    ASSERT_TRUE(processEventsUntil([&] { return rows->rowCount() == 2; }));
+    checked([&] { view.model().openFolder(home + "/g"); });
+    release = true;
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+    view.model().openFolder(home + "/f");
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+    ASSERT_EQ(rows->rowCount(), 3);
+    checked([&] { view.model().setSortOrder(AnalyzeViewModel::EntrySortOrder::name); });
+    refresh(view);
+    const AnalyzeRow gone = view.entryList()->rowsModel()->rows().front();
+    checked([&] {
+        view.model().requestMoveToTrash(gone.url, gone.allocatedBytes, gone.identity);
+        view.model().confirmMoveToTrash();
+        ASSERT_TRUE(processEventsUntil([&] { return !view.model().isExecuting() && !runs.isBusy(); }));
+        refresh(view);
+    });
+    EXPECT_EQ(rows->rowCount(), 2);
 }
 
 TEST_F(AnalyzeViewTest, TheMovesCardCountsItsItemsWhileItGoesOnAndHidesAfterIt) {
@@ -512,6 +592,95 @@ TEST_F(AnalyzeViewTest, OpeningAFolderCrossFadesThePageUnlessMotionIsReduced) {
         if (!reduced) {
             const QString folder = QString::fromStdString(test::screenshotFolder() + "/motion/analyze");
             EXPECT_GT(test::recordFrames(stage->root(), folder, "open-folder"), 0);
+        }
+    }
+}
+
+// Rows arriving while a folder is listed come up from below fading in; rows moved to the Trash shrink
+// and fade out, in the folder list and in the large-file list alike; with reduce motion they are simply
+// there or gone. The list holds its final rows at once in every case.
+TEST_F(AnalyzeViewTest, RowsArriveAndLeaveMovingUnlessMotionIsReduced) {
+    const QString frames = QString::fromStdString(test::screenshotFolder() + "/motion/analyze");
+    // The measures of the folders "first" and "last" wait until they are let go.
+    std::atomic<bool> releaseFirst{false};
+    std::atomic<bool> releaseLast{false};
+    AnalyzeSources sources;
+    sources.measureListedFolder = [&, fast = fastDirectoryMeasurer()](const std::string& path,
+                                                                      std::string_view homePath,
+                                                                      std::stop_token stop) {
+        const std::atomic<bool>& release = path.ends_with("/first") ? releaseFirst : releaseLast;
+        while (!release.load() && !stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return fast(path, homePath, stop);
+    };
+    std::string folder;
+    // The files still there, as large files.
+    sources.findLargeFiles = [&folder](const std::string&, std::int64_t, std::size_t, std::stop_token) {
+        std::vector<LargeFile> files;
+        for (const char* name : {"a.bin", "b.bin", "c.bin"})
+            if (std::filesystem::exists(folder + "/" + name))
+                files.push_back({.url = folder + "/" + name, .allocatedBytes = 300'000'000, .identity = {}});
+        return ScanResult<std::vector<LargeFile>>{std::move(files)};
+    };
+    const auto moveFirstRow = [&](AnalyzeView& view, AnalyzeRowsView* list) {
+        const AnalyzeRow gone = list->rowsModel()->rows().front();
+        view.model().requestMoveToTrash(gone.url, gone.allocatedBytes, gone.identity);
+        view.model().confirmMoveToTrash();
+        EXPECT_TRUE(processEventsUntil([&] { return !view.model().isExecuting() && !runs.isBusy(); }));
+        test::runQueuedCalls();
+    };
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        test::ScopedEnvironment reduce("NOVRA_REDUCE_MOTION", reduced ? "1" : "0");
+        releaseFirst = false;
+        releaseLast = false;
+        const std::string name = reduced ? "still" : "moving";
+        for (const char* child : {"first", "last"}) tree.folder(name + "/" + child);
+        tree.file(name + "/a.bin", {.size = 4096});
+        tree.file(name + "/b.bin", {.size = 64 * 1024});
+        tree.file(name + "/c.bin", {.size = 8192});
+        folder = home + "/" + name;
+        AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{}, {1200, 800}, sources);
+        AnalyzeRowsView* list = view.entryList();
+        view.model().openFolder(folder);
+        ASSERT_TRUE(processEventsUntil([&] { return list->model()->rowCount() == 3; }));
+        refresh(view);
+        ASSERT_TRUE(list->isVisible());
+        // The first rows came with the page, which fades in; they do not move on their own.
+        EXPECT_FALSE(rowsArrive(list));
+
+        // A measured folder arrives while the list is shown and the listing goes on.
+        finishMoves(stage->root());
+        releaseFirst = true;
+        ASSERT_TRUE(processEventsUntil([&] { return list->model()->rowCount() == 4; }));
+        EXPECT_EQ(rowsArrive(list), !reduced);
+        if (!reduced) {
+            EXPECT_GT(test::recordFrames(stage->root(), frames, "row-arrives"), 0);
+        }
+        releaseLast = true;
+        ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+        refresh(view);
+        ASSERT_EQ(list->model()->rowCount(), 5);
+
+        // The largest row is moved to the Trash.
+        finishMoves(stage->root());
+        moveFirstRow(view, list);
+        EXPECT_EQ(list->model()->rowCount(), 4) << "the row is gone at once";
+        EXPECT_EQ(rowsLeave(list), !reduced);
+        if (!reduced) {
+            EXPECT_GT(test::recordFrames(stage->root(), frames, "row-leaves"), 0);
+        }
+
+        view.model().setShowsLargeFiles(true);
+        ASSERT_TRUE(processEventsUntil([&] { return view.contentPage() == "analyze.largeFileList"; }));
+        AnalyzeRowsView* files = view.largeFileList();
+        ASSERT_EQ(files->model()->rowCount(), 2);
+        finishMoves(stage->root());
+        moveFirstRow(view, files);
+        EXPECT_EQ(files->model()->rowCount(), 1);
+        EXPECT_EQ(rowsLeave(files), !reduced);
+        if (!reduced) {
+            EXPECT_GT(test::recordFrames(stage->root(), frames, "large-file-leaves"), 0);
         }
     }
 }

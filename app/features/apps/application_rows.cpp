@@ -9,6 +9,7 @@
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/identifier_exposure.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/row_motion.h"
 #include "app/ui/text/localized_text.h"
 
 namespace novra {
@@ -71,6 +72,7 @@ QSize AppsRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 
 void AppsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
+    const RowMotion::Drawing drawing(painter, option, index);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     paintApplication(*painter, option, index);
@@ -84,7 +86,8 @@ void AppsRowDelegate::paintApplication(QPainter& painter, const QStyleOptionView
     const bool hovered = enabled && option.state.testFlag(QStyle::State_MouseOver);
     const bool current = option.state.testFlag(QStyle::State_HasFocus);
     const bool rightToLeft = option.direction == Qt::RightToLeft;
-    painter.setOpacity(enabled ? 1.0 : 0.55);
+    // Dimmed while disabled, within the opacity the row is drawn at (less while it arrives).
+    painter.setOpacity(painter.opacity() * (enabled ? 1.0 : 0.55));
 
     // The row's card: the glass fill, a hairline, and the accent edge while hovered or focused.
     const QRectF card = QRectF(option.rect).adjusted(0.5, 3.5, -0.5, -3.5);

@@ -23,8 +23,10 @@
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/motion.h"
+#include "app/ui/design/motion_effect.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/progress_indicators.h"
+#include "app/ui/design/row_motion.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
@@ -217,6 +219,9 @@ QWidget* ApplicationsView::buildInventory() {
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("apps.list"));
     list_->setAccessibleName(localizedText("Installed apps"));
+    // A new listing draws the apps it found arriving and the apps gone leaving, each app known by its
+    // path.
+    rowMotion_ = new RowMotion(list_, listModel_);
     list_->setModel(listModel_);
     list_->setItemDelegate(new AppsRowDelegate(list_));
     list_->setUniformItemSizes(true);
@@ -360,6 +365,13 @@ void ApplicationsView::refresh() {
     successSummary_->setAccessibleName(successText_->text());
     error_->setNotice(model.errorMessage());
     scanning_->setVisible(installed && model.isScanning());
+    // Only a change of the listing moves the rows; a search filters them without moving, and rows that
+    // come while the page itself fades in (the first listing) come with it.
+    const bool listed = model.applications() != listedApplications_;
+    if (listed) listedApplications_ = model.applications();
+    const MotionEffect* pageFade = MotionEffect::of(pages_);
+    const bool pageFadesIn = pageFade && pageFade->isMoving();
+    rowMotion_->setKeyRole(listed && !pageFadesIn ? AppsRowRole::path : -1);
     listModel_->setApplications(filtered);
     list_->setEnabled(!model.isPreparingPreview());
     const bool empty = filtered.empty() && !model.isScanning();

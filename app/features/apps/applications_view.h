@@ -32,6 +32,7 @@ class HeroMetric;
 class HeroState;
 class InlineNotice;
 class LocalizationManager;
+class RowMotion;
 class SandboxApplicationsAccess;
 class TextLabel;
 class UninstallPreviewSheet;
@@ -128,6 +129,9 @@ private:
     std::size_t accessToken_ = 0;
     RequestsReviewAfterSuccess reviewPrompt_;
     std::optional<QString> shownSuccess_;
+    // The listing the rows were last moved for: a new one moves them, a search only filters them.
+    std::vector<InstalledApplication> listedApplications_;
+    RowMotion* rowMotion_;
 };
 
 }  // namespace novra

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractAnimation>
 #include <QAccessible>
 #include <QLineEdit>
 #include <QListView>
@@ -34,6 +35,7 @@
 #include "app/ui/design/middle_elided_label.h"
 #include "app/ui/design/motion_effect.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/row_motion.h"
 #include "app/ui/design/text_label.h"
 #include "tests/support/motion_probe.h"
 #include "tests/support/screenshots.h"
@@ -49,7 +51,22 @@ using ::testing::UnorderedElementsAre;
 
 std::string appsShown(const QString& text) { return withoutIsolationMarks(text.toStdString()); }
 
-class ApplicationsViewTest : public test::ApplicationsViewFixture {};
+class ApplicationsViewTest : public test::ApplicationsViewFixture {
+protected:
+    // Whether rows of `list` are drawn arriving, and leaving.
+    static bool rowsArrive(const QListView* list) {
+        const RowMotion* motion = RowMotion::of(list);
+        return motion && motion->isMoving();
+    }
+    static bool rowsLeave(const QListView* list) { return test::drawsAMove(*list); }
+
+    // Brings every move under `screen` to its end at once, so that the next change is seen on its own.
+    static void finishMoves(QWidget& screen) {
+        for (QAbstractAnimation* move : screen.findChildren<QAbstractAnimation*>())
+            if (move->state() != QAbstractAnimation::Stopped) move->setCurrentTime(move->totalDuration());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
 
 std::vector<std::string> appsListedNames(ApplicationsView& view) {
     std::vector<std::string> names;
@@ -379,6 +396,70 @@ TEST_F(ApplicationsViewTest, TheGateAsksForTheApplicationsFolderWhenSandboxed) {
     waitForListing();
     EXPECT_FALSE(apps.showsGate());
     EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool"));
+}
+
+// A new listing draws the apps it found coming up from below and the apps gone shrinking away; with
+// reduce motion, or for a search that only filters the list, the rows are simply there. The list holds
+// its final rows at once in every case.
+TEST_F(ApplicationsViewTest, AppsOfANewListingArriveAndAppsGoneLeaveMovingUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        std::filesystem::remove_all(home + "/Applications/Fresh.app");
+        if (!std::filesystem::exists(home + "/Applications/Driver.app"))
+            makeAppBundle(tree, "Applications/Driver.app",
+                          {.identifier = "com.example.driver", .displayName = "Driver"});
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        // The first listing's rows come with the inventory, which fades in over the gate: they do not
+        // also move on their own.
+        ApplicationsView& apps = show();
+        waitForListing();
+        EXPECT_EQ(test::drawsAMove(stage->root()), !reduce);
+        EXPECT_FALSE(rowsArrive(apps.list()));
+        finishMoves(stage->root());
+
+        // A search filters the list without moving it.
+        apps.searchField()->setText("tool");
+        QApplication::processEvents();
+        EXPECT_THAT(appsListedNames(apps), ElementsAre("Tool"));
+        EXPECT_FALSE(rowsArrive(apps.list()));
+        EXPECT_FALSE(rowsLeave(apps.list()));
+        apps.searchField()->clear();
+        QApplication::processEvents();
+        EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool"));
+        EXPECT_FALSE(rowsArrive(apps.list()));
+
+        // Listed again: Driver is gone, Fresh is new.
+        std::filesystem::remove_all(home + "/Applications/Driver.app");
+        makeAppBundle(tree, "Applications/Fresh.app",
+                      {.identifier = "com.example.fresh", .displayName = "Fresh"});
+        QTest::mouseClick(apps.refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return appsListedNames(apps).front() == "Fresh"; }));
+        EXPECT_THAT(appsListedNames(apps), ElementsAre("Fresh", "Tool"));
+        EXPECT_EQ(rowsArrive(apps.list()), !reduce);
+        EXPECT_EQ(rowsLeave(apps.list()), !reduce);
+        if (!reduce) {
+            // At the start of its arrival the new row is not drawn at all: it fades in from nothing.
+            const QList<QWidget*> leaving =
+                apps.list()->findChildren<QWidget*>(QLatin1String(kMotionSnapshotName));
+            for (QWidget* picture : leaving) picture->hide();
+            for (QAbstractAnimation* move : apps.list()->findChildren<QAbstractAnimation*>()) {
+                move->pause();
+                move->setCurrentTime(0);
+            }
+            const QRect place = apps.list()->visualRect(apps.listModel()->index(0));
+            const QImage start = apps.list()->viewport()->grab(place).toImage();
+            int darkest = 255;
+            for (int y = 0; y < start.height(); ++y)
+                for (int x = 0; x < start.width(); ++x) darkest = std::min(darkest, qGray(start.pixel(x, y)));
+            EXPECT_GT(darkest, 160) << "the arriving row is drawn before it fades in";
+            for (QWidget* picture : leaving) picture->show();
+            for (QAbstractAnimation* move : apps.list()->findChildren<QAbstractAnimation*>()) move->resume();
+            EXPECT_GT(test::recordFrames(stage->root(),
+                                         QString::fromStdString(test::screenshotFolder() + "/motion/apps"),
+                                         QStringLiteral("rows-change")),
+                      0);
+        }
+    }
 }
 
 TEST_F(ApplicationsViewTest, SearchFocusAndEmptyStates) {

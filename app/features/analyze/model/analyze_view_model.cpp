@@ -386,8 +386,8 @@ void AnalyzeViewModel::setEntries(std::vector<AnalyzeEntry> list, bool keepArriv
         if (entry.allocatedBytes && *entry.allocatedBytes >= 2)
             largest = std::max(largest, *entry.allocatedBytes);
     }
-    if (entries_ != list) {
-        entries_ = std::move(list);
+    if (*entries_ != list) {
+        entries_ = std::make_shared<std::vector<AnalyzeEntry>>(std::move(list));
         ++entriesRevision_;
         ++entriesReplacements_;
         emit changed();
@@ -409,8 +409,8 @@ void AnalyzeViewModel::appendArrivedEntries(std::vector<AnalyzeEntry> arrived) {
         if (entry.allocatedBytes && *entry.allocatedBytes >= 2)
             largest = std::max(largest, *entry.allocatedBytes);
     }
-    entries_.insert(entries_.end(), std::make_move_iterator(arrived.begin()),
-                    std::make_move_iterator(arrived.end()));
+    entries_->insert(entries_->end(), std::make_move_iterator(arrived.begin()),
+                     std::make_move_iterator(arrived.end()));
     sortedEntries_.reset();
     ++entriesRevision_;
     maxEntryBytes_ = largest;
@@ -438,7 +438,7 @@ std::vector<AnalyzeEntry> AnalyzeViewModel::sorted(std::vector<AnalyzeEntry> ent
 }
 
 void AnalyzeViewModel::resortEntries() {
-    std::vector<AnalyzeEntry> order = sorted(entries_, sortOrder_);
+    std::vector<AnalyzeEntry> order = sorted(*entries_, sortOrder_);
     if (order == sortedEntries()) return;
     sortedEntries_ = std::make_shared<const std::vector<AnalyzeEntry>>(std::move(order));
     ++entriesRevision_;
@@ -551,7 +551,7 @@ void AnalyzeViewModel::takeListingBatch() {
         listingBufferEmpty_ = false;
         setEntries(std::move(batch), true);
     } else {
-        if (listingExpected_ > entries_.capacity()) entries_.reserve(listingExpected_);
+        if (listingExpected_ > entries_->capacity()) entries_->reserve(listingExpected_);
         appendArrivedEntries(std::move(batch));
     }
     // What is left, or the end, is taken in the next turn of the event loop.
@@ -589,7 +589,7 @@ void AnalyzeViewModel::finishListing(ListingEnd end) {
     assignIfChanged(*this, isLoadingDirectory_, false);
     // The worker's sorted list stands when it holds these children in the order in use; else (the order
     // changed meanwhile) they are sorted here.
-    if (!end.sorted || end.order != sortOrder_ || end.sorted->size() != entries_.size()) {
+    if (!end.sorted || end.order != sortOrder_ || end.sorted->size() != entries_->size()) {
         resortEntries();
         return;
     }
@@ -694,7 +694,7 @@ void AnalyzeViewModel::applyMovedSizes(const std::vector<MovedItem>& moved) {
         }
         return delta;
     };
-    std::vector<AnalyzeEntry> entries = entries_;
+    std::vector<AnalyzeEntry> entries = *entries_;
     bool entriesChanged = false;
     for (AnalyzeEntry& entry : entries) {
         if (!entry.isDirectory || !entry.allocatedBytes) continue;
@@ -720,7 +720,7 @@ std::optional<std::int64_t> AnalyzeViewModel::folderBytes() const {
     if (listedFolderBytes_ && !isLoadingDirectory_) return listedFolderBytes_;
     std::optional<std::int64_t> total;
     std::unordered_set<std::uint64_t> seenFiles;
-    for (const AnalyzeEntry& entry : entries_) {
+    for (const AnalyzeEntry& entry : *entries_) {
         if (!entry.allocatedBytes) continue;
         // Two names of one file (hard links side by side) hold its bytes once.
         if (!entry.isDirectory && entry.identity &&
@@ -780,7 +780,7 @@ std::optional<std::int64_t> AnalyzeViewModel::selectionTotals() const {
             if (selectedLargeFileIDs_.contains(file.id)) total += file.allocatedBytes;
         return total;
     }
-    for (const AnalyzeEntry& entry : entries_) {
+    for (const AnalyzeEntry& entry : *entries_) {
         if (!selectedEntryIDs_.contains(entry.id)) continue;
         if (!entry.allocatedBytes) return std::nullopt;
         total += *entry.allocatedBytes;
@@ -796,7 +796,7 @@ void AnalyzeViewModel::requestMoveSelected() {
             if (selectedLargeFileIDs_.contains(file.id))
                 targets.push_back({file.url, file.allocatedBytes, file.identity});
     } else {
-        for (const AnalyzeEntry& entry : entries_)
+        for (const AnalyzeEntry& entry : *entries_)
             if (selectedEntryIDs_.contains(entry.id))
                 targets.push_back({entry.url, entry.allocatedBytes, entry.identity});
     }
@@ -917,7 +917,7 @@ void AnalyzeViewModel::moveEnded(MoveReport report) {
     }
     if (!gone.empty()) {
         std::vector<AnalyzeEntry> kept;
-        for (const AnalyzeEntry& entry : entries_)
+        for (const AnalyzeEntry& entry : *entries_)
             if (!gone.contains(entry.url)) kept.push_back(entry);
         setEntries(std::move(kept), false);
         applyMovedSizes(report.moved);

@@ -147,14 +147,16 @@ public:
     const std::vector<OverviewRoot>& overviewRoots() const { return overviewRoots_; }
     const std::vector<std::string>& pathStack() const { return pathStack_; }
     // The current folder's children in arrival order, and in display order.
-    const std::vector<AnalyzeEntry>& entries() const { return entries_; }
+    const std::vector<AnalyzeEntry>& entries() const { return *entries_; }
     const std::vector<AnalyzeEntry>& sortedEntries() const {
-        return sortedEntries_ ? *sortedEntries_ : entries_;
+        return sortedEntries_ ? *sortedEntries_ : *entries_;
     }
-    // The display order as a list of its own that a view may share; none while it is the arrival order
-    // (then `entries` is the display order).
-    const std::shared_ptr<const std::vector<AnalyzeEntry>>& sharedSortedEntries() const {
-        return sortedEntries_;
+    // The display order as a list a view may share: it stays readable after the model has replaced it.
+    // While it is the arrival order (`entries`), children arriving are added at its end; any other change
+    // gives a new list.
+    std::shared_ptr<const std::vector<AnalyzeEntry>> sharedSortedEntries() const {
+        if (sortedEntries_) return sortedEntries_;
+        return entries_;
     }
     const std::vector<LargeFile>& largeFiles() const { return largeFiles_; }
     EntrySortOrder sortOrder() const { return sortOrder_; }
@@ -316,7 +318,8 @@ private:
 
     std::vector<OverviewRoot> overviewRoots_;
     std::vector<std::string> pathStack_;
-    std::vector<AnalyzeEntry> entries_;
+    // Replaced as a whole by a new list (a view may still hold the old one); grows in place.
+    std::shared_ptr<std::vector<AnalyzeEntry>> entries_ = std::make_shared<std::vector<AnalyzeEntry>>();
     // None while the display order is the arrival order.
     std::shared_ptr<const std::vector<AnalyzeEntry>> sortedEntries_;
     std::vector<LargeFile> largeFiles_;

@@ -41,6 +41,8 @@ namespace {
 
 constexpr int kCardMinimumWidth = 240;
 constexpr int kGridSpacing = 12;
+// The category cards made in one turn of the event loop.
+constexpr std::size_t kCardsPerTurn = 8;
 
 TextLabel* secondaryLabel(const QString& text, TextStyle style) {
     return new TextLabel(text, {.style = style, .tone = TextTone::secondary, .wrap = true});
@@ -106,15 +108,27 @@ public:
         layout_->setSpacing(kGridSpacing);
     }
 
-    void setCards(std::vector<CategoryCard*> cards) {
+    // Takes the cards away.
+    void clear() {
         for (CategoryCard* card : cards_) {
             layout_->removeWidget(card);
             card->hide();
             card->deleteLater();
         }
-        cards_ = std::move(cards);
+        cards_.clear();
         columns_ = 0;
-        arrange(width());
+        updateGeometry();
+    }
+    // Puts `cards` after the ones shown.
+    void addCards(const std::vector<CategoryCard*>& cards) {
+        const std::size_t first = cards_.size();
+        cards_.insert(cards_.end(), cards.begin(), cards.end());
+        if (columns_ != columnsFor(width())) {
+            arrange(width());
+            return;
+        }
+        for (std::size_t i = first; i < cards_.size(); ++i) place(i);
+        updateGeometry();
     }
     const std::vector<CategoryCard*>& cards() const { return cards_; }
 
@@ -153,12 +167,14 @@ private:
         columns_ = columns;
         for (CategoryCard* card : cards_) layout_->removeWidget(card);
         for (int column = 0; column < layout_->columnCount(); ++column) layout_->setColumnStretch(column, 0);
-        for (std::size_t i = 0; i < cards_.size(); ++i) {
-            layout_->addWidget(cards_[i], int(i) / columns, int(i) % columns, Qt::AlignTop);
-            cards_[i]->show();
-        }
+        for (std::size_t i = 0; i < cards_.size(); ++i) place(i);
         for (int column = 0; column < columns; ++column) layout_->setColumnStretch(column, 1);
         updateGeometry();
+    }
+
+    void place(std::size_t i) {
+        layout_->addWidget(cards_[i], int(i) / columns_, int(i) % columns_, Qt::AlignTop);
+        cards_[i]->show();
     }
 
     QGridLayout* layout_;
@@ -490,14 +506,20 @@ void CleanReviewView::refreshCategoryCards() {
     const std::vector<CleanCategorySummary> summaries = model_.categoryFigures();
     std::vector<std::string> categories;
     for (const CleanCategorySummary& summary : summaries) categories.push_back(summary.category.rawValue);
-    if (categories == cardCategories_) {
-        for (std::size_t i = 0; i < summaries.size(); ++i) grid_->cards()[i]->update(summaries[i]);
-        return;
+    if (categories != cardCategories_) {
+        cardCategories_ = categories;
+        grid_->clear();
     }
-    cardCategories_ = categories;
+    const std::size_t made = grid_->cards().size();
+    for (std::size_t i = 0; i < made; ++i) grid_->cards()[i]->update(summaries[i]);
+    if (made == summaries.size()) return;
+    // The first cards now, the rest on the next turns: the top of the grid shows at once and a review of
+    // many categories never holds the interface up.
     std::vector<CategoryCard*> cards;
     const AppLanguage language = loc_.effectiveLanguage();
-    for (const CleanCategorySummary& summary : summaries) {
+    const std::size_t end = std::min(summaries.size(), made + kCardsPerTurn);
+    for (std::size_t i = made; i < end; ++i) {
+        const CleanCategorySummary& summary = summaries[i];
         auto* card = new CategoryCard(summary, language);
         const std::string category = summary.category.rawValue;
         connect(card->review, &QPushButton::clicked, this, [this, category] {
@@ -506,8 +528,9 @@ void CleanReviewView::refreshCategoryCards() {
         });
         cards.push_back(card);
     }
-    grid_->setCards(std::move(cards));
+    grid_->addCards(cards);
     orderFocus();
+    if (end < summaries.size()) scheduleRefresh();
 }
 
 }  // namespace novra

@@ -15,6 +15,7 @@
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
+#include "app/core/language/move_titles.h"
 #include "app/features/clean/clean_scanning_view.h"
 #include "app/features/clean/clean_view_test_fixture.h"
 #include "app/ui/design/bulk_selection_button.h"
@@ -363,6 +364,44 @@ TEST_F(CleanReviewViewTest, TabFollowsThePageAndOpeningOrLeavingAListKeepsTheFoc
     EXPECT_EQ(QApplication::focusWidget(), page.listView());
     QTest::keyClick(page.backButton(), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), control<QPushButton>("clean.review.test.partials"));
+}
+
+TEST_F(CleanReviewViewTest, AReviewOfManyCategoriesShowsEveryCardInTheModelsOrder) {
+    // More categories than the summary makes cards for in one turn, the largest first.
+    constexpr int kCategories = 14;
+    catalog.rules.clear();
+    std::vector<CleanScanner::Event> events;
+    std::string expected;
+    for (int i = 0; i < kCategories; ++i) {
+        const std::string id = "test.rule" + std::to_string(i);
+        catalog.rules.push_back(
+            test::cleanRule(id, "Rule " + std::to_string(i), "~/r" + std::to_string(i), RiskLevel::low));
+        events.push_back(finding("item" + std::to_string(i), (kCategories - i) * 1'000, id));
+        expected += "clean.review." + id + " ";
+    }
+    CleanReviewView& page = review(events);
+    ASSERT_TRUE(processEventsUntil([&] { return control<QPushButton>("clean.review.test.rule13"); }));
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+
+    // Each card once, in the model's order on screen and for Tab, with its own figures.
+    EXPECT_EQ(tabWalk(control<QPushButton>("clean.review.test.rule0"), page),
+              expected + "clean.reviewAll clean.moveToTrash");
+    for (int i = 1; i < kCategories; ++i) {
+        const QWidget* before =
+            control<QWidget>(("clean.categoryCard.test.rule" + std::to_string(i - 1)).c_str());
+        const QWidget* card = control<QWidget>(("clean.categoryCard.test.rule" + std::to_string(i)).c_str());
+        EXPECT_TRUE(card->y() > before->y() || (card->y() == before->y() && card->x() > before->x())) << i;
+    }
+    const QStringList last = [&] {
+        QStringList texts;
+        for (const QLabel* label :
+             control<QWidget>("clean.categoryCard.test.rule13")->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    }();
+    EXPECT_TRUE(last.contains(QString::fromStdString(itemsAndBytesLine(1, 1'000, AppLanguage::en))))
+        << last.join(" | ").toStdString();
 }
 
 }  // namespace

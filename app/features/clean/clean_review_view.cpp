@@ -71,8 +71,13 @@ public:
     }
 
     void update(const CleanCategorySummary& summary) {
-        found_->setText(value(summary.foundCount, summary.foundBytes));
-        selected_->setText(value(summary.selectedCount, summary.selectedBytes));
+        // Spelling out a figure is not free: only a figure that changed is spelled anew.
+        if (!shown_ || shown_->foundCount != summary.foundCount || shown_->foundBytes != summary.foundBytes)
+            found_->setText(value(summary.foundCount, summary.foundBytes));
+        if (!shown_ || shown_->selectedCount != summary.selectedCount ||
+            shown_->selectedBytes != summary.selectedBytes)
+            selected_->setText(value(summary.selectedCount, summary.selectedBytes));
+        shown_ = summary;
     }
 
     QPushButton* review;
@@ -93,6 +98,7 @@ private:
     }
 
     AppLanguage language_;
+    std::optional<CleanCategorySummary> shown_;
     QLabel* title_;
     QLabel* found_;
     QLabel* selected_;
@@ -106,6 +112,8 @@ public:
     CategoryGrid() : layout_(new QGridLayout(this)) {
         layout_->setContentsMargins(0, 0, 0, 0);
         layout_->setSpacing(kGridSpacing);
+        // The rows shown keep their places while room is kept below them for the cards still to come.
+        layout_->setAlignment(Qt::AlignTop);
     }
 
     // Takes the cards away.
@@ -117,7 +125,15 @@ public:
         }
         cards_.clear();
         columns_ = 0;
-        updateGeometry();
+        expected_ = 0;
+        keepRoom();
+    }
+    // Keeps room for `count` cards in all, so the grid and what is drawn around it do not move while the
+    // rest of the cards are made.
+    void expect(std::size_t count) {
+        if (count == expected_) return;
+        expected_ = count;
+        keepRoom();
     }
     // Puts `cards` after the ones shown.
     void addCards(const std::vector<CategoryCard*>& cards) {
@@ -128,7 +144,8 @@ public:
             return;
         }
         for (std::size_t i = first; i < cards_.size(); ++i) place(i);
-        updateGeometry();
+        showPlaced();
+        keepRoom();
     }
     const std::vector<CategoryCard*>& cards() const { return cards_; }
 
@@ -169,16 +186,38 @@ private:
         for (int column = 0; column < layout_->columnCount(); ++column) layout_->setColumnStretch(column, 0);
         for (std::size_t i = 0; i < cards_.size(); ++i) place(i);
         for (int column = 0; column < columns; ++column) layout_->setColumnStretch(column, 1);
+        showPlaced();
+        keepRoom();
+    }
+
+    // While cards are still to come, the grid is as tall as it will be with them all (their rows as tall
+    // as the tallest made); then as tall as its cards.
+    void keepRoom() {
+        int height = 0;
+        if (!cards_.empty() && cards_.size() < expected_) {
+            const int columns = std::max(columns_, 1);
+            const int rows = (int(expected_) + columns - 1) / columns;
+            int tallest = 0;
+            for (const CategoryCard* card : cards_) tallest = std::max(tallest, card->sizeHint().height());
+            height = rows * tallest + (rows - 1) * kGridSpacing;
+        }
+        if (height != minimumHeight()) setMinimumHeight(height);
         updateGeometry();
     }
 
     void place(std::size_t i) {
         layout_->addWidget(cards_[i], int(i) / columns_, int(i) % columns_, Qt::AlignTop);
-        cards_[i]->show();
+    }
+    // Shows the cards at their places: a card shown before it is placed would be drawn over the others
+    // for a moment.
+    void showPlaced() {
+        layout_->activate();
+        for (CategoryCard* card : cards_) card->show();
     }
 
     QGridLayout* layout_;
     std::vector<CategoryCard*> cards_;
+    std::size_t expected_ = 0;
     int columns_ = 0;
 };
 
@@ -510,6 +549,7 @@ void CleanReviewView::refreshCategoryCards() {
         cardCategories_ = categories;
         grid_->clear();
     }
+    grid_->expect(summaries.size());
     const std::size_t made = grid_->cards().size();
     for (std::size_t i = 0; i < made; ++i) grid_->cards()[i]->update(summaries[i]);
     if (made == summaries.size()) return;

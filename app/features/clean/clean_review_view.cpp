@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
@@ -27,6 +28,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hidden_protected_summary.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/page_focus.h"
 #include "app/ui/design/palette.h"
@@ -409,7 +411,6 @@ QWidget* CleanReviewView::buildSelectionBar() {
     bar_ =
         new ReviewBar({.identifier = QStringLiteral("clean"),
                        .textsLeastWidth = 120 + 8,
-                       .summaryFadeMs = 220,
                        .trashNote = {.symbolSize = QFontMetrics(textStyleFont(TextStyle::caption2)).ascent()},
                        .buttonsGap = 8});
     bar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -447,7 +448,7 @@ QString CleanReviewView::accessibilityValue() const {
            detailText();
 }
 
-QLabel* CleanReviewView::selectionSummary() const { return bar_->summary(); }
+TickingLabel* CleanReviewView::selectionSummary() const { return bar_->summary(); }
 GradientButtonStyle* CleanReviewView::moveButton() const { return bar_->moveButton(); }
 
 void CleanReviewView::scheduleRefresh() {
@@ -470,40 +471,82 @@ void CleanReviewView::refresh() {
     figures_ = model_.reviewFigures(page);
     const AppLanguage language = loc_.effectiveLanguage();
 
+    // The parts of the page that come and go move along the phase spring when the phase changed, along
+    // the list spring when the number of unprotected findings did, and not at all for a change of page.
+    const std::size_t unprotected = model_.candidates().size() - std::size_t(figures_.protectedCount);
+    partsSpring_.reset();
+    if (shownPhase_ && *shownPhase_ != phase) {
+        partsSpring_ = Spring::phaseChange();
+    } else if (shownUnprotected_ && *shownUnprotected_ != unprotected) {
+        partsSpring_ = Spring::listChange();
+    }
+    shownPhase_ = phase;
+    shownUnprotected_ = unprotected;
+
     header_->setBytes(figures_.headerBytes);
     header_->setDetail(detailText());
     headerElement_->setAccessibleValue(accessibilityValue());
 
     const auto& roots = model_.inaccessibleRoots();
+    const bool noticeShown = !notice_->isHidden();
     notice_->setNotice(roots.empty() ? std::nullopt
                                      : std::optional(localizedText(
                                            "macOS denied access to %@. Grant access in System "
                                            "Settings › Privacy & Security for a full scan.",
                                            {itemCountPhrase(std::int64_t(roots.size()), language)})));
-    scanning_->setVisible(scanning);
+    movePart(notice_, noticeShown);
+    showPart(scanning_, scanning);
     // New findings show in the card at once; the card samples the scan's progress in between.
     if (scanning) scanning_->sampleNow();
+    const bool partialShown = !partialScanNotice_->isHidden();
     partialScanNotice_->setNotice(
         review && model_.isPartialScan()
             ? std::optional(
                   localizedText("You stopped the scan early, so this review lists only what it had found."))
             : std::nullopt);
+    movePart(partialScanNotice_, partialShown);
 
     const bool showSummary =
         review && pathReview_.page() == CleanPathReview::Page::summary && model_.hasUnprotectedCandidates();
+    // The cards and the list take the page's room and are drawn anew on every step of a move over them,
+    // which costs more than a turn may take with many cards: they change at once, the smaller parts
+    // around them move.
     summary_->setVisible(showSummary);
-    back_->setVisible(review && pathReview_.page() != CleanPathReview::Page::summary);
+    showPart(back_, review && pathReview_.page() != CleanPathReview::Page::summary);
     listPanel_->setVisible(!showSummary);
     if (showSummary) refreshCategoryCards();
     if (!showSummary) refreshList();
 
-    hidden_->setVisible(figures_.protectedCount >= 1);
+    showPart(hidden_, figures_.protectedCount >= 1);
     hidden_->setCount(figures_.protectedCount);
 
-    bar_->setSelection(
-        QString::fromStdString(itemsAndBytesLine(figures_.barCount, figures_.barBytes, language)),
+    // The summary counts to the selected bytes along the list spring.
+    const std::int64_t count = figures_.barCount;
+    bar_->countSelection(
+        double(figures_.barBytes),
+        [count, language](double shown) {
+            return QString::fromStdString(itemsAndBytesLine(count, std::llround(shown), language));
+        },
         QString::fromStdString(moveToTrashTitle(figures_.barCount, figures_.barBytes, false, language)),
         figures_.barCount > 0 && !scanning);
+}
+
+void CleanReviewView::showPart(QWidget* part, bool shown) {
+    const bool wasShown = !part->isHidden();
+    part->setVisible(shown);
+    movePart(part, wasShown);
+}
+
+void CleanReviewView::movePart(QWidget* part, bool wasShown) {
+    const bool shown = !part->isHidden();
+    if (shown == wasShown || !partsSpring_) return;
+    // Back as it was for a moment, so the move starts from what was drawn.
+    part->setVisible(wasShown);
+    if (shown) {
+        slideIn(part, {0, 0}, *partsSpring_);
+    } else {
+        shrinkOut(part, *partsSpring_);
+    }
 }
 
 void CleanReviewView::refreshList() {

@@ -361,7 +361,9 @@ QWidget* CleanReviewView::buildCategorySummary() {
 QWidget* CleanReviewView::buildPathList() {
     listModel_ = new CandidateListModel(QStringLiteral("clean.item."), this);
     listModel_->setSelection([this](const Uuid& id) { return model_.selection().contains(id); });
-    list_ = new CandidateListView(listModel_, CandidateRow::Style::review);
+    // Findings arrive and leave the list along the list spring.
+    list_ = new CandidateListView(listModel_, CandidateRow::Style::review, nullptr,
+                                  CandidateListView::RowMoves::arriveAndLeave);
     list_->setObjectName(QStringLiteral("clean.list"));
     // In a short window the list may shrink below a row; it scrolls.
     list_->setMinimumHeight(24);
@@ -511,11 +513,12 @@ void CleanReviewView::refresh() {
     // The cards and the list take the page's room and are drawn anew on every step of a move over them,
     // which costs more than a turn may take with many cards: they change at once, the smaller parts
     // around them move.
+    // A page opened shows its rows at once: they are in the list before it shows.
+    if (!showSummary) refreshList();
     summary_->setVisible(showSummary);
     showPart(back_, review && pathReview_.page() != CleanPathReview::Page::summary);
     listPanel_->setVisible(!showSummary);
     if (showSummary) refreshCategoryCards();
-    if (!showSummary) refreshList();
 
     showPart(hidden_, figures_.protectedCount >= 1);
     hidden_->setCount(figures_.protectedCount);
@@ -566,17 +569,19 @@ void CleanReviewView::refreshList() {
     if (key == listKey_) {
         listModel_->selectionChanged();
     } else {
-        const std::size_t from = grew ? listKey_->count : 0;
-        if (!grew) listModel_->setGroups({});
-        const std::vector<Candidate> arrived(candidates.begin() + std::ptrdiff_t(from), candidates.end());
-        listModel_->addSorted(
-            arrived,
+        const auto place =
             [this, page](const Candidate& candidate) -> std::optional<CandidateListModel::Placement> {
-                const std::string* title = model_.reviewGroupTitle(candidate, page);
-                if (!title) return std::nullopt;
-                return CandidateListModel::Placement{candidate.category.rawValue,
-                                                     QString::fromStdString(*title)};
-            });
+            const std::string* title = model_.reviewGroupTitle(candidate, page);
+            if (!title) return std::nullopt;
+            return CandidateListModel::Placement{candidate.category.rawValue, QString::fromStdString(*title)};
+        };
+        if (grew) {
+            listModel_->addSorted({candidates.begin() + std::ptrdiff_t(listKey_->count), candidates.end()},
+                                  place);
+        } else {
+            // In one step, so the rows that stay stay still and only the new and the gone ones move.
+            listModel_->setSorted(candidates, place);
+        }
         listKey_ = key;
     }
     listCount_->setText(QString::fromStdString(

@@ -24,6 +24,7 @@
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/motion_effect.h"
+#include "app/ui/design/row_motion.h"
 #include "app/ui/design/text_label.h"
 #include "tests/support/motion_probe.h"
 #include "tests/support/scoped_environment.h"
@@ -417,7 +418,8 @@ bool anythingMoves(const QWidget& screen) {
                        [](const QWidget* widget) { return MotionEffect::of(widget) != nullptr; });
 }
 
-// The parts of the page that come and go while findings arrive move along the list spring, the
+// Findings arrive in the list drawn coming up and fading in; the parts of the page that come and go
+// while findings arrive move along the list spring, the
 // scanning card leaves along the phase spring when the review opens, and the selection's summary counts
 // to its bytes; with reduce motion every one of them simply stands in its final state. Either way the
 // final state is there at once.
@@ -438,9 +440,18 @@ TEST_F(CleanReviewViewTest, PartsThatComeAndGoAndTheSelectionSummaryMoveOnlyWith
         ASSERT_TRUE(processEventsUntil([&] { return clean.review() && !anythingMoves(clean); }));
         CleanReviewView& page = *clean.review();
 
+        // A finding: its row comes into the list; no part of the page came or went.
         findings.send(finding("a.cache", 100'000, "test.caches"));
-        ASSERT_TRUE(processEventsUntil([&] { return page.figures().foundCount == 1; }));
-        EXPECT_FALSE(anythingMoves(page)) << "no part came or went";
+        ASSERT_TRUE(processEventsUntil([&] { return page.listModel()->listedCount() == 1; }));
+        const RowMotion* rows = RowMotion::of(page.listView());
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(rows->isMoving(), !reduce);
+        EXPECT_EQ(
+            rows->pose(page.listModel()->index(page.listModel()->rowOf(item("a.cache").id))).opacity < 1,
+            !reduce);
+        EXPECT_FALSE(anythingMoves(page));
+        frames(QStringLiteral("row-arrives"));
+        ASSERT_TRUE(processEventsUntil([&] { return !rows->isMoving(); }));
 
         // More findings with an unreadable area and a protected one: the notice and the protected line
         // come in.

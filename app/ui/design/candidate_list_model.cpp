@@ -121,6 +121,27 @@ void CandidateListModel::addSorted(const std::vector<Candidate>& items, const Pl
     }
 }
 
+void CandidateListModel::setSorted(const std::vector<Candidate>& items, const Placer& place) {
+    // The groups in the order their first item came, each item in the order it came.
+    std::vector<Group> groups;
+    for (const Candidate& item : items) {
+        const std::optional<Placement> placement = place(item);
+        if (!placement) continue;
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const Group& known) { return known.key == placement->key; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), Group{placement->title, {}, placement->key});
+        group->items.push_back(item);
+    }
+    // Then as addSorted orders them: items by size and groups by their known bytes, largest first, equal
+    // ones as they came.
+    for (Group& group : groups) std::stable_sort(group.items.begin(), group.items.end(), largerThan);
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        return knownBytes(a.items) > knownBytes(b.items);
+    });
+    setGroups(std::move(groups));
+}
+
 void CandidateListModel::insertItems(std::size_t group, std::vector<Candidate> arrived) {
     std::vector<Candidate>& items = groups_[group].items;
     // Where each arriving item lands among the items already shown: after every item at least as large.
@@ -328,6 +349,8 @@ QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
                 return qlonglong(groupBytes_[slot.group]);
             case CandidateListRole::bulkState:
                 return int(groupStates_[slot.group]);
+            case CandidateListRole::key:
+                return QStringLiteral("group:") + QString::fromStdString(group.key);
             default:
                 return {};
         }
@@ -351,6 +374,8 @@ QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
                                               : QVariant();
         case CandidateListRole::reason:
             return QString::fromStdString(candidate.reason);
+        case CandidateListRole::key:
+            return QString::fromStdString(candidate.id.toString());
         case Qt::CheckStateRole:
             if (!checkable_) return {};
             return isSelected(candidate) ? Qt::Checked : Qt::Unchecked;

@@ -1,5 +1,7 @@
 // The list of candidates: rows arriving during a scan are inserted in the order the whole list would
-// have (groups by their known bytes, items by size, ties in arrival order), without a reset; the
+// have (groups by their known bytes, items by size, ties in arrival order), without a reset, and the
+// whole list given at once has that order; a list made to move its rows draws them arriving and leaving
+// (other lists and reduce motion: never); the
 // checklist rows toggle on a click anywhere unless they cannot change; a read-only listing has nothing
 // to toggle.
 
@@ -19,6 +21,9 @@
 
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/glass_card.h"
+#include "app/ui/design/row_motion.h"
+#include "tests/support/motion_probe.h"
+#include "tests/support/scoped_environment.h"
 
 namespace novra {
 namespace {
@@ -105,6 +110,71 @@ TEST(CandidateListModelTest, ArrivingItemsAreInsertedInTheOrderOfTheWholeList) {
         EXPECT_EQ(rows(model), c.rows);
         EXPECT_EQ(resets.count(), 0) << "rows come in without a reset";
         EXPECT_GE(inserts.count(), 1);
+
+        // The same findings given at once come in the same order, in one reset.
+        CandidateListModel whole(QStringLiteral("test.item."));
+        QSignalSpy wholeResets(&whole, &QAbstractItemModel::modelReset);
+        std::vector<Candidate> all;
+        for (const auto& batch : c.batches) all.insert(all.end(), batch.begin(), batch.end());
+        whole.setSorted(all, byCategory);
+        EXPECT_EQ(rows(whole), c.rows);
+        EXPECT_EQ(wholeResets.count(), 1);
+    }
+}
+
+// Rows inserted are drawn arriving and rows gone in a rebuild leaving, only in a list made to move its
+// rows and only without reduce motion; across a rebuild the rows that stay do not move.
+TEST(CandidateListModelTest, OnlyAListMadeToMoveItsRowsDrawsThemArrivingAndLeaving) {
+    struct Case {
+        const char* name;
+        CandidateRow::Style style;
+        CandidateListView::RowMoves moves;
+        bool reduce;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"review list that moves", CandidateRow::Style::review, CandidateListView::RowMoves::arriveAndLeave,
+         false, true},
+        {"the same with reduce motion", CandidateRow::Style::review,
+         CandidateListView::RowMoves::arriveAndLeave, true, false},
+        {"review list left still", CandidateRow::Style::review, CandidateListView::RowMoves::none, false,
+         false},
+        {"checklist", CandidateRow::Style::checklist, CandidateListView::RowMoves::none, false, false},
+        {"listing", CandidateRow::Style::listing, CandidateListView::RowMoves::none, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", c.reduce ? "1" : "0"};
+        CandidateListModel model(QStringLiteral("test.item."));
+        CandidateListView list(&model, c.style, nullptr, c.moves);
+        list.card()->resize(480, 400);
+        list.card()->show();
+        const Candidate kept = item("kept", 30, "caches");
+        const Candidate gone = item("gone", 20, "caches");
+        model.setSorted({kept, gone}, byCategory);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.card()));
+        const RowMotion* rows = RowMotion::of(&list);
+        ASSERT_EQ(rows != nullptr, c.moves == CandidateListView::RowMoves::arriveAndLeave);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rows || !rows->isMoving(); }, 5000));
+
+        // A row comes in: drawn from below, faded, while the others stand.
+        model.addSorted({item("new", 25, "caches")}, byCategory);
+        const int added = model.rowOf(model.groups()[0].items[1].id);
+        ASSERT_EQ(model.index(added).data().toString(), QStringLiteral("new"));
+        const MotionPose arriving = rows ? rows->pose(model.index(added)) : MotionPose{};
+        EXPECT_EQ(arriving.opacity < 1 && arriving.offset.y() > 0, c.drawn);
+        EXPECT_EQ(rows ? rows->pose(model.index(model.rowOf(kept.id))) : MotionPose{}, MotionPose{});
+        const QRect place = list.visualRect(model.index(added));
+        const QImage during = list.viewport()->grab(place).toImage();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rows || !rows->isMoving(); }, 5000));
+        EXPECT_EQ(list.viewport()->grab(place).toImage() != during, c.drawn)
+            << "the row is drawn in its pose";
+
+        // A rebuild without one of them: it leaves as a picture, the rest stay still.
+        model.setSorted({kept, model.groups()[0].items[1]}, byCategory);
+        EXPECT_EQ(test::drawsAMove(list), c.drawn);
+        EXPECT_FALSE(rows && rows->isMoving()) << "no row that stayed moves";
+        EXPECT_EQ(model.rowOf(gone.id), -1) << "the list holds its final rows at once";
     }
 }
 

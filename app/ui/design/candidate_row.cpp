@@ -24,6 +24,7 @@
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/risk_pill.h"
+#include "app/ui/design/row_motion.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/text/localized_text.h"
 
@@ -212,6 +213,8 @@ QRect CandidateRow::groupButtonRect(const QStyleOptionViewItem& option, const QM
 
 void CandidateRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
+    // A row arriving is drawn in its pose (a list that moves its rows, a row on its way in).
+    const RowMotion::Drawing drawing(painter, option, index);
     painter->save();
     if (style_ == Style::listing) {
         // The listing places its columns for the row's direction itself and lets each text keep its own.
@@ -528,9 +531,12 @@ bool CandidateRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
     return true;
 }
 
-CandidateListView::CandidateListView(CandidateListModel* model, CandidateRow::Style style, QWidget* parent)
+CandidateListView::CandidateListView(CandidateListModel* model, CandidateRow::Style style, QWidget* parent,
+                                     RowMoves moves)
     : QListView(parent), model_(model), delegate_(new CandidateRow(this, style)) {
     installDesignAccessibility();
+    // Before the model is set: the motion hears of a change before the view does.
+    if (moves == RowMoves::arriveAndLeave) (new RowMotion(this, model))->setKeyRole(CandidateListRole::key);
     setModel(model);
     // A row's element stands for a row number: when rows come, go or move, the elements are made anew.
     for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})

@@ -86,11 +86,17 @@ private:
 // no protected items), so a hundred thousand of them lay out at once; checklist rows can be made
 // current with the keyboard. Select All (Ctrl+A) marks every item that can be marked
 // (`CandidateListModel::markAll`). A screen reader reads it as a list of one element per row
-// (candidate_list_accessibility.h).
+// (candidate_list_accessibility.h). Its rows come and go at once unless it is made with
+// `RowMoves::arriveAndLeave`: then they are drawn arriving and leaving along the list spring, and across a
+// rebuild (a reset) only the rows whose `CandidateListRole::key` is new or gone move.
 class CandidateListView : public QListView {
     Q_OBJECT
 public:
-    CandidateListView(CandidateListModel* model, CandidateRow::Style style, QWidget* parent = nullptr);
+    // Whether the rows the model inserts and removes are drawn arriving and leaving (row_motion.h).
+    enum class RowMoves { none, arriveAndLeave };
+
+    CandidateListView(CandidateListModel* model, CandidateRow::Style style, QWidget* parent = nullptr,
+                      RowMoves moves = RowMoves::none);
     ~CandidateListView() override;
 
     CandidateListModel* listModel() const { return model_; }

@@ -14,9 +14,10 @@
 namespace novra {
 namespace {
 
-// Runs of arriving items further apart than this in one group are shown by taking the group's item rows
-// out and putting them back at once, instead of one insertion a run.
-constexpr std::size_t kMostInsertedRuns = 16;
+// Arriving items are inserted run by run (a view draws each row coming in where it lands) while the runs
+// shift fewer shown items than this in all; beyond, a group's item rows are taken out and put back at
+// once, as copying the shown items for every run would cost more than a turn may take.
+constexpr std::size_t kMostShiftedItems = 200'000;
 
 QString fileName(const Candidate& candidate) {
     return QString::fromStdString(fs::lastPathComponent(candidate.path));
@@ -157,7 +158,7 @@ void CandidateListModel::insertItems(std::size_t group, std::vector<Candidate> a
     groupBytes_[group] += knownBytes(arrived);
 
     const int itemsStart = firstRow(group) + headerRows(group);
-    if (runs > kMostInsertedRuns) {
+    if (runs > 1 && runs * items.size() > kMostShiftedItems) {
         std::vector<Candidate> merged;
         merged.reserve(items.size() + arrived.size());
         // An arriving item goes before a shown one only when it is larger.

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <set>
@@ -89,13 +90,14 @@ TEST(CandidateListModelTest, ArrivingItemsAreInsertedInTheOrderOfTheWholeList) {
          {"# caches", "s0", "t0", "u0", "s1", "t1", "s2", "t2", "s3", "t3", "s4",
           "u1",       "t4", "s5", "t5", "s6", "t6", "s7", "t7", "t8", "t9", "u2"}},
     };
-    // Arrivals falling between every two shown items: more runs than are inserted one by one.
+    // Arrivals falling between every two shown items of a long group: more shifting than is inserted run
+    // by run.
     Case interleaved{"arrivals between every two shown items", {{}, {}}, {"# caches"}};
-    for (int i = 0; i < 20; ++i) {
-        const std::string shown = "e" + std::to_string(10 + i);
-        const std::string arriving = "n" + std::to_string(10 + i);
-        interleaved.batches[0].push_back(item(shown, 200 - 10 * i, "caches"));
-        interleaved.batches[1].push_back(item(arriving, 195 - 10 * i, "caches"));
+    for (int i = 0; i < 500; ++i) {
+        const std::string shown = "e" + std::to_string(1000 + i);
+        const std::string arriving = "n" + std::to_string(1000 + i);
+        interleaved.batches[0].push_back(item(shown, 20'000 - 10 * i, "caches"));
+        interleaved.batches[1].push_back(item(arriving, 19'995 - 10 * i, "caches"));
         interleaved.rows.push_back(shown);
         interleaved.rows.push_back(arriving);
     }
@@ -176,6 +178,28 @@ TEST(CandidateListModelTest, OnlyAListMadeToMoveItsRowsDrawsThemArrivingAndLeavi
         EXPECT_FALSE(rows && rows->isMoving()) << "no row that stayed moves";
         EXPECT_EQ(model.rowOf(gone.id), -1) << "the list holds its final rows at once";
     }
+}
+
+// The review list finds the row under a point from the scroll offset (its rows have one height); it
+// finds the row the list view itself would, also right after rows came in above and before a layout.
+TEST(CandidateListModelTest, TheRowUnderAPointIsTheOneTheListLaysOutThere) {
+    CandidateListModel model(QStringLiteral("test.item."));
+    CandidateListView list(&model, CandidateRow::Style::review);
+    list.card()->resize(480, 300);
+    list.card()->show();
+    std::vector<Candidate> items;
+    for (int i = 0; i < 200; ++i) items.push_back(item("i" + std::to_string(i), 1'000 - i, "caches"));
+    model.setSorted(items, byCategory);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.card()));
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2 + 7);
+    model.addSorted({item("top", 5'000, "caches"), item("x", 900, "caches")}, byCategory);
+    const int width = list.viewport()->width();
+    for (const QPoint point : {QPoint(1, 1), QPoint(width / 2, 4), QPoint(width / 2, 150),
+                               QPoint(width - 1, 299), QPoint(width + 5, 10), QPoint(-1, 10)}) {
+        const QModelIndex found = list.indexAt(point);
+        EXPECT_EQ(found, list.QListView::indexAt(point)) << point.x() << "," << point.y();
+    }
+    EXPECT_TRUE(list.indexAt(QPoint(width / 2, 150)).isValid());
 }
 
 TEST(CandidateListModelTest, HeadersCarryTheirBytesAndHowMuchIsSelected) {

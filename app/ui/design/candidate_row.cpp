@@ -578,6 +578,25 @@ void CandidateListView::forgetItemElements() {
     itemElements_.clear();
 }
 
+QModelIndex CandidateListView::indexAt(const QPoint& point) const {
+    const int rows = model_->rowCount();
+    if (!uniformItemSizes() || rows == 0 || spacing() != 0 || flow() != QListView::TopToBottom ||
+        isWrapping() || viewMode() != QListView::ListMode)
+        return QListView::indexAt(point);
+    const int height = sizeHintForRow(0);
+    const int y = point.y() + verticalOffset();
+    if (height <= 0 || y < 0 || point.x() < 0 || point.x() >= viewport()->width()) return {};
+    const int row = y / height;
+    return row < rows ? model_->index(row) : QModelIndex();
+}
+
+int CandidateListView::sizeHintForRow(int row) const {
+    if (row < 0 || row >= model_->rowCount()) return -1;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return delegate_->sizeHint(option, model_->index(row)).height();
+}
+
 void CandidateListView::keyPressEvent(QKeyEvent* event) {
     if (event == QKeySequence::SelectAll) {
         model_->markAll();

@@ -108,6 +108,13 @@ public:
     QAccessibleInterface* itemElement(int row) const;
     QAccessibleInterface* cachedItemElement(int row) const;
 
+    // With rows of one height, the row under `point` is found from the scroll offset, without laying
+    // every row out again first (asked for at each of the many insertions of a turn, that would lay a
+    // long list out again and again).
+    QModelIndex indexAt(const QPoint& point) const override;
+    // A row's height as its delegate gives it, without laying the rows out first (as above).
+    int sizeHintForRow(int row) const override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

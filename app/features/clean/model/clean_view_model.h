@@ -89,7 +89,7 @@ public:
     static constexpr int kScanBatchIntervalMs = 250;
     // The most findings taken in one turn of the event loop; more waiting are taken on the next turns, so
     // a burst of findings never holds the interface up.
-    static constexpr std::size_t kMostFindingsPerTurn = 1000;
+    static constexpr std::size_t kMostFindingsPerTurn = 250;
     // The standard preference holding when the review last opened (seconds since 1970).
     static constexpr const char* kLastPreviewScanKey = "novra.lastPreviewScan";
 

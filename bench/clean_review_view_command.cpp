@@ -13,6 +13,7 @@
 #include "app/core/language/localization_manager.h"
 #include "app/features/clean/clean_review_view.h"
 #include "app/ui/design/candidate_row.h"
+#include "app/ui/design/design_style.h"
 #include "bench/clean_review_fixture.h"
 
 namespace novra {
@@ -55,8 +56,9 @@ private:
     int depth_ = 0;
 };
 
-// The review on screen while a scan streams `count` findings into it, its figures counting and its
-// rows arriving: the longest main-thread step, in seconds, and the rows listed at the end.
+// The review on screen while a scan streams `count` findings into it, its figures counting, its rows
+// arriving in the list and its parts coming and going (drawn moving unless reduce motion is on, which
+// the output tells): the longest main-thread step, in seconds, and the rows listed at the end.
 std::pair<double, int> timeArrival(TimedApplication& application, std::int64_t count) {
     CleanReviewFixture fixture(count);
     LocalizationManager loc(fixture.preferences);
@@ -115,8 +117,9 @@ int runCleanReviewViewCommand(const std::vector<std::string>& arguments) {
 
     std::printf(
         "{\"rows\": %d, \"secondsToOpen\": %.6f, \"secondsToScroll\": %.6f, \"slowestStepSeconds\": %.6f, "
-        "\"arrivingRows\": %d, \"slowestArrivalStepSeconds\": %.6f}\n",
-        view.listModel()->rowCount(), secondsToOpen, secondsToScroll, slowest, arrivalRows, arrivalSlowest);
+        "\"arrivingRows\": %d, \"slowestArrivalStepSeconds\": %.6f, \"arrivalMoves\": %s}\n",
+        view.listModel()->rowCount(), secondsToOpen, secondsToScroll, slowest, arrivalRows, arrivalSlowest,
+        reduceMotion() ? "false" : "true");
     return 0;
 }
 

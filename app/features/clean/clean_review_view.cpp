@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
@@ -27,6 +28,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/hidden_protected_summary.h"
+#include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
 #include "app/ui/design/page_focus.h"
 #include "app/ui/design/palette.h"
@@ -41,6 +43,8 @@ namespace {
 
 constexpr int kCardMinimumWidth = 240;
 constexpr int kGridSpacing = 12;
+// The category cards made in one turn of the event loop.
+constexpr std::size_t kCardsPerTurn = 8;
 
 TextLabel* secondaryLabel(const QString& text, TextStyle style) {
     return new TextLabel(text, {.style = style, .tone = TextTone::secondary, .wrap = true});
@@ -69,8 +73,13 @@ public:
     }
 
     void update(const CleanCategorySummary& summary) {
-        found_->setText(value(summary.foundCount, summary.foundBytes));
-        selected_->setText(value(summary.selectedCount, summary.selectedBytes));
+        // Spelling out a figure is not free: only a figure that changed is spelled anew.
+        if (!shown_ || shown_->foundCount != summary.foundCount || shown_->foundBytes != summary.foundBytes)
+            found_->setText(value(summary.foundCount, summary.foundBytes));
+        if (!shown_ || shown_->selectedCount != summary.selectedCount ||
+            shown_->selectedBytes != summary.selectedBytes)
+            selected_->setText(value(summary.selectedCount, summary.selectedBytes));
+        shown_ = summary;
     }
 
     QPushButton* review;
@@ -91,6 +100,7 @@ private:
     }
 
     AppLanguage language_;
+    std::optional<CleanCategorySummary> shown_;
     QLabel* title_;
     QLabel* found_;
     QLabel* selected_;
@@ -104,17 +114,40 @@ public:
     CategoryGrid() : layout_(new QGridLayout(this)) {
         layout_->setContentsMargins(0, 0, 0, 0);
         layout_->setSpacing(kGridSpacing);
+        // The rows shown keep their places while room is kept below them for the cards still to come.
+        layout_->setAlignment(Qt::AlignTop);
     }
 
-    void setCards(std::vector<CategoryCard*> cards) {
+    // Takes the cards away.
+    void clear() {
         for (CategoryCard* card : cards_) {
             layout_->removeWidget(card);
             card->hide();
             card->deleteLater();
         }
-        cards_ = std::move(cards);
+        cards_.clear();
         columns_ = 0;
-        arrange(width());
+        expected_ = 0;
+        keepRoom();
+    }
+    // Keeps room for `count` cards in all, so the grid and what is drawn around it do not move while the
+    // rest of the cards are made.
+    void expect(std::size_t count) {
+        if (count == expected_) return;
+        expected_ = count;
+        keepRoom();
+    }
+    // Puts `cards` after the ones shown.
+    void addCards(const std::vector<CategoryCard*>& cards) {
+        const std::size_t first = cards_.size();
+        cards_.insert(cards_.end(), cards.begin(), cards.end());
+        if (columns_ != columnsFor(width())) {
+            arrange(width());
+            return;
+        }
+        for (std::size_t i = first; i < cards_.size(); ++i) place(i);
+        showPlaced();
+        keepRoom();
     }
     const std::vector<CategoryCard*>& cards() const { return cards_; }
 
@@ -153,16 +186,40 @@ private:
         columns_ = columns;
         for (CategoryCard* card : cards_) layout_->removeWidget(card);
         for (int column = 0; column < layout_->columnCount(); ++column) layout_->setColumnStretch(column, 0);
-        for (std::size_t i = 0; i < cards_.size(); ++i) {
-            layout_->addWidget(cards_[i], int(i) / columns, int(i) % columns, Qt::AlignTop);
-            cards_[i]->show();
-        }
+        for (std::size_t i = 0; i < cards_.size(); ++i) place(i);
         for (int column = 0; column < columns; ++column) layout_->setColumnStretch(column, 1);
+        showPlaced();
+        keepRoom();
+    }
+
+    // While cards are still to come, the grid is as tall as it will be with them all (their rows as tall
+    // as the tallest made); then as tall as its cards.
+    void keepRoom() {
+        int height = 0;
+        if (!cards_.empty() && cards_.size() < expected_) {
+            const int columns = std::max(columns_, 1);
+            const int rows = (int(expected_) + columns - 1) / columns;
+            int tallest = 0;
+            for (const CategoryCard* card : cards_) tallest = std::max(tallest, card->sizeHint().height());
+            height = rows * tallest + (rows - 1) * kGridSpacing;
+        }
+        if (height != minimumHeight()) setMinimumHeight(height);
         updateGeometry();
+    }
+
+    void place(std::size_t i) {
+        layout_->addWidget(cards_[i], int(i) / columns_, int(i) % columns_, Qt::AlignTop);
+    }
+    // Shows the cards at their places: a card shown before it is placed would be drawn over the others
+    // for a moment.
+    void showPlaced() {
+        layout_->activate();
+        for (CategoryCard* card : cards_) card->show();
     }
 
     QGridLayout* layout_;
     std::vector<CategoryCard*> cards_;
+    std::size_t expected_ = 0;
     int columns_ = 0;
 };
 
@@ -304,7 +361,9 @@ QWidget* CleanReviewView::buildCategorySummary() {
 QWidget* CleanReviewView::buildPathList() {
     listModel_ = new CandidateListModel(QStringLiteral("clean.item."), this);
     listModel_->setSelection([this](const Uuid& id) { return model_.selection().contains(id); });
-    list_ = new CandidateListView(listModel_, CandidateRow::Style::review);
+    // Findings arrive and leave the list along the list spring.
+    list_ = new CandidateListView(listModel_, CandidateRow::Style::review, nullptr,
+                                  CandidateListView::RowMoves::arriveAndLeave);
     list_->setObjectName(QStringLiteral("clean.list"));
     // In a short window the list may shrink below a row; it scrolls.
     list_->setMinimumHeight(24);
@@ -354,7 +413,6 @@ QWidget* CleanReviewView::buildSelectionBar() {
     bar_ =
         new ReviewBar({.identifier = QStringLiteral("clean"),
                        .textsLeastWidth = 120 + 8,
-                       .summaryFadeMs = 220,
                        .trashNote = {.symbolSize = QFontMetrics(textStyleFont(TextStyle::caption2)).ascent()},
                        .buttonsGap = 8});
     bar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -392,7 +450,7 @@ QString CleanReviewView::accessibilityValue() const {
            detailText();
 }
 
-QLabel* CleanReviewView::selectionSummary() const { return bar_->summary(); }
+TickingLabel* CleanReviewView::selectionSummary() const { return bar_->summary(); }
 GradientButtonStyle* CleanReviewView::moveButton() const { return bar_->moveButton(); }
 
 void CleanReviewView::scheduleRefresh() {
@@ -415,40 +473,83 @@ void CleanReviewView::refresh() {
     figures_ = model_.reviewFigures(page);
     const AppLanguage language = loc_.effectiveLanguage();
 
+    // The parts of the page that come and go move along the phase spring when the phase changed, along
+    // the list spring when the number of unprotected findings did, and not at all for a change of page.
+    const std::size_t unprotected = model_.candidates().size() - std::size_t(figures_.protectedCount);
+    partsSpring_.reset();
+    if (shownPhase_ && *shownPhase_ != phase) {
+        partsSpring_ = Spring::phaseChange();
+    } else if (shownUnprotected_ && *shownUnprotected_ != unprotected) {
+        partsSpring_ = Spring::listChange();
+    }
+    shownPhase_ = phase;
+    shownUnprotected_ = unprotected;
+
     header_->setBytes(figures_.headerBytes);
     header_->setDetail(detailText());
     headerElement_->setAccessibleValue(accessibilityValue());
 
     const auto& roots = model_.inaccessibleRoots();
+    const bool noticeShown = !notice_->isHidden();
     notice_->setNotice(roots.empty() ? std::nullopt
                                      : std::optional(localizedText(
                                            "macOS denied access to %@. Grant access in System "
                                            "Settings › Privacy & Security for a full scan.",
                                            {itemCountPhrase(std::int64_t(roots.size()), language)})));
-    scanning_->setVisible(scanning);
+    movePart(notice_, noticeShown);
+    showPart(scanning_, scanning);
     // New findings show in the card at once; the card samples the scan's progress in between.
     if (scanning) scanning_->sampleNow();
+    const bool partialShown = !partialScanNotice_->isHidden();
     partialScanNotice_->setNotice(
         review && model_.isPartialScan()
             ? std::optional(
                   localizedText("You stopped the scan early, so this review lists only what it had found."))
             : std::nullopt);
+    movePart(partialScanNotice_, partialShown);
 
     const bool showSummary =
         review && pathReview_.page() == CleanPathReview::Page::summary && model_.hasUnprotectedCandidates();
+    // The cards and the list take the page's room and are drawn anew on every step of a move over them,
+    // which costs more than a turn may take with many cards: they change at once, the smaller parts
+    // around them move.
+    // A page opened shows its rows at once: they are in the list before it shows.
+    if (!showSummary) refreshList();
     summary_->setVisible(showSummary);
-    back_->setVisible(review && pathReview_.page() != CleanPathReview::Page::summary);
+    showPart(back_, review && pathReview_.page() != CleanPathReview::Page::summary);
     listPanel_->setVisible(!showSummary);
     if (showSummary) refreshCategoryCards();
-    if (!showSummary) refreshList();
 
-    hidden_->setVisible(figures_.protectedCount >= 1);
+    showPart(hidden_, figures_.protectedCount >= 1);
     hidden_->setCount(figures_.protectedCount);
 
-    bar_->setSelection(
-        QString::fromStdString(itemsAndBytesLine(figures_.barCount, figures_.barBytes, language)),
+    // The summary counts to the selected bytes along the list spring.
+    const std::int64_t count = figures_.barCount;
+    bar_->countSelection(
+        double(figures_.barBytes),
+        [count, language](double shown) {
+            return QString::fromStdString(itemsAndBytesLine(count, std::llround(shown), language));
+        },
         QString::fromStdString(moveToTrashTitle(figures_.barCount, figures_.barBytes, false, language)),
         figures_.barCount > 0 && !scanning);
+}
+
+void CleanReviewView::showPart(QWidget* part, bool shown) {
+    const bool wasShown = !part->isHidden();
+    part->setVisible(shown);
+    movePart(part, wasShown);
+}
+
+void CleanReviewView::movePart(QWidget* part, bool wasShown) {
+    const bool shown = !part->isHidden();
+    if (shown == wasShown || !partsSpring_) return;
+    // Back as it was for a moment, so the move starts from what was drawn.
+    part->setVisible(wasShown);
+    if (shown) {
+        slideIn(part, {0, 0}, *partsSpring_);
+    } else {
+        shrinkOut(part, *partsSpring_);
+    }
 }
 
 void CleanReviewView::refreshList() {
@@ -468,17 +569,19 @@ void CleanReviewView::refreshList() {
     if (key == listKey_) {
         listModel_->selectionChanged();
     } else {
-        const std::size_t from = grew ? listKey_->count : 0;
-        if (!grew) listModel_->setGroups({});
-        const std::vector<Candidate> arrived(candidates.begin() + std::ptrdiff_t(from), candidates.end());
-        listModel_->addSorted(
-            arrived,
+        const auto place =
             [this, page](const Candidate& candidate) -> std::optional<CandidateListModel::Placement> {
-                const std::string* title = model_.reviewGroupTitle(candidate, page);
-                if (!title) return std::nullopt;
-                return CandidateListModel::Placement{candidate.category.rawValue,
-                                                     QString::fromStdString(*title)};
-            });
+            const std::string* title = model_.reviewGroupTitle(candidate, page);
+            if (!title) return std::nullopt;
+            return CandidateListModel::Placement{candidate.category.rawValue, QString::fromStdString(*title)};
+        };
+        if (grew) {
+            listModel_->addSorted({candidates.begin() + std::ptrdiff_t(listKey_->count), candidates.end()},
+                                  place);
+        } else {
+            // In one step, so the rows that stay stay still and only the new and the gone ones move.
+            listModel_->setSorted(candidates, place);
+        }
         listKey_ = key;
     }
     listCount_->setText(QString::fromStdString(
@@ -490,14 +593,21 @@ void CleanReviewView::refreshCategoryCards() {
     const std::vector<CleanCategorySummary> summaries = model_.categoryFigures();
     std::vector<std::string> categories;
     for (const CleanCategorySummary& summary : summaries) categories.push_back(summary.category.rawValue);
-    if (categories == cardCategories_) {
-        for (std::size_t i = 0; i < summaries.size(); ++i) grid_->cards()[i]->update(summaries[i]);
-        return;
+    if (categories != cardCategories_) {
+        cardCategories_ = categories;
+        grid_->clear();
     }
-    cardCategories_ = categories;
+    grid_->expect(summaries.size());
+    const std::size_t made = grid_->cards().size();
+    for (std::size_t i = 0; i < made; ++i) grid_->cards()[i]->update(summaries[i]);
+    if (made == summaries.size()) return;
+    // The first cards now, the rest on the next turns: the top of the grid shows at once and a review of
+    // many categories never holds the interface up.
     std::vector<CategoryCard*> cards;
     const AppLanguage language = loc_.effectiveLanguage();
-    for (const CleanCategorySummary& summary : summaries) {
+    const std::size_t end = std::min(summaries.size(), made + kCardsPerTurn);
+    for (std::size_t i = made; i < end; ++i) {
+        const CleanCategorySummary& summary = summaries[i];
         auto* card = new CategoryCard(summary, language);
         const std::string category = summary.category.rawValue;
         connect(card->review, &QPushButton::clicked, this, [this, category] {
@@ -506,8 +616,9 @@ void CleanReviewView::refreshCategoryCards() {
         });
         cards.push_back(card);
     }
-    grid_->setCards(std::move(cards));
+    grid_->addCards(cards);
     orderFocus();
+    if (end < summaries.size()) scheduleRefresh();
 }
 
 }  // namespace novra

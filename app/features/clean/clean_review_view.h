@@ -16,6 +16,8 @@
 
 #include "app/features/clean/model/clean_path_review.h"
 #include "app/features/clean/model/clean_review_model.h"
+#include "app/features/clean/model/clean_view_model.h"
+#include "app/ui/design/spring.h"
 
 class QLabel;
 class QPushButton;
@@ -39,6 +41,7 @@ class HiddenProtectedSummary;
 class InlineNotice;
 class LocalizationManager;
 class ReviewBar;
+class TickingLabel;
 
 class CleanReviewView : public QWidget {
     Q_OBJECT
@@ -75,7 +78,7 @@ public:
     // The notice that the scan was stopped early; shown only in the review of such a scan.
     InlineNotice* partialScanNotice() const { return partialScanNotice_; }
     HiddenProtectedSummary* hiddenProtected() const { return hidden_; }
-    QLabel* selectionSummary() const;
+    TickingLabel* selectionSummary() const;
     GradientButtonStyle* moveButton() const;
 
 private:
@@ -84,6 +87,10 @@ private:
     void refreshList();
     void refreshCategoryCards();
     void orderFocus();
+    // Shows or hides a part of the page; `movePart` draws the change of a part whose visibility was
+    // `wasShown` along `partsSpring_` (at once when there is none).
+    void showPart(QWidget* part, bool shown);
+    void movePart(QWidget* part, bool wasShown);
     QWidget* buildHeader();
     QWidget* buildNotice();
     QWidget* buildPartialScanNotice();
@@ -96,6 +103,10 @@ private:
     CleanPathReview pathReview_ = CleanPathReview::summary();
     CleanReviewFigures figures_;
     bool refreshQueued_ = false;
+    // What the last refresh showed, and the spring the parts move along in this one.
+    std::optional<CleanViewModel::Phase> shownPhase_;
+    std::optional<std::size_t> shownUnprotected_;
+    std::optional<Spring> partsSpring_;
 
     // What the list was built from: more findings of the same scan are added, a new scan, other findings or
     // another page rebuild it.

@@ -15,6 +15,7 @@
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
+#include "app/core/language/move_titles.h"
 #include "app/features/clean/clean_scanning_view.h"
 #include "app/features/clean/clean_view_test_fixture.h"
 #include "app/ui/design/bulk_selection_button.h"
@@ -22,6 +23,11 @@
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
+#include "app/ui/design/motion_effect.h"
+#include "app/ui/design/row_motion.h"
+#include "app/ui/design/text_label.h"
+#include "tests/support/motion_probe.h"
+#include "tests/support/scoped_environment.h"
 
 namespace novra {
 namespace {
@@ -363,6 +369,130 @@ TEST_F(CleanReviewViewTest, TabFollowsThePageAndOpeningOrLeavingAListKeepsTheFoc
     EXPECT_EQ(QApplication::focusWidget(), page.listView());
     QTest::keyClick(page.backButton(), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), control<QPushButton>("clean.review.test.partials"));
+}
+
+TEST_F(CleanReviewViewTest, AReviewOfManyCategoriesShowsEveryCardInTheModelsOrder) {
+    // More categories than the summary makes cards for in one turn, the largest first.
+    constexpr int kCategories = 14;
+    catalog.rules.clear();
+    std::vector<CleanScanner::Event> events;
+    std::string expected;
+    for (int i = 0; i < kCategories; ++i) {
+        const std::string id = "test.rule" + std::to_string(i);
+        catalog.rules.push_back(
+            test::cleanRule(id, "Rule " + std::to_string(i), "~/r" + std::to_string(i), RiskLevel::low));
+        events.push_back(finding("item" + std::to_string(i), (kCategories - i) * 1'000, id));
+        expected += "clean.review." + id + " ";
+    }
+    CleanReviewView& page = review(events);
+    ASSERT_TRUE(processEventsUntil([&] { return control<QPushButton>("clean.review.test.rule13"); }));
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+
+    // Each card once, in the model's order on screen and for Tab, with its own figures.
+    EXPECT_EQ(tabWalk(control<QPushButton>("clean.review.test.rule0"), page),
+              expected + "clean.reviewAll clean.moveToTrash");
+    for (int i = 1; i < kCategories; ++i) {
+        const QWidget* before =
+            control<QWidget>(("clean.categoryCard.test.rule" + std::to_string(i - 1)).c_str());
+        const QWidget* card = control<QWidget>(("clean.categoryCard.test.rule" + std::to_string(i)).c_str());
+        EXPECT_TRUE(card->y() > before->y() || (card->y() == before->y() && card->x() > before->x())) << i;
+    }
+    const QStringList last = [&] {
+        QStringList texts;
+        for (const QLabel* label :
+             control<QWidget>("clean.categoryCard.test.rule13")->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    }();
+    EXPECT_TRUE(last.contains(QString::fromStdString(itemsAndBytesLine(1, 1'000, AppLanguage::en))))
+        << last.join(" | ").toStdString();
+}
+
+// Whether anything under `screen` is drawn moving: a widget drawn through a motion effect, or a picture
+// of one leaving.
+bool anythingMoves(const QWidget& screen) {
+    if (test::drawsAMove(screen)) return true;
+    const QList<QWidget*> widgets = screen.findChildren<QWidget*>();
+    return std::any_of(widgets.begin(), widgets.end(),
+                       [](const QWidget* widget) { return MotionEffect::of(widget) != nullptr; });
+}
+
+// Findings arrive in the list drawn coming up and fading in; the parts of the page that come and go
+// while findings arrive move along the list spring, the
+// scanning card leaves along the phase spring when the review opens, and the selection's summary counts
+// to its bytes; with reduce motion every one of them simply stands in its final state. Either way the
+// final state is there at once.
+TEST_F(CleanReviewViewTest, PartsThatComeAndGoAndTheSelectionSummaryMoveOnlyWithoutReduceMotion) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
+        // Records the moves as frames, then lets them end.
+        const auto frames = [&](const QString& name) {
+            if (reduce) return;
+            test::recordFrames(stage->root(), QStringLiteral("screenshots/motion/clean"), name);
+            for (QAbstractAnimation* move : stage->root().findChildren<QAbstractAnimation*>())
+                if (move->state() == QAbstractAnimation::Paused) move->resume();
+        };
+        Channel<CleanScanner::Event>::Sender findings = holdScan();
+        CleanView& clean = show(history);
+        clean.model().startScan();
+        ASSERT_TRUE(processEventsUntil([&] { return clean.review() && !anythingMoves(clean); }));
+        CleanReviewView& page = *clean.review();
+
+        // A finding: its row comes into the list; no part of the page came or went.
+        findings.send(finding("a.cache", 100'000, "test.caches"));
+        ASSERT_TRUE(processEventsUntil([&] { return page.listModel()->listedCount() == 1; }));
+        const RowMotion* rows = RowMotion::of(page.listView());
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(rows->isMoving(), !reduce);
+        EXPECT_EQ(
+            rows->pose(page.listModel()->index(page.listModel()->rowOf(item("a.cache").id))).opacity < 1,
+            !reduce);
+        EXPECT_FALSE(anythingMoves(page));
+        frames(QStringLiteral("row-arrives"));
+        ASSERT_TRUE(processEventsUntil([&] { return !rows->isMoving(); }));
+
+        // More findings with an unreadable area and a protected one: the notice and the protected line
+        // come in.
+        findings.send(finding("b.cache", 20'000, "test.caches"));
+        findings.send(finding("keep.cache", 10'000, "test.caches", RiskLevel::low, std::string("protegido")));
+        findings.send(CleanScanner::Event::inaccessibleRoot("/home/ada/Library/Mail"));
+        ASSERT_TRUE(processEventsUntil([&] {
+            return page.unreadableNotice()->isVisibleTo(&page) && page.hiddenProtected()->isVisibleTo(&page);
+        }));
+        EXPECT_TRUE(page.unreadableNotice()->isVisibleTo(&page));
+        EXPECT_TRUE(page.hiddenProtected()->isVisibleTo(&page));
+        EXPECT_EQ(MotionEffect::of(page.unreadableNotice()) != nullptr, !reduce);
+        EXPECT_EQ(MotionEffect::of(page.hiddenProtected()) != nullptr, !reduce);
+        frames(QStringLiteral("parts-arrive"));
+        ASSERT_TRUE(processEventsUntil([&] { return !anythingMoves(page); }));
+        EXPECT_EQ(page.figures().foundCount, 2);
+
+        // The scan ends: the scanning card leaves.
+        findings = {};
+        ASSERT_TRUE(processEventsUntil([&] { return clean.model().phase() == CleanPhase::review; }));
+        page.refreshNow();
+        EXPECT_FALSE(page.scanningCard()->isVisibleTo(&page));
+        EXPECT_EQ(test::drawsAMove(page), !reduce);
+        frames(QStringLiteral("scanning-card-leaves"));
+
+        // Selecting counts the summary to the new bytes; it reads the final summary at once.
+        TickingLabel* summary = page.selectionSummary();
+        const QString before = summary->text();
+        clean.model().setItemSelected(item("a.cache").id, false);
+        page.refreshNow();
+        const QString after = QString::fromStdString(
+            itemsAndBytesLine(page.figures().barCount, page.figures().barBytes, AppLanguage::en));
+        ASSERT_NE(after, before);
+        EXPECT_EQ(summary->finalText(), after);
+        EXPECT_EQ(test::spokenName(summary), after);
+        EXPECT_EQ(summary->isCounting(), !reduce);
+        frames(QStringLiteral("selection-counts"));
+        ASSERT_TRUE(processEventsUntil([&] { return !summary->isCounting(); }));
+        EXPECT_EQ(summary->text(), after);
+        stage.reset();
+    }
 }
 
 }  // namespace

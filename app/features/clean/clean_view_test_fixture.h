@@ -1,7 +1,8 @@
 #pragma once
 // A fixture home for the Clean screen's view tests: the maintenance fixture's home, Trash and history,
 // a small catalog over the home's caches and downloads, a dashboard that reads nothing, and the screen
-// built over them. `holdScan` keeps the live scan's findings back after the first one until `releaseScan`.
+// built over them. `gate` keeps the live scan's findings back after the first one until it is released;
+// `holdScan` gives the test the scan's findings to send itself.
 
 #include <condition_variable>
 #include <memory>
@@ -87,6 +88,12 @@ protected:
     CleanSources sources() {
         CleanSources s;
         s.loadCatalog = [this] { return catalog; };
+        if (heldScan) {
+            s.scan = [held = heldScan](std::vector<CleanRule>, ScanControl) {
+                return CleanScanStream{nullptr, std::move(*held)};
+            };
+            return s;
+        }
         if (scannedEvents) {
             s.scan = [events = *scannedEvents](std::vector<CleanRule>, ScanControl) {
                 auto [sender, receiver] = Channel<CleanScanner::Event>::create();
@@ -183,6 +190,14 @@ protected:
         GrantedRootStore::Folders{home + "/Applications", [this] { return home + "/brew"; }, {}});
     std::shared_ptr<ScanGate> gate = std::make_shared<ScanGate>();
     std::optional<std::vector<CleanScanner::Event>> scannedEvents;
+    // When set, the next scan reports what the test sends on `holdScan`'s sender, and ends once it is
+    // closed.
+    std::shared_ptr<Channel<CleanScanner::Event>::Receiver> heldScan;
+    Channel<CleanScanner::Event>::Sender holdScan() {
+        auto [sender, receiver] = Channel<CleanScanner::Event>::create();
+        heldScan = std::make_shared<Channel<CleanScanner::Event>::Receiver>(std::move(receiver));
+        return std::move(sender);
+    }
     std::unique_ptr<Stage> stage;
 };
 

@@ -14,9 +14,10 @@
 namespace novra {
 namespace {
 
-// Runs of arriving items further apart than this in one group are shown by taking the group's item rows
-// out and putting them back at once, instead of one insertion a run.
-constexpr std::size_t kMostInsertedRuns = 16;
+// Arriving items are inserted run by run (a view draws each row coming in where it lands) while the runs
+// shift fewer shown items than this in all; beyond, a group's item rows are taken out and put back at
+// once, as copying the shown items for every run would cost more than a turn may take.
+constexpr std::size_t kMostShiftedItems = 200'000;
 
 QString fileName(const Candidate& candidate) {
     return QString::fromStdString(fs::lastPathComponent(candidate.path));
@@ -121,6 +122,27 @@ void CandidateListModel::addSorted(const std::vector<Candidate>& items, const Pl
     }
 }
 
+void CandidateListModel::setSorted(const std::vector<Candidate>& items, const Placer& place) {
+    // The groups in the order their first item came, each item in the order it came.
+    std::vector<Group> groups;
+    for (const Candidate& item : items) {
+        const std::optional<Placement> placement = place(item);
+        if (!placement) continue;
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const Group& known) { return known.key == placement->key; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), Group{placement->title, {}, placement->key});
+        group->items.push_back(item);
+    }
+    // Then as addSorted orders them: items by size and groups by their known bytes, largest first, equal
+    // ones as they came.
+    for (Group& group : groups) std::stable_sort(group.items.begin(), group.items.end(), largerThan);
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        return knownBytes(a.items) > knownBytes(b.items);
+    });
+    setGroups(std::move(groups));
+}
+
 void CandidateListModel::insertItems(std::size_t group, std::vector<Candidate> arrived) {
     std::vector<Candidate>& items = groups_[group].items;
     // Where each arriving item lands among the items already shown: after every item at least as large.
@@ -136,7 +158,7 @@ void CandidateListModel::insertItems(std::size_t group, std::vector<Candidate> a
     groupBytes_[group] += knownBytes(arrived);
 
     const int itemsStart = firstRow(group) + headerRows(group);
-    if (runs > kMostInsertedRuns) {
+    if (runs > 1 && runs * items.size() > kMostShiftedItems) {
         std::vector<Candidate> merged;
         merged.reserve(items.size() + arrived.size());
         // An arriving item goes before a shown one only when it is larger.
@@ -328,6 +350,8 @@ QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
                 return qlonglong(groupBytes_[slot.group]);
             case CandidateListRole::bulkState:
                 return int(groupStates_[slot.group]);
+            case CandidateListRole::key:
+                return QStringLiteral("group:") + QString::fromStdString(group.key);
             default:
                 return {};
         }
@@ -351,6 +375,8 @@ QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
                                               : QVariant();
         case CandidateListRole::reason:
             return QString::fromStdString(candidate.reason);
+        case CandidateListRole::key:
+            return QString::fromStdString(candidate.id.toString());
         case Qt::CheckStateRole:
             if (!checkable_) return {};
             return isSelected(candidate) ? Qt::Checked : Qt::Unchecked;

@@ -12,9 +12,9 @@
 // A read-only list (`setCheckable(false)`, an uninstall preview) shows the same rows without check
 // marks: its items are enabled but cannot be toggled and describe themselves by their reason.
 //
-// Rows are given whole (`setGroups`, in the order given) or as they arrive (`addSorted`, which keeps
-// the list sorted and inserts rows rather than resetting the list, so a view keeps its place while a
-// scan goes on).
+// Rows are given whole (`setGroups`, in the order given; `setSorted`, sorted) or as they arrive
+// (`addSorted`, which keeps the list sorted and inserts rows rather than resetting the list, so a view
+// keeps its place while a scan goes on).
 
 #include <QAbstractListModel>
 #include <QString>
@@ -43,6 +43,8 @@ enum : int {
     reason,                   // QString: why the candidate is offered
     groupBytes,               // header: qlonglong, the known sizes of the group's items
     bulkState,                // header: int, the `BulkSelectionState` of the group's items
+    key,                      // QString naming the row across a rebuild: the candidate's id, or for a
+                              // header "group:" and its group's key
 };
 }  // namespace CandidateListRole
 
@@ -84,6 +86,9 @@ public:
     // size, largest first; equal ones in the order they arrived. Rows are inserted and groups moved; the
     // list is never reset.
     void addSorted(const std::vector<Candidate>& items, const Placer& place);
+    // Replaces the rows with `items`, placed and ordered as `addSorted` would place and order them in an
+    // empty list, in one reset (a view can tell which rows stayed by their `key`).
+    void setSorted(const std::vector<Candidate>& items, const Placer& place);
 
     const std::vector<Group>& groups() const { return groups_; }
     // Every listed item, group after group.

@@ -1,5 +1,7 @@
 // The list of candidates: rows arriving during a scan are inserted in the order the whole list would
-// have (groups by their known bytes, items by size, ties in arrival order), without a reset; the
+// have (groups by their known bytes, items by size, ties in arrival order), without a reset, and the
+// whole list given at once has that order; a list made to move its rows draws them arriving and leaving
+// (other lists and reduce motion: never); the
 // checklist rows toggle on a click anywhere unless they cannot change; a read-only listing has nothing
 // to toggle.
 
@@ -11,6 +13,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <set>
@@ -19,6 +22,9 @@
 
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/glass_card.h"
+#include "app/ui/design/row_motion.h"
+#include "tests/support/motion_probe.h"
+#include "tests/support/scoped_environment.h"
 
 namespace novra {
 namespace {
@@ -84,13 +90,14 @@ TEST(CandidateListModelTest, ArrivingItemsAreInsertedInTheOrderOfTheWholeList) {
          {"# caches", "s0", "t0", "u0", "s1", "t1", "s2", "t2", "s3", "t3", "s4",
           "u1",       "t4", "s5", "t5", "s6", "t6", "s7", "t7", "t8", "t9", "u2"}},
     };
-    // Arrivals falling between every two shown items: more runs than are inserted one by one.
+    // Arrivals falling between every two shown items of a long group: more shifting than is inserted run
+    // by run.
     Case interleaved{"arrivals between every two shown items", {{}, {}}, {"# caches"}};
-    for (int i = 0; i < 20; ++i) {
-        const std::string shown = "e" + std::to_string(10 + i);
-        const std::string arriving = "n" + std::to_string(10 + i);
-        interleaved.batches[0].push_back(item(shown, 200 - 10 * i, "caches"));
-        interleaved.batches[1].push_back(item(arriving, 195 - 10 * i, "caches"));
+    for (int i = 0; i < 500; ++i) {
+        const std::string shown = "e" + std::to_string(1000 + i);
+        const std::string arriving = "n" + std::to_string(1000 + i);
+        interleaved.batches[0].push_back(item(shown, 20'000 - 10 * i, "caches"));
+        interleaved.batches[1].push_back(item(arriving, 19'995 - 10 * i, "caches"));
         interleaved.rows.push_back(shown);
         interleaved.rows.push_back(arriving);
     }
@@ -105,7 +112,94 @@ TEST(CandidateListModelTest, ArrivingItemsAreInsertedInTheOrderOfTheWholeList) {
         EXPECT_EQ(rows(model), c.rows);
         EXPECT_EQ(resets.count(), 0) << "rows come in without a reset";
         EXPECT_GE(inserts.count(), 1);
+
+        // The same findings given at once come in the same order, in one reset.
+        CandidateListModel whole(QStringLiteral("test.item."));
+        QSignalSpy wholeResets(&whole, &QAbstractItemModel::modelReset);
+        std::vector<Candidate> all;
+        for (const auto& batch : c.batches) all.insert(all.end(), batch.begin(), batch.end());
+        whole.setSorted(all, byCategory);
+        EXPECT_EQ(rows(whole), c.rows);
+        EXPECT_EQ(wholeResets.count(), 1);
     }
+}
+
+// Rows inserted are drawn arriving and rows gone in a rebuild leaving, only in a list made to move its
+// rows and only without reduce motion; across a rebuild the rows that stay do not move.
+TEST(CandidateListModelTest, OnlyAListMadeToMoveItsRowsDrawsThemArrivingAndLeaving) {
+    struct Case {
+        const char* name;
+        CandidateRow::Style style;
+        CandidateListView::RowMoves moves;
+        bool reduce;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"review list that moves", CandidateRow::Style::review, CandidateListView::RowMoves::arriveAndLeave,
+         false, true},
+        {"the same with reduce motion", CandidateRow::Style::review,
+         CandidateListView::RowMoves::arriveAndLeave, true, false},
+        {"review list left still", CandidateRow::Style::review, CandidateListView::RowMoves::none, false,
+         false},
+        {"checklist", CandidateRow::Style::checklist, CandidateListView::RowMoves::none, false, false},
+        {"listing", CandidateRow::Style::listing, CandidateListView::RowMoves::none, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", c.reduce ? "1" : "0"};
+        CandidateListModel model(QStringLiteral("test.item."));
+        CandidateListView list(&model, c.style, nullptr, c.moves);
+        list.card()->resize(480, 400);
+        list.card()->show();
+        const Candidate kept = item("kept", 30, "caches");
+        const Candidate gone = item("gone", 20, "caches");
+        model.setSorted({kept, gone}, byCategory);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.card()));
+        const RowMotion* rows = RowMotion::of(&list);
+        ASSERT_EQ(rows != nullptr, c.moves == CandidateListView::RowMoves::arriveAndLeave);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rows || !rows->isMoving(); }, 5000));
+
+        // A row comes in: drawn from below, faded, while the others stand.
+        model.addSorted({item("new", 25, "caches")}, byCategory);
+        const int added = model.rowOf(model.groups()[0].items[1].id);
+        ASSERT_EQ(model.index(added).data().toString(), QStringLiteral("new"));
+        const MotionPose arriving = rows ? rows->pose(model.index(added)) : MotionPose{};
+        EXPECT_EQ(arriving.opacity < 1 && arriving.offset.y() > 0, c.drawn);
+        EXPECT_EQ(rows ? rows->pose(model.index(model.rowOf(kept.id))) : MotionPose{}, MotionPose{});
+        const QRect place = list.visualRect(model.index(added));
+        const QImage during = list.viewport()->grab(place).toImage();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rows || !rows->isMoving(); }, 5000));
+        EXPECT_EQ(list.viewport()->grab(place).toImage() != during, c.drawn)
+            << "the row is drawn in its pose";
+
+        // A rebuild without one of them: it leaves as a picture, the rest stay still.
+        model.setSorted({kept, model.groups()[0].items[1]}, byCategory);
+        EXPECT_EQ(test::drawsAMove(list), c.drawn);
+        EXPECT_FALSE(rows && rows->isMoving()) << "no row that stayed moves";
+        EXPECT_EQ(model.rowOf(gone.id), -1) << "the list holds its final rows at once";
+    }
+}
+
+// The review list finds the row under a point from the scroll offset (its rows have one height); it
+// finds the row the list view itself would, also right after rows came in above and before a layout.
+TEST(CandidateListModelTest, TheRowUnderAPointIsTheOneTheListLaysOutThere) {
+    CandidateListModel model(QStringLiteral("test.item."));
+    CandidateListView list(&model, CandidateRow::Style::review);
+    list.card()->resize(480, 300);
+    list.card()->show();
+    std::vector<Candidate> items;
+    for (int i = 0; i < 200; ++i) items.push_back(item("i" + std::to_string(i), 1'000 - i, "caches"));
+    model.setSorted(items, byCategory);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.card()));
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2 + 7);
+    model.addSorted({item("top", 5'000, "caches"), item("x", 900, "caches")}, byCategory);
+    const int width = list.viewport()->width();
+    for (const QPoint point : {QPoint(1, 1), QPoint(width / 2, 4), QPoint(width / 2, 150),
+                               QPoint(width - 1, 299), QPoint(width + 5, 10), QPoint(-1, 10)}) {
+        const QModelIndex found = list.indexAt(point);
+        EXPECT_EQ(found, list.QListView::indexAt(point)) << point.x() << "," << point.y();
+    }
+    EXPECT_TRUE(list.indexAt(QPoint(width / 2, 150)).isValid());
 }
 
 TEST(CandidateListModelTest, HeadersCarryTheirBytesAndHowMuchIsSelected) {

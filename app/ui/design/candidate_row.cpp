@@ -24,6 +24,7 @@
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/risk_pill.h"
+#include "app/ui/design/row_motion.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/text/localized_text.h"
 
@@ -212,6 +213,8 @@ QRect CandidateRow::groupButtonRect(const QStyleOptionViewItem& option, const QM
 
 void CandidateRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
+    // A row arriving is drawn in its pose (a list that moves its rows, a row on its way in).
+    const RowMotion::Drawing drawing(painter, option, index);
     painter->save();
     if (style_ == Style::listing) {
         // The listing places its columns for the row's direction itself and lets each text keep its own.
@@ -528,9 +531,12 @@ bool CandidateRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
     return true;
 }
 
-CandidateListView::CandidateListView(CandidateListModel* model, CandidateRow::Style style, QWidget* parent)
+CandidateListView::CandidateListView(CandidateListModel* model, CandidateRow::Style style, QWidget* parent,
+                                     RowMoves moves)
     : QListView(parent), model_(model), delegate_(new CandidateRow(this, style)) {
     installDesignAccessibility();
+    // Before the model is set: the motion hears of a change before the view does.
+    if (moves == RowMoves::arriveAndLeave) (new RowMotion(this, model))->setKeyRole(CandidateListRole::key);
     setModel(model);
     // A row's element stands for a row number: when rows come, go or move, the elements are made anew.
     for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -570,6 +576,25 @@ QAccessibleInterface* CandidateListView::itemElement(int row) const {
 void CandidateListView::forgetItemElements() {
     for (const auto& [row, id] : itemElements_) QAccessible::deleteAccessibleInterface(id);
     itemElements_.clear();
+}
+
+QModelIndex CandidateListView::indexAt(const QPoint& point) const {
+    const int rows = model_->rowCount();
+    if (!uniformItemSizes() || rows == 0 || spacing() != 0 || flow() != QListView::TopToBottom ||
+        isWrapping() || viewMode() != QListView::ListMode)
+        return QListView::indexAt(point);
+    const int height = sizeHintForRow(0);
+    const int y = point.y() + verticalOffset();
+    if (height <= 0 || y < 0 || point.x() < 0 || point.x() >= viewport()->width()) return {};
+    const int row = y / height;
+    return row < rows ? model_->index(row) : QModelIndex();
+}
+
+int CandidateListView::sizeHintForRow(int row) const {
+    if (row < 0 || row >= model_->rowCount()) return -1;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return delegate_->sizeHint(option, model_->index(row)).height();
 }
 
 void CandidateListView::keyPressEvent(QKeyEvent* event) {

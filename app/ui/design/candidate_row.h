@@ -86,11 +86,17 @@ private:
 // no protected items), so a hundred thousand of them lay out at once; checklist rows can be made
 // current with the keyboard. Select All (Ctrl+A) marks every item that can be marked
 // (`CandidateListModel::markAll`). A screen reader reads it as a list of one element per row
-// (candidate_list_accessibility.h).
+// (candidate_list_accessibility.h). Its rows come and go at once unless it is made with
+// `RowMoves::arriveAndLeave`: then they are drawn arriving and leaving along the list spring, and across a
+// rebuild (a reset) only the rows whose `CandidateListRole::key` is new or gone move.
 class CandidateListView : public QListView {
     Q_OBJECT
 public:
-    CandidateListView(CandidateListModel* model, CandidateRow::Style style, QWidget* parent = nullptr);
+    // Whether the rows the model inserts and removes are drawn arriving and leaving (row_motion.h).
+    enum class RowMoves { none, arriveAndLeave };
+
+    CandidateListView(CandidateListModel* model, CandidateRow::Style style, QWidget* parent = nullptr,
+                      RowMoves moves = RowMoves::none);
     ~CandidateListView() override;
 
     CandidateListModel* listModel() const { return model_; }
@@ -101,6 +107,13 @@ public:
     // for no such row. `cachedItemElement` answers only one already made.
     QAccessibleInterface* itemElement(int row) const;
     QAccessibleInterface* cachedItemElement(int row) const;
+
+    // With rows of one height, the row under `point` is found from the scroll offset, without laying
+    // every row out again first (asked for at each of the many insertions of a turn, that would lay a
+    // long list out again and again).
+    QModelIndex indexAt(const QPoint& point) const override;
+    // A row's height as its delegate gives it, without laying the rows out first (as above).
+    int sizeHintForRow(int row) const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

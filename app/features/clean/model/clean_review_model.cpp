@@ -166,11 +166,34 @@ CleanScanFigures CleanViewModel::scanFigures() const {
 }
 
 std::vector<CleanCategorySummary> CleanViewModel::categoryFigures() const {
+    // The figures of categorySummaries() in its order (known bytes, largest first; equal ones in the order
+    // their first item came), counted in one pass without copying the items.
+    constexpr std::size_t kNoRule = std::numeric_limits<std::size_t>::max();
     std::vector<CleanCategorySummary> summaries;
-    for (const auto& [rule, items] : categorySummaries()) {
-        summaries.push_back(
-            CleanCategorySummary::make(items.front().category, rule.title, items, selection_));
+    std::unordered_map<std::string, std::size_t> summaryOf;
+    for (const Candidate& candidate : candidates_) {
+        if (candidate.protectionReason) continue;
+        auto [slot, added] = summaryOf.try_emplace(candidate.category.rawValue, kNoRule);
+        if (added) {
+            const auto rule = rulesByID_.find(candidate.category.rawValue);
+            if (rule == rulesByID_.end()) continue;
+            slot->second = summaries.size();
+            summaries.push_back({.category = candidate.category, .title = rule->second.title});
+        }
+        if (slot->second == kNoRule) continue;
+        CleanCategorySummary& summary = summaries[slot->second];
+        const std::int64_t bytes = candidate.sizeInBytes.value_or(0);
+        ++summary.foundCount;
+        summary.foundBytes += bytes;
+        if (selection_.contains(candidate.id)) {
+            ++summary.selectedCount;
+            summary.selectedBytes += bytes;
+        }
     }
+    std::stable_sort(summaries.begin(), summaries.end(),
+                     [](const CleanCategorySummary& a, const CleanCategorySummary& b) {
+                         return a.foundBytes > b.foundBytes;
+                     });
     return summaries;
 }
 

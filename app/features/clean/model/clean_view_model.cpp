@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <iterator>
+#include <limits>
 #include <utility>
 
 #include "app/access/widget_data/widget_snapshot_store.h"
@@ -72,7 +74,7 @@ CleanViewModel::CleanViewModel(ScreenServices services, TrashTask& maintenance, 
       maintenance_(maintenance),
       sources_(withLiveSources(std::move(sources), services.preferences)) {
     scanBatchTimer_.setInterval(kScanBatchIntervalMs);
-    connect(&scanBatchTimer_, &QTimer::timeout, this, &CleanViewModel::takeScanBatch);
+    connect(&scanBatchTimer_, &QTimer::timeout, this, [this] { takeScanBatch(); });
 }
 
 CleanViewModel::~CleanViewModel() {
@@ -165,7 +167,10 @@ void CleanViewModel::startScan() {
     scanInbox_ = inbox;
     auto progress = std::make_shared<ScanProgress>();
     scanProgress_ = progress;
-    scanBatchTimer_.start();
+    scanWaiting_.clear();
+    scanWaitingNext_ = 0;
+    streamClosed_ = false;
+    scanBatchTimer_.start(kScanBatchIntervalMs);
     streamEnded_ = false;
     foundLeftovers_.reset();
     leftoversAdded_ = false;
@@ -236,7 +241,7 @@ void CleanViewModel::startQuickClean() {
 void CleanViewModel::stopScan() {
     if (scanTask_) scanTask_->request_stop();
     // What the scanner already handed over was found: it stays.
-    takeScanBatch();
+    takeScanBatch(std::numeric_limits<std::size_t>::max());
     endStoppedScan();
 }
 
@@ -245,6 +250,8 @@ void CleanViewModel::endStoppedScan() {
     if (scanTask_) scanTask_->request_stop();
     scanBatchTimer_.stop();
     scanInbox_.reset();
+    scanWaiting_.clear();
+    scanWaitingNext_ = 0;
     scanTask_.reset();
     if (!candidates_.empty()) {
         assignIfChanged(*this, scanStopped_, true);
@@ -258,16 +265,27 @@ bool CleanViewModel::isCurrentScan(std::uint64_t scan) const {
     return scanTask_ && scan == scanID_ && !scanTask_->stop_requested();
 }
 
-void CleanViewModel::takeScanBatch() {
+void CleanViewModel::takeScanBatch(std::size_t most) {
     if (!scanInbox_) return;
-    std::vector<CleanScanner::Event> events;
     {
         std::lock_guard lock(scanInbox_->mutex);
-        events.swap(scanInbox_->events);
+        if (scanWaitingNext_ == scanWaiting_.size()) {
+            scanWaiting_.clear();
+            scanWaitingNext_ = 0;
+            scanWaiting_.swap(scanInbox_->events);
+        } else {
+            std::move(scanInbox_->events.begin(), scanInbox_->events.end(), std::back_inserter(scanWaiting_));
+            scanInbox_->events.clear();
+        }
     }
-    if (events.empty()) return;
-    candidates_.reserve(candidates_.size() + events.size());
-    for (CleanScanner::Event& event : events) {
+    if (scanWaitingNext_ == scanWaiting_.size()) {
+        // The last findings were taken on an earlier turn: the stream's end is a step of its own.
+        if (streamClosed_) endScanStream();
+        return;
+    }
+    const std::size_t end = scanWaitingNext_ + std::min(most, scanWaiting_.size() - scanWaitingNext_);
+    for (; scanWaitingNext_ < end; ++scanWaitingNext_) {
+        CleanScanner::Event& event = scanWaiting_[scanWaitingNext_];
         if (event.isCandidate()) {
             Candidate& candidate = event.candidate();
             if (isSafeWithoutReview(candidate)) selection_.insert(candidate.id);
@@ -277,12 +295,20 @@ void CleanViewModel::takeScanBatch() {
             inaccessibleRoots_.push_back(event.inaccessibleRoot());
         }
     }
+    // Findings still waiting, or a stream that has ended, are taken up on the next turn.
+    const bool more = scanWaitingNext_ < scanWaiting_.size() || streamClosed_;
+    const int next = more ? 0 : kScanBatchIntervalMs;
+    if (scanBatchTimer_.interval() != next) scanBatchTimer_.setInterval(next);
     emit changed();
 }
 
 void CleanViewModel::scanStreamEnded(std::uint64_t scan) {
     if (!isCurrentScan(scan)) return;
+    streamClosed_ = true;
     takeScanBatch();
+}
+
+void CleanViewModel::endScanStream() {
     scanBatchTimer_.stop();
     streamEnded_ = true;
     scanStepDone();
@@ -304,6 +330,7 @@ void CleanViewModel::scanStepDone() {
 }
 
 void CleanViewModel::appendUnselected(std::vector<Candidate> items) {
+    if (items.empty()) return;
     // A leftover or installer the catalog already offers, or one that holds or lies in an offered item,
     // would count its bytes twice and could carry another category's files: the first offer stands.
     items = withoutOverlaps(std::move(items), candidates_);

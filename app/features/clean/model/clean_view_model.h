@@ -87,6 +87,9 @@ public:
 
     // How often findings that arrived during a scan are taken into the model.
     static constexpr int kScanBatchIntervalMs = 250;
+    // The most findings taken in one turn of the event loop; more waiting are taken on the next turns, so
+    // a burst of findings never holds the interface up.
+    static constexpr std::size_t kMostFindingsPerTurn = 250;
     // The standard preference holding when the review last opened (seconds since 1970).
     static constexpr const char* kLastPreviewScanKey = "novra.lastPreviewScan";
 
@@ -229,9 +232,11 @@ private:
     void setErrorMessage(std::optional<QString> message);
     void setResults(std::vector<OperationResult> results);
 
-    // Scan steps, each on the main thread.
-    void takeScanBatch();
+    // Scan steps, each on the main thread. takeScanBatch takes at most `most` waiting findings; the
+    // catalog's stream counts as ended once its last finding is taken.
+    void takeScanBatch(std::size_t most = kMostFindingsPerTurn);
     void scanStreamEnded(std::uint64_t scan);
+    void endScanStream();
     // Adds what the leftover and then the installer search found once the catalog's findings are all in,
     // and ends the scan when everything is.
     void scanStepDone();
@@ -282,6 +287,12 @@ private:
     // Shared with the scan's worker, which keeps it alive until the scanner has returned.
     std::shared_ptr<ScanProgress> scanProgress_;
     QTimer scanBatchTimer_;
+    // Findings moved out of the inbox, taken in from `scanWaitingNext_` on (more than one turn's worth
+    // may wait).
+    std::vector<CleanScanner::Event> scanWaiting_;
+    std::size_t scanWaitingNext_ = 0;
+    // The catalog's stream handed over its last finding; the scan goes on until that one is taken in.
+    bool streamClosed_ = false;
     // The steps of the running scan that have ended: the catalog's stream, and the leftover and installer
     // searches (whose findings wait here until the catalog's are in).
     bool streamEnded_ = false;

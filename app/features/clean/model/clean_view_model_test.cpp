@@ -399,6 +399,36 @@ TEST_F(CleanViewModelTest, ReviewFiguresCountEachPageAndTheBarWhatAMoveOfItsScop
     EXPECT_TRUE(clean->selection().contains(guarded.id)) << "a toggle never touches a protected item";
 }
 
+TEST_F(CleanViewModelTest, ABurstOfFindingsIsTakenInAFewAtATurnAndTheReviewOpensOnceAllAreIn) {
+    // More findings than one turn takes, all handed over before the stream ends.
+    const std::size_t count = 2 * CleanViewModel::kMostFindingsPerTurn + 500;
+    std::vector<CleanScanner::Event> events;
+    std::vector<std::string> sent;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string path = home + "/Library/Caches/entry-" + std::to_string(i);
+        events.push_back(CleanScanner::Event::candidate(item(path, "test.caches", std::int64_t(i))));
+        sent.push_back(path);
+    }
+    clean = makeCleanOver(events);
+    std::vector<std::size_t> steps;
+    std::size_t before = 0;
+    std::optional<std::size_t> atReview;
+    QObject::connect(clean.get(), &CleanViewModel::changed, [&] {
+        const std::size_t now = clean->candidates().size();
+        if (now != before) steps.push_back(now - before);
+        before = now;
+    });
+    QObject::connect(clean.get(), &CleanViewModel::phaseChanged, [&](CleanPhase phase) {
+        if (phase == CleanPhase::review) atReview = clean->candidates().size();
+    });
+    scan();
+
+    EXPECT_EQ(paths(clean->candidates()), sent) << "every finding, in the order found";
+    EXPECT_EQ(atReview, count) << "the review opens once the last finding is in";
+    ASSERT_GE(steps.size(), 3u);
+    for (const std::size_t step : steps) EXPECT_LE(step, CleanViewModel::kMostFindingsPerTurn);
+}
+
 TEST_F(CleanViewModelTest, ScanFiguresGrowWithTheFindingsAndTheRulesDone) {
     auto [sender, receiver] = Channel<CleanScanner::Event>::create();
     auto stream = std::make_shared<Channel<CleanScanner::Event>::Receiver>(std::move(receiver));

@@ -88,8 +88,9 @@ TEST(CrossFadeTest, TakesWhatTheWindowShowsAndDrawsThePageOnlyWhenItCannot) {
         EXPECT_EQ(w.first->drawings, drawings + c.drawingsForThePicture);
         auto* picture = w.window.findChild<QWidget*>(QLatin1String(kMotionSnapshotName));
         ASSERT_NE(picture, nullptr);
-        const QImage faded =
-            picture->grab(w.pages->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+        // The picture covers the page's place, and only that.
+        EXPECT_EQ(picture->geometry(), w.pages->geometry());
+        const QImage faded = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(faded, page);
     }
 }

@@ -10,6 +10,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <QWindow>
+#include <QtMath>
 #include <algorithm>
 #include <cstring>
 
@@ -28,7 +29,6 @@ public:
         setObjectName(QLatin1String(kMotionSnapshotName));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
-        setGeometry(parent->rect());
     }
 
     const QWidget* source() const { return source_; }
@@ -44,6 +44,11 @@ public:
             update();
         });
         connect(animation, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        // Only the part of the parent the picture passes over is drawn again at each step.
+        const qreal growth = std::max(to.scale - 1, 0.0) / 2;
+        const int wider = qCeil(place_.width() * growth), taller = qCeil(place_.height() * growth);
+        const QRect passed = place_.adjusted(-wider, -taller, wider, taller);
+        setGeometry((passed | passed.translated(to.offset.toPoint())) & parentWidget()->rect());
         raise();
         show();
         animation->start();
@@ -56,7 +61,7 @@ protected:
         QPainter painter(this);
         painter.setOpacity(opacity);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, pose_.scale != 1);
-        painter.setTransform(poseTransform(pose_, QRectF(place_)));
+        painter.setTransform(poseTransform(pose_, QRectF(place_)) * QTransform::fromTranslate(-x(), -y()));
         painter.drawPixmap(place_, picture_);
     }
 

@@ -28,6 +28,7 @@
 #include "app/ui/design/text_label.h"
 #include "tests/support/motion_probe.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -430,7 +431,8 @@ TEST_F(CleanReviewViewTest, PartsThatComeAndGoAndTheSelectionSummaryMoveOnlyWith
         // Records the moves as frames, then lets them end.
         const auto frames = [&](const QString& name) {
             if (reduce) return;
-            test::recordFrames(stage->root(), QStringLiteral("screenshots/motion/clean"), name);
+            test::recordFrames(stage->root(),
+                               QString::fromStdString(test::screenshotFolder() + "/motion/clean"), name);
             for (QAbstractAnimation* move : stage->root().findChildren<QAbstractAnimation*>())
                 if (move->state() == QAbstractAnimation::Paused) move->resume();
         };

@@ -35,6 +35,7 @@
 #include "tests/support/motion_probe.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screenshots.h"
 
 namespace novra {
 namespace {
@@ -287,7 +288,7 @@ TEST_F(CleanViewTest, APhaseChangeCrossFadesOnlyWithoutReduceMotion) {
         EXPECT_TRUE(clean.review()->isVisible());
         EXPECT_EQ(test::drawsAMove(clean), !reduce);
         if (!reduce)
-            test::recordFrames(clean, QStringLiteral("screenshots/motion/clean"),
+            test::recordFrames(clean, QString::fromStdString(test::screenshotFolder() + "/motion/clean"),
                                QStringLiteral("landing-to-scan"));
         gate->release();
         waitForReview();

@@ -148,6 +148,7 @@ void RowMotion::beforeRemove(const QModelIndex& parent, int first, int last) {
 
 void RowMotion::beforeReset() {
     resetWatched_ = false;
+    arrivingBeforeReset_.clear();
     keysBeforeReset_.clear();
     shownBeforeReset_.clear();
     shotBeforeReset_ = QPixmap();
@@ -158,6 +159,10 @@ void RowMotion::beforeReset() {
     resetWatched_ = true;
     keysBeforeReset_.reserve(count);
     for (int row = 0; row < count; ++row) keysBeforeReset_.insert(keyOf(row));
+    for (const Arrival& arrival : arrivals_) {
+        for (const QPersistentModelIndex& row : arrival.rows)
+            if (row.isValid()) arrivingBeforeReset_.insert(keyOf(row.row()), arrival.animation);
+    }
     const int top = topRow();
     topBeforeReset_ = std::max(top, 0);
     if (top < 0) return;
@@ -172,13 +177,31 @@ void RowMotion::beforeReset() {
 }
 
 void RowMotion::afterReset() {
-    arrivals_.clear();  // their rows are gone with the reset
-    for (QVariantAnimation* animation : findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly)) {
-        animation->disconnect(this);
-        animation->deleteLater();
-    }
-    if (!resetWatched_ || !moves()) return;
+    // The rows of the arrivals are gone with the reset; rows still shown under a key that was arriving
+    // go on arriving below.
+    for (Arrival& arrival : arrivals_) arrival.rows.clear();
+    const bool watched = resetWatched_ && moves();
     resetWatched_ = false;
+    if (watched) {
+        const int count = view_->model()->rowCount(view_->rootIndex());
+        const int top = std::min(topBeforeReset_, std::max(count - 1, 0));
+        for (int row = top; row <= std::min(count - 1, screenfulFrom(top)); ++row) {
+            const QVariantAnimation* animation = arrivingBeforeReset_.value(keyOf(row));
+            if (!animation) continue;
+            for (Arrival& arrival : arrivals_) {
+                if (arrival.animation == animation)
+                    arrival.rows.emplace_back(view_->model()->index(row, 0, view_->rootIndex()));
+            }
+        }
+    }
+    arrivingBeforeReset_.clear();
+    std::erase_if(arrivals_, [](const Arrival& arrival) {
+        if (!arrival.rows.empty()) return false;
+        arrival.animation->disconnect();
+        arrival.animation->deleteLater();
+        return true;
+    });
+    if (!watched) return;
     const int count = view_->model()->rowCount(view_->rootIndex());
     QSet<QString> keys;
     keys.reserve(count);

@@ -16,6 +16,7 @@
 //   // first line of the delegate's paint():
 //   const RowMotion::Drawing drawing(painter, option, index);
 
+#include <QHash>
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPixmap>
@@ -105,6 +106,7 @@ private:
     // What a reset replaces: every key, and the rows shown with the picture of them.
     bool resetWatched_ = false;
     QSet<QString> keysBeforeReset_;
+    QHash<QString, QVariantAnimation*> arrivingBeforeReset_;
     std::vector<ShownRow> shownBeforeReset_;
     QPixmap shotBeforeReset_;
     QRect shotArea_;

@@ -144,6 +144,29 @@ TEST(RowMotionTest, AKeyedResetMovesOnlyTheRowsThatCameAndWent) {
     EXPECT_EQ(unkeyed.leaving(), 0);
 }
 
+// A list read anew while rows are still arriving (sorted at the end of a listing): the rows that are
+// still there go on arriving where they now are; rows that were at rest stay at rest.
+TEST(RowMotionTest, RowsStillArrivingGoOnArrivingAcrossAKeyedReset) {
+    ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "0");
+    Scene scene({"b", "d"}, true);
+    ASSERT_TRUE(scene.show());
+    scene.insert(1, {QStringLiteral("c")});
+    scene.insert(0, {QStringLiteral("a")});
+    ASSERT_EQ(scene.poseOf(QStringLiteral("c")), kArriving);
+
+    scene.model.setStringList({"d", "c", "b", "a"});
+    EXPECT_TRUE(scene.motion->isMoving());
+    EXPECT_EQ(scene.poseOf(QStringLiteral("c")), kArriving);
+    EXPECT_EQ(scene.poseOf(QStringLiteral("a")), kArriving);
+    EXPECT_EQ(scene.poseOf(QStringLiteral("b")), MotionPose{});
+    EXPECT_EQ(scene.leaving(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !scene.motion->isMoving(); }, 5000));
+
+    scene.insert(0, {QStringLiteral("e")});
+    scene.model.setStringList({"d", "c", "b"});  // "e" went while arriving
+    EXPECT_FALSE(scene.motion->isMoving());
+}
+
 TEST(RowMotionTest, NothingMovesWithReduceMotionOrWhenTheListIsNotShown) {
     const std::pair<const char*, std::function<void(Scene&)>> changes[] = {
         {"insert", [](Scene& s) { s.insert(1, {QStringLiteral("new")}); }},

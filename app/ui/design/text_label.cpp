@@ -167,7 +167,7 @@ void TickingLabel::setTickingText(const QString& text) {
     animation_->start();
 }
 
-bool TickingLabel::isCounting() const { return count_ && count_->state() == QAbstractAnimation::Running; }
+bool TickingLabel::isCounting() const { return count_ && count_->state() != QAbstractAnimation::Stopped; }
 
 void TickingLabel::endCount() {
     if (count_) count_->stop();

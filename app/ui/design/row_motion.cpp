@@ -44,14 +44,18 @@ RowMotion* RowMotion::of(const QWidget* view) {
 }
 
 MotionPose RowMotion::pose(const QModelIndex& index) const {
-    for (auto arrival = arrivals_.rbegin(); arrival != arrivals_.rend(); ++arrival) {
-        for (const QPersistentModelIndex& row : arrival->rows) {
+    // A row can be in several moves at once (arriving, then making room for a row above): they add up.
+    MotionPose drawn;
+    for (const Arrival& arrival : arrivals_) {
+        for (const QPersistentModelIndex& row : arrival.rows) {
             if (row != index) continue;
-            const qreal progress = arrival->animation->currentValue().toReal();
-            return interpolatedPose({.opacity = 0, .offset = arrivalOffset_}, {}, progress);
+            const MotionPose step =
+                interpolatedPose(arrival.from, {}, arrival.animation->currentValue().toReal());
+            drawn = {drawn.opacity * step.opacity, drawn.offset + step.offset, drawn.scale * step.scale};
+            break;
         }
     }
-    return {};
+    return drawn;
 }
 
 bool RowMotion::moves() const { return view_ && view_->isVisible() && !reduceMotion(); }
@@ -89,11 +93,14 @@ void RowMotion::leave(const QPixmap& shot, const QRect& area, const QRect& place
 }
 
 // Draws rows `first` to `last` arriving (those of them that fit on a screen).
-void RowMotion::arrive(int first, int last) {
+void RowMotion::arrive(int first, int last) { move(first, last, {.opacity = 0, .offset = arrivalOffset_}); }
+
+// Draws rows `first` to `last` coming from `from` to rest.
+void RowMotion::move(int first, int last, const MotionPose& from) {
     last = std::min(last, first + kMostMovingRows - 1);
     if (first > last) return;
     QAbstractItemModel* model = view_->model();
-    Arrival arrival{{}, new QVariantAnimation(this)};
+    Arrival arrival{{}, new QVariantAnimation(this), from};
     arrival.rows.reserve(static_cast<size_t>(last - first + 1));
     for (int row = first; row <= last; ++row)
         arrival.rows.emplace_back(model->index(row, 0, view_->rootIndex()));
@@ -125,8 +132,15 @@ void RowMotion::inserted(const QModelIndex& parent, int first, int last) {
     if (parent != view_->rootIndex() || !moves()) return;
     // Rows inserted above the top push the shown ones down: what is shown from the top is new.
     const int top = topBeforeInsert_ >= 0 ? std::max(first, topBeforeInsert_) : first;
-    const int bottom = std::min(last, screenfulFrom(topBeforeInsert_ >= 0 ? topBeforeInsert_ : first));
+    const int screenEnd = screenfulFrom(topBeforeInsert_ >= 0 ? topBeforeInsert_ : first);
+    const int bottom = std::min(last, screenEnd);
     arrive(top, bottom);
+    // The shown rows below make room from where they were.
+    if (first < top || bottom < last) return;
+    int room = 0;
+    for (int row = first; row <= last; ++row) room += view_->sizeHintForRow(row);
+    const int count = view_->model()->rowCount(parent);
+    move(last + 1, std::min(count - 1, screenEnd), {.offset = {0, -1.0 * room}});
 }
 
 void RowMotion::beforeRemove(const QModelIndex& parent, int first, int last) {
@@ -144,6 +158,14 @@ void RowMotion::beforeRemove(const QModelIndex& parent, int first, int last) {
     }
     const QPixmap shot = pictureOf(area);
     for (const QRect& place : places) leave(shot, area, place);
+    // The shown rows below close the gap from where they were.
+    const int screenEnd = screenfulFrom(top);
+    if (first < top || last > screenEnd || places.empty()) return;
+    int gap = 0;
+    for (int row = first; row <= last; ++row)
+        gap += view_->visualRect(view_->model()->index(row, 0, parent)).height();
+    const int count = view_->model()->rowCount(parent);
+    move(last + 1, std::min(count - 1, last + 1 + screenEnd - first), {.offset = {0, 1.0 * gap}});
 }
 
 void RowMotion::beforeReset() {
@@ -186,10 +208,9 @@ void RowMotion::afterReset() {
         const int count = view_->model()->rowCount(view_->rootIndex());
         const int top = std::min(topBeforeReset_, std::max(count - 1, 0));
         for (int row = top; row <= std::min(count - 1, screenfulFrom(top)); ++row) {
-            const QVariantAnimation* animation = arrivingBeforeReset_.value(keyOf(row));
-            if (!animation) continue;
+            const QList<QVariantAnimation*> moves = arrivingBeforeReset_.values(keyOf(row));
             for (Arrival& arrival : arrivals_) {
-                if (arrival.animation == animation)
+                if (moves.contains(arrival.animation))
                     arrival.rows.emplace_back(view_->model()->index(row, 0, view_->rootIndex()));
             }
         }

@@ -1,7 +1,8 @@
 #pragma once
 // The arrival and departure of the rows of a painted list (an item view and its delegate). Rows the model
 // inserts are drawn coming in from a small offset (8 points below) while fading in; rows it removes
-// leave as a picture that shrinks to 0.96 of its size about its centre while fading out. With a key
+// leave as a picture that shrinks to 0.96 of its size about its centre while fading out; the shown rows
+// below make room or close the gap from where they were. With a key
 // role, a reset of the model (a list read anew) is compared with what it held before: shown rows whose
 // key is gone leave, rows whose key is new arrive, the others stay still.
 //
@@ -55,9 +56,9 @@ public:
     // Where an arriving row is drawn from, relative to its place (8 points below by default).
     void setArrivalOffset(QPointF offset) { arrivalOffset_ = offset; }
 
-    // How `index`'s row is drawn now: at rest unless it is arriving.
+    // How `index`'s row is drawn now: at rest unless it is arriving or making room.
     MotionPose pose(const QModelIndex& index) const;
-    // Whether a row is being drawn arriving.
+    // Whether a row is being drawn arriving or making room.
     bool isMoving() const { return !arrivals_.empty(); }
 
     // Draws a row in its pose from its construction to its end, for a delegate's paint().
@@ -76,6 +77,7 @@ private:
     struct Arrival {
         std::vector<QPersistentModelIndex> rows;
         QVariantAnimation* animation;
+        MotionPose from;
     };
     struct ShownRow {
         QString key;
@@ -88,6 +90,7 @@ private:
     QPixmap pictureOf(const QRect& area) const;
     void leave(const QPixmap& shot, const QRect& area, const QRect& place);
     void arrive(int first, int last);
+    void move(int first, int last, const MotionPose& from);
     void end(QVariantAnimation* animation);
     QString keyOf(int row) const;
 
@@ -106,7 +109,7 @@ private:
     // What a reset replaces: every key, and the rows shown with the picture of them.
     bool resetWatched_ = false;
     QSet<QString> keysBeforeReset_;
-    QHash<QString, QVariantAnimation*> arrivingBeforeReset_;
+    QMultiHash<QString, QVariantAnimation*> arrivingBeforeReset_;
     std::vector<ShownRow> shownBeforeReset_;
     QPixmap shotBeforeReset_;
     QRect shotArea_;

@@ -90,7 +90,7 @@ struct Scene {
 
 const MotionPose kArriving{.opacity = 0, .offset = {0, 8}};
 
-TEST(RowMotionTest, InsertedRowsOnScreenAreDrawnArrivingAndComeToRest) {
+TEST(RowMotionTest, InsertedRowsOnScreenAreDrawnArrivingAndTheRowsBelowMakeRoom) {
     ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "0");
     Scene scene(rows(5));
     ASSERT_TRUE(scene.show());
@@ -100,13 +100,16 @@ TEST(RowMotionTest, InsertedRowsOnScreenAreDrawnArrivingAndComeToRest) {
     ASSERT_TRUE(scene.motion->isMoving());
     EXPECT_EQ(scene.poseOf(QStringLiteral("new0")), kArriving);
     EXPECT_EQ(scene.poseOf(QStringLiteral("new1")), kArriving);
-    EXPECT_EQ(scene.poseOf(QStringLiteral("row2")), MotionPose{});
+    EXPECT_EQ(scene.poseOf(QStringLiteral("row1")), MotionPose{}) << "above the new rows";
+    const MotionPose makingRoom{.offset = {0, -2.0 * kRowHeight}};
+    EXPECT_EQ(scene.poseOf(QStringLiteral("row2")), makingRoom) << "drawn where it was";
 
     scene.paint();
     EXPECT_DOUBLE_EQ(scene.delegate.drawn.at(QStringLiteral("new0")).opacity, 0.0);
     EXPECT_DOUBLE_EQ(scene.delegate.drawn.at(QStringLiteral("new0")).shift, 8.0);
     EXPECT_DOUBLE_EQ(scene.delegate.drawn.at(QStringLiteral("row2")).opacity, 1.0);
-    EXPECT_DOUBLE_EQ(scene.delegate.drawn.at(QStringLiteral("row2")).shift, 0.0);
+    EXPECT_DOUBLE_EQ(scene.delegate.drawn.at(QStringLiteral("row2")).shift, -2.0 * kRowHeight);
+    EXPECT_DOUBLE_EQ(scene.delegate.drawn.at(QStringLiteral("row1")).shift, 0.0);
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !scene.motion->isMoving(); }, 5000));
     EXPECT_EQ(scene.poseOf(QStringLiteral("new0")), MotionPose{});
@@ -114,7 +117,7 @@ TEST(RowMotionTest, InsertedRowsOnScreenAreDrawnArrivingAndComeToRest) {
     EXPECT_DOUBLE_EQ(scene.delegate.drawn.at(QStringLiteral("new1")).opacity, 1.0);
 }
 
-TEST(RowMotionTest, RemovedRowsOnScreenLeaveAsPicturesWhileTheListHasThemGone) {
+TEST(RowMotionTest, RemovedRowsOnScreenLeaveAsPicturesAndTheRowsBelowCloseTheGap) {
     ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "0");
     Scene scene(rows(5));
     ASSERT_TRUE(scene.show());
@@ -122,6 +125,9 @@ TEST(RowMotionTest, RemovedRowsOnScreenLeaveAsPicturesWhileTheListHasThemGone) {
     scene.model.removeRows(1, 2);
     EXPECT_EQ(scene.model.stringList(), QStringList({"row0", "row3", "row4"}));
     EXPECT_EQ(scene.leaving(), 2);
+    const MotionPose closingTheGap{.offset = {0, 2.0 * kRowHeight}};
+    EXPECT_EQ(scene.poseOf(QStringLiteral("row3")), closingTheGap) << "drawn where it was";
+    EXPECT_EQ(scene.poseOf(QStringLiteral("row0")), MotionPose{});
     EXPECT_TRUE(QTest::qWaitFor([&] { return scene.leaving() == 0; }, 5000));
 }
 
@@ -152,19 +158,22 @@ TEST(RowMotionTest, RowsStillArrivingGoOnArrivingAcrossAKeyedReset) {
     ASSERT_TRUE(scene.show());
     scene.insert(1, {QStringLiteral("c")});
     scene.insert(0, {QStringLiteral("a")});
-    ASSERT_EQ(scene.poseOf(QStringLiteral("c")), kArriving);
+    const MotionPose arrivingAndMakingRoom{.opacity = 0, .offset = {0, 8.0 - kRowHeight}};
+    ASSERT_EQ(scene.poseOf(QStringLiteral("c")), arrivingAndMakingRoom);
 
     scene.model.setStringList({"d", "c", "b", "a"});
     EXPECT_TRUE(scene.motion->isMoving());
-    EXPECT_EQ(scene.poseOf(QStringLiteral("c")), kArriving);
+    EXPECT_EQ(scene.poseOf(QStringLiteral("c")), arrivingAndMakingRoom);
     EXPECT_EQ(scene.poseOf(QStringLiteral("a")), kArriving);
-    EXPECT_EQ(scene.poseOf(QStringLiteral("b")), MotionPose{});
     EXPECT_EQ(scene.leaving(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !scene.motion->isMoving(); }, 5000));
 
     scene.insert(0, {QStringLiteral("e")});
-    scene.model.setStringList({"d", "c", "b"});  // "e" went while arriving
-    EXPECT_FALSE(scene.motion->isMoving());
+    scene.model.setStringList({"d", "c", "b"});  // "e", still arriving, and "a" went; the others stay
+    EXPECT_EQ(scene.leaving(), 2);
+    for (const char* kept : {"d", "c", "b"}) {
+        EXPECT_DOUBLE_EQ(scene.poseOf(QLatin1String(kept)).opacity, 1.0) << kept;
+    }
 }
 
 TEST(RowMotionTest, NothingMovesWithReduceMotionOrWhenTheListIsNotShown) {

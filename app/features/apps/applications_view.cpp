@@ -369,9 +369,7 @@ void ApplicationsView::refresh() {
     // come while the page itself fades in (the first listing) come with it.
     const bool listed = model.applications() != listedApplications_;
     if (listed) listedApplications_ = model.applications();
-    const MotionEffect* pageFade = MotionEffect::of(pages_);
-    const bool pageFadesIn = pageFade && pageFade->isMoving();
-    rowMotion_->setKeyRole(listed && !pageFadesIn ? AppsRowRole::path : -1);
+    rowMotion_->setKeyRole(listed && !isCrossFading(pages_) ? AppsRowRole::path : -1);
     listModel_->setApplications(filtered);
     list_->setEnabled(!model.isPreparingPreview());
     const bool empty = filtered.empty() && !model.isScanning();

@@ -229,6 +229,8 @@ TEST_F(CleanLandingTest, TheLandingFadesAsAWhole) {
     auto* button = landing->findChild<QPushButton*>(QStringLiteral("clean.scanButton"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->graphicsEffect(), nullptr);
+    // A window not yet drawn at its new size gives no picture of itself: the page then fades in as well.
+    stage.root().resize(stage.root().size() + QSize(1, 0));
     crossFade(landing, [] {});
     EXPECT_NE(MotionEffect::of(landing), nullptr);
 }

@@ -200,14 +200,31 @@ void crossFade(QWidget* area, const std::function<void()>& change, const Spring&
     dropSnapshotsOf(area);
     // What the person sees now, mid-move included; drawn anew only when the window cannot give it.
     QPixmap before = pictureOnScreen(area);
-    if (before.isNull()) before = area->grab();
+    // A picture of the window covers the area whole, background and all: fading it out over the new
+    // content at full strength is the whole cross-fade, and the new content is drawn as it is, without a
+    // picture of its own at every frame. A picture the area drew itself may be partly clear, so the new
+    // content fades in under it.
+    const bool covers = !before.isNull();
+    if (!covers) before = area->grab();
     change();
     if (!moves(area)) return;
     (new MotionSnapshot(parent, area, before, area->geometry()))->play({.opacity = 0}, spring);
+    if (covers) return;
     if (MotionEffect* effect = MotionEffect::on(area)) {
         effect->setPose({.opacity = 0});
         effect->animateTo({}, spring);
     }
+}
+
+bool isCrossFading(const QWidget* area) {
+    if (!area || !area->parentWidget()) return false;
+    const MotionEffect* effect = MotionEffect::of(area);
+    if (effect && effect->isMoving()) return true;
+    const QObjectList& siblings = area->parentWidget()->children();
+    return std::any_of(siblings.begin(), siblings.end(), [area](const QObject* child) {
+        const auto* snapshot = dynamic_cast<const MotionSnapshot*>(child);
+        return snapshot && snapshot->source() == area;
+    });
 }
 
 void crossFadeTo(QStackedWidget* stack, QWidget* page, const Spring& spring) {

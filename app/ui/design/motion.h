@@ -35,6 +35,8 @@ inline constexpr const char* kMotionSnapshotName = "motion.snapshot";
 // fades in. `change` runs at once in every case.
 void crossFade(QWidget* area, const std::function<void()>& change,
                const Spring& spring = Spring::phaseChange());
+// Whether `area` is in a cross-fade now (a picture of what it showed before still fading over it).
+bool isCrossFading(const QWidget* area);
 // Makes `page` the current page of `stack` with a cross-fade.
 void crossFadeTo(QStackedWidget* stack, QWidget* page, const Spring& spring = Spring::phaseChange());
 

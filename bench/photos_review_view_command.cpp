@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/access/widget_data/widget_reloader.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
@@ -60,18 +61,10 @@ bool drawsAMove(const QWidget& screen) {
     return screen.findChild<QWidget*>(QLatin1String(kMotionSnapshotName)) != nullptr;
 }
 
-struct PhaseChange {
-    bool moved = false;
-    double longestStepSeconds = 0;       // the first time in the process
-    double longestStepAgainSeconds = 0;  // "Analyze Again" from the review
-};
-
-// From "Analyze Photos" through the analysis to the review of `groups`, with motion on, and then once more
-// from the review's "Analyze Again": the longest time between two turns of the event loop while the pages
-// change and their moves are drawn.
-PhaseChange measurePhaseChange(ScreenServices services, const LocalizationManager& loc,
-                               SettingsOpener& opener, const std::vector<PhotoGroup>& groups) {
-    PhotosView view(PhotosViewContext{
+// A Photos screen whose analysis hands back `groups`, shown at the size the bench draws it.
+std::unique_ptr<PhotosView> shownPhotosView(ScreenServices services, const LocalizationManager& loc,
+                                            SettingsOpener& opener, const std::vector<PhotoGroup>& groups) {
+    auto view = std::make_unique<PhotosView>(PhotosViewContext{
         .services = services,
         .loc = loc,
         .history = nullptr,
@@ -86,9 +79,25 @@ PhaseChange measurePhaseChange(ScreenServices services, const LocalizationManage
                                                  static_cast<std::int64_t>(groups.size()) * kPhotosPerGroup},
                                              false};
                                      }}});
-    view.resize(1212, 900);
-    view.show();
+    view->resize(1212, 900);
+    view->show();
     QApplication::processEvents();
+    return view;
+}
+
+struct PhaseChange {
+    bool moved = false;
+    double longestStepSeconds = 0;       // the first time in the process
+    double longestStepAgainSeconds = 0;  // "Analyze Again" from the review
+};
+
+// From "Analyze Photos" through the analysis to the review of `groups`, with motion on, and then once more
+// from the review's "Analyze Again": the longest time between two turns of the event loop while the pages
+// change and their moves are drawn.
+PhaseChange measurePhaseChange(ScreenServices services, const LocalizationManager& loc,
+                               SettingsOpener& opener, const std::vector<PhotoGroup>& groups) {
+    const std::unique_ptr<PhotosView> shown = shownPhotosView(services, loc, opener, groups);
+    PhotosView& view = *shown;
 
     // A timer of no interval fires once each turn of the event loop; the time between two is one step.
     PhaseChange change;
@@ -145,24 +154,9 @@ int runPhotosReviewViewCommand(const std::vector<std::string>& arguments) {
     LocalizationManager loc(preferences);
     const std::vector<PhotoGroup> groups = generatedGroups(*count);
 
-    PhotosView view(PhotosViewContext{
-        .services = ScreenServices{preferences, widgets, sounds, runs},
-        .loc = loc,
-        .history = nullptr,
-        .settingsOpener = opener,
-        .sources = PhotosSources{.libraryRoot = "/bench/Pictures",
-                                 .askAccess = [] { return true; },
-                                 .analyzeLibrary =
-                                     [&groups](ScanControl) {
-                                         return ScanResult<PhotoAnalysisResult>{
-                                             PhotoAnalysisResult{
-                                                 groups,
-                                                 static_cast<std::int64_t>(groups.size()) * kPhotosPerGroup},
-                                             false};
-                                     }}});
-    view.resize(1212, 900);
-    view.show();
-    QApplication::processEvents();
+    const std::unique_ptr<PhotosView> shown =
+        shownPhotosView(ScreenServices{preferences, widgets, sounds, runs}, loc, opener, groups);
+    PhotosView& view = *shown;
 
     view.model().analyze();
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);

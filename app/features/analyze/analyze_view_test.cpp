@@ -256,13 +256,7 @@ TEST_F(AnalyzeViewTest, ARowSelectedWhileAFolderIsListedStaysSelectedInTheSorted
     tree.file("f/b.bin", {.size = 64 * 1024});
     std::atomic<bool> release{false};
     AnalyzeSources sources;
-    sources.measureListedFolder = [&release, fast = fastDirectoryMeasurer()](const std::string& path,
-                                                                             std::string_view homePath,
-                                                                             std::stop_token stop) {
-        while (!release.load() && !stop.stop_requested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return fast(path, homePath, stop);
-    };
+    sources.measureListedFolder = test::measurerHeldUntil(release);
     AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{}, {1200, 800}, sources);
     view.model().openFolder(home + "/f");
     AnalyzeRowsView* list = view.entryList();
@@ -296,13 +290,7 @@ TEST_F(AnalyzeViewTest, RowsStayReadableUntilTheListSaysTheyChanged) {
     tree.file("g/c.bin", {.size = 4096});
     std::atomic<bool> release{false};
     AnalyzeSources sources;
-    sources.measureListedFolder = [&release, fast = fastDirectoryMeasurer()](const std::string& path,
-                                                                             std::string_view homePath,
-                                                                             std::stop_token stop) {
-        while (!release.load() && !stop.stop_requested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return fast(path, homePath, stop);
-    };
+    sources.measureListedFolder = test::measurerHeldUntil(release);
     AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{}, {1200, 800}, sources);
     const QAbstractItemModel* rows = view.entryList()->model();
     QStringList shown;

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/access/dashboard/dashboard_view_model.h"
@@ -19,6 +24,7 @@
 #include "app/core/history/activity_store.h"
 #include "app/core/history/history_container.h"
 #include "app/core/language/localized.h"
+#include "app/engines/analyzer/disk_scanner.h"
 #include "app/features/analyze/model/analyze_view_model.h"
 #include "app/ui/tasks/removal_run_registry.h"
 #include "app/ui/tasks/removal_thread.h"
@@ -30,6 +36,17 @@
 #include "tests/support/temp_dir.h"
 
 namespace novra::test {
+
+// Measures a listed folder's children as the model does, each only once `release` is set (or the listing
+// stops): the rows arrive and stay in arrival order until the test lets the measuring go on.
+inline DirectoryMeasurer measurerHeldUntil(std::atomic<bool>& release) {
+    return [&release, fast = fastDirectoryMeasurer()](const std::string& path, std::string_view homePath,
+                                                      std::stop_token stop) {
+        while (!release.load() && !stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return fast(path, homePath, stop);
+    };
+}
 
 class AnalyzeFixture : public ::testing::Test, protected ScreenTestHome {
 protected:

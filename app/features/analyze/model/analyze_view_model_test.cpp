@@ -262,13 +262,7 @@ TEST_F(AnalyzeViewModelTest, TheOrderChosenWhileAFolderIsListedIsTheOrderItEndsI
     tree.file("f/a.bin", {.size = 4096});
     std::atomic<bool> release{false};
     AnalyzeSources sources;
-    sources.measureListedFolder = [&release, fast = fastDirectoryMeasurer()](const std::string& path,
-                                                                             std::string_view homePath,
-                                                                             std::stop_token stop) {
-        while (!release.load() && !stop.stop_requested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return fast(path, homePath, stop);
-    };
+    sources.measureListedFolder = test::measurerHeldUntil(release);
     Model& m = makeModel(std::nullopt, sources);
     m.openFolder(home + "/f");
     ASSERT_TRUE(processEventsUntil([&] { return m.entries().size() == 2; }));

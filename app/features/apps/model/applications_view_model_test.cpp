@@ -497,12 +497,12 @@ TEST_F(ApplicationsViewModelTest, ClosingTheSheetEndsTheRunsFaceAndTheRunGoesOnU
         hold->release();
         ASSERT_TRUE(test::processEventsUntil([&] { return finished.load() == finishedBefore + 1; }));
         ASSERT_TRUE(test::processEventsUntil([&] { return !runs.isBusy(); }));
-        QCoreApplication::processEvents();
+        // The run's end reaches the model through the event loop, in a turn of its own.
+        EXPECT_TRUE(test::processEventsUntil([&] { return !model.moveBlockedReason(); }));
         EXPECT_THAT(model.results(), IsEmpty());
         EXPECT_FALSE(model.isExecuting());
         ASSERT_TRUE(model.preview().has_value());
         EXPECT_EQ(model.preview()->app.name, "Other");
-        EXPECT_EQ(model.moveBlockedReason(), std::nullopt);
         model.requestMove();
         EXPECT_TRUE(model.showConfirmation());
         model.cancelConfirmation();

@@ -73,8 +73,14 @@ std::optional<std::string> trashInfoOriginalPath(std::string_view text, std::str
 std::optional<std::string> readTrashItemOriginalPath(std::string_view itemPath) {
     const std::string name = fs::lastPathComponent(itemPath);
     const std::string files = fs::deletingLastPathComponent(itemPath);
-    if (name.empty() || name == "." || name == ".." || fs::lastPathComponent(files) != "files") return std::nullopt;
+    if (name.empty() || name == "." || name == ".." || fs::lastPathComponent(files) != "files")
+        return std::nullopt;
     const std::string trash = fs::deletingLastPathComponent(files);
+    // Only a Trash folder: the home one ("…/Trash") or a volume's (".Trash-<uid>", ".Trash/<uid>").
+    const std::string trashName = fs::lastPathComponent(trash);
+    const std::string above = fs::deletingLastPathComponent(trash);
+    const bool volumeTrash = trashName.starts_with(".Trash-") || fs::lastPathComponent(above) == ".Trash";
+    if (trashName != "Trash" && !volumeTrash) return std::nullopt;
     const std::string info = trash + "/info/" + name + ".trashinfo";
 
     const UniqueFd fd(::open(info.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
@@ -92,11 +98,9 @@ std::optional<std::string> readTrashItemOriginalPath(std::string_view itemPath) 
 
     // A volume's Trash names paths below the volume's top folder.
     std::string top;
-    const std::string trashName = fs::lastPathComponent(trash);
-    const std::string above = fs::deletingLastPathComponent(trash);
     if (trashName.starts_with(".Trash-"))
         top = above;
-    else if (fs::lastPathComponent(above) == ".Trash")
+    else if (volumeTrash)
         top = fs::deletingLastPathComponent(above);
     return trashInfoOriginalPath(text, top);
 }

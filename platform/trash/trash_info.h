@@ -15,8 +15,9 @@ namespace novra {
 // empty or holds a NUL or a line break.
 std::optional<std::string> trashInfoOriginalPath(std::string_view text, std::string_view topDirectory = {});
 
-// The original path of the item at `itemPath`, which stands directly in a Trash's files/ folder, read
-// from that Trash's info/<name>.trashinfo (a regular file, not followed through a link, at most 64 KiB).
+// The original path of the item at `itemPath`, which stands directly in a Trash's files/ folder (a Trash
+// folder is called "Trash", ".Trash-<uid>", or "<uid>" inside ".Trash"), read from that Trash's
+// info/<name>.trashinfo (a regular file, not followed through a link, at most 64 KiB).
 // A volume Trash (".Trash-<uid>" or ".Trash/<uid>") resolves relative paths below its volume's top folder.
 // Absent when `itemPath` is not in a files/ folder or the file cannot be read or parsed.
 std::optional<std::string> readTrashItemOriginalPath(std::string_view itemPath);

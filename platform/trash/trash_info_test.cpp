@@ -63,6 +63,8 @@ TEST(TrashInfoTest, AnItemsOriginalPathComesFromItsOwnTrashInfo) {
           "[Trash Info]\nPath=/home/ana/huge\n" + std::string(70 * 1024, '#'));
     write(root + "/home/Trash/other/z", "x");
     write(root + "/home/Trash/info/z.trashinfo", "[Trash Info]\nPath=/home/ana/z\n");
+    write(root + "/home/project/files/w", "x");
+    write(root + "/home/project/info/w.trashinfo", "[Trash Info]\nPath=/home/ana/w\n");
 
     EXPECT_EQ(readTrashItemOriginalPath(root + "/home/Trash/files/report 2.pdf"), "/home/ana/report.pdf");
     EXPECT_EQ(readTrashItemOriginalPath(root + "/usb/.Trash-1000/files/x.jpg"), root + "/usb/Photos/x.jpg");
@@ -71,6 +73,7 @@ TEST(TrashInfoTest, AnItemsOriginalPathComesFromItsOwnTrashInfo) {
     EXPECT_EQ(readTrashItemOriginalPath(root + "/home/Trash/files/linked"), std::nullopt) << "not followed";
     EXPECT_EQ(readTrashItemOriginalPath(root + "/home/Trash/files/huge"), std::nullopt) << "too long";
     EXPECT_EQ(readTrashItemOriginalPath(root + "/home/Trash/other/z"), std::nullopt) << "not in files/";
+    EXPECT_EQ(readTrashItemOriginalPath(root + "/home/project/files/w"), std::nullopt) << "not in a Trash";
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ Candidate trashCandidate(const std::string& path) {
 // .trashinfo named before the deletion took both.
 TEST(TrashRemovalRunTest, EachItemDeletedForGoodKeepsTheOriginalPathItsTrashInfoNamed) {
     struct Case {
-        const char* name;         // in the Trash's files/
-        const char* info;         // its .trashinfo; none: no file
+        const char* name;          // in the Trash's files/
+        const char* info;          // its .trashinfo; none: no file
         const char* originalPath;  // what the history keeps; none: nothing
     };
     const Case cases[] = {
@@ -55,8 +55,8 @@ TEST(TrashRemovalRunTest, EachItemDeletedForGoodKeepsTheOriginalPathItsTrashInfo
         if (c.info) std::ofstream(trash.infoFilePath(c.name)) << c.info;
         confirmed.push_back({trashCandidate(path), *readItemIdentity(path)});
     }
-    RemovalRun run(test::coordinatorConfigurationIn(dir.path(), trash,
-                                                    std::make_shared<SessionDeletionLog>(store, Uuid::random())),
+    RemovalRun run(test::coordinatorConfigurationIn(
+                       dir.path(), trash, std::make_shared<SessionDeletionLog>(store, Uuid::random())),
                    {});
     const std::vector<OperationResult> results = emptyConfirmedTrash(run, confirmed);
     ASSERT_EQ(results.size(), std::size(cases));
@@ -66,9 +66,10 @@ TEST(TrashRemovalRunTest, EachItemDeletedForGoodKeepsTheOriginalPathItsTrashInfo
         SCOPED_TRACE(c.name);
         const std::string path = trash.filesPath() + "/" + c.name;
         EXPECT_FALSE(std::filesystem::exists(path));
-        const auto record = std::find_if(records.begin(), records.end(), [&](const ActivityRecordSnapshot& r) {
-            return r.path == path && r.outcome == "removedPermanently";
-        });
+        const auto record =
+            std::find_if(records.begin(), records.end(), [&](const ActivityRecordSnapshot& r) {
+                return r.path == path && r.outcome == "removedPermanently";
+            });
         ASSERT_NE(record, records.end());
         EXPECT_EQ(record->originalPath,
                   c.originalPath ? std::optional<std::string>(c.originalPath) : std::nullopt);

@@ -4,7 +4,6 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -13,7 +12,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProcess>
+#include <QScreen>
 #include <QToolTip>
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -67,9 +68,48 @@ QString novraProgram(const QString& directory) {
     return QStringLiteral("novra");
 }
 
-WidgetActions desktopWidgetActions() {
-    return {[](const QUrl& url) { QDesktopServices::openUrl(url); },
-            [] { QProcess::startDetached(novraProgram(QCoreApplication::applicationDirPath()), {}); }};
+WidgetActions desktopWidgetActions(ProgramStarter start) {
+    if (!start) {
+        start = [](const QString& program, const QStringList& arguments) {
+            QProcess::startDetached(program, arguments);
+        };
+    }
+    // No handler of novra: links need be registered with the desktop (a build run from its folder has
+    // none): the program itself takes the link.
+    return {[start](const QUrl& url) {
+                if (url.scheme() != QLatin1String("novra")) return;
+                start(novraProgram(QCoreApplication::applicationDirPath()),
+                      {url.toString(QUrl::FullyEncoded)});
+            },
+            [start] { start(novraProgram(QCoreApplication::applicationDirPath()), {}); }};
+}
+
+std::vector<QPoint> widgetPlacements(const std::vector<QSize>& sizes, const QRect& available) {
+    constexpr int kMargin = 24;
+    constexpr int kGap = 16;
+    std::vector<std::size_t> order(sizes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return sizes[a].height() > sizes[b].height(); });
+    std::vector<QPoint> placed(sizes.size());
+    const int left = available.left() + kMargin;
+    const int right = available.right() + 1 - kMargin;
+    int x = left;
+    int y = available.top() + kMargin;
+    int rowHeight = 0;
+    for (std::size_t index : order) {
+        const QSize size = sizes[index];
+        // A window that would cross the right edge starts the next row, unless the row is empty.
+        if (x > left && x + size.width() > right) {
+            x = left;
+            y += rowHeight + kGap;
+            rowHeight = 0;
+        }
+        placed[index] = QPoint(x, y);
+        x += size.width() + kGap;
+        rowHeight = std::max(rowHeight, size.height());
+    }
+    return placed;
 }
 
 namespace {
@@ -366,11 +406,14 @@ WidgetHost::WidgetHost(std::string preferencesFolder, std::vector<WidgetSpec> sp
 WidgetHost::~WidgetHost() = default;
 
 void WidgetHost::show() {
-    int x = 24;
-    for (auto& window : windows_) {
-        window->move(x, 48);
-        x += window->width() + 16;
-        window->show();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    std::vector<QSize> sizes;
+    for (const auto& window : windows_) sizes.push_back(window->size());
+    const std::vector<QPoint> places = widgetPlacements(sizes, available);
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+        windows_[i]->move(places[i]);
+        windows_[i]->show();
     }
 }
 

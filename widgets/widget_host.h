@@ -45,13 +45,23 @@ QImage renderWidgetImage(WidgetSpec spec, const NovraEntry& entry, const WidgetP
                          Qt::LayoutDirection direction, qreal devicePixelRatio = 2.0,
                          WidgetDrawing* drawing = nullptr);
 
+// Where the windows of `sizes` go on a screen whose free area is `available`: in rows from its top-left
+// corner (24 in from the edges, 16 apart), the tallest first and those of equal height in the order given,
+// a row ending before a window would cross the right edge. No two windows overlap.
+std::vector<QPoint> widgetPlacements(const std::vector<QSize>& sizes, const QRect& available);
+
 // What a click does: open a link, or run the memory intent.
 struct WidgetActions {
     std::function<void(const QUrl&)> openUrl;
     // Brings the application forward; the widget shows `dialog` next to the button.
     std::function<void()> bringApplicationForward;
 };
-WidgetActions desktopWidgetActions();
+// Starts `program` with `arguments` (no shell) and leaves it running.
+using ProgramStarter = std::function<void(const QString& program, const QStringList& arguments)>;
+// A link starts the Novra beside the widgets (novraProgram) with the link as its one argument, which
+// hands it to a Novra already running; the memory button starts it without one. Only novra: links are
+// opened. `start` by default starts a detached process.
+WidgetActions desktopWidgetActions(ProgramStarter start = {});
 
 class WidgetWindow : public QWidget {
     Q_OBJECT

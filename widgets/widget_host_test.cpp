@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -93,6 +94,60 @@ TEST(WidgetHostTest, TheMemoryButtonStartsTheNovraBesideTheWidgets) {
     std::filesystem::permissions(beside, std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add);
     EXPECT_EQ(novraProgram(folder), folder + "/novra");
+}
+
+TEST(WidgetHostTest, ALinkStartsTheNovraBesideTheWidgetsWithTheLink) {
+    std::vector<std::pair<QString, QStringList>> started;
+    const WidgetActions actions =
+        desktopWidgetActions([&](const QString& program, const QStringList& arguments) {
+            started.emplace_back(program, arguments);
+        });
+    const QString novra = novraProgram(QCoreApplication::applicationDirPath());
+    struct Case {
+        const char* url;
+        QStringList arguments;  // empty: nothing started
+    };
+    const Case cases[] = {
+        {"novra://clean", {"novra://clean"}},
+        {"novra://photos", {"novra://photos"}},
+        {"https://example.com/clean", {}},
+        {"file:///bin/sh", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        started.clear();
+        actions.openUrl(QUrl(QString::fromLatin1(c.url)));
+        if (c.arguments.isEmpty()) {
+            EXPECT_TRUE(started.empty());
+        } else {
+            ASSERT_EQ(started.size(), 1u);
+            EXPECT_EQ(started[0].first, novra);
+            EXPECT_EQ(started[0].second, c.arguments);
+        }
+    }
+    started.clear();
+    actions.bringApplicationForward();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], std::make_pair(novra, QStringList()));
+}
+
+TEST(WidgetHostTest, AllSixWidgetsArePlacedApartOnTheScreen) {
+    std::vector<QSize> sizes;
+    for (WidgetFamily family : {WidgetFamily::small, WidgetFamily::medium, WidgetFamily::large})
+        for (int kind = 0; kind < 2; ++kind) sizes.push_back(widgetFamilySize(family));
+    for (const QRect& screen :
+         {QRect(0, 0, 1280, 800), QRect(0, 32, 1920, 1048), QRect(1280, 0, 1366, 768)}) {
+        SCOPED_TRACE(screen.width());
+        const std::vector<QPoint> places = widgetPlacements(sizes, screen);
+        ASSERT_EQ(places.size(), sizes.size());
+        std::vector<QRect> rects;
+        for (std::size_t i = 0; i < sizes.size(); ++i) rects.emplace_back(places[i], sizes[i]);
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            EXPECT_TRUE(screen.contains(rects[i])) << i;
+            for (std::size_t j = i + 1; j < rects.size(); ++j)
+                EXPECT_FALSE(rects[i].intersects(rects[j])) << i << j;
+        }
+    }
 }
 
 TEST(WidgetCommandLineTest, Arguments) {

@@ -41,7 +41,8 @@ struct OutcomeLook {
 
 constexpr OutcomeLook kOutcomeLooks[] = {
     {"trashed", "trash", PaletteColor::success, "Moved to the Trash"},
-    {"removedPermanently", "trash.slash", PaletteColor::danger, "Permanently removed"},
+    // Done as asked, not a failure: a neutral mark that says so.
+    {"removedPermanently", "minus.circle.fill", std::nullopt, "Permanently removed"},
     {"refusedProtected", "lock.fill", PaletteColor::warning, "Denied by protection"},
     {"failed", "exclamationmark.triangle.fill", PaletteColor::danger, "Failed"},
     {"skippedMissing", "questionmark.circle", std::nullopt, "Skipped: the item no longer existed"},
@@ -341,9 +342,12 @@ void ActivityView::fillList(const std::vector<ActivitySessionGroup>& groups) {
             const OutcomeLook& look = outcomeLook(record.outcome);
             const QColor colour =
                 look.colour ? Palette::color(*look.colour, Palette::appearanceOf(this)) : secondary;
-            auto* path =
-                new QStandardItem(tintedSymbolIcon(look.symbol, colour), QString::fromStdString(record.path));
-            path->setToolTip(QString::fromStdString(record.path));
+            // An item deleted from the Trash shows where it was before; the tip also names it in the Trash.
+            auto* path = new QStandardItem(tintedSymbolIcon(look.symbol, colour),
+                                           QString::fromStdString(record.shownPath()));
+            path->setToolTip(record.originalPath
+                                 ? QString::fromStdString(*record.originalPath + "\n" + record.path)
+                                 : QString::fromStdString(record.path));
             path->setData(localizedText(look.label), Qt::AccessibleDescriptionRole);
             path->setData(QString::fromLatin1(look.label), Qt::UserRole + 1);
             auto* size = new QStandardItem(sizeText(record.sizeInBytes));

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTest>
 #include <map>
 
@@ -158,6 +159,27 @@ TEST_F(SettingsViewsTest, TheHistoryListsSessionsAndNarrowsBySearchAndFilter) {
     EXPECT_EQ(view.state(), ActivityView::State::noMatch);
     // The footer stays while records exist, even when none is shown.
     EXPECT_TRUE(view.footer()->isVisible());
+}
+
+// An item deleted for good from the Trash is listed where it was before, not under its name in the Trash.
+TEST_F(SettingsViewsTest, AnItemDeletedFromTheTrashShowsWhereItWasBefore) {
+    const std::string inTrash = home + "/.local/share/Trash/files/com.example 5.editor";
+    const std::string original = home + "/.config/com.example.editor";
+    {
+        ActivityStore store(history);
+        ASSERT_TRUE(store.insert({dateFromSecondsSince1970(1'797'000'000.0), inTrash, "permanent", 4'096,
+                                  "removedPermanently", std::nullopt, Uuid::random(), original}));
+    }
+    ActivityView view(history, AppLanguage::en);
+    view.show();
+    ASSERT_TRUE(processEventsUntil([&] { return view.state() == ActivityView::State::list; }));
+    ASSERT_EQ(view.listModel()->rowCount(), 2);
+    const QStandardItem* row = view.listModel()->item(1, 0);
+    EXPECT_EQ(row->text().toStdString(), original);
+    EXPECT_EQ(row->toolTip().toStdString(), original + "\n" + inTrash);
+    EXPECT_EQ(row->data(Qt::AccessibleDescriptionRole).toString().toStdString(), "Permanently removed");
+    view.searchField()->setText("com.example.editor");
+    EXPECT_EQ(view.model().filteredRecords().size(), 1u);
 }
 
 TEST_F(SettingsViewsTest, ClearingAsksFirstAndAFailureKeepsTheList) {

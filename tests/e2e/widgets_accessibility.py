@@ -2,7 +2,8 @@
 """Drives the desktop widgets of the real novra-widgets through the accessibility bus, as a screen reader
 user would: the large Status and Space widgets are shown, every link of every widget window is an element
 with a name, and the Status widget's memory button, pressed through its action, brings novra itself up
-(the novra beside novra-widgets) — no pointer.
+(the novra beside novra-widgets); a link pressed then opens its section in that novra, with no handler
+of novra: links registered with the desktop — no pointer.
 
 Usage: widgets_accessibility.py NOVRA_WIDGETS_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -63,7 +64,17 @@ def main():
             if memory is None:
                 return fail(f"no widget offers the memory button; links: {[node.name for node in links]}", session)
             driver.press(memory, memory.name)
-            wait_until(driver.application, 60, what="novra to come up from the widget's button")
+            application = wait_until(driver.application, 60, what="novra to come up from the widget's button")
+            frame = wait_until(lambda: driver.main_frame(application), 30, what="novra's main window")
+            # Another section first, so that the link's own one is seen to open.
+            driver.open_section(frame, "nav.duplicates", "Duplicates")
+            link = next((node for node in links
+                         if node.getRoleName() == "link" and node.description == "novra://clean"), None)
+            if link is None:
+                return fail(f"no link to novra://clean: {[node.description for node in links]}", session)
+            driver.press(link, link.name)
+            wait_until(lambda: driver.title(frame) == "Clean", 60,
+                       what="the widget's link to open Clean in novra")
         except SessionError as error:
             return fail(str(error), session)
     print("PASS")

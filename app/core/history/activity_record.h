@@ -26,12 +26,16 @@ struct ActivityRecord {
     std::string outcome;                      // an OperationOutcome case name, or kPendingPermanentOutcome
     std::optional<std::string> detail;        // refusal reason, error text or pending text; else absent
     Uuid sessionID;                           // the removal run that made the entry
+    // For an item deleted for good from a Trash: where it was before it went there (its .trashinfo), read
+    // before the deletion; absent otherwise and in entries written before it was kept.
+    std::optional<std::string> originalPath = std::nullopt;
 
     // The entry for an item's final outcome: `outcome` is the case name; `detail` is the refusal reason or
     // error text (present even when empty) and absent for the other cases.
     static ActivityRecord fromOutcome(Date timestamp, std::string path, RemovalMode mode,
                                       std::optional<std::int64_t> sizeInBytes,
-                                      const OperationOutcome& outcome, Uuid sessionID);
+                                      const OperationOutcome& outcome, Uuid sessionID,
+                                      std::optional<std::string> originalPath = std::nullopt);
 
     friend bool operator==(const ActivityRecord&, const ActivityRecord&) = default;
 };
@@ -47,6 +51,10 @@ struct ActivityRecordSnapshot {
     std::string outcome;
     std::optional<std::string> detail;
     Uuid sessionID;
+    std::optional<std::string> originalPath = std::nullopt;
+
+    // The path to show: the original one when the entry has it, else the entry's path.
+    const std::string& shownPath() const { return originalPath ? *originalPath : path; }
 
     static ActivityRecordSnapshot of(const ActivityRecord& record);
 };

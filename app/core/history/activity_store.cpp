@@ -66,8 +66,8 @@ SqliteConnection& ActivityStore::connection() {
 void ActivityStore::insertRow(const ActivityRecord& record) {
     connection()
         .prepare(
-            "INSERT INTO activity_record (timestamp, path, mode, sizeInBytes, outcome, detail, sessionID)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?)")
+            "INSERT INTO activity_record (timestamp, path, mode, sizeInBytes, outcome, detail, sessionID,"
+            " originalPath) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
         .bind(1, nanosecondsSince1970(record.timestamp))
         .bind(2, std::string_view(record.path))
         .bind(3, std::string_view(record.mode))
@@ -75,11 +75,13 @@ void ActivityStore::insertRow(const ActivityRecord& record) {
         .bind(5, std::string_view(record.outcome))
         .bind(6, record.detail)
         .bind(7, std::string_view(record.sessionID.toString()))
+        .bind(8, record.originalPath)
         .run();
 }
 
 bool ActivityStore::recordPendingPermanent(const std::string& path, RemovalMode mode,
-                                           std::optional<std::int64_t> sizeInBytes, const Uuid& sessionID) {
+                                           std::optional<std::int64_t> sizeInBytes, const Uuid& sessionID,
+                                           std::optional<std::string> originalPath) {
     std::lock_guard lock(mutex_);
     std::string detail =
         localize_ ? localize_(kPendingPermanentDetailKey) : localized(kPendingPermanentDetailKey);
@@ -89,7 +91,8 @@ bool ActivityStore::recordPendingPermanent(const std::string& path, RemovalMode 
                           sizeInBytes,
                           kPendingPermanentOutcome,
                           detail,
-                          sessionID};
+                          sessionID,
+                          std::move(originalPath)};
     try {
         SqliteTransaction transaction(connection());
         insertRow(record);
@@ -130,11 +133,11 @@ bool ActivityStore::insert(const ActivityRecord& record) {
 }
 
 bool ActivityStore::recordOutcome(const Candidate& candidate, const OperationOutcome& outcome,
-                                  const Uuid& sessionID) {
+                                  const Uuid& sessionID, std::optional<std::string> originalPath) {
     std::lock_guard lock(mutex_);
     ActivityRecord record =
         ActivityRecord::fromOutcome(std::chrono::system_clock::now(), candidate.path, candidate.removalMode,
-                                    candidate.sizeInBytes, outcome, sessionID);
+                                    candidate.sizeInBytes, outcome, sessionID, std::move(originalPath));
     std::optional<std::string> settledKey;
     std::optional<std::int64_t> pendingRowID;
     if (outcome.kind == OperationOutcome::Kind::removedPermanently) {
@@ -183,7 +186,8 @@ std::vector<ActivityRecordSnapshot> ActivityStore::fetchSnapshots(std::size_t li
     std::vector<ActivityRecordSnapshot> snapshots;
     try {
         auto select = connection().prepare(
-            "SELECT timestamp, path, mode, sizeInBytes, outcome, detail, sessionID FROM activity_record"
+            "SELECT timestamp, path, mode, sizeInBytes, outcome, detail, sessionID, originalPath"
+            " FROM activity_record"
             " ORDER BY timestamp DESC, id DESC LIMIT ?");
         auto cappedLimit = static_cast<std::int64_t>(
             std::min<std::size_t>(limit, static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())));
@@ -198,7 +202,8 @@ std::vector<ActivityRecordSnapshot> ActivityStore::fetchSnapshots(std::size_t li
                                   select.optionalInt64At(3),
                                   select.textAt(4),
                                   select.optionalTextAt(5),
-                                  *sessionID};
+                                  *sessionID,
+                                  select.optionalTextAt(7)};
             snapshots.push_back(ActivityRecordSnapshot::of(record));
         }
     } catch (const std::exception&) {

@@ -37,8 +37,10 @@ public:
 
     // Writes the "pendingPermanent" entry made just before a permanent deletion and remembers it under
     // (sessionID, path) until recordOutcome settles it. False, and nothing remembered, when it was not saved.
+    // `originalPath`: see ActivityRecord.
     bool recordPendingPermanent(const std::string& path, RemovalMode mode,
-                                std::optional<std::int64_t> sizeInBytes, const Uuid& sessionID);
+                                std::optional<std::int64_t> sizeInBytes, const Uuid& sessionID,
+                                std::optional<std::string> originalPath = std::nullopt);
     // Writes that the run of `sessionID` starts (the session's start record, kept with the schema version,
     // not among the entries), through the same file and checks as every entry: a history that cannot take
     // it is found before the run touches anything. False when it was not saved: the fault is logged.
@@ -49,7 +51,8 @@ public:
     // if any, is deleted in the same transaction, so the item keeps exactly one entry; for other outcomes the
     // pending entry stays beside the final one. False when nothing was saved: the pending entry then stays
     // remembered too, so a later call can still settle it.
-    bool recordOutcome(const Candidate& candidate, const OperationOutcome& outcome, const Uuid& sessionID);
+    bool recordOutcome(const Candidate& candidate, const OperationOutcome& outcome, const Uuid& sessionID,
+                       std::optional<std::string> originalPath = std::nullopt);
     // Deletes every entry, pending ones included, and forgets the pending ones. The number deleted, or no
     // value when the deletion failed (logged; nothing is deleted).
     std::optional<std::size_t> clearHistory();

@@ -60,7 +60,15 @@ std::string activityRecordTable(std::string_view name) {
            " sizeInBytes INTEGER,"
            " outcome TEXT NOT NULL,"
            " detail TEXT,"
-           " sessionID TEXT NOT NULL)";
+           " sessionID TEXT NOT NULL,"
+           " originalPath TEXT)";
+}
+
+bool hasOriginalPaths(SqliteConnection& db) {
+    auto columns = db.prepare("SELECT name FROM pragma_table_info('activity_record')");
+    while (columns.step())
+        if (columns.textAt(0) == "originalPath") return true;
+    return false;
 }
 
 bool idsAreNeverReused(SqliteConnection& db) {
@@ -99,6 +107,8 @@ void createOrCheckSchema(SqliteConnection& db) {
     }
     db.execute(activityRecordTable("activity_record").c_str());
     if (!idsAreNeverReused(db)) keepIdsFromNowOn(db);
+    // A file written before original paths were kept gets the column; its entries have none.
+    if (!hasOriginalPaths(db)) db.execute("ALTER TABLE activity_record ADD COLUMN originalPath TEXT");
     db.execute("CREATE INDEX IF NOT EXISTS activity_record_timestamp ON activity_record (timestamp)");
     transaction.commit();
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/core/history/activity_store.h"
 #include "app/core/history/sqlite_connection.h"
 #include "tests/support/temp_dir.h"
 
@@ -137,6 +138,47 @@ TEST(HistoryContainerTest, AFileWhoseIdsCouldBeReusedKeepsItsEntriesAndNeverReus
         "INSERT INTO activity_record (timestamp, path, mode, outcome, sessionID) VALUES (40, '/c', 'trash',"
         " 'trashed', '6F9619FF-8B86-D011-B42D-00C04FC964FF')");
     EXPECT_EQ(singleText(path, "SELECT max(id) FROM activity_record"), "8");
+}
+
+TEST(HistoryContainerTest, AFileWrittenBeforeOriginalPathsWereKeptReadsAsBeforeAndKeepsThemFromNowOn) {
+    test::TempDir dir;
+    const std::string path = dir / "history.sqlite3";
+    {
+        SqliteConnection db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        db.execute("CREATE TABLE history_meta (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
+        db.execute("INSERT INTO history_meta (key, value) VALUES ('schemaVersion', '1.0.0')");
+        db.execute(
+            "CREATE TABLE activity_record (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp INTEGER NOT NULL,"
+            " path TEXT NOT NULL, mode TEXT NOT NULL, sizeInBytes INTEGER, outcome TEXT NOT NULL,"
+            " detail TEXT, sessionID TEXT NOT NULL)");
+        db.execute(
+            "INSERT INTO activity_record (timestamp, path, mode, sizeInBytes, outcome, detail, sessionID)"
+            " VALUES (10, '/home/u/.local/share/Trash/files/a', 'permanent', 4096, 'removedPermanently', "
+            "NULL,"
+            " '6F9619FF-8B86-D011-B42D-00C04FC964FF')");
+    }
+    auto container = std::make_shared<HistoryContainer>(path);
+    HistoryContainer again(path);
+    ActivityStore store(container);
+    std::vector<ActivityRecordSnapshot> records = store.fetchSnapshots(10);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].path, "/home/u/.local/share/Trash/files/a");
+    EXPECT_EQ(records[0].originalPath, std::nullopt);
+
+    ActivityRecord kept{Date(std::chrono::seconds(20)),
+                        "/home/u/.local/share/Trash/files/b",
+                        "permanent",
+                        1,
+                        "removedPermanently",
+                        std::nullopt,
+                        Uuid::random(),
+                        "/home/u/Notes/b.txt"};
+    ASSERT_TRUE(store.insert(kept));
+    records = store.fetchSnapshots(10);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].originalPath, std::optional<std::string>("/home/u/Notes/b.txt"));
+    EXPECT_EQ(records[0].shownPath(), "/home/u/Notes/b.txt");
+    EXPECT_EQ(records[1].shownPath(), "/home/u/.local/share/Trash/files/a");
 }
 
 TEST(HistoryContainerDeathTest, StartUpEndsTheProcessWhenTheFileCannotBeCreated) {

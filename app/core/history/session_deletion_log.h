@@ -3,7 +3,9 @@
 // is handed a DeletionLogging and writes the pending entry of a permanent deletion through it.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "app/core/history/activity_store.h"
 
@@ -29,7 +31,9 @@ public:
 
     // The session's start record (ActivityStore::recordSessionStart).
     bool recordStart() override;
-    // Pending entry with mode "permanent", no size and this log's session.
+    // Pending entry with mode "permanent", no size and this log's session. For an item in a Trash's files/
+    // folder, the original path its .trashinfo names is read now, before the deletion takes the file, and
+    // kept with this entry and the item's final one.
     bool recordPendingPermanent(const std::string& path) override;
     bool recordOutcome(const Candidate& candidate, const OperationOutcome& outcome) override;
 
@@ -39,6 +43,8 @@ public:
 private:
     std::shared_ptr<ActivityStore> store_;
     Uuid sessionID_;
+    // Original paths of the Trash items whose deletion started, by their path in the Trash.
+    std::unordered_map<std::string, std::string> originalPaths_;
 };
 
 }  // namespace novra

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/access/dashboard/dashboard_view_model.h"
@@ -91,7 +92,42 @@ CleanView::CleanView(CleanViewContext context, bool autoStartScan, QWidget* pare
         trashTask_.setQuickCleanRequested(false);
         model_->startQuickClean();
     });
+    // However old a review, a new scan is one button away: at the page's top trailing corner, beside the
+    // figure, where it takes no room from the review.
+    reviewNewScan_ =
+        borderedButton(localizedText(BuiltInStringKey::actionNewScan), QStringLiteral("clean.review.newScan"),
+                       QStringLiteral("arrow.clockwise"));
+    reviewNewScan_->setParent(this);
+    reviewNewScan_->hide();
+    connect(reviewNewScan_, &QPushButton::clicked, model_.get(), &CleanViewModel::startScan);
+    // It follows the page area wherever the notice above it moves it.
+    pageArea_->installEventFilter(this);
     showPage(Page::landing);
+}
+
+bool CleanView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pageArea_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeReviewNewScan();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CleanView::placeReviewNewScan() {
+    if (page_ != Page::review || model_->phase() == CleanPhase::scanning) {
+        reviewNewScan_->hide();
+        return;
+    }
+    // Shown a turn later: the focus a change of phase hands to the page has settled there by then.
+    QTimer::singleShot(0, reviewNewScan_, [this] {
+        if (page_ != Page::review || model_->phase() == CleanPhase::scanning) return;
+        reviewNewScan_->setEnabled(model_->phase() == CleanPhase::review);
+        reviewNewScan_->adjustSize();
+        const QRect area = pageArea_->geometry();
+        const int x = layoutDirection() == Qt::RightToLeft ? area.left() + 24
+                                                           : area.right() + 1 - 24 - reviewNewScan_->width();
+        reviewNewScan_->move(x, area.top() + 14);
+        reviewNewScan_->show();
+        reviewNewScan_->raise();
+    });
 }
 
 CleanView::~CleanView() {
@@ -173,6 +209,7 @@ void CleanView::modelChanged() {
         wanted == Page::result && result() && result()->summary() != model_->runSummary();
     if (wanted != page_ || !pageWidget_ || staleResult) showPage(wanted);
     if (auto* run = executing()) run->setProgress(model_->executedCount(), model_->executionTotal());
+    placeReviewNewScan();
     updateNotice();
 }
 

@@ -19,6 +19,7 @@
 #include "app/ui/design/destructive_confirmation_sheet.h"
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace novra {
@@ -77,6 +78,8 @@ public:
     // The model's last notice ("History unavailable; …"); hidden when it has none.
     InlineNotice* notice() const { return notice_; }
     QString noticeText() const;
+    // The button that starts a new scan from a review; shown over the review page only.
+    QPushButton* reviewNewScanButton() const { return reviewNewScan_; }
     // The open confirmations, or null.
     DestructiveConfirmationSheet* moveConfirmation() const { return moveConfirmation_.sheet(); }
     DestructiveConfirmationSheet* quickCleanConfirmation() const { return quickCleanConfirmation_.sheet(); }
@@ -86,8 +89,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the review's New Scan button at the page's top trailing corner while a review shows.
+    void placeReviewNewScan();
     void runStartSteps();
     void phaseChanged(CleanViewModel::Phase phase);
     void modelChanged();
@@ -113,6 +119,7 @@ private:
     InlineNotice* notice_;
     Page page_ = Page::landing;
     QWidget* pageWidget_ = nullptr;
+    QPushButton* reviewNewScan_ = nullptr;
     // Declared after the model: the sheets read it and go first.
     ConfirmationPresenter moveConfirmation_;
     ConfirmationPresenter quickCleanConfirmation_;

@@ -418,6 +418,60 @@ TEST_F(CleanViewTest, AReviewWithNothingListedShowsItsEmptyState) {
     }
 }
 
+// A folder of a rule that lists but cannot be measured is told as unreadable, as a rule's unreadable folder
+// is.
+TEST_F(CleanViewTest, AFolderThatCouldNotBeMeasuredIsToldAsUnreadable) {
+    const std::string cache = home + "/Library/Caches/fonts.cache";
+    const std::string locked = home + "/Library/Caches/locked";
+    scannedEvents = std::vector<CleanScanner::Event>{
+        CleanScanner::Event::candidate(
+            test::makeCandidate({.path = cache, .size = 30'000, .category = "test.caches"})),
+        CleanScanner::Event::candidate(
+            test::makeCandidate({.path = locked, .size = std::nullopt, .category = "test.caches"})),
+    };
+    CleanView& clean = show(history);
+    clean.model().startScan();
+    waitForReview();
+    ASSERT_NE(clean.review(), nullptr);
+    EXPECT_EQ(clean.model().inaccessibleRoots(), std::vector<std::string>{locked});
+    ASSERT_TRUE(clean.review()->unreadableNotice()->isVisibleTo(&clean));
+    QStringList texts;
+    for (const QLabel* label : clean.review()->unreadableNotice()->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) texts << label->text();
+    EXPECT_EQ(texts,
+              QStringList({"Some areas couldn’t be read",
+                           "The system denied access to 1 item. A full scan needs read access for your "
+                           "account."}));
+}
+
+// Leaving the screen and coming back shows the review as it was; its New Scan button finds what came since.
+TEST_F(CleanViewTest, AReviewCanAlwaysStartANewScan) {
+    makeHome();
+    CleanView& clean = show(history);
+    clickControl("clean.scanButton");
+    waitForReview();
+    const std::string later = tree.file("Library/Caches/arrived-later.cache", {.size = 70'000});
+    clean.hide();
+    clean.show();
+    const auto listed = [&](const std::string& path) {
+        const auto& found = clean.model().candidates();
+        return std::any_of(found.begin(), found.end(), [&](const Candidate& c) { return c.path == path; });
+    };
+    ASSERT_NE(clean.review(), nullptr);
+    EXPECT_FALSE(listed(later)) << "not before a new scan";
+
+    ASSERT_NE(clean.reviewNewScanButton(), nullptr);
+    EXPECT_EQ(clean.reviewNewScanButton()->text().toStdString(), "New Scan");
+    ASSERT_TRUE(processEventsUntil([&] { return clean.reviewNewScanButton()->isVisible(); }));
+    clickControl("clean.review.newScan");
+    EXPECT_EQ(clean.model().phase(), CleanPhase::scanning);
+    EXPECT_FALSE(clean.reviewNewScanButton()->isVisible()) << "not while scanning";
+    waitForReview();
+    EXPECT_TRUE(listed(later));
+    ASSERT_TRUE(processEventsUntil([&] { return clean.reviewNewScanButton()->isVisible(); }));
+    EXPECT_TRUE(clean.reviewNewScanButton()->isEnabled());
+}
+
 TEST_F(CleanViewTest, ConfirmationsFollowTheModelAndCloseWhenTheScreenGoes) {
     makeHome();
     CleanView& clean = show(history);

@@ -174,8 +174,9 @@ void DuplicateGroupDelegate::paintGroup(QPainter* painter, const QStyleOptionVie
     const QRect textArea =
         placed(option, QRect(textStart, area.top(), std::max(0, textEnd - textStart), area.height()));
     const QString counts = localizedText(
-        "%@ copies · %@ reclaimable", {isolatedFigure(std::to_string(group.files.size())),
-                                       byteCountInSentence(static_cast<std::int64_t>(group.wastedBytes()))});
+        "%@ copies · %@ reclaimable",
+        {isolatedFigure(std::to_string(group.files.size())),
+         byteCountInSentence(static_cast<std::int64_t>(model_.viewModel().reclaimableBytes(*groupNumber)))});
     const QFont captionFont = textStyleFont(TextStyle::caption);
     const QFont nameFont = textStyleFont(TextStyle::body, QFont::DemiBold);
     // The counts take what the name leaves, and at least half of the room when the name is long.

@@ -152,10 +152,10 @@ QVariant DuplicateGroupListModel::data(const QModelIndex& index, int role) const
                     group.files.empty()
                         ? QString()
                         : QString::fromStdString(fs::lastPathComponent(group.files.front().url));
-                const QString counts =
-                    localizedText("%@ copies · %@ reclaimable",
-                                  {isolatedFigure(std::to_string(group.files.size())),
-                                   byteCountInSentence(static_cast<std::int64_t>(group.wastedBytes()))});
+                const QString counts = localizedText(
+                    "%@ copies · %@ reclaimable",
+                    {isolatedFigure(std::to_string(group.files.size())),
+                     byteCountInSentence(static_cast<std::int64_t>(model_.reclaimableBytes(*groupNumber)))});
                 return name + QStringLiteral(", ") + counts + QStringLiteral(", ") + strategyText(index);
             }
             case Qt::CheckStateRole:

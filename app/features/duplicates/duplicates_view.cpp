@@ -49,8 +49,6 @@ constexpr int kCompactFigureBelowHeight = 720;
 
 using DuplicatesPhase = DuplicatesViewModel::Phase;
 
-constexpr const char* kNothingCompared = "Scan incomplete";
-constexpr const char* kSomeFoldersUnreadable = "Some folders could not be read: %@";
 constexpr const char* kChooseFolderMessage =
     "Choose a folder to scan for duplicate files. The scan is read-only — nothing is removed without your "
     "review.";
@@ -454,14 +452,11 @@ QWidget* DuplicatesView::buildNoDuplicates() {
     return centred(hero, "duplicates.noDuplicatesPage");
 }
 
-QString DuplicatesView::unreadableText() const {
-    return localizedText(kSomeFoldersUnreadable,
-                         {formattedList(model_->unreadableFolders(), context_.loc.effectiveLanguage())});
-}
+QString DuplicatesView::unreadableText() const { return model_->unreadableText(); }
 
 QWidget* DuplicatesView::buildUnreadable() {
     auto* hero = new HeroState(QStringLiteral("exclamationmark.triangle"), PaletteColor::warning, false,
-                               localizedText(kNothingCompared), unreadableText());
+                               localizedText(DuplicatesViewModel::kNothingComparedTitle), unreadableText());
     hero->setObjectName(QStringLiteral("duplicates.unreadable"));
     auto* choose = borderedButton(localizedText(BuiltInStringKey::actionChooseFolder),
                                   QStringLiteral("duplicates.chooseFolder"));

@@ -144,7 +144,7 @@ std::vector<ActivityRecordSnapshot> ActivityViewModel::filteredRecords() const {
     for (const ActivityRecordSnapshot& record : records_) {
         if (outcomeFilter_ != ActivityOutcomeFilter::all && record.outcome != wanted) continue;
         if (!searchText_.isEmpty() &&
-            !QString::fromStdString(record.path).contains(searchText_, Qt::CaseInsensitive))
+            !QString::fromStdString(record.shownPath()).contains(searchText_, Qt::CaseInsensitive))
             continue;
         kept.push_back(record);
     }

@@ -286,13 +286,17 @@ void CleanViewModel::takeScanBatch(std::size_t most) {
     const std::size_t end = scanWaitingNext_ + std::min(most, scanWaiting_.size() - scanWaitingNext_);
     for (; scanWaitingNext_ < end; ++scanWaitingNext_) {
         CleanScanner::Event& event = scanWaiting_[scanWaitingNext_];
+        // An entry a scan that ran to its end could not measure could not be read: the notice tells it.
+        const bool unread = event.isCandidate() && !event.candidate().sizeInBytes &&
+                            !(scanTask_ && scanTask_->stop_requested());
+        const std::string& path = event.isCandidate() ? event.candidate().path : event.inaccessibleRoot();
+        if ((unread || !event.isCandidate()) &&
+            std::find(inaccessibleRoots_.begin(), inaccessibleRoots_.end(), path) == inaccessibleRoots_.end())
+            inaccessibleRoots_.push_back(path);
         if (event.isCandidate()) {
             Candidate& candidate = event.candidate();
             if (isSafeWithoutReview(candidate)) selection_.insert(candidate.id);
             candidates_.push_back(std::move(candidate));
-        } else if (std::find(inaccessibleRoots_.begin(), inaccessibleRoots_.end(),
-                             event.inaccessibleRoot()) == inaccessibleRoots_.end()) {
-            inaccessibleRoots_.push_back(event.inaccessibleRoot());
         }
     }
     // Findings still waiting, or a stream that has ended, are taken up on the next turn.

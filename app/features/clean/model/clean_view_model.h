@@ -116,7 +116,8 @@ public:
     ScanProgressSnapshot scanProgress() const {
         return scanProgress_ ? scanProgress_->snapshot() : ScanProgressSnapshot{};
     }
-    // Catalog folders that could not be listed, each once, in arrival order.
+    // Catalog folders that could not be listed and entries of them that a scan run to its end could not
+    // measure (still listed), each once, in arrival order.
     const std::vector<std::string>& inaccessibleRoots() const { return inaccessibleRoots_; }
     const std::unordered_set<Uuid>& selection() const { return selection_; }
     bool showConfirmation() const { return showConfirmation_; }

@@ -8,6 +8,9 @@
 #include "app/access/widget_data/widget_fact_builders.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
 #include "app/core/home/real_home.h"
+#include "app/core/language/figure_in_sentence.h"
+#include "app/core/language/formatted_list.h"
+#include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localized.h"
 #include "app/core/safety/path_policy.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
@@ -20,8 +23,20 @@ namespace {
 
 constexpr const char* kDuplicatesScanComplete = "Scan complete";
 constexpr const char* kDuplicatesCleanupComplete = "Cleanup complete";
+constexpr const char* kNoDuplicatesFound = "No duplicates found";
 
 Date duplicatesNow() { return std::chrono::system_clock::now(); }
+
+// The sentences as one text: a title without a closing mark gets a full stop.
+QString sentences(const QStringList& parts) {
+    QString text;
+    for (const QString& part : parts) {
+        if (part.isEmpty()) continue;
+        if (!text.isEmpty()) text += text.back().isPunct() ? QStringLiteral(" ") : QStringLiteral(". ");
+        text += part;
+    }
+    return text;
+}
 
 DuplicateRootSearch finderSearch(const PreferenceStore& preferences) {
     auto finder = std::make_shared<DuplicateFinder>(DuplicateScanFilter{
@@ -192,7 +207,15 @@ void DuplicatesViewModel::scanEnded(std::uint64_t scan, std::optional<DuplicateF
     setPhase(Phase::review);
     services_.widgets.recordDuplicateGroups(groups_, duplicatesNow());
     services_.playSound(SystemSound::finished);
-    emit announcement(localizedText(kDuplicatesScanComplete));
+    // What is heard is what the page shows: its title, then the folders it could not read.
+    const QString title = groups_.empty() ? localizedText(unreadableFolders_.empty() ? kNoDuplicatesFound
+                                                                                     : kNothingComparedTitle)
+                                          : localizedText(kDuplicatesScanComplete);
+    emit announcement(sentences({title, unreadableFolders_.empty() ? QString() : unreadableText()}));
+}
+
+QString DuplicatesViewModel::unreadableText() const {
+    return localizedText(kSomeFoldersUnreadable, {formattedList(unreadableFolders_, interfaceLanguage())});
 }
 
 // The review
@@ -252,9 +275,15 @@ const DuplicateFile* DuplicatesViewModel::keeper(std::size_t index) const {
     return &groups_[index].files[static_cast<std::size_t>(keepers_[index])];
 }
 
+std::uint64_t DuplicatesViewModel::reclaimableBytes(std::size_t index) const {
+    // A group waiting for its keeper to be picked frees nothing until then.
+    if (!keeper(index)) return 0;
+    return groups_[index].wastedBytes();
+}
+
 std::uint64_t DuplicatesViewModel::reclaimableBytes() const {
     std::uint64_t total = 0;
-    for (std::size_t index : visible_) total += groups_[index].wastedBytes();
+    for (std::size_t index : visible_) total += reclaimableBytes(index);
     return total;
 }
 
@@ -265,7 +294,8 @@ bool DuplicatesViewModel::allVisibleGroupsIncluded() const {
 }
 
 bool DuplicatesViewModel::allGroupsIncluded() const {
-    if (includedGroups_.size() != groups_.size()) return false;
+    // The set may still hold groups a move emptied: only the groups there are count.
+    if (groups_.empty()) return false;
     return std::all_of(groups_.begin(), groups_.end(),
                        [this](const DuplicateGroup& group) { return includedGroups_.contains(group.id); });
 }
@@ -386,9 +416,18 @@ void DuplicatesViewModel::moveEnded(std::uint64_t move, DuplicateMoveReport repo
     }
     assignIfChanged(*this, changedSinceScan_, report.changedSinceScan);
     assignIfChanged(*this, notMovedByRemover_, notMoved);
-    // A run that never started has no outcomes to sound; it says so below.
-    const std::optional<QString> stopped =
-        report.failedToStart ? std::nullopt : removal_.ended(report.results, report.historyFailed);
+    // A run that never started has no outcomes to sound; it says so below. A run that moved nothing is a
+    // failure, whatever its items did.
+    const bool movedNothing = trashed.empty();
+    std::optional<QString> stopped;
+    if (!report.failedToStart && movedNothing) {
+        if (report.historyFailed)
+            stopped = removal_.stoppedByHistory();
+        else
+            services_.playSound(SystemSound::failed);
+    } else if (!report.failedToStart) {
+        stopped = removal_.ended(report.results, report.historyFailed);
+    }
     if (stopped) assignIfChanged(*this, errorMessage_, stopped);
     setGroups(std::move(remaining));
     setPhase(Phase::done);
@@ -402,7 +441,15 @@ void DuplicatesViewModel::moveEnded(std::uint64_t move, DuplicateMoveReport repo
         emit announcement(reason);
         return;
     }
-    emit announcement(stopped.value_or(localizedText(kDuplicatesCleanupComplete)));
+    // What is heard is what the page shows: how the run ended, then the lines of what stayed.
+    const AppLanguage language = interfaceLanguage();
+    QStringList heard{
+        stopped.value_or(localizedText(movedNothing ? kNothingMovedText : kDuplicatesCleanupComplete))};
+    for (const auto& [text, count] :
+         {std::pair{kChangedText, changedSinceScan_}, {kNotMovedText, notMoved}}) {
+        if (count >= 1) heard.append(localizedText(text, {isolatedFigure(groupedCount(count, language))}));
+    }
+    emit announcement(sentences(heard));
 }
 
 }  // namespace novra

@@ -71,6 +71,10 @@ public:
     static constexpr const char* kNotMovedText =
         "%@ copies were refused or could not be moved — the details are in Activity.";
     static constexpr const char* kChangedText = "%@ copies changed since the scan and were left in place.";
+    static constexpr const char* kNothingMovedText = "No copy was moved to the Trash.";
+    // The title of the page a scan that compared nothing ends on, and the line naming what it could not read.
+    static constexpr const char* kNothingComparedTitle = "Scan incomplete";
+    static constexpr const char* kSomeFoldersUnreadable = "Some folders could not be read: %@";
 
     // One group of the plan: indices into groups() and the group's keeper.
     struct PlannedGroup {
@@ -102,6 +106,8 @@ public:
     RunProgress moveProgress() const { return moveProgress_.progress(); }
     // The folders the last scan could not read (all the folders asked for when none could be read), sorted.
     const std::vector<std::string>& unreadableFolders() const { return unreadableFolders_; }
+    // "Some folders could not be read: …" with those folders.
+    QString unreadableText() const;
     // Planned copies of the last move left in place because their content, or their keeper's, changed.
     std::int64_t changedSinceScan() const { return changedSinceScan_; }
     // Planned copies of the last move the remover refused, found missing or could not move.
@@ -119,11 +125,15 @@ public:
     const std::vector<std::size_t>& visibleGroups() const { return visible_; }
     // The keeper of groups()[index] under its strategy, or null.
     const DuplicateFile* keeper(std::size_t index) const;
+    // What removing the copies of groups()[index] frees: nothing while the group has no keeper.
+    std::uint64_t reclaimableBytes(std::size_t index) const;
+    // The sum of that over the visible groups, whether they take part or not.
     std::uint64_t reclaimableBytes() const;
     const std::vector<PlannedGroup>& plannedRemovals() const { return plan_; }
     std::int64_t plannedCopyCount() const { return plannedCount_; }
     std::int64_t plannedBytes() const { return plannedBytes_; }
     bool allVisibleGroupsIncluded() const;
+    // Whether every group of groups() takes part (false when there is none).
     bool allGroupsIncluded() const;
 
     void setDefaultStrategy(DuplicateKeepStrategy strategy);

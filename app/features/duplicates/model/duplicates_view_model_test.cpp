@@ -62,6 +62,9 @@ protected:
                     listed.value.groups.insert(listed.value.groups.end(), found->second.groups.begin(),
                                                found->second.groups.end());
                     listed.value.skippedCloud += found->second.skippedCloud;
+                    listed.value.unreadable.insert(listed.value.unreadable.end(),
+                                                   found->second.unreadable.begin(),
+                                                   found->second.unreadable.end());
                 }
                 return listed;
             };
@@ -98,10 +101,121 @@ protected:
         return group;
     }
 
+    // What the model announces from now on, marks of isolation left out.
+    std::shared_ptr<std::vector<std::string>> hearAnnouncements() {
+        auto heard = std::make_shared<std::vector<std::string>>();
+        QObject::connect(duplicates.get(), &DuplicatesViewModel::announcement, [heard](const QString& text) {
+            heard->push_back(withoutIsolationMarks(text.toStdString()));
+        });
+        return heard;
+    }
+
     std::map<std::string, DuplicateFinder::Result> scripted;
     std::vector<std::string> searched;
     std::unique_ptr<DuplicatesViewModel> duplicates;
 };
+
+TEST_F(DuplicatesViewModelTest, AScanAnnouncesThePageItEndsOn) {
+    struct Case {
+        const char* label;
+        bool groupFound;
+        std::vector<std::string> unreadable;
+        std::string heard;
+    };
+    const std::vector<Case> cases{
+        {"groups", true, {}, "Scan complete"},
+        {"groups, one folder unread",
+         true,
+         {"/r/locked"},
+         "Scan complete. Some folders could not be read: /r/locked"},
+        {"nothing found", false, {}, "No duplicates found"},
+        {"nothing compared", false, {"/r"}, "Scan incomplete. Some folders could not be read: /r"},
+    };
+    const auto heard = hearAnnouncements();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        scripted["/r"] = {};
+        if (c.groupFound) scripted["/r"].groups = {scriptedGroup({"/r/a", "/r/b"}, 10)};
+        scripted["/r"].unreadable = c.unreadable;
+        heard->clear();
+        scanAndWait({"/r"});
+        EXPECT_EQ(*heard, std::vector<std::string>{c.heard});
+    }
+}
+
+TEST_F(DuplicatesViewModelTest, AMoveThatMovedNothingSaysSoWithTheFailureSound) {
+    struct Case {
+        const char* label;
+        bool protectCopy;  // the safety policy refuses the copy
+        bool editCopy;     // the copy changes after the scan
+        bool secondGroup;  // a second group whose copy moves
+        std::string heard;
+        SystemSound sound;
+    };
+    const std::vector<Case> cases{
+        {"refused", true, false, false,
+         "No copy was moved to the Trash. 1 copies were refused or could not be moved — the details are in "
+         "Activity.",
+         SystemSound::failed},
+        {"changed", false, true, false,
+         "No copy was moved to the Trash. 1 copies changed since the scan and were left in place.",
+         SystemSound::failed},
+        {"one of two moved", false, true, true,
+         "Cleanup complete. 1 copies changed since the scan and were left in place.", SystemSound::succeeded},
+        {"moved", false, false, false, "Cleanup complete", SystemSound::succeeded},
+    };
+    const auto heard = hearAnnouncements();
+    duplicates->attach(history);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetTrash();
+        std::filesystem::remove_all(home + "/Documents");
+        std::filesystem::remove_all(home + "/Protected");
+        for (const char* keeper : {"/k.txt", "/m.txt"}) std::filesystem::remove(home + keeper);
+        const DuplicateGroup group =
+            realGroup({"k.txt", c.protectCopy ? "Protected/copy.txt" : "Documents/copy.txt"}, "same words");
+        scripted["/r"].groups = {group};
+        if (c.secondGroup) scripted["/r"].groups.push_back(realGroup({"m.txt", "Documents/m.txt"}, "others"));
+        preferences->set(UserWhitelistStore::preferenceKey,
+                         PreferenceValue::stringList({home + "/Protected"}));
+        scanAndWait({"/r"});
+        if (c.editCopy) test::writeFile(group.files[1].url, "SAME WORDS");
+        heard->clear();
+        sounds.played.clear();
+        moveAndWait();
+        EXPECT_EQ(*heard, std::vector<std::string>{c.heard});
+        EXPECT_EQ(sounds.played, std::vector<SystemSound>{c.sound});
+    }
+}
+
+TEST_F(DuplicatesViewModelTest, AGroupWithoutAKeeperReclaimsNothingAndSelectAllCountsTheGroupsThatAre) {
+    const DuplicateGroup moving = realGroup({"a.txt", "Documents/a.txt"}, "moving");
+    const DuplicateGroup waiting = realGroup({"b.txt", "Documents/b.txt", "Desktop/b.txt"}, "waiting words");
+    scripted["/r"].groups = {moving, waiting};
+    scanAndWait({"/r"});
+    duplicates->attach(history);
+    ASSERT_EQ(duplicates->groups()[1].id, moving.id);
+    EXPECT_EQ(duplicates->reclaimableBytes(), 2 * 13u + 6u);
+
+    // "Choose manually" with no copy picked: the group frees nothing, in its heading and in the total.
+    duplicates->setGroupStrategy(waiting.id, DuplicateKeepStrategy::manual);
+    EXPECT_EQ(duplicates->reclaimableBytes(0), 0u);
+    EXPECT_EQ(duplicates->reclaimableBytes(1), 6u);
+    EXPECT_EQ(duplicates->reclaimableBytes(), 6u);
+    EXPECT_TRUE(duplicates->allGroupsIncluded());
+
+    // After the move the figure and the plan agree, and the one group left is all there is to select.
+    moveAndWait();
+    ASSERT_EQ(duplicates->groups().size(), 1u);
+    EXPECT_EQ(duplicates->reclaimableBytes(), 0u);
+    EXPECT_EQ(duplicates->plannedCopyCount(), 0);
+    EXPECT_TRUE(duplicates->allGroupsIncluded());
+    duplicates->toggleAllGroups();
+    EXPECT_FALSE(duplicates->isIncluded(waiting.id));
+    EXPECT_FALSE(duplicates->allGroupsIncluded());
+    duplicates->toggleAllGroups();
+    EXPECT_TRUE(duplicates->allGroupsIncluded());
+}
 
 TEST_F(DuplicatesViewModelTest, AFileListedTwiceIsListedOnceAndTheFirstGroupOwnsIt) {
     scripted["/r"].groups = {scriptedGroup({"/r/a.txt", "/r/sub/b.txt"}, 10, 'a'),

@@ -53,9 +53,12 @@ int runCleanScanCommand(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "novra-bench: HOME must be a folder\n");
         return 2;
     }
-    // The live scanner and finders look at the real home folder: the process's own, unless sandboxed.
+    // The live scanner and finders look at the real home folder: the process's own, unless sandboxed; and
+    // at its base folders, those of HOME unless the environment names others.
     setenv("HOME", home.c_str(), 1);
     unsetenv("APP_SANDBOX_CONTAINER_ID");
+    for (const char* variable : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        unsetenv(variable);
 
     int argc = 1;
     char name[] = "novra-bench";

@@ -82,17 +82,25 @@ TEST(CleanupEndToEndTest, ScannedLowRiskItemsGoToTheTrashWithOneHistoryRecordEac
     const test::FixtureTree home(temp / "home");
     home.folder("");
     const std::vector<FixtureEntry> fixture = {
-        {"Library/Logs/old.log", false, 10 * 24h, Fate::trashed},
-        {"Library/Logs/vanished.log", false, 10 * 24h, Fate::vanished},
-        {"Library/Logs/new.log", false, 24h, Fate::notProposed},
-        {"Library/Caches/com.example.editor", true, 3 * 24h, Fate::trashed},
-        {"Library/Caches/com.example.keep", true, 3 * 24h, Fate::protectedKept, kExceptionReason},
-        {"Library/Caches/fresh", true, 1h, Fate::notProposed},
+        {".local/state/log/old.log", false, 10 * 24h, Fate::trashed},
+        {".local/state/log/vanished.log", false, 10 * 24h, Fate::vanished},
+        {".local/state/log/new.log", false, 24h, Fate::notProposed},
+        {".cache/com.example.editor", true, 3 * 24h, Fate::trashed},
+        {".cache/com.example.keep", true, 3 * 24h, Fate::protectedKept, kExceptionReason},
+        {".cache/fresh", true, 1h, Fate::notProposed},
+        // The browser's cache under its own rule, what lies beside it under the caches rule.
+        {".cache/mozilla/firefox/ab12.default-release/cache2/entries", true, 10 * 24h, Fate::trashed},
+        {".cache/mozilla/firefox/ab12.default-release/startupCache", true, 10 * 24h, Fate::trashed},
+        {".config/Code/Cache/Cache_Data", true, 10 * 24h, Fate::trashed},
         {"Downloads/movie.mp4.part", false, 10 * 24h, Fate::reviewOnly},
-        {"Downloads/Setup.dmg", false, 24h, Fate::reviewOnly},
+        {"Downloads/debian-12.iso", false, 24h, Fate::reviewOnly},
         {"Documents/report.txt", false, 400 * 24h, Fate::notProposed},
         {".cache/huggingface/hub", true, 10 * 24h, Fate::reviewOnly},
         {".cache/huggingface/token", false, 10 * 24h, Fate::protectedKept, kAIDataReason},
+        // What the user would miss: the browser profile, settings and the keyring.
+        {".mozilla/firefox/ab12.default-release/places.sqlite", false, 400 * 24h, Fate::notProposed},
+        {".config/Code/User/settings.json", false, 400 * 24h, Fate::notProposed},
+        {".local/share/keyrings/login.keyring", false, 400 * 24h, Fate::notProposed},
     };
     const Date now = std::chrono::system_clock::now();
     for (const FixtureEntry& entry : fixture) {
@@ -109,11 +117,13 @@ TEST(CleanupEndToEndTest, ScannedLowRiskItemsGoToTheTrashWithOneHistoryRecordEac
     // The scan, with the safety inputs of this run.
     const std::string homePath = home.root();
     const PathPolicy policy{
-        {home.path("Library/Caches/com.example.keep")}, homePath, AIDataProtection::symlinkAliases(homePath)};
+        {home.path(".cache/com.example.keep")}, homePath, AIDataProtection::symlinkAliases(homePath)};
     const CleanCatalog catalog = CleanCatalog::load();
-    ASSERT_EQ(catalog.rules.size(), 100u);
-    CleanScanner scanner(policy, AppProtectionPolicy{}, homePath,
-                         [] { return std::chrono::system_clock::now(); });
+    ASSERT_FALSE(catalog.rules.empty());
+    // The base folders are those of the fixture home, whatever the environment running the test says.
+    CleanScanner scanner(
+        policy, AppProtectionPolicy{}, homePath, [] { return std::chrono::system_clock::now(); },
+        [](const std::string&) { return std::optional<std::string>(); });
     std::vector<Candidate> candidates = scanner.scan(catalog.rules).value;
     for (const InstallerFile& file :
          InstallerFinder::find(homePath, home.path("Downloads"), InstallerFinder::kNoDepthLimit, homePath)
@@ -140,10 +150,10 @@ TEST(CleanupEndToEndTest, ScannedLowRiskItemsGoToTheTrashWithOneHistoryRecordEac
             EXPECT_EQ(found->second->protectionReason, entry.protection);
         }
     }
-    ASSERT_EQ(plan.candidates.size(), 3u);
+    ASSERT_EQ(plan.candidates.size(), 6u);
 
     // Between the scan and the run the user deletes one item.
-    std::filesystem::remove(home.path("Library/Logs/vanished.log"));
+    std::filesystem::remove(home.path(".local/state/log/vanished.log"));
 
     // The run: one coordinator, one session log over the history, the Trash inside the fixture home.
     auto container = std::make_shared<HistoryContainer>(home.path(".local/share/novra/history.sqlite3"));
@@ -189,7 +199,7 @@ TEST(CleanupEndToEndTest, ScannedLowRiskItemsGoToTheTrashWithOneHistoryRecordEac
     };
     std::vector<Record> expected;
     for (const Candidate& candidate : plan.candidates) {
-        const bool vanished = candidate.path == home.path("Library/Logs/vanished.log");
+        const bool vanished = candidate.path == home.path(".local/state/log/vanished.log");
         expected.push_back({candidate.path, vanished ? "skippedMissing" : "trashed", candidate.sizeInBytes});
     }
     std::vector<Record> recorded;

@@ -1,24 +1,29 @@
 #!/usr/bin/python3
-"""Drives the Clean screen of the real novra through the accessibility bus on a fixture home, with
+"""Drives the Clean screen of the real novra through the accessibility bus on a fixture home shaped like a
+Linux desktop user's (browser caches, thumbnails and the pip, yarn, Go and IDE caches in ~/.cache; the
+Cache, Code Cache and GPUCache folders of three chat and editor applications in ~/.config; all of them
+200 days old; beside them a browser profile, settings files, a keyring and documents), with
 accessibility actions only (no pointer): checks that every usable control of the landing has a name,
-presses "clean.scanButton", opens the review of every path, unmarks and marks again one cache by its
-row's Toggle action, checks the review's controls are named, presses "clean.moveToTrash", confirms with
-"clean.confirmMove" and checks the result's controls are named; then checks from outside that the
-selected caches are in the home's Trash (restorable by trash-list's reckoning), that the moderate-risk
-and the protected items stayed, and that the history holds one record for each moved item under one
-session.
+presses "clean.scanButton", opens each category's review and checks that it lists its items, marked
+when their risk is low and not when it is moderate; opens the review of every path, unmarks and marks
+again one cache by its row's Toggle action, checks the review's controls are named, presses
+"clean.moveToTrash", confirms with "clean.confirmMove" and checks the result's controls are named; then
+checks from outside that the low-risk items are in the home's Trash (restorable by trash-list's
+reckoning), that the moderate-risk cache, the protected item and the user's own files stayed, and that
+the history holds one record for each moved item under one session.
 
 Usage: clean_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
-    history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem, unnamed_controls,
-    wait_for_history_records, wait_until, write_file, write_preferences)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_showing,
+    end_problem, fail, history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem,
+    unnamed_controls, wait_for_history_records, wait_until, write_file, write_preferences)
 
 
 def toggle(driver, row, identifier):
@@ -39,19 +44,65 @@ def named_everywhere(driver, frame, page):
         raise SessionError(f"unnamed controls on the {page}: {unnamed}")
 
 
+# The junk of the fixture home: (category, path below the home, risk) of each item a scan offers.
+JUNK = [
+    ("user.caches", ".cache/thumbnails", "low"),
+    ("user.caches", ".cache/mozilla/firefox/ab12cd34.default-release/startupCache", "low"),
+    ("browsers.firefox-cache", ".cache/mozilla/firefox/ab12cd34.default-release/cache2/entries", "low"),
+    ("browsers.chrome-cache", ".cache/google-chrome/Default", "low"),
+    ("dev.pip-cache", ".cache/pip/http-v2", "low"),
+    ("dev.yarn-cache", ".cache/yarn/v6", "low"),
+    ("dev.go-build-cache", ".cache/go-build/3f", "low"),
+    ("dev.go-build-cache", ".cache/go-build/trim.txt", "low"),
+    ("apps.jetbrains-caches", ".cache/JetBrains/IntelliJIdea2024.1", "moderate"),
+] + [(category, f".config/{app}/{folder}/{entry}", "low")
+     for category, app in (("apps.vscode-cache", "Code"), ("apps.slack-cache", "Slack"),
+                           ("apps.discord-cache", "discord"))
+     for folder, entry in (("Cache", "Cache_Data"), ("Code Cache", "js"), ("GPUCache", "data_0"))]
+
+# What the user would miss: a browser profile, settings files, a keyring and documents.
+KEPT = [".mozilla/firefox/ab12cd34.default-release/places.sqlite",
+        ".config/google-chrome/Default/Preferences", ".config/Code/User/settings.json",
+        ".config/Slack/Preferences", ".local/share/keyrings/login.keyring", "Documents/report.odt"]
+
+
 def fixture_home(home):
-    """Low-risk caches of a catalog rule, one of them protected by the user, and a moderate-risk cache."""
-    uv = os.path.join(home, ".cache", "uv")
-    items = {
-        "moved": [os.path.join(uv, "archive-v0.bin"), os.path.join(uv, "wheels-v3.bin")],
-        "protected": os.path.join(uv, "keep-me.bin"),
-        "moderate": os.path.join(home, ".gradle", "caches", "modules-2.bin"),
-    }
-    for path in items["moved"]:
-        write_file(path, 300_000)
-    write_file(items["protected"], 20_000)
-    write_file(items["moderate"], 500_000)
+    """The junk (each folder with a file or two inside), the user's own files, and one cache the user
+    protects; everything but the files of the application's own run 200 days old."""
+    items = {"junk": [], "kept": [os.path.join(home, relative) for relative in KEPT]}
+    for category, relative, risk in JUNK:
+        path = os.path.join(home, relative)
+        if "." in os.path.basename(path):
+            write_file(path, 40_000)
+        else:
+            write_file(os.path.join(path, "blob"), 300_000)
+            write_file(os.path.join(path, "sub", "more"), 20_000)
+        items["junk"].append((category, path, risk))
+    for path in items["kept"]:
+        write_file(path, 5_000)
+    items["protected"] = os.path.join(home, ".cache", "keep-me")
+    write_file(os.path.join(items["protected"], "cache-7"), 20_000)
+    old = time.time() - 200 * 86400
+    for top in (".cache", ".config", ".mozilla", ".local/share/keyrings", "Documents"):
+        for folder, folders, files in os.walk(os.path.join(home, top), topdown=False):
+            for name in folders + files:
+                os.utime(os.path.join(folder, name), (old, old), follow_symlinks=False)
+    # The application's own files, written before it starts, keep their dates.
     return items
+
+
+def check_categories(driver, pyatspi, frame, junk):
+    """Opens the review of each category with junk: it lists that junk, marked when its risk is low."""
+    for category in sorted({category for category, _, _ in junk}):
+        driver.press_when_showing(frame, "clean.review." + category, 60)
+        for _, path, risk in (item for item in junk if item[0] == category):
+            identifier = "clean.item." + os.path.basename(path)
+            row = wait_until(lambda: driver.showing(frame, identifier), 30,
+                             what=f"{identifier} under {category}")
+            if driver.has(row, pyatspi.STATE_CHECKED) != (risk == "low"):
+                raise SessionError(f"{identifier} under {category} is {'' if risk == 'low' else 'not '}"
+                                   f"a {risk}-risk item marked at first")
+        driver.press_when_showing(frame, "clean.backToCategories", 30)
 
 
 def main():
@@ -62,6 +113,8 @@ def main():
     with NovraSession(novra) as session:
         home = session.env["HOME"]
         items = fixture_home(home)
+        moved = [path for _, path, risk in items["junk"] if risk == "low"]
+        kept = [path for _, path, risk in items["junk"] if risk != "low"] + items["kept"] + [items["protected"]]
         write_preferences(session, {
             **PREFERENCES,
             "com.novra.userProtectedPaths": [items["protected"]],
@@ -79,11 +132,16 @@ def main():
             wait_until(lambda: driver.showing(frame, "clean.scanButton"), 60, what="the landing")
             named_everywhere(driver, frame, "landing")
             driver.press_when_showing(frame, "clean.scanButton", 60)
-            driver.press_when_showing(frame, "clean.reviewAll", 120, enabled=True)
+            wait_until(control_showing(driver, frame, "clean.reviewAll", enabled=True), 120, what="the review")
+            check_categories(driver, pyatspi, frame, items["junk"])
+            driver.press_when_showing(frame, "clean.reviewAll", 30, enabled=True)
 
             # A row is marked and unmarked by its Toggle action; the move button follows.
-            identifier = "clean.item." + os.path.basename(items["moved"][0])
-            row = wait_until(lambda: driver.showing(frame, identifier), 30, what=f"the row {identifier}")
+            # (A low-risk row the list shows without scrolling.)
+            identifier, row = wait_until(
+                lambda: next(((f"clean.item.{os.path.basename(path)}", row) for path in moved
+                              for row in [driver.showing(frame, f"clean.item.{os.path.basename(path)}")]
+                              if row is not None), None), 30, what="a row of a low-risk item")
             checked = lambda: driver.has(row, pyatspi.STATE_CHECKED)  # noqa: E731
             if not checked():
                 raise SessionError(f"{identifier} is not marked at first")
@@ -98,13 +156,13 @@ def main():
 
             wait_until(lambda: driver.find(frame, "clean.newScan"), 120, what="the result with New Scan")
             named_everywhere(driver, frame, "result")
-            records = wait_for_history_records(session, 2, timeout=30)
+            records = wait_for_history_records(session, len(moved), timeout=60)
         except SessionError as error:
             return fail(str(error), session)
 
         # From outside: the Trash, the files left in place and the history.
-        problem = trash_problem(session, items["moved"], kept=(items["protected"], items["moderate"])) \
-            or history_problem(records, items["moved"]) or end_problem(first)
+        problem = trash_problem(session, moved, kept=kept) or history_problem(records, moved) \
+            or end_problem(first)
         if problem:
             return fail(problem, session)
     print("PASS")

@@ -91,12 +91,18 @@ class AccessibilityDriver:
         return None
 
     def find(self, root, identifier):
+        """The element below `root` called `identifier`; an element that goes away while it is read (a
+        page replaced) is passed over."""
         if root is None:
             return None
-        if root.description == identifier:
-            return root
-        for index in range(root.childCount):
-            found = self.find(root.getChildAtIndex(index), identifier)
+        try:
+            if root.description == identifier:
+                return root
+            children = [root.getChildAtIndex(index) for index in range(root.childCount)]
+        except Exception:  # an element gone while walking: skip it
+            return None
+        for child in children:
+            found = self.find(child, identifier)
             if found is not None:
                 return found
         return None

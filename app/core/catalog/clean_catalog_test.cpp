@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,7 +26,7 @@ json validRule() {
     return json{{"id", "user.caches"},
                 {"title", "App caches"},
                 {"group", "system"},
-                {"paths", {"~/Library/Caches"}},
+                {"paths", {"$XDG_CACHE_HOME"}},
                 {"minAgeDays", 1},
                 {"rebuildable", true},
                 {"requiresAdmin", false},
@@ -129,7 +130,7 @@ TEST_F(CleanCatalogTest, AbsentAndNullOptionalKeysBothMeanNone) {
         ASSERT_EQ(catalog.rules.size(), 1u);
         EXPECT_EQ(catalog.rules[0].minAgeDays, c.minAgeDays);
         EXPECT_EQ(catalog.rules[0].namePatterns, c.namePatterns);
-        EXPECT_EQ(catalog.rules[0].paths, std::vector<std::string>{"~/Library/Caches"});
+        EXPECT_EQ(catalog.rules[0].paths, std::vector<std::string>{"$XDG_CACHE_HOME"});
         EXPECT_EQ(catalog.rules[0].risk, RiskLevel::low);
     }
 }
@@ -157,7 +158,7 @@ TEST_F(CleanCatalogTest, RejectsTheWholeDocumentForOneBadValue) {
     const std::vector<std::pair<const char*, json>> wrongValues{
         {"id", 5},
         {"title", nullptr},
-        {"paths", "~/Library/Caches"},
+        {"paths", "$XDG_CACHE_HOME"},
         {"paths", {1}},
         {"minAgeDays", "7"},
         {"minAgeDays", 1.5},
@@ -283,36 +284,69 @@ TEST_F(CleanCatalogTest, TitlesReasonsAndErrorsAreTranslatedOnLoad) {
     EXPECT_STREQ(error.what(), "The cleanup catalog is corrupted: rules[0]: expected an object");
 }
 
-TEST_F(CleanCatalogTest, BuiltInDocumentHoldsTheHundredRules) {
+TEST_F(CleanCatalogTest, BuiltInRulesNameOnlyTheHomesCachesAndLogs) {
     const CleanCatalog catalog = CleanCatalog::load(bundle_.path(), builtInCleanCatalogDocument());
     EXPECT_EQ(catalog.version, 1);
-    ASSERT_EQ(catalog.rules.size(), 100u);
+    ASSERT_FALSE(catalog.rules.empty());
     std::set<std::string> ids;
-    int withAge = 0;
+    // Where the user's own things live: no rule folder may be one of these or hold one.
+    const std::vector<std::string> kept = {"~",
+                                           "~/Documents",
+                                           "~/Desktop",
+                                           "~/Pictures",
+                                           "~/.mozilla",
+                                           "~/.ssh",
+                                           "~/.gnupg",
+                                           "~/.var/app",
+                                           "~/snap",
+                                           "$XDG_CONFIG_HOME",
+                                           "$XDG_DATA_HOME",
+                                           "$XDG_DATA_HOME/keyrings",
+                                           "$XDG_CONFIG_HOME/google-chrome",
+                                           "$XDG_CONFIG_HOME/Code/User",
+                                           "$XDG_STATE_HOME"};
+    // Below the settings home only an application's caches and logs.
+    const std::set<std::string> settingsHomeFolders = {"Cache", "CachedData", "Code Cache", "GPUCache",
+                                                       "logs"};
     for (const CleanRule& rule : catalog.rules) {
-        ids.insert(rule.id);
-        EXPECT_FALSE(rule.requiresAdmin) << rule.id;
-        EXPECT_FALSE(rule.paths.empty()) << rule.id;
-        EXPECT_FALSE(rule.title.empty() || rule.reason.empty()) << rule.id;
+        SCOPED_TRACE(rule.id);
+        EXPECT_TRUE(ids.insert(rule.id).second);
+        EXPECT_FALSE(rule.requiresAdmin);
+        EXPECT_FALSE(rule.paths.empty());
+        EXPECT_FALSE(rule.title.empty() || rule.reason.empty());
         EXPECT_TRUE(std::set<std::string>({"system", "browsers", "developer", "apps"}).contains(rule.group));
-        if (rule.minAgeDays) ++withAge;
-        EXPECT_EQ(rule.namePatterns.has_value(), rule.id == "user.incomplete-downloads") << rule.id;
+        EXPECT_EQ(rule.namePatterns.has_value(), rule.id == "user.incomplete-downloads");
+        for (const std::string& path : rule.paths) {
+            SCOPED_TRACE(path);
+            EXPECT_TRUE(path.starts_with("~/") || path.starts_with("$XDG_CACHE_HOME") ||
+                        path.starts_with("$XDG_CONFIG_HOME/") || path.starts_with("$XDG_DATA_HOME/") ||
+                        path.starts_with("$XDG_STATE_HOME/"));
+            EXPECT_EQ(path.find("Library"), std::string::npos);
+            EXPECT_FALSE(path.ends_with('/'));
+            for (const std::string& folder : kept)
+                EXPECT_FALSE(path == folder || folder.starts_with(path + "/"));
+            if (path.starts_with("$XDG_CONFIG_HOME/") || path.starts_with("~/.var/app/com.")) {
+                EXPECT_TRUE(settingsHomeFolders.contains(path.substr(path.rfind('/') + 1)));
+            }
+        }
     }
-    EXPECT_EQ(ids.size(), 100u);
-    EXPECT_EQ(withAge, 14);
+    // The caches home is the caches rule's; the browsers' caches lie inside it.
+    EXPECT_EQ(catalog.rules[0].id, "user.caches");
+    EXPECT_EQ(catalog.rules[0].paths[0], "$XDG_CACHE_HOME");
 
-    // The document itself writes the absent ages two ways, and every rule's keys in one order.
-    const json raw = json::parse(builtInCleanCatalogDocument());
-    int nullAges = 0;
-    int omittedAges = 0;
-    for (const json& rule : raw["rules"]) {
-        if (!rule.contains("minAgeDays"))
-            ++omittedAges;
-        else if (rule["minAgeDays"].is_null())
-            ++nullAges;
+    // The document writes every rule's keys in one order, an absent age as null or not at all.
+    const nlohmann::ordered_json raw = nlohmann::ordered_json::parse(builtInCleanCatalogDocument());
+    const std::vector<std::string> order = {"id",           "title",      "group",       "paths",
+                                            "namePatterns", "minAgeDays", "rebuildable", "requiresAdmin",
+                                            "risk",         "reason"};
+    for (const nlohmann::ordered_json& rule : raw["rules"]) {
+        std::size_t next = 0;
+        for (const auto& [key, value] : rule.items()) {
+            const auto at = std::find(order.begin() + static_cast<std::ptrdiff_t>(next), order.end(), key);
+            EXPECT_NE(at, order.end()) << rule["id"] << ": " << key;
+            next = static_cast<std::size_t>(at - order.begin()) + 1;
+        }
     }
-    EXPECT_EQ(nullAges, 49);
-    EXPECT_EQ(omittedAges, 37);
     const std::string_view text = builtInCleanCatalogDocument();
     EXPECT_NE(
         text.find("\n    {\n      \"id\": \"user.incomplete-downloads\",\n      \"title\": \"Incomplete "

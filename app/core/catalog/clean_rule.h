@@ -17,7 +17,9 @@ struct CleanRule {
     std::string id;     // dotted lower case ("user.caches"); the category of every candidate it produces
     std::string title;  // translated on load
     std::string group;  // "system", "browsers", "developer", "apps"
-    // Folders whose direct entries are examined: "~" or "~/..." is the home folder, the rest absolute.
+    // Folders whose direct entries are examined: "~" or "~/..." is the home folder, a leading
+    // "$XDG_CACHE_HOME", "$XDG_CONFIG_HOME", "$XDG_DATA_HOME" or "$XDG_STATE_HOME" that base folder, the
+    // rest absolute; a "*" component stands for each folder there (the scanner expands them).
     std::vector<std::string> paths;
     std::optional<std::int64_t> minAgeDays;                // none: no age filter
     std::optional<std::vector<std::string>> namePatterns;  // none or empty: every entry

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -37,9 +39,11 @@ struct ListedEntry {
 };
 
 // The direct entries of `folder`, hidden ones included, sorted by name; none when it cannot be listed. The
-// folder itself is reached through links, since a rule may name a linked folder.
-std::optional<std::vector<ListedEntry>> listFolder(const std::string& folder) {
-    const UniqueFd descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// folder itself is reached through links, since a rule may name a linked folder, unless `followLink` is
+// off (a folder found inside a rule folder, which the scan never leaves by a link).
+std::optional<std::vector<ListedEntry>> listFolder(const std::string& folder, bool followLink = true) {
+    const UniqueFd descriptor(
+        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
     const int fd = descriptor.get();
     if (fd < 0) return std::nullopt;
     std::vector<ListedEntry> entries;
@@ -59,6 +63,52 @@ std::optional<std::vector<ListedEntry>> listFolder(const std::string& folder) {
     return entries;
 }
 
+// A name against one component of a rule path: each "*" matches any run of characters, everything else
+// itself; a hidden name only when the component is hidden too.
+bool matchesComponent(std::string_view name, std::string_view component) {
+    if (name.starts_with('.') && !component.starts_with('.')) return false;
+    // The classic greedy match with one point to go back to: the last star seen.
+    std::size_t n = 0;
+    std::size_t c = 0;
+    std::size_t starAt = std::string_view::npos;
+    std::size_t resumeAt = 0;
+    while (n < name.size()) {
+        if (c < component.size() && component[c] == '*') {
+            starAt = c++;
+            resumeAt = n;
+        } else if (c < component.size() && component[c] == name[n]) {
+            ++c;
+            ++n;
+        } else if (starAt != std::string_view::npos) {
+            c = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (c < component.size() && component[c] == '*') ++c;
+    return c == component.size();
+}
+
+struct BaseVariable {
+    std::string_view name;
+    std::string_view underHome;
+};
+constexpr std::array<BaseVariable, 4> kBaseVariables = {{
+    {"XDG_CACHE_HOME", ".cache"},
+    {"XDG_CONFIG_HOME", ".config"},
+    {"XDG_DATA_HOME", ".local/share"},
+    {"XDG_STATE_HOME", ".local/state"},
+}};
+
+// An entry younger than the rule's age; one whose date cannot be read is old enough.
+bool isTooRecent(const CleanRule& rule, const std::optional<fs::EntryInfo>& info, Date now) {
+    if (!rule.minAgeDays || !info) return false;
+    const double ageInDays =
+        std::chrono::duration<double>(now - info->modificationDate).count() / kSecondsPerDay;
+    return ageInDays < static_cast<double>(*rule.minAgeDays);
+}
+
 bool isExistingFolder(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -67,11 +117,18 @@ bool isExistingFolder(const std::string& path) {
 }  // namespace
 
 CleanScanner::CleanScanner(PathPolicy pathPolicy, AppProtectionPolicy appProtection,
-                           std::string homeDirectory, Clock now)
+                           std::string homeDirectory, Clock now, Environment environment)
     : pathPolicy_(std::move(pathPolicy)),
       appProtection_(appProtection),
       homeDirectory_(std::move(homeDirectory)),
-      now_(std::move(now)) {}
+      now_(std::move(now)),
+      environment_(std::move(environment)) {}
+
+std::optional<std::string> CleanScanner::processEnvironment(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
 
 Channel<CleanScanner::Event>::Receiver CleanScanner::events(std::vector<CleanRule> rules,
                                                             ScanControl control) {
@@ -118,16 +175,13 @@ std::vector<CleanScanner::Event> CleanScanner::scanRule(const CleanRule& rule, s
 
 CleanScanner::RunSizes CleanScanner::sizesFor(const std::vector<CleanRule>& rules) const {
     RunSizes sizes;
-    for (const CleanRule& rule : rules) {
-        for (const std::string& rulePath : rule.paths)
-            sizes.ruleFolders.push_back(fs::standardizePath(expandedPath(rulePath)));
-    }
-    std::sort(sizes.ruleFolders.begin(), sizes.ruleFolders.end());
-    sizes.ruleFolders.erase(std::unique(sizes.ruleFolders.begin(), sizes.ruleFolders.end()),
-                            sizes.ruleFolders.end());
     // Only a folder that is there can be offered through its own rule.
-    for (const std::string& folder : sizes.ruleFolders) {
-        if (isExistingFolder(folder)) sizes.nestedFolders.insert(folder);
+    for (const CleanRule& rule : rules) {
+        for (const std::string& rulePath : rule.paths) {
+            for (const std::string& folder : expandedFolders(rulePath)) {
+                if (isExistingFolder(folder)) sizes.ruleFolders.insert(folder);
+            }
+        }
     }
     return sizes;
 }
@@ -136,8 +190,10 @@ std::vector<CleanScanner::Event> CleanScanner::scanRuleNow(const CleanRule& rule
                                                            const std::stop_token& stop) const {
     std::vector<Event> events;
     for (const std::string& rulePath : rule.paths) {
-        if (stop.stop_requested()) break;
-        scanFolder(rule, expandedPath(rulePath), sizes, stop, events);
+        for (const std::string& folder : expandedFolders(rulePath)) {
+            if (stop.stop_requested()) return events;
+            scanFolder(rule, folder, sizes, stop, events);
+        }
     }
     return events;
 }
@@ -151,26 +207,6 @@ std::optional<std::int64_t> CleanScanner::measureFolder(const std::string& path,
         return bytes;
     };
     if (const auto known = sizes.trees.find(key); known != sizes.trees.end()) return totalOf(known->second);
-
-    // A rule folder inside this one (the browsers' caches inside the caches folder) is scanned by its own
-    // rule, which measures its folder entries too: they are measured now, once, and this walk takes them.
-    std::vector<std::string> nested;
-    for (const std::string& ruleFolder : sizes.ruleFolders) {
-        if (ruleFolder == key || fs::isDescendant(ruleFolder, key)) nested.push_back(ruleFolder);
-    }
-    for (const std::string& ruleFolder : nested) {
-        if (stop.stop_requested()) break;
-        if (!isExistingFolder(ruleFolder)) continue;
-        const std::optional<std::vector<ListedEntry>> entries = listFolder(ruleFolder);
-        if (!entries) continue;
-        for (const ListedEntry& entry : *entries) {
-            if (stop.stop_requested()) break;
-            if (!entry.info || !entry.info->isDirectory()) continue;
-            const std::string inner = fs::appendingPathComponent(ruleFolder, entry.name);
-            if (!isMediaLibraryPath(fs::standardizePath(inner), homeDirectory_))
-                measureFolder(inner, sizes, stop);
-        }
-    }
 
     MeasuredTree tree;
     const ScanResult<DirectorySizeResult> measured = FastDirectorySizer::measureDirectorySize(
@@ -189,47 +225,74 @@ void CleanScanner::scanFolder(const CleanRule& rule, const std::string& folder, 
         return;
     }
     const Date now = now_();
-    for (const ListedEntry& entry : *entries) {
+    for (ListedEntry& entry : *entries) {
         if (stop.stop_requested()) return;
         std::string path = fs::appendingPathComponent(folder, entry.name);
         std::string standard = fs::standardizePath(path);
         if (isMediaLibraryPath(standard, homeDirectory_)) continue;
         if (!matchesNamePatterns(entry.name, rule.namePatterns)) continue;
-        if (rule.minAgeDays && entry.info) {
-            const double ageInDays =
-                std::chrono::duration<double>(now - entry.info->modificationDate).count() / kSecondsPerDay;
-            if (ageInDays < static_cast<double>(*rule.minAgeDays)) continue;
-        }
         // A rule whose folder is this entry or lies inside it (the Go build cache inside the caches folder)
-        // is the more specific one: it offers what is there through its own entries, with its own filters
-        // and category, so this entry is left out. Each byte is then offered once, and a category the user
-        // leaves unselected keeps all of its files. Two rules that list one folder: the first one keeps an
-        // entry both let through.
-        if (sizes.nestedFolders.holdsAtOrBelow(standard)) continue;
-        if (!sizes.offered.insert(std::move(standard)).second) continue;
-
-        std::optional<std::int64_t> size;
-        if (entry.info && entry.info->isDirectory()) {
-            size = measureFolder(path, sizes, stop);
-        } else if (entry.info) {
-            size = static_cast<std::int64_t>(entry.info->allocatedSize);
+        // is the more specific one: it offers what is in its folder through its own entries, with its own
+        // filters and category. This rule offers the rest of the entry, the pieces beside that folder. Each
+        // byte is then offered once, and a category the user leaves unselected keeps all of its files.
+        if (sizes.ruleFolders.holdsAtOrBelow(standard)) {
+            if (!sizes.ruleFolders.contains(standard) && entry.info && entry.info->isDirectory())
+                offerAround(rule, path, now, sizes, stop, events);
+            continue;
         }
-
-        std::optional<std::string> protection = protectionReason(path);
-        events.push_back(Event::candidate(Candidate{
-            .id = Uuid::random(),
-            .path = std::move(path),
-            .sizeInBytes = size,
-            .category = CleanCategoryID{rule.id},
-            .reason = rule.reason,
-            .risk = rule.risk,
-            .isRebuildable = rule.rebuildable,
-            .requiresAdmin = rule.requiresAdmin,
-            .removalMode = RemovalMode::trash,
-            .protectionReason = std::move(protection),
-            .identity = entry.info ? std::optional(entry.info->entryIdentity()) : std::nullopt,
-        }));
+        if (isTooRecent(rule, entry.info, now)) continue;
+        offer(rule, std::move(path), std::move(standard), entry.info, sizes, stop, events);
     }
+}
+
+void CleanScanner::offerAround(const CleanRule& rule, const std::string& folder, Date now, RunSizes& sizes,
+                               const std::stop_token& stop, std::vector<Event>& events) const {
+    // The folder was found inside a rule folder: a link put in its place since is not followed.
+    std::optional<std::vector<ListedEntry>> entries = listFolder(folder, /*followLink=*/false);
+    if (!entries) return;
+    for (ListedEntry& entry : *entries) {
+        if (stop.stop_requested()) return;
+        std::string path = fs::appendingPathComponent(folder, entry.name);
+        std::string standard = fs::standardizePath(path);
+        if (isMediaLibraryPath(standard, homeDirectory_)) continue;
+        if (sizes.ruleFolders.holdsAtOrBelow(standard)) {
+            if (!sizes.ruleFolders.contains(standard) && entry.info && entry.info->isDirectory())
+                offerAround(rule, path, now, sizes, stop, events);
+            continue;
+        }
+        // The pieces pass the age on their own: the folder they are in is not offered.
+        if (isTooRecent(rule, entry.info, now)) continue;
+        offer(rule, std::move(path), std::move(standard), entry.info, sizes, stop, events);
+    }
+}
+
+void CleanScanner::offer(const CleanRule& rule, std::string path, std::string standard,
+                         const std::optional<fs::EntryInfo>& info, RunSizes& sizes,
+                         const std::stop_token& stop, std::vector<Event>& events) const {
+    // Two rules that list one folder: the first one keeps an entry both let through.
+    if (!sizes.offered.insert(std::move(standard)).second) return;
+
+    std::optional<std::int64_t> size;
+    if (info && info->isDirectory()) {
+        size = measureFolder(path, sizes, stop);
+    } else if (info) {
+        size = static_cast<std::int64_t>(info->allocatedSize);
+    }
+
+    std::optional<std::string> protection = protectionReason(path);
+    events.push_back(Event::candidate(Candidate{
+        .id = Uuid::random(),
+        .path = std::move(path),
+        .sizeInBytes = size,
+        .category = CleanCategoryID{rule.id},
+        .reason = rule.reason,
+        .risk = rule.risk,
+        .isRebuildable = rule.rebuildable,
+        .requiresAdmin = rule.requiresAdmin,
+        .removalMode = RemovalMode::trash,
+        .protectionReason = std::move(protection),
+        .identity = info ? std::optional(info->entryIdentity()) : std::nullopt,
+    }));
 }
 
 std::optional<std::string> CleanScanner::protectionReason(const std::string& path) const {
@@ -250,10 +313,68 @@ bool CleanScanner::matchesNamePatterns(std::string_view name,
     });
 }
 
+std::optional<std::string> CleanScanner::baseFolder(std::string_view variable) const {
+    for (const BaseVariable& base : kBaseVariables) {
+        if (base.name != variable) continue;
+        if (const std::optional<std::string> value = environment_(std::string(base.name))) {
+            // Only an absolute value counts; one that would take in the whole home does not either.
+            if (value->starts_with('/')) {
+                std::string folder = fs::standardizePath(*value);
+                const std::string home = fs::standardizePath(homeDirectory_);
+                if (folder != "/" && folder != home && !fs::isDescendant(home, folder)) return folder;
+            }
+        }
+        return fs::appendingPathComponent(homeDirectory_, std::string(base.underHome));
+    }
+    return std::nullopt;
+}
+
 std::string CleanScanner::expandedPath(const std::string& rulePath) const {
     if (rulePath == "~") return homeDirectory_;
     if (rulePath.starts_with("~/")) return homeDirectory_ + rulePath.substr(1);
+    if (rulePath.starts_with('$')) {
+        const std::size_t slash = rulePath.find('/');
+        const std::string_view variable =
+            std::string_view(rulePath).substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+        if (std::optional<std::string> folder = baseFolder(variable))
+            return slash == std::string::npos ? *folder : *folder + rulePath.substr(slash);
+    }
     return rulePath;
+}
+
+std::vector<std::string> CleanScanner::expandedFolders(const std::string& rulePath) const {
+    std::string expanded = expandedPath(rulePath);
+    if (expanded.find('*') == std::string::npos) return {std::move(expanded)};
+    if (!expanded.starts_with('/')) return {};
+
+    // Folder by folder: a plain component is appended to every folder reached so far, one with a star
+    // is replaced by the matching folders there.
+    std::vector<std::string> reached = {"/"};
+    std::size_t start = 0;
+    while (start <= expanded.size() && !reached.empty()) {
+        std::size_t end = expanded.find('/', start);
+        if (end == std::string::npos) end = expanded.size();
+        const std::string_view component = std::string_view(expanded).substr(start, end - start);
+        start = end + 1;
+        if (component.empty() || component == ".") continue;
+        std::vector<std::string> next;
+        if (component.find('*') == std::string_view::npos) {
+            for (std::string& folder : reached)
+                next.push_back(fs::appendingPathComponent(folder, std::string(component)));
+        } else {
+            for (const std::string& folder : reached) {
+                const std::optional<std::vector<ListedEntry>> entries = listFolder(folder);
+                if (!entries) continue;
+                for (const ListedEntry& entry : *entries) {
+                    if (entry.info && entry.info->isDirectory() && matchesComponent(entry.name, component))
+                        next.push_back(fs::appendingPathComponent(folder, entry.name));
+                }
+            }
+        }
+        reached = std::move(next);
+    }
+    std::sort(reached.begin(), reached.end());
+    return reached;
 }
 
 }  // namespace novra

@@ -3,7 +3,9 @@
 // folders, keeps those that pass the rule's name and age filters, measures them, and gives every entry the
 // safety policy would refuse its protection reason. Reports folders it cannot list; never removes anything.
 // Rules nest (the caches folder holds the browsers' caches): within one run each path is offered once, by
-// the most specific rule, so no byte is counted twice and no entry holds another category's files.
+// the most specific rule, so no byte is counted twice and no entry holds another category's files. An
+// entry that holds another rule's folder is offered in pieces: what lies beside that folder under its own
+// rule, the folder through the rule that names it.
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,7 @@
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "platform/async/channel.h"
 #include "platform/async/serial_executor.h"
+#include "platform/fs/entry_info.h"
 #include "platform/time/date.h"
 
 namespace novra {
@@ -56,12 +59,17 @@ public:
     };
 
     using Clock = std::function<Date()>;
+    // The value of an environment variable, or nothing when it is not set.
+    using Environment = std::function<std::optional<std::string>(const std::string& name)>;
+    // The process's own environment.
+    static std::optional<std::string> processEnvironment(const std::string& name);
 
     // `pathPolicy`: the safety policy of this run. `homeDirectory`: the home folder of the user the scan is
     // for, which "~" in rule paths stands for and against which media libraries are recognised (also inside
-    // the folders measured). `now`: the time entries' ages are measured against.
+    // the folders measured). `now`: the time entries' ages are measured against. `environment`: where
+    // the base folders of rule paths ("$XDG_CACHE_HOME", ...) are looked up.
     CleanScanner(PathPolicy pathPolicy, AppProtectionPolicy appProtection, std::string homeDirectory,
-                 Clock now);
+                 Clock now, Environment environment = processEnvironment);
     // Waits for a stream still running (its consumer may already be gone, which stops it at the next entry).
     ~CleanScanner() = default;
     CleanScanner(const CleanScanner&) = delete;
@@ -89,19 +97,30 @@ public:
     static bool matchesNamePatterns(std::string_view name,
                                     const std::optional<std::vector<std::string>>& patterns);
 
-    // "~" and "~/..." with the home folder put in; any other path as it is.
+    // "~" and "~/..." with the home folder put in; a leading "$XDG_CACHE_HOME", "$XDG_CONFIG_HOME",
+    // "$XDG_DATA_HOME" or "$XDG_STATE_HOME" with that base folder (below); any other path as it is.
     std::string expandedPath(const std::string& rulePath) const;
+    // The folders a rule path names: its expansion, where each component that holds a "*" stands for every
+    // folder at that place whose name it matches ("*" matches any run of characters). Links are never
+    // followed there, and a name beginning with "." is matched only by a component beginning with "." too.
+    // A path with no "*" gives its expansion alone, whether or not anything is there; the matches of one
+    // with a "*", sorted.
+    std::vector<std::string> expandedFolders(const std::string& rulePath) const;
+    // The folder a base-folder variable stands for: its value when that is an absolute path (and neither
+    // the root, the home folder nor a folder above it, which would make every file of the home a cache
+    // or a log), else its default below the home folder (".cache", ".config", ".local/share",
+    // ".local/state"). Nothing for another name.
+    std::optional<std::string> baseFolder(std::string_view variable) const;
 
     const PathPolicy& pathPolicy() const { return pathPolicy_; }
     const std::string& homeDirectory() const { return homeDirectory_; }
 
 private:
-    // What one run has measured, so that it walks no folder twice: the standardised folders of its rules
-    // and the trees of the folder entries measured so far; and what it has offered, so that it offers each
-    // path once.
+    // What one run knows: the standardised folders of its rules that are there, the trees of the folder
+    // entries measured so far (so that it walks none twice), and what it has offered (so that it offers
+    // each path once).
     struct RunSizes {
-        std::vector<std::string> ruleFolders;  // sorted, each once
-        PathSet nestedFolders;                 // those of them that are folders
+        PathSet ruleFolders;
         MeasuredTrees trees;
         std::unordered_set<std::string> offered;  // standardised paths of the candidates sent so far
     };
@@ -110,8 +129,15 @@ private:
     std::vector<Event> scanRuleNow(const CleanRule& rule, RunSizes& sizes, const std::stop_token& stop) const;
     void scanFolder(const CleanRule& rule, const std::string& folder, RunSizes& sizes,
                     const std::stop_token& stop, std::vector<Event>& events) const;
-    // The size of the folder entry `path`, measured once per run; rule folders at or below it have their
-    // folder entries measured first, so that its walk takes them whole.
+    // Offers the contents of `folder`, an entry of `rule` that holds another rule's folder, around that
+    // folder: each entry beside it that passes the rule's age, and the folders on the way to it in the
+    // same way.
+    void offerAround(const CleanRule& rule, const std::string& folder, Date now, RunSizes& sizes,
+                     const std::stop_token& stop, std::vector<Event>& events) const;
+    void offer(const CleanRule& rule, std::string path, std::string standard,
+               const std::optional<fs::EntryInfo>& info, RunSizes& sizes, const std::stop_token& stop,
+               std::vector<Event>& events) const;
+    // The size of the folder entry `path`, measured once per run.
     std::optional<std::int64_t> measureFolder(const std::string& path, RunSizes& sizes,
                                               const std::stop_token& stop) const;
     std::optional<std::string> protectionReason(const std::string& path) const;
@@ -120,6 +146,7 @@ private:
     AppProtectionPolicy appProtection_;
     std::string homeDirectory_;
     Clock now_;
+    Environment environment_;
     // The scanner takes one call at a time; a stream's scan runs here too.
     SerialExecutor executor_;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/fs/entry_info.h"
+#include "platform/fs/path_rules.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
 #include "tests/support/stop_after_items.h"
@@ -73,10 +74,18 @@ class CleanScannerTest : public ::testing::Test {
 protected:
     CleanScannerTest() : home(temp / "home") { home.folder(""); }
 
+    // The scanner sees `environment` only, never the environment of the process running the test.
     std::unique_ptr<CleanScanner> makeScanner(
-        std::vector<std::string> exceptions = {}, CleanScanner::Clock now = [] { return kNow; }) const {
-        return std::make_unique<CleanScanner>(PathPolicy{std::move(exceptions), home.root(), {}},
-                                              AppProtectionPolicy{}, home.root(), std::move(now));
+        std::vector<std::string> exceptions = {}, CleanScanner::Clock now = [] { return kNow; },
+        std::map<std::string, std::string> environment = {}) const {
+        return std::make_unique<CleanScanner>(
+            PathPolicy{std::move(exceptions), home.root(), {}}, AppProtectionPolicy{}, home.root(),
+            std::move(now),
+            [environment = std::move(environment)](const std::string& name) -> std::optional<std::string> {
+                const auto found = environment.find(name);
+                if (found == environment.end()) return std::nullopt;
+                return found->second;
+            });
     }
 
     test::TempDir temp;
@@ -152,22 +161,22 @@ TEST_F(CleanScannerTest, NamePatternsSelectEntriesOfTheRuleFolder) {
 }
 
 TEST_F(CleanScannerTest, ReportsEachEntryWithItsRuleSizeAndProtection) {
-    const std::string appCache = home.folder("Library/Caches/com.example.app");
-    const std::string big = home.file("Library/Caches/com.example.app/big.bin", {.size = 40000});
-    const std::string nested = home.file("Library/Caches/com.example.app/sub/nested.bin", {.size = 9000});
-    const std::string loose = home.file("Library/Caches/loose.bin", {.size = 3000});
-    const std::string dsStore = home.file("Library/Caches/.DS_Store", {.size = 10});
-    const std::string kept = home.file("Library/Caches/keep.me/data", {.size = 20000});
-    const std::string teams = home.file("Library/Caches/com.microsoft.teams/c", {.size = 10});
-    const std::string loginItems = home.file("Library/Caches/loginitems-cache/c", {.size = 10});
-    home.file("Library/Caches/com.apple.Music/c", {.size = 10});  // a media library: never listed
-    home.symlink("Library/Caches/link", appCache);
+    const std::string appCache = home.folder(".cache/com.example.app");
+    const std::string big = home.file(".cache/com.example.app/big.bin", {.size = 40000});
+    const std::string nested = home.file(".cache/com.example.app/sub/nested.bin", {.size = 9000});
+    const std::string loose = home.file(".cache/loose.bin", {.size = 3000});
+    const std::string dsStore = home.file(".cache/.DS_Store", {.size = 10});
+    const std::string kept = home.file(".cache/keep.me/data", {.size = 20000});
+    const std::string teams = home.file(".cache/com.microsoft.teams/c", {.size = 10});
+    const std::string loginItems = home.file(".cache/loginitems-cache/c", {.size = 10});
+    home.file(".cache/Songs.musiclibrary/c", {.size = 10});  // a media library: never listed
+    home.symlink(".cache/link", appCache);
 
-    CleanRule rule = makeRule("user.caches", {"~/Library/Caches"});
+    CleanRule rule = makeRule("user.caches", {"$XDG_CACHE_HOME"});
     rule.risk = RiskLevel::moderate;
     rule.rebuildable = false;
     rule.requiresAdmin = true;
-    const auto events = makeScanner({home.path("Library/Caches/keep.me")})->scanRule(rule);
+    const auto events = makeScanner({home.path(".cache/keep.me")})->scanRule(rule);
     const std::vector<Candidate> candidates = candidatesOf(events);
     ASSERT_EQ(candidates.size(), events.size());
 
@@ -175,7 +184,7 @@ TEST_F(CleanScannerTest, ReportsEachEntryWithItsRuleSizeAndProtection) {
         std::int64_t size;
         std::optional<std::string> protection;
     };
-    const std::string caches = home.path("Library/Caches/");
+    const std::string caches = home.path(".cache/");
     const std::map<std::string, Expected> expected = {
         {caches + ".DS_Store", {allocatedBytes(dsStore), std::nullopt}},
         // A folder entry is measured as a whole tree, regular files only.
@@ -210,113 +219,210 @@ TEST_F(CleanScannerTest, ReportsEachEntryWithItsRuleSizeAndProtection) {
     EXPECT_EQ(ids.size(), candidates.size());
 }
 
-// Rule folders inside another rule's entries (the browser's cache inside the caches folder, a cache folder
-// that is an entry of the caches folder itself) are measured once per scan, and every entry still gets the
-// size a walk of its own gives, hard links across the nesting counted once, whichever rule comes first.
-TEST_F(CleanScannerTest, EntriesAroundOtherRulesFoldersGetTheSizeOfTheirOwnWalk) {
-    home.file("Library/Caches/Google/Chrome/Default/Cache/a", {.size = 30000});
-    home.file("Library/Caches/Google/Chrome/Default/Cache/b", {.size = 7000});
-    home.file("Library/Caches/Google/Chrome/Default/prefs", {.size = 500});
-    home.file("Library/Caches/Google/Chrome/Profile 1/c", {.size = 12000});
-    home.file("Library/Caches/Google/Chrome/loose", {.size = 900});
-    home.hardLink("Library/Caches/Google/linked-a", "Library/Caches/Google/Chrome/Default/Cache/a");
-    home.hardLink("Library/Caches/Google/Chrome/Profile 1/linked-c",
-                  "Library/Caches/Google/Chrome/Profile 1/c");
-    home.file("Library/Caches/Google/Crashpad/d", {.size = 4000});
-    home.file("Library/Caches/Homebrew/downloads/e", {.size = 60000});
-    home.file("Library/Caches/Homebrew/f", {.size = 100});
-    home.file("Library/Caches/other/g", {.size = 2000});
-
-    const CleanRule caches = makeRule("user.caches", {"~/Library/Caches"});
-    const CleanRule chrome = makeRule("chrome", {"~/Library/Caches/Google/Chrome"});
-    const CleanRule homebrew = makeRule("homebrew", {"~/Library/Caches/Homebrew"});
-    const std::vector<std::vector<CleanRule>> orders = {{caches, chrome, homebrew},
-                                                        {homebrew, chrome, caches}};
-    for (const auto& rules : orders) {
-        SCOPED_TRACE(rules.front().id + " first");
-        const std::vector<Candidate> candidates = makeScanner()->scan(rules).value;
-        std::set<std::string> folders;
-        for (const Candidate& candidate : candidates) {
-            SCOPED_TRACE(candidate.path);
-            struct stat info {};
-            ASSERT_EQ(::lstat(candidate.path.c_str(), &info), 0);
-            if (!S_ISDIR(info.st_mode)) continue;
-            folders.insert(candidate.path);
-            EXPECT_EQ(candidate.sizeInBytes,
-                      FastDirectorySizer::measureDirectorySize(candidate.path, std::nullopt, home.root())
-                          .value.bytes);
-        }
-        // "Google" holds the Chrome rule's folder and "Homebrew" is the Homebrew rule's: both are offered
-        // through the more specific rule.
-        const std::string root = home.path("Library/Caches/");
-        EXPECT_EQ(folders,
-                  (std::set<std::string>{root + "Google/Chrome/Default", root + "Google/Chrome/Profile 1",
-                                         root + "Homebrew/downloads", root + "other"}));
+// A rule folder inside another rule's entry (a browser's cache inside the caches folder, a cache that is an
+// entry of the caches folder itself) is offered by the rule that names it, and what lies beside it on the
+// way down by the outer rule: every byte once, under the most specific rule, whatever the order of the rules.
+TEST_F(CleanScannerTest, NestedRulesOfferEachByteOnceUnderTheMostSpecificRule) {
+    const std::string c = home.path(".cache/");
+    const std::string l = home.path(".local/state/log/");
+    const std::string recent =
+        home.file(".cache/mozilla/firefox/ab12.default-release/startupCache/s", {.size = 300});
+    const std::vector<std::string> files = {
+        home.file(".cache/app/blob", {.size = 5000}),
+        home.file(".cache/go-build/00/a", {.size = 7000}),
+        home.file(".cache/go-build/trim.txt", {.size = 100}),
+        home.file(".cache/mozilla/firefox/ab12.default-release/cache2/entries/E1", {.size = 9000}),
+        home.file(".cache/mozilla/firefox/ab12.default-release/cache2/index", {.size = 200}),
+        home.file(".cache/mozilla/firefox/ab12.default-release/safebrowsing/list", {.size = 4000}),
+        home.file(".cache/mozilla/firefox/cd34.work/cache2/entries/E2", {.size = 3000}),
+        home.file(".cache/mozilla/firefox/profiles.ini.bak", {.size = 10}),
+        home.file(".cache/mozilla/firefox/cd34.work/prefs", {.size = 10}),  // beside a rule folder, deep down
+        home.file(".cache/mozilla/crashes/c", {.size = 800}),
+        home.file(".cache/google-chrome/Default/Cache/x", {.size = 9000}),
+        home.file(".cache/google-chrome/Default/prefs", {.size = 300}),
+        home.file(".cache/google-chrome/loose", {.size = 900}),
+        home.file(".local/state/log/app.log", {.size = 800}),
+        home.file(".local/state/log/crash/a.crash", {.size = 600}),
+        home.file(".local/state/log/crash/b.ips", {.size = 600}),
+    };
+    // Every entry is old but the startup cache: a piece of a split folder passes the age on its own.
+    for (const std::string& file : files) {
+        for (std::string path = file; path.size() > home.root().size();
+             path = fs::deletingLastPathComponent(path))
+            test::setTimes(path, kNow - 200 * 24h);
     }
-    const std::string google = home.path("Library/Caches/Google");
-    std::int64_t expected = 0;
-    for (const char* file : {"Chrome/Default/Cache/a", "Chrome/Default/Cache/b", "Chrome/Default/prefs",
-                             "Chrome/Profile 1/c", "Chrome/loose", "Crashpad/d"})
-        expected += allocatedBytes(google + "/" + file);
-    EXPECT_EQ(FastDirectorySizer::measureDirectorySize(google, std::nullopt, home.root()).value.bytes,
-              expected);
+    test::setTimes(recent, kNow - 1h);
+    test::setTimes(fs::deletingLastPathComponent(recent), kNow - 1h);
+
+    const CleanRule caches = makeRule("user.caches", {"$XDG_CACHE_HOME"}, 1);
+    const std::vector<CleanRule> rules = {
+        caches,
+        makeRule("go", {"$XDG_CACHE_HOME/go-build"}),
+        makeRule("firefox", {"$XDG_CACHE_HOME/mozilla/firefox/*/cache2"}),
+        makeRule("chrome", {"$XDG_CACHE_HOME/google-chrome"}),
+        makeRule("chrome.code",
+                 {"$XDG_CACHE_HOME/google-chrome/Default"}),  // a rule inside a rule inside a rule
+        makeRule("user.logs", {"$XDG_STATE_HOME/log"}),
+        makeRule("crash", {"$XDG_STATE_HOME/log/crash"}, std::nullopt, std::vector<std::string>{"*.crash"}),
+        makeRule("crash.again", {"$XDG_STATE_HOME/log/crash/"}),  // the same folder, another filter
+    };
+    std::vector<CleanRule> reversed(rules.rbegin(), rules.rend());
+    for (const auto& order : {rules, reversed}) {
+        SCOPED_TRACE(order.front().id + " first");
+        const std::vector<Candidate> candidates = makeScanner()->scan(order).value;
+
+        std::map<std::string, std::string> categoryOf;
+        for (const Candidate& candidate : candidates) {
+            EXPECT_TRUE(categoryOf.emplace(candidate.path, candidate.category.rawValue).second)
+                << candidate.path << " offered twice";
+        }
+        const std::string ff = c + "mozilla/firefox/";
+        std::map<std::string, std::string> expected = {
+            {c + "app", "user.caches"},
+            {c + "go-build/00", "go"},
+            {c + "go-build/trim.txt", "go"},
+            {ff + "ab12.default-release/cache2/entries", "firefox"},
+            {ff + "ab12.default-release/cache2/index", "firefox"},
+            {ff + "ab12.default-release/safebrowsing", "user.caches"},
+            {ff + "cd34.work/cache2/entries", "firefox"},
+            {ff + "cd34.work/prefs", "user.caches"},
+            {ff + "profiles.ini.bak", "user.caches"},
+            {c + "mozilla/crashes", "user.caches"},
+            {c + "google-chrome/loose", "chrome"},
+            {c + "google-chrome/Default/Cache", "chrome.code"},
+            {c + "google-chrome/Default/prefs", "chrome.code"},
+            {l + "app.log", "user.logs"},
+            {l + "crash/a.crash", order.front().id == "user.caches" ? "crash" : "crash.again"},
+            {l + "crash/b.ips", "crash.again"},
+        };
+        EXPECT_EQ(categoryOf, expected);
+
+        // No offered entry holds another, and the sizes add up to the files below them, each once.
+        std::int64_t offered = 0;
+        for (const Candidate& candidate : candidates) {
+            offered += candidate.sizeInBytes.value_or(0);
+            for (const Candidate& other : candidates)
+                EXPECT_FALSE(fs::isDescendant(other.path, candidate.path))
+                    << other.path << " in " << candidate.path;
+        }
+        std::int64_t onDisk = 0;
+        for (const std::string& file : files) onDisk += allocatedBytes(file);
+        EXPECT_EQ(offered, onDisk);
+    }
 }
 
-TEST_F(CleanScannerTest, NestedRulesOfferEachPathOnceInItsMostSpecificRule) {
-    home.file("Library/Caches/app/blob", {.size = 5000});
-    home.file("Library/Caches/go-build/00/a", {.size = 7000});
-    home.file("Library/Caches/go-build/trim.txt", {.size = 100});
-    home.file("Library/Caches/Google/Chrome/Default/Cache/x",
-              {.size = 9000});  // a rule inside a rule inside a rule
-    home.file("Library/Caches/Google/Chrome/Default/prefs", {.size = 300});
-    home.file("Library/Caches/Google/Chrome/loose", {.size = 900});
-    home.file("Library/Caches/Google/Crashpad/d", {.size = 400});
-    home.file("Library/Logs/app.log", {.size = 800});
-    home.file("Library/Logs/DiagnosticReports/a.crash", {.size = 600});
-    home.file("Library/Logs/DiagnosticReports/b.ips", {.size = 600});
+// A folder entry is measured as a walk of its own would measure it, hard links inside it counted once.
+TEST_F(CleanScannerTest, FolderEntriesGetTheSizeOfTheirOwnWalk) {
+    home.file(".cache/google-chrome/Default/Cache/a", {.size = 30000});
+    home.file(".cache/google-chrome/Profile 1/c", {.size = 12000});
+    home.hardLink(".cache/google-chrome/Profile 1/linked-c", ".cache/google-chrome/Profile 1/c");
+    home.file(".cache/Homebrew/downloads/e", {.size = 60000});
+    home.file(".cache/other/g", {.size = 2000});
 
-    const std::vector<CleanRule> rules = {
-        makeRule("user.caches", {"~/Library/Caches"}),
-        makeRule("go", {"~/Library/Caches/go-build"}),
-        makeRule("chrome", {"~/Library/Caches/Google/Chrome"}),
-        makeRule("chrome.code", {"~/Library/Caches/Google/Chrome/Default"}),
-        makeRule("user.logs", {"~/Library/Logs"}),
-        makeRule("crash", {"~/Library/Logs/DiagnosticReports"}, std::nullopt,
-                 std::vector<std::string>{"*.crash"}),
-        makeRule("crash.again", {"~/Library/Logs/DiagnosticReports/"}),  // the same folder, another filter
-    };
+    const std::vector<CleanRule> rules = {makeRule("user.caches", {"$XDG_CACHE_HOME"}),
+                                          makeRule("chrome", {"$XDG_CACHE_HOME/google-chrome"}),
+                                          makeRule("homebrew", {"$XDG_CACHE_HOME/Homebrew"})};
     const std::vector<Candidate> candidates = makeScanner()->scan(rules).value;
-
-    std::map<std::string, std::string> categoryOf;
+    std::set<std::string> folders;
     for (const Candidate& candidate : candidates) {
-        EXPECT_TRUE(categoryOf.emplace(candidate.path, candidate.category.rawValue).second)
-            << candidate.path << " offered twice";
+        SCOPED_TRACE(candidate.path);
+        folders.insert(candidate.path);
+        EXPECT_EQ(
+            candidate.sizeInBytes,
+            FastDirectorySizer::measureDirectorySize(candidate.path, std::nullopt, home.root()).value.bytes);
     }
-    const std::string c = home.path("Library/Caches/");
-    const std::string l = home.path("Library/Logs/");
-    EXPECT_EQ(categoryOf, (std::map<std::string, std::string>{
-                              {c + "app", "user.caches"},
-                              {c + "go-build/00", "go"},
-                              {c + "go-build/trim.txt", "go"},
-                              {c + "Google/Chrome/loose", "chrome"},
-                              {c + "Google/Chrome/Default/Cache", "chrome.code"},
-                              {c + "Google/Chrome/Default/prefs", "chrome.code"},
-                              {l + "app.log", "user.logs"},
-                              {l + "DiagnosticReports/a.crash", "crash"},
-                              {l + "DiagnosticReports/b.ips", "crash.again"},
-                          }));
-    // "Google/Crashpad" lies in a folder that holds another rule's folder, so no rule offers it.
+    const std::string root = home.path(".cache/");
+    EXPECT_EQ(folders, (std::set<std::string>{root + "Homebrew/downloads", root + "google-chrome/Default",
+                                              root + "google-chrome/Profile 1", root + "other"}));
+    EXPECT_EQ(candidates[2].sizeInBytes, allocatedBytes(root + "google-chrome/Profile 1/c"));
+}
 
-    // No byte is counted twice: the sizes add up to the files below the candidates, each once.
-    std::int64_t offered = 0;
-    for (const Candidate& candidate : candidates) offered += candidate.sizeInBytes.value_or(0);
-    std::int64_t onDisk = 0;
-    for (const std::string& file :
-         {c + "app/blob", c + "go-build/00/a", c + "go-build/trim.txt", c + "Google/Chrome/Default/Cache/x",
-          c + "Google/Chrome/Default/prefs", c + "Google/Chrome/loose", l + "app.log",
-          l + "DiagnosticReports/a.crash", l + "DiagnosticReports/b.ips"})
-        onDisk += allocatedBytes(file);
-    EXPECT_EQ(offered, onDisk);
+// The base folders of rule paths: a variable's absolute value, else its default in the home folder.
+TEST_F(CleanScannerTest, RulePathsNameTheBaseFoldersOfTheEnvironment) {
+    const std::string h = home.root();
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> environment;
+        std::string rulePath;
+        std::string expanded;
+    };
+    const std::vector<Case> cases = {
+        {"unset", {}, "$XDG_CACHE_HOME", h + "/.cache"},
+        {"unset config", {}, "$XDG_CONFIG_HOME/Code/Cache", h + "/.config/Code/Cache"},
+        {"unset data", {}, "$XDG_DATA_HOME/xorg", h + "/.local/share/xorg"},
+        {"unset state", {}, "$XDG_STATE_HOME/log", h + "/.local/state/log"},
+        {"absolute", {{"XDG_CACHE_HOME", "/var/tmp/c"}}, "$XDG_CACHE_HOME/pip", "/var/tmp/c/pip"},
+        {"standardised", {{"XDG_CACHE_HOME", "/var/tmp//c/./"}}, "$XDG_CACHE_HOME", "/var/tmp/c"},
+        {"inside the home", {{"XDG_CACHE_HOME", h + "/cache"}}, "$XDG_CACHE_HOME", h + "/cache"},
+        {"relative", {{"XDG_CACHE_HOME", "cache"}}, "$XDG_CACHE_HOME", h + "/.cache"},
+        {"empty", {{"XDG_CACHE_HOME", ""}}, "$XDG_CACHE_HOME", h + "/.cache"},
+        // A value that would make every file of the home a cache counts as unset.
+        {"the home", {{"XDG_CACHE_HOME", h}}, "$XDG_CACHE_HOME", h + "/.cache"},
+        {"the home with a slash", {{"XDG_CACHE_HOME", h + "/"}}, "$XDG_CACHE_HOME", h + "/.cache"},
+        {"above the home", {{"XDG_CACHE_HOME", temp.path()}}, "$XDG_CACHE_HOME", h + "/.cache"},
+        {"the root", {{"XDG_CACHE_HOME", "/"}}, "$XDG_CACHE_HOME", h + "/.cache"},
+        {"another variable's value", {{"XDG_DATA_HOME", "/var/tmp/d"}}, "$XDG_CACHE_HOME", h + "/.cache"},
+        {"not a base folder", {{"HOME", "/elsewhere"}}, "$HOME/x", "$HOME/x"},
+        {"no separator", {}, "$XDG_CACHE_HOMEX", "$XDG_CACHE_HOMEX"},
+        {"tilde", {}, "~/.npm/_cacache", h + "/.npm/_cacache"},
+        {"absolute rule path", {}, "/opt/cache", "/opt/cache"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(makeScanner(
+                      {}, [] { return kNow; }, c.environment)
+                      ->expandedPath(c.rulePath),
+                  c.expanded)
+            << c.name;
+    }
+}
+
+// A "*" component stands for each folder there whose name it matches; links and plain files are not folders
+// to it, and hidden names need a hidden pattern.
+TEST_F(CleanScannerTest, StarComponentsStandForEachMatchingFolder) {
+    home.folder(".var/app/org.example.Editor/cache");
+    home.folder(".var/app/com.example.Chat/cache");
+    home.folder(".var/app/org.example.NoCache");
+    home.folder(".var/app/.hidden/cache");
+    home.file(".var/app/a-file", {.size = 10});
+    home.folder("elsewhere/cache");
+    home.symlink(".var/app/linked", home.path("elsewhere"));
+    home.folder(".cache/mozilla/firefox/ab12.default-release/cache2");
+    home.folder(".cache/mozilla/firefox/cd34.default/cache2");
+    home.folder(".cache/mozilla/firefox/Crash Reports");
+    const std::string app = home.path(".var/app/");
+    const std::string ff = home.path(".cache/mozilla/firefox/");
+    struct Case {
+        std::string rulePath;
+        std::vector<std::string> folders;
+    };
+    const std::vector<Case> cases = {
+        // Every matching folder, whether or not the rest of the path is there (the scan passes over those).
+        {"~/.var/app/*/cache",
+         {app + "com.example.Chat/cache", app + "org.example.Editor/cache",
+          app + "org.example.NoCache/cache"}},
+        {"~/.var/app/.*/cache", {app + ".hidden/cache"}},
+        {"~/.var/app/org.*", {app + "org.example.Editor", app + "org.example.NoCache"}},
+        {"~/.var/app/*Chat*/cache", {app + "com.example.Chat/cache"}},
+        {"$XDG_CACHE_HOME/mozilla/firefox/*.default*/cache2",
+         {ff + "ab12.default-release/cache2", ff + "cd34.default/cache2"}},
+        {"$XDG_CACHE_HOME/*/*/*/cache2",
+         {ff + "Crash Reports/cache2", ff + "ab12.default-release/cache2", ff + "cd34.default/cache2"}},
+        {"~/.var/app/*.none/cache", {}},
+        {"~/missing/*/cache", {}},
+        {"~/.var/app/a-file/*", {}},
+        {"relative/*", {}},
+        {"~/.var/app/org.example.Editor/cache", {app + "org.example.Editor/cache"}},
+        {"~/not/there", {home.path("not/there")}},
+    };
+    auto scanner = makeScanner();
+    for (const Case& c : cases) EXPECT_EQ(scanner->expandedFolders(c.rulePath), c.folders) << c.rulePath;
+
+    // The scan takes the entries of each match.
+    const std::string blob = home.file(".var/app/com.example.Chat/cache/blob", {.size = 10});
+    const std::string tile = home.file(".var/app/org.example.Editor/cache/tiles/t", {.size = 10});
+    home.file("elsewhere/cache/not-through-a-link", {.size = 10});
+    EXPECT_THAT(pathsOf(candidatesOf(scanner->scanRule(makeRule("user.caches", {"~/.var/app/*/cache"})))),
+                ElementsAre(blob, fs::deletingLastPathComponent(tile)));
 }
 
 TEST_F(CleanScannerTest, ExpandsTildeAndPassesOverMissingFoldersAndFiles) {

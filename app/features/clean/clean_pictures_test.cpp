@@ -71,8 +71,8 @@ TEST_P(CleanPicturesTest, ScreensShowWholeAndReadable) {
     loc = std::make_unique<LocalizationManager>(settings);
     model = makeModel();  // its task titles in the language
 
-    tree.file("Library/Caches/Chromium Code Cache", {.size = 240'000});
-    tree.file("Library/Caches/thumbnails.db", {.size = 120'000});
+    tree.file(".cache/Chromium Code Cache", {.size = 240'000});
+    tree.file(".cache/thumbnails.db", {.size = 120'000});
     tree.file("Downloads/film.part", {.size = 400'000});
     for (const char* item : {"old-report.pdf", "holiday.mov", "notes.txt"}) trashItem(item, 202'000);
     model->refreshTrash();

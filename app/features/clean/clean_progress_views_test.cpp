@@ -46,7 +46,7 @@ protected:
 
     OperationResult result(const std::string& name, std::int64_t size, OperationOutcome outcome) {
         return OperationResult{
-            .candidate = test::makeCandidate({.path = "/home/ada/Library/Caches/" + name, .size = size}),
+            .candidate = test::makeCandidate({.path = "/home/ada/.cache/" + name, .size = size}),
             .outcome = std::move(outcome),
             .finishedAt = std::chrono::system_clock::now()};
     }
@@ -197,9 +197,9 @@ TEST_F(CleanProgressViewsTest, TheResultCountsTheRunAndListsEveryFailure) {
             EXPECT_EQ(view.failedList()->objectName(), "clean.failedItemsList");
             QStringList texts;
             for (auto* label : view.failedList()->findChildren<QLabel*>()) texts << label->text();
-            EXPECT_EQ(texts, QStringList({"locked.db", "/home/ada/Library/Caches/locked.db",
+            EXPECT_EQ(texts, QStringList({"locked.db", "/home/ada/.cache/locked.db",
                                           "Couldn’t move it to the Trash: Permission denied", "busy.bin",
-                                          "/home/ada/Library/Caches/busy.bin",
+                                          "/home/ada/.cache/busy.bin",
                                           "Couldn’t move it to the Trash: Device busy"}));
             for (auto* label : view.failedList()->findChildren<QLabel*>()) {
                 if (label->text().startsWith('/') || label->text().startsWith("Couldn")) {

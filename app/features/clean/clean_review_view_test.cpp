@@ -40,7 +40,7 @@ CleanScanner::Event finding(const std::string& name, std::optional<std::int64_t>
                             const std::string& category, RiskLevel risk = RiskLevel::low,
                             std::optional<std::string> protection = std::nullopt,
                             RemovalMode mode = RemovalMode::trash) {
-    return CleanScanner::Event::candidate(test::makeCandidate({.path = "/home/ada/Library/Caches/" + name,
+    return CleanScanner::Event::candidate(test::makeCandidate({.path = "/home/ada/.cache/" + name,
                                                                .size = size,
                                                                .category = category,
                                                                .risk = risk,
@@ -223,8 +223,8 @@ TEST_F(CleanReviewViewTest, PagesChangeWhatIsListedAndWhatAMoveCovers) {
 }
 
 TEST_F(CleanReviewViewTest, AScanListsEveryCategoryAndMovesNothing) {
-    tree.file("Library/Caches/a.cache", {.size = 30'000});
-    tree.file("Library/Caches/b.cache", {.size = 30'000});
+    tree.file(".cache/a.cache", {.size = 30'000});
+    tree.file(".cache/b.cache", {.size = 30'000});
     tree.file("Downloads/film.part", {.size = 30'000});
     CleanView& clean = show(history);
     clean.model().startScan();
@@ -268,10 +268,9 @@ TEST_F(CleanReviewViewTest, AScanListsEveryCategoryAndMovesNothing) {
 
 TEST_F(CleanReviewViewTest, RowsCarryTheirIdentifierForDriversAndTheirHintOtherwise) {
     std::vector<Candidate> items{
-        test::makeCandidate({.path = "/home/ada/Library/Caches/a b.cache", .size = 10}),
-        test::makeCandidate({.path = "/home/ada/Library/Caches/keys",
-                             .size = 10,
-                             .protectionReason = std::string("protegido")})};
+        test::makeCandidate({.path = "/home/ada/.cache/a b.cache", .size = 10}),
+        test::makeCandidate(
+            {.path = "/home/ada/.cache/keys", .size = 10, .protectionReason = std::string("protegido")})};
     std::unordered_set<Uuid> selection{items[0].id};
     CandidateListModel model(QStringLiteral("clean.item."));
     model.setSelection([&](const Uuid& id) { return selection.contains(id); });

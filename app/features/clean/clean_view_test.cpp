@@ -47,10 +47,10 @@ class CleanViewTest : public test::CleanViewFixture {
 protected:
     // Three caches (two kept selected, one to deselect), a protected cache and a partial download.
     void makeHome() {
-        big = tree.file("Library/Caches/Chromium Code Cache", {.size = 240'000});
-        medium = tree.file("Library/Caches/thumbnails.db", {.size = 120'000});
-        small = tree.file("Library/Caches/fonts.cache", {.size = 30'000});
-        kept = tree.file("Library/Caches/keep-me.cache", {.size = 50'000});
+        big = tree.file(".cache/Chromium Code Cache", {.size = 240'000});
+        medium = tree.file(".cache/thumbnails.db", {.size = 120'000});
+        small = tree.file(".cache/fonts.cache", {.size = 30'000});
+        kept = tree.file(".cache/keep-me.cache", {.size = 50'000});
         partial = tree.file("Downloads/film.part", {.size = 400'000});
         preferences->set(UserWhitelistStore::preferenceKey, PreferenceValue::stringList({kept}));
     }
@@ -298,8 +298,7 @@ TEST_F(CleanViewTest, APhaseChangeCrossFadesOnlyWithoutReduceMotion) {
 TEST_F(CleanViewTest, StopShowsWhatTheRunMovedBeforeItStopped) {
     std::vector<CleanScanner::Event> events;
     for (int i = 0; i < 40; ++i) {
-        const std::string path =
-            tree.file("Library/Caches/item" + std::to_string(i) + ".cache", {.size = 2000});
+        const std::string path = tree.file(".cache/item" + std::to_string(i) + ".cache", {.size = 2000});
         events.push_back(CleanScanner::Event::candidate(
             test::makeCandidate({.path = path, .size = 4096, .category = "test.caches"})));
     }
@@ -388,13 +387,13 @@ TEST_F(CleanViewTest, AReviewWithNothingListedShowsItsEmptyState) {
     const Case cases[] = {
         {"only protected findings",
          CleanScanner::Event::candidate(
-             test::makeCandidate({.path = home + "/Library/Caches/keep-me.cache",
+             test::makeCandidate({.path = home + "/.cache/keep-me.cache",
                                   .size = 50'000,
                                   .category = "test.caches",
                                   .protectionReason = std::string("exceção do usuário")})),
          "Nothing to clean",
          "Your computer is all caught up — no safe leftovers were found in the categories checked.", true},
-        {"an unreadable place", CleanScanner::Event::inaccessibleRoot(home + "/Library/Caches"),
+        {"an unreadable place", CleanScanner::Event::inaccessibleRoot(home + "/.cache"),
          "Some areas couldn’t be read",
          "The system denied access to 1 item. A full scan needs read access for your account.", false},
     };

@@ -58,7 +58,7 @@ protected:
         settings.set(LocalizationManager::kOverrideKey, "en");
         loc = std::make_unique<LocalizationManager>(settings);
         catalog.rules = {
-            test::cleanRule("test.caches", "Application caches", "~/Library/Caches", RiskLevel::low),
+            test::cleanRule("test.caches", "Application caches", "~/.cache", RiskLevel::low),
             test::cleanRule("test.partials", "Partial downloads", "~/Downloads", RiskLevel::moderate,
                             std::vector<std::string>{"*.part"}),
         };

@@ -103,10 +103,9 @@ TEST_F(AutoCleanRunnerTest, ADueDailyScheduleCleansTheLowRiskItemsOnceAndTellsTh
     const Case cases[] = {{"notifications on by default", std::nullopt, 1}, {"switched off", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string log = oldFile("Library/Logs/old.log");
-        const std::string cache = home.file("Library/Caches/com.example.editor/blob", {.size = 5000});
-        test::setTimes(home.path("Library/Caches/com.example.editor"),
-                       std::chrono::system_clock::now() - 3 * 24h);
+        const std::string log = oldFile(".local/state/log/old.log");
+        const std::string cache = home.file(".cache/com.example.editor/blob", {.size = 5000});
+        test::setTimes(home.path(".cache/com.example.editor"), std::chrono::system_clock::now() - 3 * 24h);
         const std::string download = oldFile("Downloads/movie.mp4.part");
         if (c.notify) defaults.set(AutoCleanRunner::kNotifyKey, *c.notify);
         // Whole seconds, which the stored form keeps exactly.
@@ -126,7 +125,7 @@ TEST_F(AutoCleanRunnerTest, ADueDailyScheduleCleansTheLowRiskItemsOnceAndTellsTh
         // The low-risk items are in the Trash, the moderate one is where it was.
         EXPECT_FALSE(exists(log));
         EXPECT_TRUE(exists(inTrash(log)));
-        EXPECT_FALSE(exists(home.path("Library/Caches/com.example.editor")));
+        EXPECT_FALSE(exists(home.path(".cache/com.example.editor")));
         EXPECT_TRUE(exists(inTrash(cache.substr(0, cache.rfind('/'))) + "/blob"));
         EXPECT_TRUE(exists(download));
 
@@ -142,7 +141,7 @@ TEST_F(AutoCleanRunnerTest, ADueDailyScheduleCleansTheLowRiskItemsOnceAndTellsTh
             EXPECT_EQ(record.sessionID, records.front().sessionID);
             bytes += record.sizeInBytes.value_or(0);
         }
-        EXPECT_EQ(paths, (std::set<std::string>{log, home.path("Library/Caches/com.example.editor")}));
+        EXPECT_EQ(paths, (std::set<std::string>{log, home.path(".cache/com.example.editor")}));
 
         EXPECT_EQ(CleanSchedule::load(defaults).lastRun, now);
         const AutoCleanOutcome outcome = *runner->lastOutcome();
@@ -166,10 +165,9 @@ TEST_F(AutoCleanRunnerTest, ADueDailyScheduleCleansTheLowRiskItemsOnceAndTellsTh
 
 TEST_F(AutoCleanRunnerTest, AMoreCarefulCategoryInsideTheCachesFolderIsLeftForReview) {
     // The Coursier cache is a moderate-risk category of its own inside the low-risk caches folder.
-    const std::string artifact = home.file("Library/Caches/Coursier/v1/lib.jar", {.size = 5000});
-    const std::string editor = home.file("Library/Caches/com.example.editor/blob", {.size = 5000});
-    for (const char* folder :
-         {"Library/Caches/Coursier/v1", "Library/Caches/Coursier", "Library/Caches/com.example.editor"})
+    const std::string artifact = home.file(".cache/coursier/v1/lib.jar", {.size = 5000});
+    const std::string editor = home.file(".cache/com.example.editor/blob", {.size = 5000});
+    for (const char* folder : {".cache/coursier/v1", ".cache/coursier", ".cache/com.example.editor"})
         test::setTimes(home.path(folder), std::chrono::system_clock::now() - 3 * 24h);
 
     const std::optional<AutoCleanOutcome> outcome = makeRunner()->run();
@@ -180,14 +178,14 @@ TEST_F(AutoCleanRunnerTest, AMoreCarefulCategoryInsideTheCachesFolderIsLeftForRe
     std::set<std::string> recorded;
     for (const ActivityRecordSnapshot& record : history())
         recorded.insert(record.path + " " + record.outcome);
-    EXPECT_EQ(recorded, (std::set<std::string>{home.path("Library/Caches/com.example.editor") + " trashed"}));
+    EXPECT_EQ(recorded, (std::set<std::string>{home.path(".cache/com.example.editor") + " trashed"}));
     EXPECT_EQ(outcome->itemCount, 1);
 }
 
 TEST_F(AutoCleanRunnerTest, AHistoryThatCannotBeWrittenStopsTheRunBeforeTheNextItem) {
-    const std::string first = oldFile("Library/Logs/a.log");
-    const std::string second = oldFile("Library/Logs/b.log");
-    const std::string third = oldFile("Library/Logs/c.log");
+    const std::string first = oldFile(".local/state/log/a.log");
+    const std::string second = oldFile(".local/state/log/b.log");
+    const std::string third = oldFile(".local/state/log/c.log");
     SqliteConnection(container->path(), SQLITE_OPEN_READWRITE)
         .execute(
             "CREATE TRIGGER refuse_b BEFORE INSERT ON activity_record WHEN NEW.path LIKE '%/b.log'"
@@ -218,7 +216,7 @@ TEST_F(AutoCleanRunnerTest, AHistoryThatCannotBeWrittenStopsTheRunBeforeTheNextI
 }
 
 TEST_F(AutoCleanRunnerTest, AHistoryUnusableBeforeTheRunMovesNothing) {
-    const std::string item = oldFile("Library/Logs/a.log");
+    const std::string item = oldFile(".local/state/log/a.log");
     std::filesystem::remove(container->path());
 
     const std::optional<AutoCleanOutcome> outcome = makeRunner()->run();
@@ -252,8 +250,8 @@ TEST_F(AutoCleanRunnerTest, ARunTakesPlaceOnlyWithAHistoryAndTheHomeGrantAndOneA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(home.path("Library/Logs"));  // what an earlier case left
-        const std::string log = oldFile("Library/Logs/old.log");
+        std::filesystem::remove_all(home.path(".local/state/log"));  // what an earlier case left
+        const std::string log = oldFile(".local/state/log/old.log");
         defaults.remove("sandbox.home.bookmark");
         if (c.bookmark) defaults.set("sandbox.home.bookmark", *c.bookmark);
         auto runner = makeRunner(Status::authorized, c.sandboxed);
@@ -286,7 +284,7 @@ TEST_F(AutoCleanRunnerTest, ARunTakesPlaceOnlyWithAHistoryAndTheHomeGrantAndOneA
         .sandboxed = [] { return false; },
     });
     runner->setContainer(container);
-    oldFile("Library/Logs/held.log");
+    oldFile(".local/state/log/held.log");
     auto first = std::async(std::launch::async, [&] { return runner->run(); });
     held->reached.get_future().wait();
     EXPECT_TRUE(runner->isRunning());
@@ -326,7 +324,7 @@ TEST_F(AutoCleanRunnerTest, TheNoticeFollowsTheSwitchAndTheDesktopsPermission) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        oldFile("Library/Logs/old.log");
+        oldFile(".local/state/log/old.log");
         defaults.remove(AutoCleanRunner::kNotifyKey);
         if (c.notify) defaults.set(AutoCleanRunner::kNotifyKey, *c.notify);
         const std::size_t before = poster->posted().size();

@@ -77,7 +77,7 @@ protected:
     void SetUp() override {
         MaintenanceFixture::SetUp();
         cleanCatalog.rules = {
-            test::cleanRule("test.caches", "Caches", "~/Library/Caches", RiskLevel::low),
+            test::cleanRule("test.caches", "Caches", "~/.cache", RiskLevel::low),
             test::cleanRule("test.partials", "Partial downloads", "~/Downloads", RiskLevel::moderate,
                             std::vector<std::string>{"*.part"}),
         };
@@ -142,9 +142,9 @@ protected:
 };
 
 TEST_F(CleanViewModelTest, ScanPreselectsTheSafeFindingsAndGroupsThemBySize) {
-    const std::string big = tree.file("Library/Caches/big.cache", {.size = 40'000});
-    const std::string small = tree.file("Library/Caches/small.cache", {.size = 8'000});
-    const std::string kept = tree.file("Library/Caches/kept.cache", {.size = 20'000});
+    const std::string big = tree.file(".cache/big.cache", {.size = 40'000});
+    const std::string small = tree.file(".cache/small.cache", {.size = 8'000});
+    const std::string kept = tree.file(".cache/kept.cache", {.size = 20'000});
     const std::string partial = tree.file("Downloads/film.part", {.size = 60'000});
     const std::string installer = tree.file("Downloads/Setup.dmg", {.size = 30'000});
     const std::string gone = leftover("com.example.gone");
@@ -405,7 +405,7 @@ TEST_F(CleanViewModelTest, ABurstOfFindingsIsTakenInAFewAtATurnAndTheReviewOpens
     std::vector<CleanScanner::Event> events;
     std::vector<std::string> sent;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string path = home + "/Library/Caches/entry-" + std::to_string(i);
+        const std::string path = home + "/.cache/entry-" + std::to_string(i);
         events.push_back(CleanScanner::Event::candidate(item(path, "test.caches", std::int64_t(i))));
         sent.push_back(path);
     }
@@ -473,8 +473,8 @@ TEST_F(CleanViewModelTest, MovingTheSelectionTrashesEachItemWithOneRecordInOneSe
         [&] { return dashboard->estimateState() == DashboardViewModel::EstimateState::done; }));
     clean = makeClean();
 
-    const std::string big = tree.file("Library/Caches/big.cache", {.size = 40'000});
-    const std::string small = tree.file("Library/Caches/small.cache", {.size = 8'000});
+    const std::string big = tree.file(".cache/big.cache", {.size = 40'000});
+    const std::string small = tree.file(".cache/small.cache", {.size = 8'000});
     const std::string installer = tree.file("Downloads/Setup.dmg", {.size = 30'000});
     const std::string partial = tree.file("Downloads/film.part", {.size = 60'000});
     scan();
@@ -532,9 +532,9 @@ TEST_F(CleanViewModelTest, MovingTheSelectionTrashesEachItemWithOneRecordInOneSe
 }
 
 TEST_F(CleanViewModelTest, ARecordThatCannotBeWrittenStopsTheRunBeforeTheNextItem) {
-    const std::string first = tree.file("Library/Caches/a.cache", {.size = 3000});
-    const std::string second = tree.file("Library/Caches/b.cache", {.size = 3000});
-    const std::string third = tree.file("Library/Caches/c.cache", {.size = 3000});
+    const std::string first = tree.file(".cache/a.cache", {.size = 3000});
+    const std::string second = tree.file(".cache/b.cache", {.size = 3000});
+    const std::string third = tree.file(".cache/c.cache", {.size = 3000});
     scan();
     clean->configure(history);
     clean->requestMove(CleanTrashScope::allSelected());
@@ -558,10 +558,8 @@ TEST_F(CleanViewModelTest, RunRemovesInstallersLastAsTheUsersOwnChoice) {
     // An item named like a keychain is refused in a cleanup but allowed when the user picked it.
     const Candidate installer = item(tree.file("Downloads/KeychainSetup.dmg", {.size = 3000}), "installers",
                                      3000, RiskLevel::moderate);
-    const Candidate cache =
-        item(tree.file("Library/Caches/keychain.cache", {.size = 3000}), "test.caches", 3000);
-    const Candidate other =
-        item(tree.file("Library/Caches/other.cache", {.size = 3000}), "test.caches", 3000);
+    const Candidate cache = item(tree.file(".cache/keychain.cache", {.size = 3000}), "test.caches", 3000);
+    const Candidate other = item(tree.file(".cache/other.cache", {.size = 3000}), "test.caches", 3000);
     auto store = std::make_shared<ActivityStore>(history);
 
     const CleanRunReport report = runCleanRemoval(
@@ -582,15 +580,15 @@ TEST_F(CleanViewModelTest, RunRemovesInstallersLastAsTheUsersOwnChoice) {
 TEST_F(CleanViewModelTest, NestedCategoriesMoveExactlyTheSelectedBytesAndKeepEveryDeselectedPath) {
     // Three rules, each folder inside the one before: the caches, a build cache, and its packs.
     cleanCatalog.rules = {
-        test::cleanRule("test.caches", "Caches", "~/Library/Caches", RiskLevel::low),
-        test::cleanRule("test.build", "Build cache", "~/Library/Caches/go-build", RiskLevel::low),
-        test::cleanRule("test.packs", "Build packs", "~/Library/Caches/go-build/00", RiskLevel::low),
+        test::cleanRule("test.caches", "Caches", "~/.cache", RiskLevel::low),
+        test::cleanRule("test.build", "Build cache", "~/.cache/go-build", RiskLevel::low),
+        test::cleanRule("test.packs", "Build packs", "~/.cache/go-build/00", RiskLevel::low),
     };
     const std::map<std::string, std::string> categoryOf = {
-        {"Library/Caches/app.cache", "test.caches"},
-        {"Library/Caches/go-build/trim.txt", "test.build"},
-        {"Library/Caches/go-build/00/a", "test.packs"},
-        {"Library/Caches/go-build/00/b", "test.packs"},
+        {".cache/app.cache", "test.caches"},
+        {".cache/go-build/trim.txt", "test.build"},
+        {".cache/go-build/00/a", "test.packs"},
+        {".cache/go-build/00/b", "test.packs"},
     };
     struct Case {
         const char* name;
@@ -660,11 +658,11 @@ TEST_F(CleanViewModelTest, ALeftoverThatHoldsAnotherCategorysFindingsIsNotOffere
 }
 
 TEST_F(CleanViewModelTest, AFolderHoldingAnUnselectedOrProtectedItemIsRefusedWhole) {
-    const std::string bundle = tree.folder("Library/Caches/bundle");
-    const std::string keys = tree.file("Library/Caches/bundle/keys", {.size = 100});
-    const std::string logs = tree.folder("Library/Caches/logs");
-    const std::string risky = tree.file("Library/Caches/logs/inner.log", {.size = 100});
-    const std::string loose = tree.file("Library/Caches/loose.cache", {.size = 100});
+    const std::string bundle = tree.folder(".cache/bundle");
+    const std::string keys = tree.file(".cache/bundle/keys", {.size = 100});
+    const std::string logs = tree.folder(".cache/logs");
+    const std::string risky = tree.file(".cache/logs/inner.log", {.size = 100});
+    const std::string loose = tree.file(".cache/loose.cache", {.size = 100});
     // Findings that nest, as a faulty source could report them.
     const std::vector<CleanScanner::Event> events = {
         CleanScanner::Event::candidate(item(bundle, "test.caches", 4096)),
@@ -701,9 +699,8 @@ TEST_F(CleanViewModelTest, AFolderHoldingAnUnselectedOrProtectedItemIsRefusedWho
 TEST_F(CleanViewModelTest, AStoppedRunReportsExactlyWhatTheHistoryRecorded) {
     std::vector<Candidate> items;
     for (int i = 0; i < 8; ++i)
-        items.push_back(
-            item(tree.file("Library/Caches/c" + std::to_string(i), {.size = 1000}), "test.caches", 1000));
-    items.push_back(item(tree.path("Library/Caches/never-there"), "test.caches", 500));
+        items.push_back(item(tree.file(".cache/c" + std::to_string(i), {.size = 1000}), "test.caches", 1000));
+    items.push_back(item(tree.path(".cache/never-there"), "test.caches", 500));
     std::rotate(items.begin(), items.end() - 1, items.end());  // the missing one goes first
     auto store = std::make_shared<ActivityStore>(history);
     std::stop_source stop;
@@ -741,13 +738,12 @@ TEST_F(CleanViewModelTest, AStoppedRunReportsExactlyWhatTheHistoryRecorded) {
 }
 
 TEST_F(CleanViewModelTest, AScanStoppedEarlyOpensAPartialReview) {
-    tree.file("Library/Caches/a.cache", {.size = 1000});
+    tree.file(".cache/a.cache", {.size = 1000});
     scan();
     EXPECT_FALSE(clean->isPartialScan()) << "a scan that ran to its end";
 
     auto [sender, receiver] = Channel<CleanScanner::Event>::create();
-    sender.send(
-        CleanScanner::Event::candidate(item(tree.path("Library/Caches/a.cache"), "test.caches", 1000)));
+    sender.send(CleanScanner::Event::candidate(item(tree.path(".cache/a.cache"), "test.caches", 1000)));
     auto held = std::make_shared<Channel<CleanScanner::Event>::Sender>(std::move(sender));
     auto stream =
         std::make_shared<std::optional<Channel<CleanScanner::Event>::Receiver>>(std::move(receiver));
@@ -956,7 +952,7 @@ TEST_F(CleanViewModelTest, CancellingDuringTheLeftoverCheckRemovesAndRecordsNoth
 }
 
 TEST_F(CleanViewModelTest, WithoutAHistoryStoreNothingIsRemoved) {
-    const std::string junk = tree.file("Library/Caches/tool.cache", {.size = 5000});
+    const std::string junk = tree.file(".cache/tool.cache", {.size = 5000});
     const std::string inTrash = trashItem("old.bin");
     clean->startQuickClean();
     ASSERT_TRUE(test::processEventsUntil([&] { return clean->showQuickCleanConfirmation(); }));
@@ -987,8 +983,8 @@ TEST_F(CleanViewModelTest, QuickCleanEndsInIdleWhenThereIsNothingToClean) {
 // What the quick clean moves and what it then deletes for good from the Trash is one run: one history
 // session, one end of a run for the dashboard, and the Trash card's notice of the emptying.
 TEST_F(CleanViewModelTest, AQuickCleanWritesExactlyOneHistorySession) {
-    tree.file("Library/Caches/one.cache", {.size = 5000});
-    tree.file("Library/Caches/two.cache", {.size = 3000});
+    tree.file(".cache/one.cache", {.size = 5000});
+    tree.file(".cache/two.cache", {.size = 3000});
     trashItem("old.bin", 1000);
     // The application gives the Clean screen and the maintenance model the one registry of runs, whose
     // ends reach the one dashboard.
@@ -1029,7 +1025,7 @@ TEST_F(CleanViewModelTest, AQuickCleanWritesExactlyOneHistorySession) {
 // The junk is called "tool.cache"; after the confirmation opened, another file of that name was put in the
 // Trash, so the junk lands there as "tool 2.cache". Only what the user confirmed goes for good.
 TEST_F(CleanViewModelTest, QuickCleanDeletesWhatItMovedNotAnotherItemOfTheSameName) {
-    const std::string junk = tree.file("Library/Caches/tool.cache", {.size = 5000});
+    const std::string junk = tree.file(".cache/tool.cache", {.size = 5000});
     trashItem("old.bin", 1000);
     model->configure(history);
     clean->configure(history);

@@ -449,7 +449,7 @@ TEST_F(CleanViewTest, AReviewCanAlwaysStartANewScan) {
     CleanView& clean = show(history);
     clickControl("clean.scanButton");
     waitForReview();
-    const std::string later = tree.file("Library/Caches/arrived-later.cache", {.size = 70'000});
+    const std::string later = tree.file(".cache/arrived-later.cache", {.size = 70'000});
     clean.hide();
     clean.show();
     const auto listed = [&](const std::string& path) {

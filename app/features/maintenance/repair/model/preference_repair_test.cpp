@@ -33,7 +33,7 @@ std::string propertyList(test::AppBundleSpec::Format format) {
 class PreferenceRepairTest : public test::MaintenanceFixture {
 protected:
     std::string preference(const std::string& name, const std::string& content) {
-        return tree.fileWithContent("Library/Preferences/" + name, content);
+        return tree.fileWithContent(".local/share/editor/" + name, content);
     }
 
     void scan() {
@@ -100,7 +100,7 @@ TEST_F(PreferenceRepairTest, MovesOnlyWhatIsStillBrokenAndRecordsEachMove) {
     // Between the scan and the run: one file is mended, another becomes a link to a broken file.
     std::ofstream(mended, std::ios::trunc) << propertyList(test::AppBundleSpec::Format::xml);
     std::filesystem::remove(linked);
-    tree.symlink("Library/Preferences/c-linked.plist", tree.fileWithContent("elsewhere.plist", kGarbage));
+    tree.symlink(".local/share/editor/c-linked.plist", tree.fileWithContent("elsewhere.plist", kGarbage));
     model->setShowRepairConfirmation(true);
     ASSERT_TRUE(model->showRepairConfirmation());
     sounds.played.clear();
@@ -162,7 +162,7 @@ TEST_F(PreferenceRepairTest, StopsAtTheFirstMoveTheHistoryCannotKeep) {
 
     EXPECT_TRUE(inTrash("a.plist"));
     EXPECT_TRUE(inTrash("b.plist"));  // moved, but its entry was refused: the run stops here
-    EXPECT_TRUE(std::filesystem::exists(home + "/Library/Preferences/c.plist"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/editor/c.plist"));
     ASSERT_TRUE(model->errorMessage().has_value());
     EXPECT_EQ(model->errorMessage()->toStdString(),
               "The history could not be written, so Novra stopped; the remaining items were left in place.");

@@ -89,7 +89,7 @@ TEST(CleanupEndToEndTest, ScannedLowRiskItemsGoToTheTrashWithOneHistoryRecordEac
         {"Library/Caches/com.example.keep", true, 3 * 24h, Fate::protectedKept, kExceptionReason},
         {"Library/Caches/fresh", true, 1h, Fate::notProposed},
         {"Downloads/movie.mp4.part", false, 10 * 24h, Fate::reviewOnly},
-        {"Downloads/Setup.dmg", false, 24h, Fate::reviewOnly},
+        {"Downloads/Setup.deb", false, 24h, Fate::reviewOnly},
         {"Documents/report.txt", false, 400 * 24h, Fate::notProposed},
         {".cache/huggingface/hub", true, 10 * 24h, Fate::reviewOnly},
         {".cache/huggingface/token", false, 10 * 24h, Fate::protectedKept, kAIDataReason},

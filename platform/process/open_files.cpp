@@ -46,13 +46,15 @@ OpenFiles OpenFiles::read(const std::string& procRoot) {
     if (!root.valid()) return open;
     for (const std::string& pid : numberedEntries(root.get())) {
         const std::string fdFolder = pid + "/fd";
-        const UniqueFd descriptors(::openat(root.get(), fdFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const UniqueFd descriptors(
+            ::openat(root.get(), fdFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!descriptors.valid()) continue;
         for (const std::string& number : numberedEntries(descriptors.get())) {
             // The link is followed on purpose: the kernel's link leads to the open file itself, even one
             // renamed or removed since it was opened.
             struct stat info {};
-            if (::fstatat(descriptors.get(), number.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+            if (::fstatat(descriptors.get(), number.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode))
+                continue;
             open.files_.push_back(
                 {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
         }

@@ -119,7 +119,7 @@ TEST(PermissionInspectorTest, StatusOfEachPermission) {
         const auto resolved = inspector.resolveAll(probe);
         ASSERT_EQ(resolved.size(), 6u);
         for (std::size_t index = 0; index < resolved.size(); ++index) {
-            EXPECT_EQ(resolved[index].item, PermissionItem::all()[index]);
+            EXPECT_EQ(resolved[index].item, PermissionItem::makeAll()[index]);
             EXPECT_EQ(resolved[index].status, (probe ? probed : unprobed)[index])
                 << rawValue(resolved[index].id()) << (probe ? " probed" : "");
         }

@@ -53,15 +53,23 @@ TEST(AccessTextsTest, EveryTextIsInTheEnglishTable) {
     }
     setMainResourceDirectoryForTesting(std::nullopt);
 
-    // Where the source text names the other system, the English table words it for this one.
+    // Where the source text names the other system or its permissions, the English table words it for this
+    // one.
     const std::map<std::string, std::string> reworded = {
-        {"Caches and leftovers live inside your Home folder. Some protected locations may still need "
-         "additional macOS permissions.",
-         "Caches and leftovers live inside your Home folder. Some protected locations may still need "
-         "additional system permissions."},
-        {"Allows inventorying and scanning protected locations and app data that macOS shields by default.",
-         "Allows inventorying and scanning protected locations and app data that the system shields by "
-         "default."}};
+        {"Caches and leftovers live inside your Home folder. Some protected locations may still "
+         "need additional macOS permissions.",
+         "Caches and leftovers live inside your Home folder. Outside it, Novra reads only what your "
+         "account may read."},
+        {"Allows inventorying and scanning protected locations and app data that macOS shields by "
+         "default.",
+         "Novra reads the folders outside your home that your account may read; folders only an "
+         "administrator may read stay out of the scan."},
+        {"Full Disk Access", "System Folders"},
+        {"Lets Novra read system folders that the sandbox hides. Optional — everything else keeps "
+         "working without it.",
+         "Outside your home, Novra reads the system folders your account may read, such as "
+         "/var/cache and /opt. There is nothing to grant; folders only an administrator may read "
+         "stay out of the scan."}};
     for (const std::string& text : texts) {
         const auto entry = table.find(text);
         ASSERT_NE(entry, table.end()) << text;

@@ -94,6 +94,7 @@ TEST(CleanupEndToEndTest, ScannedLowRiskItemsGoToTheTrashWithOneHistoryRecordEac
         {".config/Code/Cache/Cache_Data", true, 10 * 24h, Fate::trashed},
         {"Downloads/movie.mp4.part", false, 10 * 24h, Fate::reviewOnly},
         {"Downloads/debian-12.iso", false, 24h, Fate::reviewOnly},
+        {"Downloads/Setup.deb", false, 24h, Fate::reviewOnly},
         {"Documents/report.txt", false, 400 * 24h, Fate::notProposed},
         {".cache/huggingface/hub", true, 10 * 24h, Fate::reviewOnly},
         {".cache/huggingface/token", false, 10 * 24h, Fate::protectedKept, kAIDataReason},

@@ -80,7 +80,7 @@ protected:
     }
 
     void repairOneBrokenPreference() {
-        tree.fileWithContent("Library/Preferences/broken.plist", "");
+        tree.fileWithContent(".local/share/editor/broken.xbel", "");
         model->startRepairScan();
         ASSERT_TRUE(test::processEventsUntil([&] { return model->repairPhase() == Phase::review; }));
         ASSERT_EQ(model->found().size(), 1u);

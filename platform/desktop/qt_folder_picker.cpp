@@ -44,7 +44,17 @@ std::optional<std::string> QtFolderPicker::chooseFolder(const FolderPickRequest&
     dialog.setOptions((request.filesToo ? QFileDialog::Options() : QFileDialog::ShowDirsOnly) |
                       QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
     dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setDirectory(QString::fromStdString(request.startFolder));
+    const QString start = QString::fromStdString(request.startFolder);
+    if (request.filesToo) {
+        dialog.setDirectory(start);
+    } else {
+        // The start folder is shown selected in its parent's listing with its name in the name field, so
+        // that Return picks it; opened on its own listing, an empty name field leaves Return to the
+        // listing's folder, which the user did not see chosen.
+        const QFileInfo startInfo(start);
+        dialog.setDirectory(startInfo.absolutePath());
+        dialog.selectFile(startInfo.absoluteFilePath());
+    }
 
     auto* message = new QLabel(QString::fromStdString(request.message), &dialog);
     message->setObjectName(kMessageName);

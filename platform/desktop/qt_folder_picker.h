@@ -1,6 +1,7 @@
 #pragma once
 // The folder panel of this desktop: a modal, directory-only file dialog that cannot create folders and
-// shows the grant's message above its buttons.
+// shows the grant's message above its buttons. A folder request opens with the start folder selected, so
+// Return picks it.
 
 #include <QPointer>
 #include <QWidget>

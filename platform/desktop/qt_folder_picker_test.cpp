@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <functional>
 
@@ -45,8 +47,10 @@ TEST(QtFolderPickerTest, ShowsTheMessageAndAnswersTheChosenFolder) {
             dialog.fileMode() == QFileDialog::Directory && dialog.testOption(QFileDialog::ShowDirsOnly);
         readOnly = dialog.testOption(QFileDialog::ReadOnly);
         modal = dialog.isModal();
-        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), start);
+        EXPECT_EQ(dialog.selectedFiles(), QStringList{QString::fromStdString(start)});
+        // The user enters another folder, which empties the name field, and chooses it.
         dialog.setDirectory(QString::fromStdString(chosen));
+        if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit")) edit->clear();
         static_cast<QDialog&>(dialog).accept();  // the file dialog checks the choice, as a click would
     });
     QtFolderPicker picker;
@@ -55,6 +59,26 @@ TEST(QtFolderPickerTest, ShowsTheMessageAndAnswersTheChosenFolder) {
     EXPECT_TRUE(directoriesOnly);
     EXPECT_TRUE(readOnly);
     EXPECT_TRUE(modal);
+}
+
+// Return in a panel that opened on the home picks the home itself, not the folder the panel lists.
+TEST(QtFolderPickerTest, ReturnPicksTheStartFolder) {
+    test::TempDir dir;
+    test::FixtureTree tree(dir.path());
+    const std::string home = tree.folder("users/someone");
+    tree.folder("users/someone/Documents");
+    tree.folder("users/other");
+    QString nameField;
+    whenDialogShows([&](QFileDialog& dialog) {
+        if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit")) nameField = edit->text();
+        QWidget* focus = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(focus, &press);
+        if (dialog.isVisible()) dialog.reject();  // Return did not close the panel: nothing chosen
+    });
+    QtFolderPicker picker;
+    EXPECT_EQ(picker.chooseFolder({home, "Choose your Home folder"}), home);
+    EXPECT_EQ(nameField, "someone");
 }
 
 TEST(QtFolderPickerTest, AFileOrFolderRequestTakesEither) {

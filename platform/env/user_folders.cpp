@@ -1,5 +1,6 @@
 #include "platform/env/user_folders.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -91,6 +92,22 @@ std::optional<std::string> userFolderFromDirsFile(std::string_view text, UserFol
         found = path == withoutTrailingSlashes(home) ? std::nullopt : std::optional<std::string>(path);
     }
     return found;
+}
+
+std::string baseFolder(const char* value, const std::string& home, std::string_view fallback) {
+    if (value && value[0] == '/') return withoutTrailingSlashes(value);
+    std::string path = withoutTrailingSlashes(home);
+    if (path != "/") path += '/';
+    path += fallback;
+    return path;
+}
+
+std::string configHomeFolder(const std::string& home) {
+    return baseFolder(std::getenv("XDG_CONFIG_HOME"), home, ".config");
+}
+
+std::string dataHomeFolder(const std::string& home) {
+    return baseFolder(std::getenv("XDG_DATA_HOME"), home, ".local/share");
 }
 
 std::optional<std::string> userFolderPath(UserFolder folder, const std::string& home,

@@ -25,6 +25,13 @@ std::string_view userFolderEnglishName(UserFolder folder);
 std::optional<std::string> userFolderFromDirsFile(std::string_view text, UserFolder folder,
                                                   const std::string& home);
 
+// A base folder of the desktop's layout: `value` (an environment variable's, null when unset) when it is an
+// absolute path, else home/`fallback`. configHomeFolder and dataHomeFolder apply it to this process's
+// XDG_CONFIG_HOME (".config") and XDG_DATA_HOME (".local/share").
+std::string baseFolder(const char* value, const std::string& home, std::string_view fallback);
+std::string configHomeFolder(const std::string& home);
+std::string dataHomeFolder(const std::string& home);
+
 // The path of `folder` for the user whose home is `home`: from "<configHome>/user-dirs.dirs" when it names
 // the folder, else home/<English name>. `configHome` empty means home/.config. The folder may not exist.
 std::optional<std::string> userFolderPath(UserFolder folder, const std::string& home,

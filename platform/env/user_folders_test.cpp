@@ -44,5 +44,12 @@ TEST(UserFolders, FallsBackToTheEnglishNamesWithoutTheFileOrTheKey) {
     EXPECT_EQ(userFolderPath(UserFolder::documents, home, dir / "config"), home + "/Documents");
 }
 
+TEST(UserFolders, BaseFoldersTakeOnlyAnAbsoluteValue) {
+    EXPECT_EQ(baseFolder("/xdg/config/", "/home/u", ".config"), "/xdg/config");
+    EXPECT_EQ(baseFolder("relative", "/home/u", ".config"), "/home/u/.config");
+    EXPECT_EQ(baseFolder("", "/home/u/", ".local/share"), "/home/u/.local/share");
+    EXPECT_EQ(baseFolder(nullptr, "/", ".config"), "/.config");
+}
+
 }  // namespace
 }  // namespace novra

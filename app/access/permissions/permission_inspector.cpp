@@ -48,10 +48,9 @@ PermissionInspector PermissionInspector::makeDefault(
     std::shared_ptr<NotificationAuthorization> notifications) {
     PermissionInspector inspector;
     inspector.homeURL = realHomeDirectoryURL();
-    const std::string home = inspector.homeURL == "/" ? std::string() : inspector.homeURL;
-    inspector.downloadsURL = home + "/Downloads";
-    inspector.desktopURL = home + "/Desktop";
-    inspector.documentsURL = home + "/Documents";
+    inspector.downloadsURL = userFolderURL(UserFolder::downloads);
+    inspector.desktopURL = userFolderURL(UserFolder::desktop);
+    inspector.documentsURL = userFolderURL(UserFolder::documents);
     inspector.notifications = std::move(notifications);
     return inspector;
 }

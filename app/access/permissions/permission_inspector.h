@@ -29,7 +29,8 @@ struct PermissionInspector {
     // None reads as not determined.
     std::shared_ptr<NotificationAuthorization> notifications;
 
-    // The real home folder (also inside the sandbox) with its Downloads, Desktop and Documents folders.
+    // The real home folder with its Downloads, Desktop and Documents folders as the desktop names them
+    // (userFolderURL).
     static PermissionInspector makeDefault(
         std::shared_ptr<NotificationAuthorization> notifications = nullptr);
 

@@ -14,6 +14,7 @@
 #include "app/core/language/localized.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -118,7 +119,7 @@ TEST(PermissionInspectorTest, StatusOfEachPermission) {
         const auto resolved = inspector.resolveAll(probe);
         ASSERT_EQ(resolved.size(), 6u);
         for (std::size_t index = 0; index < resolved.size(); ++index) {
-            EXPECT_EQ(resolved[index].item, PermissionItem::all()[index]);
+            EXPECT_EQ(resolved[index].item, PermissionItem::makeAll()[index]);
             EXPECT_EQ(resolved[index].status, (probe ? probed : unprobed)[index])
                 << rawValue(resolved[index].id()) << (probe ? " probed" : "");
         }
@@ -140,6 +141,36 @@ TEST(PermissionInspectorTest, StatusOfEachPermission) {
     }
     inspector.notifications = nullptr;
     EXPECT_EQ(inspector.status(PermissionID::notifications, false), S::indeterminate);
+}
+
+// A German desktop names its folders in "user-dirs.dirs"; the English names do not exist there.
+TEST(PermissionInspectorTest, TheDefaultInspectorProbesTheFoldersTheDesktopNames) {
+    test::TempDir dir;
+    test::FixtureTree tree(dir.path());
+    tree.folder("home/Schreibtisch");
+    tree.folder("home/Dokumente");
+    tree.folder("home/Downloads");
+    tree.fileWithContent("home/.config/user-dirs.dirs",
+                         "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                         "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    const test::ScopedEnvironment home("HOME", tree.path("home"));
+    const test::ScopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
+
+    const PermissionInspector inspector = PermissionInspector::makeDefault();
+
+    EXPECT_EQ(inspector.desktopURL, tree.path("home/Schreibtisch"));
+    EXPECT_EQ(inspector.documentsURL, tree.path("home/Dokumente"));
+    EXPECT_EQ(inspector.downloadsURL, tree.path("home/Downloads"));  // no line for it: the English name
+    for (PermissionID id : {PermissionID::desktop, PermissionID::documents, PermissionID::downloads})
+        EXPECT_EQ(inspector.status(id, true), PermissionStatus::granted) << rawValue(id);
+
+    // The file in $XDG_CONFIG_HOME wins over the one in ~/.config.
+    tree.fileWithContent("elsewhere/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    const test::ScopedEnvironment moved("XDG_CONFIG_HOME", tree.path("elsewhere"));
+    EXPECT_EQ(PermissionInspector::makeDefault().desktopURL, tree.path("home/Bureau"));
+    EXPECT_EQ(PermissionInspector::makeDefault().status(PermissionID::desktop, true),
+              PermissionStatus::notApplicable);
 }
 
 TEST(PermissionInspectorTest, ResolvesConcurrentlyInCatalogueOrder) {

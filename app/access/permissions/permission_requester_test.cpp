@@ -4,6 +4,7 @@
 
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -62,6 +63,32 @@ TEST(PermissionRequesterTest, ProbesOrSendsTheUserToTheSettings) {
             EXPECT_EQ(requester.request(c.id, used), c.outcome) << rawValue(c.id);
             EXPECT_EQ(opener.calls(), c.calls) << rawValue(c.id);
         }
+    });
+}
+
+// On a German desktop the grant probes, and sends the user to, the folders the desktop names.
+TEST(PermissionRequesterTest, GrantsTheFoldersTheDesktopNames) {
+    test::TempDir dir;
+    dir.allowOthers();
+    test::FixtureTree tree(dir.path());
+    tree.folder("home/Schreibtisch");
+    tree.folder("home/Dokumente", 0700);
+    tree.fileWithContent("home/.config/user-dirs.dirs",
+                         "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    test::setPermissions(tree.path("home/.config/user-dirs.dirs"), 0644);
+    const test::ScopedEnvironment home("HOME", tree.path("home"));
+    const test::ScopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
+
+    test::runAsNobody([&] {
+        FakeNotificationAuthorization notifications;
+        RecordingSettingsOpener opener;
+        PermissionRequester requester(notifications, opener);
+        const PermissionInspector inspector = PermissionInspector::makeDefault();
+        EXPECT_EQ(requester.request(PermissionID::desktop, inspector), Outcome::granted);
+        EXPECT_EQ(requester.request(PermissionID::documents, inspector), Outcome::openedSettings);
+        EXPECT_EQ(opener.calls(), (std::vector<Call>{{addressOf(PermissionID::documents),
+                                                      {Kind::folder, tree.path("home/Dokumente")},
+                                                      false}}));
     });
 }
 

@@ -28,9 +28,11 @@ std::string realHomeDirectoryPath() {
 
 std::string realHomeDirectoryURL() { return realHomeDirectoryPath(); }
 
-std::string downloadsFolderURL() {
-    std::string home = realHomeDirectoryPath();
-    return (home == "/" ? std::string() : home) + "/Downloads";
+std::optional<std::string> userFolderURL(UserFolder folder) {
+    const std::string home = realHomeDirectoryPath();
+    return userFolderPath(folder, home, configHomeFolder(home));
 }
+
+std::optional<std::string> downloadsFolderURL() { return userFolderURL(UserFolder::downloads); }
 
 }  // namespace novra

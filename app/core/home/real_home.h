@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/env/user_account.h"
+#include "platform/env/user_folders.h"
 
 namespace novra {
 
@@ -12,8 +13,12 @@ namespace novra {
 std::string realHomeDirectoryPath();
 // File URLs are kept as absolute paths in this code base, so the URL form is the same path.
 std::string realHomeDirectoryURL();
-// The real home folder's "Downloads" folder.
-std::string downloadsFolderURL();
+// A user folder of the real home as the desktop names it ("~/Schreibtisch" on a German desktop): from
+// "user-dirs.dirs" in $XDG_CONFIG_HOME (else ~/.config), else its English name. None when the file turns
+// the folder off. Every screen and finder takes the user folders from here.
+std::optional<std::string> userFolderURL(UserFolder folder);
+// The real home's Downloads folder, as userFolderURL gives it.
+std::optional<std::string> downloadsFolderURL();
 
 // The rule, for tests: sandboxed, the password database's home wins when there is one; otherwise the
 // process's home. The result has no trailing "/" (but "/" stays "/").

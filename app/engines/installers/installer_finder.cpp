@@ -27,7 +27,10 @@ namespace novra {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kInstallerExtensions{"dmg", "pkg", "mpkg", "iso", "xip"};
+// The packages and images a user downloads to install something. An AppImage is the application itself,
+// so it is not one of them.
+constexpr std::array<std::string_view, 7> kInstallerExtensions{"deb",  "rpm", "flatpakref", "flatpakrepo",
+                                                               "snap", "run", "iso"};
 constexpr std::string_view kArchiveExtension = "zip";
 
 // The name test, which needs no file-system call except for a zip archive's folder.

@@ -1,7 +1,7 @@
 #pragma once
-// Finds forgotten installers and disk images below a folder (dmg, pkg, mpkg, iso, xip at any depth) and zip
-// archives lying directly in the Downloads folder. Reads names and entry information only; never opens or
-// changes a file.
+// Finds forgotten installers below a folder (deb, rpm, flatpakref, flatpakrepo, snap, run and iso files at
+// any depth) and zip archives lying directly in the Downloads folder. Reads names and entry information only;
+// never opens or changes a file.
 
 #include <cstdint>
 #include <functional>

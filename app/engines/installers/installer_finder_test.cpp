@@ -31,29 +31,34 @@ protected:
     InstallerFinderTest() : tree(temp / "home") {
         tree.folder("");
         for (const char* name : {
-                 "Downloads/Setup.dmg",
+                 "Downloads/Setup.deb",
                  "Downloads/archive.zip",
                  "Downloads/nested/inner.zip",
-                 "Downloads/nested/Tool.DMG",
+                 "Downloads/nested/Tool.RPM",
                  "Desktop/other.zip",
                  "Projects/a/b/c/deep.iso",
-                 "Projects/Xcode.xip",
+                 "Projects/flathub.flatpakrepo",
                  "Projects/notes.txt",
-                 "top.pkg",
+                 "top.run",
                  "top.zip",
+                 // Other systems' installers are not this system's, and an AppImage is an application.
+                 "Downloads/Old.dmg",
+                 "Downloads/Old.pkg",
+                 "Downloads/Old.xip",
+                 "Downloads/Editor.AppImage",
                  // An installer in bundle form is a folder, and nothing inside a package is looked at.
-                 "Downloads/Bundle.pkg/Contents/Resources/payload.dmg",
+                 "Downloads/Bundle.pkg/Contents/Resources/payload.deb",
                  "Projects/Other.mpkg/inside.iso",
                  // Hidden at every level.
-                 ".hidden.dmg",
-                 ".secret/visible.dmg",
+                 ".hidden.deb",
+                 ".secret/visible.deb",
                  "Projects/.cache/cached.iso",
                  // A media library is not entered.
-                 "Music/Music/Media/track.dmg",
+                 "Music/Music/Media/track.deb",
              }) {
             tree.file(name, {.size = 100});
         }
-        tree.symlink("Downloads/link.dmg", "Setup.dmg");
+        tree.symlink("Downloads/link.deb", "Setup.deb");
         tree.symlink("Projects/linked", "../Downloads");
     }
 
@@ -68,12 +73,12 @@ protected:
 
 TEST_F(InstallerFinderTest, FindsInstallersAnywhereAndArchivesOnlyDirectlyInDownloads) {
     EXPECT_THAT(urlsOf(find()), UnorderedElementsAreArray({
-                                    tree.path("Downloads/Setup.dmg"),
+                                    tree.path("Downloads/Setup.deb"),
                                     tree.path("Downloads/archive.zip"),
-                                    tree.path("Downloads/nested/Tool.DMG"),
+                                    tree.path("Downloads/nested/Tool.RPM"),
                                     tree.path("Projects/a/b/c/deep.iso"),
-                                    tree.path("Projects/Xcode.xip"),
-                                    tree.path("top.pkg"),
+                                    tree.path("Projects/flathub.flatpakrepo"),
+                                    tree.path("top.run"),
                                 }));
 }
 
@@ -102,11 +107,11 @@ TEST_F(InstallerFinderTest, DepthLimitCountsLevelsBelowTheRoot) {
     const std::vector<Case> cases = {
         {0, {}},
         {-3, {}},
-        {1, {"top.pkg"}},
-        {2, {"Downloads/Setup.dmg", "Downloads/archive.zip", "Projects/Xcode.xip", "top.pkg"}},
+        {1, {"top.run"}},
+        {2, {"Downloads/Setup.deb", "Downloads/archive.zip", "Projects/flathub.flatpakrepo", "top.run"}},
         {3,
-         {"Downloads/Setup.dmg", "Downloads/archive.zip", "Downloads/nested/Tool.DMG", "Projects/Xcode.xip",
-          "top.pkg"}},
+         {"Downloads/Setup.deb", "Downloads/archive.zip", "Downloads/nested/Tool.RPM",
+          "Projects/flathub.flatpakrepo", "top.run"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> expected;
@@ -119,26 +124,26 @@ TEST_F(InstallerFinderTest, DepthLimitCountsLevelsBelowTheRoot) {
 TEST(InstallerFinderOrderTest, LargestFirstThenByPath) {
     test::TempDir temp;
     test::FixtureTree tree(temp.path());
-    tree.file("a/small.dmg", {.size = 1});
+    tree.file("a/small.snap", {.size = 1});
     tree.file("b/big.iso", {.size = 64 * 1024});
-    tree.file("c/same2.pkg", {.size = 8 * 1024});
-    tree.file("c/same1.pkg", {.size = 8 * 1024});
-    tree.file("root.xip", {.size = 8 * 1024});
+    tree.file("c/same2.rpm", {.size = 8 * 1024});
+    tree.file("c/same1.rpm", {.size = 8 * 1024});
+    tree.file("root.flatpakref", {.size = 8 * 1024});
     // A file with no block allocated sorts as the smallest.
-    tree.sparseFile("a/empty.dmg", 1024 * 1024);
+    tree.sparseFile("a/empty.deb", 1024 * 1024);
 
     const auto found =
         InstallerFinder::find(temp.path(), std::nullopt, InstallerFinder::kNoDepthLimit, temp.path()).value;
-    EXPECT_THAT(urlsOf(found),
-                ElementsAre(tree.path("b/big.iso"), tree.path("c/same1.pkg"), tree.path("c/same2.pkg"),
-                            tree.path("root.xip"), tree.path("a/small.dmg"), tree.path("a/empty.dmg")));
+    EXPECT_THAT(urlsOf(found), ElementsAre(tree.path("b/big.iso"), tree.path("c/same1.rpm"),
+                                           tree.path("c/same2.rpm"), tree.path("root.flatpakref"),
+                                           tree.path("a/small.snap"), tree.path("a/empty.deb")));
 }
 
 TEST(InstallerFinderRootTest, MissingFileOrCancelledSearchGivesNothing) {
     test::TempDir temp;
     test::FixtureTree tree(temp.path());
-    const std::string file = tree.file("plain.dmg", {.size = 10});
-    tree.file("sub/found.dmg", {.size = 10});
+    const std::string file = tree.file("plain.deb", {.size = 10});
+    tree.file("sub/found.deb", {.size = 10});
     std::stop_source cancelled;
     cancelled.request_stop();
 
@@ -149,13 +154,13 @@ TEST(InstallerFinderRootTest, MissingFileOrCancelledSearchGivesNothing) {
     EXPECT_THAT(stopped.value, IsEmpty());
     EXPECT_TRUE(stopped.stopped);
     EXPECT_THAT(urlsOf(InstallerFinder::find(temp.path(), std::nullopt, 5, temp.path()).value),
-                ElementsAre(tree.path("plain.dmg"), tree.path("sub/found.dmg")));
+                ElementsAre(tree.path("plain.deb"), tree.path("sub/found.deb")));
 }
 
 TEST(InstallerFinderRootTest, AStoppedSearchEndsEarlyWithWhatItFound) {
     test::TempDir temp;
     test::FixtureTree tree(temp.path());
-    for (int i = 0; i < 300; ++i) tree.file("d" + std::to_string(i) + "/setup.dmg", {.size = 10});
+    for (int i = 0; i < 300; ++i) tree.file("d" + std::to_string(i) + "/setup.deb", {.size = 10});
 
     test::StopAfterItems progress(3);
     const auto stopped = InstallerFinder::find(temp.path(), std::nullopt, 5, temp.path(), progress.control());
@@ -169,14 +174,14 @@ TEST(InstallerFinderRootTest, AStoppedSearchEndsEarlyWithWhatItFound) {
 TEST(InstallerFinderRootTest, RootReachedThroughALinkIsSearched) {
     test::TempDir temp;
     test::FixtureTree tree(temp.path());
-    tree.file("real/a.dmg", {.size = 10});
-    tree.file("real/sub/b.dmg", {.size = 10});
+    tree.file("real/a.deb", {.size = 10});
+    tree.file("real/sub/b.deb", {.size = 10});
     tree.symlink("home", "real");
 
     EXPECT_THAT(urlsOf(InstallerFinder::find(temp / "home", std::nullopt, InstallerFinder::kNoDepthLimit,
                                              temp / "home")
                            .value),
-                ElementsAreArray({temp / "home/a.dmg", temp / "home/sub/b.dmg"}));
+                ElementsAreArray({temp / "home/a.deb", temp / "home/sub/b.deb"}));
 }
 
 TEST(InstallerFinderItemTest, DecidesEachItem) {
@@ -187,8 +192,12 @@ TEST(InstallerFinderItemTest, DecidesEachItem) {
     tree.file("dl/sub/b.zip");
     tree.file("dl/c.Iso");
     tree.file("dl/d.tar.gz");
-    tree.folder("dl/folder.dmg");
-    tree.symlink("dl/link.pkg", "c.Iso");
+    tree.file("dl/e.flatpakref");
+    tree.file("dl/f.snap");
+    tree.file("dl/g.AppImage");
+    tree.file("dl/h.dmg");
+    tree.folder("dl/folder.deb");
+    tree.symlink("dl/link.rpm", "c.Iso");
     tree.symlink("via", "dl");
     const std::string downloads = temp.path() + "/dl";
 
@@ -202,8 +211,10 @@ TEST(InstallerFinderItemTest, DecidesEachItem) {
         {"via/a.zip", downloads, true},  // the folder is compared with its links resolved
         {"dl/a.zip", std::nullopt, false},   {"dl/sub/b.zip", downloads, false},
         {"dl/c.Iso", std::nullopt, true},    {"dl/d.tar.gz", downloads, false},
-        {"dl/folder.dmg", downloads, false}, {"dl/link.pkg", downloads, false},
-        {"dl/gone.dmg", downloads, false},
+        {"dl/folder.deb", downloads, false}, {"dl/link.rpm", downloads, false},
+        {"dl/gone.deb", downloads, false},   {"dl/e.flatpakref", std::nullopt, true},
+        {"dl/f.snap", std::nullopt, true},   {"dl/g.AppImage", downloads, false},
+        {"dl/h.dmg", downloads, false},
     };
     for (const Case& c : cases) {
         const auto result = InstallerFinder::installerFile(tree.path(c.item), "dl", c.downloadsPath);

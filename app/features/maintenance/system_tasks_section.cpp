@@ -216,7 +216,8 @@ QWidget* SystemTasksSection::makeLanding() {
         if (task.kind != MaintenanceTask::Kind::emptyTrash)
             cards->addWidget(makeTaskCard(task), 1, Qt::AlignTop);
     }
-    cards->addWidget(makeHomebrewCard(), 1, Qt::AlignTop);
+    // Where no Homebrew is installed there is nothing to reclaim, so the card is not offered.
+    if (hasHomebrew_) cards->addWidget(makeHomebrewCard(), 1, Qt::AlignTop);
     for (const MaintenanceTask& task : tasks) {
         if (task.kind == MaintenanceTask::Kind::emptyTrash)
             cards->addWidget(makeTaskCard(task), 1, Qt::AlignTop);

@@ -83,7 +83,8 @@ TEST_F(SystemTasksSectionTest, ShowsTheCardsOfItsFormInOrder) {
         std::vector<QString> cards;
     };
     const Case cases[] = {
-        {SystemTasksSectionForm::landing, false, {"repair.preferences", "homebrew", "trash.empty"}},
+        {SystemTasksSectionForm::landing, true, {"repair.preferences", "homebrew", "trash.empty"}},
+        {SystemTasksSectionForm::landing, false, {"repair.preferences", "trash.empty"}},
         {SystemTasksSectionForm::grid, true, {"repair.preferences", "homebrew", "trash.empty"}},
         {SystemTasksSectionForm::grid, false, {"repair.preferences", "trash.empty"}},
     };
@@ -111,9 +112,10 @@ TEST_F(SystemTasksSectionTest, TheTrashStatusLineSaysWhatIsKnown) {
         std::string line;
     };
     const Case cases[] = {
-        {summary(3, 4'500'000, false), AppLanguage::en, "Unable to read the Trash — check disk access."},
+        {summary(3, 4'500'000, false), AppLanguage::en,
+         "Unable to read the Trash — check the Trash folder's permissions."},
         {summary(0, 0, true, false), AppLanguage::en,
-         "Novra can't see the Trash without Full Disk Access — what it shows here would be wrong."},
+         "Novra can't read the Trash folder — what it would show here would be wrong."},
         {summary(0, 0), AppLanguage::en, "The Trash is empty."},
         {summary(3, 4'500'000), AppLanguage::en, "Now: 3 items · " + size},
         {summary(1, 4'500'000, true, true, true), AppLanguage::en, "Now: 1 item · at least " + size},

@@ -237,6 +237,26 @@ TEST(OnboardingPermissionsTest, AGuardedFullDiskAccessIsSetUpInTheSettingsAndNev
     EXPECT_EQ(offerOf(model), (Offer{true, true, Action::none}));
 }
 
+// On a German desktop the default inspector grants the folders "user-dirs.dirs" names.
+TEST(OnboardingPermissionsTest, TheDesktopsOwnFolderNamesAreTheOnesGranted) {
+    test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", std::nullopt);
+    OnboardingMachine machine;
+    machine.tree.folder("home/user/Schreibtisch");
+    machine.tree.fileWithContent("home/user/.config/user-dirs.dirs",
+                                 "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    const test::ScopedEnvironment home("HOME", machine.home);
+    const test::ScopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
+    OnboardingFlowViewModel::Services services = machine.services();
+    services.makeInspector = {};  // the application's own inspector
+    OnboardingFlowViewModel model(services);
+    while (model.currentStep() != Step::systemPermissions) model.advance();
+
+    model.requestPermission(permissionItem(PermissionID::desktop));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model.isRequestingSystemPermissions(); }));
+    EXPECT_EQ(model.permissionOutcome(PermissionID::desktop), PermissionRequester::Outcome::granted);
+    EXPECT_TRUE(model.isPermissionGranted(PermissionID::desktop));
+}
+
 TEST(OnboardingFinishTest, StoresTheFlagBeforeTellingTheApplication) {
     OnboardingMachine machine;
     OnboardingFlowViewModel model(machine.services());

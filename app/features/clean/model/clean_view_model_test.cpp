@@ -146,7 +146,7 @@ TEST_F(CleanViewModelTest, ScanPreselectsTheSafeFindingsAndGroupsThemBySize) {
     const std::string small = tree.file(".cache/small.cache", {.size = 8'000});
     const std::string kept = tree.file(".cache/kept.cache", {.size = 20'000});
     const std::string partial = tree.file("Downloads/film.part", {.size = 60'000});
-    const std::string installer = tree.file("Downloads/Setup.dmg", {.size = 30'000});
+    const std::string installer = tree.file("Downloads/Setup.deb", {.size = 30'000});
     const std::string gone = leftover("com.example.gone");
     preferences->set(UserWhitelistStore::preferenceKey, PreferenceValue::stringList({kept}));
     QSignalSpy announcements(clean.get(), &CleanViewModel::announcement);
@@ -475,7 +475,7 @@ TEST_F(CleanViewModelTest, MovingTheSelectionTrashesEachItemWithOneRecordInOneSe
 
     const std::string big = tree.file(".cache/big.cache", {.size = 40'000});
     const std::string small = tree.file(".cache/small.cache", {.size = 8'000});
-    const std::string installer = tree.file("Downloads/Setup.dmg", {.size = 30'000});
+    const std::string installer = tree.file("Downloads/Setup.deb", {.size = 30'000});
     const std::string partial = tree.file("Downloads/film.part", {.size = 60'000});
     scan();
     clean->setItemSelected(found(installer).id, true);
@@ -497,7 +497,7 @@ TEST_F(CleanViewModelTest, MovingTheSelectionTrashesEachItemWithOneRecordInOneSe
     EXPECT_THAT(handled, ElementsAre(big, small, installer));
     EXPECT_FALSE(exists(big) || exists(small) || exists(installer));
     EXPECT_TRUE(exists(partial));
-    EXPECT_THAT(trashNames(), ElementsAre("Setup.dmg", "big.cache", "small.cache"));
+    EXPECT_THAT(trashNames(), ElementsAre("Setup.deb", "big.cache", "small.cache"));
 
     const std::vector<ActivityRecordSnapshot> entries = records();
     ASSERT_EQ(entries.size(), 3u);

@@ -84,7 +84,8 @@ TEST_F(SystemTasksViewModelTest, PreparingSaysWhyNothingCanBeEmptiedOrOpensTheCo
              std::filesystem::remove_all(trashPath + "/files");
              tree.fileWithContent(".local/share/Trash/files", "not a folder");
          },
-         "Unable to read the Trash. Check disk access in Settings ▸ Privacy & Security.",
+         "Unable to read the Trash. Check that your account may read the Trash folder "
+         "(~/.local/share/Trash).",
          {SystemSound::failed},
          std::nullopt},
         {"three items",
@@ -336,7 +337,8 @@ TEST_F(QuickCleanTest, ThePreparationSaysWhyNothingCanBeCleanedOrOpensTheConfirm
              std::filesystem::remove_all(trashPath + "/files");
              tree.fileWithContent(".local/share/Trash/files", "not a folder");
          },
-         "Unable to read the Trash. Check disk access in Settings ▸ Privacy & Security.",
+         "Unable to read the Trash. Check that your account may read the Trash folder "
+         "(~/.local/share/Trash).",
          {SystemSound::failed},
          std::nullopt},
         {"two junk files and one Trash item",

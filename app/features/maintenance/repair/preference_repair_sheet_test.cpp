@@ -38,9 +38,9 @@ class PreferenceRepairSheetTest : public test::MaintenanceFixture {
 protected:
     void SetUp() override {
         MaintenanceFixture::SetUp();
-        tree.fileWithContent("Library/Preferences/com.example.editor.plist", kGarbage);
-        tree.fileWithContent("Library/Preferences/ByHost/com.example.dock.0A1B2C.plist", "");
-        tree.fileWithContent("Library/Preferences/com.example.fine.plist",
+        tree.fileWithContent(".local/share/editor/session.plist", kGarbage);
+        tree.fileWithContent(".local/share/recently-used.xbel", "");
+        tree.fileWithContent(".local/share/editor/com.example.fine.plist",
                              test::appBundleInfoList({.identifier = "com.example.fine"}));
     }
 
@@ -90,7 +90,7 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
     EXPECT_FALSE(sheet.moveButton()->isEnabled());
     EXPECT_EQ(sheet.moveButton()->text(), "Move to Trash");
 
-    clickRow(sheet, QStringLiteral("com.example.editor.plist"));
+    clickRow(sheet, QStringLiteral("session.plist"));
     EXPECT_EQ(sheet.summaryLabel()->text().toStdString(), "1 item · " + byteCountInSentence(28));
     QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
     ASSERT_NE(sheet.confirmation(), nullptr);
@@ -104,9 +104,9 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
     EXPECT_EQ(sheet.confirmation(), nullptr);
     EXPECT_EQ(sheet.body()->currentWidget(), sheet.doneState());
     EXPECT_EQ(sheet.doneState()->messageLabel()->text(),
-              "1 item moved to the Trash. The preferences are regenerated automatically.");
-    EXPECT_TRUE(std::filesystem::exists(trashPath + "/files/com.example.editor.plist"));
-    EXPECT_TRUE(std::filesystem::exists(home + "/Library/Preferences/ByHost/com.example.dock.0A1B2C.plist"));
+              "1 item moved to the Trash. Each application writes a new settings file when it needs one.");
+    EXPECT_TRUE(std::filesystem::exists(trashPath + "/files/session.plist"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/recently-used.xbel"));
     // One way out of the outcome: its Done, without the header's Close beside it.
     EXPECT_FALSE(sheet.closeButton()->isVisible());
     EXPECT_TRUE(sheet.doneButton()->isVisible());
@@ -154,7 +154,7 @@ TEST_F(PreferenceRepairSheetTest, WithoutAHistoryStoreTheReviewSaysNothingWasRem
 
     EXPECT_FALSE(sheet.errorNotice()->isHidden());
     EXPECT_EQ(sheet.errorNotice()->text(), "History unavailable; nothing was removed, for safety.");
-    EXPECT_TRUE(std::filesystem::exists(home + "/Library/Preferences/com.example.editor.plist"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/editor/session.plist"));
     test::renderScreenshot(sheet, "preference_repair_no_history_en");
 
     // Escape closes the sheet through the model.
@@ -194,8 +194,9 @@ TEST_F(PreferenceRepairSheetTest, AScanThatCameBackStoppedSaysItsListIsPartial) 
 }
 
 TEST_F(PreferenceRepairSheetTest, NothingFoundShowsThatThePreferencesAreIntact) {
-    std::filesystem::remove_all(home + "/Library/Preferences");
-    tree.fileWithContent("Library/Preferences/com.example.fine.plist",
+    std::filesystem::remove_all(home + "/.local/share/editor");
+    std::filesystem::remove(home + "/.local/share/recently-used.xbel");
+    tree.fileWithContent(".local/share/editor/com.example.fine.plist",
                          test::appBundleInfoList({.identifier = "com.example.fine"}));
     PreferenceRepairSheet sheet(*model, loc);
     sheet.show();

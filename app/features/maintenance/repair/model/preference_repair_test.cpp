@@ -1,6 +1,7 @@
 // The preference repair on the shared maintenance model, over a fixture home: what the scan lists, the
 // check made again just before each move, the refusals, and the scans that a newer action cancels.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "app/finders/preferences/broken_preference_finder.h"
 #include "platform/env/user_account.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
 #include "tests/support/app_bundle_fixture.h"
 #include "tests/support/maintenance_test_fixture.h"
 
@@ -33,7 +35,7 @@ std::string propertyList(test::AppBundleSpec::Format format) {
 class PreferenceRepairTest : public test::MaintenanceFixture {
 protected:
     std::string preference(const std::string& name, const std::string& content) {
-        return tree.fileWithContent("Library/Preferences/" + name, content);
+        return tree.fileWithContent(".local/share/editor/" + name, content);
     }
 
     void scan() {
@@ -87,7 +89,11 @@ TEST_F(PreferenceRepairTest, ListsOnlyTheEmptyAndTheUnparsableFilesAndSelectsThe
 }
 
 TEST_F(PreferenceRepairTest, MovesOnlyWhatIsStillBrokenAndRecordsEachMove) {
-    preference("a-empty.plist", "");
+    // The configuration folder is read as well as the data folder.
+    const test::FixtureTree config(dir / "config");
+    config.folder("");
+    config.fileWithContent("editor/a-empty.plist", "");
+    const std::string held = config.fileWithContent("editor/b-held.xml", "<a>");
     const std::string mended = preference("b-mended.plist", kGarbage);
     const std::string linked = preference("c-linked.plist", kGarbage);
     const std::string guarded = preference("d-guarded.plist", kGarbage);
@@ -95,12 +101,15 @@ TEST_F(PreferenceRepairTest, MovesOnlyWhatIsStillBrokenAndRecordsEachMove) {
     preferences->set(UserWhitelistStore::preferenceKey, PreferenceValue::stringList({guarded}));
     model->configure(history);
     scan();
-    ASSERT_EQ(model->found().size(), 5u);
-    model->setRepairSelected(model->found()[4].id, false);
-    // Between the scan and the run: one file is mended, another becomes a link to a broken file.
+    ASSERT_EQ(model->found().size(), 6u);
+    model->setRepairSelected(model->found()[5].id, false);
+    // Between the scan and the run: one file is mended, another becomes a link to a broken file, and an
+    // application opens a third.
     std::ofstream(mended, std::ios::trunc) << propertyList(test::AppBundleSpec::Format::xml);
+    const UniqueFd holder(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(holder.valid());
     std::filesystem::remove(linked);
-    tree.symlink("Library/Preferences/c-linked.plist", tree.fileWithContent("elsewhere.plist", kGarbage));
+    tree.symlink(".local/share/editor/c-linked.plist", tree.fileWithContent("elsewhere.plist", kGarbage));
     model->setShowRepairConfirmation(true);
     ASSERT_TRUE(model->showRepairConfirmation());
     sounds.played.clear();
@@ -111,6 +120,7 @@ TEST_F(PreferenceRepairTest, MovesOnlyWhatIsStillBrokenAndRecordsEachMove) {
     EXPECT_EQ(model->repairPhase(), SystemTasksRepairPhase::done);
     EXPECT_TRUE(inTrash("a-empty.plist"));
     EXPECT_EQ(test::readFileContent(mended).substr(0, 5), "<?xml");
+    EXPECT_TRUE(std::filesystem::exists(held));
     EXPECT_TRUE(std::filesystem::is_symlink(linked));
     EXPECT_TRUE(std::filesystem::exists(guarded));
     EXPECT_TRUE(std::filesystem::exists(untouched));
@@ -162,7 +172,7 @@ TEST_F(PreferenceRepairTest, StopsAtTheFirstMoveTheHistoryCannotKeep) {
 
     EXPECT_TRUE(inTrash("a.plist"));
     EXPECT_TRUE(inTrash("b.plist"));  // moved, but its entry was refused: the run stops here
-    EXPECT_TRUE(std::filesystem::exists(home + "/Library/Preferences/c.plist"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/editor/c.plist"));
     ASSERT_TRUE(model->errorMessage().has_value());
     EXPECT_EQ(model->errorMessage()->toStdString(),
               "The history could not be written, so Novra stopped; the remaining items were left in place.");

@@ -147,6 +147,30 @@ TEST(GridFeaturePrintTest, PairsFallIntoTheirBands) {
          "png", -1},
         {"page with other text", Band::notDuplicate, [&](unsigned s) { return page(s + 50); }, "png", -1},
     };
+    // Screenshots of a bill: a plain page with a bar and one line of text, where only numbers change.
+    const auto bill = [](unsigned number, const char* amount) {
+        return test::drawTextLinePage(QStringLiteral("Rechnung 2024-%1  Summe %2 EUR")
+                                          .arg(170 + number, 4, 10, QLatin1Char('0'))
+                                          .arg(QLatin1String(amount)));
+    };
+    const std::vector<Pair> bills = {
+        {"same bill as JPEG quality 80", Band::duplicate, [&](unsigned s) { return bill(s, "412,00"); },
+         "jpg", 80},
+        {"same bill at 50 %", Band::duplicate,
+         [&](unsigned s) {
+             return bill(s, "412,00").scaled(640, 400, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+         },
+         "png", -1},
+        {"next bill, other amount", Band::notDuplicate, [&](unsigned s) { return bill(s + 1, "98,50"); },
+         "png", -1},
+        {"next bill at 50 %", Band::notDuplicate,
+         [&](unsigned s) {
+             return bill(s + 1, "98,50").scaled(640, 400, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+         },
+         "png", -1},
+        {"next bill, other amount, as JPEG 80", Band::notDuplicate,
+         [&](unsigned s) { return bill(s + 1, "98,50"); }, "jpg", 80},
+    };
     const std::vector<unsigned> seeds{1, 2, 3};
 
     Darkroom darkroom;
@@ -188,6 +212,7 @@ TEST(GridFeaturePrintTest, PairsFallIntoTheirBands) {
     check(landscapes, [&](unsigned s) { return test::drawLandscape(s, 1024, 768); });
     check(screenshots, [&](unsigned s) { return screen(s); });
     check(documents, [&](unsigned s) { return page(s); });
+    check(bills, [&](unsigned s) { return bill(s, "412,00"); });
 }
 
 TEST(GridFeaturePrintTest, DistanceIsSymmetricAndZeroForTheSamePicture) {

@@ -288,6 +288,10 @@ bool GridFeaturePrint::isFlat() const {
 }
 
 std::optional<double> GridFeaturePrint::distance(const PhotoFeaturePrint& other) const {
+    return distanceWithin(other, kMaxDistance);
+}
+
+std::optional<double> GridFeaturePrint::distanceWithin(const PhotoFeaturePrint& other, double limit) const {
     const auto* grid = dynamic_cast<const GridFeaturePrint*>(&other);
     if (grid == nullptr) return std::nullopt;
 
@@ -301,7 +305,8 @@ std::optional<double> GridFeaturePrint::distance(const PhotoFeaturePrint& other)
     const auto key = [](const GridFeaturePrint& print) {
         return std::tie(print.rows_, print.columns_, print.cells_);
     };
-    const double coarse = key(*this) <= key(*grid) ? alignedDistance(*grid) : grid->alignedDistance(*this);
+    const double coarse =
+        key(*this) <= key(*grid) ? alignedDistance(*grid, limit) : grid->alignedDistance(*this, limit);
     if (coarse >= kDetailCeiling) return coarse;
     return apartWhereSharpPartsDiffer(std::max(coarse, detailDistance(*grid)), *grid);
 }
@@ -390,7 +395,7 @@ double GridFeaturePrint::detailDistance(const GridFeaturePrint& other) const {
     return std::min(kDetailCeiling, kDetailScale * least);
 }
 
-double GridFeaturePrint::alignedDistance(const GridFeaturePrint& other) const {
+double GridFeaturePrint::alignedDistance(const GridFeaturePrint& other, double limit) const {
     static const std::vector<Shift> shifts = shiftsByLength();
     const int margin = kMaxShift;
     const int resampledColumns = columns_ + 2 * margin;
@@ -408,7 +413,11 @@ double GridFeaturePrint::alignedDistance(const GridFeaturePrint& other) const {
         }
     ownSquares.finish(rows_);
 
-    double best = kMaxDistance;
+    // Starting just above the limit, an alignment whose penalty alone reaches it is never tried; one that
+    // does better than the limit is found as before.
+    double best = std::isnan(limit) || limit >= kMaxDistance
+                      ? kMaxDistance
+                      : std::nextafter(std::max(limit, 0.0), kMaxDistance);
     std::vector<float> resampled(kPlanes * resampledPlane);
     const double ownCentreX = (columns_ - 1) / 2.0;
     const double ownCentreY = (rows_ - 1) / 2.0;

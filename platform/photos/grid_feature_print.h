@@ -36,6 +36,8 @@ public:
 
     // Symmetric, between 0 and 2; nothing when `other` is not a GridFeaturePrint.
     std::optional<double> distance(const PhotoFeaturePrint& other) const override;
+    // The same below `limit`; alignments whose penalty alone passes `limit` are not tried.
+    std::optional<double> distanceWithin(const PhotoFeaturePrint& other, double limit) const override;
 
     int columns() const { return columns_; }
     int rows() const { return rows_; }
@@ -54,7 +56,8 @@ private:
     // The mean luminance of each cell of a grid `cellsAlongLongerSide` cells along the longer side.
     static Detail makeDetail(const QImage& image, int cellsAlongLongerSide);
     bool isFlat() const;
-    double alignedDistance(const GridFeaturePrint& other) const;
+    // The best alignment's distance when it is at most `limit`, else a value above `limit`.
+    double alignedDistance(const GridFeaturePrint& other, double limit) const;
     double detailDistance(const GridFeaturePrint& other) const;
     // `distance`, lifted into the similar band when it would make the two the same picture although they
     // differ only in a small region with sharp edges (another line of text on the same page).

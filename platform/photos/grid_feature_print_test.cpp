@@ -223,6 +223,32 @@ TEST(GridFeaturePrintTest, DistanceIsSymmetricAndZeroForTheSamePicture) {
     EXPECT_NEAR(*a->distance(*a), 0.0, 1e-9);
 }
 
+// Below its limit the distance is the whole distance; beyond it only "beyond" is promised.
+TEST(GridFeaturePrintTest, ADistanceWithinALimitIsExactUpToIt) {
+    const auto scene = GridFeaturePrint::fromImage(test::drawScene(1, 640, 480));
+    const std::vector<std::shared_ptr<const GridFeaturePrint>> others = {
+        GridFeaturePrint::fromImage(test::drawScene(1, 640, 480, {48, 24, 1})),  // a near shot
+        GridFeaturePrint::fromImage(test::drawScene(1, 640, 480, {0, 0, 1.1})),  // zoomed
+        GridFeaturePrint::fromImage(test::drawScene(101, 640, 480)),             // another scene
+        GridFeaturePrint::fromImage(test::drawLandscape(3, 640, 480)),           // another kind
+    };
+    ASSERT_TRUE(scene);
+    for (double limit : {0.0, 0.08, 0.3, 0.6, 2.0}) {
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            ASSERT_TRUE(others[i]);
+            const double whole = *scene->distance(*others[i]);
+            const std::optional<double> within = scene->distanceWithin(*others[i], limit);
+            ASSERT_TRUE(within);
+            if (whole <= limit)
+                EXPECT_EQ(*within, whole) << "pair " << i << ", limit " << limit;
+            else
+                EXPECT_GT(*within, limit) << "pair " << i << ", limit " << limit << ", distance " << whole;
+            EXPECT_EQ(within, others[i]->distanceWithin(*scene, limit))
+                << "pair " << i << ", limit " << limit;
+        }
+    }
+}
+
 TEST(GridFeaturePrintTest, GridKeepsTheAspectOfThePicture) {
     struct Case {
         QSize size;

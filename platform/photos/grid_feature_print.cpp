@@ -329,41 +329,44 @@ bool GridFeaturePrint::differOnlyInASmallSharpRegion(const GridFeaturePrint& oth
     const std::array<std::vector<float>, 2> levelsA{a.luminance, softened(a.luminance, a.columns, a.rows, 1)};
     const std::array<std::vector<float>, 2> levelsB{b.luminance, softened(b.luminance, b.columns, b.rows, 1)};
     const std::array<std::pair<int, int>, 3> pairings{{{0, 0}, {1, 0}, {0, 1}}};
+    // The difference of the block at (x0, y0) against its contrast, the second picture shifted by (dx, dy).
+    const auto blockRatio = [&](int x0, int y0, int levelA, int levelB, int dx, int dy) {
+        const int y1 = std::min(rows, y0 + kSharpBlock), x1 = std::min(columns, x0 + kSharpBlock);
+        const double count = (y1 - y0) * (x1 - x0);
+        double squares = 0, sumA = 0, sumB = 0, squaresA = 0, squaresB = 0;
+        for (int y = y0; y < y1; ++y) {
+            const int yb = std::clamp(y + dy, 0, rows - 1);
+            for (int x = x0; x < x1; ++x) {
+                const int xb = std::clamp(x + dx, 0, columns - 1);
+                const double valueA = levelsA[levelA][static_cast<std::size_t>(y) * a.columns + x];
+                const double valueB = levelsB[levelB][static_cast<std::size_t>(yb) * b.columns + xb];
+                squares += (valueA - valueB) * (valueA - valueB);
+                sumA += valueA, sumB += valueB;
+                squaresA += valueA * valueA, squaresB += valueB * valueB;
+            }
+        }
+        const double variance = 0.5 * (squaresA / count - sumA * sumA / (count * count) + squaresB / count -
+                                       sumB * sumB / (count * count));
+        return squares / count / (std::max(0.0, variance) + kSharpContrastFloor);
+    };
+    const int blocks = ((columns + kSharpBlock - 1) / kSharpBlock) * ((rows + kSharpBlock - 1) / kSharpBlock);
+    const int allowed = std::max(1, blocks / kSharpRegionShare);
     double peak = 0;
-    int differing = 0, blocks = 0;
+    int differing = 0;
     for (int y0 = 0; y0 < rows; y0 += kSharpBlock)
         for (int x0 = 0; x0 < columns; x0 += kSharpBlock) {
-            const int y1 = std::min(rows, y0 + kSharpBlock), x1 = std::min(columns, x0 + kSharpBlock);
-            const double count = (y1 - y0) * (x1 - x0);
-            // The block's difference where the two line up best, within a cell and a softening.
-            double least = std::numeric_limits<double>::infinity();
+            // The block's difference where the two line up best, within a cell and a softening. A block that
+            // already matches as it stands counts as matching whatever the other alignments give.
+            double least = blockRatio(x0, y0, 0, 0, 0, 0);
             for (const auto& [levelA, levelB] : pairings)
-                for (int dy = -kSharpShift; dy <= kSharpShift; ++dy)
-                    for (int dx = -kSharpShift; dx <= kSharpShift; ++dx) {
-                        double squares = 0, sumA = 0, sumB = 0, squaresA = 0, squaresB = 0;
-                        for (int y = y0; y < y1; ++y) {
-                            const int yb = std::clamp(y + dy, 0, rows - 1);
-                            for (int x = x0; x < x1; ++x) {
-                                const int xb = std::clamp(x + dx, 0, columns - 1);
-                                const double valueA =
-                                    levelsA[levelA][static_cast<std::size_t>(y) * a.columns + x];
-                                const double valueB =
-                                    levelsB[levelB][static_cast<std::size_t>(yb) * b.columns + xb];
-                                squares += (valueA - valueB) * (valueA - valueB);
-                                sumA += valueA, sumB += valueB;
-                                squaresA += valueA * valueA, squaresB += valueB * valueB;
-                            }
-                        }
-                        const double variance = 0.5 * (squaresA / count - sumA * sumA / (count * count) +
-                                                       squaresB / count - sumB * sumB / (count * count));
-                        least = std::min(least,
-                                         squares / count / (std::max(0.0, variance) + kSharpContrastFloor));
-                    }
+                for (int dy = -kSharpShift; dy <= kSharpShift && least > kSharpBlockDiffers; ++dy)
+                    for (int dx = -kSharpShift; dx <= kSharpShift && least > kSharpBlockDiffers; ++dx)
+                        least = std::min(least, blockRatio(x0, y0, levelA, levelB, dx, dy));
             peak = std::max(peak, least);
-            if (least > kSharpBlockDiffers) ++differing;
-            ++blocks;
+            // More blocks differ than a small region holds: the pictures differ all over.
+            if (least > kSharpBlockDiffers && ++differing > allowed) return false;
         }
-    return peak >= kSharpRegionPeak && differing <= std::max(1, blocks / kSharpRegionShare);
+    return peak >= kSharpRegionPeak;
 }
 
 const std::vector<std::vector<float>>& GridFeaturePrint::detailLevels() const {

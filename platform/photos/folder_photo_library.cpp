@@ -9,8 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 
+#include "platform/env/user_folders.h"
 #include "platform/fs/entry_info.h"
 #include "platform/photos/exif_date.h"
 #include "platform/photos/photo_library_access.h"
@@ -57,6 +61,26 @@ std::pair<std::int64_t, std::int64_t> pixelSize(const std::string& path) {
 
 bool isHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
 
+// Where a file lives: its device and inode, and the mount it was reached through.
+struct FilePlace {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::optional<std::uint64_t> mount;
+};
+
+std::optional<FilePlace> filePlace(const std::string& path) {
+    struct statx info {};
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO | STATX_MNT_ID,
+              &info) != 0 ||
+        !(info.stx_mask & STATX_INO))
+        return std::nullopt;
+    FilePlace place;
+    place.device = (static_cast<std::uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
+    place.inode = info.stx_ino;
+    if (info.stx_mask & STATX_MNT_ID) place.mount = info.stx_mnt_id;
+    return place;
+}
+
 }  // namespace
 
 FolderPhotoLibrary::FolderPhotoLibrary(PreferenceStore& preferences, std::string rootFolder,
@@ -76,9 +100,13 @@ FolderPhotoLibrary::TrashMover FolderPhotoLibrary::homeTrashMover() {
     };
 }
 
-std::string FolderPhotoLibrary::defaultRootFolder(const std::string& homeFolder) {
-    if (!homeFolder.empty() && homeFolder.back() == '/') return homeFolder + "Pictures";
-    return homeFolder + "/Pictures";
+std::string FolderPhotoLibrary::defaultRootFolder(const std::string& homeFolder,
+                                                  const std::string& configHome) {
+    std::string home = homeFolder;
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    if (std::optional<std::string> pictures = userFolderPath(UserFolder::pictures, home, configHome))
+        return *pictures;
+    return home + "/Pictures";
 }
 
 bool FolderPhotoLibrary::isPhotoFileName(const std::string& name) {
@@ -118,6 +146,22 @@ std::optional<std::string> FolderPhotoLibrary::assetPath(const std::string& id) 
 std::vector<PhotoAsset> FolderPhotoLibrary::fetchImageAssets() const {
     if (!allowed()) return {};
     std::vector<PhotoAsset> assets;
+    // One file is one picture, however many names lead to it: hard links, and a folder mounted a second
+    // time inside the library (a bind mount shows the same device and inode). Its name is the one reached
+    // through the library's own mount, else the first in path order, so removing it frees the file's bytes
+    // and its Trash is the library's.
+    const std::optional<std::uint64_t> rootMount = [this]() -> std::optional<std::uint64_t> {
+        const std::optional<FilePlace> place = filePlace(root_);
+        return place ? place->mount : std::nullopt;
+    }();
+    const auto preferred = [&](const std::string& path, const FilePlace& place, const std::string& other,
+                               const FilePlace& otherPlace) {
+        const bool home = rootMount && place.mount == rootMount;
+        const bool otherHome = rootMount && otherPlace.mount == rootMount;
+        if (home != otherHome) return home;
+        return path < other;
+    };
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::pair<std::size_t, FilePlace>> seenFiles;
     std::error_code error;
     stdfs::recursive_directory_iterator walker(root_, stdfs::directory_options::skip_permission_denied,
                                                error);
@@ -133,6 +177,18 @@ std::vector<PhotoAsset> FolderPhotoLibrary::fetchImageAssets() const {
         if (statusError || !stdfs::is_regular_file(status) || !isPhotoFileName(name)) continue;
 
         const std::string path = entry.path().string();
+        const std::optional<FilePlace> place = filePlace(path);
+        if (!place) continue;
+        const auto [seen, isNew] =
+            seenFiles.try_emplace({place->device, place->inode}, assets.size(), *place);
+        if (!isNew) {
+            PhotoAsset& known = assets[seen->second.first];
+            if (preferred(path, *place, known.localIdentifier, seen->second.second)) {
+                known.localIdentifier = path;
+                seen->second.second = *place;
+            }
+            continue;
+        }
         std::optional<Date> date = exifCreationDate(path);
         if (!date) date = fileDate(path);
         const auto [width, height] = pixelSize(path);

@@ -1,5 +1,6 @@
 #pragma once
-// The photo library of this system: the picture files below one folder (by default ~/Pictures). An asset's
+// The photo library of this system: the picture files below one folder (by default the desktop's Pictures
+// folder, ~/Pictures in English). An asset's
 // local identifier is its absolute path. Nothing is read or removed unless the user allowed it
 // (PhotoLibraryAccess). Hidden files and folders and symbolic links are not part of the library.
 
@@ -23,8 +24,9 @@ public:
     // The mover to use outside tests: the home Trash of this process.
     static TrashMover homeTrashMover();
 
-    // `homeFolder` + "/Pictures".
-    static std::string defaultRootFolder(const std::string& homeFolder);
+    // The desktop's Pictures folder of the user whose home is `homeFolder`: as "user-dirs.dirs" in
+    // `configHome` names it (`configHome` empty: homeFolder/.config), else `homeFolder` + "/Pictures".
+    static std::string defaultRootFolder(const std::string& homeFolder, const std::string& configHome = {});
     // Decides by the extension, in any letter case: jpg, jpeg, jpe, png, gif, bmp, webp, tif, tiff, heic,
     // heif, avif.
     static bool isPhotoFileName(const std::string& name);

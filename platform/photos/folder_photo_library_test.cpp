@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -218,6 +221,65 @@ TEST_F(FolderPhotoLibraryTest, ByteSizesAndDigestsTellIdenticalFiles) {
     EXPECT_EQ(digest(folder / "outside.png"), std::nullopt);
 }
 
+// One file is one picture, however many names the folder gives it; a copy of its bytes is another picture.
+TEST_F(FolderPhotoLibraryTest, HardLinksOfOneFileAreOnePicture) {
+    const std::string a = savePicture("b/a.png", filled(40, 30), 1'000'000);
+    fs::create_directories(root() + "/z");
+    fs::create_hard_link(a, root() + "/z/a again.png");
+    fs::create_hard_link(a, root() + "/a first.png");
+    const std::string copy = root() + "/copy.png";
+    fs::copy_file(a, copy);
+    setModificationTime(copy, 2'000'000);
+
+    const FolderPhotoLibrary library(preferences, root(), nullptr);
+    const std::vector<PhotoAsset> assets = library.fetchImageAssets();
+    // The first name in path order stands for the file.
+    EXPECT_EQ(fetchedIDs(library), (std::vector<std::string>{root() + "/a first.png", copy}));
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_EQ(sizeOf(assets[0]), Size(40, 30));
+    EXPECT_EQ(assets[0].byteSize, static_cast<std::int64_t>(fs::file_size(a)));
+}
+
+// A folder of the library mounted a second time inside it shows the same files again: they are the pictures
+// of the folder, named by their path on the library's own mount, never by the second mount's. Runs where the
+// test may mount (as root, in a mount namespace of its own), else is skipped.
+TEST_F(FolderPhotoLibraryTest, AFolderMountedTwiceShowsItsPicturesOnce) {
+    const std::string original = savePicture("vacation/2019/beach.png", filled(40, 30), 1'000'000);
+    savePicture("vacation/2019/dunes.png", filled(30, 40), 2'000'000);
+    fs::create_directories(root() + "/mirror");  // sorts before "vacation"
+
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        close(report[0]);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount((root() + "/vacation/2019").c_str(), (root() + "/mirror").c_str(), nullptr, MS_BIND,
+                  nullptr) != 0)
+            _exit(77);
+        std::string ids;
+        for (const PhotoAsset& asset : FolderPhotoLibrary(preferences, root(), nullptr).fetchImageAssets())
+            ids += asset.localIdentifier + "\n";
+        const bool seen = fs::exists(root() + "/mirror/beach.png");
+        ids += seen ? "mounted\n" : "not mounted\n";
+        const bool written = write(report[1], ids.data(), ids.size()) == static_cast<ssize_t>(ids.size());
+        _exit(written ? 0 : 1);
+    }
+    close(report[1]);
+    std::string ids;
+    char buffer[4096];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+        ids.append(buffer, static_cast<std::size_t>(n));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of its own can be made here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ids, original + "\n" + root() + "/vacation/2019/dunes.png\nmounted\n");
+}
+
 TEST_F(FolderPhotoLibraryTest, NothingHappensWithoutPermission) {
     const std::string a = savePicture("a.png", filled(10, 10), 1'000'000);
     bool called = false;
@@ -244,9 +306,33 @@ TEST_F(FolderPhotoLibraryTest, NothingHappensWithoutPermission) {
     EXPECT_EQ(FolderPhotoLibrary(preferences, root(), mover).fetchImageAssets().size(), 1u);
 }
 
-TEST(FolderPhotoLibraryNamesTest, DefaultRootAndPictureExtensions) {
-    EXPECT_EQ(FolderPhotoLibrary::defaultRootFolder("/home/ana"), "/home/ana/Pictures");
-    EXPECT_EQ(FolderPhotoLibrary::defaultRootFolder("/home/ana/"), "/home/ana/Pictures");
+// The library is the Pictures folder the desktop names in user-dirs.dirs, ~/Pictures without one.
+TEST(FolderPhotoLibraryNamesTest, DefaultRootIsTheDesktopsPicturesFolder) {
+    struct Case {
+        const char* dirs;  // the text of user-dirs.dirs; null for no file
+        const char* home;
+        const char* root;
+    };
+    const Case cases[] = {
+        {nullptr, "/home/ana", "/home/ana/Pictures"},
+        {nullptr, "/home/ana/", "/home/ana/Pictures"},
+        {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/ana",
+         "/home/ana/Bilder"},
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/ana/", "/home/ana/Bilder"},
+        {"XDG_PICTURES_DIR=\"/srv/photos/ana\"\n", "/home/ana", "/srv/photos/ana"},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n", "/home/ana", "/home/ana/Pictures"},
+        // The folder turned off (set to the home itself) does not make the whole home the library.
+        {"XDG_PICTURES_DIR=\"$HOME/\"\n", "/home/ana", "/home/ana/Pictures"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir config;
+        if (c.dirs) std::ofstream(config.path() + "/user-dirs.dirs") << c.dirs;
+        EXPECT_EQ(FolderPhotoLibrary::defaultRootFolder(c.home, config.path()), c.root)
+            << (c.dirs ? c.dirs : "no file") << " " << c.home;
+    }
+}
+
+TEST(FolderPhotoLibraryNamesTest, PictureExtensions) {
     for (const char* name : {"a.jpg", "a.JPEG", "a.b.png", "x.heic", "y.TIFF", "z.webp"})
         EXPECT_TRUE(FolderPhotoLibrary::isPhotoFileName(name)) << name;
     for (const char* name : {"a.txt", "jpg", ".png", "a.png.bak", "a.", "movie.mov"})

@@ -25,6 +25,20 @@ constexpr int kDetailBlock = 4;
 constexpr double kDetailScale = 0.06;
 constexpr double kDetailContrastFloor = 0.05;
 constexpr double kDetailCeiling = 0.25;  // below the similar threshold: detail alone never parts near shots
+// The sharp comparison of pictures that would otherwise be the same: blocks of kSharpBlock x kSharpBlock
+// cells of the sharp grid, each compared where the two line up best (within kSharpShift cells and one
+// softening), their difference measured against their own contrast plus a floor (grey levels squared).
+// Another line of text leaves a few blocks far above kSharpRegionPeak (1.8 for another bill number and
+// amount on a plain page); copies stay below 0.6 and, where their blocks pass kSharpBlockDiffers, do so
+// all over the picture (44 and more blocks of 2,560 for a recompressed screenshot).
+constexpr int kSharpBlock = 4;
+constexpr double kSharpContrastFloor = 16.0;
+constexpr int kSharpShift = 1;
+constexpr double kSharpBlockDiffers = 0.1;
+constexpr double kSharpRegionPeak = 1.0;
+constexpr int kSharpRegionShare = 100;              // a small region: at most one block in this many differs
+constexpr double kSameFrameBelow = 0.08;            // the duplicates band
+constexpr double kSmallSharpRegionDistance = 0.15;  // in the similar band: never duplicates
 
 // Sums over rectangles of a plane-summed grid in constant time.
 class IntegralImage {
@@ -169,14 +183,32 @@ double largestBlockDifference(const std::vector<float>& a, int strideA, const st
 }  // namespace
 
 GridFeaturePrint::GridFeaturePrint(int columns, int rows, std::vector<float> cells,
-                                   std::array<float, kPlanes> meanColour, Detail detail)
+                                   std::array<float, kPlanes> meanColour, Detail detail, Detail sharp)
     : columns_(columns),
       rows_(rows),
       cells_(std::move(cells)),
       meanColour_(meanColour),
       energy_(0),
-      detail_(std::move(detail)) {
+      detail_(std::move(detail)),
+      sharp_(std::move(sharp)) {
     for (float value : cells_) energy_ += static_cast<double>(value) * value;
+}
+
+GridFeaturePrint::Detail GridFeaturePrint::makeDetail(const QImage& image, int cellsAlongLongerSide) {
+    // Every cell needs pixels of its own.
+    QImage fine = image;
+    if (std::max(image.width(), image.height()) < cellsAlongLongerSide)
+        fine = image.scaled(cellsAlongLongerSide, cellsAlongLongerSide, Qt::KeepAspectRatio,
+                            Qt::SmoothTransformation);
+    Detail detail;
+    if (fine.isNull()) return detail;
+    const double fineSide = static_cast<double>(std::max(fine.width(), fine.height())) / cellsAlongLongerSide;
+    detail.columns =
+        std::clamp(static_cast<int>(std::lround(fine.width() / fineSide)), 1, cellsAlongLongerSide);
+    detail.rows =
+        std::clamp(static_cast<int>(std::lround(fine.height() / fineSide)), 1, cellsAlongLongerSide);
+    detail.luminance = luminanceGrid(fine, detail.columns, detail.rows);
+    return detail;
 }
 
 std::shared_ptr<const GridFeaturePrint> GridFeaturePrint::fromImage(const QImage& source) {
@@ -240,28 +272,15 @@ std::shared_ptr<const GridFeaturePrint> GridFeaturePrint::fromImage(const QImage
             }
     }
 
-    // The fine grid needs pixels of its own too.
-    Detail detail;
-    {
-        QImage fine = image;
-        if (std::max(width, height) < kDetailCellsAlongLongerSide)
-            fine = image.scaled(kDetailCellsAlongLongerSide, kDetailCellsAlongLongerSide, Qt::KeepAspectRatio,
-                                Qt::SmoothTransformation);
-        const double fineSide =
-            static_cast<double>(std::max(fine.width(), fine.height())) / kDetailCellsAlongLongerSide;
-        detail.columns = std::clamp(static_cast<int>(std::lround(fine.width() / fineSide)), 1,
-                                    kDetailCellsAlongLongerSide);
-        detail.rows = std::clamp(static_cast<int>(std::lround(fine.height() / fineSide)), 1,
-                                 kDetailCellsAlongLongerSide);
-        if (!fine.isNull()) detail.luminance = luminanceGrid(fine, detail.columns, detail.rows);
-    }
+    Detail detail = makeDetail(image, kDetailCellsAlongLongerSide);
+    Detail sharp = makeDetail(image, kSharpCellsAlongLongerSide);
 
     const double pixels = static_cast<double>(width) * height;
     const std::array<float, kPlanes> meanColour{static_cast<float>(total[0] / pixels),
                                                 static_cast<float>(total[1] / pixels),
                                                 static_cast<float>(total[2] / pixels)};
-    return std::shared_ptr<const GridFeaturePrint>(
-        new GridFeaturePrint(columns, rows, std::move(cells), meanColour, std::move(detail)));
+    return std::shared_ptr<const GridFeaturePrint>(new GridFeaturePrint(
+        columns, rows, std::move(cells), meanColour, std::move(detail), std::move(sharp)));
 }
 
 bool GridFeaturePrint::isFlat() const {
@@ -269,6 +288,10 @@ bool GridFeaturePrint::isFlat() const {
 }
 
 std::optional<double> GridFeaturePrint::distance(const PhotoFeaturePrint& other) const {
+    return distanceWithin(other, kMaxDistance);
+}
+
+std::optional<double> GridFeaturePrint::distanceWithin(const PhotoFeaturePrint& other, double limit) const {
     const auto* grid = dynamic_cast<const GridFeaturePrint*>(&other);
     if (grid == nullptr) return std::nullopt;
 
@@ -276,15 +299,74 @@ std::optional<double> GridFeaturePrint::distance(const PhotoFeaturePrint& other)
         // Nothing to align: pictures without structure (blank frames) compare by their plain colour.
         double difference = 0;
         for (int p = 0; p < kPlanes; ++p) difference += std::abs(meanColour_[p] - grid->meanColour_[p]);
-        return std::min(kMaxDistance, difference / 64.0);
+        return apartWhereSharpPartsDiffer(std::min(kMaxDistance, difference / 64.0), *grid);
     }
     // The alignment resamples the second grid; a fixed order of the two makes the distance symmetric.
     const auto key = [](const GridFeaturePrint& print) {
         return std::tie(print.rows_, print.columns_, print.cells_);
     };
-    const double coarse = key(*this) <= key(*grid) ? alignedDistance(*grid) : grid->alignedDistance(*this);
+    const double coarse =
+        key(*this) <= key(*grid) ? alignedDistance(*grid, limit) : grid->alignedDistance(*this, limit);
     if (coarse >= kDetailCeiling) return coarse;
-    return std::max(coarse, detailDistance(*grid));
+    return apartWhereSharpPartsDiffer(std::max(coarse, detailDistance(*grid)), *grid);
+}
+
+double GridFeaturePrint::apartWhereSharpPartsDiffer(double distance, const GridFeaturePrint& other) const {
+    if (distance >= kSameFrameBelow || !differOnlyInASmallSharpRegion(other)) return distance;
+    return kSmallSharpRegionDistance;
+}
+
+bool GridFeaturePrint::differOnlyInASmallSharpRegion(const GridFeaturePrint& other) const {
+    const Detail& a = sharp_;
+    const Detail& b = other.sharp_;
+    if (a.luminance.empty() || b.luminance.empty() || std::abs(a.columns - b.columns) > 1 ||
+        std::abs(a.rows - b.rows) > 1)
+        return false;
+    const int columns = std::min(a.columns, b.columns);
+    const int rows = std::min(a.rows, b.rows);
+    // Each picture as it is and softened once: a copy resampled or blurred a little differs from its
+    // original mostly by that, a changed text does not.
+    const std::array<std::vector<float>, 2> levelsA{a.luminance, softened(a.luminance, a.columns, a.rows, 1)};
+    const std::array<std::vector<float>, 2> levelsB{b.luminance, softened(b.luminance, b.columns, b.rows, 1)};
+    const std::array<std::pair<int, int>, 3> pairings{{{0, 0}, {1, 0}, {0, 1}}};
+    // The difference of the block at (x0, y0) against its contrast, the second picture shifted by (dx, dy).
+    const auto blockRatio = [&](int x0, int y0, int levelA, int levelB, int dx, int dy) {
+        const int y1 = std::min(rows, y0 + kSharpBlock), x1 = std::min(columns, x0 + kSharpBlock);
+        const double count = (y1 - y0) * (x1 - x0);
+        double squares = 0, sumA = 0, sumB = 0, squaresA = 0, squaresB = 0;
+        for (int y = y0; y < y1; ++y) {
+            const int yb = std::clamp(y + dy, 0, rows - 1);
+            for (int x = x0; x < x1; ++x) {
+                const int xb = std::clamp(x + dx, 0, columns - 1);
+                const double valueA = levelsA[levelA][static_cast<std::size_t>(y) * a.columns + x];
+                const double valueB = levelsB[levelB][static_cast<std::size_t>(yb) * b.columns + xb];
+                squares += (valueA - valueB) * (valueA - valueB);
+                sumA += valueA, sumB += valueB;
+                squaresA += valueA * valueA, squaresB += valueB * valueB;
+            }
+        }
+        const double variance = 0.5 * (squaresA / count - sumA * sumA / (count * count) + squaresB / count -
+                                       sumB * sumB / (count * count));
+        return squares / count / (std::max(0.0, variance) + kSharpContrastFloor);
+    };
+    const int blocks = ((columns + kSharpBlock - 1) / kSharpBlock) * ((rows + kSharpBlock - 1) / kSharpBlock);
+    const int allowed = std::max(1, blocks / kSharpRegionShare);
+    double peak = 0;
+    int differing = 0;
+    for (int y0 = 0; y0 < rows; y0 += kSharpBlock)
+        for (int x0 = 0; x0 < columns; x0 += kSharpBlock) {
+            // The block's difference where the two line up best, within a cell and a softening. A block that
+            // already matches as it stands counts as matching whatever the other alignments give.
+            double least = blockRatio(x0, y0, 0, 0, 0, 0);
+            for (const auto& [levelA, levelB] : pairings)
+                for (int dy = -kSharpShift; dy <= kSharpShift && least > kSharpBlockDiffers; ++dy)
+                    for (int dx = -kSharpShift; dx <= kSharpShift && least > kSharpBlockDiffers; ++dx)
+                        least = std::min(least, blockRatio(x0, y0, levelA, levelB, dx, dy));
+            peak = std::max(peak, least);
+            // More blocks differ than a small region holds: the pictures differ all over.
+            if (least > kSharpBlockDiffers && ++differing > allowed) return false;
+        }
+    return peak >= kSharpRegionPeak;
 }
 
 const std::vector<std::vector<float>>& GridFeaturePrint::detailLevels() const {
@@ -316,7 +398,7 @@ double GridFeaturePrint::detailDistance(const GridFeaturePrint& other) const {
     return std::min(kDetailCeiling, kDetailScale * least);
 }
 
-double GridFeaturePrint::alignedDistance(const GridFeaturePrint& other) const {
+double GridFeaturePrint::alignedDistance(const GridFeaturePrint& other, double limit) const {
     static const std::vector<Shift> shifts = shiftsByLength();
     const int margin = kMaxShift;
     const int resampledColumns = columns_ + 2 * margin;
@@ -334,7 +416,11 @@ double GridFeaturePrint::alignedDistance(const GridFeaturePrint& other) const {
         }
     ownSquares.finish(rows_);
 
-    double best = kMaxDistance;
+    // Starting just above the limit, an alignment whose penalty alone reaches it is never tried; one that
+    // does better than the limit is found as before.
+    double best = std::isnan(limit) || limit >= kMaxDistance
+                      ? kMaxDistance
+                      : std::nextafter(std::max(limit, 0.0), kMaxDistance);
     std::vector<float> resampled(kPlanes * resampledPlane);
     const double ownCentreX = (columns_ - 1) / 2.0;
     const double ownCentreY = (rows_ - 1) / 2.0;

@@ -10,7 +10,9 @@
 // what is left of their difference after the sharper one is blurred to match the softer one, in the block
 // where it is largest. A resized, recompressed or softened copy leaves almost nothing; another text in a
 // screenshot or a document, or a panel of another width, leaves a block that differs, and lifts the
-// distance into the similar band (never beyond it, so that near shots stay similar).
+// distance into the similar band (never beyond it, so that near shots stay similar). Pictures still found the
+// same are last compared on a sharper grid: when they differ only in a small region with sharp edges (another
+// number and amount on a bill that is otherwise a plain page), they are similar, never duplicates.
 // The figures behind these bands come from the generated fixtures of grid_feature_print_test.cpp.
 
 #include <QImage>
@@ -27,12 +29,15 @@ class GridFeaturePrint : public PhotoFeaturePrint {
 public:
     static constexpr int kCellsAlongLongerSide = 32;
     static constexpr int kDetailCellsAlongLongerSide = 128;
+    static constexpr int kSharpCellsAlongLongerSide = 256;
 
     // Null for an empty image.
     static std::shared_ptr<const GridFeaturePrint> fromImage(const QImage& image);
 
     // Symmetric, between 0 and 2; nothing when `other` is not a GridFeaturePrint.
     std::optional<double> distance(const PhotoFeaturePrint& other) const override;
+    // The same below `limit`; alignments whose penalty alone passes `limit` are not tried.
+    std::optional<double> distanceWithin(const PhotoFeaturePrint& other, double limit) const override;
 
     int columns() const { return columns_; }
     int rows() const { return rows_; }
@@ -47,10 +52,17 @@ private:
     };
 
     GridFeaturePrint(int columns, int rows, std::vector<float> cells, std::array<float, kPlanes> meanColour,
-                     Detail detail);
+                     Detail detail, Detail sharp);
+    // The mean luminance of each cell of a grid `cellsAlongLongerSide` cells along the longer side.
+    static Detail makeDetail(const QImage& image, int cellsAlongLongerSide);
     bool isFlat() const;
-    double alignedDistance(const GridFeaturePrint& other) const;
+    // The best alignment's distance when it is at most `limit`, else a value above `limit`.
+    double alignedDistance(const GridFeaturePrint& other, double limit) const;
     double detailDistance(const GridFeaturePrint& other) const;
+    // `distance`, lifted into the similar band when it would make the two the same picture although they
+    // differ only in a small region with sharp edges (another line of text on the same page).
+    double apartWhereSharpPartsDiffer(double distance, const GridFeaturePrint& other) const;
+    bool differOnlyInASmallSharpRegion(const GridFeaturePrint& other) const;
     // The fine grid softened by each number of passes of kDetailBlurPasses and standardized; made on first
     // use, since only prints that the coarse grid cannot tell apart need it.
     const std::vector<std::vector<float>>& detailLevels() const;
@@ -64,6 +76,7 @@ private:
     std::array<float, kPlanes> meanColour_;  // of the whole picture, for pictures without any structure
     double energy_;                          // sum of the squared cells
     Detail detail_;
+    Detail sharp_;  // a sharper grid of luminance, for pictures the other comparisons find the same
     mutable std::once_flag detailLevelsMade_;
     mutable std::vector<std::vector<float>> detailLevels_;
 };

@@ -147,6 +147,30 @@ TEST(GridFeaturePrintTest, PairsFallIntoTheirBands) {
          "png", -1},
         {"page with other text", Band::notDuplicate, [&](unsigned s) { return page(s + 50); }, "png", -1},
     };
+    // Screenshots of a bill: a plain page with a bar and one line of text, where only numbers change.
+    const auto bill = [](unsigned number, const char* amount) {
+        return test::drawTextLinePage(QStringLiteral("Rechnung 2024-%1  Summe %2 EUR")
+                                          .arg(170 + number, 4, 10, QLatin1Char('0'))
+                                          .arg(QLatin1String(amount)));
+    };
+    const std::vector<Pair> bills = {
+        {"same bill as JPEG quality 80", Band::duplicate, [&](unsigned s) { return bill(s, "412,00"); },
+         "jpg", 80},
+        {"same bill at 50 %", Band::duplicate,
+         [&](unsigned s) {
+             return bill(s, "412,00").scaled(640, 400, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+         },
+         "png", -1},
+        {"next bill, other amount", Band::notDuplicate, [&](unsigned s) { return bill(s + 1, "98,50"); },
+         "png", -1},
+        {"next bill at 50 %", Band::notDuplicate,
+         [&](unsigned s) {
+             return bill(s + 1, "98,50").scaled(640, 400, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+         },
+         "png", -1},
+        {"next bill, other amount, as JPEG 80", Band::notDuplicate,
+         [&](unsigned s) { return bill(s + 1, "98,50"); }, "jpg", 80},
+    };
     const std::vector<unsigned> seeds{1, 2, 3};
 
     Darkroom darkroom;
@@ -188,6 +212,7 @@ TEST(GridFeaturePrintTest, PairsFallIntoTheirBands) {
     check(landscapes, [&](unsigned s) { return test::drawLandscape(s, 1024, 768); });
     check(screenshots, [&](unsigned s) { return screen(s); });
     check(documents, [&](unsigned s) { return page(s); });
+    check(bills, [&](unsigned s) { return bill(s, "412,00"); });
 }
 
 TEST(GridFeaturePrintTest, DistanceIsSymmetricAndZeroForTheSamePicture) {
@@ -196,6 +221,32 @@ TEST(GridFeaturePrintTest, DistanceIsSymmetricAndZeroForTheSamePicture) {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->distance(*b), b->distance(*a));
     EXPECT_NEAR(*a->distance(*a), 0.0, 1e-9);
+}
+
+// Below its limit the distance is the whole distance; beyond it only "beyond" is promised.
+TEST(GridFeaturePrintTest, ADistanceWithinALimitIsExactUpToIt) {
+    const auto scene = GridFeaturePrint::fromImage(test::drawScene(1, 640, 480));
+    const std::vector<std::shared_ptr<const GridFeaturePrint>> others = {
+        GridFeaturePrint::fromImage(test::drawScene(1, 640, 480, {48, 24, 1})),  // a near shot
+        GridFeaturePrint::fromImage(test::drawScene(1, 640, 480, {0, 0, 1.1})),  // zoomed
+        GridFeaturePrint::fromImage(test::drawScene(101, 640, 480)),             // another scene
+        GridFeaturePrint::fromImage(test::drawLandscape(3, 640, 480)),           // another kind
+    };
+    ASSERT_TRUE(scene);
+    for (double limit : {0.0, 0.08, 0.3, 0.6, 2.0}) {
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            ASSERT_TRUE(others[i]);
+            const double whole = *scene->distance(*others[i]);
+            const std::optional<double> within = scene->distanceWithin(*others[i], limit);
+            ASSERT_TRUE(within);
+            if (whole <= limit)
+                EXPECT_EQ(*within, whole) << "pair " << i << ", limit " << limit;
+            else
+                EXPECT_GT(*within, limit) << "pair " << i << ", limit " << limit << ", distance " << whole;
+            EXPECT_EQ(within, others[i]->distanceWithin(*scene, limit))
+                << "pair " << i << ", limit " << limit;
+        }
+    }
 }
 
 TEST(GridFeaturePrintTest, GridKeepsTheAspectOfThePicture) {

@@ -34,6 +34,12 @@ public:
     virtual ~PhotoFeaturePrint() = default;
     // Nothing when the two prints cannot be compared (made by different implementations).
     virtual std::optional<double> distance(const PhotoFeaturePrint& other) const = 0;
+    // The distance when it is at most `limit`, else some value above `limit`: a print may skip the work
+    // that only tells far-apart pictures apart.
+    virtual std::optional<double> distanceWithin(const PhotoFeaturePrint& other, double limit) const {
+        (void)limit;
+        return distance(other);
+    }
 };
 
 struct PhotoAesthetics {

@@ -2,10 +2,14 @@
 // Generated pictures for the photo tests: random shapes on a gradient, reproducible from a seed, with the
 // variations a camera or an editor produces (shift, zoom, exposure, blur). Header-only: tests use it.
 
+#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
+#include <QString>
 #include <algorithm>
 #include <random>
 
@@ -217,6 +221,33 @@ inline QImage drawDocument(unsigned textSeed, int width = 1240, int height = 175
     std::mt19937 random(textSeed);
     for (int paragraph = 0; paragraph < 5; ++paragraph)
         drawTextLines(painter, random, 120, 240 + paragraph * 290, 1120, 9, 16, Qt::black);
+    return image;
+}
+
+// Text needs the fonts of a GUI application: test programs without one get one that lasts the whole run.
+inline void needGuiApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "novra-photo-tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* const application = new QGuiApplication(argc, argv);
+    (void)application;
+}
+
+// A plain page as a screenshot of a bill shows it: white, a coloured bar at the top and one line of real
+// text drawn with the desktop's font.
+inline QImage drawTextLinePage(const QString& line, int width = 1280, int height = 800) {
+    needGuiApplication();
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillRect(QRect(0, 0, width, height / 10), QColor(40, 110, 190));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(std::max(8, height / 40));
+    painter.setFont(font);
+    painter.setPen(QColor(30, 30, 30));
+    painter.drawText(QPoint(width / 16, height / 4), line);
     return image;
 }
 

@@ -106,7 +106,7 @@ WidgetFacts::CategoryFact photosFact(const std::vector<PhotoGroup>& groups, Date
             if (!group.keeperID || member.id != *group.keeperID) removable.push_back(member);
         auto index = static_cast<std::size_t>(group.kind);
         counts[index] += static_cast<std::int64_t>(removable.size());
-        bytes[index] = addBytes(bytes[index], estimatedPhotoBytes(removable));
+        bytes[index] = addBytes(bytes[index], photoFileBytes(removable));
     }
     std::int64_t total = 0;
     Largest<PhotoGroupKind> top;
@@ -116,7 +116,6 @@ WidgetFacts::CategoryFact photosFact(const std::vector<PhotoGroup>& groups, Date
         top.offer(kind, bytes[index], counts[index] >= 1);
     }
     auto result = fact(WidgetFacts::Category::photos, total, date);
-    result.isEstimate = true;
     if (top.label) {
         auto index = static_cast<std::size_t>(*top.label);
         result.topItem = WidgetFacts::TopItem::photos(widgetKind(*top.label), counts[index]);
@@ -152,15 +151,10 @@ std::optional<WidgetFacts::TrashSize> trashSizeFact(const TrashScanner::Summary&
     return WidgetFacts::TrashSize{summary.totalBytes, summary.itemCount, date};
 }
 
-std::int64_t estimatedPhotoBytes(const std::vector<PhotoSample>& photos) {
-    // 2^63 as a double: a term at or beyond it cannot be held.
-    constexpr double kLimit = 9223372036854775808.0;
+std::int64_t photoFileBytes(const std::vector<PhotoSample>& photos) {
     std::int64_t total = 0;
-    for (const auto& photo : photos) {
-        if (photo.pixelWidth <= 0 || photo.pixelHeight <= 0) continue;
-        double term = static_cast<double>(photo.pixelWidth) * static_cast<double>(photo.pixelHeight) * 0.35;
-        total = addBytes(total, term >= kLimit ? kMaxBytes : static_cast<std::int64_t>(term));
-    }
+    for (const auto& photo : photos)
+        if (photo.byteSize > 0) total = addBytes(total, photo.byteSize);
     return total;
 }
 

@@ -27,8 +27,8 @@ WidgetFacts::CategoryFact cleanResultsFact(const std::vector<CleanCategoryGroup>
 // the top item is the tool with the most bytes (the earlier on a tie), absent when no tool has any.
 WidgetFacts::CategoryFact aiDataResultsFact(const std::vector<AIToolScanResult>& tools, Date date);
 
-// The photos fact, estimated: the photos each kind would remove (every member but the group's keeper)
-// and their estimated bytes; the top item is the kind with members and the most bytes, the first kind
+// The photos fact, measured: the photos each kind would remove (every member but the group's keeper)
+// and the bytes of their files; the top item is the kind with members and the most bytes, the first kind
 // in declaration order on a tie.
 WidgetFacts::CategoryFact photosFact(const std::vector<PhotoGroup>& groups, Date date);
 
@@ -42,8 +42,8 @@ std::int64_t freedBytes(const std::vector<OperationResult>& results);
 // The Trash entry of a reading, only when it is trustworthy, readable and exact.
 std::optional<WidgetFacts::TrashSize> trashSizeFact(const TrashScanner::Summary& summary, Date date);
 
-// What deleting the photos would free, estimated from their pixels: the sum of width × height × 0.35,
-// each term truncated. 0 for no photos.
-std::int64_t estimatedPhotoBytes(const std::vector<PhotoSample>& photos);
+// What deleting the photos would free: the sum of their files' sizes (an unknown size counts 0), held at
+// the largest byte count. 0 for no photos.
+std::int64_t photoFileBytes(const std::vector<PhotoSample>& photos);
 
 }  // namespace novra

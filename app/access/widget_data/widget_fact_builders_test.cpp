@@ -106,11 +106,13 @@ TEST(WidgetFactBuildersTest, AIDataFactCountsOnlyRemovableMeasuredEntries) {
     EXPECT_EQ(onlyProtected.topItemBytes, std::nullopt);
 }
 
-PhotoSample photo(const std::string& id, std::int64_t width, std::int64_t height) {
+// A photo of `bytes` in a file of 1600 x 1200 pixels: the pixels never weigh anything.
+PhotoSample photo(const std::string& id, std::int64_t bytes) {
     PhotoSample sample;
     sample.id = id;
-    sample.pixelWidth = width;
-    sample.pixelHeight = height;
+    sample.pixelWidth = 1600;
+    sample.pixelHeight = 1200;
+    sample.byteSize = bytes;
     return sample;
 }
 
@@ -120,47 +122,42 @@ PhotoGroup photoGroup(PhotoGroupKind kind, std::vector<PhotoSample> members,
 }
 
 TEST(WidgetFactBuildersTest, PhotosFactLeavesKeepersOutAndNamesTheKindThatFreesMost) {
-    auto similar = photosFact({photoGroup(PhotoGroupKind::similar,
-                                          {photo("k", 4000, 3000), photo("a", 4000, 3000),
-                                           photo("b", 4000, 3000), photo("c", 4000, 3000)},
-                                          "k")},
-                              kWhen);
+    auto similar = photosFact(
+        {photoGroup(PhotoGroupKind::similar,
+                    {photo("k", 79'000), photo("a", 79'000), photo("b", 81'000), photo("c", 80'000)}, "k")},
+        kWhen);
     EXPECT_EQ(similar.category, Facts::Category::photos);
-    EXPECT_EQ(similar.recoverableBytes, 12'600'000);
+    EXPECT_EQ(similar.recoverableBytes, 240'000);
     EXPECT_EQ(similar.topItem, Facts::TopItem::photos(Facts::PhotoKind::similar, 3));
-    EXPECT_EQ(similar.topItemBytes, 12'600'000);
-    EXPECT_TRUE(similar.isEstimate);
+    EXPECT_EQ(similar.topItemBytes, 240'000);
+    EXPECT_FALSE(similar.isEstimate);
 
     // The blurry group has no keeper, so all its photos count; a keeper id matching no member spares none.
-    auto mixed =
-        photosFact({photoGroup(PhotoGroupKind::duplicates, {photo("k", 10, 10), photo("a", 10, 10)}, "k"),
-                    photoGroup(PhotoGroupKind::blurry, {photo("x", 100, 100), photo("y", 100, 100)}, {}),
-                    photoGroup(PhotoGroupKind::duplicates, {photo("p", 10, 10), photo("q", 10, 10)}, "gone")},
-                   kWhen);
-    EXPECT_EQ(mixed.recoverableBytes, 35 * 3 + 3500 * 2);
+    auto mixed = photosFact({photoGroup(PhotoGroupKind::duplicates, {photo("k", 10), photo("a", 20)}, "k"),
+                             photoGroup(PhotoGroupKind::blurry, {photo("x", 3000), photo("y", 4000)}, {}),
+                             photoGroup(PhotoGroupKind::duplicates, {photo("p", 5), photo("q", 7)}, "gone")},
+                            kWhen);
+    EXPECT_EQ(mixed.recoverableBytes, 20 + 5 + 7 + 3000 + 4000);
     EXPECT_EQ(mixed.topItem, Facts::TopItem::photos(Facts::PhotoKind::blurry, 2));
     EXPECT_EQ(mixed.topItemBytes, 7000);
 
-    // Members too small to weigh anything still make their kind the top item.
-    auto tiny = photosFact(
-        {photoGroup(PhotoGroupKind::duplicates, {photo("k", 1, 1), photo("a", 1, 1)}, "k")}, kWhen);
-    EXPECT_EQ(tiny.recoverableBytes, 0);
-    EXPECT_EQ(tiny.topItem, Facts::TopItem::photos(Facts::PhotoKind::duplicates, 1));
+    // Members whose size is unknown still make their kind the top item.
+    auto unknown =
+        photosFact({photoGroup(PhotoGroupKind::duplicates, {photo("k", 0), photo("a", 0)}, "k")}, kWhen);
+    EXPECT_EQ(unknown.recoverableBytes, 0);
+    EXPECT_EQ(unknown.topItem, Facts::TopItem::photos(Facts::PhotoKind::duplicates, 1));
 
-    auto none = photosFact({photoGroup(PhotoGroupKind::similar, {photo("k", 10, 10)}, "k")}, kWhen);
+    auto none = photosFact({photoGroup(PhotoGroupKind::similar, {photo("k", 10)}, "k")}, kWhen);
     EXPECT_EQ(none.recoverableBytes, 0);
     EXPECT_EQ(none.topItem, std::nullopt);
     EXPECT_EQ(none.topItemBytes, std::nullopt);
 }
 
-TEST(WidgetFactBuildersTest, EstimatedPhotoBytesTruncatesEachTermAndNeverWraps) {
-    EXPECT_EQ(estimatedPhotoBytes({}), 0);
-    EXPECT_EQ(estimatedPhotoBytes({photo("a", 3, 1), photo("b", 3, 1)}), 2);  // 1.05 + 1.05, each truncated
-    EXPECT_EQ(estimatedPhotoBytes({photo("a", 4000, 3000)}), 4'200'000);
-    EXPECT_EQ(estimatedPhotoBytes({photo("a", -5, 100), photo("b", 10, 10)}), 35);
-    EXPECT_EQ(estimatedPhotoBytes({photo("a", kMax, kMax)}), kMax);
-    EXPECT_EQ(estimatedPhotoBytes({photo("a", 1LL << 32, 1LL << 32), photo("b", 1LL << 32, 1LL << 32)}),
-              kMax);
+TEST(WidgetFactBuildersTest, PhotoFileBytesAddsTheFilesSizesAndNeverWraps) {
+    EXPECT_EQ(photoFileBytes({}), 0);
+    EXPECT_EQ(photoFileBytes({photo("a", 79'000), photo("b", 353'000)}), 432'000);
+    EXPECT_EQ(photoFileBytes({photo("a", -5), photo("b", 0), photo("c", 10)}), 10);
+    EXPECT_EQ(photoFileBytes({photo("a", kMax), photo("b", 1)}), kMax);
 }
 
 DuplicateGroup duplicates(std::size_t files, std::int64_t size) {

@@ -16,7 +16,6 @@
 #include <mutex>
 
 #include "app/core/language/byte_count_format.h"
-#include "app/features/photos/model/photo_selection.h"
 #include "app/features/photos/model/photos_view_model.h"
 #include "app/features/photos/photo_thumbnail_cache.h"
 #include "app/ui/design/design_style.h"
@@ -36,10 +35,10 @@ constexpr int kKeeperPadding = 4;
 constexpr int kLineSpacing = 4;
 
 QString sizeLine(const PhotoSample& photo) {
-    return QStringLiteral("%1×%2 · ≈%3")
+    return QStringLiteral("%1×%2 · %3")
         .arg(photo.pixelWidth)
         .arg(photo.pixelHeight)
-        .arg(QString::fromStdString(formatByteCount(estimatedBytesOfPhoto(photo))));
+        .arg(QString::fromStdString(formatByteCount(std::max<std::int64_t>(0, photo.byteSize))));
 }
 
 QString fileNameOf(const PhotoSample& photo) {

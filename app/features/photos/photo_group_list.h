@@ -1,7 +1,7 @@
 #pragma once
 // The review's list of photo groups: one glass card a group, its photos as tiles that wrap onto as many
 // lines as the card's width needs, the keeper first and larger (176 points, marked "This photo stays"),
-// the others 112 points, each with its pixel size and estimated bytes and a check mark when selected. A
+// the others 112 points, each with its pixel size and file size and a check mark when selected. A
 // click on a tile toggles its photo in the model's selection. From the keyboard the list holds one focused
 // tile, drawn with a focus ring: the arrows move it along a line and between lines and groups, Space or
 // Return toggles its photo. Painted rows, so a review of thousands of groups opens and scrolls without a

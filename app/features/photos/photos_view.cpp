@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/access/widget_data/widget_fact_builders.h"
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
@@ -70,12 +71,6 @@ QString kindDescription(PhotoGroupKind kind) {
     return {};
 }
 
-std::int64_t estimatedBytes(const std::vector<PhotoSample>& photos) {
-    std::int64_t bytes = 0;
-    for (const PhotoSample& photo : photos) bytes += estimatedBytesOfPhoto(photo);
-    return bytes;
-}
-
 QWidget* centred(QWidget* content) {
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
@@ -129,8 +124,10 @@ bool PhotosView::askAccess() {
     std::unique_ptr<DestructiveConfirmationSheet> sheet;
     sheet = std::make_unique<DestructiveConfirmationSheet>(
         localizedText("Allow access to your photos?"),
-        localizedText("Novra reads the pictures in your Pictures folder to find duplicates and blurry shots, "
-                      "and moves the ones you choose to the Trash."),
+        localizedFilled(
+            "Novra reads the pictures in %@ to find duplicates and blurry shots, and moves the ones "
+            "you choose to the Trash.",
+            model_->libraryFolderText()),
         localizedText("Continue"), QStringLiteral("photos.allowAccess"),
         [&] {
             allowed = true;
@@ -241,10 +238,11 @@ QWidget* PhotosView::makeHero(Page page) {
             hero = new HeroState(
                 QStringLiteral("photo.on.rectangle.angled"), PaletteColor::accent, true,
                 localizedText("Duplicate and Blurry Photos"),
-                localizedText("Novra looks at your Photos library on this Mac to find duplicates, "
-                              "near-duplicates, and blurry shots. Analysis happens entirely on your "
-                              "Mac — nothing is uploaded. You review everything before anything is "
-                              "deleted."));
+                localizedFilled("Novra looks at the pictures in %@ on this computer to find duplicates, "
+                                "near-duplicates, and blurry shots. Analysis happens entirely on your "
+                                "computer — nothing is uploaded. You review everything before anything is "
+                                "deleted.",
+                                model_->libraryFolderText()));
             auto* analyze = new GradientButtonStyle(localizedText("Analyze Photos"));
             analyze->setObjectName(QStringLiteral("photos.analyzeButton"));
             connect(analyze, &QPushButton::clicked, model_.get(), &PhotosViewModel::analyze);
@@ -255,9 +253,10 @@ QWidget* PhotosView::makeHero(Page page) {
             hero = new HeroState(
                 QStringLiteral("lock.shield"), PaletteColor::accent, false,
                 localizedText("No Access to Photos"),
-                localizedText("Novra can't see your Photos library. To find duplicates and blurry "
-                              "photos, allow access in System Settings › Privacy & Security › "
-                              "Photos. Nothing else in Novra needs this permission."));
+                localizedFilled("Novra may not read %@. To find duplicates and blurry photos, open the "
+                                "privacy settings and allow access when Novra asks again. Nothing else in "
+                                "Novra needs this permission.",
+                                model_->libraryFolderText()));
             hero->addAction(privacyButton());
             break;
         case Page::noneShared:
@@ -312,7 +311,7 @@ void PhotosView::updateProgress() {
             localizedText("Analyzed %lld of %lld photos",
                           {static_cast<long long>(progress->done), static_cast<long long>(progress->total)}));
     } else {
-        progressCard_->setText(localizedText("Reading your Photos library…"));
+        progressCard_->setText(localizedFilled("Reading %@…", model_->libraryFolderText()));
     }
 }
 
@@ -429,16 +428,15 @@ QWidget* PhotosView::makeReview() {
 
 QString PhotosView::summaryLine(const std::vector<PhotoSample>& photos, const LocalizationManager& loc) {
     const auto count = static_cast<std::int64_t>(photos.size());
-    return QString::fromStdString(itemCountPhrase(count, loc.effectiveLanguage())) + QStringLiteral(" · ≈") +
-           QString::fromStdString(formatByteCount(estimatedBytes(photos)));
+    return QString::fromStdString(itemCountPhrase(count, loc.effectiveLanguage())) + QStringLiteral(" · ") +
+           QString::fromStdString(formatByteCount(photoFileBytes(photos)));
 }
 
 QString PhotosView::deleteTitle(const std::vector<PhotoSample>& photos, const LocalizationManager& loc) {
     if (photos.empty()) return localizedText("Delete Photos");
     return localizedText("Delete Photos") + QStringLiteral(" (") +
            QString::fromStdString(itemsAndSizeText(static_cast<std::int64_t>(photos.size()),
-                                                   estimatedBytes(photos), false, loc.effectiveLanguage(),
-                                                   true)) +
+                                                   photoFileBytes(photos), false, loc.effectiveLanguage())) +
            QStringLiteral(")");
 }
 

@@ -59,9 +59,10 @@ public:
     // Applies the model's state now instead of at the end of the event-loop turn.
     void refreshNow();
 
-    // "Delete Photos", followed by the count and estimate of the photos a deletion takes when there are any.
+    // "Delete Photos", followed by the count and file sizes of the photos a deletion takes when there are
+    // any.
     static QString deleteTitle(const std::vector<PhotoSample>& photos, const LocalizationManager& loc);
-    // "12 items · ≈4.3 MB".
+    // "12 items · 4.3 MB".
     static QString summaryLine(const std::vector<PhotoSample>& photos, const LocalizationManager& loc);
 
 protected:

@@ -14,8 +14,10 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/move_titles.h"
 #include "app/features/photos/photo_group_list.h"
 #include "app/features/photos/photo_thumbnail_cache.h"
 #include "app/features/photos/photos_view_test_fixture.h"
@@ -68,10 +70,14 @@ TEST_F(PhotosViewTest, AReviewedCopyGoesToTheTrashWithItsRecordAndTheKeeperStays
     auto* remove = control<GradientButtonStyle>("photos.delete");
     ASSERT_NE(remove, nullptr);
     EXPECT_TRUE(remove->isEnabled());
-    EXPECT_TRUE(remove->text().startsWith("Delete Photos (1 item, ")) << remove->text().toStdString();
-    EXPECT_TRUE(remove->text().contains(QStringLiteral("≈"))) << remove->text().toStdString();
-
+    // The size is the file's own, not a figure guessed from its pixels.
     const auto copySize = static_cast<std::int64_t>(std::filesystem::file_size(copy));
+    EXPECT_EQ(remove->text(),
+              QStringLiteral("Delete Photos (") +
+                  QString::fromStdString(itemsAndSizeText(1, copySize, false, AppLanguage::en)) +
+                  QStringLiteral(")"));
+    EXPECT_TRUE(remove->text().contains(QString::fromStdString(formatByteCount(copySize))));
+    EXPECT_FALSE(remove->text().contains(QStringLiteral("≈"))) << remove->text().toStdString();
     remove->click();
     QApplication::processEvents();
     DestructiveConfirmationSheet* sheet = view().confirmation();
@@ -116,7 +122,7 @@ TEST_F(PhotosViewTest, TheFilterCountsEachKindAndTheSelectButtonsFollowIt) {
     EXPECT_FALSE(remove->isEnabled());
     EXPECT_EQ(remove->text(), "Delete Photos");
     EXPECT_EQ(control<TextLabel>("photos.selectionSummary")->text(),
-              QString::fromStdString("0 items · ≈" + formatByteCount(0)));
+              QString::fromStdString("0 items · " + formatByteCount(0)));
     EXPECT_TRUE(QString::fromStdString(formatByteCount(0)).startsWith("Zero"));
 
     // A kind without groups says so; "Select all" has nothing to take there.
@@ -177,6 +183,31 @@ TEST_F(PhotosViewTest, TheAccessNoticeOpensTheSettingsAndAsksAgain) {
     EXPECT_EQ(view().page(), PhotosPage::intro);
 }
 
+// On a German desktop the pictures live in ~/Bilder: the library reads that folder and the pages name it.
+TEST_F(PhotosViewTest, ThePagesNameTheFolderTheDesktopNamesForPictures) {
+    std::filesystem::create_directories(dir / "config");
+    std::ofstream(dir / "config/user-dirs.dirs")
+        << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    root.clear();  // the screen's own choice
+    show();
+    EXPECT_EQ(view().model().libraryRoot(), home + "/Bilder");
+    auto* hero = control<HeroState>("photos.hero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(
+        hero->messageLabel()->text(),
+        "Novra looks at the pictures in ~/Bilder on this computer to find duplicates, near-duplicates, "
+        "and blurry shots. Analysis happens entirely on your computer — nothing is uploaded. You review "
+        "everything before anything is deleted.");
+
+    preferences->set(PhotoLibraryAccess::kPreferenceKey, "denied");
+    show();
+    ASSERT_EQ(view().page(), PhotosPage::denied);
+    EXPECT_TRUE(control<HeroState>("photos.hero")
+                    ->messageLabel()
+                    ->text()
+                    .startsWith("Novra may not read ~/Bilder. "));
+}
+
 TEST_F(PhotosViewTest, AccessIsAskedOnAConfirmationSheetAndOnlyItsConfirmAllows) {
     struct Case {
         const char* what;
@@ -205,10 +236,9 @@ TEST_F(PhotosViewTest, AccessIsAskedOnAConfirmationSheetAndOnlyItsConfirmAllows)
         });
         control<QAbstractButton>("photos.analyzeButton")->click();
         EXPECT_EQ(title, "Allow access to your photos?");
-        EXPECT_EQ(
-            message,
-            "Novra reads the pictures in your Pictures folder to find duplicates and blurry shots, and moves "
-            "the ones you choose to the Trash.");
+        EXPECT_EQ(message,
+                  "Novra reads the pictures in ~/Pictures to find duplicates and blurry shots, and moves the "
+                  "ones you choose to the Trash.");
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the sheet closed";
         ASSERT_TRUE(processEventsUntil([&] {
             view().refreshNow();
@@ -416,10 +446,10 @@ TEST_F(PhotosViewTest, EachPhotoIsAnElementNamedSelectedAndMarkedByItsPress) {
     EXPECT_EQ(copy->role(), QAccessible::ListItem);
     const QString date =
         QLocale().toString(QDateTime::fromSecsSinceEpoch(1'690'000'000), QLocale::ShortFormat);
-    const QString size = QString::fromStdString(formatByteCount(1200 * 900 * 35 / 100));
-    EXPECT_EQ(copy->text(QAccessible::Name), "pair-b.jpg, 1200×900 · ≈" + size + ", " + date);
+    const QString size = QString::fromStdString(formatByteCount(79'000));
+    EXPECT_EQ(copy->text(QAccessible::Name), "pair-b.jpg, 1200×900 · " + size + ", " + date);
     EXPECT_EQ(keeper->text(QAccessible::Name),
-              "pair-a.jpg, 1200×900 · ≈" + size + ", " + date + ", This photo stays");
+              "pair-a.jpg, 1200×900 · " + size + ", " + date + ", This photo stays");
     EXPECT_EQ(element->child(1)->text(QAccessible::Name).section(QStringLiteral(", "), 0, 0), "burst-01.jpg");
     EXPECT_TRUE(copy->state().selected);
     EXPECT_TRUE(copy->state().selectable);

@@ -50,8 +50,8 @@ protected:
     }
 
     // Has the analysis find a burst of `burst` copies of one shot (the first stays, the others are
-    // preselected) and a pair of photos dated in 2023; none of the files exists, so the tiles keep their
-    // placeholders.
+    // preselected), each file 2,400,000 bytes, and a pair of photos dated in 2023 of 79,000 bytes each;
+    // none of the files exists, so the tiles keep their placeholders.
     void findBurstAndPair(int burst = 13) {
         analyzeLibrary = [burst](ScanControl) {
             const auto photo = [](std::string id, std::int64_t width, std::int64_t height) {
@@ -59,6 +59,7 @@ protected:
                 sample.id = std::move(id);
                 sample.pixelWidth = width;
                 sample.pixelHeight = height;
+                sample.byteSize = width > 2000 ? 2'400'000 : 79'000;
                 return sample;
             };
             PhotoGroup shots;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "app/finders/photos/photo_library_analyzer.h"
@@ -103,6 +105,60 @@ TEST(PhotoAnalysisFixtureTest, GeneratedPicturesAreGroupedAsExpected) {
     for (const PhotoGroup& group : result.groups)
         for (const PhotoSample& member : group.members)
             std::printf("%-14s sharpness %9.1f\n", fileName(member.id).c_str(), member.sharpness);
+}
+
+// Two screenshots of one bill that differ only in its line of text are two documents: at most similar, never
+// duplicates, so nothing of them is preselected for deletion. Copies of one of them stay duplicates.
+TEST(PhotoAnalysisFixtureTest, ScreenshotsThatDifferOnlyInALineOfTextAreNotDuplicates) {
+    const QString first = QStringLiteral("Rechnung 2024-0173  Summe 412,00 EUR");
+    const QString second = QStringLiteral("Rechnung 2024-0174  Summe 98,50 EUR");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, QImage>> files;  // oldest first
+        std::optional<PhotoGroupKind> kind;                 // of the one group, none for no group
+    };
+    const std::vector<Case> cases = {
+        {"two bills",
+         {{"bill-0173.png", test::drawTextLinePage(first)},
+          {"bill-0174.png", test::drawTextLinePage(second)}},
+         std::nullopt},
+        {"two bills, one a copy at half size",
+         {{"bill-0173.png", test::drawTextLinePage(first)},
+          {"bill-0174.png",
+           test::drawTextLinePage(second).scaled(640, 400, Qt::KeepAspectRatio, Qt::SmoothTransformation)}},
+         std::nullopt},
+        {"a bill and its copy",
+         {{"bill-0173.png", test::drawTextLinePage(first)},
+          {"bill-0173-copy.jpg", test::drawTextLinePage(first)}},
+         PhotoGroupKind::duplicates},
+    };
+    for (const Case& c : cases) {
+        test::TempDir root;
+        std::int64_t clock = 1'600'000'000;
+        for (const auto& [name, image] : c.files) {
+            const std::string path = root.path() + "/" + name;
+            ASSERT_TRUE(image.save(QString::fromStdString(path))) << name;
+            clock += 60;
+            const timespec times[2] = {{clock, 0}, {clock, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << name;
+        }
+        MemoryPreferenceStore preferences;
+        preferences.set(PhotoLibraryAccess::kPreferenceKey, "authorized");
+        const FolderPhotoLibrary library(preferences, root.path(), nullptr);
+        PhotoLibraryAnalyzer analyzer(library);
+        const PhotoAnalysisResult result = analyzer.analyze().value;
+        EXPECT_EQ(result.analyzedCount, 2) << c.name;
+        std::vector<PhotoGroupKind> kinds;
+        for (const PhotoGroup& group : result.groups)
+            if (group.kind != PhotoGroupKind::blurry) kinds.push_back(group.kind);
+        if (!c.kind) {
+            EXPECT_TRUE(std::none_of(kinds.begin(), kinds.end(), [](PhotoGroupKind kind) {
+                return kind == PhotoGroupKind::duplicates;
+            })) << c.name;
+        } else {
+            EXPECT_EQ(kinds, std::vector<PhotoGroupKind>{*c.kind}) << c.name;
+        }
+    }
 }
 
 // Copies of one picture saved again at lower qualities: the least compressed copy stays, although the noise

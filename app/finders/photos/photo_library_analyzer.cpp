@@ -181,7 +181,8 @@ ScanResult<PhotoAnalysisResult> PhotoLibraryAnalyzer::analyze(ScanControl contro
             forEachIndex(pool, helpers, comparisons.size(), [&](std::size_t c) {
                 Comparison& comparison = comparisons[c];
                 for (const WindowEntry& entry : comparison.window)
-                    if (const std::optional<double> distance = comparison.print->distance(*entry.print))
+                    if (const std::optional<double> distance =
+                            comparison.print->distanceWithin(*entry.print, kSimilarThreshold))
                         comparison.edges.push_back(
                             PhotoEdge{entry.sampleIndex, comparison.sampleIndex, *distance});
             });

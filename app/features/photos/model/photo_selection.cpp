@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/access/widget_data/widget_fact_builders.h"
-
 namespace novra {
 
 namespace {
@@ -70,7 +68,5 @@ std::vector<PhotoSample> photosToDelete(const PhotoIDSet& selection, const std::
     }
     return photos;
 }
-
-std::int64_t estimatedBytesOfPhoto(const PhotoSample& photo) { return estimatedPhotoBytes({photo}); }
 
 }  // namespace novra

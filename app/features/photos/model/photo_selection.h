@@ -29,7 +29,4 @@ std::int64_t photoCount(const std::vector<PhotoGroup>& groups, PhotoGroupKind ki
 // walked in group and member order, each identifier once.
 std::vector<PhotoSample> photosToDelete(const PhotoIDSet& selection, const std::vector<PhotoGroup>& groups);
 
-// The estimate of one photo: width × height × 0.35, cut to whole bytes.
-std::int64_t estimatedBytesOfPhoto(const PhotoSample& photo);
-
 }  // namespace novra

@@ -106,10 +106,5 @@ TEST(PhotoSelectionTest, APhotoInTwoGroupsIsDeletedOnce) {
     EXPECT_EQ(ids, (std::vector<std::string>{"shared", "b"}));
 }
 
-TEST(PhotoSelectionTest, EachPhotoIsEstimatedOnItsOwn) {
-    EXPECT_EQ(estimatedBytesOfPhoto(sample("a", 4032, 3024)), 4'267'468);
-    EXPECT_EQ(estimatedBytesOfPhoto(sample("a", 1, 2)), 0);
-}
-
 }  // namespace
 }  // namespace novra

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <chrono>
+#include <cstdlib>
 #include <utility>
 
 #include "app/access/widget_data/widget_snapshot_store.h"
@@ -20,13 +21,19 @@ constexpr const char* kSomePhotosStayed = "Some photos were not deleted: %@";
 
 Date currentDate() { return std::chrono::system_clock::now(); }
 
+// The desktop's Pictures folder of the real home, as the user's folder settings name it.
+std::string defaultLibraryRoot() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    return FolderPhotoLibrary::defaultRootFolder(
+        realHomeDirectoryPath(), config && *config == '/' ? std::string(config) : std::string());
+}
+
 }  // namespace
 
 PhotosViewModel::PhotosViewModel(ScreenServices services, PhotosSources sources, QObject* parent)
     : QObject(parent),
       services_(services),
-      root_(sources.libraryRoot.empty() ? FolderPhotoLibrary::defaultRootFolder(realHomeDirectoryPath())
-                                        : std::move(sources.libraryRoot)),
+      root_(sources.libraryRoot.empty() ? defaultLibraryRoot() : std::move(sources.libraryRoot)),
       askAccess_(std::move(sources.askAccess)),
       readingPool_(sources.readingPool),
       analyzeLibrary_(std::move(sources.analyzeLibrary)) {
@@ -36,6 +43,14 @@ PhotosViewModel::PhotosViewModel(ScreenServices services, PhotosSources sources,
 
 PhotosViewModel::~PhotosViewModel() {
     if (task_) task_->request_stop();
+}
+
+QString PhotosViewModel::libraryFolderText() const {
+    const std::string home = realHomeDirectoryPath();
+    if (home != "/" && root_ == home) return QStringLiteral("~");
+    if (home != "/" && root_.starts_with(home + "/"))
+        return QStringLiteral("~/") + QString::fromStdString(root_.substr(home.size() + 1));
+    return QString::fromStdString(root_);
 }
 
 void PhotosViewModel::setPhase(Phase phase) {

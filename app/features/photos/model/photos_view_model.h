@@ -44,7 +44,7 @@ struct PhotoAnalysisProgress {
 
 // Where the photos come from. Every member may stay empty for the live one.
 struct PhotosSources {
-    // The library's folder; empty: Pictures in the real home folder.
+    // The library's folder; empty: the desktop's Pictures folder of the real home (user-dirs.dirs).
     std::string libraryRoot{};
     // Asks the user, in the application's own words, whether Novra may read and change the photo library;
     // true when the user agreed. Main thread. Empty: the user is not asked and access stays undecided.
@@ -84,6 +84,8 @@ public:
     bool hasAnalysisTask() const { return task_.has_value(); }
     const std::shared_ptr<ActivityStore>& store() const { return store_; }
     const std::string& libraryRoot() const { return root_; }
+    // The library's folder as the user knows it: "~/Bilder" below the real home, else its whole path.
+    QString libraryFolderText() const;
 
     // The flow ------------------------------------------------------------------------------------------
     // Makes the history store over `container` the first time, reads the stored answer about the photo

@@ -88,7 +88,8 @@ struct MoveRun {
 // Moves `count` files of `home` to its Trash, with the executing card on screen or not.
 MoveRun timeMove(const stdfs::path& home, std::int64_t count, bool window,
                  const std::shared_ptr<const HistoryContainer>& history) {
-    CleanReviewFixture fixture(sourcesOver(makeFiles(home / ".cache" / "bench" / (window ? "w" : "m"), count)));
+    CleanReviewFixture fixture(
+        sourcesOver(makeFiles(home / ".cache" / "bench" / (window ? "w" : "m"), count)));
     CleanViewModel& model = fixture.model;
     model.configure(history);
     if (!fixture.scanToReview()) return {};

@@ -35,7 +35,8 @@ std::size_t listedFindings(const CleanViewModel& model) {
 
 // A fixture over generated findings, or over the live scanner of the home folder (empty `count`).
 std::unique_ptr<CleanReviewFixture> makeFixture(std::optional<std::int64_t> count) {
-    return count ? std::make_unique<CleanReviewFixture>(*count) : std::make_unique<CleanReviewFixture>(CleanSources{});
+    return count ? std::make_unique<CleanReviewFixture>(*count)
+                 : std::make_unique<CleanReviewFixture>(CleanSources{});
 }
 
 // The model alone, from Scan to its review: seconds, or a negative figure when the review did not open.

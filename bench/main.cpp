@@ -2,8 +2,10 @@
 // beside it that compare the engines with other tools; `snapshot` times one sample of the machine;
 // `size-floor` walks a folder as simply as a parallel walker can, as the yardstick for `size`;
 // `clean-review` times the Clean screen's model from a scan of many findings to its review;
-// `clean-review-view` times its review opening and scrolling the list of every path; `clean-scan` times
-// that model's whole scan of a home folder, from pressing Clean Up to its review. The other screens:
+// `clean-review-view` times its review opening and scrolling the list of every path; `clean-review-scan`
+// times the review on screen from Scan until every row is listed, beside the model alone; `clean-move` times
+// moving many files to the Trash with the screen's progress on screen, beside the model alone; `clean-scan`
+// times that model's whole scan of a home folder, from pressing Clean Up to its review. The other screens:
 // `analyze-listing` times the disk analyzer listing a folder of many files to a sorted, painted list;
 // `apps-list` the Apps screen's listing of many bundles and its search per keystroke;
 // `duplicates-review` the Duplicates screen from a finished search to its review and a change of the keep
@@ -22,7 +24,9 @@
 #include "app/engines/sizer/fast_directory_sizer.h"
 #include "bench/analyze_listing_command.h"
 #include "bench/apps_list_command.h"
+#include "bench/clean_move_command.h"
 #include "bench/clean_review_command.h"
+#include "bench/clean_review_scan_command.h"
 #include "bench/clean_review_view_command.h"
 #include "bench/clean_scan_command.h"
 #include "bench/dupes_command.h"
@@ -70,6 +74,8 @@ constexpr Command kCommands[] = {
     {"snapshot", novra::runSnapshotCommand},
     {"clean-review", novra::runCleanReviewCommand},
     {"clean-review-view", novra::runCleanReviewViewCommand},
+    {"clean-review-scan", novra::runCleanReviewScanCommand},
+    {"clean-move", novra::runCleanMoveCommand},
     {"analyze-listing", novra::runAnalyzeListingCommand},
     {"analyze-home", novra::runAnalyzeHomeCommand},
     {"clean-scan", novra::runCleanScanCommand},

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
+
+#include "app/core/language/localized.h"
 
 namespace novra {
 namespace {
@@ -72,23 +75,39 @@ std::string toUtf8(const icu::UnicodeString& text) {
     return out;
 }
 
+// What formatting a count in one locale needs, made once per locale and thread and reused: setting up an
+// ICU formatter costs far more than a formatting.
+struct LocaleFormatters {
+    explicit LocaleFormatters(const std::string& name);
+
+    icu::Locale locale;
+    const UnitNames* names;
+    icu::number::LocalizedNumberFormatter decimal;
+    std::unique_ptr<icu::PluralRules> plurals;  // null when the locale has none
+    std::string zero;                           // "Zero", "Null", "Zéro", "صفر"
+};
+
+const LocaleFormatters& formattersFor(const std::string& name) {
+    thread_local std::unordered_map<std::string, std::unique_ptr<const LocaleFormatters>> made;
+    std::unique_ptr<const LocaleFormatters>& slot = made[name];
+    if (!slot) slot = std::make_unique<const LocaleFormatters>(name);
+    return *slot;
+}
+
 // `decimal` ("-1.23", "999") with the locale's digits, separators and minus sign; at most two fraction
 // digits are ever passed, already rounded.
-std::string formatDecimal(const std::string& decimal, const icu::Locale& locale) {
+std::string formatDecimal(const std::string& decimal, const LocaleFormatters& formatters) {
     UErrorCode status = U_ZERO_ERROR;
-    const auto formatted = icu::number::NumberFormatter::withLocale(locale)
-                               .precision(icu::number::Precision::maxFraction(2))
-                               .formatDecimal(icu::StringPiece(decimal), status);
+    const auto formatted = formatters.decimal.formatDecimal(icu::StringPiece(decimal), status);
     if (U_FAILURE(status)) return decimal;
     const icu::UnicodeString text = formatted.toString(status);
     return U_SUCCESS(status) ? toUtf8(text) : decimal;
 }
 
-std::string_view byteWord(std::uint64_t count, const icu::Locale& locale, const UnitNames& names) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(locale, status));
-    if (U_FAILURE(status) || !rules) return count == 1 ? names.byteOne : names.byteOther;
-    const icu::UnicodeString keyword = rules->select(static_cast<int32_t>(count));
+std::string_view byteWord(std::uint64_t count, const LocaleFormatters& formatters) {
+    const UnitNames& names = *formatters.names;
+    if (!formatters.plurals) return count == 1 ? names.byteOne : names.byteOther;
+    const icu::UnicodeString keyword = formatters.plurals->select(static_cast<int32_t>(count));
     if (keyword == icu::UnicodeString(u"one")) return names.byteOne;
     if (keyword == icu::UnicodeString(u"few")) return names.byteFew;
     return names.byteOther;
@@ -105,6 +124,17 @@ std::string spelledZero(const icu::Locale& locale) {
     icu::UnicodeString titled(u_totitle(first));
     titled.append(word, U16_LENGTH(first), word.length() - U16_LENGTH(first));
     return toUtf8(titled);
+}
+
+LocaleFormatters::LocaleFormatters(const std::string& name)
+    : locale(name.c_str()),
+      names(&unitNamesFor(locale)),
+      decimal(
+          icu::number::NumberFormatter::withLocale(locale).precision(icu::number::Precision::maxFraction(2))),
+      zero(spelledZero(locale)) {
+    UErrorCode status = U_ZERO_ERROR;
+    plurals.reset(icu::PluralRules::forLocale(locale, status));
+    if (U_FAILURE(status)) plurals.reset();
 }
 
 // `value` / 10^digits as a plain decimal text ("123", "1.2", "9.22").
@@ -162,20 +192,33 @@ std::string systemFormattingLocale() {
     return localeFromPosixName("");
 }
 
-std::string formatByteCount(std::int64_t bytes) { return formatByteCount(bytes, systemFormattingLocale()); }
+std::string formatByteCount(std::int64_t bytes) {
+    const std::string locale = systemFormattingLocale();
+    if (bytes != 0) return formatByteCount(bytes, locale);
+    // Zero is a word, not digits: it is spelled in the language the interface speaks.
+    thread_local std::unordered_map<AppLanguage, std::string> zeros;
+    const AppLanguage language = interfaceLanguage();
+    auto [zero, added] = zeros.try_emplace(language);
+    if (added) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale spoken = icu::Locale::forLanguageTag(std::string(rawValue(language)), status);
+        zero->second = spelledZero(U_SUCCESS(status) ? spoken : icu::Locale::getEnglish());
+    }
+    return zero->second + std::string(kNoBreakSpace) + std::string(formattersFor(locale).names->units[0]);
+}
 
 std::string formatByteCount(std::int64_t bytes, const std::string& localeName) {
-    const icu::Locale locale(localeName.c_str());
-    const UnitNames& names = unitNamesFor(locale);
+    const LocaleFormatters& formatters = formattersFor(localeName);
+    const UnitNames& names = *formatters.names;
     const bool negative = bytes < 0;
     // Magnitude without overflow for the most negative count.
     const std::uint64_t magnitude =
         negative ? static_cast<std::uint64_t>(-(bytes + 1)) + 1 : static_cast<std::uint64_t>(bytes);
 
-    if (magnitude == 0) return spelledZero(locale) + std::string(kNoBreakSpace) + std::string(names.units[0]);
+    if (magnitude == 0) return formatters.zero + std::string(kNoBreakSpace) + std::string(names.units[0]);
     if (magnitude < 1000) {
-        return formatDecimal(decimalText(magnitude, 0, negative), locale) + std::string(kNoBreakSpace) +
-               std::string(byteWord(magnitude, locale, names));
+        return formatDecimal(decimalText(magnitude, 0, negative), formatters) + std::string(kNoBreakSpace) +
+               std::string(byteWord(magnitude, formatters));
     }
 
     constexpr std::array<int, 6> kFractionDigits{0, 1, 2, 2, 2, 2};
@@ -196,7 +239,7 @@ std::string formatByteCount(std::int64_t bytes, const std::string& localeName) {
         for (int i = 0; i < kFractionDigits[unit]; ++i) scale *= 10;
         rounded = (static_cast<Wide>(magnitude) * scale + divisor / 2) / divisor;
     }
-    return formatDecimal(decimalText(rounded, kFractionDigits[unit], negative), locale) +
+    return formatDecimal(decimalText(rounded, kFractionDigits[unit], negative), formatters) +
            std::string(kNoBreakSpace) + std::string(names.units[unit]);
 }
 

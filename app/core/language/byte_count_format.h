@@ -9,7 +9,10 @@
 // words. Number and unit are joined by a no-break space so they never wrap apart.
 //
 // The locale is the system's (LC_ALL, else LC_NUMERIC, else LANG), never the interface-language
-// override: digits and separators follow what the user set for numbers.
+// override: digits and separators follow what the user set for numbers. The one word a count may be,
+// zero's, is the interface language's ("Null KB" in German) when no locale is given.
+//
+// What a locale needs for formatting is made once per locale and thread and reused.
 
 #include <cstdint>
 #include <string>
@@ -19,7 +22,7 @@ namespace novra {
 // The ICU locale identifier ("de_DE", "ar", "en_US_POSIX" for "C") of the system's number formatting.
 std::string systemFormattingLocale();
 
-// `bytes` as a file-style byte count in the system formatting locale.
+// `bytes` as a file-style byte count in the system formatting locale (zero in the interface language).
 std::string formatByteCount(std::int64_t bytes);
 // The same in the ICU locale `locale` ("de", "fr_FR", "ar_EG").
 std::string formatByteCount(std::int64_t bytes, const std::string& locale);

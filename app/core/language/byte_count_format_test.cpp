@@ -150,5 +150,25 @@ TEST(ByteCountFormatTest, SystemLocaleComesFromTheEnvironmentNotTheInterfaceLang
     applyLanguageBundle(std::nullopt);
 }
 
+// Zero is the one count that is a word: it is the interface language's, whatever the system's digits.
+TEST(ByteCountFormatTest, ZeroIsSpelledInTheInterfaceLanguage) {
+    test::ScopedEnvironment all("LC_ALL", "en_US.UTF-8");
+    const struct {
+        AppLanguage language;
+        const char* zero;
+    } cases[] = {
+        {AppLanguage::en, "Zero\u00A0KB"},
+        {AppLanguage::de, "Null\u00A0KB"},
+        {AppLanguage::ar, "\u0635\u0641\u0631\u00A0KB"},
+    };
+    for (const auto& c : cases) {
+        applyLanguageBundle(c.language);
+        EXPECT_EQ(formatByteCount(0), c.zero) << rawValue(c.language);
+        EXPECT_EQ(splitByteCount(0), (ByteCountParts{c.zero, ""}));
+        EXPECT_EQ(formatByteCount(1234000000), "1.23\u00A0GB") << "the digits stay the system's";
+    }
+    applyLanguageBundle(std::nullopt);
+}
+
 }  // namespace
 }  // namespace novra

@@ -5,14 +5,30 @@
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <unordered_map>
 
 namespace novra {
 
+namespace {
+
+// The list formatter of `language`, made once per language and thread (null when ICU has none).
+const icu::ListFormatter* listFormatter(AppLanguage language) {
+    thread_local std::unordered_map<AppLanguage, std::unique_ptr<icu::ListFormatter>> made;
+    const auto [slot, added] = made.try_emplace(language);
+    if (added) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale = icu::Locale::forLanguageTag(std::string(rawValue(language)), status);
+        if (U_SUCCESS(status)) slot->second.reset(icu::ListFormatter::createInstance(locale, status));
+        if (U_FAILURE(status)) slot->second.reset();
+    }
+    return slot->second.get();
+}
+
+}  // namespace
+
 std::string formattedList(const std::vector<std::string>& items, AppLanguage language) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = icu::Locale::forLanguageTag(std::string(rawValue(language)), status);
-    std::unique_ptr<icu::ListFormatter> formatter;
-    if (U_SUCCESS(status)) formatter.reset(icu::ListFormatter::createInstance(locale, status));
+    const icu::ListFormatter* formatter = listFormatter(language);
     std::vector<icu::UnicodeString> pieces;
     for (const std::string& item : items) pieces.push_back(icu::UnicodeString::fromUTF8(item));
     icu::UnicodeString joined;

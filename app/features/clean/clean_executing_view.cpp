@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/core/language/item_count_phrase.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/progress_indicators.h"
@@ -60,7 +61,10 @@ QLabel* CleanExecutingView::counter() const { return counter_; }
 
 void CleanExecutingView::setProgress(long long executed, long long total) {
     // Each new count fades in over 0.16 s, so the number visibly ticks.
-    counter_->setTickingText(localizedText("%lld of %lld", {executed, total}));
+    // Grouped like every other figure: "7,219 of 100,000".
+    const AppLanguage language = interfaceLanguage();
+    counter_->setTickingText(
+        localizedText("%lld of %lld", {groupedCount(executed, language), groupedCount(total, language)}));
     spinner_->setProgress(total >= 1 ? std::optional<double>(double(executed) / double(total))
                                      : std::nullopt);
 }

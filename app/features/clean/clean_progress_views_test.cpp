@@ -97,7 +97,8 @@ TEST_F(CleanProgressViewsTest, TheExecutingCardCountsTheItemsAndFillsItsSpinner)
         {0, 0, "0 of 0", std::nullopt},
         {3, 12, "3 of 12", 0.25},
         {12, 12, "12 of 12", 1.0},
-        {1, 1000, "1 of 1000", 0.001},
+        // The counts group their digits like every other figure.
+        {7219, 100'000, "7,219 of 100,000", 0.07219},
     };
     CleanExecutingView view;
     for (const Case& c : cases) {

@@ -45,6 +45,8 @@ constexpr int kCardMinimumWidth = 240;
 constexpr int kGridSpacing = 12;
 // The category cards made in one turn of the event loop.
 constexpr std::size_t kCardsPerTurn = 8;
+// How often at most the page takes in what a scan found while it runs.
+constexpr qint64 kScanRefreshMs = 50;
 
 TextLabel* secondaryLabel(const QString& text, TextStyle style) {
     return new TextLabel(text, {.style = style, .tone = TextTone::secondary, .wrap = true});
@@ -399,7 +401,7 @@ QWidget* CleanReviewView::buildPathList() {
     connect(selectAll_, &QAbstractButton::clicked, this,
             [this] { model_.toggleSelection(listModel_->listedCandidates()); });
     connect(delegate_, &CandidateRow::groupToggleRequested, this, [this](const QModelIndex& header) {
-        model_.toggleSelection(listModel_->groups().at(listModel_->groupAt(header.row())).items);
+        model_.toggleSelection(listModel_->groupItems(listModel_->groupAt(header.row())));
     });
     connect(listModel_, &CandidateListModel::itemToggled, this,
             [this](const Uuid& id, bool selected) { model_.setItemSelected(id, selected); });
@@ -456,7 +458,13 @@ GradientButtonStyle* CleanReviewView::moveButton() const { return bar_->moveButt
 void CleanReviewView::scheduleRefresh() {
     if (refreshQueued_) return;
     refreshQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
+    // While a scan hands over a burst of findings, the model takes a batch every turn; the page follows at
+    // most every kScanRefreshMs and shows the batches of that time together, rather than being laid out
+    // and drawn once per batch.
+    qint64 wait = 0;
+    if (model_.phase() == CleanViewModel::Phase::scanning && lastRefresh_.isValid())
+        wait = std::max<qint64>(0, kScanRefreshMs - lastRefresh_.elapsed());
+    QTimer::singleShot(int(wait), this, [this] {
         if (refreshQueued_) refresh();
     });
 }
@@ -465,6 +473,7 @@ void CleanReviewView::refreshNow() { refresh(); }
 
 void CleanReviewView::refresh() {
     refreshQueued_ = false;
+    lastRefresh_.start();
     const CleanViewModel::Phase phase = model_.phase();
     const bool scanning = phase == CleanViewModel::Phase::scanning;
     const bool review = phase == CleanViewModel::Phase::review;
@@ -566,24 +575,27 @@ void CleanReviewView::refreshList() {
     const bool grew = listKey_ && listKey_->rules == key.rules && listKey_->page == key.page &&
                       listKey_->count < key.count && (listKey_->count == 0 || listKey_->first == key.first) &&
                       (listKey_->count == 0 || candidates[listKey_->count - 1].id == *listKey_->last);
-    if (key == listKey_) {
-        listModel_->selectionChanged();
+    // The list reads the state of each finding as it arrives; a change of the selection of the findings
+    // listed before is told to it.
+    const bool selectionMoved = listSelection_ != model_.selectionRevision();
+    const auto place = [this,
+                        page](const Candidate& candidate) -> std::optional<CandidateListModel::Placement> {
+        const std::string* title = model_.reviewGroupTitle(candidate, page);
+        if (!title) return std::nullopt;
+        return CandidateListModel::Placement{candidate.category.rawValue, QString::fromStdString(*title)};
+    };
+    if (grew) {
+        listModel_->addSorted({candidates.begin() + std::ptrdiff_t(listKey_->count), candidates.end()},
+                              place);
+        if (selectionMoved) listModel_->selectionChanged();
+    } else if (key == listKey_) {
+        if (selectionMoved) listModel_->selectionChanged();
     } else {
-        const auto place =
-            [this, page](const Candidate& candidate) -> std::optional<CandidateListModel::Placement> {
-            const std::string* title = model_.reviewGroupTitle(candidate, page);
-            if (!title) return std::nullopt;
-            return CandidateListModel::Placement{candidate.category.rawValue, QString::fromStdString(*title)};
-        };
-        if (grew) {
-            listModel_->addSorted({candidates.begin() + std::ptrdiff_t(listKey_->count), candidates.end()},
-                                  place);
-        } else {
-            // In one step, so the rows that stay stay still and only the new and the gone ones move.
-            listModel_->setSorted(candidates, place);
-        }
-        listKey_ = key;
+        // In one step, so the rows that stay stay still and only the new and the gone ones move.
+        listModel_->setSorted(candidates, place);
     }
+    listKey_ = key;
+    listSelection_ = model_.selectionRevision();
     listCount_->setText(QString::fromStdString(
         groupedCount(std::int64_t(listModel_->listedCount()), loc_.effectiveLanguage())));
     selectAll_->setState(listModel_->listState());

@@ -5,9 +5,10 @@
 // review), the count of protected items left out, and the selection bar with "Move to Trash".
 //
 // Every figure is the screen's view model's, read anew whenever the model changes (changes arriving
-// together are taken once). The view's own state is which
+// together are taken once; during a scan, at most every 50 ms). The view's own state is which
 // page of the review is shown.
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -103,6 +104,7 @@ private:
     CleanPathReview pathReview_ = CleanPathReview::summary();
     CleanReviewFigures figures_;
     bool refreshQueued_ = false;
+    QElapsedTimer lastRefresh_;  // since the last refresh began
     // What the last refresh showed, and the spring the parts move along in this one.
     std::optional<CleanViewModel::Phase> shownPhase_;
     std::optional<std::size_t> shownUnprotected_;
@@ -118,6 +120,8 @@ private:
         bool operator==(const ListKey&) const = default;
     };
     std::optional<ListKey> listKey_;
+    // The model's selection revision the list's states were last read at.
+    std::optional<std::uint64_t> listSelection_;
     std::vector<std::string> cardCategories_;
 
     QVBoxLayout* stack_;

@@ -72,7 +72,8 @@ TEST_F(TrashConfirmationViewTest, TheWordsFollowTheCountsTheVolumesAndTheLanguag
          "2 Objekte endgültig aus dem Papierkorb löschen?",
          "\n\nNur der Papierkorb dieses Computers wird geleert. Objekte, die du von Archiv, Backup und Fotos "
          "gelöscht hast, bleiben im Papierkorb dieser Laufwerke – leere sie im Dateimanager.",
-         byteCountInSentence(0) + " endgültig löschen"},
+         // Zero is a word, in the language of the sentence.
+         isolatedFigure("Null\u00A0KB") + " endgültig löschen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

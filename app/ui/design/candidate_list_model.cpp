@@ -16,7 +16,7 @@ namespace {
 
 // Arriving items are inserted run by run (a view draws each row coming in where it lands) while the runs
 // shift fewer shown items than this in all; beyond, a group's item rows are taken out and put back at
-// once, as copying the shown items for every run would cost more than a turn may take.
+// once, as telling the view of every run would cost more than a turn may take.
 constexpr std::size_t kMostShiftedItems = 200'000;
 
 QString fileName(const Candidate& candidate) {
@@ -32,6 +32,11 @@ std::int64_t knownBytes(const std::vector<Candidate>& items) {
 // Largest first; items of unknown size count as empty.
 bool largerThan(const Candidate& a, const Candidate& b) {
     return a.sizeInBytes.value_or(0) > b.sizeInBytes.value_or(0);
+}
+
+BulkSelectionState stateOfCount(std::size_t selected, std::size_t count) {
+    if (selected == 0) return BulkSelectionState::none;
+    return selected == count ? BulkSelectionState::all : BulkSelectionState::partial;
 }
 
 }  // namespace
@@ -58,14 +63,33 @@ void CandidateListModel::setInteractive(bool interactive) {
 }
 
 void CandidateListModel::setGroups(std::vector<Group> groups) {
-    if (groups == groups_) return;
+    const auto same = [&] {
+        if (groups.size() != groups_.size()) return false;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const Group& given = groups[g];
+            const Shown& shown = groups_[g];
+            if (given.title != shown.title || given.key != shown.key ||
+                given.items.size() != shown.items.size())
+                return false;
+            for (std::size_t i = 0; i < given.items.size(); ++i)
+                if (given.items[i] != itemOf(shown, i)) return false;
+        }
+        return true;
+    };
+    if (same()) return;
     beginResetModel();
-    groups_ = std::move(groups);
-    groupBytes_.clear();
-    arrivals_.clear();
-    for (const Group& group : groups_) {
-        groupBytes_.push_back(knownBytes(group.items));
-        arrivals_.push_back(nextArrival_++);
+    items_.clear();
+    groups_.clear();
+    for (Group& group : groups) {
+        Shown shown{.title = std::move(group.title), .key = std::move(group.key)};
+        shown.bytes = knownBytes(group.items);
+        shown.arrival = nextArrival_++;
+        shown.items.reserve(group.items.size());
+        for (Candidate& item : group.items) {
+            shown.items.push_back(std::uint32_t(items_.size()));
+            items_.push_back(std::move(item));
+        }
+        groups_.push_back(std::move(shown));
     }
     recount();
     updateStates();
@@ -73,49 +97,64 @@ void CandidateListModel::setGroups(std::vector<Group> groups) {
 }
 
 void CandidateListModel::addSorted(const std::vector<Candidate>& items, const Placer& place) {
-    // The arrivals of each group, groups in the order their first item arrived.
-    std::vector<std::pair<std::size_t, std::vector<Candidate>>> arrived;
-    std::vector<Group> fresh;  // new groups, numbered after the existing ones
+    // The arrivals of each group (by number), groups in the order their first item arrived.
+    std::vector<std::pair<std::size_t, std::vector<std::uint32_t>>> arrived;
+    std::vector<Shown> fresh;  // new groups, numbered after the existing ones
     const std::size_t existing = groups_.size();
+    std::size_t last = 0;  // where the previous item went: items of one group often come together
     for (const Candidate& item : items) {
         const std::optional<Placement> placement = place(item);
         if (!placement) continue;
-        const auto known = std::find_if(groups_.begin(), groups_.end(),
-                                        [&](const Group& group) { return group.key == placement->key; });
-        std::size_t group = std::size_t(known - groups_.begin());
-        if (known == groups_.end()) {
-            const auto added = std::find_if(fresh.begin(), fresh.end(),
-                                            [&](const Group& group) { return group.key == placement->key; });
-            group = existing + std::size_t(added - fresh.begin());
-            if (added == fresh.end()) fresh.push_back(Group{placement->title, {}, placement->key});
+        const auto keyOf = [&](std::size_t group) -> const std::string& {
+            return group < existing ? groups_[group].key : fresh[group - existing].key;
+        };
+        std::size_t group = last;
+        if (group >= existing + fresh.size() || keyOf(group) != placement->key) {
+            const auto known = std::find_if(groups_.begin(), groups_.end(),
+                                            [&](const Shown& shown) { return shown.key == placement->key; });
+            group = std::size_t(known - groups_.begin());
+            if (known == groups_.end()) {
+                const auto added = std::find_if(fresh.begin(), fresh.end(), [&](const Shown& shown) {
+                    return shown.key == placement->key;
+                });
+                group = existing + std::size_t(added - fresh.begin());
+                if (added == fresh.end())
+                    fresh.push_back(Shown{.title = placement->title, .key = placement->key});
+            }
         }
+        last = group;
         auto slot = std::find_if(arrived.begin(), arrived.end(),
                                  [&](const auto& entry) { return entry.first == group; });
         if (slot == arrived.end()) slot = arrived.insert(arrived.end(), {group, {}});
-        slot->second.push_back(item);
+        slot->second.push_back(std::uint32_t(items_.size()));
+        items_.push_back(item);
     }
     if (arrived.empty()) return;
 
     for (auto& [group, added] : arrived) {
-        std::stable_sort(added.begin(), added.end(), largerThan);
+        std::stable_sort(added.begin(), added.end(),
+                         [this](std::uint32_t a, std::uint32_t b) { return largerThan(a, b); });
         if (group < existing) {
             insertItems(group, std::move(added));
             continue;
         }
         // A new group goes in at the end whole, then takes its place among the others.
-        Group& newGroup = fresh[group - existing];
+        Shown& newGroup = fresh[group - existing];
         newGroup.items = std::move(added);
+        for (const std::uint32_t item : newGroup.items) {
+            newGroup.bytes += items_[item].sizeInBytes.value_or(0);
+            newGroup.selected += isSelected(items_[item]) ? 1 : 0;
+        }
+        newGroup.arrival = nextArrival_++;
         const int first = rowCount();
         const int count = (newGroup.title ? 1 : 0) + int(newGroup.items.size());
         beginInsertRows(QModelIndex(), first, first + count - 1);
-        groupBytes_.push_back(knownBytes(newGroup.items));
-        arrivals_.push_back(nextArrival_++);
         groups_.push_back(std::move(newGroup));
         recount();
         endInsertRows();
     }
     sortGroups();
-    updateStates();
+    statesFromCounts();
     if (rowCount() > 0) {
         emit dataChanged(index(0), index(rowCount() - 1),
                          {Qt::CheckStateRole, CandidateListRole::bulkState, CandidateListRole::groupBytes});
@@ -136,34 +175,44 @@ void CandidateListModel::setSorted(const std::vector<Candidate>& items, const Pl
     }
     // Then as addSorted orders them: items by size and groups by their known bytes, largest first, equal
     // ones as they came.
-    for (Group& group : groups) std::stable_sort(group.items.begin(), group.items.end(), largerThan);
+    for (Group& group : groups) std::stable_sort(group.items.begin(), group.items.end(), novra::largerThan);
     std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
         return knownBytes(a.items) > knownBytes(b.items);
     });
     setGroups(std::move(groups));
 }
 
-void CandidateListModel::insertItems(std::size_t group, std::vector<Candidate> arrived) {
-    std::vector<Candidate>& items = groups_[group].items;
+bool CandidateListModel::largerThan(std::uint32_t a, std::uint32_t b) const {
+    return novra::largerThan(items_[a], items_[b]);
+}
+
+void CandidateListModel::insertItems(std::size_t group, std::vector<std::uint32_t> arrived) {
+    Shown& shown = groups_[group];
+    std::vector<std::uint32_t>& items = shown.items;
     // Where each arriving item lands among the items already shown: after every item at least as large.
     std::vector<std::size_t> places;
     places.reserve(arrived.size());
     for (std::size_t i = 0; i < arrived.size(); ++i) {
-        const auto at = std::upper_bound(items.begin(), items.end(), arrived[i], largerThan);
+        const auto at =
+            std::upper_bound(items.begin(), items.end(), arrived[i],
+                             [this](std::uint32_t a, std::uint32_t b) { return largerThan(a, b); });
         places.push_back(std::size_t(at - items.begin()) + i);
     }
     std::size_t runs = 0;
     for (std::size_t i = 0; i < places.size(); ++i)
         runs += (i == 0 || places[i] != places[i - 1] + 1) ? 1 : 0;
-    groupBytes_[group] += knownBytes(arrived);
+    for (const std::uint32_t item : arrived) {
+        shown.bytes += items_[item].sizeInBytes.value_or(0);
+        shown.selected += isSelected(items_[item]) ? 1 : 0;
+    }
 
     const int itemsStart = firstRow(group) + headerRows(group);
     if (runs > 1 && runs * items.size() > kMostShiftedItems) {
-        std::vector<Candidate> merged;
+        std::vector<std::uint32_t> merged;
         merged.reserve(items.size() + arrived.size());
         // An arriving item goes before a shown one only when it is larger.
         std::merge(items.begin(), items.end(), arrived.begin(), arrived.end(), std::back_inserter(merged),
-                   largerThan);
+                   [this](std::uint32_t a, std::uint32_t b) { return largerThan(a, b); });
         if (!items.empty()) {
             beginRemoveRows(QModelIndex(), itemsStart, itemsStart + int(items.size()) - 1);
             items.clear();
@@ -180,10 +229,9 @@ void CandidateListModel::insertItems(std::size_t group, std::vector<Candidate> a
         std::size_t last = first;
         while (last + 1 < places.size() && places[last + 1] == places[last] + 1) ++last;
         beginInsertRows(QModelIndex(), itemsStart + int(places[first]), itemsStart + int(places[last]));
-        items.insert(items.begin() + std::ptrdiff_t(places[first]),
-                     std::make_move_iterator(arrived.begin() + std::ptrdiff_t(first)),
-                     std::make_move_iterator(arrived.begin() + std::ptrdiff_t(last) + 1));
-        recount();
+        items.insert(items.begin() + std::ptrdiff_t(places[first]), arrived.begin() + std::ptrdiff_t(first),
+                     arrived.begin() + std::ptrdiff_t(last) + 1);
+        recount(group);
         endInsertRows();
         first = last + 1;
     }
@@ -193,8 +241,8 @@ void CandidateListModel::sortGroups() {
     std::vector<std::size_t> order(groups_.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (groupBytes_[a] != groupBytes_[b]) return groupBytes_[a] > groupBytes_[b];
-        return arrivals_[a] < arrivals_[b];
+        if (groups_[a].bytes != groups_[b].bytes) return groups_[a].bytes > groups_[b].bytes;
+        return groups_[a].arrival < groups_[b].arrival;
     });
     // current[i]: which group (by its place before sorting) is at i now; moving one up shifts the ones it
     // passes down by one.
@@ -215,23 +263,20 @@ void CandidateListModel::moveGroup(std::size_t from, std::size_t to) {
     const int first = firstRow(from);
     const int last = firstRow(from + 1) - 1;
     beginMoveRows(QModelIndex(), first, last, QModelIndex(), firstRow(to));
-    const auto rotate = [&](auto& values) {
-        std::rotate(values.begin() + std::ptrdiff_t(to), values.begin() + std::ptrdiff_t(from),
-                    values.begin() + std::ptrdiff_t(from) + 1);
-    };
-    rotate(groups_);
-    rotate(groupBytes_);
-    rotate(arrivals_);
-    if (groupStates_.size() == groups_.size()) rotate(groupStates_);
+    std::rotate(groups_.begin() + std::ptrdiff_t(to), groups_.begin() + std::ptrdiff_t(from),
+                groups_.begin() + std::ptrdiff_t(from) + 1);
     recount();
     endMoveRows();
 }
 
-void CandidateListModel::recount() {
-    starts_.assign(groups_.size() + 1, 0);
-    for (std::size_t g = 0; g < groups_.size(); ++g) {
+void CandidateListModel::recount(std::size_t from) {
+    starts_.resize(groups_.size() + 1);
+    if (from == 0) starts_[0] = 0;
+    for (std::size_t g = from; g < groups_.size(); ++g) {
         starts_[g + 1] = starts_[g] + headerRows(g) + int(groups_[g].items.size());
     }
+    listed_ = std::size_t(starts_.back());
+    for (std::size_t g = 0; g < groups_.size(); ++g) listed_ -= std::size_t(headerRows(g));
 }
 
 CandidateListModel::Slot CandidateListModel::slotAt(int row) const {
@@ -245,39 +290,50 @@ BulkSelectionState CandidateListModel::stateOf(const std::vector<Candidate>& ite
                                                const std::unordered_set<Uuid>& selection) {
     std::size_t selected = 0;
     for (const Candidate& item : items) selected += selection.contains(item.id) ? 1 : 0;
-    if (selected == 0) return BulkSelectionState::none;
-    return selected == items.size() ? BulkSelectionState::all : BulkSelectionState::partial;
+    return stateOfCount(selected, items.size());
 }
 
 void CandidateListModel::updateStates() {
-    groupStates_.assign(groups_.size(), BulkSelectionState::none);
+    for (Shown& group : groups_) {
+        group.selected = 0;
+        for (const std::uint32_t item : group.items) group.selected += isSelected(items_[item]) ? 1 : 0;
+    }
+    statesFromCounts();
+}
+
+void CandidateListModel::statesFromCounts() {
     std::size_t total = 0;
     std::size_t selectedTotal = 0;
-    for (std::size_t g = 0; g < groups_.size(); ++g) {
-        const auto& items = groups_[g].items;
-        std::size_t selected = 0;
-        for (const Candidate& item : items) selected += isSelected(item) ? 1 : 0;
-        total += items.size();
-        selectedTotal += selected;
-        if (selected > 0)
-            groupStates_[g] =
-                selected == items.size() ? BulkSelectionState::all : BulkSelectionState::partial;
+    for (Shown& group : groups_) {
+        group.state = stateOfCount(group.selected, group.items.size());
+        total += group.items.size();
+        selectedTotal += group.selected;
     }
-    listState_ = selectedTotal == 0       ? BulkSelectionState::none
-                 : selectedTotal == total ? BulkSelectionState::all
-                                          : BulkSelectionState::partial;
+    listState_ = stateOfCount(selectedTotal, total);
+}
+
+std::vector<CandidateListModel::Group> CandidateListModel::groups() const {
+    std::vector<Group> groups;
+    groups.reserve(groups_.size());
+    for (std::size_t g = 0; g < groups_.size(); ++g)
+        groups.push_back(Group{groups_[g].title, groupItems(g), groups_[g].key});
+    return groups;
+}
+
+std::vector<Candidate> CandidateListModel::groupItems(std::size_t group) const {
+    const Shown& shown = groups_.at(group);
+    std::vector<Candidate> items;
+    items.reserve(shown.items.size());
+    for (const std::uint32_t item : shown.items) items.push_back(items_[item]);
+    return items;
 }
 
 std::vector<Candidate> CandidateListModel::listedCandidates() const {
     std::vector<Candidate> items;
-    for (const Group& group : groups_) items.insert(items.end(), group.items.begin(), group.items.end());
+    items.reserve(listed_);
+    for (const Shown& group : groups_)
+        for (const std::uint32_t item : group.items) items.push_back(items_[item]);
     return items;
-}
-
-std::size_t CandidateListModel::listedCount() const {
-    std::size_t count = 0;
-    for (const Group& group : groups_) count += group.items.size();
-    return count;
 }
 
 int CandidateListModel::rowOf(const Uuid& id) const {
@@ -292,7 +348,7 @@ const Candidate* CandidateListModel::candidateAt(int row) const {
     if (row < 0 || row >= rowCount()) return nullptr;
     const Slot slot = slotAt(row);
     if (slot.item < 0) return nullptr;
-    return &groups_[slot.group].items[std::size_t(slot.item)];
+    return &itemOf(groups_[slot.group], std::size_t(slot.item));
 }
 
 std::size_t CandidateListModel::groupAt(int row) const { return slotAt(row).group; }
@@ -318,8 +374,9 @@ bool CandidateListModel::toggle(int row) {
 void CandidateListModel::markAll() {
     if (!checkable_ || !interactive_) return;
     std::vector<Uuid> marked;
-    for (const Group& group : groups_) {
-        for (const Candidate& candidate : group.items) {
+    for (const Shown& group : groups_) {
+        for (const std::uint32_t item : group.items) {
+            const Candidate& candidate = items_[item];
             if (!candidate.protectionReason && !isSelected(candidate)) marked.push_back(candidate.id);
         }
     }
@@ -338,7 +395,7 @@ int CandidateListModel::rowCount(const QModelIndex& parent) const {
 QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const Slot slot = slotAt(index.row());
-    const Group& group = groups_[slot.group];
+    const Shown& group = groups_[slot.group];
     if (slot.item < 0) {
         switch (role) {
             case CandidateListRole::kind:
@@ -347,16 +404,16 @@ QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
             case Qt::AccessibleTextRole:
                 return group.title.value_or(QString());
             case CandidateListRole::groupBytes:
-                return qlonglong(groupBytes_[slot.group]);
+                return qlonglong(group.bytes);
             case CandidateListRole::bulkState:
-                return int(groupStates_[slot.group]);
+                return int(group.state);
             case CandidateListRole::key:
                 return QStringLiteral("group:") + QString::fromStdString(group.key);
             default:
                 return {};
         }
     }
-    const Candidate& candidate = group.items[std::size_t(slot.item)];
+    const Candidate& candidate = itemOf(group, std::size_t(slot.item));
     switch (role) {
         case CandidateListRole::kind:
             return int(CandidateListRowKind::candidate);

@@ -5,16 +5,18 @@
 // (candidate_row.h), which reads the roles below.
 //
 // Whether an item is checked is read from the owner's selection whenever a row is drawn, so a change of
-// selection costs one pass over the items for the header states, never a rebuild. Checking or
-// unchecking a row does not change the selection: the model reports `itemToggled`, and the owner's view
-// model decides.
+// selection costs one pass over the items for the header states, never a rebuild; an arriving item's
+// state is read once, as it arrives. Checking or unchecking a row does not change the selection: the
+// model reports `itemToggled`, and the owner's view model decides.
 //
 // A read-only list (`setCheckable(false)`, an uninstall preview) shows the same rows without check
 // marks: its items are enabled but cannot be toggled and describe themselves by their reason.
 //
 // Rows are given whole (`setGroups`, in the order given; `setSorted`, sorted) or as they arrive
 // (`addSorted`, which keeps the list sorted and inserts rows rather than resetting the list, so a view
-// keeps its place while a scan goes on).
+// keeps its place while a scan goes on). The items are kept in the order they came and each group holds
+// their numbers in its order, so an arriving batch shifts numbers, never items: its cost follows the
+// batch, not the list.
 
 #include <QAbstractListModel>
 #include <QString>
@@ -72,7 +74,8 @@ public:
 
     // Where the rows read whether an item is selected; it must stay valid while rows are drawn.
     void setSelection(std::function<bool(const Uuid&)> isSelected);
-    // The selection changed: the check marks and the header states follow.
+    // The selection changed: the check marks and the header states follow. (Arriving items need no call:
+    // `addSorted` reads their state.)
     void selectionChanged();
     // Whether rows may be toggled at all (false while a run goes on); rows that may not are disabled.
     void setInteractive(bool interactive);
@@ -84,19 +87,25 @@ public:
     // Adds `items`, in arrival order, each to the group `place` names (a new group, titled, when none
     // has its key), keeping the list's order: groups by the known bytes of their items and items by
     // size, largest first; equal ones in the order they arrived. Rows are inserted and groups moved; the
-    // list is never reset.
+    // list is never reset. Reads whether each of `items` is selected, and nothing of the items listed
+    // before.
     void addSorted(const std::vector<Candidate>& items, const Placer& place);
     // Replaces the rows with `items`, placed and ordered as `addSorted` would place and order them in an
     // empty list, in one reset (a view can tell which rows stayed by their `key`).
     void setSorted(const std::vector<Candidate>& items, const Placer& place);
 
-    const std::vector<Group>& groups() const { return groups_; }
+    // The groups as listed (a copy: the list keeps its items otherwise).
+    std::vector<Group> groups() const;
+    std::size_t groupCount() const { return groups_.size(); }
+    // The key and the items of group `group`, in list order.
+    const std::string& groupKey(std::size_t group) const { return groups_.at(group).key; }
+    std::vector<Candidate> groupItems(std::size_t group) const;
     // Every listed item, group after group.
     std::vector<Candidate> listedCandidates() const;
-    std::size_t listedCount() const;
+    std::size_t listedCount() const { return listed_; }
     // How much of the listed items, or of group `group`'s items, the selection holds.
     BulkSelectionState listState() const { return listState_; }
-    BulkSelectionState groupState(std::size_t group) const { return groupStates_.at(group); }
+    BulkSelectionState groupState(std::size_t group) const { return groups_.at(group).state; }
     // The row of the item `id`, or -1.
     int rowOf(const Uuid& id) const;
     // The candidate of `row`, or null for a header row.
@@ -128,6 +137,16 @@ signals:
     void itemsMarked(const std::vector<novra::Uuid>& ids);
 
 private:
+    // A group as listed: its items as numbers in `items_`, in list order, and what its header shows.
+    struct Shown {
+        std::optional<QString> title = std::nullopt;
+        std::string key = {};
+        std::vector<std::uint32_t> items = {};
+        std::int64_t bytes = 0;     // the known bytes of its items
+        std::uint64_t arrival = 0;  // when it first arrived
+        std::size_t selected = 0;   // how many of its items are selected
+        BulkSelectionState state = BulkSelectionState::none;
+    };
     struct Slot {
         std::size_t group;
         std::int64_t item;  // -1 for the group's header
@@ -135,20 +154,25 @@ private:
     Slot slotAt(int row) const;
     int headerRows(std::size_t group) const { return groups_[group].title ? 1 : 0; }
     int firstRow(std::size_t group) const { return starts_[group]; }
-    void recount();
+    const Candidate& itemOf(const Shown& group, std::size_t at) const { return items_[group.items[at]]; }
+    bool largerThan(std::uint32_t a, std::uint32_t b) const;
+    // The first rows of the groups from `from` on (and the listed count).
+    void recount(std::size_t from = 0);
+    // Counts the selected items of every group anew, then the states.
     void updateStates();
+    // The states from the groups' counts.
+    void statesFromCounts();
     bool isSelected(const Candidate& candidate) const;
-    void insertItems(std::size_t group, std::vector<Candidate> arrived);
+    void insertItems(std::size_t group, std::vector<std::uint32_t> arrived);
     void moveGroup(std::size_t from, std::size_t to);
     void sortGroups();
 
     QString identifierPrefix_;
-    std::vector<Group> groups_;
-    // Per group: the known bytes of its items, when it first arrived, its selection state, its first row.
-    std::vector<std::int64_t> groupBytes_;
-    std::vector<std::uint64_t> arrivals_;
-    std::vector<BulkSelectionState> groupStates_;
-    std::vector<int> starts_;  // one more than groups: the row count last
+    // Every listed item, in the order it was given (an item's number never changes while it is listed).
+    std::vector<Candidate> items_;
+    std::vector<Shown> groups_;
+    std::vector<int> starts_;  // the first row of each group; one more than groups: the row count last
+    std::size_t listed_ = 0;
     std::uint64_t nextArrival_ = 0;
     BulkSelectionState listState_ = BulkSelectionState::none;
     std::function<bool(const Uuid&)> isSelected_;

@@ -221,6 +221,38 @@ TEST(CandidateListModelTest, HeadersCarryTheirBytesAndHowMuchIsSelected) {
     EXPECT_EQ(model.index(4).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 }
 
+// A batch arriving costs the list the batch: the selection is asked about each arriving item once and
+// about nothing listed before, and the header states still count every item.
+TEST(CandidateListModelTest, AnArrivingBatchReadsTheStateOfItsOwnItemsOnly) {
+    CandidateListModel model(QStringLiteral("test.item."));
+    std::set<Uuid> selection;
+    std::vector<Uuid> asked;
+    model.setSelection([&](const Uuid& id) {
+        asked.push_back(id);
+        return selection.contains(id);
+    });
+    std::vector<Candidate> first;
+    for (int i = 0; i < 300; ++i) first.push_back(item("f" + std::to_string(i), 1000 - i, "caches"));
+    for (const Candidate& candidate : first) selection.insert(candidate.id);
+    model.addSorted(first, byCategory);
+    EXPECT_EQ(model.groupState(0), BulkSelectionState::all);
+
+    const std::vector<Candidate> second{item("big", 5000, "caches"), item("log", 10, "logs")};
+    selection.insert(second[1].id);
+    asked.clear();
+    model.addSorted(second, byCategory);
+    EXPECT_EQ(asked, (std::vector<Uuid>{second[0].id, second[1].id}));
+    EXPECT_EQ(model.groupState(0), BulkSelectionState::partial);
+    EXPECT_EQ(model.groupState(1), BulkSelectionState::all);
+    EXPECT_EQ(model.listState(), BulkSelectionState::partial);
+    EXPECT_EQ(model.index(0).data(CandidateListRole::groupBytes).toLongLong(), 5000 + 300 * (1000 + 701) / 2);
+
+    // A change of the selection of the items listed before is told, and counted anew.
+    selection.insert(second[0].id);
+    model.selectionChanged();
+    EXPECT_EQ(model.listState(), BulkSelectionState::all);
+}
+
 TEST(CandidateListModelTest, ChecklistRowsToggleOnAClickAnywhereUnlessTheyCannotChange) {
     CandidateListModel model(QStringLiteral("test.item."));
     const std::vector<Candidate> items{item("free.cache", 30, "caches"),

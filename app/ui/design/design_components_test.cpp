@@ -396,7 +396,8 @@ TEST_F(MetricTest, ByteHeroMetricSplitsTheCountInTheSystemLocale) {
         const char* unit;
     } cases[] = {
         {std::nullopt, "\u2014", ""},
-        {0, "Null\u00A0KB", ""},
+        // Zero is a word: the interface language's (English here), not the system's.
+        {0, "Zero\u00A0KB", ""},
         {1234000000, "1,23", "GB"},
         {999, "999", "Byte"},
     };

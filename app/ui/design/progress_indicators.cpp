@@ -13,7 +13,9 @@
 #include <QVariantAnimation>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "app/core/language/text_format.h"
 #include "app/ui/design/design_style.h"
@@ -138,12 +140,18 @@ double NovraSpinner::arcFraction() const {
 QString NovraSpinner::percentText() const {
     if (!progress_) return {};
     if (!std::isfinite(*progress_)) return QStringLiteral("\u2014");
+    // One percent formatter per locale, made the first time and reused at every draw.
+    thread_local std::unordered_map<std::string, std::unique_ptr<icu::number::LocalizedNumberFormatter>> made;
+    const std::string name = QLocale().name().toStdString();
+    std::unique_ptr<icu::number::LocalizedNumberFormatter>& formatter = made[name];
+    if (!formatter) {
+        formatter = std::make_unique<icu::number::LocalizedNumberFormatter>(
+            icu::number::NumberFormatter::withLocale(icu::Locale(name.c_str()))
+                .unit(icu::NoUnit::percent())
+                .precision(icu::number::Precision::integer()));
+    }
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(QLocale().name().toStdString().c_str());
-    const auto formatted = icu::number::NumberFormatter::withLocale(locale)
-                               .unit(icu::NoUnit::percent())
-                               .precision(icu::number::Precision::integer())
-                               .formatDouble(*progress_ * 100.0, status);
+    const auto formatted = formatter->formatDouble(*progress_ * 100.0, status);
     const icu::UnicodeString text = formatted.toString(status);
     if (U_FAILURE(status)) return QString::number(std::round(*progress_ * 100.0)) + QLatin1Char('%');
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());

@@ -1,5 +1,6 @@
 #include "app/ui/tasks/run_progress_sampler.h"
 
+#include "app/core/language/item_count_phrase.h"
 #include "app/ui/text/localized_text.h"
 
 namespace novra {
@@ -7,7 +8,10 @@ namespace novra {
 QString runProgressLine(RunProgress progress) {
     // Before the run knows its size.
     if (progress.total == 0) return localizedText("Moving items to the Trash…");
-    return localizedText("Moving items to the Trash… %lld of %lld", {progress.done, progress.total});
+    // The counts grouped like every other figure: "7,219 of 100,000".
+    const AppLanguage language = interfaceLanguage();
+    return localizedText("Moving items to the Trash… %lld of %lld",
+                         {groupedCount(progress.done, language), groupedCount(progress.total, language)});
 }
 
 RunProgressSampler::RunProgressSampler(QObject* parent) : QObject(parent) {

@@ -28,8 +28,12 @@ TEST_F(RunProgressLineTest, TheLineCountsOnlyOnceTheRunKnowsItsSize) {
     EXPECT_EQ(runProgressLine({0, 0}).toStdString(), "Moving items to the Trash…");
     EXPECT_EQ(runProgressLine({0, 40}).toStdString(), "Moving items to the Trash… 0 of 40");
     EXPECT_EQ(runProgressLine({12, 40}).toStdString(), "Moving items to the Trash… 12 of 40");
+    EXPECT_EQ(runProgressLine({7219, 100'000}).toStdString(), "Moving items to the Trash… 7,219 of 100,000")
+        << "the counts group their digits like every other figure";
     applyLanguageBundle(AppLanguage::de);
     EXPECT_EQ(runProgressLine({12, 40}).toStdString(), "Objekte werden in den Papierkorb gelegt … 12 von 40");
+    EXPECT_EQ(runProgressLine({7219, 100'000}).toStdString(),
+              "Objekte werden in den Papierkorb gelegt … 7.219 von 100.000");
 }
 
 TEST(RunProgressSamplerTest, ManyItemsBetweenTwoSamplesMakeOneChangeAndTheEndTakesTheLastCount) {

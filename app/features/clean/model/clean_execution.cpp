@@ -25,11 +25,10 @@ constexpr const char* kCleanupComplete = "Cleanup complete";
 
 Date now() { return std::chrono::system_clock::now(); }
 
-// Counts handled items on the run's thread and keeps at most one progress update queued for the main
-// thread, which reads the count when it runs: a long run sends a few updates, not one per item.
-struct ProgressRelay {
+// What the run's thread has counted: items handled, and the total once the leftover check changed it.
+struct RunCounts {
     std::atomic<std::int64_t> handled{0};
-    std::atomic<bool> queued{false};
+    std::atomic<std::int64_t> total{0};
 };
 
 }  // namespace
@@ -60,6 +59,11 @@ void CleanViewModel::executeMove(TrashTask* trashTask) {
     startRun(std::move(*plan), isQuickCleanFlow_, trashTask ? trashTask : &maintenance_);
 }
 
+void CleanViewModel::takeRunProgress() {
+    if (phase_ != Phase::executing) return;
+    setExecutedCount(runProgress_.progress().done);
+}
+
 void CleanViewModel::cancelExecution() {
     if (executeTask_) executeTask_->request_stop();
     executeTask_.reset();
@@ -75,23 +79,23 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, TrashTask* tras
     std::stop_source stop;
     executeTask_ = stop;
     const std::uint64_t run = ++runID_;
-    auto progress = std::make_shared<ProgressRelay>();
     QPointer<CleanViewModel> model(this);
     QPointer<TrashTask> maintenance(trashTask);
 
+    // The run's thread only counts; the main thread samples the count a few times a second (runProgress_),
+    // so a run of a hundred thousand items costs the screen a few redraws a second, never one per item.
+    const RunProgressCallback report = runProgress_.start();
+    auto counts = std::make_shared<RunCounts>();
     CleanRunCallbacks callbacks;
-    callbacks.totalChanged = [model, run](std::int64_t total) {
+    callbacks.totalChanged = [model, run, counts, report](std::int64_t total) {
+        counts->total.store(total);
         postToMainThread(model, [run, total](CleanViewModel& self) {
             if (self.runID_ == run) self.setExecutionTotal(total);
         });
+        report(counts->handled.load(), total);
     };
-    callbacks.itemHandled = [model, run, progress] {
-        progress->handled.fetch_add(1);
-        if (progress->queued.exchange(true)) return;
-        postToMainThread(model, [run, progress](CleanViewModel& self) {
-            progress->queued.store(false);
-            if (self.runID_ == run) self.setExecutedCount(progress->handled.load());
-        });
+    callbacks.itemHandled = [counts, report] {
+        report(counts->handled.fetch_add(1) + 1, counts->total.load());
     };
 
     CleanRunReport failed;
@@ -115,6 +119,8 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, TrashTask* tras
 
 void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport report,
                               TrashTask* trashTask) {
+    // The last count of this run is shown before what the run did.
+    if (run == runID_) runProgress_.finish();
     if (report.failedToStart) {
         // Nothing was touched: the review comes back as it was, with the reason.
         if (run != runID_ || phase_ != Phase::executing) return;

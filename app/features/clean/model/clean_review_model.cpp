@@ -36,6 +36,67 @@ CleanCategorySummary CleanCategorySummary::make(CleanCategoryID category, std::s
     return summary;
 }
 
+void CleanReviewTally::clear() { *this = CleanReviewTally(); }
+
+void CleanReviewTally::add(const Candidate& candidate, bool selected) {
+    const std::int64_t bytes = candidate.sizeInBytes.value_or(0);
+    ++findingCount_;
+    allBytes_ += bytes;
+    if (candidate.protectionReason) {
+        ++protected_;
+        return;
+    }
+    const auto [slot, added] = categoryOf_.try_emplace(candidate.category.rawValue, categories_.size());
+    if (added) categories_.push_back({.id = candidate.category.rawValue});
+    const Entry entry{slot->second, bytes, candidate.removalMode == RemovalMode::trash};
+    entries_.emplace(candidate.id, entry);
+    for (Category* sums : {&categories_[entry.category], &unprotected_}) {
+        ++sums->foundCount;
+        sums->foundBytes += bytes;
+        if (selected) select(*sums, entry, 1);
+    }
+}
+
+void CleanReviewTally::setSelected(const Uuid& id, bool selected) {
+    const auto [first, last] = entries_.equal_range(id);
+    for (auto found = first; found != last; ++found) {
+        const Entry& entry = found->second;
+        select(categories_[entry.category], entry, selected ? 1 : -1);
+        select(unprotected_, entry, selected ? 1 : -1);
+    }
+}
+
+void CleanReviewTally::select(Category& sums, const Entry& entry, int sign) {
+    sums.selectedCount += sign;
+    sums.selectedBytes += sign * entry.bytes;
+    if (!entry.toTrash) return;
+    sums.trashCount += sign;
+    sums.trashBytes += sign * entry.bytes;
+}
+
+CleanReviewFigures CleanReviewTally::figures(const std::string* category) const {
+    if (!category) {
+        return {.foundCount = unprotected_.foundCount,
+                .foundBytes = unprotected_.foundBytes,
+                .headerCount = unprotected_.selectedCount,
+                .headerBytes = unprotected_.selectedBytes,
+                .barCount = unprotected_.trashCount,
+                .barBytes = unprotected_.trashBytes,
+                .protectedCount = protected_};
+    }
+    const auto found = categoryOf_.find(*category);
+    if (found == categoryOf_.end()) return {.protectedCount = protected_};
+    // One category's header counts what would go to the Trash of it, as its bar does.
+    const Category& sums = categories_[found->second];
+    return {.foundCount = sums.foundCount,
+            .foundBytes = sums.foundBytes,
+            .headerCount = sums.trashCount,
+            .headerBytes = sums.trashBytes,
+            .barCount = sums.trashCount,
+            .barBytes = sums.trashBytes,
+            .protectedCount = protected_};
+}
+
 std::vector<Candidate> CleanViewModel::unprotectedCandidates() const {
     std::vector<Candidate> items;
     std::copy_if(candidates_.begin(), candidates_.end(), std::back_inserter(items),
@@ -50,10 +111,7 @@ std::vector<Candidate> CleanViewModel::protectedCandidates() const {
     return items;
 }
 
-std::int64_t CleanViewModel::protectedCount() const {
-    return std::count_if(candidates_.begin(), candidates_.end(),
-                         [](const Candidate& candidate) { return candidate.protectionReason.has_value(); });
-}
+std::int64_t CleanViewModel::protectedCount() const { return tally_.protectedCount(); }
 
 std::vector<Candidate> CleanViewModel::visibleCandidates() const {
     std::vector<Candidate> items;
@@ -64,7 +122,7 @@ std::vector<Candidate> CleanViewModel::visibleCandidates() const {
     return items;
 }
 
-std::int64_t CleanViewModel::selectedBytes() const { return knownBytes(visibleCandidates()); }
+std::int64_t CleanViewModel::selectedBytes() const { return tally_.selectedBytes(); }
 
 std::vector<Candidate> CleanViewModel::candidatesInScope(const CleanTrashScope& scope) const {
     if (scope.kind == CleanTrashScope::Kind::category && scope.category.empty()) return {};
@@ -125,39 +183,13 @@ std::vector<CleanCategoryGroup> CleanViewModel::categorySummaries() const {
 }
 
 CleanReviewFigures CleanViewModel::reviewFigures(const CleanPathReview& page) const {
-    CleanReviewFigures figures;
-    const bool oneCategory = page.page() == CleanPathReview::Page::category;
-    for (const Candidate& candidate : candidates_) {
-        if (candidate.protectionReason) {
-            ++figures.protectedCount;
-            continue;
-        }
-        const std::int64_t bytes = candidate.sizeInBytes.value_or(0);
-        const bool inPage = !oneCategory || candidate.category.rawValue == page.categoryID();
-        const bool selected = selection_.contains(candidate.id);
-        // What candidatesInScope gives for the page's scope: a move never takes what is deleted for good.
-        const bool goesToTrash = selected && inPage && candidate.removalMode == RemovalMode::trash;
-        if (inPage) {
-            ++figures.foundCount;
-            figures.foundBytes += bytes;
-        }
-        // The header counts every selected item, or, for one category, what would go to the Trash.
-        if (oneCategory ? goesToTrash : selected) {
-            ++figures.headerCount;
-            figures.headerBytes += bytes;
-        }
-        if (goesToTrash) {
-            ++figures.barCount;
-            figures.barBytes += bytes;
-        }
-    }
-    return figures;
+    return tally_.figures(page.page() == CleanPathReview::Page::category ? &page.categoryID() : nullptr);
 }
 
 CleanScanFigures CleanViewModel::scanFigures() const {
     CleanScanFigures figures;
-    figures.items = static_cast<std::int64_t>(candidates_.size());
-    figures.bytes = knownBytes(candidates_);
+    figures.items = tally_.findingCount();
+    figures.bytes = tally_.allBytes();
     const ScanProgressSnapshot progress = scanProgress();
     if (progress.totalItems > 0 && progress.stage != ScanStage::finished) {
         figures.done = double(progress.items) / double(progress.totalItems);
@@ -167,28 +199,17 @@ CleanScanFigures CleanViewModel::scanFigures() const {
 
 std::vector<CleanCategorySummary> CleanViewModel::categoryFigures() const {
     // The figures of categorySummaries() in its order (known bytes, largest first; equal ones in the order
-    // their first item came), counted in one pass without copying the items.
-    constexpr std::size_t kNoRule = std::numeric_limits<std::size_t>::max();
+    // their first item came), from the running sums.
     std::vector<CleanCategorySummary> summaries;
-    std::unordered_map<std::string, std::size_t> summaryOf;
-    for (const Candidate& candidate : candidates_) {
-        if (candidate.protectionReason) continue;
-        auto [slot, added] = summaryOf.try_emplace(candidate.category.rawValue, kNoRule);
-        if (added) {
-            const auto rule = rulesByID_.find(candidate.category.rawValue);
-            if (rule == rulesByID_.end()) continue;
-            slot->second = summaries.size();
-            summaries.push_back({.category = candidate.category, .title = rule->second.title});
-        }
-        if (slot->second == kNoRule) continue;
-        CleanCategorySummary& summary = summaries[slot->second];
-        const std::int64_t bytes = candidate.sizeInBytes.value_or(0);
-        ++summary.foundCount;
-        summary.foundBytes += bytes;
-        if (selection_.contains(candidate.id)) {
-            ++summary.selectedCount;
-            summary.selectedBytes += bytes;
-        }
+    for (const CleanReviewTally::Category& sums : tally_.categories()) {
+        const auto rule = rulesByID_.find(sums.id);
+        if (rule == rulesByID_.end()) continue;
+        summaries.push_back({.category = CleanCategoryID{sums.id},
+                             .title = rule->second.title,
+                             .foundCount = sums.foundCount,
+                             .foundBytes = sums.foundBytes,
+                             .selectedCount = sums.selectedCount,
+                             .selectedBytes = sums.selectedBytes});
     }
     std::stable_sort(summaries.begin(), summaries.end(),
                      [](const CleanCategorySummary& a, const CleanCategorySummary& b) {
@@ -197,10 +218,7 @@ std::vector<CleanCategorySummary> CleanViewModel::categoryFigures() const {
     return summaries;
 }
 
-bool CleanViewModel::hasUnprotectedCandidates() const {
-    return std::any_of(candidates_.begin(), candidates_.end(),
-                       [](const Candidate& candidate) { return !candidate.protectionReason; });
-}
+bool CleanViewModel::hasUnprotectedCandidates() const { return tally_.unprotectedCount() > 0; }
 
 const std::string* CleanViewModel::reviewGroupTitle(const Candidate& candidate,
                                                     const CleanPathReview& page) const {
@@ -235,9 +253,13 @@ void CleanViewModel::setCategorySelection(bool select, const std::vector<Candida
     bool changedAny = false;
     for (const Candidate& item : items) {
         if (item.protectionReason) continue;
-        changedAny |= select ? selection_.insert(item.id).second : selection_.erase(item.id) > 0;
+        const bool changedOne = select ? selection_.insert(item.id).second : selection_.erase(item.id) > 0;
+        if (changedOne) tally_.setSelected(item.id, select);
+        changedAny |= changedOne;
     }
-    if (changedAny) emit changed();
+    if (!changedAny) return;
+    ++selectionRevision_;
+    emit changed();
 }
 
 void CleanViewModel::toggleSelection(const std::vector<Candidate>& items) {
@@ -249,7 +271,10 @@ void CleanViewModel::toggleSelection(const std::vector<Candidate>& items) {
 
 void CleanViewModel::setItemSelected(const Uuid& id, bool selected) {
     const bool changedAny = selected ? selection_.insert(id).second : selection_.erase(id) > 0;
-    if (changedAny) emit changed();
+    if (!changedAny) return;
+    tally_.setSelected(id, selected);
+    ++selectionRevision_;
+    emit changed();
 }
 
 void CleanViewModel::requestMove(const CleanTrashScope& scope) {

@@ -75,6 +75,7 @@ CleanViewModel::CleanViewModel(ScreenServices services, TrashTask& maintenance, 
       sources_(withLiveSources(std::move(sources), services.preferences)) {
     scanBatchTimer_.setInterval(kScanBatchIntervalMs);
     connect(&scanBatchTimer_, &QTimer::timeout, this, [this] { takeScanBatch(); });
+    connect(&runProgress_, &RunProgressSampler::changed, this, &CleanViewModel::takeRunProgress);
 }
 
 CleanViewModel::~CleanViewModel() {
@@ -132,6 +133,8 @@ void CleanViewModel::startScan() {
     setResults({});
     assignIfChanged(*this, scanStopped_, false);
     assignIfChanged(*this, selection_, {});
+    tally_.clear();
+    ++selectionRevision_;
     assignIfChanged(*this, inaccessibleRoots_, {});
     setErrorMessage(std::nullopt);
 
@@ -296,6 +299,7 @@ void CleanViewModel::takeScanBatch(std::size_t most) {
         if (event.isCandidate()) {
             Candidate& candidate = event.candidate();
             if (isSafeWithoutReview(candidate)) selection_.insert(candidate.id);
+            tally_.add(candidate, selection_.contains(candidate.id));
             candidates_.push_back(std::move(candidate));
         }
     }
@@ -339,6 +343,7 @@ void CleanViewModel::appendUnselected(std::vector<Candidate> items) {
     // would count its bytes twice and could carry another category's files: the first offer stands.
     items = withoutOverlaps(std::move(items), candidates_);
     if (items.empty()) return;
+    for (const Candidate& item : items) tally_.add(item, selection_.contains(item.id));
     candidates_.insert(candidates_.end(), std::make_move_iterator(items.begin()),
                        std::make_move_iterator(items.end()));
     emit changed();

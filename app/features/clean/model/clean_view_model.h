@@ -40,6 +40,7 @@
 #include "app/ui/tasks/assign_if_changed.h"
 #include "app/ui/tasks/detached_work_pool.h"
 #include "app/ui/tasks/removal_flow.h"
+#include "app/ui/tasks/run_progress_sampler.h"
 #include "app/ui/tasks/screen_services.h"
 #include "platform/async/channel.h"
 #include "platform/desktop/sound_player.h"
@@ -120,6 +121,9 @@ public:
     // measure (still listed), each once, in arrival order.
     const std::vector<std::string>& inaccessibleRoots() const { return inaccessibleRoots_; }
     const std::unordered_set<Uuid>& selection() const { return selection_; }
+    // Changes whenever the selection does, but for findings that arrive selected: a view that reads each
+    // arriving finding's state tells a change of the rest by it.
+    std::uint64_t selectionRevision() const { return selectionRevision_; }
     bool showConfirmation() const { return showConfirmation_; }
     bool showQuickCleanConfirmation() const { return showQuickCleanConfirmation_; }
     bool isQuickCleanFlow() const { return isQuickCleanFlow_; }
@@ -251,6 +255,8 @@ private:
     void startRun(CleanupPlan plan, bool quickClean, TrashTask* trashTask);
     void runEnded(std::uint64_t run, bool quickClean, CleanRunReport report, TrashTask* trashTask);
     void setExecutedCount(std::int64_t count);
+    // Shows the count the run's progress sampler last read.
+    void takeRunProgress();
     void setExecutionTotal(std::int64_t total);
 
     ScreenServices services_;
@@ -266,6 +272,9 @@ private:
     bool scanStopped_ = false;
     std::vector<std::string> inaccessibleRoots_;
     std::unordered_set<Uuid> selection_;
+    // The review's figures over candidates_ and selection_, kept up to date as both change.
+    CleanReviewTally tally_;
+    std::uint64_t selectionRevision_ = 0;
     bool showConfirmation_ = false;
     bool showQuickCleanConfirmation_ = false;
     bool isQuickCleanFlow_ = false;
@@ -302,6 +311,8 @@ private:
     std::optional<ScanResult<std::vector<Candidate>>> foundInstallers_;
     // The running Trash reading of the quick clean.
     std::stop_source trashRead_;
+    // How far the running removal is, sampled from the counts its thread writes.
+    RunProgressSampler runProgress_;
     // The running removal: its stop source and identity; none once cancelled.
     std::optional<std::stop_source> executeTask_;
     std::uint64_t runID_ = 0;

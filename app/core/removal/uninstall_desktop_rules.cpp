@@ -17,18 +17,22 @@ constexpr std::size_t kMaxLaunchFileBytes = 256 * 1024;
 
 // Folders of the homes that belong to the desktop, never to one application, whatever it is called.
 const std::set<std::string, std::less<>>& desktopFolders() {
-    static const std::set<std::string, std::less<>> names{
-        "applications", "autostart",     "desktop-directories", "flatpak", "fonts",  "icons",
-        "keyrings",     "menus",         "mime",                "novra",   "sounds", "systemd",
-        "themes",       "trash",         "user-dirs.dirs",      "gtk-3.0", "gtk-4.0", "dconf",
-        "pulse",        "fontconfig",    "recently-used.xbel",  "thumbnails", "bin", "opt"};
+    static const std::set<std::string, std::less<>> names{"applications", "autostart",  "desktop-directories",
+                                                          "flatpak",      "fonts",      "icons",
+                                                          "keyrings",     "menus",      "mime",
+                                                          "novra",        "sounds",     "systemd",
+                                                          "themes",       "trash",      "user-dirs.dirs",
+                                                          "gtk-3.0",      "gtk-4.0",    "dconf",
+                                                          "pulse",        "fontconfig", "recently-used.xbel",
+                                                          "thumbnails",   "bin",        "opt"};
     return names;
 }
 
 std::vector<std::string> homesOf(const DesktopRoots& roots) {
     std::vector<std::string> homes;
     for (const std::string& home : {roots.configHome, roots.cacheHome, roots.dataHome, roots.stateHome}) {
-        if (!home.empty() && home.front() == '/' && std::find(homes.begin(), homes.end(), home) == homes.end()) {
+        if (!home.empty() && home.front() == '/' &&
+            std::find(homes.begin(), homes.end(), home) == homes.end()) {
             homes.push_back(fs::standardizePath(home));
         }
     }
@@ -89,12 +93,14 @@ std::vector<std::string> dataFolderNames(const DesktopApplication& application) 
 }
 
 std::vector<DesktopLeftover> desktopLeftovers(const DesktopApplication& application,
-                                              const DesktopApplicationIndex& index, const DesktopRoots& roots) {
+                                              const DesktopApplicationIndex& index,
+                                              const DesktopRoots& roots) {
     std::vector<DesktopLeftover> leftovers;
     std::set<std::string> wanted;
     for (const std::string& name : dataFolderNames(application)) wanted.insert(unicodeLowercased(name));
     const auto isOwnFile = [&](const std::string& path) {
-        return std::find(application.ownFiles.begin(), application.ownFiles.end(), path) != application.ownFiles.end();
+        return std::find(application.ownFiles.begin(), application.ownFiles.end(), path) !=
+               application.ownFiles.end();
     };
     for (const std::string& home : homesOf(roots)) {
         for (const std::string& name : fs::listVisibleNames(home).value_or(std::vector<std::string>{})) {
@@ -112,11 +118,13 @@ std::vector<DesktopLeftover> desktopLeftovers(const DesktopApplication& applicat
         }
     }
     const std::string configHome = fs::standardizePath(roots.configHome);
-    for (const auto& [folder, extension] : {std::pair<std::string, std::string_view>{configHome + "/autostart", ".desktop"},
-                                            {configHome + "/systemd/user", ".service"}}) {
+    for (const auto& [folder, extension] :
+         {std::pair<std::string, std::string_view>{configHome + "/autostart", ".desktop"},
+          {configHome + "/systemd/user", ".service"}}) {
         for (const std::string& name : fs::listVisibleNames(folder).value_or(std::vector<std::string>{})) {
             const std::string path = folder + "/" + name;
-            if (name.ends_with(extension) && runsProgram(path, application, roots)) leftovers.push_back({path, false});
+            if (name.ends_with(extension) && runsProgram(path, application, roots))
+                leftovers.push_back({path, false});
         }
     }
     return leftovers;

@@ -25,7 +25,8 @@ struct DesktopLeftover {
 // state, each folder's entries in byte order), the Flatpak data folder, autostart entries, service units.
 // Only reads.
 std::vector<DesktopLeftover> desktopLeftovers(const DesktopApplication& application,
-                                              const DesktopApplicationIndex& index, const DesktopRoots& roots);
+                                              const DesktopApplicationIndex& index,
+                                              const DesktopRoots& roots);
 
 // True when `path` is one of `application`'s own files, or is or lies in one of its leftovers that is
 // not shared (read again now). Paths are compared standardised.

@@ -423,17 +423,15 @@ void ApplicationsView::refreshEmptyState() {
                                localizedFilled("No Results for “%@”", model.searchText()),
                                localizedText("Check the spelling or try a new search."));
     } else {
-        empty_ =
-            kind == kNoApps
-                ? new HeroState(
-                      QStringLiteral("square.grid.2x2"), PaletteColor::accent, true,
-                      localizedText("No apps found"),
-                      localizedText(
-                          "No .app bundles were found in /Applications or in your Applications folder."))
-                : new HeroState(
-                      QStringLiteral("lock.shield"), PaletteColor::accent, true,
-                      localizedText("Nothing to uninstall"),
-                      localizedText("All the apps found are protected by macOS and can't be uninstalled."));
+        empty_ = kind == kNoApps
+                     ? new HeroState(QStringLiteral("square.grid.2x2"), PaletteColor::accent, true,
+                                     localizedText("No apps found"),
+                                     localizedText("No applications were found among the desktop's entries, "
+                                                   "in ~/Applications or in ~/.local/bin."))
+                     : new HeroState(QStringLiteral("lock.shield"), PaletteColor::accent, true,
+                                     localizedText("Nothing to uninstall"),
+                                     localizedText("Every application found was installed by a package "
+                                                   "manager (apt, Flatpak or Snap): remove it with that."));
         auto* again = new GradientButtonStyle(localizedText("List Again"));
         again->setObjectName(QStringLiteral("apps.listAgain"));
         again->setIcon(symbolIcon(QStringLiteral("arrow.clockwise")));

@@ -6,10 +6,11 @@
 #include <utility>
 
 #include "app/access/feedback/requests_review_after_success.h"
+#include "app/core/apps/desktop_applications.h"
 #include "app/core/apps/running_application_ids.h"
 #include "app/core/home/real_home.h"
 #include "app/features/apps/model/apps_texts.h"
-#include "app/finders/uninstall/uninstall_candidate_finder.h"
+#include "app/finders/uninstall/desktop_uninstall_candidates.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -31,23 +32,35 @@ bool runsBundle(const std::vector<std::string>& running, const std::string& bund
 }
 
 ApplicationsSources withLiveApplicationsSources(ApplicationsSources sources, PreferenceStore& preferences) {
+    // The desktop's applications: those the user placed under the home can be removed; what a package
+    // manager owns is listed as protected.
     if (!sources.list)
-        sources.list = [](const std::vector<std::string>& roots, std::stop_token) {
-            return listInstalledApplications(roots);
+        sources.list = [](const std::vector<std::string>&, std::stop_token) {
+            const DesktopApplicationIndex index(DesktopRoots::fromEnvironment(realHomeDirectoryPath()));
+            std::vector<InstalledApplication> applications;
+            for (const DesktopApplication& application : index.applications()) {
+                applications.push_back(InstalledApplication{
+                    .url =
+                        application.ownFiles.empty() ? application.entryPath : application.ownFiles.front(),
+                    .name = application.name,
+                    .bundleID = application.identifier,
+                    .version = application.version,
+                    .isProtected = !application.isRemovable() || application.ownFiles.empty()});
+            }
+            return applications;
         };
     if (!sources.find) {
-        sources.find = [](const InstalledApplication& application,
-                          const std::vector<InstalledApplication>& installed, const std::string& home,
-                          std::stop_token stop) {
+        sources.find = [](const InstalledApplication& application, const std::vector<InstalledApplication>&,
+                          const std::string& home, std::stop_token stop) {
             UninstallFindings findings;
-            findings.candidates = UninstallCandidateFinder::candidates(
-                                      application, installed, home, "/", {}, {},
-                                      [] { return std::chrono::steady_clock::now(); }, ScanControl(stop))
-                                      .value;
-            if (application.bundleID) {
-                findings.systemExtensionIDs = UninstallCandidateFinder::systemExtensionIDs(
-                    application.url, *application.bundleID, stop);
-            }
+            const DesktopRoots roots = DesktopRoots::fromEnvironment(home);
+            const DesktopApplicationIndex index(roots);
+            const DesktopApplication* found = index.byIdentifier(application.bundleID.value_or(""));
+            if (found == nullptr) return findings;
+            findings.candidates =
+                desktopUninstallCandidates(
+                    *found, index, roots, [] { return std::chrono::steady_clock::now(); }, ScanControl(stop))
+                    .value;
             return findings;
         };
     }

@@ -339,12 +339,17 @@ void ApplicationsView::refresh() {
     const bool installed = focus_ == Focus::installed;
     const std::vector<InstalledApplication> filtered = model.filteredApplications();
     header_->setValue(QString::number(model.applications().size()), std::nullopt);
-    std::vector<std::string> protectedNames;
-    for (const InstalledApplication& application : model.applications()) {
-        if (application.isProtected) protectedNames.push_back(application.name);
+    std::vector<std::string> installedWith;
+    for (const std::string tool : {"apt", "Flatpak", "Snap"}) {
+        if (std::any_of(model.applications().begin(), model.applications().end(),
+                        [&](const InstalledApplication& application) {
+                            return application.isProtected && application.installedWith == tool;
+                        }))
+            installedWith.push_back(tool);
     }
-    const QString summary = inventorySummary(protectedNames, !model.searchText().isEmpty(),
-                                             std::int64_t(filtered.size()), context_.loc.effectiveLanguage());
+    const QString summary =
+        inventorySummary(model.protectedCount(), installedWith, !model.searchText().isEmpty(),
+                         std::int64_t(filtered.size()), context_.loc.effectiveLanguage());
     header_->setDetail(summary);
     header_->setAccessibleName(localizedText("Installed apps"));
     header_->setAccessibleDescription(QString::number(model.applications().size()) + QStringLiteral(", ") +

@@ -24,7 +24,8 @@ ScanResult<std::vector<Candidate>> desktopUninstallCandidates(const DesktopAppli
     std::vector<Candidate> result;
     if (control.stopRequested() || !application.isRemovable()) return control.finish(std::move(result));
 
-    const auto add = [&](const std::string& path, std::string_view reason, std::optional<std::string> protection) {
+    const auto add = [&](const std::string& path, std::string_view reason,
+                         std::optional<std::string> protection) {
         std::error_code error;
         if (!fs::entryInfo(path, error)) return;
         const std::optional<std::int64_t> size =
@@ -44,7 +45,8 @@ ScanResult<std::vector<Candidate>> desktopUninstallCandidates(const DesktopAppli
                                    .identity = fs::entryIdentity(path)});
     };
     for (const std::string& path : application.ownFiles) add(path, kOwnFileReason, std::nullopt);
-    for (const uninstall_rules::DesktopLeftover& leftover : uninstall_rules::desktopLeftovers(application, index, roots)) {
+    for (const uninstall_rules::DesktopLeftover& leftover :
+         uninstall_rules::desktopLeftovers(application, index, roots)) {
         const bool launch = leftover.path.ends_with(".desktop") || leftover.path.ends_with(".service");
         add(leftover.path, launch ? kLaunchReason : kDataReason,
             leftover.shared ? std::optional(localized(kSharedText)) : std::nullopt);

@@ -12,7 +12,8 @@ using Listed = std::vector<std::pair<std::string, bool>>;  // path, protected
 
 Listed listed(const std::vector<Candidate>& candidates) {
     Listed result;
-    for (const Candidate& candidate : candidates) result.emplace_back(candidate.path, candidate.protectionReason.has_value());
+    for (const Candidate& candidate : candidates)
+        result.emplace_back(candidate.path, candidate.protectionReason.has_value());
     return result;
 }
 
@@ -25,7 +26,8 @@ TEST(DesktopUninstallCandidatesTest, ListsTheAppsFilesAndItsDataWithSharedDataPr
     const std::string home = desktop.home();
     // The user's AppImage took the identifier of the system's text editor, whose entry it shadows.
     desktop.program("usr/bin/text-editor");
-    desktop.systemEntry("org.example.TextEditor.desktop", test::DesktopFixture::entryText("Text Editor", "text-editor"));
+    desktop.systemEntry("org.example.TextEditor.desktop",
+                        test::DesktopFixture::entryText("Text Editor", "text-editor"));
     const std::string appImage = desktop.program("home/Applications/Writer-1.0-x86_64.AppImage", true);
     const std::string entry = desktop.userEntry(
         "org.example.TextEditor.desktop",
@@ -39,17 +41,19 @@ TEST(DesktopUninstallCandidatesTest, ListsTheAppsFilesAndItsDataWithSharedDataPr
     const std::string editorConfig = tree.folder("home/.config/org.example.TextEditor");
     const std::string editorData = tree.folder("home/.local/share/org.example.TextEditor");
     tree.folder("home/.config/unrelated");
-    tree.fileWithContent("home/.config/autostart/other.desktop", test::DesktopFixture::entryText("Other", "other"));
+    tree.fileWithContent("home/.config/autostart/other.desktop",
+                         test::DesktopFixture::entryText("Other", "other"));
 
     const DesktopRoots roots = desktop.roots();
     const DesktopApplicationIndex index(roots);
     const DesktopApplication* writer = index.byIdentifier("org.example.TextEditor");
     ASSERT_NE(writer, nullptr);
-    const ScanResult<std::vector<Candidate>> found = desktopUninstallCandidates(*writer, index, roots, kClock);
+    const ScanResult<std::vector<Candidate>> found =
+        desktopUninstallCandidates(*writer, index, roots, kClock);
 
-    Listed expected{{appImage, false}, {cache, false},       {config, false}, {autostart, false},
-                    {editorConfig, true}, {editorData, true}, {entry, false},  {icon, false},
-                    {state, false}};
+    Listed expected{{appImage, false},  {cache, false},       {config, false},
+                    {autostart, false}, {editorConfig, true}, {editorData, true},
+                    {entry, false},     {icon, false},        {state, false}};
     Listed actual = listed(found.value);
     std::sort(actual.begin(), actual.end());
     std::sort(expected.begin(), expected.end());
@@ -69,7 +73,8 @@ TEST(DesktopUninstallCandidatesTest, WhatAPackageManagerOwnsIsNeverACandidate) {
     const DesktopRoots roots = desktop.roots();
     const DesktopApplicationIndex index(roots);
     ASSERT_NE(index.byIdentifier("org.example.Paint"), nullptr);
-    EXPECT_TRUE(desktopUninstallCandidates(*index.byIdentifier("org.example.Paint"), index, roots, kClock).value.empty());
+    EXPECT_TRUE(desktopUninstallCandidates(*index.byIdentifier("org.example.Paint"), index, roots, kClock)
+                    .value.empty());
 }
 
 }  // namespace

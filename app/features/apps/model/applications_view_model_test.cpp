@@ -314,9 +314,8 @@ TEST_F(ApplicationsViewModelTest, AConfirmationNeverActsOnAnotherApplicationsPre
     std::atomic<int> uninstalls = 0;
     ApplicationsSources s = scripted({a, b});
     s.find = [](const InstalledApplication& application, const std::vector<InstalledApplication>&,
-                const std::string&, std::stop_token) {
-        return UninstallFindings{{appsCandidate(application.url, 10)}};
-    };
+                const std::string&,
+                std::stop_token) { return UninstallFindings{{appsCandidate(application.url, 10)}}; };
     s.uninstall = [&uninstalls](const UninstallPlan&, std::shared_ptr<DeletionLogging>, std::stop_token) {
         ++uninstalls;
         return SafeActionCoordinator::RunResults{};

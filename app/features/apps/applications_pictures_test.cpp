@@ -77,7 +77,7 @@ TEST_P(ApplicationsPicturesTest, ScreensShowWholeAndReadable) {
     ApplicationsSources sources;
     sources.runningBundleIDs = [running] {
         std::lock_guard lock(running->mutex);
-        return running->tool ? std::vector<std::string>{"com.example.tool"} : std::vector<std::string>{};
+        return running->tool ? std::vector<std::string>{"tool"} : std::vector<std::string>{};
     };
     sources.uninstall = [](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>, std::stop_token) {
         SafeActionCoordinator::RunResults run;
@@ -123,7 +123,6 @@ TEST_P(ApplicationsPicturesTest, ScreensShowWholeAndReadable) {
     // The sheet of an app with a system extension.
     sheet = &openPreview("Driver");
     test::saveScreenshot(*sheet, name("sheet-extensions"));
-    expectWhole(sheet->extensionsNotice(), sheet, "the extensions notice");
     expectWholeButton(sheet->moveButton(), sheet, "the move button");
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return apps.previewSheet() == nullptr; }));

@@ -36,7 +36,7 @@ public:
     OperationOutcome remove(const Candidate& candidate) {
         std::lock_guard lock(mutex_);
         if (!coordinator_) coordinator_ = SafeActionCoordinator::forCurrentRun(nullptr, defaults_);
-        return coordinator_->remove(candidate, RemovalContext::userSelection);
+        return coordinator_->remove(candidate, RemovalContext::selfUninstall);
     }
 
 private:

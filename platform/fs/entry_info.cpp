@@ -52,6 +52,7 @@ std::optional<EntryInfo> read(int dirFd, const char* path, std::string_view name
             info.modificationDate = dateOf(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
             if (sx.stx_mask & STATX_BTIME)
                 info.creationDate = dateOf(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+            info.changeDate = dateOf(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
             info.identity = {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
             info.linkCount = sx.stx_nlink;
             info.ownerUid = sx.stx_uid;
@@ -74,6 +75,7 @@ std::optional<EntryInfo> read(int dirFd, const char* path, std::string_view name
     info.logicalSize = static_cast<std::uint64_t>(st.st_size);
     info.allocatedSize = static_cast<std::uint64_t>(st.st_blocks) * 512;
     info.modificationDate = dateOf(st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec));
+    info.changeDate = dateOf(st.st_ctim.tv_sec, static_cast<std::uint32_t>(st.st_ctim.tv_nsec));
     info.identity = {st.st_dev, st.st_ino};
     info.linkCount = st.st_nlink;
     info.ownerUid = st.st_uid;
@@ -99,6 +101,18 @@ std::optional<EntryInfo> entryInfoAt(int dirFd, const char* name, std::error_cod
 
 std::optional<EntryInfo> openEntryInfo(int fd, std::error_code& error) {
     return read(fd, "", "", error, AT_EMPTY_PATH);
+}
+
+IdentityChange identityChange(const EntryIdentity& earlier, const EntryIdentity& now) {
+    if (now.file != earlier.file || now.kind != earlier.kind) return IdentityChange::replaced;
+    if (earlier.origin && now.origin != earlier.origin) return IdentityChange::replaced;
+    if (!earlier.content) return IdentityChange::none;
+    if (!now.content || now.content->size != earlier.content->size ||
+        now.content->modification != earlier.content->modification)
+        return IdentityChange::rewritten;
+    if (earlier.content->change && now.content->change != earlier.content->change)
+        return IdentityChange::rewritten;
+    return IdentityChange::none;
 }
 
 std::optional<EntryIdentity> entryIdentity(const std::string& path) {

@@ -26,32 +26,59 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// A regular file's size in bytes and modification time: the same file rewritten in place keeps its device
-// and inode, not these.
+// A regular file's size in bytes, modification time and, when read, the last change of its inode: the same
+// file rewritten in place keeps its device and inode, not these (putting its size and modification time back
+// is itself a change of the inode).
 struct ContentStamp {
+    ContentStamp() = default;
+    ContentStamp(std::uint64_t size, Date modification, std::optional<Date> change = std::nullopt)
+        : size(size), modification(modification), change(change) {}
+
     std::uint64_t size = 0;
     Date modification{};
+    std::optional<Date> change;  // absent when not read: then not compared
 
     friend bool operator==(const ContentStamp&, const ContentStamp&) = default;
 };
 
-// What stands at a path: the entry's device and inode and its kind, and for a regular file its content
-// stamp. Another file put at the path (a new inode, a file where a folder was, a link in place of the item)
-// has another identity; a file rewritten in place keeps `file` and `kind` but not `content`.
+// When the entry came to be: its birth time where the file system keeps one, else the last change of its
+// inode. A new entry that was handed a freed inode never shares it with the entry that had the inode before.
+struct EntryOrigin {
+    enum class Clock { birth, change };
+    Clock clock = Clock::birth;
+    Date time{};
+
+    friend bool operator==(const EntryOrigin&, const EntryOrigin&) = default;
+};
+
+// What stands at a path: the entry's device and inode, its kind and origin, and for a regular file its
+// content stamp. Another entry put at the path (a new inode, or a freed inode handed to a new entry, a file
+// where a folder was, a link in place of the item) has another identity; a file rewritten in place keeps
+// `file`, `kind` and `origin` but not `content`.
 struct EntryIdentity {
     EntryIdentity() = default;
-    EntryIdentity(FileIdentity file, EntryKind kind, std::optional<ContentStamp> content = std::nullopt)
-        : file(file), kind(kind), content(content) {}
+    EntryIdentity(FileIdentity file, EntryKind kind, std::optional<ContentStamp> content = std::nullopt,
+                  std::optional<EntryOrigin> origin = std::nullopt)
+        : file(file), kind(kind), content(content), origin(origin) {}
 
     FileIdentity file;
     EntryKind kind = EntryKind::other;
     std::optional<ContentStamp> content;  // regular files only; absent when not known
-
-    // The same entry, its content aside: the same device, inode and kind.
-    bool sameEntry(const EntryIdentity& other) const { return file == other.file && kind == other.kind; }
+    std::optional<EntryOrigin> origin;    // absent when not known: then not compared
 
     friend bool operator==(const EntryIdentity&, const EntryIdentity&) = default;
 };
+
+// How the entry standing at a path now differs from the one an earlier reading saw there.
+enum class IdentityChange {
+    none,       // the same entry, as far as the earlier reading can tell
+    replaced,   // another entry: another device, inode, kind or origin
+    rewritten,  // the same regular file with another content stamp
+};
+
+// Compares `now` with `earlier`; a part `earlier` did not record (an origin, a content stamp or its change
+// time) is not compared, so identities kept from before those parts existed are judged as they were then.
+IdentityChange identityChange(const EntryIdentity& earlier, const EntryIdentity& now);
 
 struct EntryInfo {
     EntryKind kind = EntryKind::other;
@@ -60,6 +87,7 @@ struct EntryInfo {
         0;  // blocks × 512: what the entry occupies on disk (0 for a hole-only file)
     Date modificationDate{};
     std::optional<Date> creationDate;  // absent when the file system keeps no birth time
+    Date changeDate{};                 // the last change of the inode (ctime)
     FileIdentity identity;
     std::uint64_t linkCount = 0;
     bool isHidden = false;  // the name starts with "."
@@ -69,9 +97,16 @@ struct EntryInfo {
     bool isDirectory() const { return kind == EntryKind::directory; }
     bool isSymlink() const { return kind == EntryKind::symlink; }
     bool isRegularFile() const { return kind == EntryKind::regular; }
+    // The birth time where the file system keeps one, else the inode's last change.
+    EntryOrigin origin() const {
+        return creationDate ? EntryOrigin{EntryOrigin::Clock::birth, *creationDate}
+                            : EntryOrigin{EntryOrigin::Clock::change, changeDate};
+    }
     EntryIdentity entryIdentity() const {
         return {identity, kind,
-                isRegularFile() ? std::optional(ContentStamp{logicalSize, modificationDate}) : std::nullopt};
+                isRegularFile() ? std::optional(ContentStamp{logicalSize, modificationDate, changeDate})
+                                : std::nullopt,
+                origin()};
     }
 };
 

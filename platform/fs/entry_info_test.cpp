@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -151,6 +152,84 @@ TEST(EntryInfoTest, DatesOwnerAndMode) {
     EXPECT_EQ(info->ownerUid, owner);
     EXPECT_TRUE(S_ISREG(info->mode));
     EXPECT_EQ(info->mode & 07777, 0640u);
+}
+
+// What was read earlier at a path and what stands there after one change: the kind of change each is.
+TEST(EntryInfoTest, IdentityTellsANewEntryFromTheOneReadBefore) {
+    test::TempDir dir;
+    const auto identityOf = [](const std::string& path) {
+        std::optional<EntryIdentity> identity = entryIdentity(path);
+        EXPECT_TRUE(identity.has_value()) << path;
+        return identity.value_or(EntryIdentity{});
+    };
+    const auto makeFolder = [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; };
+    const auto removeFolder = [](const std::string& path) { ASSERT_EQ(rmdir(path.c_str()), 0) << path; };
+    const timespec kept[2] = {{1000000000, 0}, {1000000000, 0}};
+
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> make;
+        std::function<void(const std::string&)> change;
+        IdentityChange expected;
+    };
+    const std::vector<Case> cases = {
+        {"untouched folder", makeFolder, [](const std::string&) {}, IdentityChange::none},
+        {"folder removed and made again", makeFolder,
+         [&](const std::string& path) {
+             removeFolder(path);
+             makeFolder(path);
+         },
+         IdentityChange::replaced},
+        {"file where the folder was", makeFolder,
+         [&](const std::string& path) {
+             removeFolder(path);
+             writeFile(path, "x");
+         },
+         IdentityChange::replaced},
+        {"file rewritten in place, size and time put back",
+         [&](const std::string& path) {
+             writeFile(path, "old");
+             ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), kept, 0), 0);
+         },
+         [&](const std::string& path) {
+             std::ofstream(path, std::ios::in | std::ios::out) << "new";
+             ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), kept, 0), 0);
+         },
+         IdentityChange::rewritten},
+        {"file grown", [](const std::string& path) { writeFile(path, "old"); },
+         [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; },
+         IdentityChange::rewritten},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir / c.name;
+        c.make(path);
+        const EntryIdentity before = identityOf(path);
+        c.change(path);
+        EXPECT_EQ(identityChange(before, identityOf(path)), c.expected) << c.name;
+    }
+}
+
+// The file system hands a freed inode to the next entry made: only the origin tells the two apart, and an
+// identity kept without one is judged on what it has.
+TEST(EntryInfoTest, OriginTellsEntriesOnOneInodeApart) {
+    test::TempDir dir;
+    ASSERT_EQ(mkdir((dir / "Project").c_str(), 0755), 0);
+    const std::optional<EntryIdentity> now = entryIdentity(dir / "Project");
+    ASSERT_TRUE(now && now->origin);
+
+    EntryIdentity earlier = *now;
+    earlier.origin->time -= std::chrono::seconds(1);
+    EXPECT_EQ(identityChange(earlier, *now), IdentityChange::replaced);
+
+    earlier.origin.reset();
+    EXPECT_EQ(identityChange(earlier, *now), IdentityChange::none);
+
+    // Where the file system keeps no birth time, the inode's last change stands in for it.
+    std::error_code error;
+    std::optional<EntryInfo> info = entryInfo(dir / "Project", error);
+    ASSERT_TRUE(info.has_value());
+    info->creationDate.reset();
+    EXPECT_EQ(info->origin(), (EntryOrigin{EntryOrigin::Clock::change, info->changeDate}));
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 fixture home, without a pointer: selects "nav.analyze", brings the keyboard to the home folder's region of
 the storage map and opens it with Return; brings the keyboard to the row "analyze.row.old-backup.tar",
 goes to its trash button with the arrow key and asks with Return to move it, confirms with
-"analyze.confirmMove"; then marks "analyze.row.installer.iso" with Space, presses "analyze.moveSelected"
-and confirms again. On every page it passes through, every control a person can use must have a name.
+"analyze.confirmMove"; then marks "analyze.row.installer.iso" with Space, moves the keyboard down and
+back up (the arrows move the keyboard, never the mark: the row below stays unmarked and the Move button
+keeps naming the one marked item), presses "analyze.moveSelected" and confirms again. On every page it passes through, every control a person can use must have a name.
 Checks from outside that both files are in the home's Trash (by trash-list's reckoning), that the third
 file stayed, and that the history holds one record for each moved file, one session for each move.
 
@@ -17,8 +18,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
-    history_problem, keys, load_pyatspi, preflight, press_in_active_window, trash_problem, unnamed_controls,
-    wait_for_history_records, wait_until, write_file, write_preferences)
+    history_problem, keys, load_pyatspi, preflight, press_in_active_window, trash_problem,
+    unnamed_controls, wait_for_history_records, wait_until, write_file, write_preferences)
 
 MOVED = ("old-backup.tar", "installer.iso")
 KEPT = "notes.txt"
@@ -56,6 +57,38 @@ def all_named(driver, root, page):
     unnamed = unnamed_controls(driver, root)
     if unnamed:
         raise SessionError(f"unnamed controls on the {page}: " + ", ".join(unnamed))
+
+
+def marked_move_name(driver, frame):
+    """The Move button's name while it is enabled; None otherwise."""
+    button = driver.showing(frame, "analyze.moveSelected")
+    if button is None or not driver.has(button, driver.pyatspi.STATE_ENABLED):
+        return None
+    return button.name
+
+
+def focused_row_other_than(driver, frame, identifier):
+    """The row of the folder list that has the keyboard focus when it is not `identifier`; else None."""
+    rows = driver.showing(frame, "analyze.listView")
+    if rows is None:
+        return None
+    for index in range(rows.childCount):
+        row = rows.getChildAtIndex(index)
+        if driver.has(row, driver.pyatspi.STATE_FOCUSED):
+            return row if row.description.split("\n")[0] != identifier else None
+    return None
+
+
+def check_marked_set(driver, frame, marked, other, move_name):
+    """Raises unless `marked` alone of the two rows is marked and the Move button still reads `move_name`
+    (one item: the marked one)."""
+    if not driver.has(marked, driver.pyatspi.STATE_SELECTED):
+        raise SessionError(f"{marked.description} lost its mark when the keyboard moved")
+    if driver.has(other, driver.pyatspi.STATE_SELECTED):
+        raise SessionError(f"{other.description} was marked by an arrow key")
+    name = marked_move_name(driver, frame)
+    if name != move_name or "1 item" not in (name or ""):
+        raise SessionError(f"the Move button reads {name!r}, not {move_name!r} for the one marked item")
 
 
 def main():
@@ -110,6 +143,18 @@ def main():
             focus(driver, other, other_id)
             wait_focused(driver, other, other_id)
             keys(session, "space")
+            wait_until(lambda: driver.has(other, pyatspi.STATE_SELECTED), 20, what=f"{other_id} marked")
+            move_name = wait_until(lambda: marked_move_name(driver, frame), 20, what="the Move button enabled")
+            # The arrow moves the keyboard, not the mark: the next row is focused and not marked, the marked
+            # row stays marked, and the Move button still names one item.
+            keys(session, "Down")
+            below = wait_until(lambda: focused_row_other_than(driver, frame, other_id), 20,
+                               what="the keyboard on the next row")
+            check_marked_set(driver, frame, other, below, move_name)
+            # Back on the marked row, the button still moves exactly it.
+            keys(session, "Up")
+            wait_focused(driver, other, other_id)
+            check_marked_set(driver, frame, other, below, move_name)
             driver.press_when_showing(frame, "analyze.moveSelected", 30, enabled=True)
             press_in_active_window(driver, application, "analyze.confirmMove")
             records = wait_for_history_records(session, 2)

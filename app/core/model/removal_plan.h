@@ -26,7 +26,8 @@ struct UninstallPlan {
     std::vector<Candidate> candidates;  // the bundle and its leftovers
 };
 
-// Sets how strict the remover's checks are; never stored.
-enum class RemovalContext { cleanup, userSelection, uninstall, emptyTrash };
+// Sets how strict the remover's checks are; never stored. `selfUninstall` is Novra removing itself, the
+// only removal that may take its own data.
+enum class RemovalContext { cleanup, userSelection, uninstall, emptyTrash, selfUninstall };
 
 }  // namespace novra

@@ -30,7 +30,7 @@ Candidate trashItemCandidate(const Candidate& moved, std::string pathInTrash, co
                      .requiresAdmin = false,
                      .removalMode = RemovalMode::permanent,
                      .protectionReason = std::nullopt,
-                     .identity = fs::EntryIdentity{identity.file, identity.kind}};
+                     .identity = identity};
 }
 
 // The quick clean's history: an item the run moved into the Trash and then deletes from it for good is

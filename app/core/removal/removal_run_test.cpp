@@ -22,6 +22,8 @@
 #include "app/core/removal/application_roots.h"
 #include "app/core/removal/kept_in_place.h"
 #include "app/core/removal/removal_test_fixture.h"
+#include "app/core/removal/trash_removal_run.h"
+#include "platform/fs/entry_info.h"
 #include "platform/trash/trash_folder.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
@@ -363,6 +365,69 @@ TEST(RemovalRunTest, KeepingMovedItemsTellsWhereEachItemWentInTheTrash) {
 
     EXPECT_EQ(mover->takeLastMoved(), std::optional<std::string>(home.trash.filesPath() + "/a"));
     EXPECT_EQ(mover->takeLastMoved(), std::nullopt);
+}
+
+// Emptying the Trash deletes for good only what stands under each confirmed name as it stood when the user
+// confirmed it: a folder deleted and made again since (the file system may hand it the freed inode) or a
+// file rewritten in place with its size and time put back stays, with the reason; a gone item is not handled.
+TEST(RemovalRunTest, EmptyingTheTrashDeletesOnlyTheEntriesTheUserConfirmed) {
+    const std::string changed =
+        "another item now stands at this path; it changed after the scan and was left in place";
+    const std::string rewritten = "this file was changed after the scan and was left in place";
+    const std::string files = ".local/share/Trash/files/";
+    struct Case {
+        std::string name;
+        std::string fixture;  // below the Trash's files/ folder
+        std::string item;     // the confirmed Trash item
+        std::function<void(TestHome&)> afterConfirmation;
+        std::vector<Kind> expected;
+        std::string reason;
+        std::string survivor;  // below files/, empty when nothing stays
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"unchanged folder", "Project/old.txt", "Project", [](TestHome&) {},
+         {Kind::removedPermanently}, "", ""},
+        {"folder deleted and made again with new content", "Project/old.txt", "Project",
+         [&](TestHome& home) { test::remakeFolderOnItsInode(home.tree.path(files + "Project"), "thesis.tex"); },
+         {Kind::refusedProtected}, changed, "Project/thesis.tex"},
+        {"file rewritten in place, size and time put back", "notes.txt", "notes.txt",
+         [&](TestHome& home) {
+             const std::string path = home.tree.path(files + "notes.txt");
+             std::error_code error;
+             const Date modified = fs::entryInfo(path, error).value().modificationDate;
+             test::writeFile(path, "y");
+             test::setTimes(path, modified);
+         },
+         {Kind::refusedProtected}, rewritten, "notes.txt"},
+        {"gone", "notes.txt", "notes.txt",
+         [&](TestHome& home) { std::filesystem::remove(home.tree.path(files + "notes.txt")); }, {}, "", ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        home.tree.fileWithContent(files + c.fixture, "x");
+        Candidate item = home.item(files + c.item, RemovalMode::permanent);
+        const std::optional<ItemIdentity> confirmed = readItemIdentity(item.path);
+        ASSERT_TRUE(confirmed.has_value());
+        c.afterConfirmation(home);
+        auto log = std::make_shared<FakeLog>();
+        RemovalRun run(home.configuration(log), {});
+
+        const std::vector<OperationResult> results = emptyConfirmedTrash(run, {{item, *confirmed}});
+
+        EXPECT_EQ(kinds(results), c.expected);
+        if (!results.empty() && !c.reason.empty()) {
+            EXPECT_EQ(results[0].outcome.text, c.reason);
+        }
+        EXPECT_EQ(log->recorded.size(), c.expected.size());
+        if (!c.survivor.empty()) {
+            EXPECT_TRUE(home.exists(files + c.survivor));
+        } else {
+            EXPECT_FALSE(home.exists(files + c.item));
+        }
+    }
 }
 
 TEST(SafeWithoutReviewTest, OnlyLowRiskUnprotectedItemsBoundForTheTrash) {

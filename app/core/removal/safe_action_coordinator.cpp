@@ -53,6 +53,17 @@ std::optional<std::string_view> refusalInTrash(const std::string& place, const s
     return std::nullopt;
 }
 
+// True when `place` is, or lies in, a "<top>/.Trash-<digits>" folder: a volume Trash of some user.
+bool isOtherUsersVolumeTrash(const std::string& place, const std::string& top) {
+    if (!fs::isDescendant(place, top)) return false;
+    std::string_view below = std::string_view(place).substr(top == "/" ? 1 : top.size() + 1);
+    below = below.substr(0, below.find('/'));
+    constexpr std::string_view kPrefix = ".Trash-";
+    if (!below.starts_with(kPrefix) || below.size() == kPrefix.size()) return false;
+    return std::all_of(below.begin() + kPrefix.size(), below.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string_view placementRefusal(TrashPlacement placement) {
     switch (placement) {
         case TrashPlacement::trashUnreadable:
@@ -74,15 +85,21 @@ bool entryIsMissing(const std::string& path) {
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
 }
 
-// Why the entry at `path` is not what the scanner saw, or none. An entry that cannot be examined is left to
-// the removal, which reports why it failed; a content stamp the scan did not take is not compared.
+// Why the entry at `path` is not what the scanner saw, or none: another entry (also one handed the freed
+// inode of the scanned one) or the file rewritten in place. An entry that cannot be examined is left to the
+// removal, which reports why it failed; what the scan did not record is not compared.
 std::optional<std::string_view> changeSinceScan(const std::string& path, const fs::EntryIdentity& scanned) {
     std::error_code error;
     const std::optional<fs::EntryInfo> info = fs::entryInfo(path, error);
     if (!info) return std::nullopt;
-    const fs::EntryIdentity now = info->entryIdentity();
-    if (!now.sameEntry(scanned)) return kChangedSinceScan;
-    if (scanned.content && now.content != scanned.content) return kRewrittenSinceScan;
+    switch (fs::identityChange(scanned, info->entryIdentity())) {
+        case fs::IdentityChange::replaced:
+            return kChangedSinceScan;
+        case fs::IdentityChange::rewritten:
+            return kRewrittenSinceScan;
+        case fs::IdentityChange::none:
+            break;
+    }
     return std::nullopt;
 }
 
@@ -178,9 +195,26 @@ std::optional<std::string> SafeActionCoordinator::refusal(const std::string& pat
     const bool emptyingTrash = context == RemovalContext::emptyTrash;
     const ValidationFlags flags{
         .forTrashEmptying = emptyingTrash,
-        .forOwnedUninstall = owner.has_value() && context == RemovalContext::uninstall};
+        .forOwnedUninstall = owner.has_value() && context == RemovalContext::uninstall,
+        .forSelfUninstall = context == RemovalContext::selfUninstall};
     if (auto reason = config_.policy.validateResolvingSymlinks(path, flags)) return reason;
     if (emptyingTrash) return std::nullopt;
+    return componentRefusal(path, context, owner);
+}
+
+std::optional<std::string> SafeActionCoordinator::moveRefusal(const std::string& path,
+                                                              const std::string& resolvedFolder,
+                                                              RemovalContext context) const {
+    if (auto reason =
+            trashFolderRefusal(fs::appendingPathComponent(resolvedFolder, fs::lastPathComponent(path))))
+        return reason;
+    const ValidationFlags flags{.forSelfUninstall = context == RemovalContext::selfUninstall};
+    if (auto reason = config_.policy.validateInResolvedFolder(path, resolvedFolder, flags)) return reason;
+    return componentRefusal(path, context, std::nullopt);
+}
+
+std::optional<std::string> SafeActionCoordinator::componentRefusal(
+    const std::string& path, RemovalContext context, const std::optional<std::string>& owner) const {
     if (AppProtectionPolicy::isProtectedTemporaryPath(path))
         return text(AppProtectionPolicy::kProtectedComponentText);
     const std::string identifier = owner ? *owner : fs::lastPathComponent(path);
@@ -200,8 +234,9 @@ std::optional<std::string> SafeActionCoordinator::trashFolderRefusal(const std::
         const std::string shared = fs::appendingPathComponent(top, ".Trash");
         reason = refusalInTrash(realPlace, fs::appendingPathComponent(top, ".Trash-" + uid));
         if (!reason) reason = refusalInTrash(realPlace, fs::appendingPathComponent(shared, uid));
-        // The shared folder holds every user's Trash: none of it is moved.
-        if (!reason && fs::isSameOrDescendant(realPlace, shared)) reason = kPartOfTrash;
+        // The shared folder holds every user's Trash, and ".Trash-<uid>" is another user's: none is moved.
+        if (!reason && (fs::isSameOrDescendant(realPlace, shared) || isOtherUsersVolumeTrash(realPlace, top)))
+            reason = kPartOfTrash;
     }
     if (!reason) return std::nullopt;
     return text(*reason);

@@ -88,14 +88,22 @@ public:
     // parents, system components and protected identifiers (not when emptying the Trash; the identifier
     // is `owner` when given, else the item's name), the entry itself missing (a dangling link is not), the
     // entry no longer the one the scan saw (refused when the candidate carries an identity and another
-    // device, inode or kind stands at the path now, or the regular file there has another size or
-    // modification time than the scan saw), then the move to the Trash (the same checks run
-    // again on the place the item's folder really has once it is open for the move) or, for a permanent
+    // device, inode, kind or origin stands at the path now, or the regular file there has another size,
+    // modification time or inode change time than the scan saw), then the move to the Trash (the same checks
+    // run again on the place the item's folder really has once it is open for the move) or, for a permanent
     // item directly in the Trash, the saved pending entry and the deletion inside the Trash opened for the
     // placement. `owner` is the bundle identifier of the application being uninstalled, given only with
     // the `uninstall` context.
     OperationOutcome remove(const Candidate& candidate, RemovalContext context,
                             const std::optional<std::string>& owner = std::nullopt);
+
+    // Why moving the item at `path` to the Trash in `context` would be refused by the checks that do not
+    // look at the entry itself: the Trash's own folders, the path policy (through `resolvedFolder`, the
+    // item's folder with its links resolved, worked out once by the caller for a folder's many entries),
+    // system components and protected identifiers. None: those checks let it go. Screens use it to show
+    // an item as protected before anything is offered.
+    std::optional<std::string> moveRefusal(const std::string& path, const std::string& resolvedFolder,
+                                           RemovalContext context) const;
 
     // Where `candidate` stands with respect to the home Trash's files/ folder, read now. The Trash folder
     // or its files/ being a link gives trashIsSymlink.
@@ -141,6 +149,9 @@ private:
     // Why the safety policy, the system components or the protected identifiers refuse `path`, or none.
     std::optional<std::string> refusal(const std::string& path, RemovalContext context,
                                        const std::optional<std::string>& owner) const;
+    // The system-component and protected-identifier checks of `refusal`.
+    std::optional<std::string> componentRefusal(const std::string& path, RemovalContext context,
+                                                const std::optional<std::string>& owner) const;
     OpenPlacement openPlacement(const Candidate& candidate) const;
     // Why `realPlace` (its folder's links resolved) may not be moved to the Trash because it is one of this
     // user's Trash folders or lies in one, or none.

@@ -211,7 +211,7 @@ TEST(SafeActionCoordinatorTest, EachItemEndsWithTheOutcomeOfTheFirstCheckThatDec
         {"the same folder is refused without an owner",
          aFile("Library/Application Support/Claude/config.json"),
          "Library/Application Support/Claude", trash, userSelection, {}, working,
-         refused("configuração, memória ou credencial de ferramenta de IA"), false},
+         refused("pasta contém itens protegidos"), false},
         {"a protected item is refused although it is missing",
          nothing,
          ".ssh/gone", trash, cleanup, {}, working,
@@ -401,6 +401,24 @@ TEST(SafeActionCoordinatorTest, AnItemReplacedSinceTheScanIsLeftInPlace) {
              test::setTimes(home / "cache/blob", std::chrono::system_clock::now() + std::chrono::seconds(5));
          },
          "cache/blob", RemovalMode::trash, RemovalContext::cleanup, OperationOutcome::refusedProtected(rewritten)},
+        {"a folder deleted and made again, as the file system may hand it the freed inode",
+         aFile("cache/Project/old.txt"),
+         [](const TestHome& home) { test::remakeFolderOnItsInode(home / "cache/Project", "thesis.tex"); },
+         "cache/Project", RemovalMode::trash, RemovalContext::userSelection,
+         OperationOutcome::refusedProtected(changed)},
+        {"the file rewritten in place with its size and time put back",
+         aFile("cache/blob"),
+         [](const TestHome& home) {
+             const auto modified = fs::last_write_time(home / "cache/blob");
+             writeFile(home / "cache/blob", "y");
+             fs::last_write_time(home / "cache/blob", modified);
+         },
+         "cache/blob", RemovalMode::trash, RemovalContext::cleanup, OperationOutcome::refusedProtected(rewritten)},
+        {"a folder in the Trash deleted and made again after the confirmation",
+         [](const TestHome& home) { writeFile(home.files("Project/old.txt")); },
+         [](const TestHome& home) { test::remakeFolderOnItsInode(home.files("Project"), "thesis.tex"); },
+         kFiles + "/Project", RemovalMode::permanent, RemovalContext::emptyTrash,
+         OperationOutcome::refusedProtected(changed)},
         {"a folder whose content changed is still the folder that was scanned",
          aFile("cache/folder/inside"),
          [](const TestHome& home) { writeFile(home / "cache/folder/added", "new"); },
@@ -570,6 +588,7 @@ TEST(SafeActionCoordinatorTest, NothingOfTheTrashIsEverMovedIntoIt) {
     const std::string trashFolderText = "This is part of the Trash itself; the Trash can only be emptied.";
     const std::string uid = std::to_string(::getuid());
     const std::string volumeTrash = "vol/.Trash-" + uid;
+    const std::string otherUsersTrash = "vol/.Trash-" + std::to_string(::getuid() == 0 ? 1000 : 0);
     struct Case {
         const char* name;
         std::function<void(const TestHome&)> prepare;
@@ -587,6 +606,8 @@ TEST(SafeActionCoordinatorTest, NothingOfTheTrashIsEverMovedIntoIt) {
         writeFile(home / ("vol/.Trash/" + uid + "/files/clip.mov"));
         writeFile(home / "vol/.Trash/1/files/other.txt");
         writeFile(home / ("vol/Inbox/.Trash-" + uid + "/files/kept.txt"));
+        writeFile(home / (otherUsersTrash + "/files/thesis.tex"));
+        writeFile(home / "vol/.Trash-old/notes.txt");
     };
     // clang-format off
     const std::vector<Case> cases = {
@@ -607,6 +628,11 @@ TEST(SafeActionCoordinatorTest, NothingOfTheTrashIsEverMovedIntoIt) {
         {"an item in a volume's Trash", volumeFolders, volumeTrash + "/files/photo.jpg", inTrashText},
         {"an item in a volume's shared Trash", volumeFolders, "vol/.Trash/" + uid + "/files/clip.mov", inTrashText},
         {"another user's part of the shared Trash", volumeFolders, "vol/.Trash/1/files/other.txt", trashFolderText},
+        {"another user's volume Trash", volumeFolders, otherUsersTrash, trashFolderText},
+        {"an item in another user's volume Trash", volumeFolders, otherUsersTrash + "/files/thesis.tex",
+         trashFolderText},
+        {"a folder named like a Trash without a user number is no Trash", volumeFolders,
+         "vol/.Trash-old/notes.txt", ""},
         {"a folder so named below the volume's top is no Trash", volumeFolders,
          "vol/Inbox/.Trash-" + uid + "/files/kept.txt", ""},
     };

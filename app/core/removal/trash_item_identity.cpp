@@ -1,17 +1,10 @@
 #include "app/core/removal/trash_item_identity.h"
 
-#include <system_error>
-
 #include "platform/fs/entry_info.h"
 
 namespace novra {
 
-std::optional<ItemIdentity> readItemIdentity(const std::string& path) {
-    std::error_code error;
-    const std::optional<fs::EntryInfo> info = fs::entryInfo(path, error);
-    if (!info) return std::nullopt;
-    return ItemIdentity{info->identity, info->kind};
-}
+std::optional<ItemIdentity> readItemIdentity(const std::string& path) { return fs::entryIdentity(path); }
 
 std::vector<ConfirmedTrashItem> pairWithIdentities(const std::vector<Candidate>& candidates,
                                                    const TrashIdentities& identities) {

@@ -1,6 +1,7 @@
 #pragma once
-// Which file a Trash item is: its device, inode and kind, read when a confirmation shows it. Deleting for
-// good only what the user saw means deleting only items whose identity is still the one they had then.
+// Which file a Trash item is: its device, inode, kind and origin (and a file's content stamp), read when a
+// confirmation shows it. Deleting for good only what the user saw means deleting only items whose identity
+// is still the one they had then.
 
 #include <optional>
 #include <string>
@@ -12,12 +13,7 @@
 
 namespace novra {
 
-struct ItemIdentity {
-    fs::FileIdentity file;
-    fs::EntryKind kind = fs::EntryKind::other;
-
-    friend bool operator==(const ItemIdentity&, const ItemIdentity&) = default;
-};
+using ItemIdentity = fs::EntryIdentity;
 
 // The identity of the entry at `path` itself (a final link is not followed); none when nothing is there
 // or it cannot be examined.

@@ -6,16 +6,15 @@ namespace novra {
 
 std::vector<OperationResult> emptyConfirmedTrash(RemovalRun& run,
                                                  const std::vector<ConfirmedTrashItem>& confirmed) {
+    // Each item carries the identity it had when confirmed: the coordinator leaves in place, with its
+    // reason, another entry standing under the confirmed name or the item rewritten since.
     std::vector<Candidate> items;
-    TrashIdentities identities;
     for (const ConfirmedTrashItem& item : confirmed) {
         items.push_back(item.candidate);
-        identities.emplace(item.candidate.id, item.identity);
+        items.back().identity = item.identity;
     }
-    return run.handle(items, RemovalContext::emptyTrash, [&identities](const Candidate& candidate) {
-        if (candidate.protectionReason) return false;
-        // Gone, or another file under the confirmed name: not what the user agreed to delete.
-        return readItemIdentity(candidate.path) == identities.at(candidate.id);
+    return run.handle(items, RemovalContext::emptyTrash, [](const Candidate& candidate) {
+        return !candidate.protectionReason && readItemIdentity(candidate.path).has_value();
     });
 }
 

@@ -23,9 +23,11 @@ struct TrashRunResults {
     bool abandoned = false;
 };
 
-// Deletes for good through `run`, in order, each confirmed item that is still the file it was when
-// confirmed (same path, device, inode and kind); an item that is gone or was replaced is left alone and
-// not recorded, and so is one with a protection reason. Answers the results of the items it handled.
+// Deletes for good through `run`, in order, each confirmed item that is still the entry it was when
+// confirmed (same path, device, inode, kind and origin; for a file, the same content stamp). An item
+// replaced or rewritten since is refused with the coordinator's "changed after the scan" reason and
+// recorded; one that is gone, or has a protection reason, is left alone and not recorded. Answers the
+// results of the items it handled.
 std::vector<OperationResult> emptyConfirmedTrash(RemovalRun& run,
                                                  const std::vector<ConfirmedTrashItem>& confirmed);
 

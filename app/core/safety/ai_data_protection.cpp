@@ -80,15 +80,15 @@ bool exists(const std::string& path) {
 }  // namespace
 
 std::optional<std::string_view> isProtected(std::string_view path, std::string_view home,
-                                            bool forOwnedUninstall) {
+                                            bool forOwnedUninstall, bool* holdsOnly) {
     const std::string standardHome = fs::standardizePath(home);
     if (standardHome.empty()) return std::nullopt;
     return isProtectedLowered(unicodeLowercased(fs::standardizePath(path)), unicodeLowercased(standardHome),
-                              forOwnedUninstall);
+                              forOwnedUninstall, holdsOnly);
 }
 
 std::optional<std::string_view> isProtectedLowered(std::string_view lowerPath, std::string_view lowerHome,
-                                                   bool forOwnedUninstall) {
+                                                   bool forOwnedUninstall, bool* holdsOnly) {
     if (lowerHome.empty() || !fs::isDescendant(lowerPath, lowerHome)) return std::nullopt;
 
     std::array<std::string_view, kComparedDepth> rel;
@@ -102,7 +102,8 @@ std::optional<std::string_view> isProtectedLowered(std::string_view lowerPath, s
     }
     if (depth == 0) return std::nullopt;
 
-    std::string name;  // fnmatch wants a terminated string
+    std::string name;                      // fnmatch wants a terminated string
+    std::optional<std::string_view> held;  // the first entry whose place the path only contains
     const auto pieceMatches = [&](const SplitEntry& entry, std::size_t i) {
         if (!entry.pieceHasWildcard[i]) return entry.lowerPieces[i] == rel[i];
         name.assign(rel[i]);
@@ -115,9 +116,14 @@ std::optional<std::string_view> isProtectedLowered(std::string_view lowerPath, s
         if (!allMatch) continue;
         const bool containsEntryPlace = depth < entry.lowerPieces.size();
         if (containsEntryPlace && forOwnedUninstall && entry.startsWithLibrary) continue;
-        return entry.entry;
+        if (!containsEntryPlace) {
+            if (holdsOnly) *holdsOnly = false;
+            return entry.entry;
+        }
+        if (!held) held = entry.entry;
     }
-    return std::nullopt;
+    if (held && holdsOnly) *holdsOnly = true;
+    return held;
 }
 
 bool isProtectedFileName(std::string_view name) {

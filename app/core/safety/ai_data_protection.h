@@ -118,14 +118,16 @@ inline constexpr std::array<std::string_view, 26> protectedFileNamePatterns{
 // The entry of `protectedEntries` that protects `path` (below `home`), or none. A folder that contains an
 // entry's place is protected too (a whole tool folder, the home's Library folder), except, with
 // `forOwnedUninstall`, for entries below "Library": an uninstall that knows its application may remove its
-// support folder. The home folder itself, and any path outside it, is never judged here.
+// support folder. The home folder itself, and any path outside it, is never judged here. An entry whose
+// place holds the path wins over one whose place the path only contains; `holdsOnly`, when given, is set
+// to whether the path only contains the entry's place (a folder holding protected items).
 std::optional<std::string_view> isProtected(std::string_view path, std::string_view home,
-                                            bool forOwnedUninstall);
+                                            bool forOwnedUninstall, bool* holdsOnly = nullptr);
 
 // `isProtected` for a path and a home that are both standardised and lower-cased already: the path policy
 // prepares its home once and the path once per question.
 std::optional<std::string_view> isProtectedLowered(std::string_view lowerPath, std::string_view lowerHome,
-                                                   bool forOwnedUninstall);
+                                                   bool forOwnedUninstall, bool* holdsOnly = nullptr);
 
 // True when `name` matches one of `protectedFileNamePatterns`.
 bool isProtectedFileName(std::string_view name);

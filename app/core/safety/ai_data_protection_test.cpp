@@ -104,8 +104,8 @@ TEST(AIDataProtectionTest, LinkedToolFolderGivesAnAliasForItAndForEachEntryInIt)
     const PathPolicy policy{{}, home, AIDataProtection::symlinkAliases(home)};
     const std::string aiData = "configuração, memória ou credencial de ferramenta de IA";
     EXPECT_EQ(policy.validate(data + "/settings.json"), aiData);
-    EXPECT_EQ(policy.validate(dir / "data"), aiData);
-    EXPECT_EQ(policy.validate(data + "/projects/cache"), aiData);
+    EXPECT_EQ(policy.validate(dir / "data"), "pasta contém itens protegidos");
+    EXPECT_EQ(policy.validate(data + "/projects/cache"), "pasta contém itens protegidos");
     EXPECT_EQ(policy.validate(data + "/statsig/x"), std::nullopt);
 }
 

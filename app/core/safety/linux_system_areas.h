@@ -12,10 +12,11 @@ namespace novra {
 struct PreparedHome;
 
 struct LinuxSystemAreas {
-    // Refused with everything below them (compared in lower case); the reason quotes the entry.
-    static constexpr std::array<std::string_view, 14> systemFolders{
-        "/boot", "/dev",   "/proc",  "/sys",    "/run", "/root", "/etc",
-        "/lib",  "/lib32", "/lib64", "/libx32", "/srv", "/snap", "/var",
+    // Refused with everything below them (compared in lower case); the reason quotes the entry. /usr and
+    // /opt hold the software an administrator installed (/usr/local and /opt included).
+    static constexpr std::array<std::string_view, 16> systemFolders{
+        "/boot",  "/dev",   "/proc",   "/sys", "/run",  "/root", "/etc", "/lib",
+        "/lib32", "/lib64", "/libx32", "/srv", "/snap", "/var",  "/usr", "/opt",
     };
 
     // Mount-point roots, refused themselves but not their contents (the other volumes live below them).
@@ -27,8 +28,8 @@ struct LinuxSystemAreas {
 
     // Folders of the system's own software and of the kernel: a home folder inside one of them (a service
     // account's) gives what lies below it no exemption from the system rules.
-    static constexpr std::array<std::string_view, 12> softwareFolders{
-        "/bin",  "/sbin", "/usr", "/etc",   "/boot",  "/dev",
+    static constexpr std::array<std::string_view, 13> softwareFolders{
+        "/bin",  "/sbin", "/usr", "/opt",   "/etc",   "/boot",   "/dev",
         "/proc", "/sys",  "/lib", "/lib32", "/lib64", "/libx32",
     };
 

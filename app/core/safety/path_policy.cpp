@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "app/core/history/history_container.h"
 #include "app/core/home/real_home.h"
 #include "app/core/safety/homebrew_prefix.h"
 #include "app/core/safety/linux_system_areas.h"
@@ -25,6 +26,8 @@ constexpr std::string_view controlCharacters = "caminho contém caracteres de co
 constexpr std::string_view userException = "protegido pela sua lista de exceções";
 constexpr std::string_view aiToolData = "configuração, memória ou credencial de ferramenta de IA";
 constexpr std::string_view symlinkPrefix = "symlink no caminho leva a área protegida: ";
+constexpr std::string_view ownData = "dados do próprio Novra (histórico e preferências) são protegidos";
+constexpr std::string_view holdsProtected = "pasta contém itens protegidos";
 
 bool hasControlCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -118,7 +121,7 @@ Components examineComponents(std::string_view path) {
 
 PathPolicy::PathPolicy(std::vector<std::string> userProtectedPaths, std::string homeDirectory,
                        std::vector<AIDataProtection::SymlinkAlias> aiSymlinkAliases,
-                       std::string homebrewPrefix)
+                       std::string homebrewPrefix, std::vector<std::string> ownDataFolders)
     : userProtectedPaths_(std::move(userProtectedPaths)),
       homeDirectory_(std::move(homeDirectory)),
       aiSymlinkAliases_(std::move(aiSymlinkAliases)),
@@ -131,13 +134,25 @@ PathPolicy::PathPolicy(std::vector<std::string> userProtectedPaths, std::string 
     }
     for (const AIDataProtection::SymlinkAlias& alias : aiSymlinkAliases_)
         lowercasedAliasTargets_.push_back(unicodeLowercased(alias.resolved));
+    for (const std::string& folder : ownDataFolders) {
+        std::string standardized = fs::standardizePath(folder);
+        if (standardized.starts_with('/') && standardized != "/")
+            ownDataFolders_.push_back(std::move(standardized));
+    }
+}
+
+std::vector<std::string> PathPolicy::currentOwnDataFolders() {
+    std::vector<std::string> folders{fs::deletingLastPathComponent(historyContainerPath())};
+    if (std::string preferences = preferencesDirectory(); !preferences.empty())
+        folders.push_back(std::move(preferences));
+    return folders;
 }
 
 PathPolicy PathPolicy::forCurrentRun(const PreferenceStore& preferences) {
     std::string home = fs::standardizePath(realHomeDirectoryPath());
     auto aliases = AIDataProtection::symlinkAliases(home);
     return PathPolicy(UserWhitelistStore::protectedPaths(preferences), std::move(home), std::move(aliases),
-                      locateHomebrewPrefix());
+                      locateHomebrewPrefix(), currentOwnDataFolders());
 }
 
 std::optional<std::string> PathPolicy::validate(std::string_view path, ValidationFlags flags) const {
@@ -172,9 +187,19 @@ std::optional<std::string> PathPolicy::validate(std::string_view path, Validatio
         if (fs::isSameOrDescendant(s, exception)) return std::string(userException);
     }
 
+    if (!flags.forSelfUninstall) {
+        for (const std::string& folder : ownDataFolders_) {
+            if (fs::isSameOrDescendant(s, folder)) return std::string(ownData);
+        }
+    }
+
+    // A folder that only holds protected places is told apart from a protected place: its reason comes
+    // after the system-area rules, which may know it better (the home folder, its Library).
     const std::string l = unicodeLowercased(s);
-    if (AIDataProtection::isProtectedLowered(l, lowerStandardHome_, flags.forOwnedUninstall))
-        return std::string(aiToolData);
+    bool holds = false;
+    if (AIDataProtection::isProtectedLowered(l, lowerStandardHome_, flags.forOwnedUninstall, &holds)) {
+        if (!holds) return std::string(aiToolData);
+    }
 
     for (std::size_t i = 0; i < aiSymlinkAliases_.size(); ++i) {
         const AIDataProtection::SymlinkAlias& alias = aiSymlinkAliases_[i];
@@ -182,10 +207,14 @@ std::optional<std::string> PathPolicy::validate(std::string_view path, Validatio
         if (isSameOrDescendant(l, r)) {
             const std::string literal =
                 alias.literal + std::string(droppingCodePoints(s, codePointCount(alias.resolved)));
-            if (AIDataProtection::isProtected(literal, homeDirectory_, flags.forOwnedUninstall))
-                return std::string(aiToolData);
+            bool aliasHolds = false;
+            if (AIDataProtection::isProtected(literal, homeDirectory_, flags.forOwnedUninstall,
+                                              &aliasHolds)) {
+                if (!aliasHolds) return std::string(aiToolData);
+                holds = true;
+            }
         } else if (fs::isDescendant(r, l)) {
-            return std::string(aiToolData);
+            holds = true;
         }
     }
 
@@ -193,7 +222,16 @@ std::optional<std::string> PathPolicy::validate(std::string_view path, Validatio
 
     // Removing a folder takes every exception inside it along.
     for (const std::string& exception : exceptions_) {
-        if (fs::isSameOrDescendant(exception, s)) return std::string(userException);
+        if (fs::isDescendant(exception, s)) return std::string(userException);
+    }
+    if (holds) return std::string(holdsProtected);
+    for (const std::string& secret : home_.lowerSecretFolders) {
+        if (fs::isDescendant(secret, l)) return std::string(holdsProtected);
+    }
+    if (!flags.forSelfUninstall) {
+        for (const std::string& folder : ownDataFolders_) {
+            if (fs::isDescendant(folder, s)) return std::string(holdsProtected);
+        }
     }
     return std::nullopt;
 }
@@ -201,8 +239,20 @@ std::optional<std::string> PathPolicy::validate(std::string_view path, Validatio
 std::optional<std::string> PathPolicy::validateResolvingSymlinks(std::string_view path,
                                                                  ValidationFlags flags) const {
     if (auto reason = validate(path, flags)) return reason;
-    const std::string throughParent = fs::appendingPathComponent(
-        fs::resolveSymlinks(fs::deletingLastPathComponent(path)), fs::lastPathComponent(path));
+    return throughResolvedFolder(path, fs::resolveSymlinks(fs::deletingLastPathComponent(path)), flags);
+}
+
+std::optional<std::string> PathPolicy::validateInResolvedFolder(std::string_view path,
+                                                                std::string_view resolvedFolder,
+                                                                ValidationFlags flags) const {
+    if (auto reason = validate(path, flags)) return reason;
+    return throughResolvedFolder(path, resolvedFolder, flags);
+}
+
+std::optional<std::string> PathPolicy::throughResolvedFolder(std::string_view path,
+                                                             std::string_view resolvedFolder,
+                                                             ValidationFlags flags) const {
+    const std::string throughParent = fs::appendingPathComponent(resolvedFolder, fs::lastPathComponent(path));
     if (fs::standardizePath(throughParent) == fs::standardizePath(path)) return std::nullopt;
     if (auto reason = validate(throughParent, flags)) return std::string(symlinkPrefix) + *reason;
     return std::nullopt;

@@ -22,6 +22,8 @@ struct ValidationFlags {
     // Only when the remover uninstalls an application whose bundle identifier it knows: the application's
     // folders below the home's Library may go although they contain AI-tool entries.
     bool forOwnedUninstall = false;
+    // Only when Novra uninstalls itself: its own data folders may go.
+    bool forSelfUninstall = false;
 };
 
 class PathPolicy {
@@ -31,14 +33,20 @@ public:
     // `userProtectedPaths`: the user's exceptions as stored (standardised here, once). `homeDirectory`: the
     // real home folder, standardised. `homebrewPrefix`: the Homebrew prefix found on this machine (see
     // locateHomebrewPrefix), whose contents are not another user's even when it lies below /home; empty
-    // for none.
+    // for none. `ownDataFolders`: Novra's own data folders (its history's and its preferences'), refused
+    // with everything in them but to its own uninstall.
     PathPolicy(std::vector<std::string> userProtectedPaths, std::string homeDirectory,
-               std::vector<AIDataProtection::SymlinkAlias> aiSymlinkAliases, std::string homebrewPrefix = {});
+               std::vector<AIDataProtection::SymlinkAlias> aiSymlinkAliases, std::string homebrewPrefix = {},
+               std::vector<std::string> ownDataFolders = {});
 
     // The user's exceptions as given.
     const std::vector<std::string>& userProtectedPaths() const { return userProtectedPaths_; }
     const std::string& homeDirectory() const { return homeDirectory_; }
     const std::string& homebrewPrefix() const { return homebrewPrefix_; }
+    const std::vector<std::string>& ownDataFolders() const { return ownDataFolders_; }
+
+    // Novra's own data folders of this process: the folder of its history and that of its preferences.
+    static std::vector<std::string> currentOwnDataFolders();
 
     // Refused with everything below them (compared in lower case); the reason quotes the entry as written.
     static constexpr std::array<std::string_view, 14> systemPrefixes{
@@ -71,11 +79,13 @@ public:
     };
 
     // The policy for one run: the exceptions stored now, the standardised real home folder, the AI tools'
-    // aliases found below it now and the Homebrew prefix found now. Build one per run; never keep it for
-    // the next.
+    // aliases found below it now, the Homebrew prefix found now and Novra's own data folders. Build one per
+    // run; never keep it for the next.
     static PathPolicy forCurrentRun(const PreferenceStore& preferences = standardPreferences());
 
-    // The reason `path` must not be removed, or none. Finders call it with no flags.
+    // The reason `path` must not be removed, or none. Finders call it with no flags. A folder that holds a
+    // protected item (an exception, AI-tool data, a secret folder, Novra's own data) is refused as well,
+    // with the exception's reason or else the reason of a folder holding protected items.
     std::optional<std::string> validate(std::string_view path, ValidationFlags flags = {}) const;
     // `validate` with no flags for a path that is already standardised (fs::standardizePath gives it back
     // unchanged), without standardising it again: walkers build such paths for every entry they meet.
@@ -85,6 +95,11 @@ public:
     // is never followed: a link is removed as a link). The remover's only path check.
     std::optional<std::string> validateResolvingSymlinks(std::string_view path,
                                                          ValidationFlags flags = {}) const;
+    // `validateResolvingSymlinks` with the path's folder already resolved (`resolvedFolder`, from
+    // fs::resolveSymlinks), for many entries of one folder.
+    std::optional<std::string> validateInResolvedFolder(std::string_view path,
+                                                        std::string_view resolvedFolder,
+                                                        ValidationFlags flags = {}) const;
 
     // The system-area rules alone, for a standardised `path` of the user whose home folder is `home`. What
     // lies below the user's own home folder is judged by the rules for a home's contents only, wherever
@@ -96,6 +111,10 @@ public:
 private:
     std::optional<std::string> validate(std::string_view path, ValidationFlags flags,
                                         bool standardized) const;
+    // The policy's reason for `path` as its folder's resolved place `resolvedFolder` names it, prefixed
+    // as a link's, or none when that is the path itself or allowed.
+    std::optional<std::string> throughResolvedFolder(std::string_view path, std::string_view resolvedFolder,
+                                                     ValidationFlags flags) const;
 
     std::vector<std::string> userProtectedPaths_;
     std::vector<std::string> exceptions_;  // standardised, empty ones dropped
@@ -103,6 +122,7 @@ private:
     std::vector<AIDataProtection::SymlinkAlias> aiSymlinkAliases_;
     std::vector<std::string> lowercasedAliasTargets_;  // each alias's resolved path in lower case
     std::string homebrewPrefix_;
+    std::vector<std::string> ownDataFolders_;  // standardised, empty ones dropped
     // Worked out once from homeDirectory_: validate runs for every file a walk keeps.
     std::string lowerStandardHome_;
     PreparedHome home_;

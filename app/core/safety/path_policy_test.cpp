@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "app/core/safety/user_whitelist_store.h"
 #include "platform/fs/path_rules.h"
@@ -25,6 +26,8 @@ const std::string exception = "protegido pela sua lista de exceções";
 const std::string structural = "diretório estrutural é protegido";
 const std::string otherUsersContents = "conteúdo da pasta pessoal de outro usuário é protegido";
 const std::string userSecrets = "área protegida do usuário (chaves SSH, GnuPG ou senhas)";
+const std::string holdsProtected = "pasta contém itens protegidos";
+const std::string ownData = "dados do próprio Novra (histórico e preferências) são protegidos";
 
 std::string systemFolder(const std::string& entry) {
     return "diretório do sistema é protegido (" + entry + ")";
@@ -37,6 +40,7 @@ const PathPolicy linuxHome{{"/home/u/Projects/keep"}, "/home/u", {{"/mnt/data/cl
 constexpr ValidationFlags noFlags{};
 constexpr ValidationFlags trashEmptying{.forTrashEmptying = true};
 constexpr ValidationFlags ownedUninstall{.forOwnedUninstall = true};
+constexpr ValidationFlags selfUninstall{.forSelfUninstall = true};
 
 struct ValidateCase {
     const PathPolicy* policy;
@@ -74,7 +78,7 @@ TEST(PathPolicyTest, RefusesOrAllowsEachPathWithItsReason) {
         {&macHome, "/SYSTEM/Library/x", noFlags, systemFolder("/System")},
         {&macHome, "/Users", noFlags, structural},
         {&macHome, "/usr/bin/x", noFlags, "conteúdo de /usr é protegido"},
-        {&macHome, "/usr/local/bin/x", noFlags, allowed},
+        {&macHome, "/usr/local/bin/x", noFlags, systemFolder("/usr")},
         {&macHome, "/private/tmp", noFlags, structural},
         {&macHome, "/private/var/folders", noFlags, "raiz de área temporária é protegida"},
         {&macHome, "/private/var/folders/ab/x", noFlags, allowed},
@@ -90,17 +94,18 @@ TEST(PathPolicyTest, RefusesOrAllowsEachPathWithItsReason) {
         {&macHome, "/Users/u/Library/Mobile Documents/x", noFlags,
          "área protegida do usuário (chaves ou iCloud Drive)"},
         {&macHome, "/Users/u/Library/Caches/x", noFlags, allowed},
-        {&macHome, "/Users/u/Library", noFlags, aiData},
+        // The Library holds AI-tool data, but its own rule says better why it stays.
+        {&macHome, "/Users/u/Library", noFlags, "sua pasta Library não pode ser movida inteira"},
         {&macHome, "/Users/u/Library", ownedUninstall, "sua pasta Library não pode ser movida inteira"},
 
         // AI-tool data, in the home folder and where a linked tool folder leads.
         {&macHome, "/Users/u/.claude/settings.json", noFlags, aiData},
-        {&macHome, "/Users/u/Library/Application Support/Claude", noFlags, aiData},
+        {&macHome, "/Users/u/Library/Application Support/Claude", noFlags, holdsProtected},
         {&macHome, "/Users/u/Library/Application Support/Claude", ownedUninstall, allowed},
         {&macHome, "/Volumes/Data/claude/settings.json", noFlags, aiData},
         {&macHome, "/VOLUMES/data/Claude/Settings.json", noFlags, aiData},
-        {&macHome, "/Volumes/Data", noFlags, aiData},
-        {&macHome, "/Volumes/Data/claude/projects/cache", noFlags, aiData},
+        {&macHome, "/Volumes/Data", noFlags, holdsProtected},
+        {&macHome, "/Volumes/Data/claude/projects/cache", noFlags, holdsProtected},
         {&macHome, "/Volumes/Data/claude/statsig/x", noFlags, allowed},
         {&macHome, "/Volumes/Data/claudex/settings.json", noFlags, allowed},
 
@@ -118,11 +123,11 @@ TEST(PathPolicyTest, RefusesOrAllowsEachPathWithItsReason) {
         {&linuxHome, "/home/u/.password-store/mail.gpg", noFlags, userSecrets},
         {&linuxHome, "/home/u/.sshx", noFlags, allowed},
         {&linuxHome, "/home/u/.config/Claude/Local Storage/leveldb", noFlags, aiData},
-        {&linuxHome, "/home/u/.config/Claude", ownedUninstall, aiData},
+        {&linuxHome, "/home/u/.config/Claude", ownedUninstall, holdsProtected},
         {&linuxHome, "/home/u/.config/Claude/logs/main.log", noFlags, allowed},
         {&linuxHome, "/home/u/.config/Cursor/User/globalStorage/state.vscdb", noFlags, aiData},
         {&linuxHome, "/mnt/data/claude/settings.json", noFlags, aiData},
-        {&linuxHome, "/mnt/data", noFlags, aiData},
+        {&linuxHome, "/mnt/data", noFlags, holdsProtected},
         {&linuxHome, "/boot/vmlinuz", noFlags, systemFolder("/boot")},
         {&linuxHome, "/dev/sda", noFlags, systemFolder("/dev")},
         {&linuxHome, "/proc/1/mem", noFlags, systemFolder("/proc")},
@@ -135,6 +140,18 @@ TEST(PathPolicyTest, RefusesOrAllowsEachPathWithItsReason) {
         {&linuxHome, "/lib64/x", noFlags, systemFolder("/lib64")},
         {&linuxHome, "/libx32/x", noFlags, systemFolder("/libx32")},
         {&linuxHome, "/libfoo/x", noFlags, allowed},
+        // Software an administrator installed: all of /usr, /usr/local included, and /opt.
+        {&linuxHome, "/usr/local", noFlags, systemFolder("/usr")},
+        {&linuxHome, "/usr/local/cuda-13.0/lib64/libcudart.so", noFlags, systemFolder("/usr")},
+        {&linuxHome, "/opt", noFlags, structural},
+        {&linuxHome, "/opt/google/chrome/chrome", noFlags, systemFolder("/opt")},
+        {&linuxHome, "/optical/x", noFlags, allowed},
+        // A folder that holds protected items says so, not what one of them is.
+        {&linuxHome, "/home/u/.local", noFlags, holdsProtected},
+        {&linuxHome, "/home/u/.local/share", noFlags, holdsProtected},
+        {&linuxHome, "/home/u/.config", noFlags, holdsProtected},
+        {&linuxHome, "/home/u/.config/Claude", noFlags, holdsProtected},
+        {&linuxHome, "/home/u/.local/share/Steam", noFlags, allowed},
         {&linuxHome, "/srv/www/index.html", noFlags, systemFolder("/srv")},
         {&linuxHome, "/snap/core/x", noFlags, systemFolder("/snap")},
         {&linuxHome, "/var", noFlags, structural},
@@ -229,11 +246,14 @@ TEST(PathPolicyTest, APolicyJudgesAsItsRulesDoAloneForEveryHome) {
         const PathPolicy policy({}, home, {}, "/home/linuxbrew/.linuxbrew");
         for (const std::string& path : paths) {
             SCOPED_TRACE(path + " home " + home);
+            // AI-tool data first; a folder that only holds some after the system-area rules.
             Reason alone;
-            if (AIDataProtection::isProtected(path, home, false)) {
+            bool holds = false;
+            if (AIDataProtection::isProtected(path, home, false, &holds) && !holds) {
                 alone = aiData;
             } else {
                 alone = PathPolicy::systemAreaReason(path, home, "/home/linuxbrew/.linuxbrew");
+                if (!alone && holds) alone = holdsProtected;
             }
             EXPECT_EQ(policy.validate(path), alone);
             EXPECT_EQ(policy.validateStandardized(path), alone);
@@ -264,6 +284,7 @@ TEST(PathPolicyTest, TheUsersOwnHomeIsJudgedAsAHomeWhereverItLies) {
         // A service account's home among the system's software gives no exemption; nor does "/".
         {"/usr/lib/service/cache/x", "/usr/lib/service", "conteúdo de /usr é protegido"},
         {"/etc/service/cache", "/etc/service", systemFolder("/etc")},
+        {"/opt/service/cache/x", "/opt/service", systemFolder("/opt")},
         {"/var/log/x", "/", systemFolder("/var")},
     };
     for (const auto& c : cases) {
@@ -295,6 +316,32 @@ TEST(PathPolicyTest, TheHomebrewPrefixIsNoOtherUsersHomeContent) {
     }
 }
 
+// Novra's own data is no move source, but to Novra's own uninstall; a folder holding it is refused too.
+TEST(PathPolicyTest, NovrasOwnDataIsRefusedButToItsOwnUninstall) {
+    const PathPolicy policy({}, "/home/u", {}, {},
+                            {"/home/u/.local/share/novra/", "/home/u/.config/novra", ""});
+    EXPECT_EQ(policy.ownDataFolders(),
+              (std::vector<std::string>{"/home/u/.local/share/novra", "/home/u/.config/novra"}));
+    const std::vector<std::tuple<std::string, ValidationFlags, Reason>> cases = {
+        {"/home/u/.local/share/novra", noFlags, ownData},
+        {"/home/u/.local/share/novra/history.sqlite3", noFlags, ownData},
+        {"/home/u/.config/novra/standard.json", noFlags, ownData},
+        {"/home/u/.config/novra", ownedUninstall, ownData},
+        {"/home/u/.local/share/novra-old", noFlags, allowed},
+        {"/home/u/.local/share/novra", selfUninstall, allowed},
+        {"/home/u/.config/novra/standard.json", selfUninstall, allowed},
+    };
+    for (const auto& [path, flags, expected] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(policy.validate(path, flags), expected);
+    }
+    // Only Novra's data makes this folder one that holds protected items.
+    const PathPolicy dataOnly({}, "/home/ana", {}, {}, {"/home/ana/stuff/novra"});
+    EXPECT_EQ(dataOnly.validate("/home/ana/stuff"), holdsProtected);
+    EXPECT_EQ(dataOnly.validate("/home/ana/stuff", selfUninstall), allowed);
+    EXPECT_EQ(PathPolicy({}, "/home/ana", {}).validate("/home/ana/stuff"), allowed);
+}
+
 TEST(PathPolicyTest, FolderHoldingAnExceptionIsRefusedWithTheExceptionsReason) {
     const PathPolicy policy{{"/Users/u/Library/Caches/com.foo/keep"}, "/Users/u", {}};
     const std::vector<std::pair<std::string, Reason>> cases = {
@@ -304,7 +351,7 @@ TEST(PathPolicyTest, FolderHoldingAnExceptionIsRefusedWithTheExceptionsReason) {
         {"/Users/u/Library/Caches/com.foo/other", allowed},
         {"/Users/u/Library/Caches/com.foobar", allowed},
         // A refusal of the other rules keeps its own reason.
-        {"/Users/u/Library", aiData},
+        {"/Users/u/Library", "sua pasta Library não pode ser movida inteira"},
         {"/Users/u", "sua pasta pessoal não pode ser removida"},
     };
     for (const auto& [path, expected] : cases) {
@@ -370,6 +417,8 @@ TEST(PathPolicyTest, PolicyForARunTakesTheStoredExceptionsAndTheLinksOfTheMoment
     std::ofstream(dir / "data/claude/settings.json") << "{}";
     makeLink(dir / "data/claude", home + "/.claude");
     test::ScopedEnvironment scopedHome("HOME", home + "/");
+    test::ScopedEnvironment scopedData("XDG_DATA_HOME", dir / "data-home");
+    test::ScopedEnvironment scopedConfig("XDG_CONFIG_HOME", std::nullopt);
     MemoryPreferenceStore preferences;
     UserWhitelistStore::save({"~/Projects/keep"}, preferences);
 
@@ -379,6 +428,8 @@ TEST(PathPolicyTest, PolicyForARunTakesTheStoredExceptionsAndTheLinksOfTheMoment
     EXPECT_EQ(policy.userProtectedPaths(), std::vector<std::string>{home + "/Projects/keep"});
     EXPECT_EQ(policy.validate(dir / "data/claude/settings.json"), aiData);
     EXPECT_EQ(policy.validate(dir / "data/claude/statsig"), allowed);
+    EXPECT_EQ(policy.ownDataFolders(),
+              (std::vector<std::string>{dir / "data-home/novra", home + "/.config/novra"}));
 
     std::filesystem::remove(home + "/.claude");
     EXPECT_EQ(PathPolicy::forCurrentRun(preferences).validate(dir / "data/claude/settings.json"), allowed);

@@ -24,6 +24,9 @@ struct LargeFile {
     std::int64_t allocatedBytes = 0;
     // What stood at `url` when the search found it; absent when it is not known.
     std::optional<fs::EntryIdentity> identity;
+    // Why the remover would refuse to move it, as the screen that shows it found; the search leaves it
+    // empty.
+    std::optional<std::string> protectionReason{};
 
     friend bool operator==(const LargeFile&, const LargeFile&) = default;
 };

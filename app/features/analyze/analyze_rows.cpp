@@ -19,6 +19,7 @@
 #include "app/ui/design/row_motion.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/text/localized_text.h"
+#include "app/ui/text/refusal_reason_text.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {
@@ -43,6 +44,8 @@ QString sizeOf(const AnalyzeRow& row) {
 }
 
 bool opens(const AnalyzeRow& row) { return row.isDirectory && row.isReadable; }
+
+bool isProtected(const AnalyzeRow& row) { return row.protectionReason.has_value(); }
 
 QString trashLabel() { return localizedText("Move to Trash"); }
 
@@ -147,11 +150,29 @@ void AnalyzeRowsModel::setExecuting(bool executing) {
 int AnalyzeRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
 
 QString AnalyzeRowsModel::accessibleLabel(const AnalyzeRow& row) const {
-    if (largeFiles_) return localizedText("%@, %@", {nameOf(row).toStdString(), sizeOf(row).toStdString()});
-    QStringList parts{nameOf(row), localizedText(row.isDirectory ? "folder" : "file")};
-    if (row.allocatedBytes) parts << sizeOf(row);
-    if (!row.isReadable) parts << localizedText("no access");
+    QStringList parts;
+    if (largeFiles_) {
+        parts << localizedText("%@, %@", {nameOf(row).toStdString(), sizeOf(row).toStdString()});
+    } else {
+        parts << nameOf(row) << localizedText(row.isDirectory ? "folder" : "file");
+        if (row.allocatedBytes) parts << sizeOf(row);
+        if (!row.isReadable) parts << localizedText("no access");
+    }
+    if (isProtected(row)) parts << protectionText(row);
     return parts.join(QStringLiteral(", "));
+}
+
+QString AnalyzeRowsModel::protectionText(const AnalyzeRow& row) {
+    if (!row.protectionReason) return {};
+    return localizedFilled("Protected item: %@", refusalReasonText(*row.protectionReason));
+}
+
+Qt::ItemFlags AnalyzeRowsModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (index.isValid() && index.row() < rowCount() &&
+        isProtected(rows()[static_cast<std::size_t>(index.row())]))
+        flags &= ~Qt::ItemIsSelectable;
+    return flags;
 }
 
 QString AnalyzeRowsModel::trashButtonLabel(const AnalyzeRow& row) {
@@ -173,6 +194,7 @@ QVariant AnalyzeRowsModel::data(const QModelIndex& index, int role) const {
             return (largeFiles_ ? QStringLiteral("analyze.largeFile.") : QStringLiteral("analyze.row.")) +
                    nameOf(row);
         case Qt::ToolTipRole:
+            if (isProtected(row)) return protectionText(row);
             if (!row.isReadable)
                 return localizedText("macOS denied reading this item. The size is unavailable, not zero.");
             return QString::fromStdString(row.url);
@@ -257,10 +279,23 @@ void AnalyzeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRect iconRect = takeLeading(20);
     painter->drawPixmap(QRect(iconRect.x(), iconRect.center().y() - 9, 18, 18), icon);
 
-    // Trailing: trash button, chevron, size, bar.
+    // Trailing: trash button (a protected row: its mark), chevron, size, bar.
     const QRect trash = trashButtonRect(option.rect, widget);
     takeTrailing(trash.width() - 8);
-    {
+    if (isProtected(row)) {
+        const QPixmap lock =
+            symbolPixmap(QStringLiteral("lock.fill"), 12, secondary, painter->device()->devicePixelRatioF());
+        const int lockX = rtl ? trash.right() - 9 - 12 : trash.left() + 9;
+        painter->drawPixmap(QRect(lockX, trash.center().y() - 6, 12, 12), lock);
+        QFont caption = option.font;
+        caption.setPointSizeF(caption.pointSizeF() * 0.9);
+        painter->setFont(caption);
+        painter->setPen(secondary);
+        const QRect textRect = rtl ? trash.adjusted(9, 0, -9 - 16, 0) : trash.adjusted(9 + 16, 0, -9, 0);
+        painter->drawText(
+            textRect, Qt::AlignVCenter | Qt::AlignHCenter,
+            QFontMetrics(caption).elidedText(localizedText("Protected"), Qt::ElideRight, textRect.width()));
+    } else {
         QColor capsule = Palette::danger(widget);
         capsule.setAlphaF(hovered || trashFocused ? 0.14 : 0.07);
         if (model->isExecuting()) capsule.setAlphaF(0.04);
@@ -370,12 +405,13 @@ public:
         if (!view_) return nullptr;
         return trash_ ? view_->rowElement(row_) : QAccessible::queryAccessibleInterface(view_.data());
     }
-    int childCount() const override { return trash_ ? 0 : 1; }
+    // A protected row has no trash button.
+    int childCount() const override { return trash_ || !isValid() || isProtected(row()) ? 0 : 1; }
     QAccessibleInterface* child(int index) const override {
-        return !trash_ && index == 0 && view_ ? view_->trashElement(row_) : nullptr;
+        return index == 0 && childCount() == 1 ? view_->trashElement(row_) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return !trash_ && view_ && child == view_->trashElement(row_) ? 0 : -1;
+        return childCount() == 1 && child == view_->trashElement(row_) ? 0 : -1;
     }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessible::Role role() const override { return trash_ ? QAccessible::Button : QAccessible::ListItem; }
@@ -424,7 +460,7 @@ public:
             state.focused = current && view_->trashFocused();
             return state;
         }
-        state.selectable = true;
+        state.selectable = !isProtected(row());
         state.multiSelectable = true;
         state.selected = view_->selectionModel()->isSelected(index);
         state.focused = current && !view_->trashFocused();
@@ -441,7 +477,8 @@ public:
         if (trash_) return view_->rowsModel()->isExecuting() ? QStringList() : QStringList{pressAction()};
         QStringList names;
         if (view_->rowsModel()->opens(row())) names << kOpenAction;
-        names << toggleAction() << setFocusAction();
+        if (!isProtected(row())) names << toggleAction();
+        names << setFocusAction();
         return names;
     }
     QString localizedActionName(const QString& name) const override {
@@ -587,6 +624,9 @@ int AnalyzeRowsView::rowOfElement(const QAccessibleInterface* element) const {
 
 void AnalyzeRowsView::setTrashFocused(bool focused) {
     if (focused == trashFocused_) return;
+    const QModelIndex row = currentIndex();
+    if (focused && (!row.isValid() || isProtected(rowsModel_->rows()[static_cast<std::size_t>(row.row())])))
+        return;
     trashFocused_ = focused;
     const QModelIndex current = currentIndex();
     if (!current.isValid()) return;
@@ -606,12 +646,19 @@ void AnalyzeRowsView::openRow(int row) {
 
 void AnalyzeRowsView::trashRow(int row) {
     if (row < 0 || row >= rowsModel_->rowCount() || rowsModel_->isExecuting() || !actions_.trash) return;
-    actions_.trash(rowsModel_->rows()[static_cast<std::size_t>(row)]);
+    const AnalyzeRow& shown = rowsModel_->rows()[static_cast<std::size_t>(row)];
+    if (!isProtected(shown)) actions_.trash(shown);
 }
 
 void AnalyzeRowsView::toggleRow(int row) {
     if (row < 0 || row >= rowsModel_->rowCount()) return;
     selectionModel()->select(rowsModel_->index(row), QItemSelectionModel::Toggle);
+}
+
+QItemSelectionModel::SelectionFlags AnalyzeRowsView::selectionCommand(const QModelIndex& index,
+                                                                      const QEvent* event) const {
+    if (event && event->type() == QEvent::KeyPress) return QItemSelectionModel::NoUpdate;
+    return QListView::selectionCommand(index, event);
 }
 
 void AnalyzeRowsView::keyPressEvent(QKeyEvent* event) {
@@ -704,9 +751,9 @@ void AnalyzeRowsView::selectionChanged(const QItemSelection& selected, const QIt
 void AnalyzeRowsView::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && event->button() == Qt::LeftButton &&
-        AnalyzeRowDelegate::trashButtonRect(visualRect(index), this).contains(event->position().toPoint())) {
-        if (!rowsModel_->isExecuting() && actions_.trash)
-            actions_.trash(rowsModel_->rows()[static_cast<std::size_t>(index.row())]);
+        AnalyzeRowDelegate::trashButtonRect(visualRect(index), this).contains(event->position().toPoint()) &&
+        !isProtected(rowsModel_->rows()[static_cast<std::size_t>(index.row())])) {
+        trashRow(index.row());
         event->accept();
         return;
     }
@@ -736,12 +783,14 @@ QList<QAction*> AnalyzeRowsView::contextActions(const AnalyzeRow& row, QObject* 
     connect(reveal, &QAction::triggered, this, [this, row] {
         if (actions_.reveal) actions_.reveal(row);
     });
+    list << reveal;
+    if (isProtected(row)) return list;
     auto* trash = new QAction(localizedText("Move to Trash"), parent);
     trash->setEnabled(!rowsModel_->isExecuting());
     connect(trash, &QAction::triggered, this, [this, row] {
         if (actions_.trash) actions_.trash(row);
     });
-    list << reveal << trash;
+    list << trash;
     return list;
 }
 

@@ -54,9 +54,14 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // A protected row cannot be selected.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // "name, folder, 2 MB" / "name, file, no access"; for a large file "name, 2 MB".
+    // "name, folder, 2 MB" / "name, file, no access"; for a large file "name, 2 MB"; a protected row
+    // ends with "Protected item: <reason>".
     QString accessibleLabel(const AnalyzeRow& row) const;
+    // Why a protected row is protected, in the interface language; empty for a row that may be moved.
+    static QString protectionText(const AnalyzeRow& row);
     // What the row's trash button says: "Move <name> to Trash".
     static QString trashButtonLabel(const AnalyzeRow& row);
     // A readable folder of the folder list: the row opens.
@@ -112,7 +117,8 @@ public:
     // right-to-left layout, moves it there; the other arrow back).
     bool trashFocused() const { return trashFocused_; }
     void setTrashFocused(bool focused);
-    // Opens the row (a readable folder of the folder list); asks to move it to the Trash.
+    // Opens the row (a readable folder of the folder list); asks to move it to the Trash (never a
+    // protected row, which has no trash button).
     void openRow(int row);
     void trashRow(int row);
     // Adds the row to the selection or takes it out.
@@ -124,6 +130,9 @@ public:
     int rowOfElement(const QAccessibleInterface* element) const;
 
 protected:
+    // The keyboard moves the focus only: what is marked changes by Space, a click or Select All.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

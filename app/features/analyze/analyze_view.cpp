@@ -601,7 +601,8 @@ void AnalyzeView::refreshContent() {
     std::vector<AnalyzeRow> files;
     std::int64_t largestFile = 1;
     for (const LargeFile& file : m.largeFiles()) {
-        files.push_back({file.id, file.url, false, file.allocatedBytes, true, file.identity});
+        files.push_back(
+            {file.id, file.url, false, file.allocatedBytes, true, file.identity, file.protectionReason});
         if (file.allocatedBytes >= 2) largestFile = std::max(largestFile, file.allocatedBytes);
     }
     largeFileRows_->setRows(std::move(files));

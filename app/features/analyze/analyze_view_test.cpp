@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -520,6 +521,139 @@ TEST_F(AnalyzeViewTest, RowsAreOpenedMarkedAndMovedFromTheKeyboardAndTheAccessib
     rows.setRows({{Uuid::random(), "/h/other", true, 1, true, {}}});
     EXPECT_EQ(element->childCount(), 1);
     EXPECT_EQ(element->child(0)->text(QAccessible::Description), "analyze.row.other");
+}
+
+// The keyboard's place and what is marked are two things: the arrows move the one, Space changes the
+// other, and the Move button and the accessibility bus name exactly what is marked.
+TEST_F(AnalyzeViewTest, TheArrowsMoveTheFocusAndOnlySpaceChangesWhatIsMarked) {
+    tree.file("Videos/holiday.mov", {.size = 40960});
+    tree.file("Videos/notes.txt", {.size = 4096});
+    tree.file("Videos/clip.mov", {.size = 8192});
+    AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{root(home)});
+    view.model().openFolder(home + "/Videos");
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+    refresh(view);
+    AnalyzeRowsView* list = view.entryList();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    const auto idOf = [&](int row) { return list->rowsModel()->rows()[static_cast<std::size_t>(row)].id; };
+    auto* move = control<QPushButton>("analyze.moveSelected");
+    QAccessibleInterface* bus = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(bus, nullptr);
+    const auto markedOnTheBus = [&] {
+        std::vector<int> marked;
+        for (int row = 0; row < bus->childCount(); ++row)
+            if (bus->child(row)->state().selected) marked.push_back(row);
+        return marked;
+    };
+    list->setFocus();
+    list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+
+    QTest::keyClick(list, Qt::Key_Space);
+    refresh(view);
+    const QString oneMarked = move->text();
+    EXPECT_TRUE(oneMarked.startsWith("Move to Trash (1 item, ")) << oneMarked.toStdString();
+    EXPECT_TRUE(move->isEnabled());
+    struct Step {
+        Qt::Key key;
+        int current;  // the row the keyboard is on afterwards
+        std::vector<int> marked;
+    };
+    const std::vector<Step> steps = {
+        {Qt::Key_Down, 1, {0}},  {Qt::Key_Down, 2, {0}},    {Qt::Key_Space, 2, {0, 2}},
+        {Qt::Key_Up, 1, {0, 2}}, {Qt::Key_Home, 0, {0, 2}}, {Qt::Key_End, 2, {0, 2}},
+        {Qt::Key_Space, 2, {0}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(static_cast<int>(step.key));
+        QTest::keyClick(list, step.key);
+        refresh(view);
+        EXPECT_EQ(list->currentIndex().row(), step.current);
+        EXPECT_EQ(markedOnTheBus(), step.marked);
+        std::unordered_set<Uuid> ids;
+        for (int row : step.marked) ids.insert(idOf(row));
+        EXPECT_EQ(view.model().selectedEntryIDs(), ids);
+        EXPECT_EQ(view.model().selectedCount(), static_cast<std::int64_t>(step.marked.size()));
+        if (step.marked == std::vector<int>{0}) {
+            EXPECT_EQ(move->text(), oneMarked);
+        }
+        EXPECT_TRUE(move->isEnabled());
+    }
+}
+
+// A row the remover would refuse says why and offers no move by any way in.
+TEST_F(AnalyzeViewTest, AProtectedRowSaysWhyAndOffersNoMove) {
+    AnalyzeRowsModel rows(false);
+    std::vector<std::string> trashed;
+    std::vector<std::unordered_set<Uuid>> marked;
+    AnalyzeRowsView::Actions actions;
+    actions.trash = [&](const AnalyzeRow& row) { trashed.push_back(row.url); };
+    actions.selectionChanged = [&](std::unordered_set<Uuid> ids) { marked.push_back(std::move(ids)); };
+    AnalyzeRowsView list(&rows, std::move(actions));
+    const AnalyzeRow ssh{Uuid::random(),
+                         "/h/.ssh",
+                         true,
+                         4096,
+                         true,
+                         {},
+                         "área protegida do usuário (chaves SSH, GnuPG ou senhas)"};
+    const AnalyzeRow notes{Uuid::random(), "/h/notes.txt", false, 8000, true, {}};
+    rows.setRows({ssh, notes});
+    list.resize(700, 300);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.setFocus();
+    list.selectionModel()->setCurrentIndex(rows.index(0), QItemSelectionModel::NoUpdate);
+    const QString why = "Protected item: A protected area of your account (SSH keys, GnuPG or passwords)";
+
+    EXPECT_EQ(rows.data(rows.index(0), Qt::ToolTipRole).toString(), why);
+    EXPECT_TRUE(rows.accessibleLabel(ssh).endsWith(why)) << rows.accessibleLabel(ssh).toStdString();
+    QTest::keyClick(&list, Qt::Key_Right);
+    EXPECT_FALSE(list.trashFocused());
+    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Space, Qt::Key_Return}) QTest::keyClick(&list, key);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      AnalyzeRowDelegate::trashButtonRect(list.visualRect(rows.index(0)), &list).center());
+    EXPECT_TRUE(trashed.empty());
+    QMenu menu;
+    for (QAction* action : list.contextActions(ssh, &menu))
+        EXPECT_NE(action->text(), localizedText("Move to Trash"));
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&list)->child(0);
+    EXPECT_EQ(element->childCount(), 0);
+    EXPECT_FALSE(element->state().selectable);
+    EXPECT_FALSE(
+        element->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    // Select All marks only what may go.
+    QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_FALSE(marked.empty());
+    EXPECT_EQ(marked.back(), std::unordered_set<Uuid>{notes.id});
+}
+
+// Each root the overview measures has a region of its own inside the panel, which opens it.
+TEST_F(AnalyzeViewTest, EveryMeasuredRootHasARegionThatOpens) {
+    std::vector<AnalyzeViewModel::OverviewRoot> roots;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        tree.file(std::string(name) + "/x", {.size = 4096});
+        roots.push_back(root(home + "/" + name));
+    }
+    for (QSize size : {QSize(1440, 900), QSize(900, 600)}) {
+        SCOPED_TRACE(size.width());
+        AnalyzeView& view = show(roots, size);
+        ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingOverview(); }));
+        refresh(view);
+        const auto& regions = view.landscape()->regions();
+        ASSERT_EQ(regions.size(), roots.size());
+        const QRect panel = view.landscape()->rect();
+        for (std::size_t i = 0; i < regions.size(); ++i) {
+            const QRect box = regions[i]->geometry();
+            EXPECT_TRUE(regions[i]->isVisibleTo(view.landscape())) << i;
+            EXPECT_FALSE(box.isEmpty()) << i;
+            EXPECT_TRUE(panel.contains(box)) << i;
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(box.intersects(regions[j]->geometry())) << i << j;
+        }
+        QTest::mouseClick(regions.back(), Qt::LeftButton);
+        ASSERT_EQ(view.model().pathStack().size(), 1u);
+        EXPECT_EQ(view.model().pathStack()[0], roots.back().url);
+    }
 }
 
 TEST_F(AnalyzeViewTest, RegionsTakeTheKeyboardOpenOnReturnAndEachHasItsOwnIdentifier) {

@@ -427,8 +427,8 @@ void OverviewStorageLandscape::rebuild() {
     for (OverviewStorageRegion* region : regions_) region->deleteLater();
     regions_.clear();
     hero_ = width() >= 820 && roots_.size() > 3;
-    const std::size_t count = std::min<std::size_t>(4, roots_.size());
-    for (std::size_t i = 0; i < count; ++i) {
+    // Every root gets a region: a root measured and counted is one the user can see and open.
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
         const Prominence prominence = hero_ ? (i == 0   ? Prominence::hero
                                                : i == 1 ? Prominence::wide
                                                         : Prominence::standard)
@@ -487,14 +487,23 @@ void OverviewStorageLandscape::placeRegions() {
         const int wideHeight = std::min(h - seam_ - 80, std::max(static_cast<int>(0.54 * h), 150));
         place(0, QRect(0, 0, heroWidth, h));
         place(1, QRect(restX, 0, restWidth, wideHeight));
+        // The other regions share the strip below the wide one.
         const int lowerY = wideHeight + seam_;
-        const int halfWidth = (restWidth - seam_) / 2;
-        place(2, QRect(restX, lowerY, halfWidth, h - lowerY));
-        place(3, QRect(restX + halfWidth + seam_, lowerY, restWidth - halfWidth - seam_, h - lowerY));
+        const int lower = static_cast<int>(regions_.size()) - 2;
+        const int lowerWidth = (restWidth - seam_ * (lower - 1)) / std::max(lower, 1);
+        for (int i = 0; i < lower; ++i) {
+            const int x = restX + i * (lowerWidth + seam_);
+            const int width = i == lower - 1 ? w - x : lowerWidth;
+            place(static_cast<std::size_t>(i + 2), QRect(x, lowerY, width, h - lowerY));
+        }
         return;
     }
+    // Two columns. Two rows keep their least height; more rows share the height there is, so that every
+    // region stays inside the panel.
     const int columnWidth = (w - seam_) / 2;
-    const int rowHeight = std::max((h - seam_) / 2, 150);
+    const int rows = static_cast<int>((regions_.size() + 1) / 2);
+    const int rowHeight =
+        rows <= 2 ? std::max((h - seam_) / 2, 150) : std::max((h - seam_ * (rows - 1)) / rows, 60);
     for (std::size_t i = 0; i < regions_.size(); ++i) {
         const int column = static_cast<int>(i % 2);
         const int row = static_cast<int>(i / 2);

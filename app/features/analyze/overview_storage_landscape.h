@@ -112,7 +112,7 @@ public:
 
     OverviewStorageLandscape(RootAction onOpen, RootAction onReveal, int seam = 2, QWidget* parent = nullptr);
 
-    // Draws these roots (the first four) with their fractions by the path of their folder.
+    // Draws these roots, every one, with their fractions by the path of their folder.
     void setRoots(const std::vector<AnalyzeViewModel::OverviewRoot>& roots,
                   const QHash<QString, double>& fractions);
     bool usesHeroLayout() const { return hero_; }

@@ -28,7 +28,7 @@ protected:
 TEST_F(RefusalReasonTextTest, ShowsEachReasonOfThePolicyInTheInterfaceLanguage) {
     applyLanguageBundle(AppLanguage::en);
     const std::string home = "/home/ana";
-    const PathPolicy policy({home + "/Keep"}, home, {});
+    const PathPolicy policy({home + "/Keep"}, home, {}, {}, {home + "/.local/share/novra"});
     struct Case {
         std::string path;
         const char* english;
@@ -45,6 +45,10 @@ TEST_F(RefusalReasonTextTest, ShowsEachReasonOfThePolicyInTheInterfaceLanguage) 
         {home + "/.ssh/id_ed25519", "A protected area of your account (SSH keys, GnuPG or passwords)"},
         {home + "/Keep/a.txt", "Protected by your list of exceptions"},
         {home + "/.claude/settings.json", "Settings, memory or credentials of an AI tool"},
+        {home + "/.local/share/novra/history.sqlite3",
+         "Novra’s own data (its history and preferences) is protected"},
+        {home + "/.local", "This folder holds protected items"},
+        {"/usr/local/cuda", "The system folder /usr is protected"},
     };
     for (const Case& c : cases) {
         const std::optional<std::string> reason = policy.validate(c.path);

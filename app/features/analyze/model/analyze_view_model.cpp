@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/core/home/real_home.h"
+#include "app/core/removal/safe_action_coordinator.h"
 #include "app/core/safety/path_policy.h"
 #include "app/core/text/localized_compare.h"
 #include "app/engines/scan_errors.h"
@@ -108,6 +109,26 @@ bool isGone(const OperationOutcome& outcome) {
     return outcome.kind == OperationOutcome::Kind::trashed ||
            outcome.kind == OperationOutcome::Kind::skippedMissing;
 }
+
+// Why the remover would refuse to move each item asked about: its checks of a user's selection that do
+// not look at the entry itself, with the links of an item's folder resolved once for the folder's items.
+// Built on the worker that asks (it reads the preferences and the home folder).
+class MoveRefusals {
+public:
+    std::optional<std::string> of(const std::string& path) {
+        const std::string folder = fs::deletingLastPathComponent(path);
+        if (!resolvedFolder_ || folder != folder_) {
+            folder_ = folder;
+            resolvedFolder_ = fs::resolveSymlinks(folder);
+        }
+        return coordinator_->moveRefusal(path, *resolvedFolder_, RemovalContext::userSelection);
+    }
+
+private:
+    std::unique_ptr<SafeActionCoordinator> coordinator_ = SafeActionCoordinator::forCurrentRun(nullptr);
+    std::string folder_;
+    std::optional<std::string> resolvedFolder_;
+};
 
 void stopTask(std::optional<std::stop_source>& task) {
     if (task) task->request_stop();
@@ -485,11 +506,13 @@ void AnalyzeViewModel::startFolderListing() {
             std::vector<AnalyzeEntry> listed;
             ScanProgress progress;
             try {
+                MoveRefusals refusals;
                 DiskScanner::Stream stream = scanner.scan(folder, cache, home, ScanControl(token, &progress));
                 while (std::optional<ScanEntry> entry = stream.next()) {
                     AnalyzeEntry child{entry->id,          std::move(entry->url),
                                        entry->isDirectory, entry->allocatedBytes,
                                        entry->isReadable,  entry->identity};
+                    child.protectionReason = refusals.of(child.url);
                     // The folder's item count is known once its first item is sized: the lists are
                     // made that long once, instead of growing (and moving) step by step.
                     const bool first = listed.empty();
@@ -648,6 +671,8 @@ void AnalyzeViewModel::loadLargeFiles() {
             try {
                 ScanResult<std::vector<LargeFile>> found = find(root, minimum, kLargeFileLimit, token);
                 end.files = std::move(found.value);
+                MoveRefusals refusals;
+                for (LargeFile& file : end.files) file.protectionReason = refusals.of(file.url);
                 end.stopped = found.stopped;
             } catch (const FileReadError& error) {
                 end.failure = static_cast<int>(error.code() == FileReadError::Code::noPermission
@@ -743,15 +768,24 @@ double AnalyzeViewModel::largeFileFraction(const LargeFile& file) const {
 // -------------------------------------------------------------------------------------------
 
 void AnalyzeViewModel::setSelectedEntryIDs(std::unordered_set<Uuid> ids) {
+    for (const AnalyzeEntry& entry : *entries_)
+        if (entry.protectionReason) ids.erase(entry.id);
     assignIfChanged(*this, selectedEntryIDs_, std::move(ids));
 }
 
 void AnalyzeViewModel::setSelectedLargeFileIDs(std::unordered_set<Uuid> ids) {
+    for (const LargeFile& file : largeFiles_)
+        if (file.protectionReason) ids.erase(file.id);
     assignIfChanged(*this, selectedLargeFileIDs_, std::move(ids));
 }
 
 bool AnalyzeViewModel::allSelected() const {
-    const std::size_t rows = showsLargeFiles_ ? largeFiles_.size() : sortedEntries().size();
+    std::size_t rows = 0;
+    if (showsLargeFiles_) {
+        for (const LargeFile& file : largeFiles_) rows += file.protectionReason ? 0 : 1;
+    } else {
+        for (const AnalyzeEntry& entry : *entries_) rows += entry.protectionReason ? 0 : 1;
+    }
     const std::int64_t count = selectedCount();
     return count > 0 && static_cast<std::size_t>(count) == rows;
 }
@@ -759,10 +793,12 @@ bool AnalyzeViewModel::allSelected() const {
 void AnalyzeViewModel::toggleSelectAll() {
     std::unordered_set<Uuid> all;
     if (showsLargeFiles_) {
-        for (const LargeFile& file : largeFiles_) all.insert(file.id);
+        for (const LargeFile& file : largeFiles_)
+            if (!file.protectionReason) all.insert(file.id);
         setSelectedLargeFileIDs(selectedLargeFileIDs_ == all ? std::unordered_set<Uuid>() : all);
     } else {
-        for (const AnalyzeEntry& entry : sortedEntries()) all.insert(entry.id);
+        for (const AnalyzeEntry& entry : sortedEntries())
+            if (!entry.protectionReason) all.insert(entry.id);
         setSelectedEntryIDs(selectedEntryIDs_ == all ? std::unordered_set<Uuid>() : all);
     }
 }
@@ -793,11 +829,11 @@ void AnalyzeViewModel::requestMoveSelected() {
     std::vector<TrashTarget> targets;
     if (showsLargeFiles_) {
         for (const LargeFile& file : largeFiles_)
-            if (selectedLargeFileIDs_.contains(file.id))
+            if (selectedLargeFileIDs_.contains(file.id) && !file.protectionReason)
                 targets.push_back({file.url, file.allocatedBytes, file.identity});
     } else {
         for (const AnalyzeEntry& entry : *entries_)
-            if (selectedEntryIDs_.contains(entry.id))
+            if (selectedEntryIDs_.contains(entry.id) && !entry.protectionReason)
                 targets.push_back({entry.url, entry.allocatedBytes, entry.identity});
     }
     if (targets.empty()) return;
@@ -808,6 +844,10 @@ void AnalyzeViewModel::requestMoveSelected() {
 void AnalyzeViewModel::requestMoveToTrash(const std::string& url, std::optional<std::int64_t> sizeInBytes,
                                           std::optional<fs::EntryIdentity> identity) {
     if (isExecuting_) return;
+    const auto protectedAt = [&url](const auto& item) { return item.url == url && item.protectionReason; };
+    if (std::any_of(entries_->begin(), entries_->end(), protectedAt) ||
+        std::any_of(largeFiles_.begin(), largeFiles_.end(), protectedAt))
+        return;
     assignIfChanged(*this, pendingTrashTargets_, std::vector<TrashTarget>{{url, sizeInBytes, identity}});
     assignIfChanged(*this, showTrashConfirmation_, true);
 }

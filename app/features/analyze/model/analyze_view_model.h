@@ -53,6 +53,9 @@ struct AnalyzeEntry {
     // What stood at `url` when it was listed; the move leaves the path alone when another entry stands
     // there by then. Absent when the listing could not examine it.
     std::optional<fs::EntryIdentity> identity;
+    // Why the remover would refuse to move it (a policy reason as stored, or a text of the remover's), read
+    // when it was listed: such a row is shown protected and offers no move. None: it may be moved.
+    std::optional<std::string> protectionReason{};
 
     friend bool operator==(const AnalyzeEntry&, const AnalyzeEntry&) = default;
 };
@@ -235,15 +238,17 @@ public:
     // Selection and the move --------------------------------------------------------------------------------
     void setSelectedEntryIDs(std::unordered_set<Uuid> ids);
     void setSelectedLargeFileIDs(std::unordered_set<Uuid> ids);
-    // Selects every row of the list in use, or none when all are selected already.
+    // Only rows that may be moved can be selected: protected ones are left out of every selection.
+    // Selects every such row of the list in use, or none when all are selected already.
     void toggleSelectAll();
-    // Every row of the list in use is selected (and there is at least one).
+    // Every row of the list in use that may be moved is selected (and there is at least one).
     bool allSelected() const;
     std::int64_t selectedCount() const;
     // Bytes of the selection; none in folder mode when a selected entry's size is unknown.
     std::optional<std::int64_t> selectionTotals() const;
     void requestMoveSelected();
     // `identity`: what the listing or the search saw at `url` (AnalyzeEntry::identity, LargeFile::identity).
+    // A protected row is not asked about: nothing happens.
     void requestMoveToTrash(const std::string& url, std::optional<std::int64_t> sizeInBytes,
                             std::optional<fs::EntryIdentity> identity = std::nullopt);
     // Sum of the pending targets' sizes; none when empty or a size is unknown.

@@ -398,6 +398,47 @@ TEST_F(AnalyzeViewModelTest, SelectionTotalsAndMoveRequestsFollowTheListingOrder
     EXPECT_EQ(m.selectedCount(), 0);
 }
 
+// What the remover would refuse is listed protected with the remover's own reason and never selected or
+// asked about: secrets, a folder that holds protected items, Novra's own data and the Trash.
+TEST_F(AnalyzeViewModelTest, RowsTheRemoverWouldRefuseAreProtectedWithItsReason) {
+    tree.file(".ssh/id_ed25519");
+    tree.file(".local/share/novra/history.sqlite3");
+    tree.file(".local/share/notes/a.txt");
+    tree.file("Documents/a.txt");
+    struct Case {
+        std::string folder;  // below the home
+        std::string name;
+        std::optional<std::string> reason;
+    };
+    const std::vector<Case> cases = {
+        {"", ".ssh", "área protegida do usuário (chaves SSH, GnuPG ou senhas)"},
+        {"", ".local", "pasta contém itens protegidos"},
+        {"", "Documents", std::nullopt},
+        {".local", "share", "pasta contém itens protegidos"},
+        {".local/share", "novra", "dados do próprio Novra (histórico e preferências) são protegidos"},
+        {".local/share", "Trash", "This is part of the Trash itself; the Trash can only be emptied."},
+        {".local/share", "notes", std::nullopt},
+    };
+    Model& m = makeModel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + "/" + c.name);
+        list(c.folder.empty() ? home : home + "/" + c.folder);
+        EXPECT_EQ(entryNamed(c.name).protectionReason, c.reason);
+    }
+
+    // In ~/.local/share only the unprotected row is selected, and asked about.
+    m.toggleSelectAll();
+    EXPECT_TRUE(m.allSelected());
+    EXPECT_EQ(m.selectedEntryIDs(), std::unordered_set<Uuid>{entryNamed("notes").id});
+    m.setSelectedEntryIDs({entryNamed("novra").id, entryNamed("notes").id});
+    EXPECT_EQ(m.selectedEntryIDs(), std::unordered_set<Uuid>{entryNamed("notes").id});
+    m.requestMoveToTrash(entryNamed("novra").url, 1, entryNamed("novra").identity);
+    EXPECT_FALSE(m.showTrashConfirmation());
+    m.requestMoveSelected();
+    ASSERT_EQ(m.pendingTrashTargets().size(), 1u);
+    EXPECT_EQ(m.pendingTrashTargets()[0].url, entryNamed("notes").url);
+}
+
 // Moves -----------------------------------------------------------------------------------------------------
 
 struct AnalyzeMoveCase {

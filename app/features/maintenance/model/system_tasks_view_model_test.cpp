@@ -166,8 +166,8 @@ TEST_F(SystemTasksViewModelTest, EmptyingDeletesOnlyTheConfirmedItemsThatAreStil
          {"b.bin"},
          2,
          false,
-         {SystemSound::succeeded},
-         {}},
+         {SystemSound::partlyRefused},
+         {"b.bin — another item now stands at this path; it changed after the scan and was left in place"}},
         {"the history fails on the second pending entry",
          [&] {
              SqliteConnection(history->path(), SQLITE_OPEN_READWRITE)
@@ -211,15 +211,26 @@ TEST_F(SystemTasksViewModelTest, EmptyingDeletesOnlyTheConfirmedItemsThatAreStil
         EXPECT_EQ(count(entries, "removedPermanently"), c.deleted);
         EXPECT_EQ(count(entries, "pendingPermanent"), 0);
         EXPECT_EQ(sessions(entries).size(), 1u);
-        EXPECT_EQ(toastText(), c.historyStops ? "The history could not be written, so Novra stopped; the "
-                                                "remaining items were left in place."
-                                              : emptiedToast(entries));
+        // An item left in place is named after what was freed.
+        if (c.historyStops) {
+            EXPECT_EQ(toastText(),
+                      "The history could not be written, so Novra stopped; the remaining items "
+                      "were left in place.");
+        } else if (c.problems.empty()) {
+            EXPECT_EQ(toastText(), emptiedToast(entries));
+        } else {
+            EXPECT_TRUE(
+                toastText().ends_with(" freed. Couldn’t delete “b.bin”: another item now stands at this "
+                                      "path; it changed after the scan and was left in place"))
+                << toastText();
+        }
         EXPECT_EQ(sounds.played, c.sounds);
         std::vector<std::string> problems;
         for (const QString& line : model->trashProblems()) problems.push_back(line.toStdString());
         EXPECT_EQ(problems, c.problems);
+        const bool succeeded = !c.historyStops && c.problems.empty();
         EXPECT_EQ(preferences->integerValue(RequestsReviewAfterSuccess::kSuccessCountKey),
-                  c.historyStops ? std::nullopt : std::optional<std::int64_t>(1));
+                  succeeded ? std::optional<std::int64_t>(1) : std::nullopt);
         if (!c.historyStops) {
             ASSERT_TRUE(widgets.facts().lastCleanup.has_value());
         }

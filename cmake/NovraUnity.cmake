@@ -19,8 +19,10 @@ set(NOVRA_UNITY_SEPARATE
   app/core/model/sort_candidates_by_path_test.cpp
   app/core/photos/keeper_order_test.cpp
   app/core/removal/removal_run_test.cpp
+  app/core/removal/running_bundle_identifiers_test.cpp
   app/core/removal/safe_action_coordinator_race_test.cpp
   app/core/removal/safe_action_coordinator_test.cpp
+  app/core/removal/safe_action_coordinator_trash_tools_test.cpp
   app/core/safety/path_policy_test.cpp
   app/engines/ai_data/ai_tool_data_scanner_test.cpp
   app/engines/analyzer/disk_scanner_test.cpp

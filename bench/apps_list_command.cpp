@@ -20,20 +20,22 @@ namespace novra {
 
 namespace {
 
-// "/tmp/novra-bench-apps-XXXXXX" with "Applications" holding `count` bundles.
-std::string writeBundles(std::int64_t count) {
+// "/tmp/novra-bench-apps-XXXXXX", a home whose data home's "applications" holds `count` entries, each
+// launching its own program folder under ~/.local/opt.
+std::string writeDesktop(std::int64_t count) {
     std::string pattern = (std::filesystem::temp_directory_path() / "novra-bench-apps-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return {};
+    const std::filesystem::path home(pattern);
+    std::filesystem::create_directories(home / ".local/share/applications");
     for (std::int64_t i = 0; i < count; ++i) {
-        const std::string name = "App " + std::to_string(i);
-        const std::filesystem::path contents =
-            std::filesystem::path(pattern) / "Applications" / (name + ".app") / "Contents";
-        std::filesystem::create_directories(contents);
-        std::ofstream(contents / "Info.plist")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-            << "<key>CFBundleIdentifier</key><string>com.example.app" << i << "</string>"
-            << "<key>CFBundleName</key><string>" << name << "</string>"
-            << "<key>CFBundleShortVersionString</key><string>1." << i % 10 << "</string></dict></plist>\n";
+        const std::string id = "app" + std::to_string(i);
+        const std::filesystem::path program = home / ".local/opt" / id / "bin" / id;
+        std::filesystem::create_directories(program.parent_path());
+        std::ofstream(program) << "#!/bin/sh\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        std::ofstream(home / ".local/share/applications" / (id + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=App " << i << "\nName[de]=Programm " << i
+            << "\nExec=\"" << program.string() << "\" %F\nIcon=" << id << "\nStartupWMClass=App" << i << "\n";
     }
     return pattern;
 }
@@ -51,7 +53,7 @@ int runAppsListCommand(const std::vector<std::string>& arguments) {
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
 
-    const std::string home = writeBundles(count);
+    const std::string home = writeDesktop(count);
     if (home.empty()) return 1;
     MemoryPreferenceStore preferences;
     MemoryPreferenceStore group;
@@ -61,6 +63,13 @@ int runAppsListCommand(const std::vector<std::string>& arguments) {
     RemovalRunRegistry runs;
     ApplicationsSources sources;
     sources.realHome = [home] { return home; };
+    sources.desktopRoots = [home] {
+        DesktopRoots roots = DesktopRoots::forHome(home);
+        roots.dataDirs = {home + "/none"};
+        roots.dpkgInfo = home + "/none";
+        roots.flatpakSystem = {};
+        return roots;
+    };
     ApplicationsViewModel model(ScreenServices{preferences, widgets, sounds, runs}, sources);
 
     const auto start = std::chrono::steady_clock::now();

@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Drives the Apps screen of the real novra through the accessibility bus and the keyboard only, on a
-fixture home: selects "nav.applications", tabs to the list "apps.list", types "t" to reach Tool and
-presses Return for its preview, presses "apps.preview.moveToTrash" in the sheet and confirms with
-"apps.confirmMove" through their accessibility actions, then checks from outside that the bundle and its
-leftovers are in the home's Trash (restorable by trash-list's reckoning), that the other application
-stayed, and that the history holds one record for each moved item under one session. On the screen, in
-the sheet and after the move every usable control has a name.
+fixture desktop: the Tool AppImage in ~/Applications with its entry, the Studio program folder under
+~/.local/opt with its entry, a user Flatpak and a system entry in XDG_DATA_DIRS, each with data in the XDG
+homes. Selects "nav.applications", checks that the list shows Studio and Tool by their entries' names and
+that the header counts the two others as installed by a package manager, tabs to the list "apps.list",
+types "t" to reach Tool and presses Return for its preview, presses "apps.preview.moveToTrash" in the
+sheet and confirms with "apps.confirmMove" through their accessibility actions, then checks from outside
+that the AppImage, its entry and its data are in the home's Trash (restorable by trash-list's reckoning),
+that nothing of Studio, the Flatpak or the system entry moved, and that the history holds one record for
+each moved item under one session. On the screen, in the sheet and after the move every usable control
+has a name.
 
 Usage: apps_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -19,35 +23,67 @@ from novra_session import (  # noqa: E402
     end_problem, fail, focused, history_problem, keys, load_pyatspi, preflight, press_in_active_window,
     trash_problem, unnamed_controls, wait_for_history_records, wait_until, write_file)
 
-INFO_PLIST = """<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-<key>CFBundleIdentifier</key><string>{identifier}</string>
-<key>CFBundleName</key><string>{name}</string>
-<key>CFBundleShortVersionString</key><string>1.0</string>
-</dict></plist>
-"""
+APPIMAGE_HEAD = b"\x7fELF\x02\x01\x01\x00AI\x02"
 
 
-def app_bundle(folder, name, identifier):
-    bundle = os.path.join(folder, name + ".app")
-    write_file(os.path.join(bundle, "Contents", "Info.plist"),
-               INFO_PLIST.format(identifier=identifier, name=name).encode())
-    write_file(os.path.join(bundle, "Contents", "Resources", "data.bin"), b"x" * 50_000)
-    return bundle
+def entry(name, exec_line, extra=""):
+    return f"[Desktop Entry]\nType=Application\nName={name}\nExec={exec_line}\n{extra}".encode()
 
 
-def fixture_home(home):
-    """Tool with a cache folder and a preference file, and an Other app that stays."""
-    applications = os.path.join(home, "Applications")
-    items = {
-        "moved": [app_bundle(applications, "Tool", "com.example.tool"),
-                  os.path.join(home, "Library", "Caches", "com.example.tool"),
-                  os.path.join(home, "Library", "Preferences", "com.example.tool.plist")],
-        "kept": app_bundle(applications, "Other", "com.example.other"),
+def executable(path, content):
+    write_file(path, content)
+    os.chmod(path, 0o755)
+    return path
+
+
+def fixture_desktop(session):
+    """The four applications and their data; XDG_DATA_DIRS of the session names the Flatpak's exports and
+    a system data folder of the fixture."""
+    home, env = session.env["HOME"], session.env
+    config, cache, data = env["XDG_CONFIG_HOME"], env["XDG_CACHE_HOME"], env["XDG_DATA_HOME"]
+    system = os.path.join(os.path.dirname(home), "system-data")
+    flatpak = os.path.join(data, "flatpak")
+    env["XDG_DATA_DIRS"] = os.path.join(flatpak, "exports", "share") + ":" + system
+
+    tool = executable(os.path.join(home, "Applications", "Tool-1.0-x86_64.AppImage"), APPIMAGE_HEAD + b"x" * 50_000)
+    tool_entry = os.path.join(data, "applications", "tool.desktop")
+    write_file(tool_entry, entry("Tool", tool + " %F", "Icon=tool\n"))
+    write_file(os.path.join(config, "tool", "settings.ini"), b"p" * 300)
+    write_file(os.path.join(cache, "tool", "cache.db"), b"c" * 20_000)
+
+    studio = executable(os.path.join(home, ".local", "opt", "Studio", "bin", "studio"), b"#!/bin/sh\n")
+    studio_entry = os.path.join(data, "applications", "studio.desktop")
+    write_file(studio_entry, entry("Studio", studio, "Icon=studio\n"))
+    write_file(os.path.join(cache, "studio", "cache.db"), b"s" * 1_000)
+
+    active = os.path.join(flatpak, "app", "org.example.Paint", "current", "active")
+    paint_entry = os.path.join(active, "export", "share", "applications", "org.example.Paint.desktop")
+    write_file(paint_entry, entry("Paint", "/usr/bin/flatpak run org.example.Paint",
+                                  "Icon=org.example.Paint\nX-Flatpak=org.example.Paint\n"))
+    exported = os.path.join(flatpak, "exports", "share", "applications", "org.example.Paint.desktop")
+    os.makedirs(os.path.dirname(exported), exist_ok=True)
+    os.symlink(paint_entry, exported)
+    write_file(os.path.join(home, ".var", "app", "org.example.Paint", "config", "paint.ini"), b"f" * 100)
+
+    write_file(os.path.join(system, "applications", "viewer.desktop"), entry("Viewer", "/bin/true"))
+    write_file(os.path.join(config, "viewer", "viewer.ini"), b"v" * 100)
+
+    return {
+        "moved": [tool, tool_entry, os.path.join(config, "tool"), os.path.join(cache, "tool")],
+        "kept": (studio, studio_entry, os.path.join(cache, "studio"), paint_entry, exported,
+                 os.path.join(home, ".var", "app", "org.example.Paint"), os.path.join(config, "viewer")),
     }
-    write_file(os.path.join(items["moved"][1], "cache.db"), b"c" * 20_000)
-    write_file(items["moved"][2], b"p" * 300)
-    return items
+
+
+def names_below(root):
+    """The names of `root` and of everything below it."""
+    if root is None:
+        return []
+    root.clearCache()
+    names = [root.name or ""]
+    for index in range(root.childCount):
+        names += names_below(root.getChildAtIndex(index))
+    return names
 
 
 def identifier_of(control):
@@ -93,7 +129,7 @@ def main():
         return status
 
     with NovraSession(novra, PREFERENCES) as session:
-        items = fixture_home(session.env["HOME"])
+        items = fixture_desktop(session)
         pyatspi = load_pyatspi(session)
         if pyatspi is None:
             return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
@@ -107,6 +143,17 @@ def main():
 
             page = driver.find(frame, "page.apps")
             wait_until(lambda: driver.showing(frame, "apps.row.Tool"), 60, what="the row apps.row.Tool")
+            if not driver.showing(frame, "apps.row.Studio"):
+                raise SessionError("the row apps.row.Studio is not shown")
+            for other in ("apps.row.Paint", "apps.row.Viewer"):
+                if driver.find(frame, other) is not None:
+                    raise SessionError(f"{other} is listed, though a package manager owns it")
+            header = driver.find(frame, "apps.header")
+            if header is None:
+                raise SessionError("the header apps.header is not on the accessibility bus")
+            texts = names_below(header)
+            if not any("2 installed by a package manager" in text for text in texts):
+                raise SessionError(f"the header does not count the two others: {texts}")
             expect_named(driver, page, "the Apps screen")
 
             # The keyboard alone: to the list, type-ahead to Tool, Return for its preview.
@@ -126,11 +173,11 @@ def main():
                 return label.name if label.name.startswith("Tool moved to the Trash") else None
             wait_until(banner, 120, what="the banner 'Tool moved to the Trash — … freed.'")
             expect_named(driver, page, "the Apps screen after the move")
-            records = wait_for_history_records(session, 3, timeout=30)
+            records = wait_for_history_records(session, 4, timeout=30)
         except SessionError as error:
             return fail(str(error), session)
 
-        problem = trash_problem(session, items["moved"], kept=(items["kept"],)) \
+        problem = trash_problem(session, items["moved"], kept=items["kept"]) \
             or history_problem(records, items["moved"]) or end_problem(first)
         if problem:
             return fail(problem, session)

@@ -42,13 +42,16 @@ public:
         roots.flatpakUser = userFlatpak();
         roots.flatpakSystem = {systemFlatpak()};
         roots.snapRoot = root_ + "/snap";
+        roots.configHome = home() + "/.config";
+        roots.cacheHome = home() + "/.cache";
+        roots.stateHome = home() + "/.local/state";
         return roots;
     }
 
     // The text of a simple application entry.
     static std::string entryText(std::string_view name, std::string_view exec, std::string_view extra = {}) {
-        return "[Desktop Entry]\nType=Application\nName=" + std::string(name) + "\nExec=" + std::string(exec) +
-               "\n" + std::string(extra);
+        return "[Desktop Entry]\nType=Application\nName=" + std::string(name) +
+               "\nExec=" + std::string(exec) + "\n" + std::string(extra);
     }
 
     // An entry in the data home ("applications/<relative>").
@@ -61,7 +64,11 @@ public:
     }
     // An executable file (the AppImage mark at its start when `appImageMark`).
     std::string program(const std::string& relative, bool appImageMark = false) const {
-        const std::string content = appImageMark ? std::string("\x7f" "ELF\x02\x01\x01\0AI\x02", 11) + "payload"
+        const std::string content = appImageMark ? std::string(
+                                                       "\x7f"
+                                                       "ELF\x02\x01\x01\0AI\x02",
+                                                       11) +
+                                                       "payload"
                                                  : std::string("#!/bin/sh\n");
         return tree_.fileWithContent(relative, content, 0755);
     }
@@ -75,7 +82,8 @@ public:
         tree_.fileWithContent("var/lib/dpkg/status", status_);
     }
     // A Flatpak application deployed in the user's (or the system) installation with its exported entry.
-    std::string flatpak(const std::string& id, const std::string& name, bool user, const std::string& version) const {
+    std::string flatpak(const std::string& id, const std::string& name, bool user,
+                        const std::string& version) const {
         const std::string installation = user ? "home/.local/share/flatpak" : "var/lib/flatpak";
         const std::string active = installation + "/app/" + id + "/current/active";
         tree_.fileWithContent(active + "/metadata", "[Application]\nname=" + id + "\n");

@@ -77,7 +77,8 @@ void collectEntries(const std::string& folder, const std::string& prefix, int de
 }
 
 // Files named `icon` + an image extension anywhere below `folder`.
-void collectIcons(const std::string& folder, const std::string& icon, int depth, std::vector<std::string>& found) {
+void collectIcons(const std::string& folder, const std::string& icon, int depth,
+                  std::vector<std::string>& found) {
     std::error_code error;
     const auto listing = fs::listDirectory(folder, error);
     if (!listing) return;
@@ -106,8 +107,8 @@ std::optional<std::string> fieldValue(std::string_view text, std::string_view ke
         while (!line.empty() && (line.front() == ' ' || line.front() == '\'' || line.front() == '"')) {
             line.remove_prefix(1);
         }
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\'' ||
-                                 line.back() == '"')) {
+        while (!line.empty() &&
+               (line.back() == ' ' || line.back() == '\r' || line.back() == '\'' || line.back() == '"')) {
             line.remove_suffix(1);
         }
         if (line.empty() || line.size() > 128) return std::nullopt;
@@ -142,8 +143,8 @@ std::pair<std::string, std::optional<std::string>> appImageNameAndVersion(const 
         if (end == std::string::npos) end = stem.size();
         const std::string_view piece = std::string_view(stem).substr(start, end - start);
         const bool digit = !piece.empty() && piece.front() >= '0' && piece.front() <= '9';
-        const bool vDigit = piece.size() > 1 && (piece.front() == 'v' || piece.front() == 'V') && piece[1] >= '0' &&
-                            piece[1] <= '9';
+        const bool vDigit = piece.size() > 1 && (piece.front() == 'v' || piece.front() == 'V') &&
+                            piece[1] >= '0' && piece[1] <= '9';
         if (start > 0 && (digit || vDigit || architectures.contains(asciiLowercased(piece)))) {
             std::optional<std::string> version;
             if (digit || vDigit) version = std::string(piece.substr(vDigit ? 1 : 0));
@@ -171,6 +172,9 @@ DesktopRoots DesktopRoots::forHome(const std::string& home) {
     roots.searchPath = splitColons(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
     roots.flatpakUser = roots.dataHome + "/flatpak";
     roots.locale = EntryLocale::fromEnvironment();
+    roots.configHome = roots.home + "/.config";
+    roots.cacheHome = roots.home + "/.cache";
+    roots.stateHome = roots.home + "/.local/state";
     return roots;
 }
 
@@ -182,6 +186,9 @@ DesktopRoots DesktopRoots::fromEnvironment(std::string home) {
     DesktopRoots roots = forHome(home);
     roots.dataHome = environmentOr("XDG_DATA_HOME", roots.dataHome);
     roots.flatpakUser = roots.dataHome + "/flatpak";
+    roots.configHome = environmentOr("XDG_CONFIG_HOME", roots.configHome);
+    roots.cacheHome = environmentOr("XDG_CACHE_HOME", roots.cacheHome);
+    roots.stateHome = environmentOr("XDG_STATE_HOME", roots.stateHome);
     if (const char* dirs = std::getenv("XDG_DATA_DIRS"); dirs != nullptr && dirs[0] != '\0') {
         std::vector<std::string> absolute;
         for (const std::string& dir : splitColons(dirs)) {
@@ -194,14 +201,23 @@ DesktopRoots DesktopRoots::fromEnvironment(std::string home) {
 
 std::string DesktopApplication::removalCommand() const {
     switch (origin) {
-        case ApplicationOrigin::dpkg: return "sudo apt remove " + package;
+        case ApplicationOrigin::dpkg:
+            return "sudo apt remove " + package;
         case ApplicationOrigin::flatpak:
             return std::string("flatpak uninstall ") + (userInstallation ? "--user " : "") + package;
-        case ApplicationOrigin::snap: return "sudo snap remove " + package;
+        case ApplicationOrigin::snap:
+            return "sudo snap remove " + package;
         case ApplicationOrigin::home:
-        case ApplicationOrigin::system: break;
+        case ApplicationOrigin::system:
+            break;
     }
     return {};
+}
+
+std::string programName(const DesktopApplication& application) {
+    if (!application.program) return {};
+    if (application.appImage) return appImageNameAndVersion(appImageStem(*application.program)).first;
+    return fs::lastPathComponent(*application.program);
 }
 
 std::vector<std::string> userProgramFolders(const std::string& home) {
@@ -235,14 +251,16 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
 
     std::vector<std::string> flatpakInstallations;
     if (!roots.flatpakUser.empty()) flatpakInstallations.push_back(fs::standardizePath(roots.flatpakUser));
-    for (const std::string& system : roots.flatpakSystem) flatpakInstallations.push_back(fs::standardizePath(system));
+    for (const std::string& system : roots.flatpakSystem)
+        flatpakInstallations.push_back(fs::standardizePath(system));
 
     // The entries each dpkg package lists, read once on the first entry that needs it.
     std::optional<std::unordered_map<std::string, std::string>> dpkgEntries;
     const auto dpkgPackageOf = [&](const std::string& entryPath) -> std::optional<std::string> {
         if (!dpkgEntries) {
             dpkgEntries.emplace();
-            for (const std::string& name : fs::listVisibleNames(roots.dpkgInfo).value_or(std::vector<std::string>{})) {
+            for (const std::string& name :
+                 fs::listVisibleNames(roots.dpkgInfo).value_or(std::vector<std::string>{})) {
                 if (!name.ends_with(".list")) continue;
                 const std::string package = name.substr(0, std::min(name.find(':'), name.size() - 5));
                 if (!isSafePackageName(package)) continue;
@@ -276,16 +294,16 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
         std::size_t at = dpkgStatus->starts_with(marker) ? 0 : dpkgStatus->find("\n" + marker);
         if (at == std::string::npos) return std::nullopt;
         const std::size_t stanzaEnd = dpkgStatus->find("\n\n", at + 1);
-        return fieldValue(std::string_view(*dpkgStatus).substr(at + (at == 0 ? 0 : 1),
-                                                               stanzaEnd == std::string::npos
-                                                                   ? std::string::npos
-                                                                   : stanzaEnd - at),
+        return fieldValue(std::string_view(*dpkgStatus)
+                              .substr(at + (at == 0 ? 0 : 1),
+                                      stanzaEnd == std::string::npos ? std::string::npos : stanzaEnd - at),
                           "Version");
     };
 
     std::vector<std::string> applicationFolders{userEntries};
     for (const std::string& dir : roots.dataDirs) {
-        if (!dir.empty() && dir.front() == '/') applicationFolders.push_back(fs::standardizePath(dir) + "/applications");
+        if (!dir.empty() && dir.front() == '/')
+            applicationFolders.push_back(fs::standardizePath(dir) + "/applications");
     }
     std::set<std::string, std::less<>> seenIds;
     std::set<std::string, std::less<>> seenFolders;
@@ -306,8 +324,8 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
             const std::string identifier = file.id.substr(0, file.id.size() - 8);
             const std::optional<std::string> exec = entry->string("Exec");
             const auto arguments = exec ? splitExecArguments(*exec) : std::nullopt;
-            std::optional<std::string> program = arguments ? resolveProgram(*arguments, roots.searchPath)
-                                                           : std::nullopt;
+            std::optional<std::string> program =
+                arguments ? resolveProgram(*arguments, roots.searchPath) : std::nullopt;
             const std::optional<std::string> tryExec = entry->string("TryExec");
             const std::optional<std::string> triedProgram =
                 tryExec ? resolveProgram(std::string_view(*tryExec), roots.searchPath) : std::nullopt;
@@ -352,7 +370,8 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
                     installation ? *installation == flatpakInstallations.front() && !roots.flatpakUser.empty()
                                  : fs::isDescendant(file.path, dataHome);
                 if (installation) {
-                    const std::string active = *installation + "/app/" + application.package + "/current/active";
+                    const std::string active =
+                        *installation + "/app/" + application.package + "/current/active";
                     for (const char* kind : {"metainfo", "appdata"}) {
                         for (const char* suffix : {".metainfo.xml", ".appdata.xml"}) {
                             if (!application.version) {
@@ -368,8 +387,8 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
                 application.origin = ApplicationOrigin::snap;
                 application.package = name;
                 std::error_code error;
-                if (const auto yaml = fs::readWholeFile(roots.snapRoot + "/" + name + "/current/meta/snap.yaml",
-                                                        error, 1024 * 1024)) {
+                if (const auto yaml = fs::readWholeFile(
+                        roots.snapRoot + "/" + name + "/current/meta/snap.yaml", error, 1024 * 1024)) {
                     application.version = fieldValue(*yaml, "version");
                 }
             } else if (const auto package = dpkgPackageOf(file.path)) {
@@ -377,12 +396,14 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
                 application.package = *package;
                 application.version = dpkgVersion(*package);
             } else if (fs::isDescendant(file.path, userEntries) && program &&
-                       (std::any_of(programFolders.begin(), programFolders.end(),
-                                    [&](const std::string& root) { return fs::isDescendant(*program, root); }) ||
+                       (std::any_of(
+                            programFolders.begin(), programFolders.end(),
+                            [&](const std::string& root) { return fs::isDescendant(*program, root); }) ||
                         (fs::isDescendant(*program, localBin) && isAppImage(*program)))) {
                 application.origin = ApplicationOrigin::home;
             }
-            if (application.origin != ApplicationOrigin::flatpak && application.origin != ApplicationOrigin::snap) {
+            if (application.origin != ApplicationOrigin::flatpak &&
+                application.origin != ApplicationOrigin::snap) {
                 application.program = program;
             }
             if (application.program && isAppImage(*application.program)) {
@@ -401,8 +422,9 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
         for (const std::string& name : fs::listVisibleNames(folder).value_or(std::vector<std::string>{})) {
             const std::string path = folder + "/" + name;
             if (!isAppImage(path)) continue;
-            const bool launched = std::any_of(applications_.begin(), applications_.end(),
-                                              [&](const DesktopApplication& a) { return a.appImage == path; });
+            const bool launched =
+                std::any_of(applications_.begin(), applications_.end(),
+                            [&](const DesktopApplication& a) { return a.appImage == path; });
             if (launched) continue;
             DesktopApplication application;
             application.identifier = appImageStem(path);
@@ -437,20 +459,21 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
             top = root + "/" + rest.substr(0, rest.find('/'));
         }
         if (!top && fs::isDescendant(program, localBin) && application.appImage) top = program;
-        const bool shared = top && *top != program &&
-                            std::any_of(applications_.begin(), applications_.end(), [&](const DesktopApplication& other) {
-                                return &other != &application &&
-                                       ((other.program && fs::isSameOrDescendant(*other.program, *top)) ||
-                                        fs::isSameOrDescendant(other.entryPath, *top));
-                            });
+        const bool shared =
+            top && *top != program &&
+            std::any_of(applications_.begin(), applications_.end(), [&](const DesktopApplication& other) {
+                return &other != &application &&
+                       ((other.program && fs::isSameOrDescendant(*other.program, *top)) ||
+                        fs::isSameOrDescendant(other.entryPath, *top));
+            });
         if (top && !shared) application.ownFiles.push_back(*top);
         if (!application.entryPath.empty() && fs::isDescendant(application.entryPath, userEntries)) {
             application.ownFiles.push_back(application.entryPath);
         }
         const std::string& icon = application.icon;
-        const bool iconShared = std::any_of(applications_.begin(), applications_.end(), [&](const DesktopApplication& other) {
-            return &other != &application && other.icon == icon;
-        });
+        const bool iconShared = std::any_of(
+            applications_.begin(), applications_.end(),
+            [&](const DesktopApplication& other) { return &other != &application && other.icon == icon; });
         if (icon.empty() || iconShared) continue;
         if (icon.front() == '/') {
             if (fs::isDescendant(icon, dataHome + "/icons") && icon.find("/../") == std::string::npos &&
@@ -495,7 +518,8 @@ const DesktopApplication* DesktopApplicationIndex::byWindowClass(std::string_vie
     if (windowClass.empty()) return nullptr;
     const std::string wanted = unicodeLowercased(windowClass);
     for (const DesktopApplication& application : applications_) {
-        if (application.windowClass && unicodeLowercased(*application.windowClass) == wanted) return &application;
+        if (application.windowClass && unicodeLowercased(*application.windowClass) == wanted)
+            return &application;
     }
     for (const DesktopApplication& application : applications_) {
         if (unicodeLowercased(application.identifier) == wanted) return &application;
@@ -506,7 +530,8 @@ const DesktopApplication* DesktopApplicationIndex::byWindowClass(std::string_vie
 bool DesktopApplicationIndex::isClaimedByAnother(std::string_view folderName,
                                                  const DesktopApplication& application) const {
     const std::string wanted = unicodeLowercased(folderName);
-    const std::string& own = application.entryPath.empty() ? application.appImage.value_or("") : application.entryPath;
+    const std::string& own =
+        application.entryPath.empty() ? application.appImage.value_or("") : application.entryPath;
     return std::any_of(claims_.begin(), claims_.end(),
                        [&](const Claim& claim) { return claim.name == wanted && claim.source != own; });
 }

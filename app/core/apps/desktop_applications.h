@@ -19,15 +19,20 @@ namespace novra {
 
 struct DesktopRoots {
     std::string home;
-    std::string dataHome;               // $XDG_DATA_HOME, else home/.local/share
-    std::vector<std::string> dataDirs;  // $XDG_DATA_DIRS, else /usr/local/share and /usr/share
-    std::vector<std::string> searchPath;                          // $PATH, split at ':'
-    std::string dpkgInfo = "/var/lib/dpkg/info";                  // "<package>[:arch].list" files
-    std::string dpkgStatus = "/var/lib/dpkg/status";              // versions of the packages
-    std::string flatpakUser;                                      // dataHome/flatpak
-    std::vector<std::string> flatpakSystem{"/var/lib/flatpak"};   // system installations
-    std::string snapRoot = "/snap";                               // <name>/current/meta/snap.yaml
+    std::string dataHome;                             // $XDG_DATA_HOME, else home/.local/share
+    std::vector<std::string> dataDirs;                // $XDG_DATA_DIRS, else /usr/local/share and /usr/share
+    std::vector<std::string> searchPath;              // $PATH, split at ':'
+    std::string dpkgInfo = "/var/lib/dpkg/info";      // "<package>[:arch].list" files
+    std::string dpkgStatus = "/var/lib/dpkg/status";  // versions of the packages
+    std::string flatpakUser;                          // dataHome/flatpak
+    std::vector<std::string> flatpakSystem{"/var/lib/flatpak"};  // system installations
+    std::string snapRoot = "/snap";                              // <name>/current/meta/snap.yaml
     EntryLocale locale;
+    // Where applications keep their data: $XDG_CONFIG_HOME, $XDG_CACHE_HOME, $XDG_STATE_HOME, else
+    // home/.config, home/.cache and home/.local/state (dataHome above is the fourth).
+    std::string configHome;
+    std::string cacheHome;
+    std::string stateHome;
 
     // The roots of the user running the process, from the environment and its defaults; `home` empty
     // means $HOME.
@@ -45,19 +50,19 @@ enum class ApplicationOrigin {
 };
 
 struct DesktopApplication {
-    std::string identifier;                 // desktop file id without ".desktop" (a Flatpak's id)
-    std::string name;                       // the entry's Name in the roots' locale
-    std::string icon;                       // a theme icon name or an absolute path; may be empty
-    std::optional<std::string> program;     // the absolute program it runs (none for Flatpak and Snap)
-    std::vector<std::string> arguments;     // the entry's Exec, split, field codes removed
-    std::optional<std::string> windowClass; // StartupWMClass
+    std::string identifier;                  // desktop file id without ".desktop" (a Flatpak's id)
+    std::string name;                        // the entry's Name in the roots' locale
+    std::string icon;                        // a theme icon name or an absolute path; may be empty
+    std::optional<std::string> program;      // the absolute program it runs (none for Flatpak and Snap)
+    std::vector<std::string> arguments;      // the entry's Exec, split, field codes removed
+    std::optional<std::string> windowClass;  // StartupWMClass
     std::optional<std::string> version;
-    std::string entryPath;                  // the desktop entry; empty for an AppImage without one
-    std::optional<std::string> appImage;    // the AppImage it is, when it is one
+    std::string entryPath;                // the desktop entry; empty for an AppImage without one
+    std::optional<std::string> appImage;  // the AppImage it is, when it is one
 
     ApplicationOrigin origin = ApplicationOrigin::system;
-    std::string package;              // the dpkg package, Flatpak id or Snap name; empty otherwise
-    bool userInstallation = false;    // a Flatpak of the user's own installation
+    std::string package;            // the dpkg package, Flatpak id or Snap name; empty otherwise
+    bool userInstallation = false;  // a Flatpak of the user's own installation
     // What an uninstall moves, for `home` only: the AppImage or the program's folder directly under
     // ~/Applications, ~/.local/opt or ~/opt (a program lying there itself), the entry when it lies in the
     // data home, and the icon files of its own name under the data home's "icons". Empty otherwise.
@@ -103,6 +108,10 @@ private:
     };
     std::vector<Claim> claims_;
 };
+
+// The name of the program: its file name, for an AppImage without its version, architecture and
+// ".AppImage" ("Notes-2.1-x86_64.AppImage" is "Notes"); empty without a program.
+std::string programName(const DesktopApplication& application);
 
 // The folders an uninstall may take a program folder or AppImage from: home/Applications,
 // home/.local/opt and home/opt.

@@ -26,7 +26,8 @@ TEST_F(DesktopApplicationIndexTest, TellsWhatTheUserPlacedFromWhatPackagesOwn) {
                                                          "Icon=notes\nStartupWMClass=NotesWindow\n"
                                                          "Name[de]=Notizen\n"));
     const std::string icon = desktop.tree().file("home/.local/share/icons/hicolor/64x64/apps/notes.png");
-    const std::string scalable = desktop.tree().file("home/.local/share/icons/hicolor/scalable/apps/notes.svg");
+    const std::string scalable =
+        desktop.tree().file("home/.local/share/icons/hicolor/scalable/apps/notes.svg");
     desktop.tree().file("home/.local/share/icons/hicolor/64x64/apps/notes-extra.png");
     const std::string studio = desktop.program("home/.local/opt/Studio/bin/studio");
     const std::string studioEntry = desktop.userEntry(
@@ -38,10 +39,11 @@ TEST_F(DesktopApplicationIndexTest, TellsWhatTheUserPlacedFromWhatPackagesOwn) {
     const std::string editorEntry =
         desktop.systemEntry("editor.desktop", test::DesktopFixture::entryText("Editor", "editor %U"));
     desktop.dpkgPackage("editor", {"/usr/bin/editor", editorEntry}, "1:4.2-1");
-    desktop.systemEntry("chat_chat.desktop",
-                        test::DesktopFixture::entryText("Chat", "/snap/bin/chat", "X-SnapInstanceName=chat\n"));
+    desktop.systemEntry("chat_chat.desktop", test::DesktopFixture::entryText("Chat", "/snap/bin/chat",
+                                                                             "X-SnapInstanceName=chat\n"));
     desktop.tree().fileWithContent("snap/chat/current/meta/snap.yaml", "name: chat\nversion: '0.9'\n");
-    desktop.systemEntry("local-tool.desktop", test::DesktopFixture::entryText("Local Tool", "/usr/local/bin/lt"));
+    desktop.systemEntry("local-tool.desktop",
+                        test::DesktopFixture::entryText("Local Tool", "/usr/local/bin/lt"));
 
     DesktopRoots roots = desktop.roots();
     roots.locale = EntryLocale::parse("de_DE.UTF-8");
@@ -76,7 +78,8 @@ TEST_F(DesktopApplicationIndexTest, TellsWhatTheUserPlacedFromWhatPackagesOwn) {
         const char* command;
     };
     const Protected cases[] = {
-        {"org.example.Paint", ApplicationOrigin::flatpak, "3.2", "flatpak uninstall --user org.example.Paint"},
+        {"org.example.Paint", ApplicationOrigin::flatpak, "3.2",
+         "flatpak uninstall --user org.example.Paint"},
         {"org.example.Mail", ApplicationOrigin::flatpak, "1.0.4", "flatpak uninstall org.example.Mail"},
         {"editor", ApplicationOrigin::dpkg, "1:4.2-1", "sudo apt remove editor"},
         {"chat_chat", ApplicationOrigin::snap, "0.9", "sudo snap remove chat"},
@@ -88,8 +91,8 @@ TEST_F(DesktopApplicationIndexTest, TellsWhatTheUserPlacedFromWhatPackagesOwn) {
         EXPECT_EQ(application->origin, expected.origin) << expected.identifier;
         EXPECT_FALSE(application->isRemovable()) << expected.identifier;
         EXPECT_TRUE(application->ownFiles.empty()) << expected.identifier;
-        EXPECT_EQ(application->version, expected.version ? std::optional<std::string>(expected.version)
-                                                          : std::nullopt)
+        EXPECT_EQ(application->version,
+                  expected.version ? std::optional<std::string>(expected.version) : std::nullopt)
             << expected.identifier;
         EXPECT_EQ(application->removalCommand(), expected.command) << expected.identifier;
     }
@@ -109,10 +112,13 @@ TEST_F(DesktopApplicationIndexTest, TheFirstEntryOfAnIdWinsAndHiddenOnesAreLeftO
     desktop.userEntry("viewer.desktop", test::DesktopFixture::entryText("My Viewer", "viewer"));
     desktop.systemEntry("gone.desktop", test::DesktopFixture::entryText("Gone", "viewer"));
     desktop.userEntry("gone.desktop", test::DesktopFixture::entryText("Gone", "viewer", "Hidden=true\n"));
-    desktop.systemEntry("helper.desktop", test::DesktopFixture::entryText("Helper", "viewer", "NoDisplay=true\n"));
+    desktop.systemEntry("helper.desktop",
+                        test::DesktopFixture::entryText("Helper", "viewer", "NoDisplay=true\n"));
     desktop.systemEntry("link.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.com\n");
-    desktop.systemEntry("tried.desktop", test::DesktopFixture::entryText("Tried", "viewer", "TryExec=absent\n"));
-    desktop.systemEntry("tried-ok.desktop", test::DesktopFixture::entryText("Tried OK", "x", "TryExec=viewer\n"));
+    desktop.systemEntry("tried.desktop",
+                        test::DesktopFixture::entryText("Tried", "viewer", "TryExec=absent\n"));
+    desktop.systemEntry("tried-ok.desktop",
+                        test::DesktopFixture::entryText("Tried OK", "x", "TryExec=viewer\n"));
     desktop.systemEntry("broken.desktop", "[Desktop Entry]\nType=Application\nName=Broken\nExec=\"viewer\n");
     desktop.userEntry("nameless.desktop", test::DesktopFixture::entryText("", "viewer"));
     desktop.systemEntry("nameless.desktop", test::DesktopFixture::entryText("Nameless", "viewer"));
@@ -125,8 +131,8 @@ TEST_F(DesktopApplicationIndexTest, TheFirstEntryOfAnIdWinsAndHiddenOnesAreLeftO
     for (const DesktopApplication& application : index.applications()) {
         identifiers.push_back(application.identifier + "=" + application.name);
     }
-    EXPECT_EQ(identifiers, (Files{"garbled=Garbled", "viewer=My Viewer", "kde-settings=Settings",
-                                  "tried-ok=Tried OK"}));
+    EXPECT_EQ(identifiers,
+              (Files{"garbled=Garbled", "viewer=My Viewer", "kde-settings=Settings", "tried-ok=Tried OK"}));
     EXPECT_EQ(index.byIdentifier("tried-ok")->program, desktop.root() + "/usr/bin/viewer");
 }
 
@@ -168,7 +174,8 @@ TEST_F(DesktopApplicationIndexTest, NothingOutsideWhatTheUserPlacedIsEverMoved) 
 
     const DesktopApplicationIndex index(desktop.roots());
     EXPECT_EQ(index.byIdentifier("a")->ownFiles, (Files{aEntry}));
-    EXPECT_EQ(index.byIdentifier("lone")->ownFiles, (Files{lone, desktop.dataHome() + "/applications/lone.desktop"}));
+    EXPECT_EQ(index.byIdentifier("lone")->ownFiles,
+              (Files{lone, desktop.dataHome() + "/applications/lone.desktop"}));
     EXPECT_EQ(index.byIdentifier("override")->origin, ApplicationOrigin::system);
     ASSERT_NE(index.byIdentifier("climb"), nullptr);
     EXPECT_EQ(index.byIdentifier("climb")->program, std::nullopt);
@@ -180,8 +187,9 @@ TEST_F(DesktopApplicationIndexTest, NothingOutsideWhatTheUserPlacedIsEverMoved) 
 TEST_F(DesktopApplicationIndexTest, NamesAnotherApplicationClaimsAreShared) {
     // The user's own tool took the id of the system's text editor, whose entry it shadows.
     desktop.program("usr/bin/text-editor");
-    desktop.systemEntry("org.example.TextEditor.desktop",
-                        test::DesktopFixture::entryText("Text Editor", "text-editor", "StartupWMClass=TextEd\n"));
+    desktop.systemEntry(
+        "org.example.TextEditor.desktop",
+        test::DesktopFixture::entryText("Text Editor", "text-editor", "StartupWMClass=TextEd\n"));
     const std::string fake = desktop.program("home/Applications/fake");
     desktop.userEntry("org.example.TextEditor.desktop", test::DesktopFixture::entryText("Fake Editor", fake));
     desktop.flatpak("org.example.Paint", "Paint", /*user=*/true, "1");
@@ -208,7 +216,8 @@ TEST_F(DesktopApplicationIndexTest, NamesAnotherApplicationClaimsAreShared) {
         {ownApp, "unrelated", false},
     };
     for (const auto& [application, folder, claimed] : cases) {
-        EXPECT_EQ(index.isClaimedByAnother(folder, *application), claimed) << application->identifier << " " << folder;
+        EXPECT_EQ(index.isClaimedByAnother(folder, *application), claimed)
+            << application->identifier << " " << folder;
     }
 }
 

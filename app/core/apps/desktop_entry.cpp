@@ -85,11 +85,21 @@ std::string unescaped(std::string_view value) {
             continue;
         }
         switch (value[++i]) {
-            case 's': result += ' '; break;
-            case 'n': result += '\n'; break;
-            case 't': result += '\t'; break;
-            case 'r': result += '\r'; break;
-            case '\\': result += '\\'; break;
+            case 's':
+                result += ' ';
+                break;
+            case 'n':
+                result += '\n';
+                break;
+            case 't':
+                result += '\t';
+                break;
+            case 'r':
+                result += '\r';
+                break;
+            case '\\':
+                result += '\\';
+                break;
             default:
                 result += '\\';
                 result += value[i];
@@ -173,7 +183,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
             if (line.back() != ']' || line.size() < 3) return std::nullopt;
             const std::string name(line.substr(1, line.size() - 2));
             for (const char c : name) {
-                if (c == '[' || c == ']' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
+                if (c == '[' || c == ']' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                    return std::nullopt;
             }
             if (current == nullptr && name != kMainGroup) return std::nullopt;
             const auto [it, inserted] = entry.groups_.try_emplace(name);

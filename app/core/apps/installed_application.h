@@ -14,6 +14,9 @@ struct InstalledApplication {
     std::optional<std::string> bundleID;  // absent when the bundle cannot be opened or declares none
     std::optional<std::string> version;   // short version string, else build version
     bool isProtected = false;             // no bundle identifier, or a protected system application
+    std::string icon{};                   // a theme icon name or an absolute picture path; may be empty
+    std::string installedWith{};          // "apt", "Flatpak" or "Snap" for what a package manager owns
+    std::string removalCommand{};         // the command that removes it, for what a package manager owns
 
     // Two values of the same bundle reached as /A/X.app and /A/./X.app share this.
     std::string identity() const;

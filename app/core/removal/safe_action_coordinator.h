@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/apps/desktop_applications.h"
 #include "app/core/history/session_deletion_log.h"
 #include "app/core/model/candidate.h"
 #include "app/core/model/operation_outcome.h"
@@ -49,6 +50,9 @@ public:
         // Where the volumes' Trash folders are looked for: this mount table and this user's Trash names.
         std::string mountInfoPath = kSelfMountInfoPath;
         uid_t uid = ::getuid();
+        // The desktop whose applications an uninstall may remove; absent: that of `home` and the
+        // environment's XDG variables.
+        std::optional<DesktopRoots> desktopRoots = std::nullopt;
     };
 
     // One item handled by the coordinator and whether its history entry was saved. `recorded` is false
@@ -110,22 +114,18 @@ public:
                          const ResultHandler& onResult = {});
 
     // Uninstalls one application (uninstall_execution.cpp). Refuses the whole plan, touching nothing, when
-    // the identifier is empty, protected or malformed, the bundle is no ".app" inside an allowed folder, or
-    // the application is running. Otherwise moves each candidate in order to the Trash when it is in Trash
-    // mode and belongsExactlyToApp (the other applications being those of the allowed folders), refusing it
-    // otherwise; each item is recorded before the next starts.
+    // the identifier is empty or names no application the user placed under the home (read from the
+    // desktop now), `appBundleURL` is not one of its own files, or the application is running. Otherwise
+    // moves each candidate in order to the Trash when it is in Trash mode and belongs to the application
+    // (uninstall_rules::belongsToDesktopApplication), refusing it otherwise; each item is recorded before
+    // the next starts.
     // Writes the log's start record first and handles nothing when it is not saved. Stops before the next
     // item when `stop` is requested or an entry could not be saved.
     RunResults uninstall(const UninstallPlan& plan, const ResultHandler& onResult = {},
                          std::stop_token stop = {});
 
-    // True when `path` is the bundle itself or one of the fixed places of one of `identifiers` (or of one
-    // of `appGroups`' containers) in the home's Library, by exact text comparison of standardised paths,
-    // and the name that matched belongs to no other application (`otherApplications`: the identifiers of
-    // the other installed applications and of the bundles they carry).
-    bool belongsExactlyToApp(std::string_view path, const std::set<std::string>& identifiers,
-                             const std::set<std::string>& appGroups, std::string_view bundlePath,
-                             const std::set<std::string>& otherApplications = {}) const;
+    // The desktop an uninstall reads its applications from.
+    DesktopRoots desktopRoots() const;
 
     const Configuration& configuration() const { return config_; }
 

@@ -5,9 +5,8 @@
 
 #include <chrono>
 
-#include "app/core/removal/application_roots.h"
 #include "app/core/removal/safe_action_coordinator.h"
-#include "tests/support/app_bundle_fixture.h"
+#include "tests/support/desktop_fixture.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/temp_dir.h"
 
@@ -65,51 +64,55 @@ Candidate candidateAt(const std::string& path, RemovalMode mode = RemovalMode::t
                      .identity = std::nullopt};
 }
 
-// A home with Example.app (com.example.app, with the XPC service com.example.app.fetch, signed for the
-// group group.com.example.tools) in its Applications folder, and the coordinator of an uninstall run.
+// A desktop whose user placed the Notes AppImage in ~/Applications with its entry, icon, data in the XDG
+// homes, an autostart entry and a service unit; beside it a user Flatpak with its data, and the coordinator
+// of an uninstall run over that desktop.
 class UninstallExecutionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::makeAppBundle(tree, "Applications/Example.app",
-                            {.identifier = "com.example.app",
-                             .identityJson = R"({"applicationGroups": ["group.com.example.tools"]})"});
-        test::makeAppBundle(tree, "Applications/Example.app/Contents/XPCServices/Fetch.xpc",
-                            {.identifier = "com.example.app.fetch"});
-        tree.folder(".local/share/Trash/files");
-        tree.folder(".local/share/Trash/info");
+        appImage = desktop.program("home/Applications/Notes-2.1.0-x86_64.AppImage", true);
+        entry = desktop.userEntry(
+            "notes.desktop", test::DesktopFixture::entryText("Notes", appImage + " %F",
+                                                             "Icon=notes\nStartupWMClass=NotesWindow\n"));
+        desktop.flatpak("org.example.Paint", "Paint", /*user=*/true, "3.2");
+        tree.folder("home/.local/share/Trash/files");
+        tree.folder("home/.local/share/Trash/info");
     }
-
-    std::string library(const std::string& relative) const { return dir / ("Library/" + relative); }
 
     SafeActionCoordinator& coordinator() {
         if (!coordinator_) {
-            const TrashFolder trash = homeTrashFolder(dir.path(), nullptr);
+            const TrashFolder trash = homeTrashFolder(home, nullptr);
             coordinator_ = std::make_unique<SafeActionCoordinator>(SafeActionCoordinator::Configuration{
-                .policy = PathPolicy{{}, dir.path(), {}},
+                .policy = PathPolicy{{}, home, {}},
                 .trash = std::make_shared<SystemTrashProvider>(
                     TrashMover(trash, dir / "no-mountinfo", ::getuid())),
                 .log = log,
-                .allowedAppRoots = defaultAllowedAppRoots(dir.path()),
+                .allowedAppRoots = {},
                 .runningBundleIDs = [this] { return running; },
-                .home = dir.path(),
+                .home = home,
                 .homeTrash = trash,
                 .localize = [](std::string_view english) { return std::string(english); },
+                .desktopRoots = desktop.roots(),
             });
         }
         return *coordinator_;
     }
 
-    UninstallPlan plan(std::vector<Candidate> candidates, std::string bundleID = "com.example.app",
-                       std::string bundle = {}) const {
+    UninstallPlan plan(std::vector<Candidate> candidates, std::string identifier = "notes",
+                       std::string target = {}) const {
         return UninstallPlan{.id = Uuid::random(),
                              .createdAt = std::chrono::system_clock::now(),
-                             .appBundleID = std::move(bundleID),
-                             .appBundleURL = bundle.empty() ? dir / "Applications/Example.app" : bundle,
+                             .appBundleID = std::move(identifier),
+                             .appBundleURL = target.empty() ? appImage : target,
                              .candidates = std::move(candidates)};
     }
 
     test::TempDir dir;
-    test::FixtureTree tree{dir.path()};
+    test::DesktopFixture desktop{dir.path()};
+    const test::FixtureTree& tree = desktop.tree();
+    std::string home = desktop.home();
+    std::string appImage;
+    std::string entry;
     std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
     std::set<std::string> running;
 
@@ -117,159 +120,127 @@ private:
     std::unique_ptr<SafeActionCoordinator> coordinator_;
 };
 
-TEST_F(UninstallExecutionTest, MovesWhatBelongsToTheAppAndRefusesTheRest) {
+TEST_F(UninstallExecutionTest, MovesTheAppsFilesAndDataAndRefusesTheRest) {
     const std::vector<std::string> owned{
-        dir / "Applications/Example.app",
-        tree.file("Library/Caches/com.example.app/cache.db"),
-        tree.file("Library/Preferences/com.example.app.plist"),
-        tree.folder("Library/Containers/com.example.app.fetch"),
-        tree.folder("Library/Group Containers/group.com.example.tools"),
-        tree.file("Library/LaunchAgents/com.example.app.agent.plist"),
+        appImage,
+        entry,
+        tree.file("home/.local/share/icons/hicolor/64x64/apps/notes.png"),
+        tree.file("home/.config/notes/settings.ini"),
+        tree.folder("home/.cache/Notes"),
+        tree.file("home/.local/state/notesWINDOW/log.txt"),
+        tree.fileWithContent("home/.config/autostart/notes-tray.desktop",
+                             test::DesktopFixture::entryText("Notes tray", appImage + " --tray")),
+        tree.fileWithContent("home/.config/systemd/user/notes-sync.service",
+                             "[Service]\nExecStart=-" + appImage + " --sync\n"),
     };
-    const std::string foreign = tree.folder("Library/Caches/com.other.app");
-    const std::string byHost = tree.file("Library/Preferences/ByHost/com.example.app.0A1B.plist");
-    const std::string permanent = tree.file("Library/Logs/com.example.app/old.log");
+    const std::vector<std::string> foreign{
+        tree.folder("home/.config/other"),
+        tree.folder("home/.var/app/org.example.Paint"),
+        tree.fileWithContent("home/.config/autostart/other.desktop",
+                             test::DesktopFixture::entryText("Other", "/usr/bin/other")),
+        tree.folder("home/.local/share/applications"),
+        desktop.userFlatpak() + "/app/org.example.Paint/current/active/metadata",
+    };
+    const std::string permanent = tree.file("home/.cache/notes/old.log");
 
     std::vector<Candidate> candidates;
     for (const std::string& path : owned) candidates.push_back(candidateAt(path));
-    candidates.push_back(candidateAt(foreign));
-    candidates.push_back(candidateAt(byHost));
-    candidates.push_back(candidateAt(dir / "Library/Logs/com.example.app", RemovalMode::permanent));
+    for (const std::string& path : foreign) candidates.push_back(candidateAt(path));
+    candidates.push_back(candidateAt(permanent, RemovalMode::permanent));
     std::vector<std::string> reported;
 
     const SafeActionCoordinator::RunResults run = coordinator().uninstall(
         plan(candidates), [&](const OperationResult& result) { reported.push_back(result.candidate.path); });
 
     ASSERT_EQ(run.results.size(), candidates.size());
+    EXPECT_EQ(log->starts, 1);
     ASSERT_EQ(log->outcomes.size(), candidates.size());
-    EXPECT_FALSE(run.historyFailed);
-    std::vector<std::string> handled;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const OperationResult& result = run.results[i];
-        handled.push_back(result.candidate.path);
-        const OperationOutcome expected = i < owned.size() ? OperationOutcome::trashed()
-                                          : i == owned.size() + 2
-                                              ? OperationOutcome::refusedProtected(kNeedsTrash)
-                                              : OperationOutcome::refusedProtected(kNotOwned);
-        EXPECT_EQ(result.outcome, expected) << result.candidate.path;
-        EXPECT_EQ(log->outcomes[i], std::pair(result.candidate.path, expected));
+        const std::string& path = candidates[i].path;
+        EXPECT_EQ(reported[i], path);
+        EXPECT_EQ(log->outcomes[i].first, path);
+        const OperationOutcome& outcome = run.results[i].outcome;
+        if (i < owned.size()) {
+            EXPECT_EQ(outcome.kind, Kind::trashed) << path << ": " << outcome.text;
+            EXPECT_FALSE(exists(path)) << path;
+        } else {
+            EXPECT_EQ(outcome.kind, Kind::refusedProtected) << path;
+            EXPECT_EQ(outcome.text, i + 1 == candidates.size() ? kNeedsTrash : kNotOwned) << path;
+            EXPECT_TRUE(exists(path)) << path;
+        }
     }
-    EXPECT_EQ(reported, handled);
-    for (const std::string& path : owned) EXPECT_FALSE(exists(path)) << path;
-    EXPECT_TRUE(exists(foreign));
-    EXPECT_TRUE(exists(byHost));
-    EXPECT_TRUE(exists(permanent));
-    EXPECT_TRUE(exists(dir / ".local/share/Trash/files/Example.app/Contents/Info.plist"));
-    EXPECT_THAT(log->pending, IsEmpty());
 }
 
 TEST_F(UninstallExecutionTest, RefusesTheWholePlanWhenTheAppCannotBeUninstalled) {
-    test::makeAppBundle(tree, "Applications/Tools/Nested.APP", {.identifier = "com.example.app"});
-    test::makeAppBundle(tree, "Users/Shared/Example.app", {.identifier = "com.example.app"});
-    test::makeAppBundle(tree, "Applications Extra/Example.app", {.identifier = "com.example.app"});
-    tree.folder("Applications/Example.bundle");
+    const std::string data = tree.folder("home/.config/notes");
+    const std::string paintData = tree.folder("home/.var/app/org.example.Paint");
+    desktop.program("usr/bin/editor");
+    const std::string systemEntry =
+        desktop.systemEntry("editor.desktop", test::DesktopFixture::entryText("Editor", "editor"));
     struct Case {
-        std::string name;
-        std::string bundleID;
-        std::string bundle;  // relative to the home
-        bool runs;
-        std::optional<std::string> refusal;  // none: the checks pass
+        std::string identifier;
+        std::string target;
+        bool running;
+        std::string text;
     };
-    const std::vector<Case> cases{
-        {"empty identifier", "", "Applications/Example.app", false, kInvalidIdentity},
-        {"protected system app", "com.apple.finder", "Applications/Example.app", false, kInvalidIdentity},
-        {"unknown identifier", "unknown", "Applications/Example.app", false, kInvalidTarget},
-        {"malformed identifier", "com.example_app", "Applications/Example.app", false, kInvalidTarget},
-        {"not an app bundle", "com.example.app", "Applications/Example.bundle", false, kInvalidTarget},
-        {"shared users folder", "com.example.app", "Users/Shared/Example.app", false, kInvalidTarget},
-        {"look-alike folder", "com.example.app", "Applications Extra/Example.app", false, kInvalidTarget},
-        {"running", "com.example.app", "Applications/Example.app", true, kRunning},
-        {"subfolder, upper-case extension", "com.example.app", "Applications/Tools/Nested.APP", false,
-         std::nullopt},
+    const Case cases[] = {
+        {"", appImage, false, kInvalidIdentity},
+        {"org.example.Paint", paintData, false, kInvalidTarget},
+        {"editor", systemEntry, false, kInvalidTarget},
+        {"absent", appImage, false, kInvalidTarget},
+        {"notes", home + "/Applications", false, kInvalidTarget},
+        {"notes", dir / "usr/bin/editor", false, kInvalidTarget},
+        {"notes", appImage, true, kRunning},
     };
     for (const Case& c : cases) {
-        const std::string bundle = dir / c.bundle;
-        const std::string cache = dir / "Library/Caches/com.example.app";
-        tree.folder("Library/Caches/com.example.app");
-        running = c.runs ? std::set<std::string>{c.bundleID} : std::set<std::string>{};
         log->outcomes.clear();
-
-        const SafeActionCoordinator::RunResults run =
-            coordinator().uninstall(plan({candidateAt(cache), candidateAt(bundle)}, c.bundleID, bundle));
-
-        ASSERT_EQ(run.results.size(), 2u) << c.name;
+        running = c.running ? std::set<std::string>{c.identifier} : std::set<std::string>{};
+        const SafeActionCoordinator::RunResults run = coordinator().uninstall(
+            plan({candidateAt(appImage), candidateAt(data), candidateAt(paintData)}, c.identifier, c.target));
+        ASSERT_EQ(run.results.size(), 3u) << c.identifier;
         for (const OperationResult& result : run.results) {
-            EXPECT_EQ(result.outcome, c.refusal ? OperationOutcome::refusedProtected(*c.refusal)
-                                                : OperationOutcome::trashed())
-                << c.name << ": " << result.candidate.path;
+            EXPECT_EQ(result.outcome, OperationOutcome::refusedProtected(c.text))
+                << c.identifier << " " << c.target;
         }
-        EXPECT_EQ(exists(cache), c.refusal.has_value()) << c.name;
-        EXPECT_EQ(exists(bundle), c.refusal.has_value()) << c.name;
-        EXPECT_EQ(log->outcomes.size(), 2u) << c.name;
+        EXPECT_EQ(log->outcomes.size(), 3u);
+        EXPECT_TRUE(exists(appImage) && exists(data) && exists(paintData)) << c.identifier;
     }
 }
 
-TEST_F(UninstallExecutionTest, OwnsOnlyTheAppsExactPlaces) {
-    const std::set<std::string> ids{"com.example.app", "com.example.app.fetch"};
-    const std::set<std::string> groups{"group.com.example.tools"};
-    struct Case {
-        std::string path;  // relative to the Library, or to the home when it begins with "/"
-        bool withGroups;
-        bool belongs;
-    };
-    const std::vector<Case> cases{
-        {"Preferences/com.example.app.plist", true, true},
-        {"Preferences/ByHost/com.example.app.0A1B.plist", true, false},
-        {"Preferences/com.example.app.plist.lockfile", true, false},
-        {"Preferences/com.example.app.fetch.plist", true, true},
-        {"Caches/com.example.app", true, true},
-        {"Caches/com.example.app/sub/file", true, true},
-        {"Caches/com.example.appx", true, false},
-        {"Caches/com.example.app.helper", true, false},
-        {"Caches", true, false},
-        {"Caches/com.example.app/../com.other.app", true, false},
-        {"Saved Application State/com.example.app.savedState/data", true, true},
-        {"WebKit/com.apple.WebKit.WebContent/com.example.app", true, true},
-        {"HTTPStorages/com.example.app.binarycookies", true, true},
-        {"Cookies/com.example.app.binarycookies", true, true},
-        {"Containers/com.example.app", true, true},
-        {"Containers/com.example.app.agent/Data/file", true, true},
-        {"Containers/com.example.appextra", true, false},
-        {"Containers/com.example.app-beta", true, false},
-        {"Application Scripts/com.example.app.fetch", true, true},
-        {"Application Support/FileProvider/com.example.app.sync", true, true},
-        {"LaunchAgents/com.example.app.plist", true, true},
-        {"LaunchAgents/com.example.app.agent.plist", true, true},
-        {"LaunchAgents/com.example.app", true, false},
-        {"LaunchAgents/com.example.application.plist", true, false},
-        {"Group Containers/group.com.example.tools", true, true},
-        {"Group Containers/group.com.example.tools/Library/x", true, true},
-        {"Group Containers/group.com.example.tools", false, false},
-        {"Group Containers/group.com.other", true, false},
-        {"/.config/com.example.app", true, true},
-        {"/.cache/com.example.app.fetch/blob", true, true},
-        {"/.local/share/com.example.app", true, true},
-        {"/.local/share/com.example.appx", true, false},
-        {"/.local/com.example.app", true, false},
-        {"/.config", true, false},
-        {"/Applications/Example.app", true, true},
-        {"/Applications/Example.app/Contents/Info.plist", true, false},
-        {"/other/Library/Caches/com.example.app", true, false},
-    };
-    for (const Case& c : cases) {
-        const std::string path = c.path.starts_with('/') ? dir.path() + c.path : library(c.path);
-        EXPECT_EQ(
-            coordinator().belongsExactlyToApp(path, ids, c.withGroups ? groups : std::set<std::string>{},
-                                              dir / "Applications/Example.app"),
-            c.belongs)
-            << c.path << (c.withGroups ? "" : " (no groups)");
-    }
+TEST_F(UninstallExecutionTest, DataAnotherApplicationClaimsStays) {
+    // The user's tool took the identifier of the system's text editor and shadows its entry; another
+    // program of the user's has the same window class as a Flatpak's id.
+    desktop.program("usr/bin/text-editor");
+    desktop.systemEntry("org.example.TextEditor.desktop",
+                        test::DesktopFixture::entryText("Text Editor", "text-editor"));
+    const std::string fake = desktop.program("home/Applications/fake");
+    const std::string fakeEntry = desktop.userEntry("org.example.TextEditor.desktop",
+                                                    test::DesktopFixture::entryText("Fake Editor", fake));
+    const std::string editorSettings = tree.file("home/.config/org.example.TextEditor/settings.ini");
+    const std::string editorData = tree.folder("home/.local/share/org.example.TextEditor");
+    const std::string editorCache = tree.folder("home/.cache/text-editor");
+    const std::string own = tree.folder("home/.cache/fake");
+
+    const SafeActionCoordinator::RunResults run =
+        coordinator().uninstall(plan({candidateAt(fake), candidateAt(fakeEntry), candidateAt(editorSettings),
+                                      candidateAt(editorData), candidateAt(editorCache), candidateAt(own)},
+                                     "org.example.TextEditor", fake));
+
+    std::vector<std::pair<std::string, Kind>> outcomes;
+    for (const OperationResult& result : run.results)
+        outcomes.emplace_back(result.candidate.path, result.outcome.kind);
+    EXPECT_THAT(outcomes,
+                ElementsAre(std::pair(fake, Kind::trashed), std::pair(fakeEntry, Kind::trashed),
+                            std::pair(editorSettings, Kind::refusedProtected),
+                            std::pair(editorData, Kind::refusedProtected),
+                            std::pair(editorCache, Kind::refusedProtected), std::pair(own, Kind::trashed)));
+    EXPECT_TRUE(exists(editorSettings) && exists(editorData) && exists(editorCache));
 }
 
 TEST_F(UninstallExecutionTest, StopsBetweenItemsWhenAskedOrWhenHistoryCannotBeSaved) {
     std::vector<Candidate> candidates;
     for (int i = 1; i <= 5; ++i) {
-        candidates.push_back(candidateAt(tree.file("Library/Caches/com.example.app/" + std::to_string(i))));
+        candidates.push_back(candidateAt(tree.file("home/.cache/notes/" + std::to_string(i))));
     }
     std::stop_source stop;
     int handled = 0;

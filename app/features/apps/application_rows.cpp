@@ -53,7 +53,7 @@ QVariant ApplicationListModel::data(const QModelIndex& index, int role) const {
             if (identifiersExposed()) return QStringLiteral("apps.row.") + name;
             return QString::fromStdString(application.bundleID.value_or(""));
         case Qt::DecorationRole:
-            return applicationIcon(application.url);
+            return desktopApplicationIcon(application.icon);
         case Qt::ToolTipRole:
         case AppsRowRole::path:
             return QString::fromStdString(application.url);

@@ -77,7 +77,7 @@ TEST_P(ApplicationsPicturesTest, ScreensShowWholeAndReadable) {
     ApplicationsSources sources;
     sources.runningBundleIDs = [running] {
         std::lock_guard lock(running->mutex);
-        return running->tool ? std::vector<std::string>{"com.example.tool"} : std::vector<std::string>{};
+        return running->tool ? std::vector<std::string>{"tool"} : std::vector<std::string>{};
     };
     sources.uninstall = [](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>, std::stop_token) {
         SafeActionCoordinator::RunResults run;

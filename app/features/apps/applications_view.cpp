@@ -339,12 +339,17 @@ void ApplicationsView::refresh() {
     const bool installed = focus_ == Focus::installed;
     const std::vector<InstalledApplication> filtered = model.filteredApplications();
     header_->setValue(QString::number(model.applications().size()), std::nullopt);
-    std::vector<std::string> protectedNames;
-    for (const InstalledApplication& application : model.applications()) {
-        if (application.isProtected) protectedNames.push_back(application.name);
+    std::vector<std::string> installedWith;
+    for (const std::string tool : {"apt", "Flatpak", "Snap"}) {
+        if (std::any_of(model.applications().begin(), model.applications().end(),
+                        [&](const InstalledApplication& application) {
+                            return application.isProtected && application.installedWith == tool;
+                        }))
+            installedWith.push_back(tool);
     }
-    const QString summary = inventorySummary(protectedNames, !model.searchText().isEmpty(),
-                                             std::int64_t(filtered.size()), context_.loc.effectiveLanguage());
+    const QString summary =
+        inventorySummary(model.protectedCount(), installedWith, !model.searchText().isEmpty(),
+                         std::int64_t(filtered.size()), context_.loc.effectiveLanguage());
     header_->setDetail(summary);
     header_->setAccessibleName(localizedText("Installed apps"));
     header_->setAccessibleDescription(QString::number(model.applications().size()) + QStringLiteral(", ") +
@@ -423,17 +428,15 @@ void ApplicationsView::refreshEmptyState() {
                                localizedFilled("No Results for “%@”", model.searchText()),
                                localizedText("Check the spelling or try a new search."));
     } else {
-        empty_ =
-            kind == kNoApps
-                ? new HeroState(
-                      QStringLiteral("square.grid.2x2"), PaletteColor::accent, true,
-                      localizedText("No apps found"),
-                      localizedText(
-                          "No .app bundles were found in /Applications or in your Applications folder."))
-                : new HeroState(
-                      QStringLiteral("lock.shield"), PaletteColor::accent, true,
-                      localizedText("Nothing to uninstall"),
-                      localizedText("All the apps found are protected by macOS and can't be uninstalled."));
+        empty_ = kind == kNoApps
+                     ? new HeroState(QStringLiteral("square.grid.2x2"), PaletteColor::accent, true,
+                                     localizedText("No apps found"),
+                                     localizedText("No applications were found among the desktop's entries, "
+                                                   "in ~/Applications or in ~/.local/bin."))
+                     : new HeroState(QStringLiteral("lock.shield"), PaletteColor::accent, true,
+                                     localizedText("Nothing to uninstall"),
+                                     localizedText("Every application found was installed by a package "
+                                                   "manager (apt, Flatpak or Snap): remove it with that."));
         auto* again = new GradientButtonStyle(localizedText("List Again"));
         again->setObjectName(QStringLiteral("apps.listAgain"));
         again->setIcon(symbolIcon(QStringLiteral("arrow.clockwise")));

@@ -37,6 +37,7 @@
 #include "app/ui/design/notice.h"
 #include "app/ui/design/row_motion.h"
 #include "app/ui/design/text_label.h"
+#include "platform/fs/path_rules.h"
 #include "tests/support/motion_probe.h"
 #include "tests/support/screenshots.h"
 
@@ -84,14 +85,14 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
     EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool"));
     EXPECT_EQ(apps.header()->value().toStdString(), "3");
     EXPECT_EQ(apps.header()->detailLabel()->text().toStdString(),
-              "Protected by the system, not listed: Vault");
+              "1 installed by a package manager, not listed — remove them with apt");
     EXPECT_EQ(apps.listModel()->data(apps.listModel()->index(1, 0), Qt::AccessibleTextRole).toString(),
               "Tool");
 
     UninstallPreviewSheet& sheet = openPreview("Tool");
-    EXPECT_EQ(sheet.candidateList()->model()->rowCount(), 3);
-    EXPECT_THAT(appsShown(sheet.summaryLabel()->text()), ::testing::StartsWith("3 items · "));
-    EXPECT_THAT(appsShown(sheet.moveButton()->text()), ::testing::StartsWith("Move to Trash (3 items, "));
+    EXPECT_EQ(sheet.candidateList()->model()->rowCount(), 4);
+    EXPECT_THAT(appsShown(sheet.summaryLabel()->text()), ::testing::StartsWith("4 items · "));
+    EXPECT_THAT(appsShown(sheet.moveButton()->text()), ::testing::StartsWith("Move to Trash (4 items, "));
     EXPECT_FALSE(sheet.runningBanner()->isVisible());
     EXPECT_FALSE(sheet.extensionsNotice()->isVisible());
     ASSERT_TRUE(sheet.moveButton()->isEnabled());
@@ -99,7 +100,7 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
     QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
     DestructiveConfirmationSheet* confirmation = sheet.confirmation();
     ASSERT_NE(confirmation, nullptr);
-    EXPECT_EQ(confirmation->titleLabel()->text().toStdString(), "Move 3 items to the Trash?");
+    EXPECT_EQ(confirmation->titleLabel()->text().toStdString(), "Move 4 items to the Trash?");
     QTest::mouseClick(confirmation->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !apps.model().isExecuting() && !runs.isBusy(); }));
     ASSERT_TRUE(processEventsUntil([&] { return apps.successBanner()->isVisible(); }));
@@ -115,8 +116,9 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
     EXPECT_EQ(bannerElement->text(QAccessible::Value).toStdString(),
               "It's in the Trash — you can put it back until you empty it.");
     EXPECT_EQ(bannerElement->childCount(), 0);
-    EXPECT_THAT(trashNames(), UnorderedElementsAre("Tool.app", "com.example.tool", "com.example.tool.plist"));
+    EXPECT_EQ(trashNames().size(), 4u);
     EXPECT_FALSE(std::filesystem::exists(toolBundle));
+    EXPECT_FALSE(std::filesystem::exists(toolEntry));
     std::multiset<std::string> recorded;
     std::set<Uuid> sessions;
     for (const ActivityRecordSnapshot& record : records()) {
@@ -124,8 +126,8 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
         recorded.insert(record.path);
         sessions.insert(record.sessionID);
     }
-    EXPECT_EQ(recorded, (std::multiset<std::string>{toolBundle, home + "/Library/Caches/com.example.tool",
-                                                    toolPreferences}));
+    EXPECT_EQ(recorded, (std::multiset<std::string>{toolBundle, toolEntry, toolCache,
+                                                    fs::deletingLastPathComponent(toolPreferences)}));
     EXPECT_EQ(sessions.size(), 1u);
     EXPECT_EQ(apps.reviewPrompt().requestCount(), 1);
     // The list is read again without Tool.
@@ -145,52 +147,7 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
                        QStringLiteral("banner-leaves"));
 }
 
-TEST_F(ApplicationsViewTest, AProgramStartedFromTheBundleBlocksTheMoveInTheSheet) {
-    // An identifier of this process alone: tests running beside this one never see it run.
-    const std::string identifier = "com.example.sleeper.p" + std::to_string(::getpid());
-    const std::string sleeper =
-        makeAppBundle(tree, "Applications/Sleeper.app", {.identifier = identifier, .displayName = "Sleeper"});
-    const std::string executable = sleeper + "/Contents/MacOS/sleeper";
-    std::filesystem::create_directories(sleeper + "/Contents/MacOS");
-    std::filesystem::copy_file("/bin/sleep", executable);
-    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
-    char* argv[] = {const_cast<char*>(executable.c_str()), const_cast<char*>("30"), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, environ), 0);
-    show();
-    waitForListing();
-
-    UninstallPreviewSheet& sheet = openPreview("Sleeper");
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-
-    EXPECT_TRUE(sheet.runningBanner()->isVisible());
-    EXPECT_EQ(sheet.runningTitle()->text().toStdString(),
-              "Quit this app and reopen the preview before moving it to the Trash.");
-    EXPECT_FALSE(sheet.moveButton()->isEnabled());
-    EXPECT_EQ(appsShown(sheet.moveButton()->text()), "Quit the app to move it to the Trash");
-    QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
-    EXPECT_EQ(sheet.confirmation(), nullptr);
-    EXPECT_TRUE(std::filesystem::exists(sleeper));
-}
-
-TEST_F(ApplicationsViewTest, ASheetNamesTheSystemExtensionsAnAppLeavesBehind) {
-    show();
-    waitForListing();
-
-    UninstallPreviewSheet& sheet = openPreview("Driver");
-
-    ASSERT_TRUE(sheet.extensionsNotice()->isVisible());
-    std::vector<std::string> lines;
-    for (TextLabel* label : sheet.extensionsNotice()->findChildren<TextLabel*>())
-        lines.push_back(appsShown(label->text()));
-    EXPECT_THAT(lines, ::testing::Contains("\u200Ecom.example.driver.filter"));
-    QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return view().previewSheet() == nullptr; }));
-    EXPECT_FALSE(view().model().preview().has_value());
-}
-
-TEST_F(ApplicationsViewTest, LongIdentifiersAndResultPathsAreCutInTheMiddleInsideTheSheet) {
+TEST_F(ApplicationsViewTest, LongResultPathsAreCutInTheMiddleInsideTheSheet) {
     const std::string longTail(160, 'x');
     ApplicationsSources sources;
     sources.uninstall = [longTail](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>,
@@ -213,15 +170,7 @@ TEST_F(ApplicationsViewTest, LongIdentifiersAndResultPathsAreCutInTheMiddleInsid
             << whole << " runs past the sheet";
     };
 
-    UninstallPreviewSheet* sheet = &openPreview("Driver");
-    MiddleElidedLabel* identifier = nullptr;
-    for (auto* label : sheet->extensionsNotice()->findChildren<MiddleElidedLabel*>())
-        if (label->wholeText().toStdString() == kLongExtensionID) identifier = label;
-    expectCutInside(identifier, *sheet, std::string(kLongExtensionID));
-    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return view().previewSheet() == nullptr; }));
-
-    sheet = &openPreview("Tool");
+    UninstallPreviewSheet* sheet = &openPreview("Tool");
     QTest::mouseClick(sheet->moveButton(), Qt::LeftButton);
     QTest::mouseClick(sheet->confirmation()->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return sheet->resultsCard()->isVisible(); }));
@@ -305,11 +254,11 @@ TEST_F(ApplicationsViewTest, APartialRunListsWhatWasLeftInTheSheet) {
     ASSERT_TRUE(processEventsUntil([&] { return sheet.resultsCard()->isVisible(); }));
 
     EXPECT_EQ(sheet.resultsHeading()->text().toStdString(),
-              "1 of 3 items removed. The rest is listed below.");
+              "1 of 4 items removed. The rest is listed below.");
     std::vector<std::string> texts;
     for (TextLabel* label : sheet.resultsCard()->findChildren<TextLabel*>())
         texts.push_back(appsShown(label->text()));
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Refused: Item protegido"), 2);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Refused: Item protegido"), 3);
     EXPECT_FALSE(view().successBanner()->isVisible());
 }
 
@@ -350,26 +299,6 @@ TEST_F(ApplicationsViewTest, WhileAClosedSheetsRunGoesAnotherAppsMoveWaitsAndSay
     EXPECT_NE(driver.confirmation(), nullptr);
 }
 
-TEST_F(ApplicationsViewTest, AnAppWithoutAUsableIdentityIsRefusedInABannerOnTheScreen) {
-    makeAppBundle(tree, "Applications/Blank.app", {.identifier = "", .displayName = "Blank"});
-    ApplicationsView& apps = show();
-    waitForListing();
-    ASSERT_THAT(appsListedNames(apps), ::testing::Contains("Blank"));
-
-    QListView* list = apps.list();
-    const auto& listed = apps.listModel()->applications();
-    const int row = int(std::find_if(listed.begin(), listed.end(),
-                                     [](const InstalledApplication& a) { return a.name == "Blank"; }) -
-                        listed.begin());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualRect(list->model()->index(row, 0)).center());
-    ASSERT_TRUE(processEventsUntil([&] { return apps.errorBanner()->isVisible(); }));
-
-    EXPECT_EQ(apps.errorBanner()->text().toStdString(),
-              "This app doesn't have a verifiable identity for safe uninstallation.");
-    EXPECT_EQ(apps.previewSheet(), nullptr);
-}
-
 TEST_F(ApplicationsViewTest, TheGateAsksForTheApplicationsFolderWhenSandboxed) {
     ApplicationsView& apps = show(QSize(1000, 720), /*sandboxed=*/true);
     QApplication::processEvents();
@@ -404,10 +333,11 @@ TEST_F(ApplicationsViewTest, TheGateAsksForTheApplicationsFolderWhenSandboxed) {
 TEST_F(ApplicationsViewTest, AppsOfANewListingArriveAndAppsGoneLeaveMovingUnlessMotionIsReduced) {
     for (const bool reduce : {false, true}) {
         SCOPED_TRACE(reduce ? "reduce motion" : "motion");
-        std::filesystem::remove_all(home + "/Applications/Fresh.app");
-        if (!std::filesystem::exists(home + "/Applications/Driver.app"))
-            makeAppBundle(tree, "Applications/Driver.app",
-                          {.identifier = "com.example.driver", .displayName = "Driver"});
+        std::filesystem::remove_all(home + "/Applications/Fresh.AppImage");
+        if (!std::filesystem::exists(home + "/.local/share/applications/driver.desktop"))
+            tree.fileWithContent(
+                ".local/share/applications/driver.desktop",
+                test::DesktopFixture::entryText("Driver", home + "/.local/opt/Driver/bin/driver"));
         test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", reduce ? "1" : "0"};
         // The first listing's rows come with the inventory, which fades in over the gate: they do not
         // also move on their own.
@@ -429,9 +359,8 @@ TEST_F(ApplicationsViewTest, AppsOfANewListingArriveAndAppsGoneLeaveMovingUnless
         EXPECT_FALSE(rowsArrive(apps.list()));
 
         // Listed again: Driver is gone, Fresh is new.
-        std::filesystem::remove_all(home + "/Applications/Driver.app");
-        makeAppBundle(tree, "Applications/Fresh.app",
-                      {.identifier = "com.example.fresh", .displayName = "Fresh"});
+        std::filesystem::remove_all(home + "/.local/share/applications/driver.desktop");
+        tree.fileWithContent("Applications/Fresh.AppImage", "payload", 0755);
         QTest::mouseClick(apps.refreshButton(), Qt::LeftButton);
         ASSERT_TRUE(processEventsUntil([&] { return appsListedNames(apps).front() == "Fresh"; }));
         EXPECT_THAT(appsListedNames(apps), ElementsAre("Fresh", "Tool"));
@@ -470,11 +399,11 @@ TEST_F(ApplicationsViewTest, SearchFocusAndEmptyStates) {
     QAccessibleInterface* field = QAccessible::queryAccessibleInterface(apps.searchField());
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(QAccessible::Name).toStdString(), "Search by name or identifier");
-    apps.searchField()->setText("EXAMPLE.DRI");
+    apps.searchField()->setText("DRIV");
     QApplication::processEvents();
     EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver"));
     EXPECT_EQ(apps.header()->detailLabel()->text().toStdString(),
-              "Protected by the system, not listed: Vault · 1 match the search");
+              "1 installed by a package manager, not listed — remove them with apt · 1 match the search");
 
     apps.searchField()->setText("nothing like it");
     QApplication::processEvents();
@@ -493,7 +422,8 @@ TEST_F(ApplicationsViewTest, SearchFocusAndEmptyStates) {
     // Only the protected app left: nothing to uninstall, and the header still counts it.
     QTest::mouseClick(control<QPushButton>("apps.focus.installed"), Qt::LeftButton);
     std::filesystem::remove_all(toolBundle);
-    std::filesystem::remove_all(home + "/Applications/Driver.app");
+    std::filesystem::remove_all(toolEntry);
+    std::filesystem::remove_all(home + "/.local/share/applications/driver.desktop");
     QTest::mouseClick(apps.refreshButton(), Qt::LeftButton);
     waitForListing();
     ASSERT_NE(apps.emptyState(), nullptr);

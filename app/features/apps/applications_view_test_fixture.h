@@ -3,10 +3,9 @@
 // Applications folder of its own beside the home's, a grant of that folder (sandboxed or not), and the
 // screen built over them on a window background.
 //
-// The home holds Tool.app ("com.example.tool") with leftovers in Library/Caches and Library/Preferences,
-// Driver.app ("com.example.driver") embedding two system extensions (one with a very long identifier),
-// and Vault.app, which declares no
-// identifier and is therefore protected.
+// The desktop holds the Tool AppImage in ~/Applications with its entry ("tool") and its data in the cache
+// and configuration homes, the Driver program folder under ~/.local/opt with its entry ("driver"), and
+// Vault, a system entry a Debian package owns, which is therefore protected.
 
 #include <QApplication>
 #include <QListView>
@@ -22,40 +21,46 @@
 #include "app/features/apps/uninstall_preview_sheet.h"
 #include "platform/access/folder_access_scope.h"
 #include "platform/access/folder_picker.h"
-#include "tests/support/app_bundle_fixture.h"
 #include "tests/support/clean_view_test_support.h"
+#include "tests/support/desktop_fixture.h"
 #include "tests/support/maintenance_test_fixture.h"
 
 namespace novra::test {
 
 class ApplicationsViewFixture : public MaintenanceFixture {
 protected:
-    static constexpr std::string_view kLongExtensionID =
-        "com.example.driver.network.content-filter.packet-tunnel.dns-proxy.transparent-proxy.provider."
-        "for-every-interface.and-every-profile.installed";
-
     void SetUp() override {
         MaintenanceFixture::SetUp();
         settings.set(LocalizationManager::kOverrideKey, "en");
         loc = std::make_unique<LocalizationManager>(settings);
         std::filesystem::create_directories(systemApps);
-        toolBundle =
-            makeAppBundle(tree, "Applications/Tool.app",
-                          {.identifier = "com.example.tool", .displayName = "Tool", .shortVersion = "2.4"});
-        tree.file("Applications/Tool.app/Contents/Resources/tool.dat", {.size = 60'000});
-        tree.file("Library/Caches/com.example.tool/cache.db", {.size = 24'000});
-        toolPreferences = tree.file("Library/Preferences/com.example.tool.plist", {.size = 400});
-        makeAppBundle(tree, "Applications/Driver.app",
-                      {.identifier = "com.example.driver", .displayName = "Driver", .shortVersion = "1.0"});
-        makeAppBundle(tree,
-                      "Applications/Driver.app/Contents/Library/SystemExtensions/"
-                      "com.example.driver.filter.systemextension",
-                      {.identifier = "com.example.driver.filter"});
-        makeAppBundle(tree,
-                      "Applications/Driver.app/Contents/Library/SystemExtensions/"
-                      "network.systemextension",
-                      {.identifier = std::string(kLongExtensionID)});
-        makeAppBundle(tree, "Applications/Vault.app", {.displayName = "Vault"});
+        test::FixtureTree root(dir.path());
+        toolBundle = tree.fileWithContent("Applications/Tool-2.4-x86_64.AppImage",
+                                          std::string("\x7f"
+                                                      "ELF\x02\x01\x01\0AI\x02",
+                                                      11) +
+                                              std::string(60'000, 'x'),
+                                          0755);
+        toolEntry = tree.fileWithContent(
+            ".local/share/applications/tool.desktop",
+            DesktopFixture::entryText("Tool", toolBundle + " %F", "Icon=tool\nStartupWMClass=Tool\n"));
+        toolCache = tree.folder(".cache/tool");
+        tree.file(".cache/tool/cache.db", {.size = 24'000});
+        toolPreferences = root.file("config/tool/settings.ini", {.size = 400});
+        const std::string driver = tree.fileWithContent(".local/opt/Driver/bin/driver", "#!/bin/sh\n", 0755);
+        tree.fileWithContent(".local/share/applications/driver.desktop",
+                             DesktopFixture::entryText("Driver", driver));
+        root.fileWithContent("usr/bin/vault", "#!/bin/sh\n", 0755);
+        const std::string vault = root.fileWithContent("usr/share/applications/vault.desktop",
+                                                       DesktopFixture::entryText("Vault", "vault"));
+        root.fileWithContent("var/lib/dpkg/info/vault.list", "/usr/bin/vault\n" + vault + "\n");
+        desktop = DesktopRoots::fromEnvironment(home);
+        desktop.dataDirs = {dir / "usr/share"};
+        desktop.searchPath = {dir / "usr/bin"};
+        desktop.dpkgInfo = dir / "var/lib/dpkg/info";
+        desktop.dpkgStatus = dir / "var/lib/dpkg/status";
+        desktop.flatpakSystem = {dir / "var/lib/flatpak"};
+        desktop.snapRoot = dir / "snap";
     }
 
     void TearDown() override {
@@ -69,6 +74,7 @@ protected:
                            Qt::LayoutDirection direction = Qt::LeftToRight,
                            ApplicationsSources sources = {}) {
         stage.reset();
+        if (!sources.desktopRoots) sources.desktopRoots = [roots = desktop] { return roots; };
         access = std::make_unique<SandboxApplicationsAccess>(
             FolderGrantServices{*preferences, picker, scope, sandboxed}, systemApps);
         auto* view = new ApplicationsView(ApplicationsViewContext{
@@ -128,7 +134,10 @@ protected:
     RecordingFolderAccessScope scope;
     std::string systemApps = dir / "system-apps";
     std::string toolBundle;
+    std::string toolEntry;
+    std::string toolCache;
     std::string toolPreferences;
+    DesktopRoots desktop;
     std::unique_ptr<SandboxApplicationsAccess> access;
     std::vector<std::string> openedUrls;
     std::unique_ptr<Stage> stage;

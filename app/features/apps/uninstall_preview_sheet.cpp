@@ -268,7 +268,8 @@ void UninstallPreviewSheet::showPreview(const UninstallPreview& preview) {
     const AppLanguage language = loc_.effectiveLanguage();
     const QString name = QString::fromStdString(preview.app.name);
     setWindowTitle(name);
-    icon_->setPixmap(appsRoundedIcon(applicationIcon(preview.app.url), kSheetIconSize, devicePixelRatioF()));
+    icon_->setPixmap(
+        appsRoundedIcon(desktopApplicationIcon(preview.app.icon), kSheetIconSize, devicePixelRatioF()));
     header_->setBytes(preview.totalBytesToRemove());
     header_->setCaption(name);
     header_->setDetail(previewSubtitle(preview, language));

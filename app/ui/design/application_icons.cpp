@@ -49,4 +49,26 @@ QIcon applicationIcon(const std::string& bundlePath) {
     return icon;
 }
 
+QIcon desktopApplicationIcon(const std::string& icon) {
+    static QHash<QString, QIcon> cache;
+    const QString key = QString::fromStdString(icon);
+    auto found = cache.constFind(key);
+    if (found != cache.constEnd()) return *found;
+    QIcon result;
+    if (key.startsWith(QLatin1Char('/'))) {
+        const QFileInfo file(key);
+        const QString suffix = file.suffix().toLower();
+        if (file.isFile() && (suffix == QLatin1String("png") || suffix == QLatin1String("svg") ||
+                              suffix == QLatin1String("xpm"))) {
+            QIcon picture(key);
+            if (!picture.availableSizes().isEmpty() || suffix == QLatin1String("svg")) result = picture;
+        }
+    } else if (!key.isEmpty() && !key.contains(QLatin1Char('/'))) {
+        result = QIcon::fromTheme(key);
+    }
+    if (result.isNull()) result = fallbackApplicationIcon();
+    cache.insert(key, result);
+    return result;
+}
+
 }  // namespace novra

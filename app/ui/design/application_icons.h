@@ -10,4 +10,8 @@ namespace novra {
 
 QIcon applicationIcon(const std::string& bundlePath);
 
+// The icon a desktop entry names: the picture at an absolute path (PNG, SVG or XPM), else the icon of that
+// name in the desktop's icon theme, else the theme's application icon. Cached by the name, main thread.
+QIcon desktopApplicationIcon(const std::string& icon);
+
 }  // namespace novra

@@ -43,5 +43,24 @@ TEST(ApplicationIconsTest, TakesThePictureTheBundleNamesElseTheThemesIcon) {
               QColor(Qt::red));
 }
 
+TEST(ApplicationIconsTest, TakesThePictureADesktopEntryNamesElseTheThemesIcon) {
+    test::TempDir dir;
+    QImage blue(24, 24, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(QString::fromStdString(dir / "studio.png")));
+    test::FixtureTree(dir.path()).fileWithContent("notes.txt", "not a picture");
+
+    EXPECT_EQ(desktopApplicationIcon(dir / "studio.png").pixmap(24, 24).toImage().pixelColor(12, 12),
+              QColor(Qt::blue));
+    const QIcon fallback = desktopApplicationIcon("");
+    EXPECT_FALSE(fallback.isNull());
+    for (const std::string& named : {dir / "notes.txt", dir / "missing.png",
+                                     std::string("no-such-icon-anywhere"), std::string("../studio")}) {
+        const QIcon icon = desktopApplicationIcon(named);
+        EXPECT_FALSE(icon.isNull()) << named;
+        EXPECT_NE(icon.pixmap(24, 24).toImage().pixelColor(12, 12), QColor(Qt::blue)) << named;
+    }
+}
+
 }  // namespace
 }  // namespace novra

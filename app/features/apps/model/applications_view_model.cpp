@@ -6,10 +6,11 @@
 #include <utility>
 
 #include "app/access/feedback/requests_review_after_success.h"
+#include "app/core/apps/desktop_applications.h"
 #include "app/core/apps/running_application_ids.h"
 #include "app/core/home/real_home.h"
 #include "app/features/apps/model/apps_texts.h"
-#include "app/finders/uninstall/uninstall_candidate_finder.h"
+#include "app/finders/uninstall/desktop_uninstall_candidates.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/fs/path_rules.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr const char* kNoIdentityText =
     "This app doesn't have a verifiable identity for safe uninstallation.";
+constexpr const char* kPackageManagedText = "A package manager installed this app. Remove it with: %@";
 constexpr const char* kQuitFirstText = "Quit this app and reopen the preview before moving it to the Trash.";
 constexpr const char* kRunUnderWayText =
     "Novra is still moving an app to the Trash. Move this one once that has finished.";
@@ -30,24 +32,65 @@ bool runsBundle(const std::vector<std::string>& running, const std::string& bund
     return std::find(running.begin(), running.end(), bundleID) != running.end();
 }
 
+// A row of the list: removable when the user placed it under the home and an uninstall has files to move.
+InstalledApplication listedApplication(const DesktopApplication& application) {
+    std::string installedWith;
+    switch (application.origin) {
+        case ApplicationOrigin::dpkg:
+            installedWith = "apt";
+            break;
+        case ApplicationOrigin::flatpak:
+            installedWith = "Flatpak";
+            break;
+        case ApplicationOrigin::snap:
+            installedWith = "Snap";
+            break;
+        case ApplicationOrigin::home:
+        case ApplicationOrigin::system:
+            break;
+    }
+    return InstalledApplication{
+        .url = application.ownFiles.empty() ? application.entryPath : application.ownFiles.front(),
+        .name = application.name,
+        .bundleID = application.identifier,
+        .version = application.version,
+        .isProtected = !application.isRemovable() || application.ownFiles.empty(),
+        .icon = application.icon,
+        .installedWith = installedWith,
+        .removalCommand = application.removalCommand(),
+    };
+}
+
 ApplicationsSources withLiveApplicationsSources(ApplicationsSources sources, PreferenceStore& preferences) {
+    if (!sources.realHome) sources.realHome = [] { return realHomeDirectoryPath(); };
+    if (!sources.desktopRoots)
+        sources.desktopRoots = [realHome = sources.realHome] {
+            return DesktopRoots::fromEnvironment(realHome());
+        };
+    // The desktop's applications: those the user placed under the home can be removed; what a package
+    // manager owns is listed as protected, with the command that removes it.
     if (!sources.list)
-        sources.list = [](const std::vector<std::string>& roots, std::stop_token) {
-            return listInstalledApplications(roots);
+        sources.list = [desktop = sources.desktopRoots](const std::vector<std::string>&, std::stop_token) {
+            const DesktopApplicationIndex index(desktop());
+            std::vector<InstalledApplication> applications;
+            for (const DesktopApplication& application : index.applications()) {
+                applications.push_back(listedApplication(application));
+            }
+            return applications;
         };
     if (!sources.find) {
-        sources.find = [](const InstalledApplication& application,
-                          const std::vector<InstalledApplication>& installed, const std::string& home,
-                          std::stop_token stop) {
+        sources.find = [desktop = sources.desktopRoots](const InstalledApplication& application,
+                                                        const std::vector<InstalledApplication>&,
+                                                        const std::string&, std::stop_token stop) {
             UninstallFindings findings;
-            findings.candidates = UninstallCandidateFinder::candidates(
-                                      application, installed, home, "/", {}, {},
-                                      [] { return std::chrono::steady_clock::now(); }, ScanControl(stop))
-                                      .value;
-            if (application.bundleID) {
-                findings.systemExtensionIDs = UninstallCandidateFinder::systemExtensionIDs(
-                    application.url, *application.bundleID, stop);
-            }
+            const DesktopRoots roots = desktop();
+            const DesktopApplicationIndex index(roots);
+            const DesktopApplication* found = index.byIdentifier(application.bundleID.value_or(""));
+            if (found == nullptr) return findings;
+            findings.candidates =
+                desktopUninstallCandidates(
+                    *found, index, roots, [] { return std::chrono::steady_clock::now(); }, ScanControl(stop))
+                    .value;
             return findings;
         };
     }
@@ -60,7 +103,6 @@ ApplicationsSources withLiveApplicationsSources(ApplicationsSources sources, Pre
                 ->uninstall(plan, {}, stop);
         };
     }
-    if (!sources.realHome) sources.realHome = [] { return realHomeDirectoryPath(); };
     return sources;
 }
 
@@ -155,7 +197,11 @@ void ApplicationsViewModel::setSearchText(const QString& text) { assignIfChanged
 
 void ApplicationsViewModel::preparePreview(const InstalledApplication& application) {
     if (application.isProtected || !application.bundleID || application.bundleID->empty()) {
-        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kNoIdentityText)));
+        assignIfChanged(
+            *this, errorMessage_,
+            std::optional<QString>(application.removalCommand.empty()
+                                       ? localizedText(kNoIdentityText)
+                                       : localizedText(kPackageManagedText, {application.removalCommand})));
         return;
     }
     assignIfChanged(*this, isPreparingPreview_, true);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/apps/desktop_applications.h"
 #include "app/core/apps/installed_application.h"
 #include "app/core/history/activity_store.h"
 #include "app/core/history/history_container.h"
@@ -63,6 +64,9 @@ struct ApplicationsSources {
         uninstall{};
     // The real home folder.
     std::function<std::string()> realHome{};
+    // The desktop whose applications are listed and previewed: that of the real home folder and the
+    // environment's XDG variables when empty.
+    std::function<DesktopRoots()> desktopRoots{};
     // Where readings run; null: the shared detached pool.
     DetachedWorkPool* readingPool = nullptr;
 };

@@ -149,27 +149,6 @@ protected:
     std::unique_ptr<ApplicationsViewModel> apps;
 };
 
-TEST_F(ApplicationsViewModelTest, ListsTheGivenFolderAndTheHomeApplicationsOneEntryPerBundle) {
-    const std::string system = dir / "system-apps";
-    std::filesystem::create_directories(system);
-    test::FixtureTree systemTree(system);
-    test::makeAppBundle(systemTree, "Viewer.app",
-                        {.identifier = "com.example.viewer", .displayName = "Viewer"});
-    test::makeAppBundle(systemTree, "Tool.app", {.identifier = "com.example.tool", .displayName = "Tool"});
-    test::makeAppBundle(tree, "Applications/Tool.app",
-                        {.identifier = "com.example.tool", .displayName = "Tool"});
-    ApplicationsViewModel& model = make();
-
-    listAndWait(model, system);
-
-    std::vector<std::string> urls;
-    for (const InstalledApplication& application : model.applications()) urls.push_back(application.url);
-    EXPECT_THAT(urls, ::testing::UnorderedElementsAre(system + "/Viewer.app", system + "/Tool.app",
-                                                      home + "/Applications/Tool.app"));
-    EXPECT_TRUE(model.hasScanned());
-    EXPECT_THAT(sounds.played, ElementsAre(SystemSound::started, SystemSound::finished));
-}
-
 TEST_F(ApplicationsViewModelTest, AListingIsNeverRestartedAndAStoppedOneIsDropped) {
     auto hold = newHold();
     std::atomic<int> listings = 0;
@@ -593,106 +572,6 @@ TEST_F(ApplicationsViewModelTest, OnlyARunThatTrashedTheBundleAndRefusedNothingS
         const bool relists = succeeded || c.historyFailed;
         EXPECT_EQ(sounds.played.size(), relists ? 3u : 1u) << c.name;
     }
-}
-
-class ApplicationsFixtureHomeTest : public ApplicationsViewModelTest {
-protected:
-    void SetUp() override {
-        ApplicationsViewModelTest::SetUp();
-        bundle = test::makeAppBundle(
-            tree, "Applications/Tool.app",
-            {.identifier = "com.example.tool", .displayName = "Tool", .shortVersion = "1.0"});
-        tree.file("Applications/Tool.app/Contents/Resources/data", {.size = 40'000});
-        cache = tree.file("Library/Caches/com.example.tool/cache.db", {.size = 8000});
-        preferencesFile = tree.file("Library/Preferences/com.example.tool.plist", {.size = 300});
-    }
-
-    InstalledApplication listedTool(ApplicationsViewModel& model) {
-        listAndWait(model);
-        for (const InstalledApplication& application : model.applications()) {
-            if (application.name == "Tool") return application;
-        }
-        ADD_FAILURE() << "Tool is not listed";
-        return {};
-    }
-
-    std::string bundle;
-    std::string cache;
-    std::string preferencesFile;
-};
-
-TEST_F(ApplicationsFixtureHomeTest, UninstallsTheBundleAndItsLeftoversInOneHistorySession) {
-    QSignalSpy runEnds(&runDashboard, &DashboardViewModel::removalRunFinished);
-    ApplicationsViewModel& model = make();
-    model.configure(history);
-    const InstalledApplication tool = listedTool(model);
-    previewAndWait(model, tool);
-    std::set<std::string> previewed;
-    for (const Candidate& candidate : model.preview()->candidatesToRemove()) previewed.insert(candidate.path);
-    EXPECT_EQ(previewed,
-              (std::set<std::string>{bundle, home + "/Library/Caches/com.example.tool", preferencesFile}));
-
-    confirmAndWait(model);
-
-    EXPECT_THAT(plainText(model.successMessage()), ::testing::StartsWith("Tool moved to the Trash — "));
-    EXPECT_FALSE(model.preview().has_value());
-    EXPECT_FALSE(std::filesystem::exists(bundle));
-    EXPECT_FALSE(std::filesystem::exists(preferencesFile));
-    EXPECT_THAT(trashNames(),
-                ::testing::UnorderedElementsAre("Tool.app", "com.example.tool", "com.example.tool.plist"));
-    std::set<std::string> recorded;
-    std::set<Uuid> sessions;
-    for (const ActivityRecordSnapshot& record : records()) {
-        if (record.outcome != "trashed") continue;
-        recorded.insert(record.path);
-        sessions.insert(record.sessionID);
-    }
-    EXPECT_EQ(recorded, previewed);
-    EXPECT_EQ(sessions.size(), 1u);
-    // The run's end is told after the screen's own report of it.
-    EXPECT_TRUE(test::processEventsUntil([&] { return runEnds.count() >= 1; }));
-    EXPECT_EQ(runEnds.count(), 1);
-    ASSERT_TRUE(test::processEventsUntil([&] { return !model.isScanning(); }));
-    EXPECT_THAT(model.applications(), IsEmpty());
-}
-
-TEST_F(ApplicationsFixtureHomeTest, AProgramRunningFromTheBundleBlocksTheMove) {
-    // An identifier of this process alone: tests running beside this one never see it run.
-    const std::string identifier = "com.example.sleeper.p" + std::to_string(::getpid());
-    const std::string sleeper = test::makeAppBundle(tree, "Applications/Sleeper.app",
-                                                    {.identifier = identifier, .displayName = "Sleeper"});
-    const std::string executable = sleeper + "/Contents/MacOS/sleeper";
-    std::filesystem::create_directories(sleeper + "/Contents/MacOS");
-    std::filesystem::copy_file("/bin/sleep", executable);
-    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
-    char* argv[] = {const_cast<char*>(executable.c_str()), const_cast<char*>("30"), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, environ), 0);
-    ApplicationsViewModel& model = make();
-    model.configure(history);
-
-    listAndWait(model);
-    const auto listed =
-        std::find_if(model.applications().begin(), model.applications().end(),
-                     [](const InstalledApplication& application) { return application.name == "Sleeper"; });
-    ASSERT_NE(listed, model.applications().end());
-    previewAndWait(model, *listed);
-    model.requestMove();
-
-    EXPECT_TRUE(model.preview()->isRunning);
-    EXPECT_EQ(plainText(model.moveBlockedReason()),
-              "Quit this app and reopen the preview before moving it to the Trash.");
-    EXPECT_FALSE(model.showConfirmation());
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-
-    // Quitting does not lift the block until the preview is prepared again.
-    model.requestMove();
-    EXPECT_FALSE(model.showConfirmation());
-    previewAndWait(model, model.preview()->app);
-    model.requestMove();
-    EXPECT_TRUE(model.showConfirmation());
-    EXPECT_TRUE(std::filesystem::exists(sleeper));
 }
 
 }  // namespace

@@ -16,7 +16,6 @@ namespace {
 
 const QString kAppsPartSeparator = QStringLiteral(" \u00B7 ");
 // Up to this many protected applications are named in the summary; more are counted.
-constexpr std::int64_t kNamedProtectedApps = 3;
 
 std::string standardisedAppsPath(const std::string& path) { return fs::standardizePath(path); }
 
@@ -57,15 +56,14 @@ QString confirmationMessage(const UninstallPreview& preview) {
         "The app and the leftovers shown in the preview go to the Trash. Nothing is deleted permanently.");
 }
 
-QString inventorySummary(const std::vector<std::string>& protectedNames, bool searching,
-                         std::int64_t matchCount, AppLanguage language) {
+QString inventorySummary(std::int64_t protectedCount, const std::vector<std::string>& installedWith,
+                         bool searching, std::int64_t matchCount, AppLanguage language) {
     QStringList parts;
-    const auto protectedCount = static_cast<std::int64_t>(protectedNames.size());
-    if (protectedCount > kNamedProtectedApps) {
-        parts << localizedText("%lld protected by macOS", {protectedCount});
+    if (protectedCount > 0 && !installedWith.empty()) {
+        parts << localizedText("%lld installed by a package manager, not listed — remove them with %@",
+                               {protectedCount, formattedList(installedWith, language)});
     } else if (protectedCount > 0) {
-        parts << localizedText("Protected by the system, not listed: %@",
-                               {formattedList(protectedNames, language)});
+        parts << localizedText("%lld installed for every user, not listed", {protectedCount});
     }
     if (searching) parts << localizedText("%lld match the search", {matchCount});
     if (!searching && parts.isEmpty())

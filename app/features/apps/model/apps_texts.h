@@ -30,11 +30,11 @@ QString previewSummary(const UninstallPreview& preview, AppLanguage language);
 QString confirmationTitle(const UninstallPreview& preview, AppLanguage language);
 QString confirmationMessage(const UninstallPreview& preview);
 
-// The inventory header's detail line: which applications are protected and left out of the list (their
-// names, or their count when there are more than three) and the matches of a search, joined with " · ",
-// or the read-only reminder when there is neither.
-QString inventorySummary(const std::vector<std::string>& protectedNames, bool searching,
-                         std::int64_t matchCount, AppLanguage language);
+// The inventory header's detail line: how many applications a package manager owns and are left out of
+// the list, with the tools that remove them (`installedWith`: "apt", "Flatpak", "Snap", each once), and
+// the matches of a search, joined with " · ", or the read-only reminder when there is neither.
+QString inventorySummary(std::int64_t protectedCount, const std::vector<std::string>& installedWith,
+                         bool searching, std::int64_t matchCount, AppLanguage language);
 
 // A result's outcome line: "Refused: …", "Failed: …", "No longer existed when removal ran."; empty for
 // an item that went.

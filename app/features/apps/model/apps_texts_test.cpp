@@ -83,27 +83,32 @@ TEST_F(AppsTextsTest, SubtitleJoinsTheCountTheIdentifierAndTheVersionThatExist) 
     EXPECT_EQ(appsPlain(previewSubtitle(bare, AppLanguage::en)), "0 items will be moved to the Trash");
 }
 
-TEST_F(AppsTextsTest, InventorySummaryNamesProtectedAppsAndMatches) {
+TEST_F(AppsTextsTest, InventorySummaryCountsWhatPackageManagersOwnAndTheMatches) {
     struct Case {
-        std::vector<std::string> protectedNames;
+        std::int64_t protectedCount;
+        std::vector<std::string> installedWith;
         bool searching;
         std::int64_t matches;
         std::string summary;
     };
     const Case cases[] = {
-        {{}, false, 5, "Read-only listing — removal always goes through a preview."},
-        {{"Files"}, false, 5, "Protected by the system, not listed: Files"},
-        {{"Files", "Terminal"},
+        {0, {}, false, 5, "Read-only listing — removal always goes through a preview."},
+        {1, {"apt"}, false, 5, "1 installed by a package manager, not listed — remove them with apt"},
+        {4,
+         {"apt", "Flatpak", "Snap"},
          true,
          1,
-         "Protected by the system, not listed: Files and Terminal · 1 match the search"},
-        {{"A", "B", "C", "D"}, false, 5, "4 protected by the system, not listed"},
-        {{}, true, 0, "0 match the search"},
+         "4 installed by a package manager, not listed — remove them with apt, Flatpak, and Snap · 1 match "
+         "the "
+         "search"},
+        {2, {}, false, 5, "2 installed for every user, not listed"},
+        {0, {}, true, 0, "0 match the search"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(appsPlain(inventorySummary(c.protectedNames, c.searching, c.matches, AppLanguage::en)),
+        EXPECT_EQ(appsPlain(inventorySummary(c.protectedCount, c.installedWith, c.searching, c.matches,
+                                             AppLanguage::en)),
                   c.summary)
-            << c.protectedNames.size() << " " << c.searching;
+            << c.protectedCount;
     }
 }
 

@@ -119,7 +119,12 @@ std::shared_ptr<const ApplicationLookup> desktopApplicationLookup(const DesktopR
 }
 
 std::shared_ptr<const ApplicationLookup> desktopApplicationLookup() {
-    return desktopApplicationLookup(DesktopRoots::fromEnvironment());
+    // Names, icons and programs are all a running application needs: the package database, which tells
+    // who installed an application and is the costly part of a reading, is left out.
+    DesktopRoots roots = DesktopRoots::fromEnvironment();
+    roots.dpkgInfo.clear();
+    roots.dpkgStatus.clear();
+    return desktopApplicationLookup(roots);
 }
 
 std::vector<std::string> runningApplicationIds(const std::vector<UserProcess>& processes,

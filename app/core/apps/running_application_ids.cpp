@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 #include "app/core/apps/desktop_applications.h"
@@ -26,13 +27,22 @@ public:
         return known(*application);
     }
     std::optional<KnownApplication> runningProgram(std::string_view executablePath) const override {
+        // Most processes run the same few programs, and a lookup may resolve links: each path is looked
+        // up once for the life of the reading.
+        std::lock_guard lock(mutex_);
+        const auto cached = programs_.find(std::string(executablePath));
+        if (cached != programs_.end()) return cached->second;
         const DesktopApplication* application = index_.byProgram(executablePath);
-        if (!application) return std::nullopt;
-        return known(*application);
+        std::optional<KnownApplication> found =
+            application ? std::optional(known(*application)) : std::nullopt;
+        programs_.emplace(std::string(executablePath), found);
+        return found;
     }
 
 private:
     DesktopApplicationIndex index_;
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<std::string, std::optional<KnownApplication>> programs_;
 };
 
 struct Match {

@@ -44,7 +44,6 @@ set(NOVRA_UNITY_SEPARATE
   app/features/photos/photos_pictures_test.cpp
   app/finders/homebrew/homebrew_inspector_test.cpp
   app/finders/trash/trash_scanner_test.cpp
-  app/finders/uninstall/uninstall_candidate_finder_test.cpp
   app/finders/uninstall/uninstall_leftover_locators.cpp
   app/shell/schedule/clean_scheduler_test.cpp
   app/ui/design/bulk_selection_button.cpp

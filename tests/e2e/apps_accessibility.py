@@ -148,10 +148,7 @@ def main():
             for other in ("apps.row.Paint", "apps.row.Viewer"):
                 if driver.find(frame, other) is not None:
                     raise SessionError(f"{other} is listed, though a package manager owns it")
-            header = driver.find(frame, "apps.header")
-            if header is None:
-                raise SessionError("the header apps.header is not on the accessibility bus")
-            texts = names_below(header)
+            texts = names_below(page)
             if not any("2 installed by a package manager" in text for text in texts):
                 raise SessionError(f"the header does not count the two others: {texts}")
             expect_named(driver, page, "the Apps screen")

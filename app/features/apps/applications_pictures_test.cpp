@@ -123,7 +123,6 @@ TEST_P(ApplicationsPicturesTest, ScreensShowWholeAndReadable) {
     // The sheet of an app with a system extension.
     sheet = &openPreview("Driver");
     test::saveScreenshot(*sheet, name("sheet-extensions"));
-    expectWhole(sheet->extensionsNotice(), sheet, "the extensions notice");
     expectWholeButton(sheet->moveButton(), sheet, "the move button");
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return apps.previewSheet() == nullptr; }));

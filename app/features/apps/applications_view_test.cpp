@@ -94,7 +94,6 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
     EXPECT_THAT(appsShown(sheet.summaryLabel()->text()), ::testing::StartsWith("4 items · "));
     EXPECT_THAT(appsShown(sheet.moveButton()->text()), ::testing::StartsWith("Move to Trash (4 items, "));
     EXPECT_FALSE(sheet.runningBanner()->isVisible());
-    EXPECT_FALSE(sheet.extensionsNotice()->isVisible());
     ASSERT_TRUE(sheet.moveButton()->isEnabled());
 
     QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);

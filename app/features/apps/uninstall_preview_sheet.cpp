@@ -145,20 +145,6 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
     row->addWidget(quitText_, 1);
     column->addWidget(quitCard_);
 
-    extensions_ = appsSheetCard(row, true);
-    extensions_->setObjectName(QStringLiteral("apps.preview.extensions"));
-    row->addWidget(new SymbolLabel(QStringLiteral("puzzlepiece.extension.fill"), 20, PaletteColor::warning),
-                   0, Qt::AlignTop);
-    extensionLines_ = new QVBoxLayout;
-    extensionLines_->setSpacing(5);
-    extensionLines_->addWidget(new TextLabel(
-        localizedText(
-            "This app installs system extensions. They are NOT removed along with it — disable them in "
-            "Settings ▸ General ▸ Login Items & Extensions."),
-        {.style = TextStyle::callout, .weight = QFont::Medium, .tint = PaletteColor::warning, .wrap = true}));
-    row->addLayout(extensionLines_, 1);
-    column->addWidget(extensions_);
-
     candidates_ = new CandidateListModel(QStringLiteral("apps.preview.item."), this);
     candidates_->setCheckable(false);
     list_ = new QListView;
@@ -278,21 +264,6 @@ void UninstallPreviewSheet::showPreview(const UninstallPreview& preview) {
         "%@, %@",
         {formatByteCount(preview.totalBytesToRemove()), previewSubtitle(preview, language).toStdString()}));
 
-    extensions_->setVisible(!preview.systemExtensionIDs.empty());
-    while (extensionLines_->count() > 1) {
-        QLayoutItem* item = extensionLines_->takeAt(1);
-        delete item->widget();
-        delete item;
-    }
-    for (const std::string& identifier : preview.systemExtensionIDs) {
-        auto* line = new MiddleElidedLabel(QString::fromStdString(identifier),
-                                           {.style = TextStyle::caption2, .tone = TextTone::secondary});
-        QFont mono = line->font();
-        mono.setStyleHint(QFont::Monospace);
-        mono.setFamily(QStringLiteral("monospace"));
-        line->setFont(mono);
-        extensionLines_->addWidget(line);
-    }
     candidates_->setGroups({{.title = std::nullopt, .items = preview.candidatesToRemove()}});
     const std::int64_t hidden = preview.protectedCandidateCount();
     protectedSummary_->setCount(hidden);

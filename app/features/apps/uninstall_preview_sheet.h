@@ -1,7 +1,7 @@
 #pragma once
 // The sheet that shows one application's uninstall preview before anything is removed: the application
-// with what would go to the Trash, a warning while it was running, the system extensions it leaves
-// installed, the bundle and leftovers that would move, how many protected items stay, and the move
+// with what would go to the Trash, a warning while it was running, the files and leftovers that would
+// move, how many protected items stay, and the move
 // button behind a confirmation. After a run that was not a complete success it lists what was left and
 // why; a refusal because the application runs shows in the quit card. Window-modal over the Apps screen;
 // it removes nothing itself: every button calls the screen's model.
@@ -57,7 +57,6 @@ public:
     QListView* candidateList() const { return list_; }
     GlassCard* runningBanner() const { return running_; }
     TextLabel* runningTitle() const { return runningTitle_; }
-    GlassCard* extensionsNotice() const { return extensions_; }
     HiddenProtectedSummary* protectedSummary() const { return protectedSummary_; }
     GlassCard* quitCard() const { return quitCard_; }
     TextLabel* quitText() const { return quitText_; }
@@ -93,8 +92,6 @@ private:
     NovraSpinner* quitSpinner_;
     SymbolLabel* quitSymbol_;
     TextLabel* quitText_;
-    GlassCard* extensions_;
-    QVBoxLayout* extensionLines_;
     CandidateListModel* candidates_;
     QListView* list_;
     HiddenProtectedSummary* protectedSummary_;

@@ -18,7 +18,7 @@ constexpr std::string_view kSharedText = "Data shared with another installed app
 ScanResult<std::vector<Candidate>> desktopUninstallCandidates(const DesktopApplication& application,
                                                               const DesktopApplicationIndex& index,
                                                               const DesktopRoots& roots,
-                                                              const UninstallCandidateFinder::Clock& clock,
+                                                              const UninstallMeasure::Clock& clock,
                                                               ScanControl control) {
     control.setStage(ScanStage::collecting);
     std::vector<Candidate> result;
@@ -29,7 +29,7 @@ ScanResult<std::vector<Candidate>> desktopUninstallCandidates(const DesktopAppli
         std::error_code error;
         if (!fs::entryInfo(path, error)) return;
         const std::optional<std::int64_t> size =
-            UninstallCandidateFinder::measuredSize(path, clock, control.stopToken());
+            UninstallMeasure::measuredSize(path, clock, control.stopToken());
         control.addItems(1);
         control.addBytes(size.value_or(0));
         result.push_back(Candidate{.id = Uuid::random(),

@@ -9,7 +9,7 @@
 #include "app/core/apps/desktop_applications.h"
 #include "app/core/model/candidate.h"
 #include "app/engines/scan_control.h"
-#include "app/finders/uninstall/uninstall_candidate_finder.h"
+#include "app/finders/uninstall/uninstall_measure.h"
 
 namespace novra {
 
@@ -18,7 +18,7 @@ namespace novra {
 ScanResult<std::vector<Candidate>> desktopUninstallCandidates(const DesktopApplication& application,
                                                               const DesktopApplicationIndex& index,
                                                               const DesktopRoots& roots,
-                                                              const UninstallCandidateFinder::Clock& clock,
+                                                              const UninstallMeasure::Clock& clock,
                                                               ScanControl control = {});
 
 }  // namespace novra

@@ -17,7 +17,7 @@ Listed listed(const std::vector<Candidate>& candidates) {
     return result;
 }
 
-const UninstallCandidateFinder::Clock kClock = [] { return std::chrono::steady_clock::now(); };
+const UninstallMeasure::Clock kClock = [] { return std::chrono::steady_clock::now(); };
 
 TEST(DesktopUninstallCandidatesTest, ListsTheAppsFilesAndItsDataWithSharedDataProtected) {
     test::TempDir dir;

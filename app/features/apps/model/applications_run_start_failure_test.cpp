@@ -35,9 +35,7 @@ TEST_F(ApplicationsRunStartFailureTest, TheScreenSaysTheUninstallCouldNotStartAn
                            .protectionReason = std::nullopt,
                            .identity = std::nullopt};
     sources.find = [bundle](const InstalledApplication&, const std::vector<InstalledApplication>&,
-                            const std::string&, std::stop_token) {
-        return UninstallFindings{{bundle}, {}};
-    };
+                            const std::string&, std::stop_token) { return UninstallFindings{{bundle}}; };
     sources.runningBundleIDs = [] { return std::vector<std::string>(); };
     sources.uninstall = [](const UninstallPlan&, std::shared_ptr<DeletionLogging>,
                            std::stop_token) -> SafeActionCoordinator::RunResults {

@@ -214,11 +214,9 @@ void ApplicationsViewModel::preparePreview(const InstalledApplication& applicati
         TaskPriority::userInitiated, std::stop_token(), this,
         [find = sources_.find, running = sources_.runningBundleIDs, application, installed = applications_,
          home = realHome()](std::stop_token token) {
-            UninstallPreview preview{
-                .app = application, .candidates = {}, .isRunning = false, .systemExtensionIDs = {}};
+            UninstallPreview preview{.app = application, .candidates = {}, .isRunning = false};
             UninstallFindings findings = find(application, installed, home, token);
             preview.candidates = std::move(findings.candidates);
-            preview.systemExtensionIDs = std::move(findings.systemExtensionIDs);
             // Read after the search, so the flag is as fresh as the leftovers.
             preview.isRunning = runsBundle(running(), *application.bundleID);
             return preview;

@@ -40,7 +40,6 @@ class RemovalRunRegistry;
 // What a preview's search found of one application.
 struct UninstallFindings {
     std::vector<Candidate> candidates;
-    std::vector<std::string> systemExtensionIDs;
 };
 
 // Where the model's readings and its uninstall come from; an empty member takes the live one. Every

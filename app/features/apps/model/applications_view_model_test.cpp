@@ -102,14 +102,12 @@ protected:
     }
 
     // Sources that list `listed`, find `found` for any application and report `running` as running.
-    ApplicationsSources scripted(std::vector<InstalledApplication> listed, std::vector<Candidate> found = {},
-                                 std::vector<std::string> extensions = {}) {
+    ApplicationsSources scripted(std::vector<InstalledApplication> listed,
+                                 std::vector<Candidate> found = {}) {
         ApplicationsSources s;
         s.list = [listed](const std::vector<std::string>&, std::stop_token) { return listed; };
-        s.find = [found, extensions](const InstalledApplication&, const std::vector<InstalledApplication>&,
-                                     const std::string&, std::stop_token) {
-            return UninstallFindings{found, extensions};
-        };
+        s.find = [found](const InstalledApplication&, const std::vector<InstalledApplication>&,
+                         const std::string&, std::stop_token) { return UninstallFindings{found}; };
         s.runningBundleIDs = [running = running] {
             std::lock_guard lock(running->mutex);
             return running->ids;
@@ -231,7 +229,7 @@ TEST_F(ApplicationsViewModelTest, APreviewHoldsTheFindingsAndWhetherExactlyThisI
     const InstalledApplication tool = listedApp("Tool", "com.example.tool");
     const std::vector<Candidate> found{appsCandidate(tool.url, 1000), appsCandidate("/cache", std::nullopt),
                                        appsCandidate("/shared", 500, "Shared with Other")};
-    ApplicationsViewModel& model = make(scripted({tool}, found, {"com.example.tool.filter"}));
+    ApplicationsViewModel& model = make(scripted({tool}, found));
 
     struct Case {
         std::vector<std::string> running;
@@ -252,7 +250,6 @@ TEST_F(ApplicationsViewModelTest, APreviewHoldsTheFindingsAndWhetherExactlyThisI
         EXPECT_EQ(preview.candidatesToRemove().size(), 2u);
         EXPECT_EQ(preview.totalBytesToRemove(), 1000);
         EXPECT_EQ(preview.protectedCandidateCount(), 1);
-        EXPECT_THAT(preview.systemExtensionIDs, ElementsAre("com.example.tool.filter"));
     }
 }
 
@@ -295,7 +292,7 @@ TEST_F(ApplicationsViewModelTest, OnlyTheNewestPreviewIsKept) {
             slowA->wait();
             aReturned = true;
         }
-        return UninstallFindings{{appsCandidate(application.url, 10)}, {}};
+        return UninstallFindings{{appsCandidate(application.url, 10)}};
     };
     ApplicationsViewModel& model = make(s);
 
@@ -317,9 +314,8 @@ TEST_F(ApplicationsViewModelTest, AConfirmationNeverActsOnAnotherApplicationsPre
     std::atomic<int> uninstalls = 0;
     ApplicationsSources s = scripted({a, b});
     s.find = [](const InstalledApplication& application, const std::vector<InstalledApplication>&,
-                const std::string&, std::stop_token) {
-        return UninstallFindings{{appsCandidate(application.url, 10)}, {}};
-    };
+                const std::string&,
+                std::stop_token) { return UninstallFindings{{appsCandidate(application.url, 10)}}; };
     s.uninstall = [&uninstalls](const UninstallPlan&, std::shared_ptr<DeletionLogging>, std::stop_token) {
         ++uninstalls;
         return SafeActionCoordinator::RunResults{};

@@ -45,8 +45,7 @@ UninstallPreview toolPreview(std::vector<Candidate> candidates, bool running,
                                     .bundleID = "com.example.tool",
                                     .version = std::move(version)},
                             .candidates = std::move(candidates),
-                            .isRunning = running,
-                            .systemExtensionIDs = {}};
+                            .isRunning = running};
 }
 
 std::string appsPlain(const QString& text) { return withoutIsolationMarks(text.toStdString()); }

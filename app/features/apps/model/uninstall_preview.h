@@ -1,7 +1,7 @@
 #pragma once
-// What the uninstaller shows of one application before anything is removed: its bundle and leftovers
-// (protected ones included, never removed), the system extensions it embeds, and whether it was running
-// when the preview was built; and the progress of quitting it.
+// What the uninstaller shows of one application before anything is removed: its own files and leftovers
+// (protected ones included, never removed), and whether it was running when the preview was built; and
+// the progress of quitting it.
 
 #include <QString>
 #include <cstdint>
@@ -15,11 +15,9 @@ namespace novra {
 
 struct UninstallPreview {
     InstalledApplication app;
-    // In the order the finder gave them: the bundle first, then every leftover.
+    // In the order the finder gave them.
     std::vector<Candidate> candidates;
     bool isRunning = false;
-    // Bundle identifiers of the embedded system and driver extensions, ascending.
-    std::vector<std::string> systemExtensionIDs;
 
     // The standardised bundle path: two previews of one bundle share it.
     std::string identity() const { return app.identity(); }

@@ -1,5 +1,7 @@
 #include "app/settings/self_uninstall_dependencies.h"
 
+#include <unistd.h>
+
 #include <QPointer>
 #include <QTimer>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "app/access/sandbox/sandbox_applications_access.h"
 #include "app/access/sandbox/sandbox_home_access.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/core/language/localized.h"
 #include "app/core/removal/safe_action_coordinator.h"
 #include "app/core/safety/path_policy.h"
 #include "app/settings/settings_context.h"
@@ -71,6 +74,18 @@ SelfInstallation currentSelfInstallation(const PreferenceStore& preferences,
             installation.keptReason = std::move(*reason);
             break;
         }
+        // A move takes the folder it leaves (and a moved folder itself) open for writing.
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        const bool isFolder = std::filesystem::is_directory(std::filesystem::symlink_status(path, error));
+        for (const std::string& changed :
+             isFolder ? std::vector<std::string>{folder, path} : std::vector<std::string>{folder}) {
+            if (::access(changed.c_str(), W_OK) != 0) {
+                installation.keptReason =
+                    localized("You may not change %@, so Novra's own files stay where they are.", {changed});
+                break;
+            }
+        }
+        if (!installation.keptReason.empty()) break;
     }
     return installation;
 }

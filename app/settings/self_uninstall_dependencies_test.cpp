@@ -21,6 +21,7 @@
 #include "app/settings/settings_test_fixture.h"
 #include "shared/widget_data/widget_document_keys.h"
 #include "tests/support/qt_wait.h"
+#include "tests/support/run_as_nobody.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
@@ -252,6 +253,24 @@ TEST_F(SelfUninstallDependenciesTest, AProgramFileTheRulesKeepIsKnownBeforeAnyth
         EXPECT_TRUE(fs::exists(home + kept)) << kept;
     EXPECT_FALSE(fs::exists(home + "/.cache/novra")) << "the data goes to the Trash";
     EXPECT_FALSE(fs::exists(home + "/.local/share/novra")) << "the data goes to the Trash";
+}
+
+TEST_F(SelfUninstallDependenciesTest, AProgramFolderTheUserMayNotChangeKeepsEveryProgramFile) {
+    // Another user installed Novra into this home: its folders are not the user's to change, which is
+    // known before anything moves, not after the data went to the Trash.
+    folder.allowOthers();
+    const std::string program = installUnderHome(home);
+    ASSERT_TRUE(test::runAsNobody([&] {
+        MemoryPreferenceStore preferences;
+        const SelfInstallation installation = currentSelfInstallation(preferences, program);
+        EXPECT_EQ(installation.kind, SelfInstallation::Kind::underHome);
+        EXPECT_EQ(installation.keptReason,
+                  "You may not change " + home + "/.local/bin, so Novra's own files stay where they are.");
+        EXPECT_FALSE(installation.movesProgram());
+    }));
+    // The user who may change them moves them.
+    MemoryPreferenceStore preferences;
+    EXPECT_TRUE(currentSelfInstallation(preferences, program).movesProgram());
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ int runPanelOpenCommand(const std::vector<std::string>& arguments) {
                                PanelServices{widgets, preferences, nullptr, SystemSamplingClock::shared()});
     auto* monitor = new MonitorViewModel(
         MonitorReadings::of(std::make_shared<SystemMetricsCollector>(DiskMetricsService{"/"})),
-        ProcessTerminator(ownBundleIdentifier(), std::make_shared<const SystemProcessTable>()),
+        ProcessTerminator(ownApplicationId(), std::make_shared<const SystemProcessTable>()),
         SystemSamplingClock::shared());
     TrayPanelView panel(
         metrics, monitor,

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/access/metrics/system_metrics_collector.h"
+#include "app/core/apps/desktop_applications.h"
 #include "app/features/monitoring/model/open_applications.h"
 #include "platform/sysinfo/process_cpu_time.h"
 
@@ -21,7 +22,8 @@ namespace {
 constexpr int kProcesses = 500;
 constexpr int kProcessors = 8;
 constexpr int kSamples = 200;
-// One process in this many runs from an application bundle, as an open application does.
+// One process in this many runs an application's program, as an open application does; every other one of
+// those in the unit its desktop launched it in.
 constexpr int kProcessesPerApplication = 10;
 
 bool writeFile(const std::filesystem::path& path, const std::string& content) {
@@ -71,14 +73,18 @@ bool writeMachine(const std::filesystem::path& root) {
                        "Name:\tworker-" + id + "\nUid:\t" + std::to_string(::getuid()) + "\t0\t0\t0\n");
         std::filesystem::path executable = "/usr/bin/worker";
         if (ok && pid % kProcessesPerApplication == 0) {
-            const std::filesystem::path bundle = root / "Applications" / ("App " + id + ".app");
-            executable = bundle / "Contents/MacOS/app";
-            ok = writeFile(bundle / "Contents/Info.plist",
-                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                           "<key>CFBundleIdentifier</key><string>org.example.app" +
-                               id + "</string><key>CFBundleName</key><string>App " + id +
-                               "</string></dict></plist>\n") &&
+            executable = root / "home/.local/opt" / ("app" + id) / "app";
+            ok = writeFile(root / "home/.local/share/applications" / ("org.example.app" + id + ".desktop"),
+                           "[Desktop Entry]\nType=Application\nName=App " + id +
+                               "\nIcon=app\nExec=" + executable.string() + " %U\n") &&
                  writeFile(executable, "");
+            std::error_code modeError;
+            std::filesystem::permissions(executable, std::filesystem::perms::owner_all, modeError);
+            if (pid % (2 * kProcessesPerApplication) == 0)
+                ok = ok && writeFile(root / "proc" / id / "cgroup",
+                                     "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+                                     "app-gnome-org.example.app" +
+                                         id + "-" + id + ".scope\n");
         }
         std::error_code error;
         std::filesystem::create_symlink(executable, root / "proc" / id / "exe", error);
@@ -128,7 +134,15 @@ int runSnapshotCommand(const std::vector<std::string>& arguments) {
     collector.topProcesses(5);  // the baselines
     std::vector<double> snapshotMs, topMs, appsMs, sampleMs;
     std::size_t applications = 0;
-    OpenApplicationLister lister;
+    // The desktop of the generated machine, or of the one whose /proc is read.
+    DesktopRoots roots = DesktopRoots::fromEnvironment();
+    if (generated) {
+        roots = DesktopRoots::forHome(root + "/home");
+        roots.dataDirs = {root + "/share"};
+        roots.dpkgInfo = root + "/dpkg";
+        roots.flatpakSystem = {};
+    }
+    OpenApplicationLister lister([roots] { return desktopApplicationLookup(roots); });
     for (int i = 0; i < kSamples; ++i) {
         const auto start = std::chrono::steady_clock::now();
         collector.snapshot();

@@ -6,9 +6,7 @@
 #include <chrono>
 
 #include "app/access/feedback/feedback_sounds.h"
-#include "app/access/sandbox/sandbox_applications_access.h"
 #include "app/core/language/localization_manager.h"
-#include "app/core/removal/application_roots.h"
 #include "app/settings/critical_button.h"
 #include "app/settings/model/app_version_text.h"
 #include "app/settings/model/schedule_status_text.h"
@@ -176,9 +174,15 @@ GeneralPreferencesView::GeneralPreferencesView(const SettingsContext& context, s
 
     // Uninstall.
     GlassCard* uninstall = settingsCard(localizedText("Uninstall"), "trash");
-    uninstall->contentLayout()->addWidget(caption(
-        localizedText("Removes everything Novra created — data, preferences and widget data — and then "
-                      "moves the app itself to the Trash.")));
+    // The same truth as the uninstall sheet: the app itself goes only when the run will move it.
+    TextLabel* uninstallNote = caption(
+        currentSelfInstallation(context.defaults).movesProgram()
+            ? localizedText("Removes everything Novra created — data, preferences and widget data — and then "
+                            "moves the app itself to the Trash.")
+            : localizedText("Removes everything Novra created — data, preferences and widget data. The app "
+                            "itself stays installed."));
+    uninstallNote->setObjectName(kUninstallNoteName);
+    uninstall->contentLayout()->addWidget(uninstallNote);
     QPushButton* uninstallButton = borderedButton(localizedText("Uninstall Novra…"), kUninstallName, "trash");
     tintCritical(uninstallButton, "trash");
     connect(uninstallButton, &QPushButton::clicked, this, &GeneralPreferencesView::openUninstallSheet);
@@ -207,14 +211,7 @@ void GeneralPreferencesView::openUninstallSheet() {
     }
     if (!uninstaller_) uninstaller_ = new SelfUninstaller(this);
     SelfUninstallSheet::Services services{
-        .applicationsAccess = &context_.applicationsAccess,
-        .eligibleAppBundle =
-            [] {
-                std::optional<std::string> bundle = runningAppBundlePath();
-                if (bundle && !SelfUninstaller::isEligibleAppBundle(*bundle, defaultAllowedAppRoots()))
-                    bundle.reset();
-                return bundle;
-            },
+        .installation = [&defaults = context_.defaults] { return currentSelfInstallation(defaults); },
         .dependencies = [this] { return standardSelfUninstallDependencies(context_, uninstaller_, quit_); },
         .removalBusy = [&runs = context_.removalRuns] { return runs.isBusy(); },
         .quit = quit_,

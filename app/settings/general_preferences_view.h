@@ -34,6 +34,7 @@ public:
     static constexpr const char* kCheckNowName = "general.checkNow";
     static constexpr const char* kVersionName = "general.version";
     static constexpr const char* kUninstallName = "general.uninstall";
+    static constexpr const char* kUninstallNoteName = "general.uninstallNote";
 
     // `quit` quits Novra for real, once the self-uninstall is done.
     explicit GeneralPreferencesView(const SettingsContext& context, std::function<void()> quit = {},

@@ -1,5 +1,7 @@
 #include "app/settings/self_uninstall_dependencies.h"
 
+#include <unistd.h>
+
 #include <QPointer>
 #include <QTimer>
 #include <cstdlib>
@@ -12,8 +14,9 @@
 #include "app/access/sandbox/sandbox_applications_access.h"
 #include "app/access/sandbox/sandbox_home_access.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
-#include "app/core/removal/application_roots.h"
+#include "app/core/language/localized.h"
 #include "app/core/removal/safe_action_coordinator.h"
+#include "app/core/safety/path_policy.h"
 #include "app/settings/settings_context.h"
 #include "app/ui/tasks/removal_run_registry.h"
 #include "app/ui/tasks/removal_thread.h"
@@ -21,7 +24,6 @@
 #include "platform/desktop/notification_poster.h"
 #include "platform/env/sandbox.h"
 #include "platform/env/user_account.h"
-#include "platform/process/running_applications.h"
 
 namespace novra {
 
@@ -53,12 +55,39 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> runningAppBundlePath(const std::optional<std::string>& executablePath) {
-    if (executablePath) return bundlePathOfExecutable(*executablePath);
+SelfInstallation currentSelfInstallation(const PreferenceStore& preferences,
+                                         const std::optional<std::string>& executable) {
     std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
-    return bundlePathOfExecutable(self.string());
+    const std::filesystem::path self = executable ? std::filesystem::path(*executable)
+                                                  : std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    std::string home = processHomeDirectory();
+    const std::filesystem::path realHome = std::filesystem::weakly_canonical(home, error);
+    if (!error) home = realHome.string();
+    SelfInstallation installation = findSelfInstallation(self.string(), home);
+    if (installation.kind != SelfInstallation::Kind::underHome) return installation;
+    // The files are checked now, before anything moves: one that may not go keeps them all in place, so
+    // the program is never left half removed.
+    const PathPolicy policy = PathPolicy::forCurrentRun(preferences);
+    for (const std::string& path : installation.programPaths) {
+        if (std::optional<std::string> reason = policy.validate(path)) {
+            installation.keptReason = std::move(*reason);
+            break;
+        }
+        // A move takes the folder it leaves (and a moved folder itself) open for writing.
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        const bool isFolder = std::filesystem::is_directory(std::filesystem::symlink_status(path, error));
+        for (const std::string& changed :
+             isFolder ? std::vector<std::string>{folder, path} : std::vector<std::string>{folder}) {
+            if (::access(changed.c_str(), W_OK) != 0) {
+                installation.keptReason =
+                    localized("You may not change %@, so Novra's own files stay where they are.", {changed});
+                break;
+            }
+        }
+        if (!installation.keptReason.empty()) break;
+    }
+    return installation;
 }
 
 SelfUninstaller::Dependencies standardSelfUninstallDependencies(const SettingsContext& context,
@@ -101,8 +130,7 @@ SelfUninstaller::Dependencies standardSelfUninstallDependencies(const SettingsCo
                                                     .cacheHome = std::getenv("XDG_CACHE_HOME"),
                                                     .stateHome = std::getenv("XDG_STATE_HOME")});
     };
-    d.appBundlePath = [] { return runningAppBundlePath(); };
-    d.allowedAppRoots = defaultAllowedAppRoots();
+    d.installation = [&defaults = context.defaults] { return currentSelfInstallation(defaults); };
     d.revealInFileManager = [&revealer = context.revealer](const std::string& path) {
         revealer.reveal(path);
     };

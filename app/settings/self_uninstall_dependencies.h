@@ -1,6 +1,6 @@
 #pragma once
 // What the self-uninstall does to the running application, built over its shared objects: the
-// automatic cleanup stopped, the data folders, the program folder and the preference file moved to the
+// automatic cleanup stopped, the data folders, the program files and the preference file moved to the
 // Trash on a removal thread by one remover that keeps no history, the widget documents, saved folder
 // access and shown notifications cleared, and the quit.
 
@@ -13,12 +13,13 @@
 
 namespace novra {
 
+class PreferenceStore;
 struct SettingsContext;
 
-// The program folder of the executable at `executablePath` (`/proc/self/exe` when none): the `.app`
-// folder it runs from, or none for an installation under a prefix.
-std::optional<std::string> runningAppBundlePath(
-    const std::optional<std::string>& executablePath = std::nullopt);
+// Where the Novra at `executable` (this program when none) is installed, with the user's program files
+// checked against the removal rules now: a file that may not go keeps them all, with its reason.
+SelfInstallation currentSelfInstallation(const PreferenceStore& preferences,
+                                         const std::optional<std::string>& executable = std::nullopt);
 
 // The application's dependencies. Removals run on a thread of their own registered with the
 // context's removal runs (a quit waits for the item in hand and stops the rest); their results come

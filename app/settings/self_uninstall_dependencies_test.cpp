@@ -1,5 +1,6 @@
 // The self-uninstall with the application's own dependencies on a fixture home and its real Trash: the
-// program folder, the data folders and the preference file land in the Trash with their .trashinfo, the
+// program files of an install under the home, the data folders and the preference file land in the Trash
+// with their .trashinfo, the
 // widget documents and the saved folder access are gone, no history record is written, the preference
 // file does not come back, and Novra quits two seconds later.
 
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "app/core/history/activity_store.h"
@@ -19,6 +21,7 @@
 #include "app/settings/settings_test_fixture.h"
 #include "shared/widget_data/widget_document_keys.h"
 #include "tests/support/qt_wait.h"
+#include "tests/support/run_as_nobody.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,16 +35,22 @@ void selfUninstallWrite(const fs::path& file, const std::string& content) {
     std::ofstream(file) << content;
 }
 
-// The original places of what the home Trash holds, read from its .trashinfo files.
-std::set<std::string> selfUninstallTrashedPaths(const fs::path& trash) {
-    std::set<std::string> paths;
-    if (!fs::exists(trash / "info")) return paths;
+// The original places of what the home Trash holds, read from its .trashinfo files, each with the item.
+std::map<std::string, fs::path> selfUninstallTrashed(const fs::path& trash) {
+    std::map<std::string, fs::path> places;
+    if (!fs::exists(trash / "info")) return places;
     for (const auto& entry : fs::directory_iterator(trash / "info")) {
         std::ifstream info(entry.path());
         for (std::string line; std::getline(info, line);)
-            if (line.starts_with("Path=")) paths.insert(line.substr(5));
+            if (line.starts_with("Path=")) places[line.substr(5)] = trash / "files" / entry.path().stem();
         EXPECT_TRUE(fs::exists(trash / "files" / entry.path().stem())) << entry.path();
     }
+    return places;
+}
+
+std::set<std::string> selfUninstallTrashedPaths(const fs::path& trash) {
+    std::set<std::string> paths;
+    for (const auto& [place, item] : selfUninstallTrashed(trash)) paths.insert(place);
     return paths;
 }
 
@@ -70,9 +79,22 @@ protected:
         std::make_shared<JsonPreferenceStore>(home + "/.config/novra/group.veltrano.Novra.json");
 };
 
+// What `cmake --install` with the prefix ~/.local puts there; returns the program's path.
+std::string installUnderHome(const std::string& home) {
+    const std::string prefix = home + "/.local";
+    selfUninstallWrite(prefix + "/bin/novra", "program");
+    selfUninstallWrite(prefix + "/bin/novra-widgets", "widgets");
+    selfUninstallWrite(prefix + "/share/novra/en.lproj/Settings.json", "{}");
+    selfUninstallWrite(prefix + "/share/applications/novra.desktop", "[Desktop Entry]\n");
+    selfUninstallWrite(prefix + "/share/applications/novra-widgets.desktop", "[Desktop Entry]\n");
+    selfUninstallWrite(prefix + "/libexec/novra/novra-privileged-service", "service");
+    return prefix + "/bin/novra";
+}
+
 TEST_F(SelfUninstallDependenciesTest, EverythingNovraMadeLandsInTheTrashAndNothingComesBack) {
-    const std::string bundle = home + "/Applications/Novra.app";
-    selfUninstallWrite(bundle + "/Contents/MacOS/novra", "program");
+    const std::string program = installUnderHome(home);
+    selfUninstallWrite(home + "/.local/bin/other-tool", "not Novra's");
+    selfUninstallWrite(home + "/.local/share/applications/editor.desktop", "[Desktop Entry]\n");
     selfUninstallWrite(home + "/.cache/novra/thumbnails/a", "cache");
     selfUninstallWrite(home + "/.local/state/novra/window", "state");
     auto history = std::make_shared<HistoryContainer>(home + "/.local/share/novra/history.sqlite3");
@@ -96,29 +118,39 @@ TEST_F(SelfUninstallDependenciesTest, EverythingNovraMadeLandsInTheTrashAndNothi
     int terminations = 0;
     SelfUninstaller::Dependencies dependencies =
         standardSelfUninstallDependencies(context, &uninstaller, [&] { ++terminations; });
-    // This test program runs from no program folder; the application would run from the copy here.
-    EXPECT_EQ(dependencies.appBundlePath(), std::nullopt);
-    dependencies.appBundlePath = [bundle] { return bundle; };
+    // This test program was installed by nothing; the application would run from the install here.
+    EXPECT_EQ(dependencies.installation().kind, SelfInstallation::Kind::notInstalled);
+    dependencies.installation = [&] { return currentSelfInstallation(defaults, program); };
     const auto finished = [&] { return uninstaller.phase().kind == SelfUninstaller::Phase::Kind::finished; };
     uninstaller.run(dependencies);
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return uninstaller.phase().kind != SelfUninstaller::Phase::Kind::running; }));
     ASSERT_TRUE(finished()) << uninstaller.phase().message.toStdString();
     ASSERT_TRUE(uninstaller.report().has_value());
-    EXPECT_EQ(uninstaller.report()->appBundleOutcome.kind,
-              SelfUninstallReport::AppBundleOutcome::Kind::trashed);
+    EXPECT_EQ(uninstaller.report()->programOutcome.kind, SelfUninstallReport::ProgramOutcome::Kind::trashed);
 
     const fs::path trash = home + "/.local/share/Trash";
-    EXPECT_EQ(selfUninstallTrashedPaths(trash),
-              (std::set<std::string>{home + "/.local/share/novra", home + "/.cache/novra",
-                                     home + "/.local/state/novra", bundle, preferencesFile}));
-    for (const std::string& gone : {bundle, home + "/.local/share/novra", home + "/.cache/novra",
-                                    home + "/.local/state/novra", preferencesFile})
-        EXPECT_FALSE(fs::exists(gone)) << gone;
-    // Nothing deleted for good: the program and the history are whole in the Trash.
-    EXPECT_TRUE(fs::exists(trash / "files/Novra.app/Contents/MacOS/novra"));
+    // The install's resources and the data share ~/.local/share/novra: one item.
+    const std::set<std::string> moved{home + "/.local/share/novra",
+                                      home + "/.cache/novra",
+                                      home + "/.local/state/novra",
+                                      program,
+                                      home + "/.local/bin/novra-widgets",
+                                      home + "/.local/share/applications/novra.desktop",
+                                      home + "/.local/share/applications/novra-widgets.desktop",
+                                      home + "/.local/libexec/novra",
+                                      preferencesFile};
+    EXPECT_EQ(selfUninstallTrashedPaths(trash), moved);
+    for (const std::string& gone : moved) EXPECT_FALSE(fs::exists(gone)) << gone;
+    for (const char* kept : {"/.local/bin/other-tool", "/.local/share/applications/editor.desktop"})
+        EXPECT_TRUE(fs::exists(home + kept)) << kept;
+    // Nothing deleted for good: the program, its resources and the history are whole in the Trash.
+    const std::map<std::string, fs::path> items = selfUninstallTrashed(trash);
+    EXPECT_TRUE(fs::is_regular_file(items.at(program)));
+    EXPECT_TRUE(fs::is_regular_file(items.at(home + "/.local/share/novra") / "en.lproj/Settings.json"));
     {
-        auto trashed = std::make_shared<HistoryContainer>((trash / "files/novra/history.sqlite3").string());
+        auto trashed = std::make_shared<HistoryContainer>(
+            (items.at(home + "/.local/share/novra") / "history.sqlite3").string());
         ActivityStore store(trashed);
         EXPECT_EQ(store.fetchSnapshots(100).size(), 1u) << "the uninstall writes no history record";
     }
@@ -185,50 +217,60 @@ TEST_F(SelfUninstallDependenciesTest, SandboxedTheDataFoldersAreStillOnlyNovrasO
               (std::vector<std::string>{home + "/.local/share/novra", home + "/.cache/novra"}));
 }
 
-TEST_F(SelfUninstallDependenciesTest, ALinkToTheProgramInTheApplicationsFolderIsNoUninstalledApp) {
-    // ~/Applications/Novra.app links to the program elsewhere: moving the link would leave the program.
-    const std::string program = home + "/opt/Novra.app";
-    const std::string link = home + "/Applications/Novra.app";
-    selfUninstallWrite(program + "/Contents/MacOS/novra", "program");
-    fs::create_directories(home + "/Applications");
-    fs::create_directory_symlink(program, link);
+TEST_F(SelfUninstallDependenciesTest, AProgramFileTheRulesKeepIsKnownBeforeAnythingMoves) {
+    // The user protected the program: every program file stays, the data goes, and Novra quits as
+    // promised instead of ending on a failure with its data already in the Trash.
+    const std::string program = installUnderHome(home);
     selfUninstallWrite(home + "/.cache/novra/a", "cache");
     JsonPreferenceStore defaults(preferencesFile);
+    UserWhitelistStore::save({program}, defaults);
     ScriptedFolderPicker picker;
     RecordingFolderAccessScope scope;
     test::SettingsObjects objects(defaults,
-                                  std::make_shared<HistoryContainer>(home + "/.local/share/novra/h.sqlite3"),
+                                  std::make_shared<HistoryContainer>(home + "/.local/state/novra/h.sqlite3"),
                                   picker, scope, false, [this] { return home; });
     const SettingsContext context = objects.context();
-    for (const std::string& running : {link, program}) {
-        SCOPED_TRACE(running);
-        SelfUninstaller uninstaller;
-        int terminations = 0;
-        SelfUninstaller::Dependencies dependencies =
-            standardSelfUninstallDependencies(context, &uninstaller, [&] { ++terminations; });
-        dependencies.appBundlePath = [running] { return running; };
-        std::vector<std::string> revealed;
-        dependencies.revealInFileManager = [&](const std::string& path) { revealed.push_back(path); };
-        uninstaller.run(dependencies);
-        ASSERT_TRUE(test::processEventsUntil(
-            [&] { return uninstaller.phase().kind != SelfUninstaller::Phase::Kind::running; }));
-        EXPECT_EQ(uninstaller.phase().kind, SelfUninstaller::Phase::Kind::failed);
-        ASSERT_TRUE(uninstaller.report().has_value());
-        EXPECT_EQ(uninstaller.report()->appBundleOutcome.kind,
-                  SelfUninstallReport::AppBundleOutcome::Kind::refused);
-        EXPECT_EQ(revealed, std::vector<std::string>{running});
-        EXPECT_FALSE(uninstaller.terminationScheduled());
-        EXPECT_TRUE(fs::is_symlink(link));
-        EXPECT_TRUE(fs::exists(program + "/Contents/MacOS/novra"));
-        EXPECT_EQ(terminations, 0);
-    }
-    EXPECT_FALSE(fs::exists(home + "/.cache/novra")) << "the data still goes to the Trash";
+
+    const SelfInstallation installation = currentSelfInstallation(defaults, program);
+    EXPECT_EQ(installation.kind, SelfInstallation::Kind::underHome);
+    EXPECT_FALSE(installation.keptReason.empty());
+    EXPECT_FALSE(installation.movesProgram());
+
+    SelfUninstaller uninstaller;
+    int terminations = 0;
+    SelfUninstaller::Dependencies dependencies =
+        standardSelfUninstallDependencies(context, &uninstaller, [&] { ++terminations; });
+    dependencies.installation = [installation] { return installation; };
+    uninstaller.run(dependencies);
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return uninstaller.phase().kind != SelfUninstaller::Phase::Kind::running; }));
+    EXPECT_EQ(uninstaller.phase().kind, SelfUninstaller::Phase::Kind::finished);
+    EXPECT_TRUE(uninstaller.terminationScheduled());
+    EXPECT_EQ(uninstaller.report()->programOutcome.kind,
+              SelfUninstallReport::ProgramOutcome::Kind::notInstalled);
+    for (const char* kept : {"/.local/bin/novra", "/.local/bin/novra-widgets",
+                             "/.local/share/applications/novra.desktop", "/.local/libexec/novra"})
+        EXPECT_TRUE(fs::exists(home + kept)) << kept;
+    EXPECT_FALSE(fs::exists(home + "/.cache/novra")) << "the data goes to the Trash";
+    EXPECT_FALSE(fs::exists(home + "/.local/share/novra")) << "the data goes to the Trash";
 }
 
-TEST_F(SelfUninstallDependenciesTest, TheProgramFolderIsTheAppFolderTheExecutableRunsFrom) {
-    EXPECT_EQ(runningAppBundlePath("/home/u/Applications/Novra.app/Contents/MacOS/novra"),
-              "/home/u/Applications/Novra.app");
-    EXPECT_EQ(runningAppBundlePath("/usr/bin/novra"), std::nullopt);
+TEST_F(SelfUninstallDependenciesTest, AProgramFolderTheUserMayNotChangeKeepsEveryProgramFile) {
+    // Another user installed Novra into this home: its folders are not the user's to change, which is
+    // known before anything moves, not after the data went to the Trash.
+    folder.allowOthers();
+    const std::string program = installUnderHome(home);
+    ASSERT_TRUE(test::runAsNobody([&] {
+        MemoryPreferenceStore preferences;
+        const SelfInstallation installation = currentSelfInstallation(preferences, program);
+        EXPECT_EQ(installation.kind, SelfInstallation::Kind::underHome);
+        EXPECT_EQ(installation.keptReason,
+                  "You may not change " + home + "/.local/bin, so Novra's own files stay where they are.");
+        EXPECT_FALSE(installation.movesProgram());
+    }));
+    // The user who may change them moves them.
+    MemoryPreferenceStore preferences;
+    EXPECT_TRUE(currentSelfInstallation(preferences, program).movesProgram());
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "app/settings/self_uninstall_sheet.h"
 
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
 
-#include "app/access/sandbox/folder_grant.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/progress_indicators.h"
@@ -68,8 +68,7 @@ QPushButton* selfUninstallButton(QPushButton* button, const char* name) {
 }
 
 bool selfUninstallLeftNovraInPlace(const std::optional<SelfUninstallReport>& report) {
-    return report &&
-           report->appBundleOutcome.kind == SelfUninstallReport::AppBundleOutcome::Kind::notInstalled;
+    return report && report->programOutcome.kind == SelfUninstallReport::ProgramOutcome::Kind::notInstalled;
 }
 
 }  // namespace
@@ -116,7 +115,6 @@ std::optional<QString> SelfUninstallSheet::announcement(const SelfUninstaller::P
 }
 
 void SelfUninstallSheet::startUninstall() {
-    grantMissing_ = false;
     // Nothing starts while items are on their way to the Trash: the uninstall ends in a quit, and a
     // quit never cuts a run short.
     const bool busy = services_.removalBusy && services_.removalBusy();
@@ -125,18 +123,6 @@ void SelfUninstallSheet::startUninstall() {
         if (page_ == Page::confirmation || page_ == Page::failed) showPage();
     }
     if (busy) return;
-    FolderGrant* access = services_.applicationsAccess;
-    const std::optional<std::string> bundle =
-        services_.eligibleAppBundle ? services_.eligibleAppBundle() : std::nullopt;
-    if (bundle && access && access->sandboxed() &&
-        (access->state() == FolderGrantState::needsGrant || access->state() == FolderGrantState::expired)) {
-        if (!access->requestGrant()) {
-            // Nothing was removed; the warning shows on the confirmation page only.
-            grantMissing_ = true;
-            if (page_ == Page::confirmation) showPage();
-            return;
-        }
-    }
     if (page_ == Page::confirmation) showPage();
     uninstaller_.run(services_.dependencies ? services_.dependencies() : SelfUninstaller::Dependencies{});
 }
@@ -200,19 +186,40 @@ QWidget* SelfUninstallSheet::confirmationPage() {
     page->setObjectName(QStringLiteral("selfUninstall.confirmationPage"));
     QVBoxLayout* stack = selfUninstallStack(page, 14);
     stack->addWidget(selfUninstallTitle(localizedText("Uninstall Novra?")));
-    // The app itself is promised to the Trash only when the run will move it; an installation under a
-    // prefix (or a program folder that may not be moved) stays, and the page says so from the start.
-    const bool movesItself = services_.eligibleAppBundle && services_.eligibleAppBundle().has_value();
-    auto* intro = new TextLabel(
-        movesItself ? localizedText("Novra removes everything it created and then moves itself to "
-                                    "the Trash. Nothing is deleted permanently — you can restore "
-                                    "it all from the Trash.")
-                    : localizedText("Novra moves everything it created to the Trash. Nothing is deleted "
-                                    "permanently — you can restore it all from the Trash. The app itself "
-                                    "stays installed — remove it the way you installed it."),
-        {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
+    // The app itself is promised to the Trash only when the run will move it; one a package manager or
+    // an administrator installed (or a copy no install put there) stays, and the page says so from the
+    // start, with the command that removes it when there is one.
+    const SelfInstallation installation =
+        services_.installation ? services_.installation() : SelfInstallation{};
+    const bool movesItself = installation.movesProgram();
+    QString introText;
+    if (movesItself) {
+        introText = localizedText(
+            "Novra removes everything it created and then moves itself to the Trash. Nothing is deleted "
+            "permanently — you can restore it all from the Trash.");
+    } else if (!installation.removalCommand.empty()) {
+        introText = localizedText(
+            "Novra moves everything it created to the Trash. Nothing is deleted permanently — you can "
+            "restore "
+            "it all from the Trash. The app itself stays installed; this command removes it:");
+    } else {
+        introText = localizedText(
+            "Novra moves everything it created to the Trash. Nothing is deleted permanently — you can "
+            "restore "
+            "it all from the Trash. The app itself stays installed — remove it the way you installed it.");
+    }
+    auto* intro =
+        new TextLabel(introText, {.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
     intro->setObjectName(QStringLiteral("selfUninstall.intro"));
     stack->addWidget(intro);
+    addRemovalCommand(stack, installation.removalCommand);
+    if (!installation.keptReason.empty()) {
+        // Why the files Novra's install put under the home stay where they are.
+        auto* kept = new TextLabel(QString::fromStdString(installation.keptReason),
+                                   {.style = TextStyle::caption, .tone = TextTone::secondary, .wrap = true});
+        kept->setObjectName(QStringLiteral("selfUninstall.keptReason"));
+        stack->addWidget(kept);
+    }
     if (movesItself) {
         stack->addLayout(selfUninstallList(
             localizedText("Removed now:"),
@@ -234,20 +241,6 @@ QWidget* SelfUninstallSheet::confirmationPage() {
     stack->addLayout(selfUninstallList(
         localizedText("macOS cleans up on its own once the app is gone:"),
         {{"Widgets disappear from the desktop and Notification Center", "square.grid.2x2.fill"}}));
-    if (grantMissing_) {
-        auto* warning = new QHBoxLayout;
-        warning->setSpacing(6);
-        warning->addWidget(
-            new SymbolLabel(QStringLiteral("exclamationmark.triangle"), 14, PaletteColor::warning), 0,
-            Qt::AlignTop);
-        auto* text =
-            new TextLabel(localizedText("To move the app to the Trash, Novra needs access to the "
-                                        "Applications folder. Nothing was removed."),
-                          {.style = TextStyle::caption, .tint = PaletteColor::warning, .wrap = true});
-        text->setObjectName(QStringLiteral("selfUninstall.grantMissing"));
-        warning->addWidget(text, 1);
-        stack->addLayout(warning);
-    }
     addRemovalBusyNotice(stack);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -296,6 +289,8 @@ QWidget* SelfUninstallSheet::finishedPage() {
                                               leftInPlace ? localizedText(kSelfUninstallDataOnlyText)
                                                           : localizedText("Novra was moved to the Trash."),
                                               PaletteColor::success));
+    if (leftInPlace && uninstaller_.report())
+        addRemovalCommand(stack, uninstaller_.report()->installation.removalCommand);
     stack->addWidget(
         new TextLabel(localizedText("All app data was cleared. macOS removes the remaining Privacy "
                                     "and notification entries on its own. The app will quit in a "
@@ -387,6 +382,17 @@ QWidget* SelfUninstallSheet::failedPage() {
     buttons->addWidget(again, 0, Qt::AlignVCenter);
     stack->addLayout(buttons);
     return page;
+}
+
+void SelfUninstallSheet::addRemovalCommand(QVBoxLayout* stack, const std::string& command) {
+    if (command.empty()) return;
+    // Copied as it stands: selectable, in a fixed-width face, never turned around by the layout direction.
+    auto* line = new TextLabel(QString::fromStdString(command), {.style = TextStyle::caption, .wrap = true});
+    line->setObjectName(QStringLiteral("selfUninstall.command"));
+    line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    line->setLayoutDirection(Qt::LeftToRight);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    stack->addWidget(line);
 }
 
 void SelfUninstallSheet::addRemovalBusyNotice(QVBoxLayout* stack) {

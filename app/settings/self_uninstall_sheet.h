@@ -1,6 +1,7 @@
 #pragma once
-// The sheet through which the user removes Novra: it says what goes and what stays, asks for the
-// Applications folder when a sandboxed Novra needs it to move itself, starts the uninstaller and then
+// The sheet through which the user removes Novra: it says what goes and what stays (and, when a package
+// manager or an administrator installed Novra, the command that removes the program), starts the
+// uninstaller and then
 // shows one page per phase (confirmation, running, finished, finished with issues, failed) until Novra
 // quits or the user closes it. 460 wide, as tall as its page; it cannot be closed while a step runs.
 // Escape is "Cancel" on the confirmation page and "Close" on the failed page; Return runs nothing on any
@@ -21,7 +22,6 @@ namespace novra {
 
 class Announcer;
 class AccessibleAnnouncer;
-class FolderGrant;
 
 class SelfUninstallSheet : public ConfirmationDialog {
     Q_OBJECT
@@ -37,10 +37,9 @@ public:
     enum class Page { confirmation, running, finished, finishedWithIssues, failed };
 
     struct Services {
-        // The grant of the Applications folder (asked for only when sandboxed and needed).
-        FolderGrant* applicationsAccess = nullptr;
-        // The program folder the run would move, when it is one that may be moved.
-        std::function<std::optional<std::string>()> eligibleAppBundle;
+        // Where Novra is installed: whether the run moves its program files, or which command removes
+        // them.
+        std::function<SelfInstallation()> installation;
         // The dependencies of one run, made when it starts.
         std::function<SelfUninstaller::Dependencies()> dependencies;
         // True while a removal run is under way: the uninstall does not start then (its quit would
@@ -57,12 +56,10 @@ public:
     ~SelfUninstallSheet() override;
 
     Page page() const { return page_; }
-    // True after the user did not grant the Applications folder; cleared by the next attempt.
-    bool grantMissing() const { return grantMissing_; }
     // True after an attempt while a removal run was under way; cleared by the next attempt.
     bool waitingForRemoval() const { return removalBusy_; }
 
-    // "Uninstall and Quit" and "Try Again": asks for the Applications folder when needed, then runs.
+    // "Uninstall and Quit" and "Try Again": runs, unless a removal run is under way.
     void startUninstall();
     // What leaving a running phase says aloud; nothing for other changes.
     static std::optional<QString> announcement(const SelfUninstaller::Phase& old,
@@ -84,6 +81,8 @@ private:
     QWidget* finishedPage();
     QWidget* issuesPage();
     QWidget* failedPage();
+    // The command that removes the program, selectable, under `stack`; nothing when there is none.
+    void addRemovalCommand(QVBoxLayout* stack, const std::string& command);
     // The word shown where "Uninstall and Quit" or "Try Again" was refused while a removal runs.
     void addRemovalBusyNotice(QVBoxLayout* stack);
     void fitToPage();
@@ -93,7 +92,6 @@ private:
     std::unique_ptr<AccessibleAnnouncer> ownAnnouncer_;
     SelfUninstaller::Phase shownPhase_;
     Page page_ = Page::confirmation;
-    bool grantMissing_ = false;
     bool removalBusy_ = false;
     QVBoxLayout* column_ = nullptr;
     QPointer<QWidget> content_;

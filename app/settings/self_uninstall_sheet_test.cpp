@@ -1,6 +1,7 @@
-// The uninstall sheet as a user meets it: a page per phase, the Applications folder asked for only when
-// a sandboxed Novra must move itself, Escape only where a page offers Cancel or Close, what is said when
-// a run ends, the failures listed, and a new attempt from the failed page.
+// The uninstall sheet as a user meets it: a page per phase, what goes and what stays said before anything
+// moves (with the command that removes a program Novra does not move), Escape only where a page offers
+// Cancel or Close, what is said when a run ends, the failures listed, and a new attempt from the failed
+// page.
 
 #include "app/settings/self_uninstall_sheet.h"
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <map>
 
-#include "app/access/sandbox/sandbox_applications_access.h"
 #include "app/settings/settings_test_fixture.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/backgrounds.h"
@@ -31,11 +31,10 @@ using SelfUninstallSheetKind = SelfUninstaller::Phase::Kind;
 // The run's world, recorded: outcomes by path (moved to the Trash when not listed); removals wait for
 // `finishRemovals` when `holdRemovals` is set.
 struct SelfUninstallSheetWorld {
-    std::string applications;
-    std::string bundle;
+    std::string program;
+    SelfInstallation installation;
     std::vector<std::string> dataFolders;
     std::vector<std::string> preferenceFiles;
-    std::optional<std::string> runningBundle;
     std::map<std::string, OperationOutcome> outcomes;
     std::vector<std::string> calls;
     bool holdRemovals = false;
@@ -65,8 +64,7 @@ struct SelfUninstallSheetWorld {
         d.clearNotifications = note("clearNotifications");
         d.containerItemPaths = [this] { return dataFolders; };
         d.preferenceFilePaths = [this] { return preferenceFiles; };
-        d.appBundlePath = [this] { return runningBundle; };
-        d.allowedAppRoots = {applications};
+        d.installation = [this] { return installation; };
         d.revealInFileManager = [this](const std::string& path) { calls.push_back("reveal " + path); };
         d.terminateApp = [this] { ++terminations; };
         d.schedule = [this](std::chrono::milliseconds delay, std::function<void()> action) {
@@ -92,24 +90,26 @@ protected:
     }
 
     void SetUpWorld() {
-        world.applications = folder / "Applications";
-        world.bundle = world.applications + "/Novra.app";
-        world.runningBundle = world.bundle;
-        std::filesystem::create_directories(world.bundle);
+        // Installed under the home with `cmake --install` to ~/.local.
+        world.program = home + "/.local/bin/novra";
+        world.installation = {.kind = SelfInstallation::Kind::underHome,
+                              .prefix = home + "/.local",
+                              .programPaths = {world.program, home + "/.local/share/novra"},
+                              .removalCommand = {},
+                              .keptReason = {}};
         world.dataFolders = {home + "/.local/share/novra", home + "/.cache/novra"};
     }
 
-    // A sheet over `uninstaller` with the recorded world; `access` when a test asks for the folder.
-    std::unique_ptr<SelfUninstallSheet> makeSheet(SelfUninstaller& uninstaller,
-                                                  FolderGrant* access = nullptr) {
+    // Installed by a package manager, which removes the program.
+    void installByPackage() {
+        world.installation.kind = SelfInstallation::Kind::packaged;
+        world.installation.removalCommand = "sudo apt remove novra";
+    }
+
+    // A sheet over `uninstaller` with the recorded world.
+    std::unique_ptr<SelfUninstallSheet> makeSheet(SelfUninstaller& uninstaller) {
         SelfUninstallSheet::Services services{
-            .applicationsAccess = access ? access : &context->applicationsAccess,
-            .eligibleAppBundle = [this]() -> std::optional<std::string> {
-                if (world.runningBundle &&
-                    SelfUninstaller::isEligibleAppBundle(*world.runningBundle, {world.applications}))
-                    return world.runningBundle;
-                return std::nullopt;
-            },
+            .installation = [this] { return world.installation; },
             .dependencies = [this] { return world.dependencies(); },
             .removalBusy = [this] { return world.removalBusy; },
             .quit = [this] { ++world.quits; },
@@ -142,7 +142,7 @@ protected:
 TEST_F(SelfUninstallSheetTest, EachPhaseHasItsPageAndOnlyCancelOrCloseDismissIt) {
     SelfUninstaller uninstaller;
     world.holdRemovals = true;
-    world.outcomes[world.bundle] = OperationOutcome::refusedProtected("The app is running");
+    world.outcomes[world.program] = OperationOutcome::refusedProtected("The app is running");
     auto sheet = makeSheet(uninstaller);
     EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::confirmation);
     EXPECT_EQ(sheet->width(), SelfUninstallSheet::kWidth);
@@ -163,12 +163,13 @@ TEST_F(SelfUninstallSheetTest, EachPhaseHasItsPageAndOnlyCancelOrCloseDismissIt)
 
     world.finishRemovals();  // the data folders
     EXPECT_TRUE(shownTexts(*sheet).contains("Moving Novra to the Trash"));
-    world.finishRemovals();  // the bundle, refused
+    world.finishRemovals();  // the program, refused
     EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::failed);
     EXPECT_EQ(announcer.announcements,
               QStringList({"Novra couldn't move itself to the Trash. The app is running"}));
     EXPECT_TRUE(shownTexts(*sheet).contains("The app is running"));
-    EXPECT_NE(std::find(world.calls.begin(), world.calls.end(), "reveal " + world.bundle), world.calls.end());
+    EXPECT_NE(std::find(world.calls.begin(), world.calls.end(), "reveal " + world.program),
+              world.calls.end());
     EXPECT_NE(button(*sheet, SelfUninstallSheet::kTryAgainName), nullptr);
     ASSERT_NE(button(*sheet, SelfUninstallSheet::kCloseName), nullptr);
     EXPECT_EQ(sheet->width(), SelfUninstallSheet::kWidth);
@@ -185,86 +186,21 @@ TEST_F(SelfUninstallSheetTest, EachPhaseHasItsPageAndOnlyCancelOrCloseDismissIt)
     EXPECT_EQ(fresh.phase().kind, SelfUninstallSheetKind::idle);
 }
 
-TEST_F(SelfUninstallSheetTest, TheApplicationsFolderIsAskedForOnlyWhenASandboxedNovraMustMoveItself) {
-    enum class Grant { needed, granted, expired };
-    struct Case {
-        const char* name;
-        bool sandboxed;
-        Grant grant;
-        bool eligible;
-        std::optional<std::string> picked;  // the panel's answer
-        bool panel;
-        bool ran;
-    };
-    const std::string applications = folder / "Applications";
-    const Case cases[] = {
-        {"not sandboxed", false, Grant::needed, true, std::nullopt, false, true},
-        {"sandboxed, granted", true, Grant::granted, true, std::nullopt, false, true},
-        {"sandboxed, needed, granted in the panel", true, Grant::needed, true, applications, true, true},
-        {"sandboxed, needed, cancelled", true, Grant::needed, true, std::nullopt, true, false},
-        {"sandboxed, needed, another folder", true, Grant::needed, true, home, true, false},
-        {"sandboxed, expired, cancelled", true, Grant::expired, true, std::nullopt, true, false},
-        {"sandboxed, needed, the bundle may not be moved", true, Grant::needed, false, std::nullopt, false,
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::create_directories(applications);
-        world.calls.clear();
-        world.runningBundle = c.eligible ? world.bundle : home + "/Downloads/Novra.app";
-        ScriptedFolderPicker panel;
-        MemoryPreferenceStore grants;
-        SandboxApplicationsAccess access(FolderGrantServices{grants, panel, scope, c.sandboxed},
-                                         applications);
-        if (c.grant != Grant::needed) {
-            panel.add(applications);
-            ASSERT_TRUE(access.requestGrant());
-        }
-        if (c.grant == Grant::expired) {
-            std::filesystem::rename(applications, folder / "moved");
-            access.revalidate();
-            std::filesystem::rename(folder / "moved", applications);
-            ASSERT_EQ(access.state(), FolderGrantState::expired);
-        }
-        const std::size_t panelsBefore = panel.requests().size();
-        panel.add(c.picked);
-        SelfUninstaller uninstaller;
-        auto sheet = makeSheet(uninstaller, &access);
-        QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
-
-        EXPECT_EQ(panel.requests().size() - panelsBefore, c.panel ? 1u : 0u);
-        EXPECT_EQ(!world.calls.empty(), c.ran);
-        EXPECT_EQ(sheet->grantMissing(), !c.ran);
-        const bool warned = shownTexts(*sheet).contains(
-            "To move the app to the Trash, Novra needs access to the Applications folder. Nothing was "
-            "removed.");
-        EXPECT_EQ(warned, !c.ran);
-        if (!c.ran) {
-            EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::confirmation);
-            // A new attempt first hides the warning; granted this time, the run starts.
-            panel.add(applications);
-            QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
-            EXPECT_FALSE(sheet->grantMissing());
-            EXPECT_FALSE(world.calls.empty());
-        }
-    }
-}
-
 TEST_F(SelfUninstallSheetTest, LeavingARunningPhaseIsAnnounced) {
-    using Outcome = SelfUninstallReport::AppBundleOutcome;
+    using Outcome = SelfUninstallReport::ProgramOutcome;
     const auto running =
         SelfUninstallSheetPhase{SelfUninstallSheetKind::running, SelfUninstallStep::removeAppData, 0, {}};
     const auto idle = SelfUninstallSheetPhase{};
     const auto finished = SelfUninstallSheetPhase{
         SelfUninstallSheetKind::finished, SelfUninstallStep::clearNotifications, 0, {}};
     const auto issues = SelfUninstallSheetPhase{
-        SelfUninstallSheetKind::finishedWithIssues, SelfUninstallStep::trashAppBundle, 3, {}};
+        SelfUninstallSheetKind::finishedWithIssues, SelfUninstallStep::trashProgram, 3, {}};
     const auto failed =
-        SelfUninstallSheetPhase{SelfUninstallSheetKind::failed, SelfUninstallStep::trashAppBundle, 0, "busy"};
+        SelfUninstallSheetPhase{SelfUninstallSheetKind::failed, SelfUninstallStep::trashProgram, 0, "busy"};
     SelfUninstallReport moved;
-    moved.appBundleOutcome = {Outcome::Kind::trashed, {}};
+    moved.programOutcome = {Outcome::Kind::trashed, {}};
     SelfUninstallReport leftInPlace;
-    leftInPlace.appBundleOutcome = {Outcome::Kind::notInstalled, {}};
+    leftInPlace.programOutcome = {Outcome::Kind::notInstalled, {}};
     struct Case {
         SelfUninstallSheetPhase old;
         SelfUninstallSheetPhase now;
@@ -288,7 +224,7 @@ TEST_F(SelfUninstallSheetTest, LeavingARunningPhaseIsAnnounced) {
 }
 
 TEST_F(SelfUninstallSheetTest, ANovraThatMayNotMoveItselfSaysItsDataWentAndStillQuits) {
-    world.runningBundle.reset();  // installed under a prefix: no program folder of its own
+    world.installation.kind = SelfInstallation::Kind::notInstalled;  // run from a copy no install put there
     SelfUninstaller uninstaller;
     auto sheet = makeSheet(uninstaller);
     QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
@@ -349,26 +285,59 @@ TEST_F(SelfUninstallSheetTest, TheConfirmationPromisesToMoveTheAppOnlyWhenItWill
     const QString staysInstalled =
         "Novra moves everything it created to the Trash. Nothing is deleted permanently — you can restore "
         "it all from the Trash. The app itself stays installed — remove it the way you installed it.";
+    const QString removedByCommand =
+        "Novra moves everything it created to the Trash. Nothing is deleted permanently — you can restore "
+        "it all from the Trash. The app itself stays installed; this command removes it:";
     const QString appRow = "The Novra app itself, moved to the Trash";
     struct Case {
         const char* name;
-        std::optional<std::string> running;
-        bool moves;
+        std::function<void()> arrange;
+        QString intro;
+        QString command;  // empty: none shown
+        QString kept;     // empty: no reason shown
     };
     const Case cases[] = {
-        {"a program folder in the application folders", world.bundle, true},
-        {"installed under a prefix", std::nullopt, false},
-        {"a program folder elsewhere", folder / "Downloads/Novra.app", false},
+        {"installed under the home", [] {}, movesItself, {}, {}},
+        {"installed by a package",
+         [this] { installByPackage(); },
+         removedByCommand,
+         "sudo apt remove novra",
+         {}},
+        {"installed under a system prefix",
+         [this] {
+             world.installation.kind = SelfInstallation::Kind::systemPrefix;
+             world.installation.removalCommand = "sudo rm -r -- /usr/local/bin/novra";
+         },
+         removedByCommand,
+         "sudo rm -r -- /usr/local/bin/novra",
+         {}},
+        {"run from a copy",
+         [this] { world.installation.kind = SelfInstallation::Kind::notInstalled; },
+         staysInstalled,
+         {},
+         {}},
+        {"installed under the home, kept by the rules",
+         [this] { world.installation.keptReason = "Protegido por você"; },
+         staysInstalled,
+         {},
+         "Protegido por você"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.runningBundle = c.running;
+        SetUpWorld();
+        c.arrange();
         SelfUninstaller uninstaller;
         auto sheet = makeSheet(uninstaller);
         const QStringList texts = shownTexts(*sheet);
-        EXPECT_EQ(texts.contains(movesItself), c.moves);
-        EXPECT_EQ(texts.contains(appRow), c.moves);
-        EXPECT_EQ(texts.contains(staysInstalled), !c.moves);
+        EXPECT_TRUE(texts.contains(c.intro)) << texts.join('|').toStdString();
+        EXPECT_EQ(texts.contains(appRow), c.intro == movesItself);
+        auto* command = sheet->findChild<TextLabel*>("selfUninstall.command");
+        EXPECT_EQ(command ? command->text() : QString(), c.command);
+        if (command) {
+            EXPECT_TRUE(command->textInteractionFlags() & Qt::TextSelectableByMouse);
+        }
+        auto* kept = sheet->findChild<TextLabel*>("selfUninstall.keptReason");
+        EXPECT_EQ(kept ? kept->text() : QString(), c.kept);
         // What is removed here, and nothing this system does not keep.
         EXPECT_TRUE(texts.contains("Notifications Novra is still showing"));
         EXPECT_TRUE(texts.contains("Once Novra is gone:"));
@@ -379,10 +348,24 @@ TEST_F(SelfUninstallSheetTest, TheConfirmationPromisesToMoveTheAppOnlyWhenItWill
     }
 }
 
+TEST_F(SelfUninstallSheetTest, APackagedNovraSaysAgainWhichCommandRemovesItAsItQuits) {
+    installByPackage();
+    SelfUninstaller uninstaller;
+    auto sheet = makeSheet(uninstaller);
+    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
+    ASSERT_EQ(sheet->page(), SelfUninstallSheetPage::finished);
+    // Only the data moved: the program's files were never handed to the remover.
+    for (const std::string& call : world.calls) EXPECT_NE(call, "remove " + world.program);
+    auto* command = sheet->findChild<TextLabel*>("selfUninstall.command");
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->text(), "sudo apt remove novra");
+    EXPECT_EQ(world.scheduled.size(), 1u);
+}
+
 TEST_F(SelfUninstallSheetTest, NothingStartsWhileARemovalRunsAndTheNextAttemptAfterItDoes) {
     const QString notice =
         "Novra is still moving items to the Trash. Uninstall once that has finished. Nothing was removed.";
-    world.outcomes[world.bundle] = OperationOutcome::failed("busy");
+    world.outcomes[world.program] = OperationOutcome::failed("busy");
     SelfUninstaller uninstaller;
     auto sheet = makeSheet(uninstaller);
     world.removalBusy = true;
@@ -426,28 +409,16 @@ TEST_F(SelfUninstallSheetTest, APreferenceFileThatStaysShowsTheIssuesPageAndNovr
     EXPECT_EQ(world.terminations, 0);
 }
 
-TEST_F(SelfUninstallSheetTest, TryAgainRunsFromTheFirstStepAndAMissingGrantLeavesTheFailedPage) {
-    world.outcomes[world.bundle] = OperationOutcome::failed("Device busy");
-    ScriptedFolderPicker panel;
-    MemoryPreferenceStore grants;
-    SandboxApplicationsAccess access(FolderGrantServices{grants, panel, scope, true}, world.applications);
-    panel.add(world.applications);
+TEST_F(SelfUninstallSheetTest, TryAgainRunsFromTheFirstStep) {
+    world.outcomes[world.program] = OperationOutcome::failed("Device busy");
     SelfUninstaller uninstaller;
-    auto sheet = makeSheet(uninstaller, &access);
+    auto sheet = makeSheet(uninstaller);
     QTest::mouseClick(button(*sheet, SelfUninstallSheet::kConfirmName), Qt::LeftButton);
     ASSERT_EQ(sheet->page(), SelfUninstallSheetPage::failed);
     EXPECT_TRUE(shownTexts(*sheet).contains("Device busy"));
 
-    // The access is gone and the panel is cancelled: the failed page stays as it was.
-    access.revoke();
     world.calls.clear();
     world.outcomes.clear();
-    QTest::mouseClick(button(*sheet, SelfUninstallSheet::kTryAgainName), Qt::LeftButton);
-    EXPECT_EQ(sheet->page(), SelfUninstallSheetPage::failed);
-    EXPECT_TRUE(world.calls.empty());
-    EXPECT_TRUE(shownTexts(*sheet).contains("Device busy"));
-
-    panel.add(world.applications);
     QTest::mouseClick(button(*sheet, SelfUninstallSheet::kTryAgainName), Qt::LeftButton);
     ASSERT_FALSE(world.calls.empty());
     EXPECT_EQ(world.calls.front(), "stopBackgroundWork");
@@ -468,13 +439,14 @@ TEST_F(SelfUninstallSheetTest, PicturesOfEveryPage) {
                 std::function<void()> arrange;
                 SelfUninstallSheetPage page;
             };
-            const std::string refusedBundle = world.bundle;
+            const std::string refusedProgram = world.program;
             const Shot shots[] = {
                 {"confirmation", [] {}, SelfUninstallSheetPage::confirmation},
                 {"running", [this] { world.holdRemovals = true; }, SelfUninstallSheetPage::running},
                 {"finished", [] {}, SelfUninstallSheetPage::finished},
-                {"finished-data-only", [this] { world.runningBundle.reset(); },
-                 SelfUninstallSheetPage::finished},
+                {"confirmation-packaged", [this] { installByPackage(); },
+                 SelfUninstallSheetPage::confirmation},
+                {"finished-data-only", [this] { installByPackage(); }, SelfUninstallSheetPage::finished},
                 {"issues",
                  [this] {
                      for (const std::string& path : world.dataFolders)
@@ -483,8 +455,8 @@ TEST_F(SelfUninstallSheetTest, PicturesOfEveryPage) {
                  },
                  SelfUninstallSheetPage::finishedWithIssues},
                 {"failed",
-                 [this, refusedBundle] {
-                     world.outcomes[refusedBundle] = OperationOutcome::failed("Operation not permitted");
+                 [this, refusedProgram] {
+                     world.outcomes[refusedProgram] = OperationOutcome::failed("Operation not permitted");
                  },
                  SelfUninstallSheetPage::failed},
             };
@@ -498,8 +470,7 @@ TEST_F(SelfUninstallSheetTest, PicturesOfEveryPage) {
                 window.resize(720, 560);
                 SelfUninstaller uninstaller;
                 SelfUninstallSheet::Services services{
-                    .applicationsAccess = &context->applicationsAccess,
-                    .eligibleAppBundle = [this] { return world.runningBundle; },
+                    .installation = [this] { return world.installation; },
                     .dependencies = [this] { return world.dependencies(); },
                     .removalBusy = {},
                     .quit = {},

@@ -30,7 +30,7 @@ TrayPanelViewModel* makeMetricsModel(AppContext& context) {
 MonitorViewModel* makeMonitorModel() {
     return new MonitorViewModel(
         MonitorReadings::of(std::make_shared<SystemMetricsCollector>(DiskMetricsService{"/"})),
-        ProcessTerminator(ownBundleIdentifier(), std::make_shared<const SystemProcessTable>()),
+        ProcessTerminator(ownApplicationId(), std::make_shared<const SystemProcessTable>()),
         SystemSamplingClock::shared());
 }
 

@@ -97,6 +97,14 @@ TEST_F(SettingsWindowTest, TheSettingsWindowHoldsSixTabsInOrder) {
     EXPECT_EQ(sheet->parentWidget(), app->settingsWindow());
     EXPECT_EQ(sheet->page(), SelfUninstallSheet::Page::confirmation);
     EXPECT_EQ(general->uninstaller()->phase().kind, SelfUninstaller::Phase::Kind::idle);
+    // The tab and the sheet tell the same truth: this test program was installed by nothing, so the app
+    // itself stays.
+    auto* note = general->findChild<QLabel*>(GeneralPreferencesView::kUninstallNoteName);
+    auto* intro = sheet->findChild<QLabel*>("selfUninstall.intro");
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(intro, nullptr);
+    EXPECT_TRUE(note->text().contains("The app itself stays installed")) << note->text().toStdString();
+    EXPECT_TRUE(intro->text().contains("The app itself stays installed")) << intro->text().toStdString();
     sheet->findChild<QPushButton*>(SelfUninstallSheet::kCancelName)->click();
     EXPECT_TRUE(processEventsUntil([&] { return general->uninstallSheet() == nullptr; }));
 }

@@ -4,6 +4,11 @@
 
 #include <climits>
 #include <fstream>
+#include <limits>
+#include <string_view>
+
+#include "platform/sysinfo/process_cpu_time.h"
+#include "platform/sysinfo/sysinfo_files.h"
 
 namespace novra {
 namespace {
@@ -15,14 +20,19 @@ std::optional<std::string> readProcessLink(const std::string& path) {
     return std::string(target, static_cast<std::size_t>(length));
 }
 
-// The state letter of "<folder>/stat" (the field after the parenthesised name); 0 when unreadable.
-char processState(const std::string& folder) {
-    std::ifstream stat(folder + "/stat");
+// The real user of the "Uid:" line of "<folder>/status"; none when unreadable.
+std::optional<uid_t> realUser(const std::string& folder) {
+    std::ifstream status(folder + "/status");
     std::string line;
-    if (!std::getline(stat, line)) return 0;
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) return 0;
-    return line[close + 2];
+    while (std::getline(status, line)) {
+        if (!line.starts_with("Uid:")) continue;
+        std::string_view rest(line);
+        rest.remove_prefix(4);
+        const auto uid = sysinfo::takeUnsigned(rest);
+        if (!uid || *uid > std::numeric_limits<uid_t>::max()) return std::nullopt;
+        return static_cast<uid_t>(*uid);
+    }
+    return std::nullopt;
 }
 
 class SystemPinnedProcess : public PinnedProcess {
@@ -32,10 +42,14 @@ public:
 
     std::optional<PinnedProcessFacts> facts() const override {
         auto executable = readProcessLink(folder_ + "/exe");
-        const char state = processState(folder_);
+        const auto uid = realUser(folder_);
+        const auto stat = sysinfo::readFirstLine(folder_ + "/stat");
+        const auto statistics = stat ? parseProcessStatistics(*stat) : std::nullopt;
         // Checked last: what was read above belonged to the pinned process only if it still runs.
-        if (!executable || state == 'Z' || state == 'X' || processHasEnded(pidfd_.get())) return std::nullopt;
-        return PinnedProcessFacts{std::move(*executable)};
+        if (!executable || !uid || !statistics || statistics->state == 'Z' || statistics->state == 'X' ||
+            processHasEnded(pidfd_.get()))
+            return std::nullopt;
+        return PinnedProcessFacts{std::move(*executable), *uid, statistics->startTicks};
     }
 
     SignalOutcome send(int signal) override { return sendSignal(pidfd_.get(), signal); }
@@ -48,6 +62,8 @@ private:
 }  // namespace
 
 pid_t SystemProcessTable::ownPid() const { return ::getpid(); }
+
+uid_t SystemProcessTable::ownUid() const { return ::getuid(); }
 
 std::unique_ptr<PinnedProcess> SystemProcessTable::pin(pid_t pid) const {
     UniqueFd pidfd = openPidfd(pid);

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include "platform/sysinfo/process_cpu_time.h"
+#include "platform/sysinfo/sysinfo_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -37,6 +39,11 @@ TEST(ProcessTableTest, APinnedProcessShowsItsExecutableAndTakesOneSignal) {
     const auto facts = pinned->facts();
     ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(facts->executablePath, executable);
+    EXPECT_EQ(facts->uid, ::getuid());
+    const auto stat = sysinfo::readFirstLine("/proc/" + std::to_string(child) + "/stat");
+    ASSERT_TRUE(stat.has_value());
+    EXPECT_EQ(facts->startTicks, parseProcessStatistics(*stat)->startTicks);
+    EXPECT_GT(facts->startTicks, 0u);
     EXPECT_EQ(pinned->send(SIGKILL), SignalOutcome::sent);
 
     int status = 0;
@@ -62,6 +69,7 @@ TEST(ProcessTableTest, AZombieHasNoFactsAndAMissingPidCannotBePinned) {
     EXPECT_EQ(table.pin(child), nullptr);
     EXPECT_EQ(table.pin(0), nullptr);
     EXPECT_EQ(table.ownPid(), ::getpid());
+    EXPECT_EQ(table.ownUid(), ::getuid());
 }
 
 }  // namespace

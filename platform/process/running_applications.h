@@ -1,12 +1,13 @@
 #pragma once
-// The application bundles that have running processes, read from /proc: a process belongs to the bundle
-// "X.app" when its executable lies directly in "X.app/Contents/MacOS/".
+// The processes of one user as the desktop launched them, read from /proc: for each, its executable, the
+// systemd unit the desktop started it in ("app-gnome-org.example.Editor-4242.scope") and the Flatpak
+// sandbox it runs in. Which application a process belongs to is decided with the index of the desktop's
+// applications (app/core/apps); this layer only reads and parses.
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,43 +15,45 @@
 
 namespace novra {
 
-// The bundle paths of the processes of user `uid` (real user id, from "<procRoot>/<pid>/status") whose
-// executable ("<procRoot>/<pid>/exe") lies in a bundle. Processes that end or cannot be read while
-// listing are skipped; an unreadable `procRoot` gives an empty set.
-std::set<std::string> runningApplicationBundlePaths(const std::string& procRoot, uid_t uid);
-// The same for this process's user in /proc.
-std::set<std::string> runningApplicationBundlePaths();
-
-// One process of user `uid` that runs from a bundle.
-struct RunningBundleProcess {
+// One process of the user.
+struct UserProcess {
     pid_t pid = 0;
-    std::string bundlePath;
-    // Clock ticks after boot at which the process started ("<procRoot>/<pid>/stat" field 22): the lowest is
-    // the oldest process of its bundle.
+    pid_t parent = 0;
+    // Clock ticks after boot at which the process started ("<pid>/stat" field 22): the lowest is the
+    // oldest process of an instance.
     std::uint64_t startTicks = 0;
+    // "<pid>/exe" with " (deleted)" after a replaced executable dropped.
+    std::string executable;
+    // The deepest "app-…" unit of "<pid>/cgroup" ("app-gnome-org.example.Editor-4242.scope"); empty when
+    // the process runs in none.
+    std::string unit;
+    // From "<pid>/root/.flatpak-info": the sandboxed application's id and the sandbox instance; empty
+    // outside a sandbox.
+    std::string flatpakApplication;
+    std::string flatpakInstance;
 
-    friend bool operator==(const RunningBundleProcess&, const RunningBundleProcess&) = default;
+    friend bool operator==(const UserProcess&, const UserProcess&) = default;
 };
 
-// Every such process, in pid order; processes that are zombies, end or cannot be read are skipped.
-std::vector<RunningBundleProcess> runningApplicationProcesses(const std::string& procRoot, uid_t uid);
+// The running processes of user `uid` (real user id, "<procRoot>/<pid>/status") below `procRoot`, in pid
+// order. Zombies, kernel threads (no executable) and processes that end or cannot be read while listing
+// are skipped; an unreadable `procRoot` gives none.
+std::vector<UserProcess> userProcesses(const std::string& procRoot, uid_t uid);
 
 // The same listing for a loop that asks again and again. The executable of every process is read at each
-// listing; the user and the start time of a bundle process only when it is new: another process folder
-// under its pid (a pid reused) or another executable (the process replaced its program). One listing at
-// a time.
-class RunningApplicationReader {
+// listing; the rest of a process only when it is new: another process folder under its pid (a pid
+// reused) or another executable (the process replaced its program). One listing at a time.
+class UserProcessReader {
 public:
-    explicit RunningApplicationReader(std::string procRoot) : procRoot_(std::move(procRoot)) {}
+    explicit UserProcessReader(std::string procRoot) : procRoot_(std::move(procRoot)) {}
     const std::string& procRoot() const { return procRoot_; }
-    std::vector<RunningBundleProcess> read(uid_t uid);
+    std::vector<UserProcess> read(uid_t uid);
 
 private:
     struct Known {
         ino_t folder = 0;  // of <procRoot>/<pid>, as listed
-        std::string executable;
         uid_t uid = 0;
-        std::uint64_t startTicks = 0;
+        UserProcess process;
     };
 
     std::string procRoot_;
@@ -58,8 +61,26 @@ private:
     std::unordered_map<pid_t, Known> nextKnown_;  // reused between listings
 };
 
-// The bundle an executable path belongs to: "/A/X.app" for "/A/X.app/Contents/MacOS/x" (the extension
-// compared without regard to case; " (deleted)" after a replaced executable is ignored). None otherwise.
-std::optional<std::string> bundlePathOfExecutable(std::string_view executablePath);
+// The deepest "app-….scope" or "app-….service" unit of a cgroup text ("0::/user.slice/…/app.slice/
+// app-gnome-org.example.Editor-4242.scope"); empty when the text names none.
+std::string applicationUnitOfCgroup(std::string_view cgroupText);
+
+// The application ids a desktop's unit name can stand for, most likely first. The convention is
+// "app-[<launcher>-]<id>[@<instance>|-<random>].scope|.service" with the id escaped as systemd escapes
+// ("\x2d" for "-"); a Flatpak is "app-flatpak-<id>-<n>.scope". Without an escaped dash the launcher
+// cannot be told from the id, so both readings are given. None for a name of another form.
+std::vector<std::string> applicationIdsOfUnit(std::string_view unit);
+
+// What a sandbox's "/.flatpak-info" says: the application id ("[Application] name=") and the instance
+// ("[Instance] instance-id="). None without an application id, or when it is not a plain id.
+struct FlatpakSandbox {
+    std::string application;
+    std::string instance;
+    friend bool operator==(const FlatpakSandbox&, const FlatpakSandbox&) = default;
+};
+std::optional<FlatpakSandbox> parseFlatpakInfo(std::string_view text);
+
+// `executable` without " (deleted)" at its end.
+std::string_view withoutDeletedMark(std::string_view executable);
 
 }  // namespace novra

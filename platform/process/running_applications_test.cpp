@@ -6,182 +6,212 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 
+#include "tests/support/proc_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FixtureProcess;
 
-TEST(RunningApplicationsTest, BundleOfAnExecutableIsTheAppFolderAboveContentsMacOS) {
+TEST(RunningApplicationsTest, TheUnitOfACgroupIsItsDeepestApplicationUnit) {
     struct Case {
-        const char* executable;
-        std::optional<std::string> bundle;
+        const char* cgroup;
+        const char* unit;
     };
     const Case cases[] = {
-        {"/Applications/Mail.app/Contents/MacOS/Mail", "/Applications/Mail.app"},
-        {"/home/ana/Applications/My Editor.APP/Contents/MacOS/editor",
-         "/home/ana/Applications/My Editor.APP"},
-        {"/opt/Old.app/Contents/MacOS/old (deleted)", "/opt/Old.app"},
-        {"/Applications/Mail.app/Contents/Frameworks/Helper.app/Contents/MacOS/helper",
-         "/Applications/Mail.app/Contents/Frameworks/Helper.app"},
-        {"/Tool.app/Contents/MacOS/tool", "/Tool.app"},
-        {"/Applications/Tool.app/Contents/MacOS/bin/tool", std::nullopt},
-        {"/Applications/Tool.app/Contents/Resources/tool", std::nullopt},
-        {"/Applications/Tool.application/Contents/MacOS/tool", std::nullopt},
-        {"/Applications/.app/Contents/MacOS/tool", std::nullopt},
-        {"/Contents/MacOS/tool", std::nullopt},
-        {"/Applications/Tool.app/Contents/MacOS/", std::nullopt},
-        {"/usr/bin/bash", std::nullopt},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "app-gnome-org.example.Editor-4242.scope\n",
+         "app-gnome-org.example.Editor-4242.scope"},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.example.Mail@autostart.service",
+         "app-org.example.Mail@autostart.service"},
+        // The unit's own sub-groups (a browser's) name it above them.
+        {"0::/user.slice/u/app.slice/app-flatpak-org.example.Web-77.scope/tabs\n",
+         "app-flatpak-org.example.Web-77.scope"},
+        // The older hierarchies: the systemd line names it.
+        {"12:cpu:/\n1:name=systemd:/user.slice/app.slice/app-kde-org.example.Term-9.scope\n",
+         "app-kde-org.example.Term-9.scope"},
+        {"0::/user.slice/user-1000.slice/session-2.scope\n", ""},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/dbus.service\n", ""},
+        {"0::/init.scope\n", ""},
+        {"", ""},
+        {"0::", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(applicationUnitOfCgroup(c.cgroup), c.unit) << c.cgroup;
+}
+
+TEST(RunningApplicationsTest, AUnitNameGivesTheApplicationIdsItCanStandFor) {
+    using Ids = std::vector<std::string>;
+    struct Case {
+        const char* unit;
+        Ids ids;
+    };
+    const Case cases[] = {
+        {"app-gnome-org.example.Editor-4242.scope", Ids{"org.example.Editor", "gnome-org.example.Editor"}},
+        {"app-org.example.Editor@3c1e7a.service", Ids{"org.example.Editor"}},
+        {"app-org.example.Editor-4242.scope", Ids{"org.example.Editor"}},
+        {"app-kde-org.example.Term-0a1b2c3d4e.scope", Ids{"org.example.Term", "kde-org.example.Term"}},
+        // The id's own dashes are escaped.
+        {"app-gnome-org.example.Term\\x2dPreferences-12.scope",
+         Ids{"org.example.Term-Preferences", "gnome-org.example.Term-Preferences"}},
+        {"app-flatpak-org.example.Web-77.scope", Ids{"org.example.Web"}},
+        {"app-firefox-99.scope", Ids{"firefox"}},
+        {"app-gnome-gimp-5.scope", Ids{"gimp", "gnome-gimp"}},
+        // Broken escapes, other characters and other units give nothing of them.
+        {"app-gnome-org.example.Bad\\x2-1.scope", Ids{}},
+        {"app-gnome-org.example.Null\\x00-1.scope", Ids{}},
+        {"app-gnome-a/b-1.scope", Ids{}},
+        {"app-.scope", Ids{}},
+        {"app-gnome-org.example.Editor-4242.slice", Ids{}},
+        {"session-2.scope", Ids{}},
+        {"", Ids{}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(applicationIdsOfUnit(c.unit), c.ids) << c.unit;
+}
+
+TEST(RunningApplicationsTest, ASandboxsInformationNamesItsApplicationAndInstance) {
+    struct Case {
+        const char* text;
+        std::optional<FlatpakSandbox> sandbox;
+    };
+    const Case cases[] = {
+        {"[Application]\nname=org.example.Web\nruntime=runtime/org.example.Platform/x86_64/1\n\n"
+         "[Instance]\ninstance-id=3712054233\nbranch=stable\n",
+         FlatpakSandbox{"org.example.Web", "3712054233"}},
+        {"[Application]\r\nname = org.example.Web \r\n", FlatpakSandbox{"org.example.Web", ""}},
+        {"[Instance]\nname=org.example.Web\n", std::nullopt},
+        {"[Application]\nname=../../etc\n", std::nullopt},
+        {"[Application]\nname=\n", std::nullopt},
+        {"[Application\nname=org.example.Web\n", std::nullopt},
+        {"[Application]\nname=org.example.Web\n[Instance]\ninstance-id=12; rm\n",
+         FlatpakSandbox{"org.example.Web", ""}},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(bundlePathOfExecutable(c.executable), c.bundle) << c.executable;
+    for (const Case& c : cases) EXPECT_EQ(parseFlatpakInfo(c.text), c.sandbox) << c.text;
 }
 
-TEST(RunningApplicationsTest, ListsTheBundlesOfTheUsersProcesses) {
-    test::TempDir proc;
-    auto addProcess = [&](const std::string& pid, const char* uidLine, const char* exe) {
-        fs::create_directories(proc / pid);
-        if (uidLine)
-            std::ofstream(proc / (pid + "/status")) << "Name:\tx\nUmask:\t0022\n" << uidLine << "\nGid:\t0\n";
-        if (exe) fs::create_symlink(exe, proc / (pid + "/exe"));
-    };
-    addProcess("100", "Uid:\t1000\t1000\t1000\t1000", "/Applications/Mail.app/Contents/MacOS/Mail");
-    addProcess("101", "Uid:\t1000\t1000\t1000\t1000",
-               "/home/ana/Applications/Editor.app/Contents/MacOS/ed (deleted)");
-    addProcess("102", "Uid:\t1001\t1001\t1001\t1001", "/Applications/Other.app/Contents/MacOS/other");
-    addProcess("103", "Uid:\t1000\t1000\t1000\t1000", "/usr/bin/bash");
-    addProcess("104", "Uid:\t1000\t1000\t1000\t1000", "/Applications/Mail.app/Contents/MacOS/Mail");
-    addProcess("105", "Uid:\t1000\t1000\t1000\t1000", nullptr);
-    addProcess("106", nullptr, "/Applications/NoStatus.app/Contents/MacOS/x");
-    addProcess("107", "Uid:\tgarbage", "/Applications/Garbled.app/Contents/MacOS/x");
-    addProcess("108", "Uid:\t10000\t1000\t1000\t1000", "/Applications/Setuid.app/Contents/MacOS/x");
-    fs::create_directories(proc / "sys");
-    fs::create_symlink("/Applications/NotAProcess.app/Contents/MacOS/x", proc / "sys/exe");
-    fs::create_directory_symlink(proc / "100", proc / "self");
+TEST(RunningApplicationsTest, ListsTheUsersProcessesWithTheirUnitsAndSandboxes) {
+    test::TempDir root;
+    const std::string proc = root / "proc";
+    const std::string scope = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    test::writeUserProcess(root.path(), {.pid = 100,
+                                         .parent = 1,
+                                         .uid = 1000,
+                                         .executable = "/home/ana/.local/opt/editor/editor",
+                                         .startTicks = 900,
+                                         .cgroup = scope + "app-gnome-org.example.Editor-4242.scope\n"});
+    test::writeUserProcess(root.path(), {.pid = 101,
+                                         .parent = 100,
+                                         .uid = 1000,
+                                         .executable = "/app/bin/web (deleted)",
+                                         .startTicks = 950,
+                                         .cgroup = scope + "app-flatpak-org.example.Web-77.scope\n",
+                                         .flatpakInfo = "[Application]\nname=org.example.Web\n"
+                                                        "[Instance]\ninstance-id=55\n"});
+    test::writeUserProcess(root.path(),
+                           {.pid = 102, .parent = 1, .uid = 1000, .executable = "/usr/bin/bash"});
+    test::writeUserProcess(root.path(), {.pid = 103, .uid = 1001, .executable = "/usr/bin/other"});
+    test::writeUserProcess(root.path(),
+                           {.pid = 104, .uid = 1000, .executable = "/usr/bin/gone", .state = 'Z'});
+    test::writeUserProcess(root.path(), {.pid = 105, .uid = 1000, .executable = ""});  // a kernel thread
+    test::writeKernelFile(root.path(), "proc/106/status", "Name:\tx\nUid:\tgarbage\n");
+    fs::create_symlink("/usr/bin/x", proc + "/106/exe");
+    fs::create_directories(proc + "/sys");
+    fs::create_symlink("/usr/bin/x", proc + "/sys/exe");
 
-    EXPECT_EQ(runningApplicationBundlePaths(proc.path(), 1000),
-              (std::set<std::string>{"/Applications/Mail.app", "/home/ana/Applications/Editor.app"}));
-    EXPECT_EQ(runningApplicationBundlePaths(proc.path(), 1001),
-              std::set<std::string>{"/Applications/Other.app"});
-    EXPECT_TRUE(runningApplicationBundlePaths(proc / "missing", 1000).empty());
-}
-
-TEST(RunningApplicationsTest, ListsEachBundleProcessWithItsStartTime) {
-    test::TempDir proc;
-    auto addProcess = [&](const std::string& pid, const char* uid, const char* exe, const std::string& stat) {
-        fs::create_directories(proc / pid);
-        std::ofstream(proc / (pid + "/status")) << "Name:\tx\nUid:\t" << uid << "\t0\t0\t0\n";
-        fs::create_symlink(exe, proc / (pid + "/exe"));
-        if (!stat.empty()) std::ofstream(proc / (pid + "/stat")) << stat;
+    const std::vector<UserProcess> expected = {
+        {100, 1, 900, "/home/ana/.local/opt/editor/editor", "app-gnome-org.example.Editor-4242.scope", "",
+         ""},
+        {101, 100, 950, "/app/bin/web", "app-flatpak-org.example.Web-77.scope", "org.example.Web", "55"},
+        {102, 1, 4242, "/usr/bin/bash", "", "", ""},
     };
-    // Fields 3 (state) and 22 (start time); the name may hold blanks and parentheses.
-    auto statLine = [](const std::string& pid, const char* name, char state, const char* start) {
-        std::string line = pid + " (" + name + ") " + state;
-        for (int field = 4; field < 22; ++field) line += " 0";
-        return line + " " + start + " 4096 12\n";
-    };
-    addProcess("210", "1000", "/A/Mail.app/Contents/MacOS/Mail", statLine("210", "Mail", 'S', "900"));
-    addProcess("205", "1000", "/A/Mail.app/Contents/MacOS/Mail",
-               statLine("205", "Mail (helper) x", 'R', "450"));
-    addProcess("211", "1000", "/A/Gone.app/Contents/MacOS/g", statLine("211", "g", 'Z', "10"));
-    addProcess("212", "1000", "/A/Garbled.app/Contents/MacOS/g", "212 (g) S 1 2\n");
-    addProcess("213", "1000", "/A/NoStat.app/Contents/MacOS/g", "");
-    addProcess("214", "1000", "/usr/bin/bash", statLine("214", "bash", 'S', "5"));
-    addProcess("215", "1001", "/A/Other.app/Contents/MacOS/o", statLine("215", "o", 'S', "5"));
-
-    EXPECT_EQ(runningApplicationProcesses(proc.path(), 1000),
-              (std::vector<RunningBundleProcess>{{205, "/A/Mail.app", 450}, {210, "/A/Mail.app", 900}}));
-    EXPECT_TRUE(runningApplicationProcesses(proc / "missing", 1000).empty());
+    EXPECT_EQ(userProcesses(proc, 1000), expected);
+    ASSERT_EQ(userProcesses(proc, 1001).size(), 1u);
+    EXPECT_EQ(userProcesses(proc, 1001).front().executable, "/usr/bin/other");
+    EXPECT_TRUE(userProcesses(root / "missing", 1000).empty());
 }
 
 TEST(RunningApplicationsTest, TheReaderReadsANewProcessUnderAKnownPidAgain) {
-    // Process 300 ran /A/Mail.app's program for user 1000 from tick 450; at the second listing it is:
+    // Process 300 ran the editor for user 1000 from tick 450 in the editor's unit; at the second listing:
+    const test::FixtureProcess first{.pid = 300,
+                                     .uid = 1000,
+                                     .executable = "/opt/editor/editor",
+                                     .startTicks = 450,
+                                     .cgroup = "0::/app.slice/app-org.example.Editor-1.scope\n"};
     struct Case {
         const char* what;
         bool ended;
         bool newFolder;  // its process folder was made again: a reused pid
-        const char* executable;
-        const char* uid;
-        const char* startTicks;
-        std::vector<RunningBundleProcess> listed;
+        test::FixtureProcess now;
+        std::vector<pid_t> listed;
+        std::uint64_t startTicks;  // of the one listed
     };
     const Case cases[] = {
-        {"unchanged",
-         false,
-         false,
-         "/A/Mail.app/Contents/MacOS/Mail",
-         "1000",
-         "450",
-         {{300, "/A/Mail.app", 450}}},
-        {"gone", true, false, "", "", "", {}},
-        {"another user's Mail", false, true, "/A/Mail.app/Contents/MacOS/Mail", "1001", "900", {}},
-        {"another bundle's program",
+        {"unchanged", false, false, first, {300}, 450},
+        {"gone", true, false, first, {}, 0},
+        {"another user's process",
          false,
          true,
-         "/A/Notes.app/Contents/MacOS/n",
-         "1000",
-         "900",
-         {{300, "/A/Notes.app", 900}}},
-        {"Mail again, started later",
+         test::FixtureProcess{.pid = 300, .uid = 1001, .executable = "/opt/editor/editor", .startTicks = 900},
+         {},
+         0},
+        {"the editor again, started later",
          false,
          true,
-         "/A/Mail.app/Contents/MacOS/Mail",
-         "1000",
-         "900",
-         {{300, "/A/Mail.app", 900}}},
-        {"a program from no bundle", false, false, "/usr/bin/bash", "1000", "450", {}},
-        {"the same process running another bundle's program",
+         test::FixtureProcess{.pid = 300, .uid = 1000, .executable = "/opt/editor/editor", .startTicks = 900},
+         {300},
+         900},
+        {"another program in the same process",
          false,
          false,
-         "/A/Notes.app/Contents/MacOS/n",
-         "1001",
-         "450",
-         {}},
+         test::FixtureProcess{.pid = 300, .uid = 1000, .executable = "/usr/bin/mail", .startTicks = 450},
+         {300},
+         450},
     };
     for (const Case& c : cases) {
-        test::TempDir proc;
-        auto writeProcess = [&](const char* exe, const char* uid, const char* start) {
-            fs::create_directories(proc / "300");
-            std::ofstream(proc / "300/status") << "Name:\tx\nUid:\t" << uid << "\t0\t0\t0\n";
-            std::string stat = std::string("300 (x) S");
-            for (int field = 4; field < 22; ++field) stat += " 0";
-            std::ofstream(proc / "300/stat") << stat << " " << start << " 0\n";
-            fs::remove(proc / "300/exe");
-            fs::create_symlink(exe, proc / "300/exe");
-        };
-        writeProcess("/A/Mail.app/Contents/MacOS/Mail", "1000", "450");
-        RunningApplicationReader reader(proc.path());
-        ASSERT_EQ(reader.read(1000), (std::vector<RunningBundleProcess>{{300, "/A/Mail.app", 450}}))
-            << c.what;
+        test::TempDir root;
+        const std::string proc = root / "proc";
+        test::writeUserProcess(root.path(), first);
+        UserProcessReader reader(proc);
+        ASSERT_EQ(reader.read(1000).size(), 1u) << c.what;
 
-        if (c.ended || c.newFolder) fs::rename(proc / "300", proc / "ended");
-        if (!c.ended) writeProcess(c.executable, c.uid, c.startTicks);
-        EXPECT_EQ(reader.read(1000), c.listed) << c.what;
-        EXPECT_EQ(reader.read(1000), runningApplicationProcesses(proc.path(), 1000)) << c.what;
+        if (c.ended || c.newFolder) fs::rename(proc + "/300", proc + "/ended");
+        if (!c.ended) test::writeUserProcess(root.path(), c.now);
+        const std::vector<UserProcess> listed = reader.read(1000);
+        std::vector<pid_t> pids;
+        for (const UserProcess& process : listed) pids.push_back(process.pid);
+        EXPECT_EQ(pids, c.listed) << c.what;
+        if (!listed.empty()) {
+            EXPECT_EQ(listed.front().startTicks, c.startTicks) << c.what;
+            EXPECT_EQ(listed.front().executable, c.now.executable) << c.what;
+        }
+        EXPECT_EQ(listed, userProcesses(proc, 1000)) << c.what;
     }
 }
 
-TEST(RunningApplicationsTest, FindsARealProcessStartedFromABundle) {
+TEST(RunningApplicationsTest, FindsARealProcessOfThisUser) {
     test::TempDir dir;
-    std::string bundle = dir / "Sleeper.app";
-    fs::create_directories(bundle + "/Contents/MacOS");
-    fs::copy_file("/bin/sleep", bundle + "/Contents/MacOS/sleeper");
-    fs::permissions(bundle + "/Contents/MacOS/sleeper", fs::perms::owner_all);
-    std::string executable = bundle + "/Contents/MacOS/sleeper";
-    char* argv[] = {executable.data(), const_cast<char*>("30"), nullptr};
+    const std::string executable = dir / "sleeper";
+    fs::copy_file("/bin/sleep", executable);
+    fs::permissions(executable, fs::perms::owner_all);
+    char* argv[] = {const_cast<char*>(executable.c_str()), const_cast<char*>("30"), nullptr};
     char* envp[] = {nullptr};
     pid_t child = 0;
     ASSERT_EQ(::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, envp), 0);
 
-    std::set<std::string> bundles = runningApplicationBundlePaths();
+    const std::vector<UserProcess> processes = userProcesses("/proc", ::getuid());
 
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    EXPECT_EQ(bundles.count(bundle), 1u);
+    const auto found = std::find_if(processes.begin(), processes.end(),
+                                    [&](const UserProcess& process) { return process.pid == child; });
+    ASSERT_NE(found, processes.end());
+    EXPECT_EQ(found->executable, executable);
+    EXPECT_EQ(found->parent, ::getpid());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Drives the real novra's Monitor section through the accessibility bus: while it is shown the live widget
-snapshot in the group preferences is rewritten about every 1.5 s; an application started from
-Sleeper.app that ignores SIGTERM is quit through "monitor.quit.Sleeper" and "monitor.confirmQuit", after
-about 4 s the screen says it is still running and offers "monitor.forceQuit", whose confirmation
-("monitor.confirmForceQuit") ends it; once another section is shown the snapshot is no longer rewritten.
+snapshot in the group preferences is rewritten about every 1.5 s; a program started from a desktop entry
+of the fixture home (a copy of sleep that ignores SIGTERM, started without a unit, so that its program
+ties it to the entry) is listed under the entry's name and quit through "monitor.quit.Sleeper" and
+"monitor.confirmQuit", after about 4 s the screen says it is still running and offers "monitor.forceQuit",
+whose confirmation ("monitor.confirmForceQuit") ends exactly it: a plain process beside it, named by no
+entry, is never listed and stays; once another section is shown the snapshot is no longer rewritten.
 
 Usage: monitor_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -21,23 +23,27 @@ from novra_session import (  # noqa: E402
     press_in_active_window, snapshot_updated_at, unnamed_controls, wait_until, watch_updates)
 
 STILL_RUNNING = "Sleeper is still running. You can wait or force quit it."
-INFO_LIST = """<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-<key>CFBundleIdentifier</key><string>org.example.Sleeper</string>
-<key>CFBundleName</key><string>Sleeper</string>
-</dict></plist>
-"""
 
 
-def start_sleeper(folder):
-    """Sleeper.app with a copy of sleep as its executable, started so that SIGTERM is ignored."""
-    bundle = os.path.join(folder, "Applications", "Sleeper.app")
-    os.makedirs(os.path.join(bundle, "Contents", "MacOS"))
-    with open(os.path.join(bundle, "Contents", "Info.plist"), "w") as stream:
-        stream.write(INFO_LIST)
-    executable = os.path.join(bundle, "Contents", "MacOS", "Sleeper")
-    shutil.copy("/bin/sleep", executable)
-    return subprocess.Popen([executable, "600"], preexec_fn=lambda: signal.signal(signal.SIGTERM, signal.SIG_IGN))
+def start_programs(session):
+    """The entry's program and a plain process beside it. The desktop's own folders are left out, so that
+    only the fixture's entries name programs."""
+    home = session.env["HOME"]
+    data_dirs = os.path.join(session.folder, "share")
+    os.makedirs(os.path.join(data_dirs, "applications"))
+    session.env["XDG_DATA_DIRS"] = data_dirs
+    program = os.path.join(home, ".local", "opt", "sleeper", "sleeper")
+    os.makedirs(os.path.dirname(program))
+    shutil.copy("/bin/sleep", program)
+    entries = os.path.join(session.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(entries, exist_ok=True)
+    with open(os.path.join(entries, "org.example.Sleeper.desktop"), "w") as stream:
+        stream.write(f"[Desktop Entry]\nType=Application\nName=Sleeper\nExec={program} 600\n")
+    plain = os.path.join(session.folder, "plain", "sleep")
+    os.makedirs(os.path.dirname(plain))
+    shutil.copy("/bin/sleep", plain)
+    sleeper = subprocess.Popen([program, "600"], preexec_fn=lambda: signal.signal(signal.SIGTERM, signal.SIG_IGN))
+    return sleeper, subprocess.Popen([plain, "600"])
 
 
 def expect_named(driver, root, where):
@@ -67,7 +73,7 @@ def main():
         if pyatspi is None:
             return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
         driver = AccessibilityDriver(pyatspi)
-        sleeper = start_sleeper(session.folder)
+        sleeper, plain = start_programs(session)
         try:
             session.start_novra("UITestMode")
             application, frame = active_main_frame(driver, pyatspi)
@@ -85,6 +91,11 @@ def main():
 
             wait_until(lambda: driver.showing(frame, "monitor.quit.Sleeper"), 30, what="monitor.quit.Sleeper")
             expect_named(driver, driver.find(frame, "monitor.screen"), "the Monitor screen")
+            row = driver.find(frame, "monitor.app.Sleeper")
+            if row is None:
+                return fail("the entry's program is not listed under the entry's name", session)
+            if driver.find(frame, "monitor.app.sleep") is not None:
+                return fail("the plain process is listed", session)
             driver.press_when_showing(frame, "monitor.quit.Sleeper", 30)
             wait_until(lambda: (window := active_window(driver, application)) is not None
                        and driver.showing(window, "monitor.confirmQuit"), 30, what="the quit confirmation")
@@ -103,6 +114,9 @@ def main():
             wait_until(lambda: sleeper.poll() is not None, 20, what="the sleeper to end")
             if sleeper.returncode != -signal.SIGKILL:
                 return fail(f"the sleeper ended with {sleeper.returncode}, not by SIGKILL", session)
+            time.sleep(0.5)
+            if plain.poll() is not None:
+                return fail(f"the plain process beside it ended too ({plain.returncode})", session)
 
             # Another section: the readings stop.
             driver.open_section(frame, "nav.clean", "Clean")
@@ -113,9 +127,10 @@ def main():
         except SessionError as error:
             return fail(str(error), session)
         finally:
-            if sleeper.poll() is None:
-                sleeper.kill()
-                sleeper.wait()
+            for started in (sleeper, plain):
+                if started.poll() is None:
+                    started.kill()
+                    started.wait()
     print("PASS")
     return 0
 

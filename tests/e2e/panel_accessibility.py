@@ -5,13 +5,17 @@ application's tree); its CPU tile, found by its identifier, shows a reading, and
 widget snapshot is rewritten about every 1.5 s; Escape closes it and the rewriting stops. A second click
 opens it again: "panel.quickClean" is pressed and confirmed, and the fixture junk and the fixture Trash
 item are gone, each with its history record. Each time it opens every usable control in it has a name.
-Its "Quit" row then ends novra although it is set to keep
-running in the tray. Prints how long after the click the popup showed and its first reading arrived.
+A program started from a desktop entry of the fixture home (a copy of sleep, started without a unit) is
+listed under the entry's name; "panel.quit.Sleeper" and its confirmation end exactly it, and a plain process
+beside it stays. Its "Quit" row then ends novra although it is set to keep running in the tray. Prints how long after the click the popup showed and its first reading arrived.
 
 Usage: panel_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
+import shutil
+import signal
+import subprocess
 import sys
 import time
 
@@ -91,6 +95,25 @@ def fixture_home(home):
     return junk, trashed
 
 
+def start_programs(session):
+    """A copy of sleep that a desktop entry names (Sleeper), and a plain one beside it that none names. The
+    desktop's own folders are left out, so that only the fixture's entries name programs."""
+    data_dirs = os.path.join(session.folder, "share")
+    os.makedirs(os.path.join(data_dirs, "applications"))
+    session.env["XDG_DATA_DIRS"] = data_dirs
+    program = os.path.join(session.env["HOME"], "Applications", "sleeper")
+    os.makedirs(os.path.dirname(program))
+    shutil.copy("/bin/sleep", program)
+    entries = os.path.join(session.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(entries, exist_ok=True)
+    with open(os.path.join(entries, "org.example.Sleeper.desktop"), "w") as stream:
+        stream.write(f"[Desktop Entry]\nType=Application\nName=Sleeper\nExec={program} 600\n")
+    plain = os.path.join(session.folder, "plain", "sleep")
+    os.makedirs(os.path.dirname(plain))
+    shutil.copy("/bin/sleep", plain)
+    return subprocess.Popen([program, "600"]), subprocess.Popen([plain, "600"])
+
+
 def tray_icon(session):
     """The window of novra's icon in the tray: a small visible window of novra's."""
     for window in xdotool(session, "search", "--onlyvisible", "--classname", "novra", check=False).split():
@@ -112,6 +135,7 @@ def main():
 
     with NovraSession(novra, PANEL_PREFERENCES) as session:
         junk, trashed = fixture_home(session.env["HOME"])
+        sleeper, plain = start_programs(session)
         pyatspi = load_pyatspi(session)
         if pyatspi is None:
             return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
@@ -196,9 +220,26 @@ def main():
             if len({session_id for _, outcome, session_id in records if outcome != "pendingPermanent"}) != 1:
                 return fail(f"the quick clean's records are not of one session: {records}", session)
 
+            # The entry's program is listed under the entry's name; its Quit ends exactly it.
             watch.forget()
             click(session, icon)
-            quit_row = watch.wait_for("panel.footer.quit", 10)
+            watch.wait_for("panel.app.Sleeper", 20)
+            driver.press(watch.wait_for("panel.quit.Sleeper", 10), "panel.quit.Sleeper")
+            confirm_quit = watch.wait_for("panel.confirmQuit", 10)
+            wait_until(lambda: driver.has(confirm_quit, pyatspi.STATE_SHOWING), 10, what="the quit confirmation")
+            driver.press(confirm_quit, "panel.confirmQuit")
+            wait_until(lambda: sleeper.poll() is not None, 20, what="the sleeper to end")
+            if sleeper.returncode != -signal.SIGTERM:
+                return fail(f"the sleeper ended with {sleeper.returncode}, not by SIGTERM", session)
+            time.sleep(0.5)
+            if plain.poll() is not None:
+                return fail(f"the plain process beside it ended too ({plain.returncode})", session)
+
+            quit_row = watch.shown.get("panel.footer.quit")
+            if quit_row is None or not driver.has(quit_row, pyatspi.STATE_SHOWING):
+                watch.forget()
+                click(session, icon)
+                quit_row = watch.wait_for("panel.footer.quit", 10)
             unnamed = unnamed_controls(driver, watch.wait_for("panel", 10))
             if unnamed:
                 return fail(f"after the quick clean the panel has controls without a name: {unnamed}", session)
@@ -208,6 +249,11 @@ def main():
                 return fail(f"novra ended with {process.returncode}", session)
         except SessionError as error:
             return fail(str(error), session)
+        finally:
+            for started in (sleeper, plain):
+                if started.poll() is None:
+                    started.kill()
+                    started.wait()
     print("PASS")
     return 0
 

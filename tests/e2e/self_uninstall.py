@@ -1,15 +1,16 @@
 #!/usr/bin/python3
-"""Drives the self-uninstall of the real novra: a copy of the program runs from ~/Applications/Novra.app
-on a fixture home; the drive opens the settings from the sidebar, presses "Uninstall Novra…" on the
-General tab and "Uninstall and Quit" on the sheet. Novra must end within a few seconds, with its program
-folder, its data folders and its preference file in the home Trash (each with its .trashinfo) and
-nothing deleted for good.
+"""Drives the self-uninstall of the real novra installed under a fixture home (`cmake --install` with the
+prefix ~/.local): the drive opens the settings from the sidebar, where the General tab says the app itself
+goes to the Trash, presses "Uninstall Novra…" and "Uninstall and Quit" on the sheet, which says the same.
+Novra must end within a few seconds, with every file its install put under ~/.local, its data folders and
+its preference file in the home Trash (each with its .trashinfo), nothing deleted for good and nothing else
+of ~/.local moved.
 
 Usage: self_uninstall.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
-import shutil
+import subprocess
 import sys
 import time
 
@@ -46,7 +47,7 @@ def main():
     novra, status = preflight(__doc__, ("dbus-daemon",))
     if status is not None:
         return status
-    resources = os.path.join(os.path.dirname(os.path.dirname(novra)), "share", "novra")
+    build = os.path.dirname(os.path.dirname(novra))
 
     with NovraSession(novra, PREFERENCES) as session:
         pyatspi = load_pyatspi(session)
@@ -55,12 +56,24 @@ def main():
         driver = AccessibilityDriver(pyatspi)
 
         home = session.env["HOME"]
-        bundle = os.path.join(home, "Applications", "Novra.app")
-        program = os.path.join(bundle, "Contents", "MacOS", "novra")
-        os.makedirs(os.path.dirname(program))
-        shutil.copy2(novra, program)
+        prefix = os.path.join(home, ".local")
+        installed = subprocess.run(["cmake", "--install", build, "--prefix", prefix],
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if installed.returncode != 0:
+            return fail(f"cmake --install failed: {installed.stdout[-2000:]}", session)
+        program = os.path.join(prefix, "bin", "novra")
         session.novra = program
-        session.env["NOVRA_RESOURCE_DIR"] = resources
+        # What the install put there, as its rules lay it out.
+        program_files = [os.path.join(prefix, relative) for relative in (
+            "bin/novra", "bin/novra-widgets", "share/applications/novra.desktop",
+            "share/applications/novra-widgets.desktop", "libexec/novra",
+            "lib/systemd/system/novra-privileged.socket", "lib/systemd/system/novra-privileged.service")]
+        missing = [path for path in program_files if not os.path.lexists(path)]
+        if missing:
+            return fail(f"the install did not put {missing} there", session)
+        bystander = os.path.join(prefix, "bin", "other-tool")
+        with open(bystander, "w") as stream:
+            stream.write("#!/bin/sh\n")
         cache = os.path.join(home, ".cache", "novra")
         os.makedirs(cache)
         with open(os.path.join(cache, "kept.txt"), "w") as stream:
@@ -74,13 +87,19 @@ def main():
             wait_until(lambda: os.path.exists(os.path.join(data, "history.sqlite3")), 30, what="the history")
             driver.press(wait_until(lambda: driver.find(main_frame, "nav.settings"), 30, what="nav.settings"),
                          "nav.settings")
-            _, uninstall = wait_until(lambda: frame_with(driver, application, "general.uninstall"), 30,
-                                      what="the settings window's General tab")
+            settings, uninstall = wait_until(lambda: frame_with(driver, application, "general.uninstall"), 30,
+                                             what="the settings window's General tab")
             wait_until(lambda: driver.has(uninstall, pyatspi.STATE_SHOWING), 30, what="general.uninstall")
+            note = driver.find(settings, "general.uninstallNote")
+            if note is None or "moves the app itself to the Trash" not in note.name:
+                return fail(f"the General tab says {note and note.name!r}", session)
             driver.press(uninstall, "general.uninstall")
-            _, confirm = wait_until(lambda: frame_with(driver, application, "selfUninstall.confirm"), 30,
-                                    what="the uninstall sheet")
+            sheet, confirm = wait_until(lambda: frame_with(driver, application, "selfUninstall.confirm"), 30,
+                                        what="the uninstall sheet")
             wait_until(lambda: driver.has(confirm, pyatspi.STATE_SHOWING), 30, what="selfUninstall.confirm")
+            intro = driver.find(sheet, "selfUninstall.intro")
+            if intro is None or "moves itself to the Trash" not in intro.name:
+                return fail(f"the sheet says {intro and intro.name!r}", session)
             if confirm.name != "Uninstall and Quit":
                 return fail(f"the sheet's button reads {confirm.name!r}", session)
             pressed = time.monotonic()
@@ -98,15 +117,19 @@ def main():
 
             trash = os.path.join(session.env["XDG_DATA_HOME"], "Trash")
             places = trashed_places(trash)
-            expected = {bundle, data, cache, preferences}
+            expected = set(program_files) | {data, cache, preferences}
             if set(places) != expected:
                 return fail(f"the Trash holds {sorted(places)}, not {sorted(expected)}", session)
             for place in expected:
                 if os.path.lexists(place):
                     return fail(f"{place} is still in place", session)
-            # Nothing deleted for good: the program, the history and the cache file are whole in the Trash.
-            for kept in (os.path.join(places[bundle], "Contents", "MacOS", "novra"),
+            if not os.path.isfile(bystander):
+                return fail("another program in ~/.local/bin was moved", session)
+            # Nothing deleted for good: the program, its resources, the history and the cache file are whole
+            # in the Trash.
+            for kept in (places[program],
                          os.path.join(places[data], "history.sqlite3"),
+                         os.path.join(places[data], "en.lproj", "Settings.json"),
                          os.path.join(places[cache], "kept.txt"),
                          places[preferences]):
                 if not os.path.isfile(kept):

@@ -33,4 +33,25 @@ void writeProcess(const std::string& root, std::int32_t pid, std::string_view na
     writeKernelFile(root, folder + "comm", std::string(name) + "\n");
 }
 
+void writeUserProcess(const std::string& root, const FixtureProcess& process) {
+    const std::string folder = "proc/" + std::to_string(process.pid) + "/";
+    const std::string id = std::to_string(process.uid);
+    writeKernelFile(root, folder + "status",
+                    "Name:\tx\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t" + id + "\t" + id + "\t" + id +
+                        "\t" + id + "\nGid:\t0\t0\t0\t0\n");
+    std::string stat =
+        std::to_string(process.pid) + " (x) " + process.state + " " + std::to_string(process.parent);
+    for (int field = 5; field < 22; ++field) stat += " 0";
+    writeKernelFile(root, folder + "stat", stat + " " + std::to_string(process.startTicks) + " 4096 12\n");
+    const std::filesystem::path link = std::filesystem::path(root) / folder / "exe";
+    std::error_code error;
+    std::filesystem::remove(link, error);
+    if (!process.executable.empty()) std::filesystem::create_symlink(process.executable, link);
+    std::filesystem::remove(std::filesystem::path(root) / folder / "cgroup", error);
+    if (!process.cgroup.empty()) writeKernelFile(root, folder + "cgroup", process.cgroup);
+    std::filesystem::remove_all(std::filesystem::path(root) / folder / "root", error);
+    if (!process.flatpakInfo.empty())
+        writeKernelFile(root, folder + "root/.flatpak-info", process.flatpakInfo);
+}
+
 }  // namespace novra::test

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <set>
+#include <string>
 
 #include "app/access/roots/granted_root.h"
 #include "app/core/language/localized.h"
@@ -229,10 +231,16 @@ Result cpuPerProcess(const std::string& root) {
 }
 
 Result openApps(const std::string& root) {
-    const std::size_t count =
-        runningApplicationBundlePaths(sysinfo::underRoot(root, "proc"), ::getuid()).size();
-    return makeResult("apps.open", "Open apps", "/proc/*/exe", count > 0 ? Outcome::works : Outcome::degraded,
-                      std::to_string(count) + " apps");
+    // The applications the desktop started: one per application unit or sandbox.
+    std::set<std::string> launched;
+    for (const UserProcess& process : userProcesses(sysinfo::underRoot(root, "proc"), ::getuid())) {
+        if (!process.unit.empty()) launched.insert(process.unit);
+        if (!process.flatpakApplication.empty())
+            launched.insert(process.flatpakApplication + "/" + process.flatpakInstance);
+    }
+    const std::size_t count = launched.size();
+    return makeResult("apps.open", "Open apps", "/proc/*/cgroup",
+                      count > 0 ? Outcome::works : Outcome::degraded, std::to_string(count) + " apps");
 }
 
 bool isProbedFolder(const std::string& path) {

@@ -67,9 +67,11 @@ struct FixtureLaptop {
                               " 259       0 nvme0n1 120 3 4194304 50 10 0 80 0 0 60 60\n");
         tree.folder("sys/block/nvme0n1");
         test::writeProcess(r, 1, "systemd", 100, 50);
-        test::writeKernelFile(r, "proc/4242/status",
-                              "Name:\tNotes\nUid:\t" + std::to_string(::getuid()) + "\t0\t0\t0\n");
-        tree.symlink("proc/4242/exe", "/Applications/Notes.app/Contents/MacOS/Notes");
+        test::writeUserProcess(r,
+                               {.pid = 4242,
+                                .uid = ::getuid(),
+                                .executable = "/opt/notes/notes",
+                                .cgroup = "0::/user.slice/app.slice/app-gnome-org.example.Notes-8.scope\n"});
         tree.fileWithContent("home/notes.txt", "x");
         tree.folder("home/Documents");
         tree.folder("home/.config/novra");
@@ -118,7 +120,7 @@ TEST_F(CapabilityProbeTest, TextReportOfAFixtureLaptop) {
         "[WORKS] Network counters (/proc/net/dev) — in 3000 MB · out 100 MB",
         "[WORKS] Disk I/O (/proc/diskstats) — read 2048 MB",
         "[WORKS] Per-process CPU (/proc/1/stat) — readable",
-        "[WORKS] Open apps (/proc/*/exe) — 1 apps",
+        "[WORKS] Open apps (/proc/*/cgroup) — 1 apps",
         "[WORKS] Home folder (" + home + ") — 4 entries",
         "[WORKS] Settings folder (" + home + "/.config) — 1 entries",
         "[DEGRADED] Cache folder (" + home + "/.cache) — 0 entries",

@@ -142,16 +142,16 @@ AIToolSpec decodeTool(const json& value, const std::string& where) {
     tool.name = reader.string("name");
     tool.symbol = reader.string("symbol");
     tool.source = reader.string("source");
-    if (const json* ids = reader.optionalArray("bundleIDs")) {
-        std::vector<std::string> bundleIDs;
+    if (const json* ids = reader.optionalArray("applicationIDs")) {
+        std::vector<std::string> applicationIDs;
         for (std::size_t i = 0; i < ids->size(); ++i) {
             const json& id = (*ids)[i];
             if (!id.is_string())
-                ObjectReader::fail(reader.place("bundleIDs") + "[" + std::to_string(i) + "]",
+                ObjectReader::fail(reader.place("applicationIDs") + "[" + std::to_string(i) + "]",
                                    std::string("expected a string, found ") + id.type_name());
-            bundleIDs.push_back(id.get<std::string>());
+            applicationIDs.push_back(id.get<std::string>());
         }
-        tool.bundleIDs = std::move(bundleIDs);
+        tool.applicationIDs = std::move(applicationIDs);
     }
     const json& items = reader.array("items");
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -233,7 +233,7 @@ std::string AIDataCatalog::encode() const {
             itemsJson.push_back(std::move(itemJson));
         }
         ordered toolJson{{"id", tool.id}, {"name", tool.name}, {"symbol", tool.symbol}};
-        if (tool.bundleIDs) toolJson["bundleIDs"] = *tool.bundleIDs;
+        if (tool.applicationIDs) toolJson["applicationIDs"] = *tool.applicationIDs;
         toolJson["source"] = tool.source;
         toolJson["items"] = std::move(itemsJson);
         toolsJson.push_back(std::move(toolJson));
@@ -258,9 +258,9 @@ std::size_t std::hash<novra::AIDataItemSpec>::operator()(const novra::AIDataItem
 
 std::size_t std::hash<novra::AIToolSpec>::operator()(const novra::AIToolSpec& tool) const noexcept {
     novra::Hasher hasher;
-    hasher.combine(tool.id).combine(tool.name).combine(tool.symbol).combine(tool.bundleIDs.has_value());
-    if (tool.bundleIDs)
-        for (const std::string& id : *tool.bundleIDs) hasher.combine(id);
+    hasher.combine(tool.id).combine(tool.name).combine(tool.symbol).combine(tool.applicationIDs.has_value());
+    if (tool.applicationIDs)
+        for (const std::string& id : *tool.applicationIDs) hasher.combine(id);
     hasher.combine(tool.source).combine(tool.items.size());
     for (const novra::AIDataItemSpec& item : tool.items) hasher.combine(item);
     return hasher.finalize();

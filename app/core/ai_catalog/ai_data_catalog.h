@@ -43,11 +43,12 @@ struct AIDataItemSpec {
 
 // One tool and its data locations, in the order they are scanned and shown.
 struct AIToolSpec {
-    std::string id;                                     // unique in the catalog
-    std::string name;                                   // display name
-    std::string symbol;                                 // icon name
-    std::optional<std::vector<std::string>> bundleIDs;  // its applications, compared with running ones
-    std::string source;                                 // descriptive text, not used by the code
+    std::string id;      // unique in the catalog
+    std::string name;    // display name
+    std::string symbol;  // icon name
+    // Its applications' identifiers (desktop file ids), compared with the running ones.
+    std::optional<std::vector<std::string>> applicationIDs;
+    std::string source;  // descriptive text, not used by the code
     std::vector<AIDataItemSpec> items;
 
     friend bool operator==(const AIToolSpec&, const AIToolSpec&) = default;

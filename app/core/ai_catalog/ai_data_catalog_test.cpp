@@ -102,7 +102,7 @@ TEST(AIDataCatalogTest, DecodesOptionalKeysAndIgnoresUnknownOnes) {
     const auto catalog = AIDataCatalog::decode(R"({
         "version": 3, "comment": "ignored",
         "tools": [
-          {"id": "t", "name": "Tool", "symbol": "terminal", "source": "s", "bundleIDs": ["com.example.t"],
+          {"id": "t", "name": "Tool", "symbol": "terminal", "source": "s", "applicationIDs": ["com.example.t"],
            "items": [
              {"id": "a", "title": "Logs", "category": "cache", "path": "~/.t/logs", "children": true},
              {"id": "b", "title": "Chats", "category": "history", "path": "~/.t/chats", "match": "*.json",
@@ -110,7 +110,7 @@ TEST(AIDataCatalogTest, DecodesOptionalKeysAndIgnoresUnknownOnes) {
              {"id": "c", "title": "Models", "category": "models", "path": "~/.t/models", "children": null,
               "match": null, "depth": null},
              {"id": "d", "title": "Keys", "category": "protected", "path": "~/.t/keys"}]},
-          {"id": "u", "name": "Other", "symbol": "cube", "source": "", "bundleIDs": null, "items": []}]})");
+          {"id": "u", "name": "Other", "symbol": "cube", "source": "", "applicationIDs": null, "items": []}]})");
 
     const AIDataCatalog expected{
         3,
@@ -128,7 +128,7 @@ TEST(AIDataCatalogTest, DecodesOptionalKeysAndIgnoresUnknownOnes) {
     EXPECT_EQ(AIDataCatalog::decode(catalog.encode()), catalog);
     // Optional keys are written only when present.
     const std::string encoded = AIDataCatalog{1, {expected.tools[1]}}.encode();
-    EXPECT_EQ(encoded.find("bundleIDs"), std::string::npos) << encoded;
+    EXPECT_EQ(encoded.find("applicationIDs"), std::string::npos) << encoded;
 }
 
 TEST(AIDataCatalogTest, DocumentsThatDoNotDecodeAreMalformedAndSayWhere) {
@@ -163,9 +163,9 @@ TEST(AIDataCatalogTest, DocumentsThatDoNotDecodeAreMalformedAndSayWhere) {
              R"({"id": "a", "title": "A", "category": "cache", "path": "~/a", "match": "*", "depth": 1.5})"),
          "tools[0].items[0].depth: expected an integer"},
         {"bundle identifier not a string",
-         R"({"version": 1, "tools": [{"id": "t", "name": "T", "symbol": "s", "source": "", "bundleIDs": [7],
+         R"({"version": 1, "tools": [{"id": "t", "name": "T", "symbol": "s", "source": "", "applicationIDs": [7],
              "items": []}]})",
-         "tools[0].bundleIDs[0]: expected a string"},
+         "tools[0].applicationIDs[0]: expected a string"},
         {"ill-formed text", std::string("{\"version\": 1, \"tools\": [], \"x\": \"\xff\"}"), "parse error"},
     };
     for (const Case& c : cases) {

@@ -5,7 +5,7 @@
 namespace novra {
 
 std::set<std::string> runningBundleIdentifiers() {
-    std::vector<std::string> identifiers = runningApplicationBundleIDs();
+    std::vector<std::string> identifiers = runningApplicationIds();
     return {identifiers.begin(), identifiers.end()};
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The bundle identifiers of the applications running now, for the remover's refusal to uninstall a
+// The identifiers of the desktop's applications running now, for the remover's refusal to uninstall a
 // running application.
 
 #include <set>
@@ -7,8 +7,8 @@
 
 namespace novra {
 
-// The identifiers of the bundles that this user's processes run from, skipping bundles whose identifier
-// cannot be read.
+// The identifiers (desktop file ids without ".desktop") of the applications this user's processes run as:
+// by the unit the desktop launched them in, their Flatpak sandbox or the program their entry names.
 std::set<std::string> runningBundleIdentifiers();
 
 }  // namespace novra

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
+#include "tests/support/desktop_fixture.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -18,31 +17,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string xmlPlist(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\">" +
-           body + "</plist>\n";
-}
-
-std::string makeBundle(const test::TempDir& dir, const std::string& name,
-                       const std::optional<std::string>& infoPlist) {
-    const std::string bundle = dir / (name + ".app");
-    fs::create_directories(bundle + "/Contents/MacOS");
-    if (infoPlist) std::ofstream(bundle + "/Contents/Info.plist", std::ios::binary) << *infoPlist;
-    return bundle;
-}
-
-TEST(RunningBundleIdentifiersTest, NamesARunningApplication) {
+TEST(RunningBundleIdentifiersTest, NamesTheApplicationWhoseEntryNamesTheRunningProgram) {
     test::TempDir dir;
-    const std::string bundle = makeBundle(
-        dir, "Sleeper",
-        xmlPlist("<dict><key>CFBundleIdentifier</key><string>org.example.sleeper</string></dict>"));
-    std::string executable = bundle + "/Contents/MacOS/sleeper";
+    test::DesktopFixture desktop(dir.path());
+    test::ScopedEnvironment home{"HOME", desktop.home()};
+    test::ScopedEnvironment dataHome{"XDG_DATA_HOME", desktop.dataHome()};
+    test::ScopedEnvironment dataDirs{"XDG_DATA_DIRS", desktop.systemData()};
+    const std::string executable = desktop.home() + "/.local/opt/sleeper/sleeper";
+    fs::create_directories(fs::path(executable).parent_path());
     fs::copy_file("/bin/sleep", executable);
     fs::permissions(executable, fs::perms::owner_all);
-    char* argv[] = {executable.data(), const_cast<char*>("30"), nullptr};
+    desktop.userEntry("org.example.Sleeper.desktop",
+                      test::DesktopFixture::entryText("Sleeper", executable + " 30"));
+    desktop.userEntry("org.example.Idle.desktop", test::DesktopFixture::entryText("Idle", "/bin/false"));
+
+    char* argv[] = {const_cast<char*>(executable.c_str()), const_cast<char*>("30"), nullptr};
     char* envp[] = {nullptr};
     pid_t child = 0;
     ASSERT_EQ(::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, envp), 0);
@@ -51,7 +40,9 @@ TEST(RunningBundleIdentifiersTest, NamesARunningApplication) {
 
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    EXPECT_EQ(identifiers.count("org.example.sleeper"), 1u);
+    EXPECT_EQ(identifiers.count("org.example.Sleeper"), 1u);
+    EXPECT_EQ(identifiers.count("org.example.Idle"), 0u);
+    EXPECT_EQ(runningBundleIdentifiers().count("org.example.Sleeper"), 0u) << "it has ended";
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ using AIDataPhase = AIDataViewModel::Phase;
 using AIDataPage = AIDataView::Page;
 
 constexpr const char* kViewCatalog = R"({"version": 1, "tools": [
-  {"id": "demo", "name": "Demo Chat", "symbol": "brain", "source": "fixture", "bundleIDs": ["com.example.demo"],
+  {"id": "demo", "name": "Demo Chat", "symbol": "brain", "source": "fixture", "applicationIDs": ["com.example.demo"],
    "items": [
      {"id": "cache", "title": "Cache", "category": "cache", "path": "~/.demo/cache", "children": true},
      {"id": "history", "title": "Chats", "category": "history", "path": "~/.demo/history.jsonl"},
@@ -85,7 +85,7 @@ protected:
             if (!catalogAvailable) throw AIDataCatalog::LoadError::notBundled();
             return AIDataCatalog::decode(kViewCatalog);
         };
-        sources.runningBundleIDs = [this] { return running; };
+        sources.runningApplicationIds = [this] { return running; };
         sources.scan = scan;
         sources.moveToTrash = move;
         auto* view = new AIDataView(AIDataViewContext{

@@ -70,9 +70,8 @@ void installMonitorAccessibility() {
 }  // namespace
 
 DirectMonitorView::DirectMonitorView(TrayPanelViewModel* metrics, MonitorViewModel* monitor,
-                                     std::function<QWidget*()> makePurgeControl, std::string procRoot,
-                                     QWidget* parent)
-    : QWidget(parent), metrics_(metrics), monitor_(monitor), procRoot_(std::move(procRoot)) {
+                                     std::function<QWidget*()> makePurgeControl, QWidget* parent)
+    : QWidget(parent), metrics_(metrics), monitor_(monitor) {
     setObjectName(QStringLiteral("monitor.screen"));
     metrics_->setParent(this);
     monitor_->setParent(this);
@@ -296,7 +295,7 @@ QWidget* DirectMonitorView::makeRow(const OpenAppInfo& app, const std::vector<Op
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(12);
-    const QIcon icon = runningApplicationIcon(app.pid, procRoot_);
+    const QIcon icon = runningApplicationIcon(app);
     if (icon.isNull()) {
         layout->addWidget(new SymbolLabel(QStringLiteral("app"), kRowIconSize));
     } else {

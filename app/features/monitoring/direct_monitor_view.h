@@ -30,11 +30,9 @@ class DirectMonitorView : public QWidget {
     Q_OBJECT
 public:
     // The view takes both models as its children. `makePurgeControl` builds the Free Inactive Memory
-    // control (none: the card is left out). The rows' icons are those of the bundles the processes in
-    // `procRoot` run from.
+    // control (none: the card is left out). The rows' icons are those the applications' entries name.
     DirectMonitorView(TrayPanelViewModel* metrics, MonitorViewModel* monitor,
-                      std::function<QWidget*()> makePurgeControl, std::string procRoot = "/proc",
-                      QWidget* parent = nullptr);
+                      std::function<QWidget*()> makePurgeControl, QWidget* parent = nullptr);
     ~DirectMonitorView() override;
 
     TrayPanelViewModel& metrics() { return *metrics_; }
@@ -59,7 +57,6 @@ private:
 
     TrayPanelViewModel* metrics_;
     MonitorViewModel* monitor_;
-    std::string procRoot_;
     QHBoxLayout* cardRow_;
     ReadingCard* cpuCard_;
     ReadingCard* memoryCard_;

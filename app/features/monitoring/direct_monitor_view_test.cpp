@@ -33,6 +33,7 @@
 #include "shared/widget_data/widget_document_keys.h"
 #include "tests/support/admin_test_support.h"
 #include "tests/support/clean_view_test_support.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/maintenance_views.h"
 #include "tests/support/motion_probe.h"
 #include "tests/support/pictures.h"
@@ -53,7 +54,7 @@ struct ScreenScript {
     std::optional<double> gpu;
     std::vector<OpenAppInfo> apps{{20, "org.example.Editor", "Editor", false},
                                   {21, "com.apple.finder", "Files", false},
-                                  {22, "com.veltrano.Novra", "Novra", false}};
+                                  {22, "novra", "Novra", false}};
 
     void setGPU(std::optional<double> value) {
         std::lock_guard lock(mutex);
@@ -68,7 +69,6 @@ struct ScreenScript {
 class MonitorScreenTest : public ::testing::Test {
 protected:
     MonitorScreenTest() : tree(root.path()), table(std::make_shared<test::FakeProcessTable>()) {
-        editor = test::makeRunningBundle(tree, "Editor", "org.example.Editor");
         table->setOwnPid(10);
     }
     ~MonitorScreenTest() override {
@@ -113,11 +113,11 @@ protected:
                             Qt::LayoutDirection direction = Qt::LeftToRight) {
         auto* metrics =
             new TrayPanelViewModel(panelReadings(), PanelServices{widgets, preferences, nullptr, clock});
-        auto* monitor = new MonitorViewModel(
-            monitorReadings(), ProcessTerminator("com.veltrano.Novra", std::move(processes)), clock);
+        auto* monitor =
+            new MonitorViewModel(monitorReadings(), ProcessTerminator("novra", std::move(processes)), clock);
         std::function<QWidget*()> purge;
         if (withPurgeControl) purge = [this] { return test::memoryPurgeControl(admin.services(), settings); };
-        stage = std::make_unique<test::Stage>(new DirectMonitorView(metrics, monitor, purge, procRoot), size,
+        stage = std::make_unique<test::Stage>(new DirectMonitorView(metrics, monitor, purge), size,
                                               appearance, direction, 0);
         settle();
         return view();
@@ -142,9 +142,8 @@ protected:
     }
 
     test::TempDir root;
-    std::string procRoot = root.path() + "/proc";
     test::FixtureTree tree;
-    std::string editor;
+    const std::string editor = "/opt/editor/editor";
     std::shared_ptr<test::FakeProcessTable> table;
     std::shared_ptr<ScreenScript> script = std::make_shared<ScreenScript>();
     MemoryPreferenceStore suite;
@@ -218,19 +217,13 @@ TEST_F(MonitorScreenTest, ReadingsStopWhileTheScreenIsHidden) {
 }
 
 TEST_F(MonitorScreenTest, TwoCopiesOfAnApplicationAreTwoRowsWithTheirOwnNamesAndIcons) {
-    tree.fileWithContent("Apps/Editor.app/Contents/Info.plist",
-                         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
-                         "<key>CFBundleIconFile</key><string>editor.png</string></dict></plist>\n");
-    const std::string executable = tree.file("Apps/Editor.app/Contents/MacOS/editor", {.size = 10});
-    tree.folder("Apps/Editor.app/Contents/Resources");
+    // The first copy's entry names a picture by its path; the other's names no icon the theme has.
+    const std::string picture = tree.folder("icons") + "/editor.png";
     QImage green(28, 28, QImage::Format_ARGB32);
     green.fill(Qt::green);
-    ASSERT_TRUE(
-        green.save(QString::fromStdString(root.path() + "/Apps/Editor.app/Contents/Resources/editor.png")));
-    std::filesystem::create_directories(procRoot + "/20");
-    std::filesystem::create_symlink(executable, procRoot + "/20/exe");
-    script->setApps({{20, "org.example.Editor", "Editor", false},
-                     {21, "org.example.Editor", "Editor", false},
+    ASSERT_TRUE(green.save(QString::fromStdString(picture)));
+    script->setApps({{20, "org.example.Editor", "Editor", false, 0, picture},
+                     {21, "org.example.Editor", "Editor", false, 0, "org.example.NoSuchIcon"},
                      {22, "org.example.Files", "Files", false}});
     show(table);
 
@@ -245,7 +238,7 @@ TEST_F(MonitorScreenTest, TwoCopiesOfAnApplicationAreTwoRowsWithTheirOwnNamesAnd
     std::vector<std::string> names;
     for (TextLabel* label : second->findChildren<TextLabel*>()) names.push_back(label->text().toStdString());
     EXPECT_THAT(names, ::testing::Contains("Editor (21)"));
-    // The row of a process that runs from a bundle shows the bundle's icon at 28 points.
+    // A row shows the icon its entry names at 28 points.
     auto* icon = first->findChild<QLabel*>("monitor.appIcon");
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->size(), QSize(28, 28));
@@ -348,18 +341,19 @@ pid_t startSleeperIgnoringTerm(const std::string& executable) {
 }
 
 TEST_F(MonitorScreenTest, AnApplicationThatKeepsRunningAfterQuitCanBeForceQuit) {
-    test::makeRunningBundle(tree, "Sleeper", "org.example.Sleeper");
-    const std::string executable = root.path() + "/Sleeper.app/Contents/MacOS/Sleeper";
+    const std::string executable = root.path() + "/sleeper";
     std::filesystem::copy_file("/bin/sleep", executable, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
     const pid_t child = startSleeperIgnoringTerm(executable);
     ASSERT_GT(child, 0);
-    // Until the child runs the bundle's executable.
+    // Until the child runs the program.
     ASSERT_TRUE(processEventsUntil([&] {
         std::error_code error;
         return std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == executable;
     }));
-    script->setApps({{child, "org.example.Sleeper", "Sleeper", false}});
+    const auto facts = SystemProcessTable().pin(child)->facts();
+    ASSERT_TRUE(facts.has_value());
+    script->setApps({{child, "org.example.Sleeper", "Sleeper", false, facts->startTicks}});
 
     DirectMonitorView& screen = show(std::make_shared<const SystemProcessTable>());
     QTest::mouseClick(control<QAbstractButton>("monitor.quit.Sleeper"), Qt::LeftButton);
@@ -412,8 +406,7 @@ TEST_P(MonitorPicturesTest, TheScreenShowsWhole) {
                                         {23, "org.example.Mail", "Mail", false},
                                         {24, "org.example.Notes", "Notes", false}};
     script->setApps(apps);
-    table->add(23,
-               {test::makeRunningBundle(tree, "Mail", "org.example.Mail"), false, SignalOutcome::refused});
+    table->add(23, {"/opt/mail/mail", false, SignalOutcome::refused});
     script->setGPU(37.0);
     const bool rtl = language == AppLanguage::ar;
     const QSize size = windowSize - QSize(kSidebarWidth, 0);

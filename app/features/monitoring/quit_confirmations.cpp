@@ -21,7 +21,12 @@ QuitConfirmations::~QuitConfirmations() {
 void QuitConfirmations::askToForceQuitFromFeedback() {
     const auto& feedback = monitor_.quitFeedback();
     if (!feedback || !feedback->canForceQuit) return;
-    askToForceQuit(OpenAppInfo{feedback->pid, feedback->bundleID, feedback->appName.toStdString(), false});
+    askToForceQuit(OpenAppInfo{.pid = feedback->pid,
+                               .applicationId = feedback->applicationId,
+                               .localizedName = feedback->appName.toStdString(),
+                               .isActive = false,
+                               .startTicks = feedback->startTicks,
+                               .icon = {}});
 }
 
 void QuitConfirmations::setCandidate(bool force, std::optional<OpenAppInfo> app) {

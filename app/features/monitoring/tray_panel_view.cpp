@@ -1,12 +1,11 @@
 #include "app/features/monitoring/tray_panel_view.h"
 
-#include <unistd.h>
-
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 #include <QDateTime>
 #include <QEnterEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLocale>
@@ -26,7 +25,6 @@
 #include "app/features/monitoring/model/monitor_texts.h"
 #include "app/features/monitoring/quit_confirmations.h"
 #include "app/ui/design/accessible_summary.h"
-#include "app/ui/design/application_icons.h"
 #include "app/ui/design/card_value.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
@@ -41,7 +39,6 @@
 #include "app/ui/design/text_label.h"
 #include "app/ui/tasks/trash_task.h"
 #include "app/ui/text/localized_text.h"
-#include "platform/process/running_applications.h"
 
 namespace novra {
 
@@ -163,14 +160,11 @@ void installPanelAccessibility() {
 
 }  // namespace
 
-QIcon runningApplicationIcon(std::int32_t pid, const std::string& procRoot) {
-    const std::string link = procRoot + "/" + std::to_string(pid) + "/exe";
-    char target[4096];
-    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return {};
-    const auto bundle = bundlePathOfExecutable(std::string_view(target, static_cast<std::size_t>(length)));
-    if (!bundle) return {};
-    return applicationIcon(*bundle);
+QIcon runningApplicationIcon(const OpenAppInfo& app) {
+    if (app.icon.empty()) return {};
+    const QString icon = QString::fromStdString(app.icon);
+    if (icon.startsWith(QLatin1Char('/'))) return QFile::exists(icon) ? QIcon(icon) : QIcon();
+    return QIcon::fromTheme(icon);
 }
 
 MiniLevelBar::MiniLevelBar(QWidget* parent) : QWidget(parent) {
@@ -639,8 +633,8 @@ void TrayPanelView::refresh() {
             }
         }
         for (const OpenAppInfo& app : apps) {
-            auto* row = new CockpitAppRow(app, !monitor_->quitBlockReason(app, true),
-                                          runningApplicationIcon(app.pid, context_.procRoot));
+            auto* row =
+                new CockpitAppRow(app, !monitor_->quitBlockReason(app, true), runningApplicationIcon(app));
             connect(row, &CockpitAppRow::quitClicked, this, [this, app] { confirmations_->askToQuit(app); });
             appRows_->addWidget(row);
             // A newly opened application's row comes up from 8 points below.

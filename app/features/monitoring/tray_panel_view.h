@@ -85,9 +85,9 @@ private:
     bool shown_ = false;
 };
 
-// The icon of the application bundle process `pid` runs from ("<procRoot>/<pid>/exe"); none when the
-// process is gone or runs from no bundle.
-QIcon runningApplicationIcon(std::int32_t pid, const std::string& procRoot = "/proc");
+// The icon `app`'s entry names: the picture at its absolute path, else the icon theme's picture of that
+// name; none when the entry names none or it cannot be found.
+QIcon runningApplicationIcon(const OpenAppInfo& app);
 
 // One running application: its icon (the symbol "app" without one), its name and, when it may be quit,
 // a Quit button that is fully opaque while the row is hovered or the button has the keyboard focus, else
@@ -159,8 +159,6 @@ struct PanelContext {
     std::function<DestructiveConfirmationSheet*(QWidget* parent)> makeTrashConfirmation;
     std::function<void()> openMainWindow;
     std::function<void()> quitApplication;  // a quit that also ends a tray-kept application
-    // Where the open applications' icons are looked up.
-    std::string procRoot = "/proc";
 };
 
 class TrayPanelView : public CompactBackground {

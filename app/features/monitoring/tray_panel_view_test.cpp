@@ -93,12 +93,11 @@ protected:
         };
         auto* metrics =
             new TrayPanelViewModel(readings, PanelServices{widgets, *preferences, nullptr, clock});
-        auto* monitor =
-            new MonitorViewModel(monitorReadings, ProcessTerminator("com.veltrano.Novra", table), clock);
+        auto* monitor = new MonitorViewModel(monitorReadings, ProcessTerminator("novra", table), clock);
         auto* panel = new TrayPanelView(
             metrics, monitor,
             PanelContext{*model, history, loc, purge, test::trashConfirmationMaker(*model, loc),
-                         [this] { ++opened; }, [this] { ++quits; }, procRoot});
+                         [this] { ++opened; }, [this] { ++quits; }});
         stage = std::make_unique<test::Stage>(panel, size, appearance, direction, 0);
         settle();
         return *panel;
@@ -122,7 +121,6 @@ protected:
     std::function<QWidget*()> purge;
     int opened = 0;
     int quits = 0;
-    std::string procRoot = dir / "proc";
     std::unique_ptr<test::Stage> stage;
 };
 
@@ -169,7 +167,7 @@ TEST_F(TrayPanelViewTest, ListsTheFirstFiveApplicationsWithQuitOnlyWhereAllowed)
         const std::string name(1, static_cast<char>('A' + index));
         script->apps.push_back({100 + index, "org.example." + name, name, false});
     }
-    script->apps[1].bundleID = "com.apple.finder";
+    script->apps[1].applicationId = "com.apple.finder";
     show();
     for (const char* name : {"A", "B", "C", "D", "E"})
         EXPECT_NE(control(QString("panel.app.") + name), nullptr) << name;
@@ -288,28 +286,26 @@ TEST_F(TrayPanelViewTest, AClosedPanelLeavesOtherConfirmationsToTheirScreens) {
     model->cancelEmptyTrash();
 }
 
-// Rows show the icon of the bundle their process runs from; a process that is gone shows the symbol.
+// Rows show the icon their entry names; an entry without one shows the symbol.
 TEST_F(TrayPanelViewTest, RowsShowTheApplicationsIcon) {
-    tree.fileWithContent("Apps/Editor.app/Contents/Info.plist",
-                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                         "<key>CFBundleIdentifier</key><string>org.example.Editor</string>"
-                         "<key>CFBundleIconFile</key><string>editor.png</string></dict></plist>\n");
-    const std::string executable = tree.file("Apps/Editor.app/Contents/MacOS/editor", {.size = 10});
-    tree.folder("Apps/Editor.app/Contents/Resources");
+    const std::string picture = dir / "editor.png";
     QImage green(24, 24, QImage::Format_ARGB32);
     green.fill(Qt::green);
-    ASSERT_TRUE(green.save(QString::fromStdString(home + "/Apps/Editor.app/Contents/Resources/editor.png")));
-    std::filesystem::create_directories(procRoot + "/20");
-    std::filesystem::create_symlink(executable, procRoot + "/20/exe");
-    script->apps = {{20, "org.example.Editor", "Editor", false}, {21, "org.example.Gone", "Gone", false}};
+    ASSERT_TRUE(green.save(QString::fromStdString(picture)));
+    script->apps = {{20, "org.example.Editor", "Editor", false, 0, picture},
+                    {21, "org.example.Plain", "Plain", false},
+                    {22, "org.example.Moved", "Moved", false, 0, dir / "gone.png"}};
     show();
     auto* editor = control<CockpitAppRow>("panel.app.Editor");
-    auto* gone = control<CockpitAppRow>("panel.app.Gone");
+    auto* plain = control<CockpitAppRow>("panel.app.Plain");
+    auto* moved = control<CockpitAppRow>("panel.app.Moved");
     ASSERT_NE(editor, nullptr);
-    ASSERT_NE(gone, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(moved, nullptr);
     EXPECT_TRUE(editor->showsApplicationIcon());
-    EXPECT_FALSE(gone->showsApplicationIcon());
-    EXPECT_EQ(runningApplicationIcon(20, procRoot).pixmap(24, 24).toImage().pixelColor(12, 12),
+    EXPECT_FALSE(plain->showsApplicationIcon());
+    EXPECT_FALSE(moved->showsApplicationIcon());
+    EXPECT_EQ(runningApplicationIcon(script->apps[0]).pixmap(24, 24).toImage().pixelColor(12, 12),
               QColor(Qt::green));
 }
 

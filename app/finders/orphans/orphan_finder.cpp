@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 
 #include "app/core/apps/bundle_identifier.h"
-#include "app/core/apps/installed_application.h"
+#include "app/core/apps/desktop_entry.h"
 #include "app/core/apps/running_application_ids.h"
 #include "app/core/language/localized.h"
 #include "app/core/model/sort_candidates_by_path.h"
@@ -21,7 +24,6 @@
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
-#include "platform/plist/property_list.h"
 #include "platform/trash/volume_trash.h"
 
 namespace novra {
@@ -68,9 +70,13 @@ std::optional<std::vector<fs::DirectoryEntry>> visibleEntries(const std::string&
 }
 
 struct DataFolderEntry {
-    std::string_view folderName;
+    std::string label;  // where it lies, as the reason names it ("~/.config")
     std::string path;
+    bool flatpakData = false;  // ~/.var/app/<id>
 };
+
+// No application of its own: claims made by any entry, AppImage or Flatpak installation count.
+const DesktopApplication kNoApplication{};
 
 std::optional<Candidate> evaluateDataFolder(const DataFolderEntry& entry,
                                             const OrphanFinder::InstalledApplications& installed, Date now) {
@@ -83,7 +89,18 @@ std::optional<Candidate> evaluateDataFolder(const DataFolderEntry& entry,
         return std::nullopt;
     }
     const std::string name = fs::lastPathComponent(entry.path);
-    if (!OrphanFinder::looksLikeBundleIdentifier(name) || asciiLowercased(name).starts_with("com.apple.") ||
+    if (entry.flatpakData) {
+        // A Flatpak's id is its whole name: no prefix of it makes it installed.
+        if (!isValidBundleIdentifier(name) || installed.index.byIdentifier(name) != nullptr ||
+            installed.index.isClaimedByAnother(name, kNoApplication) ||
+            installed.lowercasedRunningIds.contains(asciiLowercased(name))) {
+            return std::nullopt;
+        }
+        return orphanCandidate(entry.path, *info, OrphanFinder::itemSize(entry.path),
+                               CleanCategoryID::orphansAppData(),
+                               localized("Data of a Flatpak app that is no longer installed (%@)", {name}));
+    }
+    if (!OrphanFinder::looksLikeReverseDnsName(name) ||
         AppProtectionPolicy::isProtectedIdentifier(name, RemovalContext::cleanup) ||
         OrphanFinder::isInstalled(name, installed)) {
         return std::nullopt;
@@ -91,13 +108,10 @@ std::optional<Candidate> evaluateDataFolder(const DataFolderEntry& entry,
     return orphanCandidate(entry.path, *info, OrphanFinder::itemSize(entry.path),
                            CleanCategoryID::orphansAppData(),
                            localized("No installed app was found with this identifier (%@) — leftover in %@",
-                                     {name, entry.folderName}));
+                                     {name, entry.label}));
 }
 
 bool liesOnOtherVolume(const std::string& program, const std::vector<std::string>& volumeRoots) {
-    if (program.starts_with("/Volumes/")) {
-        return true;
-    }
     return std::any_of(volumeRoots.begin(), volumeRoots.end(), [&](const std::string& root) {
         return !root.empty() && program.size() > root.size() && fs::isSameOrDescendant(program, root);
     });
@@ -109,23 +123,56 @@ bool programExists(const std::string& program) {
     return ::stat(program.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
+// The absolute program `path` names when it is definitely gone; none otherwise.
+std::optional<std::string> goneProgram(const std::string& program,
+                                       const std::vector<std::string>& volumeRoots) {
+    if (!program.starts_with("/") || liesOnOtherVolume(program, volumeRoots) || programExists(program)) {
+        return std::nullopt;
+    }
+    return program;
+}
+
+std::optional<std::string> readSmallFile(const std::string& path) {
+    constexpr std::size_t kLargest = 256 * 1024;  // an entry or a unit is a few hundred bytes
+    std::error_code error;
+    const std::optional<fs::EntryInfo> info = fs::entryInfo(path, error);
+    if (!info || !info->isRegularFile() || info->logicalSize > kLargest) return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file && !file.eof()) return std::nullopt;
+    return text;
+}
+
+std::string homeRelative(const std::string& path, const std::string& home) {
+    if (fs::isSameOrDescendant(path, home) && path.size() > home.size())
+        return "~" + path.substr(home.size());
+    return path;
+}
+
+std::string xdgHome(const char* variable, const std::string& home, const char* fallback) {
+    const char* value = std::getenv(variable);
+    return value && value[0] == '/' ? std::string(value) : fs::appendingPathComponent(home, fallback);
+}
+
 }  // namespace
 
 OrphanFinder::Environment OrphanFinder::currentEnvironment(const std::string& home) {
-    return Environment{.applicationFolders = standardApplicationFolders(home),
-                       .runningBundleIDs = runningApplicationBundleIDs(),
+    return Environment{.roots = DesktopRoots::fromEnvironment(home),
+                       .configHome = xdgHome("XDG_CONFIG_HOME", home, ".config"),
+                       .cacheHome = xdgHome("XDG_CACHE_HOME", home, ".cache"),
+                       .stateHome = xdgHome("XDG_STATE_HOME", home, ".local/state"),
+                       .runningApplicationIds = runningApplicationIds(),
                        .volumeRoots = defaultVolumeRoots(),
                        .now = std::chrono::system_clock::now()};
 }
 
 ScanResult<std::vector<Candidate>> OrphanFinder::find(const std::string& home, const Environment& environment,
                                                       ScanControl control) {
-    const std::stop_token& stop = control.stopToken();
     control.setStage(ScanStage::collecting);
-    const InstalledApplications installed = installedApplications(environment, stop);
-    std::vector<Candidate> candidates = orphanedDataFolders(home, installed, environment.now, control);
-    std::vector<Candidate> agents = orphanedLaunchAgents(home, installed, environment.volumeRoots, control);
-    std::move(agents.begin(), agents.end(), std::back_inserter(candidates));
+    const InstalledApplications installed = installedApplications(environment);
+    std::vector<Candidate> candidates = orphanedDataFolders(home, environment, installed, control);
+    std::vector<Candidate> startup = orphanedStartupItems(environment, installed, control);
+    std::move(startup.begin(), startup.end(), std::back_inserter(candidates));
     sortCandidatesByPath(candidates);
     return control.finish(std::move(candidates));
 }
@@ -144,42 +191,41 @@ std::vector<Candidate> OrphanFinder::stillOrphaned(const std::vector<Candidate>&
     return kept;
 }
 
-OrphanFinder::InstalledApplications OrphanFinder::installedApplications(const Environment& environment,
-                                                                        std::stop_token stop) {
-    std::function<std::vector<std::string>(const std::string&)> listRoot = [](const std::string& root) {
-        std::vector<std::string> identifiers;
-        for (const InstalledApplication& application : listInstalledApplications({root})) {
-            if (application.bundleID) identifiers.push_back(asciiLowercased(*application.bundleID));
-        }
-        return identifiers;
-    };
-    std::vector<std::string> listed = concurrentMap(environment.applicationFolders, stop, listRoot);
-    InstalledApplications installed{{listed.begin(), listed.end()},
-                                    ApplicationIndex(environment.applicationFolders)};
-    for (const std::string& running : environment.runningBundleIDs) {
-        installed.lowercasedIDs.insert(asciiLowercased(running));
+OrphanFinder::InstalledApplications OrphanFinder::installedApplications(const Environment& environment) {
+    InstalledApplications installed{DesktopApplicationIndex(environment.roots), {}};
+    for (const std::string& running : environment.runningApplicationIds) {
+        installed.lowercasedRunningIds.insert(asciiLowercased(running));
     }
     return installed;
 }
 
 std::vector<Candidate> OrphanFinder::orphanedDataFolders(const std::string& home,
-                                                         const InstalledApplications& installed, Date now,
+                                                         const Environment& environment,
+                                                         const InstalledApplications& installed,
                                                          const ScanControl& control) {
     std::vector<DataFolderEntry> entries;
-    for (std::string_view folderName : kDataFolders) {
-        const std::string folder =
-            fs::appendingPathComponent(fs::appendingPathComponent(home, "Library"), folderName);
+    auto addEntries = [&](const std::string& folder, bool flatpakData) {
+        if (folder.empty()) return;
         if (auto listed = visibleEntries(folder)) {
             for (const fs::DirectoryEntry& entry : *listed) {
-                entries.push_back({folderName, fs::appendingPathComponent(folder, entry.name)});
+                entries.push_back({homeRelative(folder, home), fs::appendingPathComponent(folder, entry.name),
+                                   flatpakData});
             }
         }
+    };
+    addEntries(fs::appendingPathComponent(home, ".var/app"), true);
+    // One folder given for two homes is read once.
+    std::vector<std::string> homes;
+    for (const std::string& folder :
+         {environment.configHome, environment.cacheHome, environment.roots.dataHome, environment.stateHome}) {
+        if (std::find(homes.begin(), homes.end(), folder) == homes.end()) homes.push_back(folder);
     }
+    for (const std::string& folder : homes) addEntries(folder, false);
     control.addTotalItems(static_cast<std::int64_t>(entries.size()));
     std::function<std::vector<Candidate>(const DataFolderEntry&)> evaluate =
         [&](const DataFolderEntry& entry) {
             std::vector<Candidate> found;
-            if (auto candidate = evaluateDataFolder(entry, installed, now)) {
+            if (auto candidate = evaluateDataFolder(entry, installed, environment.now)) {
                 control.addBytes(candidate->sizeInBytes.value_or(0));
                 found.push_back(std::move(*candidate));
             }
@@ -189,73 +235,124 @@ std::vector<Candidate> OrphanFinder::orphanedDataFolders(const std::string& home
     return concurrentMap(entries, control.stopToken(), evaluate);
 }
 
-std::vector<Candidate> OrphanFinder::orphanedLaunchAgents(const std::string& home,
+std::vector<Candidate> OrphanFinder::orphanedStartupItems(const Environment& environment,
                                                           const InstalledApplications& installed,
-                                                          const std::vector<std::string>& volumeRoots,
                                                           const ScanControl& control) {
     std::vector<Candidate> candidates;
-    const std::string folder = fs::appendingPathComponent(home, "Library/LaunchAgents");
-    const auto entries = visibleEntries(folder);
-    if (!entries) {
-        return candidates;
-    }
-    for (const fs::DirectoryEntry& entry : *entries) {
-        if (fs::pathExtension(entry.name) != "plist") {
-            continue;
-        }
-        if (control.stopRequested()) {
-            break;
-        }
-        control.addItems(1);
-        if (entry.info.isSymlink()) {
-            continue;
-        }
-        const std::string path = fs::appendingPathComponent(folder, entry.name);
-        if (std::optional<std::string> program = missingProgram(path, installed, volumeRoots)) {
-            candidates.push_back(
-                orphanCandidate(path, entry.info, itemSize(path), CleanCategoryID::orphansLaunchAgent(),
-                                localized("Launch service whose program was not found: %@", {*program})));
+    struct Kind {
+        std::string folder;
+        std::string_view extension;
+        bool service;
+    };
+    const Kind kinds[] = {
+        {fs::appendingPathComponent(environment.configHome, "autostart"), "desktop", false},
+        {fs::appendingPathComponent(environment.configHome, "systemd/user"), "service", true},
+    };
+    for (const Kind& kind : kinds) {
+        const auto entries = visibleEntries(kind.folder);
+        if (!entries) continue;
+        for (const fs::DirectoryEntry& entry : *entries) {
+            if (fs::pathExtension(entry.name) != kind.extension) continue;
+            if (control.stopRequested()) return candidates;
+            control.addItems(1);
+            // A link is an enabled copy of a unit or an entry kept elsewhere: that one is judged there.
+            if (entry.info.isSymlink()) continue;
+            const std::string path = fs::appendingPathComponent(kind.folder, entry.name);
+            const std::optional<std::string> program =
+                kind.service ? missingServiceProgram(path, environment.volumeRoots)
+                             : missingAutostartProgram(path, installed, environment.volumeRoots);
+            if (!program) continue;
+            candidates.push_back(orphanCandidate(
+                path, entry.info, itemSize(path), CleanCategoryID::orphansLaunchAgent(),
+                kind.service ? localized("User service whose program was not found: %@", {*program})
+                             : localized("Autostart entry whose program was not found: %@", {*program})));
         }
     }
     return candidates;
 }
 
-std::optional<std::string> OrphanFinder::missingProgram(const std::string& plistPath,
-                                                        const InstalledApplications& installed,
-                                                        const std::vector<std::string>& volumeRoots) {
-    const std::optional<plist::Value> agent = plist::readPropertyListFile(plistPath);
-    const plist::Dictionary* keys = agent ? agent->asDictionary() : nullptr;
-    if (keys == nullptr) {
-        return std::nullopt;
-    }
-    if (const std::string* label = plist::stringForKey(*agent, "Label")) {
-        if (asciiLowercased(*label).starts_with("com.apple.") ||
-            (isValidBundleIdentifier(*label) && isInstalled(*label, installed))) {
+std::optional<std::string> OrphanFinder::missingAutostartProgram(
+    const std::string& entryPath, const InstalledApplications& installed,
+    const std::vector<std::string>& volumeRoots) {
+    const std::optional<std::string> text = readSmallFile(entryPath);
+    const std::optional<DesktopEntry> entry = text ? DesktopEntry::parse(*text) : std::nullopt;
+    if (!entry) return std::nullopt;
+    // The autostart entry of an installed application (its own desktop file id) is that application's.
+    const std::string name = fs::lastPathComponent(entryPath);
+    const std::string id = name.substr(0, name.size() - std::string_view(".desktop").size());
+    if (installed.index.byIdentifier(id) != nullptr) return std::nullopt;
+    if (const std::optional<std::string> flatpak = entry->string("X-Flatpak")) {
+        if (!isValidBundleIdentifier(*flatpak) || installed.index.byIdentifier(*flatpak) != nullptr ||
+            installed.index.isClaimedByAnother(*flatpak, kNoApplication))
             return std::nullopt;
+        return *flatpak;
+    }
+    const std::optional<std::string> exec = entry->string("Exec");
+    const std::optional<std::vector<std::string>> arguments = exec ? splitExecArguments(*exec) : std::nullopt;
+    if (!arguments) return std::nullopt;
+    std::size_t first = 0;
+    if ((*arguments)[0] == "env") {
+        first = 1;
+        while (first < arguments->size() && (*arguments)[first].find('=') != std::string::npos) ++first;
+    }
+    if (first >= arguments->size()) return std::nullopt;
+    return goneProgram((*arguments)[first], volumeRoots);
+}
+
+std::optional<std::string> OrphanFinder::missingServiceProgram(const std::string& unitPath,
+                                                               const std::vector<std::string>& volumeRoots) {
+    const std::optional<std::string> text = readSmallFile(unitPath);
+    const std::optional<std::string> program = text ? serviceProgram(*text) : std::nullopt;
+    if (!program) return std::nullopt;
+    return goneProgram(*program, volumeRoots);
+}
+
+std::optional<std::string> OrphanFinder::serviceProgram(std::string_view unitText) {
+    std::string_view group;
+    std::string_view rest = unitText;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+        if (line.front() == '[') {
+            group = line;
+            continue;
         }
-    }
-    std::optional<std::string> program;
-    if (const std::string* named = plist::stringForKey(*agent, "Program")) {
-        program = *named;
-    } else if (const plist::Value* arguments = keys->find("ProgramArguments")) {
-        const plist::Array* list = arguments->asArray();
-        if (list != nullptr && !list->empty() &&
-            std::all_of(list->begin(), list->end(),
-                        [](const plist::Value& v) { return v.asString() != nullptr; })) {
-            program = *list->front().asString();
+        if (group != "[Service]") continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        std::string_view key = line.substr(0, equals);
+        while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+        if (key != "ExecStart") continue;
+        std::string_view value = line.substr(equals + 1);
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        // A continued line or an empty value (a reset) names nothing this reading trusts.
+        if (value.empty() || value.back() == '\\') return std::nullopt;
+        while (!value.empty() && std::string_view("-@:+!").find(value.front()) != std::string_view::npos)
+            value.remove_prefix(1);
+        if (!value.empty() && value.front() == '"') {
+            const std::size_t close = value.find('"', 1);
+            if (close == std::string_view::npos) return std::nullopt;
+            value = value.substr(1, close - 1);
+        } else {
+            value = value.substr(0, value.find_first_of(" \t"));
         }
+        if (value.empty() || value.find('\\') != std::string_view::npos ||
+            value.find('$') != std::string_view::npos || value.find('%') != std::string_view::npos)
+            return std::nullopt;
+        return std::string(value);
     }
-    if (!program || !program->starts_with("/") || liesOnOtherVolume(*program, volumeRoots) ||
-        programExists(*program)) {
-        return std::nullopt;
-    }
-    return program;
+    return std::nullopt;
 }
 
 bool OrphanFinder::isInstalled(std::string_view name, const InstalledApplications& installed) {
     for (const std::string& prefix : identifierPrefixes(name)) {
-        if (installed.lowercasedIDs.contains(asciiLowercased(prefix)) ||
-            !applicationURLsForBundleID(prefix, installed.index).empty()) {
+        if (installed.lowercasedRunningIds.contains(asciiLowercased(prefix)) ||
+            installed.index.isClaimedByAnother(prefix, kNoApplication)) {
             return true;
         }
     }
@@ -286,22 +383,26 @@ std::vector<std::string> OrphanFinder::identifierPrefixes(std::string_view name)
     return prefixes;
 }
 
-bool OrphanFinder::looksLikeBundleIdentifier(std::string_view name) {
-    if (!isValidBundleIdentifier(name)) {
-        return false;
-    }
+bool OrphanFinder::looksLikeReverseDnsName(std::string_view name) {
+    std::size_t parts = 0;
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t dot = name.find('.', start);
         if (dot == std::string_view::npos) dot = name.size();
-        const std::string_view component = name.substr(start, dot - start);
-        if (std::all_of(component.begin(), component.end(),
-                        [](unsigned char c) { return std::isdigit(c); })) {
-            return false;
-        }
+        const std::string_view part = name.substr(start, dot - start);
+        if (part.empty()) return false;
+        const bool allowed = std::all_of(part.begin(), part.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '-' || c == '_';
+        });
+        const bool digitsOnly =
+            std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); });
+        const bool lettersOnly =
+            std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isalpha(c); });
+        if (!allowed || digitsOnly || (parts == 0 && !lettersOnly)) return false;
+        ++parts;
         start = dot + 1;
     }
-    return true;
+    return parts >= 3;
 }
 
 std::optional<std::int64_t> OrphanFinder::itemSize(const std::string& path) {

@@ -1,7 +1,9 @@
 #pragma once
-// Finds what applications that are no longer installed left in the home folder: data folders named by
-// a bundle identifier that no installed or running application owns, and launch agents whose program is
-// gone. It only reads; the candidates go to the remover like any other.
+// Finds what applications that are no longer installed left in the home folder: the data of a Flatpak no
+// longer installed (~/.var/app/<id>), folders named by a reverse-DNS identifier in the XDG config, cache,
+// data and state homes that no installed or running application claims, and autostart entries and user
+// services whose program is gone. A plainly named folder (~/.config/Slack) is never called an orphan. It
+// only reads; the candidates go to the remover like any other.
 
 #include <chrono>
 #include <cstdint>
@@ -13,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/apps/application_index.h"
+#include "app/core/apps/desktop_applications.h"
 #include "app/core/model/candidate.h"
 #include "app/engines/scan_control.h"
 #include "platform/time/date.h"
@@ -24,35 +26,37 @@ class OrphanFinder {
 public:
     OrphanFinder() = delete;
 
-    // The data folders below the home's "Library", in order; each name also goes into the reason.
-    static constexpr std::string_view kDataFolders[] = {"Application Support", "Containers", "HTTPStorages",
-                                                        "WebKit"};
     // A data folder touched more recently than this is left alone.
     static constexpr std::chrono::seconds kMinimumAge{2'592'000};
 
     // What a search consults besides the home folder.
     struct Environment {
-        std::vector<std::string> applicationFolders;  // listed for the installed set, indexed for lookups
-        std::vector<std::string> runningBundleIDs;
-        std::vector<std::string> volumeRoots;  // programs below these (and "/Volumes") lie on other volumes
+        // The desktop's folders: the home, the data home, the data folders and the Flatpak installations.
+        DesktopRoots roots;
+        // The XDG config, cache and state homes (the data home is in `roots`).
+        std::string configHome;
+        std::string cacheHome;
+        std::string stateHome;
+        std::vector<std::string> runningApplicationIds;
+        std::vector<std::string> volumeRoots;  // programs below these lie on other volumes
         Date now;
     };
 
-    // The machine as it is now: standardApplicationFolders(home), the running applications, the mount
-    // roots of other volumes (defaultVolumeRoots) and the current time.
+    // The desktop as it is now for the home folder `home`: its roots and XDG homes from the environment,
+    // the running applications, the mount roots of other volumes and the current time.
     static Environment currentEnvironment(const std::string& home);
 
-    // Whether a bundle identifier belongs to an application that is installed or running: the lower-cased
-    // identifiers of both, and the index of bundles for what the set does not hold.
+    // What is installed or running: the desktop's applications and the lower-cased identifiers of the
+    // running ones.
     struct InstalledApplications {
-        std::unordered_set<std::string> lowercasedIDs;
-        ApplicationIndex index;
+        DesktopApplicationIndex index;
+        std::unordered_set<std::string> lowercasedRunningIds;
     };
 
-    // Orphaned data folders, then orphaned launch agents of the home folder `home`, sorted with
-    // sortCandidatesByPath. Never fails; the stopped result holds what was found until the stop. Progress:
-    // stage collecting, totalItems = the data folders' entries, items = those and the launch agents
-    // examined, bytes = the sizes of the data folders found.
+    // Orphaned data folders, then orphaned autostart entries and user services, sorted with
+    // sortCandidatesByPath. Never fails; the stopped result holds what was found until the stop.
+    // Progress: stage collecting, totalItems = the data folders' entries, items = those and the entries
+    // and services examined, bytes = the sizes of the data folders found.
     static ScanResult<std::vector<Candidate>> find(const std::string& home, const Environment& environment,
                                                    ScanControl control = {});
 
@@ -62,27 +66,34 @@ public:
                                                 const std::string& home, const Environment& environment);
 
     // The steps find() is made of; public so each rule can be checked on its own.
-    static InstalledApplications installedApplications(const Environment& environment,
-                                                       std::stop_token stop = {});
-    static std::vector<Candidate> orphanedDataFolders(const std::string& home,
-                                                      const InstalledApplications& installed, Date now,
+    static InstalledApplications installedApplications(const Environment& environment);
+    static std::vector<Candidate> orphanedDataFolders(const std::string& home, const Environment& environment,
+                                                      const InstalledApplications& installed,
                                                       const ScanControl& control = {});
-    static std::vector<Candidate> orphanedLaunchAgents(const std::string& home,
+    static std::vector<Candidate> orphanedStartupItems(const Environment& environment,
                                                        const InstalledApplications& installed,
-                                                       const std::vector<std::string>& volumeRoots,
                                                        const ScanControl& control = {});
-    // The program a launch agent names when it is missing; nothing when the agent is unreadable, belongs
-    // to the system or an installed application, names no absolute program, names one on another volume,
-    // or its program exists (or cannot be checked).
-    static std::optional<std::string> missingProgram(const std::string& plistPath,
-                                                     const InstalledApplications& installed,
-                                                     const std::vector<std::string>& volumeRoots);
+    // What an autostart entry starts when that is gone: its absolute program that does not exist, or the
+    // Flatpak it names ("X-Flatpak") when no installation has it. Nothing when the entry is unreadable,
+    // belongs to an installed application, names a program by a bare name, one on another volume, or one
+    // that exists (or cannot be checked).
+    static std::optional<std::string> missingAutostartProgram(const std::string& entryPath,
+                                                              const InstalledApplications& installed,
+                                                              const std::vector<std::string>& volumeRoots);
+    // The same for a user service: the program of its "ExecStart=" in the [Service] group.
+    static std::optional<std::string> missingServiceProgram(const std::string& unitPath,
+                                                            const std::vector<std::string>& volumeRoots);
+    // The program of a unit file's first "ExecStart=" in its [Service] group, without the prefixes
+    // ("-", "@", ":", "+", "!") and arguments; none when there is none or it is garbled.
+    static std::optional<std::string> serviceProgram(std::string_view unitText);
     // True when an identifier or one of its dotted prefixes belongs to an installed or running application.
     static bool isInstalled(std::string_view name, const InstalledApplications& installed);
     // "a.b.c" → "a.b.c", "a.b"; fewer than two dot-separated parts → none.
     static std::vector<std::string> identifierPrefixes(std::string_view name);
-    // isValidBundleIdentifier, with no component made of digits only ("1.2.3", "com.example.42").
-    static bool looksLikeBundleIdentifier(std::string_view name);
+    // A reverse-DNS name as applications name their folders: at least three dot-separated parts of
+    // letters, digits, "-" and "_", the first of letters only, none of digits only ("org.example.Tool").
+    // "gtk-3.0", "node.js" and "Slack" are not.
+    static bool looksLikeReverseDnsName(std::string_view name);
     // The allocated size of the item itself (a folder's contents are not walked); nothing when unreadable.
     static std::optional<std::int64_t> itemSize(const std::string& path);
 };

@@ -4,7 +4,7 @@
 
 #include <stop_token>
 
-#include "tests/support/app_bundle_fixture.h"
+#include "tests/support/desktop_fixture.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
@@ -13,185 +13,233 @@ namespace novra {
 namespace {
 
 using namespace std::chrono_literals;
-using test::AppBundleSpec;
+using test::DesktopFixture;
 
-std::string xmlAgent(const std::string& label, const std::string& programKeys) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           "<key>Label</key><string>" +
-           label + "</string>" + programKeys + "</dict></plist>\n";
-}
-
-std::string programKey(const std::string& program) {
-    return "<key>Program</key><string>" + program + "</string>";
-}
-
+// A desktop with a user's program under ~/.local/opt, a package's entry, a user Flatpak and a system
+// Flatpak installed.
 class OrphanFinderTest : public ::testing::Test {
 protected:
     OrphanFinderTest() {
-        test::makeAppBundle(tree, "Applications/Tool.app", {.identifier = "com.example.tool"});
-        test::makeAppBundle(tree, "Applications/Suite/Deep.app",
-                            {.identifier = "com.example.deep", .format = AppBundleSpec::Format::binary});
-        environment = {.applicationFolders = {dir / "Applications"},
-                       .runningBundleIDs = {"com.example.Running"},
+        const std::string tool = desktop.program("home/.local/opt/tool/tool");
+        desktop.userEntry("com.example.Tool.desktop",
+                          DesktopFixture::entryText("Tool", tool, "StartupWMClass=ToolWindow\n"));
+        const std::string editor = desktop.program("usr/bin/editor");
+        desktop.systemEntry("org.example.Editor.desktop", DesktopFixture::entryText("Editor", editor));
+        desktop.dpkgPackage("editor", {desktop.systemData() + "/applications/org.example.Editor.desktop"},
+                            "1.0");
+        desktop.flatpak("org.example.Web", "Web", true, "2.0");
+        desktop.flatpak("org.example.Maps", "Maps", false, "3.0");
+        environment = {.roots = desktop.roots(),
+                       .configHome = home + "/.config",
+                       .cacheHome = home + "/.cache",
+                       .stateHome = home + "/.local/state",
+                       .runningApplicationIds = {"com.example.Running"},
                        .volumeRoots = {dir / "media"},
                        .now = std::chrono::system_clock::now()};
     }
 
-    // A data folder last modified `age` ago.
-    std::string dataFolder(const std::string& relative, std::chrono::hours age) {
-        const std::string path = tree.folder("home/Library/" + relative);
+    // A folder below the home last modified `age` ago.
+    std::string folder(const std::string& relative, std::chrono::hours age) {
+        const std::string path = tree().folder("home/" + relative);
         test::setTimes(path, environment.now - age);
         return path;
     }
 
-    std::string agent(const std::string& name, const std::string& content) {
-        return tree.fileWithContent("home/Library/LaunchAgents/" + name, content);
+    std::string file(const std::string& relative, const std::string& content) {
+        return tree().fileWithContent("home/" + relative, content);
     }
 
     OrphanFinder::InstalledApplications installed() const {
         return OrphanFinder::installedApplications(environment);
     }
+    const test::FixtureTree& tree() const { return desktop.tree(); }
 
     test::TempDir dir;
-    test::FixtureTree tree{dir.path()};
+    DesktopFixture desktop{dir.path()};
     OrphanFinder::Environment environment;
     const std::string home = dir / "home";
 };
 
-TEST_F(OrphanFinderTest, DataFoldersOfGoneApplicationsOnly) {
+TEST_F(OrphanFinderTest, DataOfGoneApplicationsOnly) {
     const std::chrono::hours old = 31 * 24h;
     struct Case {
         std::string relative;
         bool expected;
     };
     const Case folders[] = {
-        {"Application Support/com.example.gone", true},
-        {"WebKit/com.other.gone.helper", true},
-        {"Containers/com.example.tool.helper", false},  // owned through a shorter prefix
-        {"HTTPStorages/Com.Example.Tool", false},       // identifiers compare without case
-        {"Application Support/com.example.running", false},
-        {"Containers/com.example.deep", false},  // found by the index below the listed folder
-        {"Application Support/Google", false},
-        {"Application Support/1.2.3", false},
-        {"Application Support/com.example.42", false},
-        {"Application Support/com.apple.Safari", false},
-        {"Application Support/com.microsoft.teams", false},  // protected in cleanups
-        {"Application Support/.com.example.hidden", false},
+        {".var/app/org.example.Gone", true},   // a Flatpak no longer installed
+        {".var/app/org.example.Web", false},   // installed for the user
+        {".var/app/org.example.Maps", false},  // installed for the system
+        {".var/app/com.example.Running", false},
+        {".config/com.example.Gone", true},
+        {".cache/org.other.gone.helper", true},
+        {".local/share/io.github.someone.Gone", true},
+        {".local/state/com.example.Gone", true},
+        {".config/com.example.Tool", false},        // the user's program's identifier
+        {".cache/COM.EXAMPLE.TOOL.helper", false},  // through a shorter prefix, without case
+        {".config/org.example.Editor", false},      // a package's application
+        {".local/share/org.example.Web", false},    // a Flatpak's id
+        {".config/com.example.running", false},     // running
+        {".config/Slack", false},                   // plainly named: never an orphan
+        {".config/gtk-3.0", false},
+        {".config/node.js", false},
+        {".cache/1.2.3", false},
+        {".config/com.example.42", false},
+        {".config/com.microsoft.teams", false},  // protected in cleanups
+        {".config/.com.example.hidden", false},
     };
-    for (const Case& c : folders) dataFolder(c.relative, old);
-    dataFolder("Containers/com.example.recent", 24h);
-    tree.fileWithContent("home/Library/Application Support/com.example.file", "x");
-    tree.symlink("home/Library/Application Support/com.example.link",
-                 dir / "home/Library/WebKit/com.other.gone.helper");
-    for (const char* folder : {"Application Support", "Containers", "HTTPStorages", "WebKit"}) {
-        test::setTimes(dir / ("home/Library/" + std::string(folder)), environment.now - old);
-    }
+    for (const Case& c : folders) folder(c.relative, old);
+    folder(".config/com.example.Recent", 24h);
+    file(".config/com.example.File", "x");
+    tree().symlink("home/.config/com.example.Link", dir / "home/.config/com.example.Gone");
 
-    std::vector<Candidate> found = OrphanFinder::orphanedDataFolders(home, installed(), environment.now);
+    const std::vector<Candidate> found = OrphanFinder::orphanedDataFolders(home, environment, installed());
 
     std::vector<std::string> paths;
     for (const Candidate& c : found) paths.push_back(c.path);
+    std::sort(paths.begin(), paths.end());
     std::vector<std::string> expected;
-    for (const Case& c : folders) {
-        if (c.expected) expected.push_back(dir / ("home/Library/" + c.relative));
-    }
+    for (const Case& c : folders)
+        if (c.expected) expected.push_back(dir / ("home/" + c.relative));
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(paths, expected);
-    ASSERT_FALSE(found.empty());
-    const Candidate& gone = found.front();
-    EXPECT_EQ(gone.reason,
-              "No installed app was found with this identifier (com.example.gone) — leftover in Application "
-              "Support");
-    EXPECT_EQ(gone.category, CleanCategoryID::orphansAppData());
-    EXPECT_EQ(gone.risk, RiskLevel::moderate);
-    EXPECT_EQ(gone.removalMode, RemovalMode::trash);
-    EXPECT_FALSE(gone.isRebuildable);
-    EXPECT_FALSE(gone.requiresAdmin);
-    EXPECT_FALSE(gone.protectionReason);
-    EXPECT_TRUE(gone.sizeInBytes.has_value());
+
+    for (const Candidate& candidate : found) {
+        EXPECT_EQ(candidate.category, CleanCategoryID::orphansAppData());
+        EXPECT_EQ(candidate.risk, RiskLevel::moderate);
+        EXPECT_EQ(candidate.removalMode, RemovalMode::trash);
+        EXPECT_FALSE(candidate.isRebuildable);
+        EXPECT_TRUE(candidate.sizeInBytes.has_value());
+        if (candidate.path == dir / "home/.var/app/org.example.Gone") {
+            EXPECT_EQ(candidate.reason,
+                      "Data of a Flatpak app that is no longer installed (org.example.Gone)");
+        }
+        if (candidate.path == dir / "home/.config/com.example.Gone") {
+            EXPECT_EQ(
+                candidate.reason,
+                "No installed app was found with this identifier (com.example.Gone) — leftover in ~/.config");
+        }
+    }
 }
 
-TEST_F(OrphanFinderTest, LaunchAgentsWhoseProgramIsGone) {
+TEST_F(OrphanFinderTest, AutostartEntriesAndUserServicesWhoseProgramIsGone) {
     const std::string gone = dir / "gone/bin/tool";
-    const std::string present = tree.fileWithContent("bin/present", "#!/bin/sh\n");
+    const std::string present = desktop.program("usr/bin/present");
     struct Case {
         std::string name;
         std::string content;
         std::optional<std::string> missing;
     };
-    const Case cases[] = {
-        {"program.plist", xmlAgent("com.other.updater", programKey(gone)), gone},
-        {"arguments.plist",
-         xmlAgent("com.other.args", "<key>ProgramArguments</key><array><string>" + gone +
-                                        "-args</string><string>--now</string></array>"),
-         gone + "-args"},
-        {"text.plist", "{ Label = com.other.text; ProgramArguments = (\"" + gone + "-text\"); }",
-         gone + "-text"},
-        {"present.plist", xmlAgent("com.other.present", programKey(present)), std::nullopt},
-        {"mounted.plist", xmlAgent("com.other.mounted", programKey(dir / "media/USB/tool")), std::nullopt},
-        {"volumes.plist", xmlAgent("com.other.volumes", programKey("/Volumes/Backup/tool")), std::nullopt},
-        {"tilde.plist", xmlAgent("com.other.tilde", programKey("~/bin/tool")), std::nullopt},
-        {"relative.plist", xmlAgent("com.other.relative", programKey("bin/tool")), std::nullopt},
-        {"apple.plist", xmlAgent("com.apple.something", programKey(gone)), std::nullopt},
-        {"installed.plist", xmlAgent("com.example.tool", programKey(gone)), std::nullopt},
-        {"no-program.plist", xmlAgent("com.other.none", ""), std::nullopt},
-        {"mixed-arguments.plist",
-         xmlAgent("com.other.mixed", "<key>ProgramArguments</key><array><string>" + gone +
-                                         "</string><integer>1</integer></array>"),
+    const Case entries[] = {
+        {"updater.desktop", DesktopFixture::entryText("Updater", gone + " --daemon"), gone},
+        {"quoted.desktop", DesktopFixture::entryText("Quoted", "\"" + gone + " two\" %U"), gone + " two"},
+        {"env.desktop", DesktopFixture::entryText("Env", "env LANG=C " + gone + "-env"), gone + "-env"},
+        {"flatpak.desktop",
+         DesktopFixture::entryText("Gone", "/usr/bin/flatpak run org.example.Gone",
+                                   "X-Flatpak=org.example.Gone\n"),
+         "org.example.Gone"},
+        {"web.desktop",
+         DesktopFixture::entryText("Web", "/usr/bin/flatpak run org.example.Web",
+                                   "X-Flatpak=org.example.Web\n"),
          std::nullopt},
-        {"garbage.plist", std::string("\x01\x02 not a list {", 15), std::nullopt},
-        {"list.plist", "(\"" + gone + "\")", std::nullopt},
+        {"present.desktop", DesktopFixture::entryText("Present", present), std::nullopt},
+        {"bare.desktop", DesktopFixture::entryText("Bare", "some-tool --now"), std::nullopt},
+        {"mounted.desktop", DesktopFixture::entryText("Mounted", dir / "media/USB/tool"), std::nullopt},
+        // The autostart entry of an installed application is that application's.
+        {"com.example.Tool.desktop", DesktopFixture::entryText("Tool", gone), std::nullopt},
+        {"garbage.desktop", std::string("\x01\x02 not an entry", 15), std::nullopt},
     };
     const OrphanFinder::InstalledApplications apps = installed();
-    for (const Case& c : cases) {
-        const std::string path = agent(c.name, c.content);
-        EXPECT_EQ(OrphanFinder::missingProgram(path, apps, environment.volumeRoots), c.missing) << c.name;
+    for (const Case& c : entries) {
+        const std::string path = file(".config/autostart/" + c.name, c.content);
+        EXPECT_EQ(OrphanFinder::missingAutostartProgram(path, apps, environment.volumeRoots), c.missing)
+            << c.name;
     }
-    tree.symlink("home/Library/LaunchAgents/link.plist", dir / "home/Library/LaunchAgents/program.plist");
-    agent("upper.PLIST", xmlAgent("com.other.upper", programKey(gone)));
+    const Case services[] = {
+        {"sync.service", "[Unit]\nDescription=Sync\n\n[Service]\nExecStart=-" + gone + "-sync --watch\n",
+         gone + "-sync"},
+        {"present.service", "[Service]\nExecStart=" + present + "\n", std::nullopt},
+        {"other-group.service", "[Unit]\nExecStart=" + gone + "\n", std::nullopt},
+        {"variable.service", "[Service]\nExecStart=${HOME}/bin/tool\n", std::nullopt},
+        {"relative.service", "[Service]\nExecStart=tool\n", std::nullopt},
+    };
+    for (const Case& c : services) {
+        const std::string path = file(".config/systemd/user/" + c.name, c.content);
+        EXPECT_EQ(OrphanFinder::missingServiceProgram(path, environment.volumeRoots), c.missing) << c.name;
+    }
+    tree().symlink("home/.config/autostart/link.desktop", dir / "home/.config/autostart/updater.desktop");
+    tree().symlink("home/.config/systemd/user/default.target.wants/sync.service",
+                   dir / "home/.config/systemd/user/sync.service");
+    file(".config/autostart/notes.txt", gone);
 
-    std::vector<Candidate> found = OrphanFinder::orphanedLaunchAgents(home, apps, environment.volumeRoots);
+    const std::vector<Candidate> found = OrphanFinder::orphanedStartupItems(environment, apps);
 
     std::vector<std::string> names;
     for (const Candidate& c : found) names.push_back(c.path.substr(c.path.rfind('/') + 1));
-    EXPECT_EQ(names, (std::vector<std::string>{"arguments.plist", "program.plist", "text.plist"}));
-    ASSERT_EQ(found.size(), 3u);
-    EXPECT_EQ(found[1].reason, "Launch service whose program was not found: " + gone);
-    EXPECT_EQ(found[1].category, CleanCategoryID::orphansLaunchAgent());
-    EXPECT_EQ(found[1].risk, RiskLevel::moderate);
-    EXPECT_TRUE(found[1].sizeInBytes.has_value());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"env.desktop", "flatpak.desktop", "quoted.desktop",
+                                               "sync.service", "updater.desktop"}));
+    for (const Candidate& candidate : found) {
+        EXPECT_EQ(candidate.category, CleanCategoryID::orphansLaunchAgent());
+        if (candidate.path.ends_with("/updater.desktop")) {
+            EXPECT_EQ(candidate.reason, "Autostart entry whose program was not found: " + gone);
+        }
+        if (candidate.path.ends_with("/sync.service")) {
+            EXPECT_EQ(candidate.reason, "User service whose program was not found: " + gone + "-sync");
+        }
+    }
+}
+
+TEST_F(OrphanFinderTest, AServicesProgramIsItsFirstExecStart) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> program;
+    };
+    const Case cases[] = {
+        {"[Service]\nExecStart=/usr/bin/a -x\nExecStart=/usr/bin/b\n", "/usr/bin/a"},
+        {"[Service]\n  ExecStart = @/usr/bin/a name\n", "/usr/bin/a"},
+        {"[Service]\nExecStart=\"/opt/my tool/a\" x\n", "/opt/my tool/a"},
+        {"[Service]\nExecStart=\"/opt/unterminated\n", std::nullopt},
+        {"[Service]\nExecStart=/usr/bin/a \\\n  --more\n", std::nullopt},
+        {"[Service]\nExecStart=\n", std::nullopt},
+        {"[Service]\n# ExecStart=/usr/bin/a\n", std::nullopt},
+        {"[Service]\nExecStart=/usr/bin/%i\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OrphanFinder::serviceProgram(c.text), c.program) << c.text;
 }
 
 TEST_F(OrphanFinderTest, FindSortsBothKindsByPathAndStillOrphanedDropsReinstalledOnes) {
-    dataFolder("Containers/com.vendor.b10", 40 * 24h);
-    dataFolder("Containers/com.vendor.b2", 40 * 24h);
-    dataFolder("Application Support/com.vendor.a", 40 * 24h);
-    agent("com.vendor.agent.plist", xmlAgent("com.vendor.agent", programKey(dir / "gone")));
+    folder(".var/app/com.vendor.b", 40 * 24h);
+    folder(".config/com.vendor.a", 40 * 24h);
+    folder(".cache/com.vendor.c", 40 * 24h);
+    file(".config/autostart/agent.desktop", DesktopFixture::entryText("Agent", dir / "gone"));
 
-    std::vector<Candidate> found = OrphanFinder::find(home, environment).value;
+    const std::vector<Candidate> found = OrphanFinder::find(home, environment).value;
 
     std::vector<std::string> paths;
     for (const Candidate& c : found) paths.push_back(c.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{dir / "home/Library/Application Support/com.vendor.a",
-                                               dir / "home/Library/Containers/com.vendor.b2",
-                                               dir / "home/Library/Containers/com.vendor.b10",
-                                               dir / "home/Library/LaunchAgents/com.vendor.agent.plist"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{
+                         dir / "home/.cache/com.vendor.c", dir / "home/.config/autostart/agent.desktop",
+                         dir / "home/.config/com.vendor.a", dir / "home/.var/app/com.vendor.b"}));
     ASSERT_EQ(found.size(), 4u);
 
-    test::makeAppBundle(tree, "Applications/B2.app", {.identifier = "com.vendor.b2"});
-    std::vector<Candidate> confirmed{found[3], found[1], found[0]};
-    confirmed[2].path = dir / "home/Library/./Application Support/com.vendor.a";
+    // The Flatpak came back, and an entry now claims the config folder.
+    desktop.flatpak("com.vendor.b", "B", true, "1.0");
+    desktop.userEntry("com.vendor.a.desktop", DesktopFixture::entryText("A", "/bin/true"));
+    std::vector<Candidate> confirmed{found[3], found[2], found[0]};
+    confirmed[2].path = dir / "home/./.cache/com.vendor.c";
 
-    std::vector<Candidate> kept = OrphanFinder::stillOrphaned(confirmed, home, environment);
+    const std::vector<Candidate> kept = OrphanFinder::stillOrphaned(confirmed, home, environment);
 
-    ASSERT_EQ(kept.size(), 2u);
-    EXPECT_EQ(kept[0], confirmed[0]);
-    EXPECT_EQ(kept[1], confirmed[2]);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0], confirmed[2]);
 }
 
 TEST_F(OrphanFinderTest, AStoppedSearchFindsNothingMore) {
-    dataFolder("Containers/com.vendor.one", 40 * 24h);
-    dataFolder("Containers/com.vendor.two", 40 * 24h);
-    agent("com.vendor.agent.plist", xmlAgent("com.vendor.agent", programKey(dir / "gone")));
+    folder(".config/com.vendor.one", 40 * 24h);
+    folder(".config/com.vendor.two", 40 * 24h);
+    file(".config/autostart/agent.desktop", DesktopFixture::entryText("Agent", dir / "gone"));
     std::stop_source stop;
     stop.request_stop();
 
@@ -202,14 +250,14 @@ TEST_F(OrphanFinderTest, AStoppedSearchFindsNothingMore) {
 }
 
 TEST_F(OrphanFinderTest, AStopFromTheProgressSinkEndsALargeSearchEarly) {
-    for (int i = 0; i < 300; ++i) dataFolder("Containers/com.vendor.app" + std::to_string(i), 40 * 24h);
+    for (int i = 0; i < 300; ++i) folder(".cache/com.vendor.app" + std::to_string(i), 40 * 24h);
 
     test::StopAfterItems progress(5);
     const auto stopped = OrphanFinder::find(home, environment, progress.control());
     EXPECT_TRUE(stopped.stopped);
     EXPECT_LT(stopped.value.size(), 50u);
     EXPECT_LT(progress.snapshot().items, 50);
-    EXPECT_EQ(progress.snapshot().totalItems, 300);
+    EXPECT_GE(progress.snapshot().totalItems, 300);
     EXPECT_EQ(OrphanFinder::find(home, environment).value.size(), 300u);
 }
 
@@ -220,12 +268,15 @@ TEST(OrphanFinderRulesTest, IdentifierPrefixesAndShape) {
     EXPECT_TRUE(OrphanFinder::identifierPrefixes("nodots").empty());
 
     const std::pair<const char*, bool> shapes[] = {
-        {"com.example.app", true}, {"com.example2.app", true}, {"1.2.3", false},   {"2024.05", false},
-        {"com.example.42", false}, {"Google", false},          {"com_x.y", false}, {"unknown", false},
+        {"com.example.app", true},   {"io.github.some-one.App_2", true},
+        {"com.example", false},      {"node.js", false},
+        {"gtk-3.0", false},          {"1.2.3", false},
+        {"com.example.42", false},   {"Slack", false},
+        {"com..app", false},         {"c0m.example.app", false},
+        {"com.exa mple.app", false}, {"com.example.app.", false},
     };
-    for (const auto& [name, looks] : shapes) {
-        EXPECT_EQ(OrphanFinder::looksLikeBundleIdentifier(name), looks) << name;
-    }
+    for (const auto& [name, looks] : shapes)
+        EXPECT_EQ(OrphanFinder::looksLikeReverseDnsName(name), looks) << name;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "app/settings/model/self_uninstaller.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "app/ui/text/localized_text.h"
@@ -36,7 +38,82 @@ Candidate uninstallCandidate(const std::string& path, const QString& reason) {
     return candidate;
 }
 
+bool entryExists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found &&
+           !error;
+}
+
+// A path as a shell reads it back unchanged: quoted unless it holds only plain characters.
+std::string shellWord(const std::string& text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '+';
+    });
+    if (plain) return text;
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool isPackageName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::islower(c) || std::isdigit(c) || c == '.' || c == '+' || c == '-';
+    });
+}
+
+// The package whose file list in `folder` names `path`; none when no list does.
+std::optional<std::string> owningPackage(const std::string& path, const std::string& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator lists(folder, error);
+    if (error) return std::nullopt;
+    for (const auto& entry : lists) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".list")) continue;
+        std::ifstream list(entry.path());
+        std::string line;
+        while (std::getline(list, line)) {
+            if (line != path) continue;
+            std::string package = name.substr(0, name.size() - 5);
+            package = package.substr(0, package.find(':'));
+            if (isPackageName(package)) return package;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+SelfInstallation findSelfInstallation(const std::string& executable, const std::string& home,
+                                      const std::string& dpkgInfoFolder) {
+    namespace fs = std::filesystem;
+    SelfInstallation installation;
+    const fs::path program(executable);
+    const fs::path bin = program.parent_path();
+    if (program.filename() != "novra" || bin.filename() != "bin") return installation;
+    const fs::path prefix = bin.parent_path();
+    if (!entryExists(prefix / "share/applications/novra.desktop")) return installation;
+    installation.prefix = prefix.string();
+    for (const char* relative : kInstalledProgramFiles) {
+        if (entryExists(prefix / relative)) installation.programPaths.push_back((prefix / relative).string());
+    }
+    if (const std::optional<std::string> package = owningPackage(executable, dpkgInfoFolder)) {
+        installation.kind = SelfInstallation::Kind::packaged;
+        installation.removalCommand = "sudo apt remove " + *package;
+        return installation;
+    }
+    const std::string homeFolder = fs::path(home).lexically_normal().string();
+    if (!homeFolder.empty() && homeFolder != "/" &&
+        (installation.prefix == homeFolder || startsWithFolder(installation.prefix, homeFolder))) {
+        installation.kind = SelfInstallation::Kind::underHome;
+        return installation;
+    }
+    installation.kind = SelfInstallation::Kind::systemPrefix;
+    installation.removalCommand = "sudo rm -r --";
+    for (const std::string& path : installation.programPaths)
+        installation.removalCommand += " " + shellWord(path);
+    return installation;
+}
 
 std::optional<SelfUninstallStep> selfUninstallStepFromRaw(int raw) {
     if (raw < 0 || raw >= static_cast<int>(kAllSelfUninstallSteps.size())) return std::nullopt;
@@ -56,7 +133,8 @@ void SelfUninstaller::setPhase(Phase phase) {
 struct SelfUninstaller::Run {
     Dependencies dependencies;
     SelfUninstallReport report;
-    std::optional<std::string> bundle;
+    // The program files this run moves, decided before anything moved.
+    std::vector<std::string> programPaths;
 };
 
 void SelfUninstaller::removeAll(const std::shared_ptr<Run>& run, const std::vector<std::string>& paths,
@@ -91,9 +169,22 @@ void SelfUninstaller::run(const Dependencies& dependencies) {
     if (dependencies.stopBackgroundWork) dependencies.stopBackgroundWork();
     state->report.completedSteps.push_back(SelfUninstallStep::stopBackgroundWork);
 
-    setPhase({Phase::Kind::running, SelfUninstallStep::removeAppData, 0, {}});
+    // Everything that moves is known before the first item does: the data folders, and the program files
+    // when the installation lets them go. A program file that is also a data folder (the resources and
+    // the data share ~/.local/share/novra) goes with the data.
     const std::vector<std::string> dataPaths =
         dependencies.containerItemPaths ? dependencies.containerItemPaths() : std::vector<std::string>{};
+    state->report.installation = dependencies.installation ? dependencies.installation() : SelfInstallation{};
+    if (state->report.installation.movesProgram()) {
+        for (const std::string& path : state->report.installation.programPaths) {
+            const bool withData = std::any_of(
+                dataPaths.begin(), dataPaths.end(),
+                [&](const std::string& data) { return path == data || startsWithFolder(path, data); });
+            if (!withData) state->programPaths.push_back(path);
+        }
+    }
+
+    setPhase({Phase::Kind::running, SelfUninstallStep::removeAppData, 0, {}});
     if (dataPaths.empty()) {
         afterData(state, {});
         return;
@@ -106,75 +197,62 @@ void SelfUninstaller::afterData(const std::shared_ptr<Run>& run, std::vector<Ope
     run->report.containerResults = std::move(results);
     run->report.completedSteps.push_back(SelfUninstallStep::removeAppData);
 
-    setPhase({Phase::Kind::running, SelfUninstallStep::trashAppBundle, 0, {}});
-    const Dependencies& dependencies = run->dependencies;
-    run->bundle = dependencies.appBundlePath ? dependencies.appBundlePath() : std::nullopt;
-    if (!run->bundle) {
-        // Installed under a prefix: there is no program folder of its own to move.
-        afterBundle(run, std::nullopt);
+    setPhase({Phase::Kind::running, SelfUninstallStep::trashProgram, 0, {}});
+    if (!run->report.installation.movesProgram()) {
+        // Installed by a package manager or an administrator, or not installed: the program stays.
+        afterProgram(run, std::nullopt);
         return;
     }
-    std::error_code error;
-    const bool isLink = std::filesystem::is_symlink(*run->bundle, error);
-    if (isLink || !isEligibleAppBundle(*run->bundle, dependencies.allowedAppRoots)) {
-        // A program folder outside the application folders, or a link to one (moving the link would
-        // leave the program), stays where it is: the run does not end as if Novra had gone.
-        afterBundle(run, std::vector<OperationResult>{
-                             {uninstallCandidate(*run->bundle, localizedText("the Novra app")),
-                              OperationOutcome::refusedProtected(
-                                  localizedText("Novra runs from a folder outside the application folders, "
-                                                "so it stays where it is.")
-                                      .toStdString()),
-                              std::chrono::system_clock::now()}});
+    if (run->programPaths.empty()) {
+        // Its only files went with the data.
+        afterProgram(run, std::vector<OperationResult>{});
         return;
     }
-    removeAll(run, {*run->bundle}, localizedText("the Novra app"),
-              [this, run](std::vector<OperationResult> results) { afterBundle(run, std::move(results)); });
+    removeAll(run, run->programPaths, localizedText("the Novra app"),
+              [this, run](std::vector<OperationResult> results) { afterProgram(run, std::move(results)); });
 }
 
-void SelfUninstaller::afterBundle(const std::shared_ptr<Run>& run,
-                                  std::optional<std::vector<OperationResult>> results) {
-    using Outcome = SelfUninstallReport::AppBundleOutcome;
+void SelfUninstaller::afterProgram(const std::shared_ptr<Run>& run,
+                                   std::optional<std::vector<OperationResult>> results) {
+    using Outcome = SelfUninstallReport::ProgramOutcome;
     SelfUninstallReport& report = run->report;
+    std::optional<std::string> stayed;  // the first program file that did not move
     if (!results) {
-        // No program folder to move.
-        report.appBundleOutcome = {Outcome::Kind::notInstalled, {}};
-    } else if (results->empty()) {
-        report.appBundleOutcome = {Outcome::Kind::failed,
-                                   localizedText("the removal didn't produce a result").toStdString()};
+        report.programOutcome = {Outcome::Kind::notInstalled, {}};
+    } else if (results->size() < run->programPaths.size()) {
+        // Stopped before every file was handed over.
+        report.programOutcome = {Outcome::Kind::failed,
+                                 localizedText("the removal didn't produce a result").toStdString()};
+        stayed = run->programPaths[results->size()];
     } else {
-        const OperationOutcome& outcome = results->front().outcome;
-        switch (outcome.kind) {
-            case OperationOutcome::Kind::refusedProtected:
-                report.appBundleOutcome = {Outcome::Kind::refused, outcome.text};
+        report.programOutcome = {Outcome::Kind::trashed, {}};
+        for (const OperationResult& result : *results) {
+            const OperationOutcome& outcome = result.outcome;
+            if (outcome.kind == OperationOutcome::Kind::refusedProtected ||
+                outcome.kind == OperationOutcome::Kind::failed) {
+                report.programOutcome = {outcome.kind == OperationOutcome::Kind::failed
+                                             ? Outcome::Kind::failed
+                                             : Outcome::Kind::refused,
+                                         outcome.text};
+                stayed = result.candidate.path;
                 break;
-            case OperationOutcome::Kind::failed:
-                report.appBundleOutcome = {Outcome::Kind::failed, outcome.text};
-                break;
-            case OperationOutcome::Kind::trashed:
-            case OperationOutcome::Kind::removedPermanently:
-                report.appBundleOutcome = {Outcome::Kind::trashed, {}};
-                break;
-            case OperationOutcome::Kind::skippedMissing:
-                report.appBundleOutcome = {Outcome::Kind::notInstalled, {}};
-                break;
+            }
         }
     }
-    report.completedSteps.push_back(SelfUninstallStep::trashAppBundle);
+    report.completedSteps.push_back(SelfUninstallStep::trashProgram);
 
     const Dependencies& dependencies = run->dependencies;
-    const Outcome::Kind bundleKind = report.appBundleOutcome.kind;
-    if (bundleKind == Outcome::Kind::refused || bundleKind == Outcome::Kind::failed) {
-        const QString message = QString::fromStdString(report.appBundleOutcome.text);
+    if (stayed) {
+        const QString message = QString::fromStdString(report.programOutcome.text);
         report_ = report;
-        setPhase({Phase::Kind::failed, SelfUninstallStep::trashAppBundle, 0, message});
-        if (run->bundle && dependencies.revealInFileManager) dependencies.revealInFileManager(*run->bundle);
+        setPhase({Phase::Kind::failed, SelfUninstallStep::trashProgram, 0, message});
+        if (dependencies.revealInFileManager) dependencies.revealInFileManager(*stayed);
         return;
     }
     const auto issues = static_cast<int>(failedResults(report.containerResults).size());
     if (issues > 0) {
         report_ = report;
-        setPhase({Phase::Kind::finishedWithIssues, SelfUninstallStep::trashAppBundle, issues, {}});
+        setPhase({Phase::Kind::finishedWithIssues, SelfUninstallStep::trashProgram, issues, {}});
         return;
     }
 
@@ -225,33 +303,6 @@ void SelfUninstaller::afterPreferences(const std::shared_ptr<Run>& run,
     terminationScheduled_ = true;
     if (run->dependencies.schedule && run->dependencies.terminateApp)
         run->dependencies.schedule(kTerminationDelay, run->dependencies.terminateApp);
-}
-
-std::string SelfUninstaller::normalizedPath(const std::string& path) {
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::path(path), error);
-    if (error) resolved = std::filesystem::path(path).lexically_normal();
-    std::string text = resolved.string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    for (const char* prefix : {"/private/tmp", "/private/var", "/private/etc"}) {
-        const std::string folder(prefix);
-        if (text == folder || text.starts_with(folder + "/")) {
-            text.erase(0, 8);
-            break;
-        }
-    }
-    return text;
-}
-
-bool SelfUninstaller::isEligibleAppBundle(const std::string& path, const std::vector<std::string>& roots) {
-    std::string extension = std::filesystem::path(normalizedPath(path)).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension != ".app") return false;
-    const std::string normalized = normalizedPath(path);
-    return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
-        return startsWithFolder(normalized, normalizedPath(root));
-    });
 }
 
 std::vector<std::string> SelfUninstaller::containerItemPaths(const DataFolderRoots& roots) {

@@ -1,8 +1,9 @@
 #pragma once
-// Removes what Novra created for this user, then Novra itself, and quits: a fixed sequence of steps
-// whose progress the uninstall sheet shows. Nothing is deleted for good: every file goes to the Trash
-// through the remover the caller hands in (a coordinator that keeps no history); the other steps clear
-// widget data, saved folder access, preferences and notifications and stop the automatic cleanup.
+// Removes what Novra created for this user, then Novra's program files when the user installed them under
+// the home, and quits: a fixed sequence of steps whose progress the uninstall sheet shows. What moves and
+// what stays is decided before anything moves (see SelfInstallation). Nothing is deleted for good: every file
+// goes to the Trash through the remover the caller hands in (a coordinator that keeps no history); the other
+// steps clear widget data, saved folder access, preferences and notifications and stop the automatic cleanup.
 
 #include <QObject>
 #include <QString>
@@ -22,7 +23,7 @@ namespace novra {
 enum class SelfUninstallStep {
     stopBackgroundWork,
     removeAppData,
-    trashAppBundle,
+    trashProgram,
     clearWidgetData,
     clearSandboxBookmarks,
     clearPreferences,
@@ -31,9 +32,55 @@ enum class SelfUninstallStep {
 
 inline constexpr std::array<SelfUninstallStep, 7> kAllSelfUninstallSteps{
     SelfUninstallStep::stopBackgroundWork,    SelfUninstallStep::removeAppData,
-    SelfUninstallStep::trashAppBundle,        SelfUninstallStep::clearWidgetData,
+    SelfUninstallStep::trashProgram,          SelfUninstallStep::clearWidgetData,
     SelfUninstallStep::clearSandboxBookmarks, SelfUninstallStep::clearPreferences,
     SelfUninstallStep::clearNotifications};
+
+// Where this Novra is installed, which decides what becomes of its program files.
+struct SelfInstallation {
+    enum class Kind {
+        // Installed by the user under the home (`cmake --install` to ~/.local): its files go to the Trash.
+        underHome,
+        // A package manager's: it removes the program with `removalCommand`.
+        packaged,
+        // Installed under a system prefix by an administrator: `removalCommand` removes its files.
+        systemPrefix,
+        // Run from a build folder or a copy that no install put there: only the data goes.
+        notInstalled,
+    };
+    Kind kind = Kind::notInstalled;
+    std::string prefix;
+    // The files its install put below the prefix that exist now, in install order.
+    std::vector<std::string> programPaths;
+    std::string removalCommand;
+    // Installed under the home, but its files may not be moved (the reason); they stay.
+    std::string keptReason;
+
+    // Whether the run moves the program files.
+    bool movesProgram() const {
+        return kind == Kind::underHome && keptReason.empty() && !programPaths.empty();
+    }
+    friend bool operator==(const SelfInstallation&, const SelfInstallation&) = default;
+};
+
+// The paths, relative to the install prefix, that installing Novra puts there (see the install rules).
+inline constexpr std::array<const char*, 8> kInstalledProgramFiles{
+    "bin/novra",
+    "bin/novra-widgets",
+    "share/novra",
+    "share/applications/novra.desktop",
+    "share/applications/novra-widgets.desktop",
+    "libexec/novra",
+    "lib/systemd/system/novra-privileged.socket",
+    "lib/systemd/system/novra-privileged.service",
+};
+
+// The installation of the program at `executable` (links resolved): installed when it is
+// "<prefix>/bin/novra" beside "<prefix>/share/applications/novra.desktop". A package whose file list in
+// `dpkgInfoFolder` ("<package>[:<arch>].list") names the executable owns it; otherwise a prefix at or below
+// `home` is the user's, any other an administrator's.
+SelfInstallation findSelfInstallation(const std::string& executable, const std::string& home,
+                                      const std::string& dpkgInfoFolder = "/var/lib/dpkg/info");
 
 // The step of raw value 0…6; none otherwise.
 std::optional<SelfUninstallStep> selfUninstallStepFromRaw(int raw);
@@ -41,16 +88,17 @@ std::optional<SelfUninstallStep> selfUninstallStepFromRaw(int raw);
 QString title(SelfUninstallStep step);
 
 struct SelfUninstallReport {
-    // What became of the program itself: moved, there was none to move (or it was gone), or a reason.
-    struct AppBundleOutcome {
+    // What became of the program files: moved, not moved (installed otherwise, or gone), or a reason.
+    struct ProgramOutcome {
         enum class Kind { trashed, notInstalled, refused, failed };
         Kind kind = Kind::notInstalled;
         std::string text;
-        friend bool operator==(const AppBundleOutcome&, const AppBundleOutcome&) = default;
+        friend bool operator==(const ProgramOutcome&, const ProgramOutcome&) = default;
     };
+    SelfInstallation installation;
     std::vector<SelfUninstallStep> completedSteps;
     std::vector<OperationResult> containerResults;
-    AppBundleOutcome appBundleOutcome;
+    ProgramOutcome programOutcome;
     // The preference files handed to the remover once everything else was cleared.
     std::vector<OperationResult> preferenceResults;
     // The data items and preference files that stayed, refused or failed, in removal order.
@@ -99,9 +147,9 @@ public:
         std::function<void()> restorePreferences;
         // The data folders that exist now, in removal order.
         std::function<std::vector<std::string>()> containerItemPaths;
-        // The folder of the program itself, when it runs from one.
-        std::function<std::optional<std::string>()> appBundlePath;
-        std::vector<std::string> allowedAppRoots;
+        // Where Novra is installed, with the refusal of its program files decided (read once, before
+        // anything moves).
+        std::function<SelfInstallation()> installation;
         std::function<void(const std::string&)> revealInFileManager;
         std::function<void()> terminateApp;
         // Runs the action once after the delay, on the main thread (a timer; tests record it).
@@ -119,10 +167,6 @@ public:
     const std::optional<SelfUninstallReport>& report() const { return report_; }
     bool terminationScheduled() const { return terminationScheduled_; }
 
-    // A `.app` folder at any depth below one of `roots` (never a root itself), compared as normalised paths.
-    static bool isEligibleAppBundle(const std::string& path, const std::vector<std::string>& roots);
-    // The path standardised, links resolved, and a leading "/private" dropped before tmp, var and etc.
-    static std::string normalizedPath(const std::string& path);
     // Where the data folders are looked for: the home folder and the values of XDG_DATA_HOME,
     // XDG_CACHE_HOME and XDG_STATE_HOME (null or relative: the usual folders below the home).
     struct DataFolderRoots {
@@ -147,7 +191,7 @@ private:
     void removeAll(const std::shared_ptr<Run>& run, const std::vector<std::string>& paths,
                    const QString& reason, std::function<void(std::vector<OperationResult>)> then);
     void afterData(const std::shared_ptr<Run>& run, std::vector<OperationResult> results);
-    void afterBundle(const std::shared_ptr<Run>& run, std::optional<std::vector<OperationResult>> results);
+    void afterProgram(const std::shared_ptr<Run>& run, std::optional<std::vector<OperationResult>> results);
     void afterPreferences(const std::shared_ptr<Run>& run, std::vector<OperationResult> results);
 
     Phase phase_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -14,10 +15,19 @@ namespace {
 
 using Kind = SelfUninstaller::Phase::Kind;
 using Step = SelfUninstallStep;
-using BundleKind = SelfUninstallReport::AppBundleOutcome::Kind;
+using ProgramKind = SelfUninstallReport::ProgramOutcome::Kind;
 
-const std::vector<std::string> kRoots{"/home/u/Applications", "/opt/apps"};
-const std::string kBundle = "/home/u/Applications/Novra.app";
+const std::string kProgram = "/home/u/.local/bin/novra";
+const std::string kEntry = "/home/u/.local/share/applications/novra.desktop";
+
+// Installed with the prefix ~/.local: the program, its entry, and its resources where its data is.
+SelfInstallation homeInstallation() {
+    return {.kind = SelfInstallation::Kind::underHome,
+            .prefix = "/home/u/.local",
+            .programPaths = {kProgram, "/home/u/.local/share/novra", kEntry},
+            .removalCommand = {},
+            .keptReason = {}};
+}
 
 // Dependencies that record every call; outcomes by path (trashed when not listed).
 struct Recorder {
@@ -25,7 +35,7 @@ struct Recorder {
     std::vector<std::string> removed;
     std::map<std::string, OperationOutcome> outcomes;
     std::vector<std::string> dataFolders{"/home/u/.local/share/novra", "/home/u/.cache/novra"};
-    std::optional<std::string> bundle = kBundle;
+    SelfInstallation installation = homeInstallation();
     std::vector<std::string> preferenceFiles;
     int removalsBeforeCancel = -1;
     std::vector<std::chrono::milliseconds> scheduled;
@@ -54,8 +64,7 @@ struct Recorder {
         d.restorePreferences = note("restorePreferences");
         d.preferenceFilePaths = [this] { return preferenceFiles; };
         d.containerItemPaths = [this] { return dataFolders; };
-        d.appBundlePath = [this] { return bundle; };
-        d.allowedAppRoots = kRoots;
+        d.installation = [this] { return installation; };
         d.revealInFileManager = [this](const std::string& path) { calls.push_back("reveal " + path); };
         d.terminateApp = [this] { ++terminations; };
         d.schedule = [this](std::chrono::milliseconds delay, std::function<void()> action) {
@@ -75,31 +84,6 @@ protected:
     void TearDown() override { setMainResourceDirectoryForTesting(std::nullopt); }
 };
 
-TEST_F(SelfUninstallerTest, EligibleBundlesLieBelowAnApplicationFolder) {
-    struct Case {
-        std::string path;
-        std::vector<std::string> roots;
-        bool eligible;
-    };
-    const Case cases[] = {
-        {kBundle, kRoots, true},
-        {"/home/u/Applications/Tools/Novra.APP", kRoots, true},
-        {"/opt/apps/Novra.app/", kRoots, true},
-        {"/home/u/Applications", kRoots, false},
-        {"/home/u/Applications.app", kRoots, false},
-        {"/home/u/Downloads/Novra.app", kRoots, false},
-        {"/home/u/Applications/Novra", kRoots, false},
-        {"/home/u/Applications/../Downloads/Novra.app", kRoots, false},
-        {"/private/var/apps/Novra.app", {"/var/apps"}, true},
-        {"/private/variety/Novra.app", {"/variety"}, false},
-        {kBundle, {}, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SelfUninstaller::isEligibleAppBundle(c.path, c.roots), c.eligible) << c.path;
-    EXPECT_EQ(SelfUninstaller::normalizedPath("/private/tmp"), "/tmp");
-    EXPECT_EQ(SelfUninstaller::normalizedPath("/private/var/x/./y"), "/var/x/y");
-}
-
 TEST_F(SelfUninstallerTest, RunsEveryStepAndQuitsTwoSecondsAfterFinishing) {
     Recorder recorder;
     const std::string preferences = "/home/u/.config/novra/standard.json";
@@ -114,15 +98,15 @@ TEST_F(SelfUninstallerTest, RunsEveryStepAndQuitsTwoSecondsAfterFinishing) {
     // The preference file goes once it is no longer written, after the saved folder access was dropped.
     EXPECT_EQ(recorder.calls,
               std::vector<std::string>({"stopBackgroundWork", "remove /home/u/.local/share/novra",
-                                        "remove /home/u/.cache/novra", "remove " + kBundle, "clearWidgetData",
-                                        "clearSandboxBookmarks", "clearPreferences", "remove " + preferences,
-                                        "clearNotifications"}));
+                                        "remove /home/u/.cache/novra", "remove " + kProgram,
+                                        "remove " + kEntry, "clearWidgetData", "clearSandboxBookmarks",
+                                        "clearPreferences", "remove " + preferences, "clearNotifications"}));
     ASSERT_EQ(uninstaller.report()->preferenceResults.size(), 1u);
     EXPECT_EQ(uninstaller.report()->preferenceResults.front().candidate.category.rawValue, "self.uninstall");
     ASSERT_TRUE(uninstaller.report().has_value());
     EXPECT_EQ(uninstaller.report()->completedSteps,
               std::vector<Step>(kAllSelfUninstallSteps.begin(), kAllSelfUninstallSteps.end()));
-    EXPECT_EQ(uninstaller.report()->appBundleOutcome.kind, BundleKind::trashed);
+    EXPECT_EQ(uninstaller.report()->programOutcome.kind, ProgramKind::trashed);
     ASSERT_EQ(phases.size(), 8u);  // seven steps, then finished
     EXPECT_EQ(phases[1].step, Step::removeAppData);
 
@@ -133,102 +117,124 @@ TEST_F(SelfUninstallerTest, RunsEveryStepAndQuitsTwoSecondsAfterFinishing) {
 
     // Once finished, a further run changes nothing.
     uninstaller.run(recorder.dependencies());
-    EXPECT_EQ(recorder.removed.size(), 4u);
+    EXPECT_EQ(recorder.removed.size(), 5u);
     EXPECT_EQ(recorder.scheduled.size(), 1u);
 }
 
-TEST_F(SelfUninstallerTest, OutcomesOfTheBundleAndTheDataDecideHowTheRunEnds) {
+TEST_F(SelfUninstallerTest, TheInstallationAndTheOutcomesDecideHowTheRunEnds) {
     struct Case {
         const char* name;
         std::function<void(Recorder&)> arrange;
         Kind phase;
         int issues;
         QString message;
-        BundleKind bundle;
+        ProgramKind program;
         std::vector<Step> completed;
         std::vector<std::string> removed;
-        bool revealed;
+        std::optional<std::string> revealed;
     };
-    const std::vector<Step> firstThree{Step::stopBackgroundWork, Step::removeAppData, Step::trashAppBundle};
+    const std::vector<Step> firstThree{Step::stopBackgroundWork, Step::removeAppData, Step::trashProgram};
     const std::vector<Step> all(kAllSelfUninstallSteps.begin(), kAllSelfUninstallSteps.end());
     const std::string data = "/home/u/.local/share/novra";
     const std::string cache = "/home/u/.cache/novra";
+    auto installedBy = [](SelfInstallation::Kind kind) {
+        return [kind](Recorder& r) {
+            r.installation.kind = kind;
+            r.installation.removalCommand = "sudo apt remove novra";
+        };
+    };
     const std::vector<Case> cases = {
-        {"no data folder",
+        {"no data folder: the resources go as program files",
          [](Recorder& r) { r.dataFolders.clear(); },
          Kind::finished,
          0,
          {},
-         BundleKind::trashed,
+         ProgramKind::trashed,
          all,
-         {kBundle},
-         false},
-        {"no bundle",
-         [](Recorder& r) { r.bundle.reset(); },
+         {kProgram, data, kEntry},
+         std::nullopt},
+        {"not installed",
+         installedBy(SelfInstallation::Kind::notInstalled),
          Kind::finished,
          0,
          {},
-         BundleKind::notInstalled,
+         ProgramKind::notInstalled,
          all,
          {data, cache},
-         false},
-        {"a bundle outside the application folders: it stays, and that is no success",
-         [](Recorder& r) { r.bundle = "/home/u/Downloads/Novra.app"; },
-         Kind::failed,
-         0,
-         "Novra runs from a folder outside the application folders, so it stays where it is.",
-         BundleKind::refused,
-         firstThree,
-         {data, cache},
-         true},
-        {"the bundle already gone",
-         [](Recorder& r) { r.outcomes[kBundle] = OperationOutcome::skippedMissing(); },
+         std::nullopt},
+        {"installed by a package",
+         installedBy(SelfInstallation::Kind::packaged),
          Kind::finished,
          0,
          {},
-         BundleKind::notInstalled,
+         ProgramKind::notInstalled,
          all,
-         {data, cache, kBundle},
-         false},
+         {data, cache},
+         std::nullopt},
+        {"installed under a system prefix",
+         installedBy(SelfInstallation::Kind::systemPrefix),
+         Kind::finished,
+         0,
+         {},
+         ProgramKind::notInstalled,
+         all,
+         {data, cache},
+         std::nullopt},
+        // Decided before the run: the data goes, the program stays whole, and Novra quits as it said.
+        {"program files the rules keep",
+         [](Recorder& r) { r.installation.keptReason = "Protected by you"; },
+         Kind::finished,
+         0,
+         {},
+         ProgramKind::notInstalled,
+         all,
+         {data, cache},
+         std::nullopt},
+        {"a program file already gone",
+         [](Recorder& r) { r.outcomes[kProgram] = OperationOutcome::skippedMissing(); },
+         Kind::finished,
+         0,
+         {},
+         ProgramKind::trashed,
+         all,
+         {data, cache, kProgram, kEntry},
+         std::nullopt},
         {"one refused data item",
          [&](Recorder& r) { r.outcomes[cache] = OperationOutcome::refusedProtected("protected"); },
          Kind::finishedWithIssues,
          1,
          {},
-         BundleKind::trashed,
+         ProgramKind::trashed,
          firstThree,
-         {data, cache, kBundle},
-         false},
-        {"a data item already gone",
-         [&](Recorder& r) { r.outcomes[cache] = OperationOutcome::skippedMissing(); },
-         Kind::finished,
-         0,
-         {},
-         BundleKind::trashed,
-         all,
-         {data, cache, kBundle},
-         false},
-        {"a refused bundle, with a refused data item too",
-         [&](Recorder& r) {
-             r.outcomes[kBundle] = OperationOutcome::refusedProtected("The app is running");
-             r.outcomes[cache] = OperationOutcome::refusedProtected("protected");
-         },
+         {data, cache, kProgram, kEntry},
+         std::nullopt},
+        {"a program file that fails to move",
+         [&](Recorder& r) { r.outcomes[kEntry] = OperationOutcome::failed("read-only"); },
          Kind::failed,
          0,
-         "The app is running",
-         BundleKind::refused,
+         "read-only",
+         ProgramKind::failed,
          firstThree,
-         {data, cache, kBundle},
-         true},
-        {"cancelled before the bundle",
+         {data, cache, kProgram, kEntry},
+         kEntry},
+        {"a program file refused while moving",
+         [&](Recorder& r) { r.outcomes[kProgram] = OperationOutcome::refusedProtected("in use"); },
+         Kind::failed,
+         0,
+         "in use",
+         ProgramKind::refused,
+         firstThree,
+         {data, cache, kProgram, kEntry},
+         kProgram},
+        {"cancelled before the program",
          [](Recorder& r) { r.removalsBeforeCancel = 2; },
          Kind::failed,
          0,
          "the removal didn't produce a result",
-         BundleKind::failed,
+         ProgramKind::failed,
          firstThree,
          {data, cache},
-         true},
+         kProgram},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,18 +246,84 @@ TEST_F(SelfUninstallerTest, OutcomesOfTheBundleAndTheDataDecideHowTheRunEnds) {
         EXPECT_EQ(uninstaller.phase().issueCount, c.issues);
         EXPECT_EQ(uninstaller.phase().message, c.message);
         ASSERT_TRUE(uninstaller.report().has_value());
-        EXPECT_EQ(uninstaller.report()->appBundleOutcome.kind, c.bundle);
+        EXPECT_EQ(uninstaller.report()->programOutcome.kind, c.program);
         EXPECT_EQ(uninstaller.report()->completedSteps, c.completed);
         EXPECT_EQ(recorder.removed, c.removed);
-        const bool revealed = std::find(recorder.calls.begin(), recorder.calls.end(),
-                                        "reveal " + recorder.bundle.value_or("")) != recorder.calls.end();
-        EXPECT_EQ(revealed, c.revealed);
+        std::vector<std::string> reveals;
+        for (const std::string& call : recorder.calls)
+            if (call.starts_with("reveal ")) reveals.push_back(call.substr(7));
+        EXPECT_EQ(reveals, c.revealed ? std::vector<std::string>{*c.revealed} : std::vector<std::string>{});
         const bool cleared = std::find(recorder.calls.begin(), recorder.calls.end(), "clearPreferences") !=
                              recorder.calls.end();
         EXPECT_EQ(cleared, c.phase == Kind::finished);
         EXPECT_EQ(uninstaller.terminationScheduled(), c.phase == Kind::finished);
         EXPECT_EQ(recorder.scheduled.size(), c.phase == Kind::finished ? 1u : 0u);
     }
+}
+
+TEST_F(SelfUninstallerTest, TheInstallationIsFoundFromTheProgramsPlace) {
+    test::TempDir folder;
+    const std::string home = folder / "home";
+    auto install = [](const std::string& prefix) {
+        for (const char* file :
+             {"bin/novra", "bin/novra-widgets", "share/applications/novra.desktop",
+              "share/novra/en.lproj/Settings.json", "libexec/novra/novra-privileged-setup"}) {
+            std::filesystem::create_directories(std::filesystem::path(prefix + "/" + file).parent_path());
+            std::ofstream(prefix + "/" + file) << "x";
+        }
+        return prefix + "/bin/novra";
+    };
+    auto installed = [](const std::string& prefix) {
+        return std::vector<std::string>{prefix + "/bin/novra", prefix + "/bin/novra-widgets",
+                                        prefix + "/share/novra", prefix + "/share/applications/novra.desktop",
+                                        prefix + "/libexec/novra"};
+    };
+    const std::string local = home + "/.local";
+    const std::string system = folder / "usr/local";
+    const std::string spaced = folder / "Program Files/it's";
+    const std::string packaged = folder / "usr";
+    const std::string dpkg = folder / "dpkg";
+    install(local);
+    install(system);
+    install(spaced);
+    install(packaged);
+    std::filesystem::create_directories(folder / "build/bin");
+    std::filesystem::create_directories(folder / "build/share/novra");
+    std::ofstream(folder / "build/bin/novra") << "x";
+    std::filesystem::create_directories(dpkg);
+    std::ofstream(dpkg + "/novra:amd64.list") << "/.\n" << packaged << "/bin\n" << packaged << "/bin/novra\n";
+    std::ofstream(dpkg + "/other.list") << system << "/bin/novra-helper\n";
+
+    using InstallKind = SelfInstallation::Kind;
+    struct Case {
+        const char* what;
+        std::string executable;
+        SelfInstallation expected;
+    };
+    const std::vector<Case> cases = {
+        {"under the home", local + "/bin/novra", {InstallKind::underHome, local, installed(local), {}, {}}},
+        {"by a package",
+         packaged + "/bin/novra",
+         {InstallKind::packaged, packaged, installed(packaged), "sudo apt remove novra", {}}},
+        {"under a system prefix",
+         system + "/bin/novra",
+         {InstallKind::systemPrefix,
+          system,
+          installed(system),
+          "sudo rm -r -- " + system + "/bin/novra " + system + "/bin/novra-widgets " + system +
+              "/share/novra " + system + "/share/applications/novra.desktop " + system + "/libexec/novra",
+          {}}},
+        {"the build folder", folder / "build/bin/novra", {}},
+        {"another program's name", local + "/bin/novra-widgets", {}},
+        {"not in a bin folder", local + "/share/novra", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(findSelfInstallation(c.executable, home, dpkg), c.expected) << c.what;
+    // A path the shell would split or read otherwise is quoted.
+    const SelfInstallation quoted = findSelfInstallation(spaced + "/bin/novra", home, dpkg);
+    EXPECT_TRUE(quoted.removalCommand.starts_with(
+        "sudo rm -r -- '" + std::string(folder / "Program Files/it") + "'\\''s/bin/novra' "))
+        << quoted.removalCommand;
 }
 
 TEST_F(SelfUninstallerTest, APreferenceFileThatStaysEndsTheRunWithIssuesAndNoQuit) {
@@ -288,7 +360,7 @@ TEST_F(SelfUninstallerTest, APreferenceFileThatStaysEndsTheRunWithIssuesAndNoQui
         if (c.issues > 0) {
             EXPECT_EQ(left.front().candidate.path, preferences);
             EXPECT_EQ(uninstaller.report()->completedSteps,
-                      std::vector<Step>({Step::stopBackgroundWork, Step::removeAppData, Step::trashAppBundle,
+                      std::vector<Step>({Step::stopBackgroundWork, Step::removeAppData, Step::trashProgram,
                                          Step::clearWidgetData, Step::clearSandboxBookmarks}));
             EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "clearNotifications"), 0);
         }
@@ -297,7 +369,7 @@ TEST_F(SelfUninstallerTest, APreferenceFileThatStaysEndsTheRunWithIssuesAndNoQui
 
 TEST_F(SelfUninstallerTest, AFailedRunCanBeTriedAgainFromTheFirstStep) {
     Recorder recorder;
-    recorder.outcomes[kBundle] = OperationOutcome::failed("busy");
+    recorder.outcomes[kProgram] = OperationOutcome::failed("busy");
     SelfUninstaller uninstaller;
     uninstaller.run(recorder.dependencies());
     ASSERT_EQ(uninstaller.phase().kind, Kind::failed);
@@ -322,7 +394,7 @@ TEST_F(SelfUninstallerTest, ARunAskedForWhileOneRunsIsIgnored) {
     };
     uninstaller.run(dependencies);
     EXPECT_EQ(nested, 1);
-    EXPECT_EQ(recorder.removed.size(), 3u);
+    EXPECT_EQ(recorder.removed.size(), 4u);
     EXPECT_EQ(uninstaller.phase().kind, Kind::finished);
 }
 
@@ -357,12 +429,12 @@ TEST_F(SelfUninstallerTest, RemovalsRunOffTheMainThreadWhileTheStepWaits) {
     ASSERT_EQ(waiting.size(), 1u);
 
     finishWaiting();
-    EXPECT_EQ(uninstaller.phase(), (SelfUninstaller::Phase{Kind::running, Step::trashAppBundle, 0, {}}));
+    EXPECT_EQ(uninstaller.phase(), (SelfUninstaller::Phase{Kind::running, Step::trashProgram, 0, {}}));
     ASSERT_EQ(waiting.size(), 1u);
     finishWaiting();
     EXPECT_EQ(uninstaller.phase().kind, Kind::finished);
-    EXPECT_EQ(recorder.removed.size(), 3u);
-    EXPECT_EQ(removalThreads.size(), 3u);
+    EXPECT_EQ(recorder.removed.size(), 4u);
+    EXPECT_EQ(removalThreads.size(), 4u);
     for (const std::thread::id& thread : removalThreads) EXPECT_NE(thread, mainThread);
     EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "stopBackgroundWork"), 1);
 }

@@ -20,7 +20,7 @@ TEST_F(AIDataRunStartFailureTest, TheScreenSaysTheRunCouldNotStartAndKeepsTheSel
             {"id": "cache", "title": "Cache", "category": "cache", "path": "~/.demo/cache", "children": true}
           ]}]})");
     };
-    sources.runningBundleIDs = [] { return std::vector<std::string>(); };
+    sources.runningApplicationIds = [] { return std::vector<std::string>(); };
     sources.moveToTrash = test::throwingMove;
     AIDataViewModel m(ScreenServices{*preferences, widgets, sounds, runs}, sources);
     m.prepare(history);

@@ -44,7 +44,8 @@ AIDataViewModel::AIDataViewModel(ScreenServices services, AIDataSources sources,
             return moveSelectionToTrash(candidates, std::move(log), std::move(stop), {}, progress);
         };
     }
-    if (!sources_.runningBundleIDs) sources_.runningBundleIDs = &runningApplicationBundleIDs;
+    if (!sources_.runningApplicationIds)
+        sources_.runningApplicationIds = [] { return runningApplicationIds(); };
     if (!sources_.readingPool) sources_.readingPool = &DetachedWorkPool::shared();
     connect(&removalProgress_, &RunProgressSampler::changed, this, &AIDataViewModel::changed);
 }
@@ -201,14 +202,14 @@ std::vector<std::string> AIDataViewModel::runningToolNames() const {
     std::set<std::string> selectedTools;
     for (const AIDataEntry& entry : selectedEntries()) selectedTools.insert(entry.toolID);
     if (selectedTools.empty()) return {};
-    const std::vector<std::string> running = sources_.runningBundleIDs();
+    const std::vector<std::string> running = sources_.runningApplicationIds();
     const std::set<std::string> runningSet(running.begin(), running.end());
     std::vector<std::string> names;
     for (const AIToolScanResult& result : results_) {
-        if (!selectedTools.contains(result.tool.id) || !result.tool.bundleIDs) continue;
-        const std::vector<std::string>& bundles = *result.tool.bundleIDs;
-        if (std::any_of(bundles.begin(), bundles.end(),
-                        [&](const std::string& bundle) { return runningSet.contains(bundle); }) &&
+        if (!selectedTools.contains(result.tool.id) || !result.tool.applicationIDs) continue;
+        const std::vector<std::string>& applications = *result.tool.applicationIDs;
+        if (std::any_of(applications.begin(), applications.end(),
+                        [&](const std::string& application) { return runningSet.contains(application); }) &&
             std::find(names.begin(), names.end(), result.tool.name) == names.end())
             names.push_back(result.tool.name);
     }

@@ -48,8 +48,8 @@ struct AIDataSources {
         scan{};
     // The move of the confirmed targets (moveSelectionToTrash); runs on the removal thread.
     SelectionMove moveToTrash{};
-    // The bundle identifiers of the applications running now. Main thread.
-    std::function<std::vector<std::string>()> runningBundleIDs{};
+    // The identifiers of the desktop's applications running now. Main thread.
+    std::function<std::vector<std::string>()> runningApplicationIds{};
     // Where scans run; null: the shared detached pool.
     DetachedWorkPool* readingPool = nullptr;
 };

@@ -48,7 +48,7 @@ AIDataEntry identified(AIDataEntry entry) {
 
 // A fixture catalog: one tool with a cache folder, a history file, a models folder and protected settings.
 constexpr const char* kFixtureCatalog = R"({"version": 1, "tools": [
-  {"id": "demo", "name": "Demo Chat", "symbol": "brain", "source": "fixture", "bundleIDs": ["com.example.demo"],
+  {"id": "demo", "name": "Demo Chat", "symbol": "brain", "source": "fixture", "applicationIDs": ["com.example.demo"],
    "items": [
      {"id": "cache", "title": "Cache", "category": "cache", "path": "~/.demo/cache", "children": true},
      {"id": "history", "title": "Chats", "category": "history", "path": "~/.demo/history.jsonl"},
@@ -78,7 +78,7 @@ protected:
             if (!catalogAvailable) throw AIDataCatalog::LoadError::notBundled();
             return AIDataCatalog::decode(kFixtureCatalog);
         };
-        sources.runningBundleIDs = [this] { return running; };
+        sources.runningApplicationIds = [this] { return running; };
         return std::make_unique<AIDataViewModel>(ScreenServices{*preferences, widgets, sounds, runs},
                                                  sources);
     }
@@ -174,7 +174,7 @@ TEST_F(AIDataViewModelTest, RunningToolNamesNameSelectedToolsWithARunningApplica
         return AIToolSpec{.id = id,
                           .name = "Tool " + id,
                           .symbol = "brain",
-                          .bundleIDs = std::move(bundles),
+                          .applicationIDs = std::move(bundles),
                           .source = {},
                           .items = {}};
     };
@@ -205,7 +205,7 @@ TEST_F(AIDataViewModelTest, RunningToolNamesNameSelectedToolsWithARunningApplica
     sources.scan = [results](const std::vector<AIToolSpec>&, ScanControl) {
         return ScanResult<AIToolDataScan>{{results, {}}, false};
     };
-    sources.runningBundleIDs = [this] { return running; };
+    sources.runningApplicationIds = [this] { return running; };
     AIDataViewModel model(ScreenServices{*preferences, widgets, sounds, runs}, sources);
     model.scan();
     ASSERT_TRUE(test::processEventsUntil([&] { return model.phase() == AIDataPhase::review; }));
@@ -406,7 +406,7 @@ TEST_F(AIDataViewModelTest, AScanAskedForDuringARemovalIsRefusedAndTheRunsResult
     });
     AIDataSources sources;
     sources.loadCatalog = [] { return AIDataCatalog::decode(kFixtureCatalog); };
-    sources.runningBundleIDs = [] { return std::vector<std::string>(); };
+    sources.runningApplicationIds = [] { return std::vector<std::string>(); };
     sources.moveToTrash = [opened](const std::vector<Candidate>& candidates,
                                    std::shared_ptr<DeletionLogging> log, std::stop_token stop,
                                    const RunProgressCallback& progress) {
@@ -439,7 +439,7 @@ TEST_F(AIDataViewModelTest, ARunShowsHowManyTargetsItHandledOutOfAllOfThem) {
     test::HeldRunProgress held;
     AIDataSources sources;
     sources.loadCatalog = [] { return AIDataCatalog::decode(kFixtureCatalog); };
-    sources.runningBundleIDs = [] { return std::vector<std::string>(); };
+    sources.runningApplicationIds = [] { return std::vector<std::string>(); };
     sources.moveToTrash = [hold = held.wrapper()](const std::vector<Candidate>& candidates,
                                                   std::shared_ptr<DeletionLogging> log, std::stop_token stop,
                                                   const RunProgressCallback& progress) {

@@ -25,7 +25,6 @@
 #include "app/core/removal/clean_removal_run.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/clean/model/clean_built_in_rules.h"
-#include "tests/support/app_bundle_fixture.h"
 #include "tests/support/clean_test_rules.h"
 #include "tests/support/maintenance_test_fixture.h"
 
@@ -103,10 +102,10 @@ protected:
              .findInstallers = [](std::stop_token) { return ScanResult<std::vector<InstallerFile>>{}; }});
     }
 
-    // A data folder of an application that is not installed, old enough to count as left behind.
+    // A cache folder of an application that is not installed, old enough to count as left behind.
     std::string leftover(const std::string& identifier) {
-        tree.file("Library/Application Support/" + identifier + "/data", {.size = 10'000});
-        const std::string folder = tree.path("Library/Application Support/" + identifier);
+        tree.file(".cache/" + identifier + "/data", {.size = 10'000});
+        const std::string folder = tree.path(".cache/" + identifier);
         test::setTimes(folder, std::chrono::system_clock::now() - 24h * 60);
         return folder;
     }
@@ -644,11 +643,9 @@ TEST_F(CleanViewModelTest, NestedCategoriesMoveExactlyTheSelectedBytesAndKeepEve
 }
 
 TEST_F(CleanViewModelTest, ALeftoverThatHoldsAnotherCategorysFindingsIsNotOfferedAgain) {
-    cleanCatalog.rules.push_back(test::cleanRule("test.appcache", "App cache",
-                                                 "~/Library/Application Support/com.example.gone/Cache",
-                                                 RiskLevel::low));
-    const std::string blob =
-        tree.file("Library/Application Support/com.example.gone/Cache/blob", {.size = 4000});
+    cleanCatalog.rules.push_back(
+        test::cleanRule("test.appcache", "App cache", "~/.cache/com.example.gone/Cache", RiskLevel::low));
+    const std::string blob = tree.file(".cache/com.example.gone/Cache/blob", {.size = 4000});
     leftover("com.example.gone");
     const std::string other = leftover("com.example.other");
     clean = makeClean();
@@ -908,7 +905,8 @@ TEST_F(CleanViewModelTest, ALeftoverWhoseApplicationCameBackStaysOnDisk) {
     clean->requestMove(CleanTrashScope::forCategory("orphans.appdata"));
     clean->configure(history);
     // Installed between the scan and the confirmation.
-    test::makeAppBundle(tree, "Applications/Back.app", {.identifier = "com.example.back"});
+    tree.fileWithContent(".local/share/applications/com.example.back.desktop",
+                         "[Desktop Entry]\nType=Application\nName=Back\nExec=/bin/true\n");
 
     clean->executeMove();
     waitForRun();

@@ -65,8 +65,8 @@ TEST(MemoryPurgeControlTest, EachAvailabilityShowsItsStatusAndButton) {
     };
     // What this system needs: the helper's service installed with Novra, then its setup step.
     const char* kHelperMissing =
-        "The helper is unavailable: its system service is not installed or is turned off. Install Novra for "
-        "the whole system, then choose “Install helper…”.";
+        "The helper is unavailable: its system service is not installed or is turned off. It comes with "
+        "Novra when an administrator installs Novra for the whole system.";
     const Case cases[] = {
         {HelperServiceStatus::notRegistered, kPurgeExplanation, "Install helper…", true},
         {HelperServiceStatus::requiresApproval,
@@ -87,6 +87,10 @@ TEST(MemoryPurgeControlTest, EachAvailabilityShowsItsStatusAndButton) {
         EXPECT_EQ(placed.label("status")->text(), QString::fromUtf8(c.statusLine));
         EXPECT_EQ(placed.button()->text(), QString::fromUtf8(c.button));
         EXPECT_EQ(placed.button()->isEnabled(), c.enabled);
+        // The line never sends the user to a button this state does not show.
+        if (!c.enabled) {
+            EXPECT_FALSE(placed.label("status")->text().contains(QStringLiteral("Install helper")));
+        }
         EXPECT_FALSE(placed.showsSpinner());
         EXPECT_FALSE(placed.toast()->isVisible());
         EXPECT_FALSE(placed.label("approvalHelp")->isVisible());

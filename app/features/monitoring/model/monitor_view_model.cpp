@@ -124,7 +124,7 @@ void MonitorViewModel::applyProcessSample(const std::optional<std::vector<Proces
 }
 
 std::optional<QString> MonitorViewModel::quitBlockReason(const OpenAppInfo& app, bool isRegular) const {
-    switch (terminator_.classify(app.bundleID, isRegular)) {
+    switch (terminator_.classify(app.applicationId, isRegular)) {
         case QuitVerdict::ownApp:
             return localizedText("Novra can’t quit itself.");
         case QuitVerdict::protectedApp:
@@ -141,9 +141,10 @@ std::optional<QString> MonitorViewModel::quitBlockReason(const OpenAppInfo& app,
 }
 
 void MonitorViewModel::quit(const OpenAppInfo& app, bool force) {
-    const QuitResult result = terminator_.terminate(app.pid, app.bundleID, app.localizedName, force);
+    const QuitResult result = terminator_.terminate(app.pid, app.startTicks, app.applicationId, force);
     auto feedback = [&](QString message, bool canForceQuit) {
-        return QuitFeedback{app.pid, app.bundleID, appNameOf(app), std::move(message), canForceQuit};
+        return QuitFeedback{app.pid,        app.startTicks,     app.applicationId,
+                            appNameOf(app), std::move(message), canForceQuit};
     };
     switch (result.kind) {
         case QuitResult::Kind::blocked:
@@ -170,8 +171,8 @@ void MonitorViewModel::clearQuitFeedback() { setQuitFeedback(std::nullopt); }
 void MonitorViewModel::followUp(const OpenAppInfo& app) {
     // Not tied to the loop: it runs also when the screen was hidden meanwhile, and ends with the model.
     clock_.callAfter(kFollowUpDelay, this, [this, app] {
-        if (!terminator_.isStillRunning(app.pid, app.bundleID, app.localizedName)) return;
-        setQuitFeedback(QuitFeedback{app.pid, app.bundleID, appNameOf(app),
+        if (!terminator_.isStillRunning(app.pid, app.startTicks)) return;
+        setQuitFeedback(QuitFeedback{app.pid, app.startTicks, app.applicationId, appNameOf(app),
                                      localizedFilled(kStillRunning, appNameOf(app)), true});
     });
 }

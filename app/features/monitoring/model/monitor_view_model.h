@@ -51,7 +51,8 @@ public:
 
     struct QuitFeedback {
         std::int32_t pid = 0;
-        std::optional<std::string> bundleID;
+        std::uint64_t startTicks = 0;
+        std::string applicationId;
         QString appName;
         QString message;  // in the interface language
         bool canForceQuit = false;

@@ -8,6 +8,7 @@
 
 #include "app/features/monitoring/model/monitoring_test_support.h"
 #include "app/ui/text/localized_text.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/temp_dir.h"
 
@@ -55,7 +56,6 @@ protected:
         : tree(root.path()),
           table(std::make_shared<FakeProcessTable>()),
           model(scripted->readings(), ProcessTerminator(std::nullopt, table), clock) {
-        editor = test::makeRunningBundle(tree, "Editor", "org.example.Editor");
         table->setOwnPid(10);
     }
 
@@ -71,7 +71,7 @@ protected:
 
     test::TempDir root;
     test::FixtureTree tree;
-    std::string editor;
+    const std::string editor = "/opt/editor/editor";
     std::shared_ptr<FakeProcessTable> table;
     std::shared_ptr<ScriptedReadings> scripted = std::make_shared<ScriptedReadings>();
     ManualSamplingClock clock;
@@ -111,8 +111,7 @@ TEST_F(MonitorViewModelTest, TheOpenApplicationsStandInFromTheSecondAbsentProces
         Kind afterFirst;
         Kind afterSecond;
     };
-    const std::vector<OpenAppInfo> apps{{5, "org.example.Mail", "Mail", false},
-                                        {6, std::nullopt, "notes", false}};
+    const std::vector<OpenAppInfo> apps{{5, "org.example.Mail", "Mail", false}, {6, "", "notes", false}};
     const std::vector<ProcessSample> busy{{7, "make", 80.0}, {8, "cc", 20.0}};
     const Case cases[] = {
         {"no process list", {std::nullopt, std::nullopt}, apps, Kind::collecting, Kind::openApps},
@@ -154,9 +153,9 @@ TEST_F(MonitorViewModelTest, TheOpenApplicationsStandInFromTheSecondAbsentProces
 }
 
 TEST_F(MonitorViewModelTest, BlockReasonsNameTheApplication) {
-    const ProcessTerminator terminator("com.veltrano.Novra", table);
+    const ProcessTerminator terminator("novra", table);
     MonitorViewModel monitor(scripted->readings(), terminator, clock);
-    EXPECT_EQ(monitor.quitBlockReason({1, "com.veltrano.novra", "Novra"}, true),
+    EXPECT_EQ(monitor.quitBlockReason({1, "novra", "Novra"}, true),
               localizedText("Novra can’t quit itself."));
     EXPECT_EQ(monitor.quitBlockReason({1, "com.apple.finder", "Files"}, true),
               localizedFilled("%@ is part of macOS and stays protected.", "Files"));
@@ -219,11 +218,11 @@ TEST_F(MonitorViewModelTest, APoliteQuitIsCheckedAgainAfterFourSeconds) {
         std::function<void()> meanwhile;
         bool stillRunning;
     };
-    const std::string mail = test::makeRunningBundle(tree, "Mail", "org.example.Mail");
     const Case cases[] = {
         {"it keeps running", [] {}, true},
         {"it quits", [&] { table->remove(20); }, false},
-        {"another application took the pid", [&] { table->add(20, {mail}); }, false},
+        {"another process took the pid",
+         [&] { table->add(20, {.executablePath = "/opt/mail/mail", .startTicks = 900}); }, false},
     };
     for (const Case& c : cases) {
         table->add(20, {editor});

@@ -1,9 +1,9 @@
 #pragma once
-// Fakes and fixtures of the monitoring tests: application bundles on disk and a process table whose
-// processes run from them.
+// Fakes of the monitoring tests: a process table whose processes record the signals they were sent.
 
 #include <signal.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,32 +11,24 @@
 #include <vector>
 
 #include "platform/process/process_table.h"
-#include "tests/support/fixture_tree.h"
 
 namespace novra::test {
-
-// "<name>.app" below the tree with an information list of the given identifier and flags; returns the
-// path of its executable.
-inline std::string makeRunningBundle(const FixtureTree& tree, const std::string& name,
-                                     const std::optional<std::string>& identifier,
-                                     const std::string& extraKeys = "") {
-    std::string info = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n";
-    if (identifier) info += "<key>CFBundleIdentifier</key><string>" + *identifier + "</string>\n";
-    info += extraKeys + "</dict></plist>\n";
-    tree.fileWithContent(name + ".app/Contents/Info.plist", info);
-    return tree.fileWithContent(name + ".app/Contents/MacOS/" + name, "");
-}
 
 // Processes by pid; each records the signals it was sent.
 class FakeProcessTable : public ProcessTable {
 public:
     struct Process {
-        std::string executablePath;
+        std::string executablePath = {};
         bool ended = false;  // a zombie or a process that ended after it was pinned
         SignalOutcome answer = SignalOutcome::sent;
+        uid_t uid = kUser;
+        std::uint64_t startTicks = 0;
     };
+    // The user running the program under test.
+    static constexpr uid_t kUser = 1000;
 
     pid_t ownPid() const override { return ownPid_; }
+    uid_t ownUid() const override { return kUser; }
     std::unique_ptr<PinnedProcess> pin(pid_t pid) const override {
         auto found = processes_.find(pid);
         if (found == processes_.end()) return nullptr;
@@ -56,7 +48,8 @@ private:
         std::optional<PinnedProcessFacts> facts() const override {
             auto found = table_.processes_.find(pid_);
             if (found == table_.processes_.end() || found->second.ended) return std::nullopt;
-            return PinnedProcessFacts{found->second.executablePath};
+            return PinnedProcessFacts{found->second.executablePath, found->second.uid,
+                                      found->second.startTicks};
         }
         SignalOutcome send(int signal) override {
             auto found = table_.processes_.find(pid_);

@@ -1,66 +1,64 @@
 #pragma once
-// The regular applications this user runs, as the Monitor screen and the tray panel list them: one entry
-// per bundle (its oldest process), named as the installed-applications list names bundles, sorted by name.
+// The desktop's applications this user runs, as the Monitor screen and the tray panel list them: one row
+// per running instance (its first process), named and pictured as its entry, sorted by name.
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/core/apps/running_application_ids.h"
 #include "platform/process/running_applications.h"
 
 namespace novra {
 
 struct OpenAppInfo {
     std::int32_t pid = 0;
-    std::optional<std::string> bundleID;
-    std::string localizedName;
+    std::string applicationId = {};
+    std::string localizedName = {};
     // Which window is in front is not known here: always false.
     bool isActive = false;
+    // When the process started: with the pid, it tells this process from a later one under its pid.
+    std::uint64_t startTicks = 0;
+    std::string icon = {};  // the entry's icon: a theme name or an absolute path; empty for none
 
     friend bool operator==(const OpenAppInfo&, const OpenAppInfo&) = default;
 };
 
-// What a running bundle's information list says of it.
-struct RunningBundleDescription {
-    std::optional<std::string> bundleID;  // "CFBundleIdentifier" when it is text
-    // "CFBundleDisplayName", else "CFBundleName", else the bundle's file name without its extension.
-    std::string name;
-    // False when "LSUIElement" or "LSBackgroundOnly" is set: an agent or a background process.
-    bool isRegular = true;
-};
+// The rows of `instances`, sorted by name (localized, ignoring case); an application whose name is
+// empty is left out.
+std::vector<OpenAppInfo> openApplicationsOf(const std::vector<RunningApplicationInstance>& instances);
 
-RunningBundleDescription describeRunningBundle(const std::string& bundlePath);
+// The applications of user `uid` from `procRoot`. Reads the process table: not on the main thread.
+std::vector<OpenAppInfo> listOpenApplications(const std::string& procRoot, uid_t uid,
+                                              const ApplicationLookup& applications);
 
-// The regular applications of user `uid` from `procRoot`, sorted by name (localized, ignoring case); a
-// bundle whose name is empty is left out. Reads the process table and the bundles: not on the main thread.
-std::vector<OpenAppInfo> listOpenApplications(const std::string& procRoot, uid_t uid);
-std::vector<OpenAppInfo> listOpenApplications();
-
-// The same listing for a loop that asks every second: a bundle's information list is read again only when
-// its file changed (another inode, size or modification time), and the processes through one
-// `RunningApplicationReader`. Safe from any thread.
+// The same listing for a loop that asks every second: the processes through one `UserProcessReader`,
+// the desktop's applications read again when the last reading is older than `kLookupLifetime`. Safe
+// from any thread.
 class OpenApplicationLister {
 public:
+    static constexpr std::chrono::seconds kLookupLifetime{5};
+    using LookupSource = std::function<std::shared_ptr<const ApplicationLookup>()>;
+
+    // `source` reads the desktop's applications; by default this desktop's.
+    explicit OpenApplicationLister(LookupSource source = [] { return desktopApplicationLookup(); })
+        : source_(std::move(source)) {}
     std::vector<OpenAppInfo> list(const std::string& procRoot, uid_t uid);
     std::vector<OpenAppInfo> list();
 
 private:
-    struct Stamp {
-        std::uint64_t inode = 0;
-        std::int64_t size = -1;
-        std::int64_t modifiedNanoseconds = 0;
-        friend bool operator==(const Stamp&, const Stamp&) = default;
-    };
-    RunningBundleDescription describe(const std::string& bundlePath);
-
+    LookupSource source_;
     std::mutex mutex_;
-    std::optional<RunningApplicationReader> processes_;
-    std::map<std::string, std::pair<Stamp, RunningBundleDescription>> cache_;
+    std::optional<UserProcessReader> processes_;
+    std::shared_ptr<const ApplicationLookup> lookup_;
+    std::chrono::steady_clock::time_point lookupRead_;
 };
 
 // What tells `app` apart among the listed `apps`: its name, and, when another listed application has the
@@ -69,7 +67,7 @@ private:
 std::string distinctApplicationName(const OpenAppInfo& app, const std::vector<OpenAppInfo>& apps);
 std::string applicationRowKey(const OpenAppInfo& app, const std::vector<OpenAppInfo>& apps);
 
-// The identifier of the bundle this program runs from; none when it runs from no bundle (the usual case).
-std::optional<std::string> ownBundleIdentifier();
+// The identifier Novra has among the desktop's applications (its entry "novra.desktop").
+std::string ownApplicationId();
 
 }  // namespace novra

@@ -2,87 +2,96 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <map>
 
-#include "app/features/monitoring/model/monitoring_test_support.h"
+#include "tests/support/proc_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
 namespace {
 
-namespace fs = std::filesystem;
+// Applications by identifier and program; counts how often the lister asked for a new reading.
+class Applications : public ApplicationLookup {
+public:
+    std::map<std::string, KnownApplication, std::less<>> byId;
+    std::map<std::string, KnownApplication, std::less<>> byProgram;
 
-// proc/<pid>/{status,stat,exe} of a process of user 1000 started at `startTicks`.
-void addProcess(const test::FixtureTree& proc, int pid, const std::string& executable, int startTicks) {
-    const std::string folder = std::to_string(pid);
-    proc.fileWithContent(folder + "/status", "Name:\tx\nUid:\t1000\t1000\t1000\t1000\n");
-    std::string stat = folder + " (x) S";
-    for (int field = 4; field < 22; ++field) stat += " 0";
-    proc.fileWithContent(folder + "/stat", stat + " " + std::to_string(startTicks) + " 0\n");
-    fs::create_symlink(executable, proc.root() + "/" + folder + "/exe");
-}
+    std::optional<KnownApplication> withIdentifier(std::string_view id) const override {
+        const auto found = byId.find(id);
+        return found == byId.end() ? std::nullopt : std::optional(found->second);
+    }
+    std::optional<KnownApplication> runningProgram(std::string_view path) const override {
+        const auto found = byProgram.find(path);
+        return found == byProgram.end() ? std::nullopt : std::optional(found->second);
+    }
+};
 
-TEST(OpenApplicationsTest, ListsEachRegularBundleOnceUnderItsOldestProcessSortedByName) {
-    test::TempDir apps, procFolder;
-    test::FixtureTree tree(apps.path()), proc(procFolder.path());
-    const std::string safari = test::makeRunningBundle(
-        tree, "Safari", "org.example.Safari", "<key>CFBundleDisplayName</key><string>Safari</string>\n");
-    const std::string mail = test::makeRunningBundle(tree, "MailApp", "org.example.Mail",
-                                                     "<key>CFBundleName</key><string>Mail</string>\n");
-    const std::string notes = test::makeRunningBundle(tree, "notes", std::nullopt);
-    const std::string agent =
-        test::makeRunningBundle(tree, "Agent", "org.example.Agent", "<key>LSUIElement</key><true/>\n");
-    const std::string daemon = test::makeRunningBundle(tree, "Daemon", "org.example.Daemon",
-                                                       "<key>LSBackgroundOnly</key><string>1</string>\n");
-    const std::string unnamed = test::makeRunningBundle(tree, "Blank", "org.example.Blank",
-                                                        "<key>CFBundleDisplayName</key><string></string>\n");
-    addProcess(proc, 300, safari, 50);
-    addProcess(proc, 301, mail, 90);
-    addProcess(proc, 302, mail, 40);  // the older Mail process
-    addProcess(proc, 303, notes, 10);
-    addProcess(proc, 304, agent, 10);
-    addProcess(proc, 305, daemon, 10);
-    addProcess(proc, 306, unnamed, 10);
-    addProcess(proc, 307, "/usr/bin/bash", 1);
+const std::string kScope = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
+
+TEST(OpenApplicationsTest, ListsEachInstanceByItsEntrysNameAndIconSortedByName) {
+    test::TempDir root;
+    const KnownApplication web{"org.example.Web", "web browser", "org.example.Web"};
+    const KnownApplication mail{"org.example.Mail", "Mail", "/usr/share/mail/mail.svg"};
+    const KnownApplication blank{"org.example.Blank", "", "blank"};
+    Applications applications;
+    applications.byId = {{web.id, web}, {mail.id, mail}, {blank.id, blank}};
+    applications.byProgram = {{"/opt/mail/mail", mail}};
+    test::writeUserProcess(root.path(), {.pid = 300,
+                                         .uid = 1000,
+                                         .executable = "/opt/web/web",
+                                         .startTicks = 50,
+                                         .cgroup = kScope + "app-gnome-org.example.Web-7.scope\n"});
+    test::writeUserProcess(root.path(),
+                           {.pid = 301, .uid = 1000, .executable = "/opt/mail/mail", .startTicks = 90});
+    test::writeUserProcess(
+        root.path(),
+        {.pid = 302, .parent = 301, .uid = 1000, .executable = "/opt/mail/mail", .startTicks = 95});
+    test::writeUserProcess(root.path(), {.pid = 303,
+                                         .uid = 1000,
+                                         .executable = "/opt/blank/blank",
+                                         .cgroup = kScope + "app-org.example.Blank-1.scope\n"});
+    test::writeUserProcess(root.path(), {.pid = 304, .uid = 1000, .executable = "/usr/bin/bash"});
+    test::writeUserProcess(root.path(), {.pid = 305, .uid = 1001, .executable = "/opt/mail/mail"});
 
     const std::vector<OpenAppInfo> expected{
-        {302, "org.example.Mail", "Mail", false},
-        {303, std::nullopt, "notes", false},
-        {300, "org.example.Safari", "Safari", false},
+        {301, "org.example.Mail", "Mail", false, 90, "/usr/share/mail/mail.svg"},
+        {300, "org.example.Web", "web browser", false, 50, "org.example.Web"},
     };
-    EXPECT_EQ(listOpenApplications(procFolder.path(), 1000), expected);
-    EXPECT_TRUE(listOpenApplications(procFolder.path(), 1001).empty());
+    EXPECT_EQ(listOpenApplications(root / "proc", 1000, applications), expected);
+    ASSERT_EQ(listOpenApplications(root / "proc", 1001, applications).size(), 1u);
+    EXPECT_TRUE(listOpenApplications(root / "missing", 1000, applications).empty());
 }
 
-TEST(OpenApplicationsTest, TheListerReadsAChangedInformationListAgain) {
-    test::TempDir apps, procFolder;
-    test::FixtureTree tree(apps.path()), proc(procFolder.path());
-    const std::string editor = test::makeRunningBundle(
-        tree, "Editor", "org.example.Editor", "<key>CFBundleDisplayName</key><string>Editor</string>\n");
-    addProcess(proc, 300, editor, 5);
-    OpenApplicationLister lister;
-    const std::vector<OpenAppInfo> before{{300, "org.example.Editor", "Editor", false}};
-    EXPECT_EQ(lister.list(procFolder.path(), 1000), before);
-    EXPECT_EQ(lister.list(procFolder.path(), 1000), before);
+TEST(OpenApplicationsTest, TheListerReadsTheApplicationsAgainOnlyOnceTheirReadingIsOld) {
+    test::TempDir root;
+    test::writeUserProcess(root.path(), {.pid = 300, .uid = 1000, .executable = "/opt/editor/editor"});
+    int readings = 0;
+    std::string name = "Editor";
+    OpenApplicationLister lister([&] {
+        ++readings;
+        auto applications = std::make_shared<Applications>();
+        applications->byProgram = {{"/opt/editor/editor", {"org.example.Editor", name, ""}}};
+        return applications;
+    });
+    ASSERT_EQ(lister.list(root / "proc", 1000).size(), 1u);
+    name = "Editor Pro";
+    const std::vector<OpenAppInfo> again = lister.list(root / "proc", 1000);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again.front().localizedName, "Editor") << "read again within its lifetime";
+    EXPECT_EQ(readings, 1);
 
-    std::filesystem::remove_all(apps.path() + "/Editor.app/Contents/Info.plist");
-    tree.fileWithContent("Editor.app/Contents/Info.plist",
-                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
-                         "<key>CFBundleIdentifier</key><string>org.example.Editor</string>\n"
-                         "<key>CFBundleDisplayName</key><string>Editor Pro</string>\n</dict></plist>\n");
-    const std::vector<OpenAppInfo> after{{300, "org.example.Editor", "Editor Pro", false}};
-    EXPECT_EQ(lister.list(procFolder.path(), 1000), after);
-    EXPECT_EQ(listOpenApplications(procFolder.path(), 1000), after);
+    OpenApplicationLister nothing([] { return nullptr; });
+    EXPECT_TRUE(nothing.list(root / "proc", 1000).empty());
 }
 
-TEST(OpenApplicationsTest, ABundleWithoutInformationIsNamedAfterItsFile) {
-    test::TempDir apps;
-    test::FixtureTree tree(apps.path());
-    tree.fileWithContent("Plain Tool.app/Contents/MacOS/tool", "");
-    const RunningBundleDescription description = describeRunningBundle(apps.path() + "/Plain Tool.app");
-    EXPECT_EQ(description.name, "Plain Tool");
-    EXPECT_EQ(description.bundleID, std::nullopt);
-    EXPECT_TRUE(description.isRegular);
+TEST(OpenApplicationsTest, TwoCopiesAreToldApartByTheirProcess) {
+    const std::vector<OpenAppInfo> apps{{20, "org.example.Editor", "Editor", false},
+                                        {21, "org.example.Editor", "Editor", false},
+                                        {22, "org.example.Files", "Files", false}};
+    EXPECT_EQ(distinctApplicationName(apps[0], apps), "Editor (20)");
+    EXPECT_EQ(applicationRowKey(apps[1], apps), "Editor.21");
+    EXPECT_EQ(distinctApplicationName(apps[2], apps), "Files");
+    EXPECT_EQ(applicationRowKey(apps[2], apps), "Files");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(PanelTileLookTest, AScreenReaderHearsTheRoundedPercentOrUnavailable) {
 TEST(PanelTileLookTest, ThePanelListsTheFirstFiveApplications) {
     std::vector<OpenAppInfo> eight;
     for (int index = 0; index < 8; ++index)
-        eight.push_back({100 + index, std::nullopt, std::string(1, static_cast<char>('A' + index)), false});
+        eight.push_back({100 + index, "", std::string(1, static_cast<char>('A' + index)), false});
     const auto shown = panelApplications(eight);
     ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown.front().localizedName, "A");

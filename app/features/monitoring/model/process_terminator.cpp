@@ -3,63 +3,40 @@
 #include <signal.h>
 
 #include "app/core/safety/app_protection_policy.h"
-#include "app/core/text/lowercase.h"
-#include "app/features/monitoring/model/open_applications.h"
-#include "platform/process/running_applications.h"
 #include "platform/text/ascii_lowercase.h"
 
 namespace novra {
-namespace {
 
-struct RunningIdentity {
-    std::optional<std::string> bundleID;
-    std::string name;
-    bool isRegular = true;
-};
-
-// What the pinned process runs; none when it has ended or runs from no bundle.
-std::optional<RunningIdentity> identityOf(const PinnedProcess& process) {
-    const auto facts = process.facts();
-    if (!facts) return std::nullopt;
-    const auto bundle = bundlePathOfExecutable(facts->executablePath);
-    if (!bundle) return std::nullopt;
-    RunningBundleDescription description = describeRunningBundle(*bundle);
-    return RunningIdentity{std::move(description.bundleID), std::move(description.name),
-                           description.isRegular};
-}
-
-bool isExpected(const RunningIdentity& running, const std::optional<std::string>& expectedBundleID,
-                const std::string& expectedName) {
-    if (expectedBundleID && !expectedBundleID->empty())
-        return running.bundleID && asciiLowercased(*running.bundleID) == asciiLowercased(*expectedBundleID);
-    return !running.name.empty() && unicodeLowercased(running.name) == unicodeLowercased(expectedName);
-}
-
-}  // namespace
-
-ProcessTerminator::ProcessTerminator(std::optional<std::string> ownBundleID,
+ProcessTerminator::ProcessTerminator(std::optional<std::string> ownApplicationId,
                                      std::shared_ptr<const ProcessTable> processes)
-    : ownBundleID_(std::move(ownBundleID)), processes_(std::move(processes)) {}
+    : ownApplicationId_(std::move(ownApplicationId)), processes_(std::move(processes)) {}
 
-QuitVerdict ProcessTerminator::classify(const std::optional<std::string>& bundleID, bool isRegular) const {
+QuitVerdict ProcessTerminator::classify(const std::optional<std::string>& applicationId,
+                                        bool isRegular) const {
     if (!isRegular) return QuitVerdict::notRegularApp;
-    if (!bundleID || bundleID->empty()) return QuitVerdict::allowed;
-    if (ownBundleID_ && asciiLowercased(*ownBundleID_) == asciiLowercased(*bundleID))
+    if (!applicationId || applicationId->empty()) return QuitVerdict::allowed;
+    if (ownApplicationId_ && asciiLowercased(*ownApplicationId_) == asciiLowercased(*applicationId))
         return QuitVerdict::ownApp;
-    if (AppProtectionPolicy::isProtectedApp(*bundleID)) return QuitVerdict::protectedApp;
-    if (AppProtectionPolicy::isSecurityAgent(*bundleID)) return QuitVerdict::securityAgent;
+    if (AppProtectionPolicy::isProtectedApp(*applicationId)) return QuitVerdict::protectedApp;
+    if (AppProtectionPolicy::isSecurityAgent(*applicationId)) return QuitVerdict::securityAgent;
     return QuitVerdict::allowed;
 }
 
-QuitResult ProcessTerminator::terminate(pid_t pid, const std::optional<std::string>& expectedBundleID,
-                                        const std::string& expectedName, bool force) const {
+std::unique_ptr<PinnedProcess> ProcessTerminator::pinListed(pid_t pid, std::uint64_t startTicks) const {
+    std::unique_ptr<PinnedProcess> process = processes_->pin(pid);
+    if (!process) return nullptr;
+    const auto facts = process->facts();
+    // Another user's process is never this user's application, whoever runs Novra.
+    if (!facts || facts->uid != processes_->ownUid() || facts->startTicks != startTicks) return nullptr;
+    return process;
+}
+
+QuitResult ProcessTerminator::terminate(pid_t pid, std::uint64_t startTicks, const std::string& applicationId,
+                                        bool force) const {
     if (pid == processes_->ownPid()) return QuitResult::blocked(QuitVerdict::ownApp);
-    const std::unique_ptr<PinnedProcess> process = processes_->pin(pid);
+    const std::unique_ptr<PinnedProcess> process = pinListed(pid, startTicks);
     if (!process) return {QuitResult::Kind::notRunning};
-    const auto running = identityOf(*process);
-    if (!running || !isExpected(*running, expectedBundleID, expectedName))
-        return {QuitResult::Kind::notRunning};
-    const QuitVerdict verdict = classify(running->bundleID, running->isRegular);
+    const QuitVerdict verdict = classify(applicationId, true);
     if (verdict != QuitVerdict::allowed) return QuitResult::blocked(verdict);
     switch (process->send(force ? SIGKILL : SIGTERM)) {
         case SignalOutcome::sent:
@@ -72,12 +49,8 @@ QuitResult ProcessTerminator::terminate(pid_t pid, const std::optional<std::stri
     return {QuitResult::Kind::failed};
 }
 
-bool ProcessTerminator::isStillRunning(pid_t pid, const std::optional<std::string>& expectedBundleID,
-                                       const std::string& expectedName) const {
-    const std::unique_ptr<PinnedProcess> process = processes_->pin(pid);
-    if (!process) return false;
-    const auto running = identityOf(*process);
-    return running && isExpected(*running, expectedBundleID, expectedName);
+bool ProcessTerminator::isStillRunning(pid_t pid, std::uint64_t startTicks) const {
+    return pinListed(pid, startTicks) != nullptr;
 }
 
 bool ProcessTerminator::isRunning(pid_t pid) const {

@@ -1,14 +1,17 @@
 #pragma once
 // The one place that decides whether a running application may be quit from the Monitor screen or the
 // tray panel, and that sends it the quit (SIGTERM) or force quit (SIGKILL). It never quits this program,
-// system applications or security and device-management agents, and acts only on regular applications.
+// system applications or security and device-management agents, and signals only processes of the user
+// running Novra (also when Novra runs as root).
 //
-// A process is pinned before anything is read about it, so a pid reused between the check and the
-// signal is never hit. A SIGTERM cannot make an application offer to save its work the way a desktop's
-// own quit request can; the application decides what it does with it.
+// A process is pinned before anything is read about it, and must still be the one listed (its start
+// time), so a pid reused between the listing and the signal is never hit. A SIGTERM cannot make an
+// application offer to save its work the way a desktop's own quit request can; the application decides
+// what it does with it.
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,31 +33,35 @@ struct QuitResult {
 
 class ProcessTerminator {
 public:
-    // `ownBundleID`: the bundle this program runs from, if any. `processes` outlives the terminator.
-    ProcessTerminator(std::optional<std::string> ownBundleID, std::shared_ptr<const ProcessTable> processes);
+    // `ownApplicationId`: this program's identifier among the desktop's applications, if any.
+    // `processes` outlives the terminator.
+    ProcessTerminator(std::optional<std::string> ownApplicationId,
+                      std::shared_ptr<const ProcessTable> processes);
 
     // First match: not regular → notRegularApp; no or empty identifier → allowed; this program's
     // identifier (ASCII case ignored) → ownApp; a protected system application → protectedApp; a
     // security agent, or an identifier below one → securityAgent; otherwise allowed.
-    QuitVerdict classify(const std::optional<std::string>& bundleID, bool isRegular) const;
+    QuitVerdict classify(const std::optional<std::string>& applicationId, bool isRegular) const;
 
-    // Quits (force: kills) the application at `pid` when it is still the one the user saw: the
-    // executable's bundle must declare `expectedBundleID` (case ignored) or, without one, be named
-    // `expectedName` (case ignored). Sends at most one signal.
-    QuitResult terminate(pid_t pid, const std::optional<std::string>& expectedBundleID,
-                         const std::string& expectedName, bool force) const;
+    // Quits (force: kills) the application of identifier `applicationId` whose first process is `pid`,
+    // started at `startTicks`, when that process still runs and belongs to the user running Novra. Sends
+    // at most one signal.
+    QuitResult terminate(pid_t pid, std::uint64_t startTicks, const std::string& applicationId,
+                         bool force) const;
 
-    // Whether `pid` still runs the application described (the same identity check as `terminate`).
-    bool isStillRunning(pid_t pid, const std::optional<std::string>& expectedBundleID,
-                        const std::string& expectedName) const;
+    // Whether `pid` is still the process started at `startTicks`, of the user running Novra.
+    bool isStillRunning(pid_t pid, std::uint64_t startTicks) const;
 
     // Whether any process runs with `pid` (a zombie does not count).
     bool isRunning(pid_t pid) const;
 
-    const std::optional<std::string>& ownBundleID() const { return ownBundleID_; }
+    const std::optional<std::string>& ownApplicationId() const { return ownApplicationId_; }
 
 private:
-    std::optional<std::string> ownBundleID_;
+    // The pinned process when it is still the one listed and this user's.
+    std::unique_ptr<PinnedProcess> pinListed(pid_t pid, std::uint64_t startTicks) const;
+
+    std::optional<std::string> ownApplicationId_;
     std::shared_ptr<const ProcessTable> processes_;
 };
 

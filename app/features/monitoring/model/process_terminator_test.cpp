@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "app/features/monitoring/model/monitoring_test_support.h"
-#include "tests/support/temp_dir.h"
+#include "platform/sysinfo/process_cpu_time.h"
+#include "platform/sysinfo/sysinfo_files.h"
+#include "tests/support/run_as_nobody.h"
 
 namespace novra {
 namespace {
@@ -12,91 +19,70 @@ namespace {
 using test::FakeProcessTable;
 
 TEST(ProcessTerminatorTest, ClassifiesByIdentifierAndActivation) {
-    const ProcessTerminator terminator("com.veltrano.Novra", std::make_shared<FakeProcessTable>());
+    const ProcessTerminator terminator("novra", std::make_shared<FakeProcessTable>());
     struct Case {
-        std::optional<std::string> bundleID;
+        std::optional<std::string> applicationId;
         bool isRegular;
         QuitVerdict expected;
     };
     const Case cases[] = {
-        {"COM.VELTRANO.NOVRA", true, QuitVerdict::ownApp},
+        {"NOVRA", true, QuitVerdict::ownApp},
         {"com.apple.finder", true, QuitVerdict::protectedApp},
-        {"com.apple.systemsettings", true, QuitVerdict::protectedApp},
         {"com.crowdstrike", true, QuitVerdict::securityAgent},
         {"com.jamf.agent", true, QuitVerdict::securityAgent},
         {"com.jamfish.player", true, QuitVerdict::allowed},
         {"org.example.Editor", false, QuitVerdict::notRegularApp},
-        {"com.veltrano.Novra", false, QuitVerdict::notRegularApp},
+        {"novra", false, QuitVerdict::notRegularApp},
         {std::nullopt, true, QuitVerdict::allowed},
         {"", true, QuitVerdict::allowed},
         {"org.example.Editor", true, QuitVerdict::allowed},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(terminator.classify(c.bundleID, c.isRegular), c.expected) << c.bundleID.value_or("(none)");
-    EXPECT_EQ(ProcessTerminator(std::nullopt, std::make_shared<FakeProcessTable>())
-                  .classify("com.veltrano.Novra", true),
+        EXPECT_EQ(terminator.classify(c.applicationId, c.isRegular), c.expected)
+            << c.applicationId.value_or("(none)");
+    EXPECT_EQ(ProcessTerminator(std::nullopt, std::make_shared<FakeProcessTable>()).classify("novra", true),
               QuitVerdict::allowed);
 }
 
-class ProcessTerminatorTableTest : public ::testing::Test {
-protected:
-    ProcessTerminatorTableTest() : tree(root.path()), table(std::make_shared<FakeProcessTable>()) {
-        editor = test::makeRunningBundle(tree, "Editor", "org.example.Editor");
-        mail = test::makeRunningBundle(tree, "Mail", "org.example.Mail");
-        unnamed = test::makeRunningBundle(tree, "Notes", std::nullopt);
-        agent =
-            test::makeRunningBundle(tree, "Agent", "org.example.Agent", "<key>LSUIElement</key><true/>\n");
-        finder = test::makeRunningBundle(tree, "Finder", "com.apple.finder");
-        table->setOwnPid(10);
-    }
-
-    test::TempDir root;
-    test::FixtureTree tree;
-    std::shared_ptr<FakeProcessTable> table;
-    std::string editor, mail, unnamed, agent, finder;
-};
-
-TEST_F(ProcessTerminatorTableTest, SendsOneSignalOnlyToTheApplicationTheUserSaw) {
-    table->add(20, {editor});
-    table->add(21, {mail});
-    table->add(22, {unnamed});
-    table->add(23, {agent});
-    table->add(24, {finder});
-    table->add(25, {editor, /*ended=*/true});
-    table->add(26, {"/usr/bin/bash"});
-    table->add(27, {editor, false, SignalOutcome::refused});
-    table->add(10, {editor});
-    const ProcessTerminator terminator("com.veltrano.Novra", table);
+TEST(ProcessTerminatorTest, SendsOneSignalOnlyToTheUsersProcessTheListShowed) {
+    auto table = std::make_shared<FakeProcessTable>();
+    table->setOwnPid(10);
+    table->add(10, {.executablePath = "/usr/bin/novra", .startTicks = 100});
+    table->add(20, {.executablePath = "/opt/editor/editor", .startTicks = 450});
+    table->add(21, {.executablePath = "/opt/editor/editor", .uid = 65534, .startTicks = 450});
+    table->add(22, {.executablePath = "/opt/editor/editor", .uid = 0, .startTicks = 450});
+    table->add(25, {.executablePath = "/opt/editor/editor", .ended = true, .startTicks = 450});
+    table->add(27,
+               {.executablePath = "/opt/editor/editor", .answer = SignalOutcome::refused, .startTicks = 450});
+    const ProcessTerminator terminator("novra", table);
     using Kind = QuitResult::Kind;
     struct Case {
         const char* what;
         pid_t pid;
-        std::optional<std::string> bundleID;
-        std::string name;
+        std::uint64_t startTicks;
+        std::string applicationId;
         bool force;
         QuitResult expected;
         int signal;  // 0: none may be sent
     };
     const Case cases[] = {
-        {"polite quit", 20, "ORG.EXAMPLE.EDITOR", "Editor", false, {Kind::quitRequested}, SIGTERM},
-        {"force quit", 20, "org.example.Editor", "Editor", true, {Kind::forceQuitRequested}, SIGKILL},
-        {"this process, whatever it runs", 10, "org.example.Other", "Other", false,
+        {"polite quit", 20, 450, "org.example.Editor", false, {Kind::quitRequested}, SIGTERM},
+        {"force quit", 20, 450, "org.example.Editor", true, {Kind::forceQuitRequested}, SIGKILL},
+        {"this process, whatever it is listed as", 10, 100, "org.example.Other", false,
          QuitResult::blocked(QuitVerdict::ownApp), 0},
-        {"gone", 99, "org.example.Editor", "Editor", false, {Kind::notRunning}, 0},
-        {"zombie", 25, "org.example.Editor", "Editor", false, {Kind::notRunning}, 0},
-        {"pid now another bundle's", 21, "org.example.Editor", "Editor", true, {Kind::notRunning}, 0},
-        {"not from a bundle", 26, std::nullopt, "bash", true, {Kind::notRunning}, 0},
-        {"no identifier: the name, case ignored", 22, "", "NOTES", false, {Kind::quitRequested}, SIGTERM},
-        {"no identifier, another name", 22, std::nullopt, "Editor", false, {Kind::notRunning}, 0},
-        {"an agent", 23, "org.example.Agent", "Agent", false, QuitResult::blocked(QuitVerdict::notRegularApp),
-         0},
-        {"a system application", 24, "com.apple.finder", "Finder", true,
+        {"Novra's own entry", 20, 450, "novra", true, QuitResult::blocked(QuitVerdict::ownApp), 0},
+        {"gone", 99, 450, "org.example.Editor", false, {Kind::notRunning}, 0},
+        {"zombie", 25, 450, "org.example.Editor", false, {Kind::notRunning}, 0},
+        {"the pid now another process's", 20, 451, "org.example.Editor", true, {Kind::notRunning}, 0},
+        {"another user's process", 21, 450, "org.example.Editor", true, {Kind::notRunning}, 0},
+        {"the administrator's process", 22, 450, "org.example.Editor", false, {Kind::notRunning}, 0},
+        {"a system application", 20, 450, "com.apple.finder", true,
          QuitResult::blocked(QuitVerdict::protectedApp), 0},
-        {"the signal is refused", 27, "org.example.Editor", "Editor", false, {Kind::failed}, 0},
+        {"the signal is refused", 27, 450, "org.example.Editor", false, {Kind::failed}, 0},
     };
     for (const Case& c : cases) {
         const std::size_t before = table->sentSignals().size();
-        EXPECT_EQ(terminator.terminate(c.pid, c.bundleID, c.name, c.force), c.expected) << c.what;
+        EXPECT_EQ(terminator.terminate(c.pid, c.startTicks, c.applicationId, c.force), c.expected) << c.what;
         if (c.signal == 0) {
             EXPECT_EQ(table->sentSignals().size(), before) << c.what;
         } else {
@@ -106,15 +92,55 @@ TEST_F(ProcessTerminatorTableTest, SendsOneSignalOnlyToTheApplicationTheUserSaw)
     }
 }
 
-TEST_F(ProcessTerminatorTableTest, StillRunningFollowsTheSameIdentity) {
-    table->add(20, {editor});
+TEST(ProcessTerminatorTest, StillRunningFollowsTheSameIdentity) {
+    auto table = std::make_shared<FakeProcessTable>();
+    table->add(20, {.executablePath = "/opt/editor/editor", .startTicks = 450});
     const ProcessTerminator terminator(std::nullopt, table);
-    EXPECT_TRUE(terminator.isStillRunning(20, "org.example.editor", "Editor"));
-    EXPECT_FALSE(terminator.isStillRunning(20, "org.example.Mail", "Mail"));
-    table->add(20, {mail});
-    EXPECT_FALSE(terminator.isStillRunning(20, "org.example.Editor", "Editor"));
+    EXPECT_TRUE(terminator.isStillRunning(20, 450));
+    EXPECT_FALSE(terminator.isStillRunning(20, 900));
+    table->add(20, {.executablePath = "/opt/editor/editor", .startTicks = 900});
+    EXPECT_FALSE(terminator.isStillRunning(20, 450));
+    table->add(20, {.executablePath = "/opt/editor/editor", .uid = 65534, .startTicks = 450});
+    EXPECT_FALSE(terminator.isStillRunning(20, 450));
     table->remove(20);
-    EXPECT_FALSE(terminator.isStillRunning(20, "org.example.Mail", "Mail"));
+    EXPECT_FALSE(terminator.isStillRunning(20, 450));
+}
+
+// Run by root, Novra still never signals another user's process, even one it is given by pid.
+TEST(ProcessTerminatorTest, RootNeverEndsAnotherUsersProcess) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to start a process of another user";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(test::kNobodyGid) != 0 || ::setuid(test::kNobodyUid) != 0) ::_exit(3);
+        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(4);
+    }
+    const std::string folder = "/proc/" + std::to_string(child);
+    std::uint64_t startTicks = 0;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto stat = sysinfo::readFirstLine(folder + "/stat");
+        const auto statistics = stat ? parseProcessStatistics(*stat) : std::nullopt;
+        const auto facts = SystemProcessTable().pin(child);
+        const auto pinned = facts ? facts->facts() : std::nullopt;
+        if (statistics && pinned && pinned->uid == test::kNobodyUid) {
+            startTicks = statistics->startTicks;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(startTicks, 0u) << "the child never ran as nobody";
+
+    const ProcessTerminator terminator("novra", std::make_shared<const SystemProcessTable>());
+    EXPECT_EQ(terminator.terminate(child, startTicks, "org.example.Sleeper", true).kind,
+              QuitResult::Kind::notRunning);
+    EXPECT_FALSE(terminator.isStillRunning(child, startTicks));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the process of nobody was ended";
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ SelfInstallation currentSelfInstallation(const PreferenceStore& preferences,
     // the program is never left half removed.
     const PathPolicy policy = PathPolicy::forCurrentRun(preferences);
     for (const std::string& path : installation.programPaths) {
-        if (std::optional<std::string> reason = policy.validate(path)) {
+        if (std::optional<std::string> reason = policy.validate(path, {.forSelfUninstall = true})) {
             installation.keptReason = std::move(*reason);
             break;
         }

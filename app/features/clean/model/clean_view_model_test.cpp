@@ -102,10 +102,10 @@ protected:
              .findInstallers = [](std::stop_token) { return ScanResult<std::vector<InstallerFile>>{}; }});
     }
 
-    // A cache folder of an application that is not installed, old enough to count as left behind.
+    // A data folder of an application that is not installed, old enough to count as left behind.
     std::string leftover(const std::string& identifier) {
-        tree.file(".cache/" + identifier + "/data", {.size = 10'000});
-        const std::string folder = tree.path(".cache/" + identifier);
+        tree.file(".local/share/" + identifier + "/data", {.size = 10'000});
+        const std::string folder = tree.path(".local/share/" + identifier);
         test::setTimes(folder, std::chrono::system_clock::now() - 24h * 60);
         return folder;
     }
@@ -644,8 +644,8 @@ TEST_F(CleanViewModelTest, NestedCategoriesMoveExactlyTheSelectedBytesAndKeepEve
 
 TEST_F(CleanViewModelTest, ALeftoverThatHoldsAnotherCategorysFindingsIsNotOfferedAgain) {
     cleanCatalog.rules.push_back(
-        test::cleanRule("test.appcache", "App cache", "~/.cache/com.example.gone/Cache", RiskLevel::low));
-    const std::string blob = tree.file(".cache/com.example.gone/Cache/blob", {.size = 4000});
+        test::cleanRule("test.appcache", "App cache", "~/.local/share/com.example.gone/Cache", RiskLevel::low));
+    const std::string blob = tree.file(".local/share/com.example.gone/Cache/blob", {.size = 4000});
     leftover("com.example.gone");
     const std::string other = leftover("com.example.other");
     clean = makeClean();

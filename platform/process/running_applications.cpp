@@ -10,6 +10,7 @@
 
 #include "platform/sysinfo/process_cpu_time.h"
 #include "platform/sysinfo/sysinfo_files.h"
+#include "platform/text/percent_decoding.h"
 
 namespace novra {
 
@@ -75,13 +76,6 @@ bool isPlainId(std::string_view id) {
     });
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // `text` with systemd's "\xNN" escapes undone; none when an escape is broken or gives a zero byte.
 std::optional<std::string> unescapeUnitText(std::string_view text) {
     std::string out;
@@ -92,8 +86,8 @@ std::optional<std::string> unescapeUnitText(std::string_view text) {
             continue;
         }
         if (i + 3 >= text.size() || text[i + 1] != 'x') return std::nullopt;
-        const int high = hexValue(text[i + 2]);
-        const int low = hexValue(text[i + 3]);
+        const int high = hexDigitValue(text[i + 2]);
+        const int low = hexDigitValue(text[i + 3]);
         if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
         out.push_back(static_cast<char>(high * 16 + low));
         i += 3;
@@ -166,7 +160,7 @@ std::vector<std::string> applicationIdsOfUnit(std::string_view unit) {
     } else if (const std::size_t other = name.rfind('-');
                other != std::string_view::npos && name.substr(other + 1).size() >= 8 &&
                std::all_of(name.begin() + static_cast<std::ptrdiff_t>(other) + 1, name.end(),
-                           [](char c) { return hexValue(c) >= 0; })) {
+                           [](char c) { return hexDigitValue(c) >= 0; })) {
         name = name.substr(0, other);
     }
     if (name.starts_with("flatpak-")) {

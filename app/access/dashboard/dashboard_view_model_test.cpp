@@ -70,7 +70,7 @@ struct FakeSources {
     DiskSnapshot reading{.totalBytes = 500 * kGB, .freeBytes = 120 * kGB};
     int catalogLoads = 0;
     std::exception_ptr catalogError;
-    std::vector<CleanRule> rules{rule("user.caches", "~/Library/Caches", RiskLevel::low)};
+    std::vector<CleanRule> rules{rule("user.caches", "$XDG_CACHE_HOME", RiskLevel::low)};
     std::vector<Channel<Event>::Sender> scans;
     std::vector<std::vector<CleanRule>> scannedRules;
     std::chrono::steady_clock::time_point now{};
@@ -183,7 +183,7 @@ TEST_F(DashboardViewModelTest, EstimateCountsLowRiskSizedUnprotectedCandidatesAs
     scan.send(Event::candidate(candidate(1000, RiskLevel::high)));
     scan.send(Event::candidate(candidate(1000, RiskLevel::low, "Protegido")));
     scan.send(Event::candidate(candidate(std::nullopt)));
-    scan.send(Event::inaccessibleRoot("/home/u/Library/Caches/locked"));
+    scan.send(Event::inaccessibleRoot("/home/u/.cache/locked"));
     scan.send(Event::candidate(candidate(50, RiskLevel::low, std::nullopt, RemovalMode::permanent)));
     scan.send(Event::candidate(candidate(20)));
     ASSERT_TRUE(processEventsUntil([&] { return model.recoverableBytes() == 120; }));

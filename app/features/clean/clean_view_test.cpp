@@ -420,8 +420,8 @@ TEST_F(CleanViewTest, AReviewWithNothingListedShowsItsEmptyState) {
 // A folder of a rule that lists but cannot be measured is told as unreadable, as a rule's unreadable folder
 // is.
 TEST_F(CleanViewTest, AFolderThatCouldNotBeMeasuredIsToldAsUnreadable) {
-    const std::string cache = home + "/Library/Caches/fonts.cache";
-    const std::string locked = home + "/Library/Caches/locked";
+    const std::string cache = home + "/.cache/fonts.cache";
+    const std::string locked = home + "/.cache/locked";
     scannedEvents = std::vector<CleanScanner::Event>{
         CleanScanner::Event::candidate(
             test::makeCandidate({.path = cache, .size = 30'000, .category = "test.caches"})),

@@ -1,5 +1,6 @@
 #include "bench/duplicates_review_command.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,9 +80,9 @@ double processorSeconds() {
 
 // The processor time this thread has used so far: unlike wall time, it does not grow with the load of the
 // machine.
-double threadSeconds() {
+double threadSeconds(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
@@ -163,15 +164,19 @@ int runDuplicatesScanToReview(const std::string& folder) {
     // The search the screen makes, timed on its worker: the rest is the screen's own.
     std::atomic<double> searchSeconds{0};
     std::atomic<double> peakAfterSearch{0};
+    // The main thread's processor time when the search ends, read on the search's worker.
+    clockid_t mainThreadClock{};
+    if (pthread_getcpuclockid(pthread_self(), &mainThreadClock) != 0) return 1;
+    std::atomic<double> mainThreadAtSearchEnd{-1};
     DuplicatesSources sources;
-    sources.makeSearch = [&preferences, &searchSeconds, &peakAfterSearch]() -> DuplicateRootSearch {
+    sources.makeSearch = [&]() -> DuplicateRootSearch {
         auto finder = std::make_shared<DuplicateFinder>(screenFilter(preferences));
-        return [finder, &searchSeconds, &peakAfterSearch](const std::vector<std::string>& roots,
-                                                          ScanControl control) {
+        return [&, finder](const std::vector<std::string>& roots, ScanControl control) {
             const auto start = Clock::now();
             ScanResult<DuplicateFinder::Result> found = finder->findDuplicates(roots, std::move(control));
             searchSeconds = secondsSince(start);
             peakAfterSearch = peakMegabytes();
+            mainThreadAtSearchEnd = threadSeconds(mainThreadClock);
             return found;
         };
     };
@@ -206,7 +211,10 @@ int runDuplicatesScanToReview(const std::string& folder) {
     view.repaint();
     const double seconds = secondsSince(start);
     const double processor = processorSeconds() - processorStart;
-    const double mainThread = threadSeconds() - mainThreadStart;
+    const double mainThreadEnd = threadSeconds();
+    const double mainThread = mainThreadEnd - mainThreadStart;
+    // The main thread's work while the search ran (drawing its progress), and after it: what the screen adds.
+    const double mainThreadDuringSearch = mainThreadAtSearchEnd - mainThreadStart;
 
     std::size_t files = 0;
     for (const DuplicateGroup& group : view.model().groups()) files += group.files.size();
@@ -214,10 +222,13 @@ int runDuplicatesScanToReview(const std::string& folder) {
         "{\"files\": %zu, \"groups\": %zu, \"engine\": {\"seconds\": %.3f, \"cpuSeconds\": %.3f, "
         "\"peakMB\": %.1f, \"peakMBBefore\": %.1f}, \"screen\": {\"seconds\": %.3f, \"cpuSeconds\": %.3f, "
         "\"peakMB\": %.1f, \"peakMBBeforeScan\": %.1f, \"peakMBAfterSearch\": %.1f, \"searchSeconds\": %.3f, "
-        "\"secondsToReviewPhase\": %.3f, \"mainThreadCpuSeconds\": %.3f}, \"timeRatio\": %.3f}\n",
+        "\"secondsToReviewPhase\": %.3f, \"secondsAfterSearch\": %.3f, \"mainThreadCpuSeconds\": %.3f, "
+        "\"mainThreadCpuSecondsDuringSearch\": %.3f, \"mainThreadCpuSecondsAfterSearch\": %.3f}, "
+        "\"timeRatio\": %.3f}\n",
         files, view.model().groups().size(), engine->seconds, engine->processorSeconds, engine->peakMegabytes,
         engine->peakMegabytesBefore, seconds, processor, peakMegabytes(), peakBefore, peakAfterSearch.load(),
-        searchSeconds.load(), secondsToReviewPhase, mainThread, seconds / engine->seconds);
+        searchSeconds.load(), secondsToReviewPhase, seconds - searchSeconds.load(), mainThread,
+        mainThreadDuringSearch, mainThread - mainThreadDuringSearch, seconds / engine->seconds);
     return view.model().groups().size() == engine->groups ? 0 : 1;
 }
 

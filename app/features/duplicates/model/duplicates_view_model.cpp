@@ -200,6 +200,7 @@ void DuplicatesViewModel::scanEnded(std::uint64_t scan, std::optional<DuplicateF
     std::stable_sort(
         merged->groups.begin(), merged->groups.end(),
         [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.wastedBytes() > b.wastedBytes(); });
+    includedGroups_.reserve(merged->groups.size());
     for (const DuplicateGroup& group : merged->groups) includedGroups_.insert(group.id);
     assignIfChanged(*this, skippedCloudFiles_, merged->skippedCloud);
     assignIfChanged(*this, unreadableFolders_, std::move(merged->unreadable));
@@ -231,28 +232,44 @@ void DuplicatesViewModel::setGroups(std::vector<DuplicateGroup> groups) {
     emit changed();
 }
 
-void DuplicatesViewModel::replan() {
+void DuplicatesViewModel::replan(bool keepersChanged) {
     emit reviewAboutToChange();
-    derive();
+    derive(keepersChanged);
     emit reviewChanged();
     emit changed();
 }
 
-void DuplicatesViewModel::derive() {
+void DuplicatesViewModel::derive(bool keepersChanged) {
+    // Each group is looked at once: its keeper (only when a strategy or a pick changed), whether it is shown
+    // and takes part, and what it adds to the figures, which are kept as sums.
+    if (keepersChanged || pickedKeepers_.size() != groups_.size()) {
+        pickedKeepers_.assign(groups_.size(), -1);
+        for (std::size_t i = 0; i < groups_.size(); ++i) {
+            const DuplicateGroup& group = groups_[i];
+            const DuplicateFile* kept = novra::keeper(group, strategy(group.id), manualKeeper(group.id));
+            if (kept) pickedKeepers_[i] = kept - group.files.data();
+        }
+    }
     visible_.clear();
     keepers_.assign(groups_.size(), -1);
     plan_.clear();
     plannedCount_ = 0;
     plannedBytes_ = 0;
+    visibleReclaimableBytes_ = 0;
+    includedCount_ = 0;
+    visibleIncludedCount_ = 0;
     for (std::size_t i = 0; i < groups_.size(); ++i) {
         const DuplicateGroup& group = groups_[i];
+        const bool included = includedGroups_.contains(group.id);
+        if (included) ++includedCount_;
         if (!matches(listFilter_, group)) continue;
         visible_.push_back(i);
-        const DuplicateFile* kept = novra::keeper(group, strategy(group.id), manualKeeper(group.id));
-        if (!kept) continue;
-        const auto keeperIndex = kept - group.files.data();
+        if (included) ++visibleIncludedCount_;
+        const std::ptrdiff_t keeperIndex = pickedKeepers_[i];
+        if (keeperIndex < 0) continue;
         keepers_[i] = keeperIndex;
-        if (group.files.size() < 2 || !includedGroups_.contains(group.id)) continue;
+        visibleReclaimableBytes_ += group.wastedBytes();
+        if (group.files.size() < 2 || !included) continue;
         plan_.push_back({i, static_cast<std::size_t>(keeperIndex)});
         const auto copies = static_cast<std::int64_t>(group.files.size() - 1);
         plannedCount_ += copies;
@@ -281,23 +298,15 @@ std::uint64_t DuplicatesViewModel::reclaimableBytes(std::size_t index) const {
     return groups_[index].wastedBytes();
 }
 
-std::uint64_t DuplicatesViewModel::reclaimableBytes() const {
-    std::uint64_t total = 0;
-    for (std::size_t index : visible_) total += reclaimableBytes(index);
-    return total;
-}
+std::uint64_t DuplicatesViewModel::reclaimableBytes() const { return visibleReclaimableBytes_; }
 
 bool DuplicatesViewModel::allVisibleGroupsIncluded() const {
-    if (visible_.empty()) return false;
-    return std::all_of(visible_.begin(), visible_.end(),
-                       [this](std::size_t index) { return includedGroups_.contains(groups_[index].id); });
+    return !visible_.empty() && visibleIncludedCount_ == visible_.size();
 }
 
 bool DuplicatesViewModel::allGroupsIncluded() const {
     // The set may still hold groups a move emptied: only the groups there are count.
-    if (groups_.empty()) return false;
-    return std::all_of(groups_.begin(), groups_.end(),
-                       [this](const DuplicateGroup& group) { return includedGroups_.contains(group.id); });
+    return !groups_.empty() && includedCount_ == groups_.size();
 }
 
 void DuplicatesViewModel::setDefaultStrategy(DuplicateKeepStrategy strategy) {
@@ -309,7 +318,7 @@ void DuplicatesViewModel::setDefaultStrategy(DuplicateKeepStrategy strategy) {
 void DuplicatesViewModel::setListFilter(DuplicateContentFilter filter) {
     if (listFilter_ == filter) return;
     listFilter_ = filter;
-    replan();
+    replan(false);
 }
 
 void DuplicatesViewModel::setGroupStrategy(const Uuid& group, DuplicateKeepStrategy strategy) {
@@ -328,7 +337,7 @@ void DuplicatesViewModel::keepThisCopy(const Uuid& group, const Uuid& file) {
 void DuplicatesViewModel::setGroupIncluded(const Uuid& group, bool included) {
     const bool changedNow =
         included ? includedGroups_.insert(group).second : includedGroups_.erase(group) > 0;
-    if (changedNow) replan();
+    if (changedNow) replan(false);
 }
 
 void DuplicatesViewModel::setAllVisibleGroupsIncluded(bool included) {
@@ -339,7 +348,7 @@ void DuplicatesViewModel::setAllVisibleGroupsIncluded(bool included) {
         else
             includedGroups_.erase(groups_[index].id);
     }
-    replan();
+    replan(false);
 }
 
 void DuplicatesViewModel::toggleAllGroups() {
@@ -349,7 +358,7 @@ void DuplicatesViewModel::toggleAllGroups() {
         includedGroups_.clear();
         for (const DuplicateGroup& group : groups_) includedGroups_.insert(group.id);
     }
-    replan();
+    replan(false);
 }
 
 void DuplicatesViewModel::setShowConfirmation(bool shown) {

@@ -169,9 +169,10 @@ private:
     void moveEnded(std::uint64_t move, DuplicateMoveReport report);
     void setGroups(std::vector<DuplicateGroup> groups);
     // Recomputes the visible groups, keepers and the plan after a change of the review, and says so.
-    void replan();
+    // `keepersChanged` is false when only the filter or the groups taking part changed.
+    void replan(bool keepersChanged = true);
     // Recomputes them without a word.
-    void derive();
+    void derive(bool keepersChanged = true);
 
     ScreenServices services_;
     RemovalFlow removal_{services_};
@@ -196,10 +197,14 @@ private:
 
     // Derived, recomputed by replan().
     std::vector<std::size_t> visible_;
-    std::vector<std::ptrdiff_t> keepers_;  // per group, -1 for none
+    std::vector<std::ptrdiff_t> pickedKeepers_;  // per group whether shown or not, -1 for none
+    std::vector<std::ptrdiff_t> keepers_;        // per group, -1 for none and for a hidden group
     std::vector<PlannedGroup> plan_;
     std::int64_t plannedCount_ = 0;
     std::int64_t plannedBytes_ = 0;
+    std::uint64_t visibleReclaimableBytes_ = 0;
+    std::size_t includedCount_ = 0;         // groups of groups_ taking part
+    std::size_t visibleIncludedCount_ = 0;  // visible groups taking part
 
     std::optional<std::stop_source> scanTask_;
     std::shared_ptr<ScanState> scanState_;

@@ -302,6 +302,35 @@ TEST_F(DuplicatesViewModelTest, ThePlanFollowsTheFilterInclusionAndManualPicks) 
     EXPECT_EQ(duplicates->manualKeeper(duplicates->groups()[0].id), std::nullopt);
 }
 
+TEST_F(DuplicatesViewModelTest, AGroupHiddenByTheFilterKeepsItsPickAndCountsInTheSelectionOfAll) {
+    scripted["/r"].groups = {scriptedGroup({"/r/long/a.jpg", "/r/a.jpg"}, 100, 'i'),
+                             scriptedGroup({"/r/long/b.pdf", "/r/b.pdf"}, 10, 'd')};
+    scanAndWait({"/r"});
+    duplicates->setDefaultStrategy(DuplicateKeepStrategy::shortestPath);
+    const Uuid documents = duplicates->groups()[1].id;
+
+    // The hidden group leaves the selection of what is shown, not the selection of all groups.
+    duplicates->setListFilter(DuplicateContentFilter::images);
+    duplicates->setGroupIncluded(documents, false);
+    EXPECT_TRUE(duplicates->allVisibleGroupsIncluded());
+    EXPECT_FALSE(duplicates->allGroupsIncluded());
+    EXPECT_EQ(duplicates->keeper(1), nullptr);
+    EXPECT_EQ(duplicates->reclaimableBytes(), 100u);
+
+    // Shown again, it has the keeper its strategy picks and adds its copy to the figure, not to the plan.
+    duplicates->setListFilter(DuplicateContentFilter::all);
+    ASSERT_NE(duplicates->keeper(1), nullptr);
+    EXPECT_EQ(duplicates->keeper(1)->url, "/r/b.pdf");
+    EXPECT_EQ(duplicates->keeper(0)->url, "/r/a.jpg");
+    EXPECT_EQ(duplicates->reclaimableBytes(), 110u);
+    EXPECT_EQ(duplicates->plannedBytes(), 100);
+    EXPECT_FALSE(duplicates->allVisibleGroupsIncluded());
+    duplicates->setGroupIncluded(documents, true);
+    EXPECT_TRUE(duplicates->allVisibleGroupsIncluded());
+    EXPECT_TRUE(duplicates->allGroupsIncluded());
+    EXPECT_EQ(duplicates->plannedBytes(), 110);
+}
+
 TEST_F(DuplicatesViewModelTest, NoRootsChangeNothingAndAStoppedScanReturnsToIdle) {
     duplicates->scan({});
     EXPECT_EQ(duplicates->phase(), DuplicatesViewModel::Phase::idle);

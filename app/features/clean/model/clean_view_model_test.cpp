@@ -643,8 +643,8 @@ TEST_F(CleanViewModelTest, NestedCategoriesMoveExactlyTheSelectedBytesAndKeepEve
 }
 
 TEST_F(CleanViewModelTest, ALeftoverThatHoldsAnotherCategorysFindingsIsNotOfferedAgain) {
-    cleanCatalog.rules.push_back(
-        test::cleanRule("test.appcache", "App cache", "~/.local/share/com.example.gone/Cache", RiskLevel::low));
+    cleanCatalog.rules.push_back(test::cleanRule("test.appcache", "App cache",
+                                                 "~/.local/share/com.example.gone/Cache", RiskLevel::low));
     const std::string blob = tree.file(".local/share/com.example.gone/Cache/blob", {.size = 4000});
     leftover("com.example.gone");
     const std::string other = leftover("com.example.other");

@@ -7,7 +7,7 @@
 // moving many files to the Trash with the screen's progress on screen, beside the model alone; `clean-scan`
 // times that model's whole scan of a home folder, from pressing Clean Up to its review. The other screens:
 // `analyze-listing` times the disk analyzer listing a folder of many files to a sorted, painted list;
-// `apps-list` the Apps screen's listing of many bundles and its search per keystroke;
+// `apps-list` the Apps screen's listing of many of the desktop's applications and its search per keystroke;
 // `duplicates-review` the Duplicates screen from a finished search to its review and a change of the keep
 // strategy; `projects-review` the Projects screen from a search of many artifacts to its sorted list, and
 // its Select All; `photos-review-view` the Photos review opening and scrolling; `photos-analysis` the photo

@@ -19,7 +19,6 @@ set(NOVRA_UNITY_SEPARATE
   app/core/model/sort_candidates_by_path_test.cpp
   app/core/photos/keeper_order_test.cpp
   app/core/removal/removal_run_test.cpp
-  app/core/removal/running_bundle_identifiers_test.cpp
   app/core/removal/safe_action_coordinator_race_test.cpp
   app/core/removal/safe_action_coordinator_test.cpp
   app/core/removal/safe_action_coordinator_trash_tools_test.cpp

@@ -61,7 +61,5 @@ std::shared_ptr<const ApplicationLookup> desktopApplicationLookup(const DesktopR
 std::vector<std::string> runningApplicationIds(const std::vector<UserProcess>& processes,
                                                const ApplicationLookup& applications);
 std::vector<std::string> runningApplicationIds();
-// The same, under the name the Apps screen still asks by.
-inline std::vector<std::string> runningApplicationBundleIDs() { return runningApplicationIds(); }
 
 }  // namespace novra

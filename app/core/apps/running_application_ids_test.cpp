@@ -1,8 +1,17 @@
 #include "app/core/apps/running_application_ids.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+
+#include "tests/support/desktop_fixture.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
 
 namespace novra {
 namespace {
@@ -105,6 +114,35 @@ TEST(RunningApplicationIdsTest, NoApplicationsKnownNoRows) {
         process(100, 1, 5, "/usr/bin/editor", "app-gnome-org.example.Editor-1.scope")};
     EXPECT_TRUE(runningApplicationInstances(processes, lookup).empty());
     EXPECT_TRUE(runningApplicationInstances({}, lookup).empty());
+}
+
+TEST(RunningApplicationIdsTest, TheLiveListNamesTheApplicationWhoseEntryNamesTheRunningProgram) {
+    test::TempDir dir;
+    test::DesktopFixture desktop(dir.path());
+    test::ScopedEnvironment home{"HOME", desktop.home()};
+    test::ScopedEnvironment dataHome{"XDG_DATA_HOME", desktop.dataHome()};
+    test::ScopedEnvironment dataDirs{"XDG_DATA_DIRS", desktop.systemData()};
+    const std::string executable = desktop.home() + "/.local/opt/sleeper/sleeper";
+    std::filesystem::create_directories(std::filesystem::path(executable).parent_path());
+    std::filesystem::copy_file("/bin/sleep", executable);
+    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+    desktop.userEntry("org.example.Sleeper.desktop",
+                      test::DesktopFixture::entryText("Sleeper", executable + " 30"));
+    desktop.userEntry("org.example.Idle.desktop", test::DesktopFixture::entryText("Idle", "/bin/false"));
+
+    char* argv[] = {const_cast<char*>(executable.c_str()), const_cast<char*>("30"), nullptr};
+    char* envp[] = {nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, envp), 0);
+
+    const std::vector<std::string> running = runningApplicationIds();
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(std::count(running.begin(), running.end(), "org.example.Sleeper"), 1);
+    EXPECT_EQ(std::count(running.begin(), running.end(), "org.example.Idle"), 0);
+    const std::vector<std::string> after = runningApplicationIds();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "org.example.Sleeper"), 0) << "it has ended";
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include "app/core/history/activity_store.h"
 #include "app/core/history/history_container.h"
 #include "app/core/language/localized.h"
-#include "app/core/removal/application_roots.h"
 #include "app/core/removal/kept_in_place.h"
 #include "app/core/removal/removal_test_fixture.h"
 #include "app/core/removal/trash_removal_run.h"

@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/removal/application_roots.h"
 #include "app/core/removal/safe_action_coordinator.h"
 #include "app/core/removal/trash_providing.h"
 #include "platform/trash/trash_folder.h"
@@ -28,8 +27,7 @@ inline SafeActionCoordinator::Configuration coordinatorConfigurationIn(const std
         .policy = PathPolicy{{}, home, {}},
         .trash = std::make_shared<SystemTrashProvider>(TrashMover(trash, home + "/no-mountinfo", ::getuid())),
         .log = std::move(log),
-        .allowedAppRoots = defaultAllowedAppRoots(home),
-        .runningBundleIDs = [] { return std::set<std::string>{}; },
+        .runningApplicationIds = [] { return std::set<std::string>{}; },
         .home = home,
         .homeTrash = trash,
         .localize = [](std::string_view english) { return std::string(english); },

@@ -7,11 +7,10 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "app/core/apps/running_application_ids.h"
 #include "app/core/home/real_home.h"
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
-#include "app/core/removal/application_roots.h"
-#include "app/core/removal/running_bundle_identifiers.h"
 #include "app/core/safety/app_protection_policy.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
@@ -117,8 +116,11 @@ std::unique_ptr<SafeActionCoordinator> SafeActionCoordinator::forCurrentRun(
         .trash =
             std::make_shared<SystemTrashProvider>(TrashMover(homeTrash, "/proc/self/mountinfo", ::getuid())),
         .log = std::move(log),
-        .allowedAppRoots = defaultAllowedAppRoots(),
-        .runningBundleIDs = [] { return runningBundleIdentifiers(); },
+        .runningApplicationIds =
+            [] {
+                std::vector<std::string> running = runningApplicationIds();
+                return std::set<std::string>(running.begin(), running.end());
+            },
         .home = std::move(home),
         .homeTrash = std::move(homeTrash),
         .localize = {},
@@ -273,12 +275,6 @@ SafeActionCoordinator::OpenPlacement SafeActionCoordinator::openPlacement(const 
     // The parent as written, resolved as the kernel walks it, must be the files/ folder now held open.
     if (!eraser.holdsDirectly(candidate.path)) return {TrashPlacement::notInTrash, std::nullopt};
     return {TrashPlacement::insideTrash, std::move(eraser)};
-}
-
-bool SafeActionCoordinator::isUnderAllowedAppRoot(std::string_view path) const {
-    const std::string standardized = fs::standardizePath(path);
-    return std::any_of(config_.allowedAppRoots.begin(), config_.allowedAppRoots.end(),
-                       [&](const std::string& root) { return fs::isSameOrDescendant(standardized, root); });
 }
 
 SafeActionCoordinator::RecordedResult SafeActionCoordinator::recordResult(const Candidate& candidate,

@@ -41,9 +41,8 @@ public:
         PathPolicy policy;  // the safety policy of this run
         std::shared_ptr<const TrashProviding> trash;
         std::shared_ptr<DeletionLogging> log;  // null only for a run that must leave no history
-        // Standardised folders applications may be uninstalled from.
-        std::vector<std::string> allowedAppRoots;
-        std::function<std::set<std::string>()> runningBundleIDs;
+        // The identifiers of the desktop's applications running now.
+        std::function<std::set<std::string>()> runningApplicationIds;
         std::string home;       // the real home folder
         TrashFolder homeTrash;  // its files/ folder is the only place of permanent deletions
         TextLookup localize;    // empty: `localized`
@@ -92,7 +91,7 @@ public:
     // modification time or inode change time than the scan saw), then the move to the Trash (the same checks
     // run again on the place the item's folder really has once it is open for the move) or, for a permanent
     // item directly in the Trash, the saved pending entry and the deletion inside the Trash opened for the
-    // placement. `owner` is the bundle identifier of the application being uninstalled, given only with
+    // placement. `owner` is the identifier of the application being uninstalled, given only with
     // the `uninstall` context.
     OperationOutcome remove(const Candidate& candidate, RemovalContext context,
                             const std::optional<std::string>& owner = std::nullopt);
@@ -108,9 +107,6 @@ public:
     // Where `candidate` stands with respect to the home Trash's files/ folder, read now. The Trash folder
     // or its files/ being a link gives trashIsSymlink.
     TrashPlacement trashPlacement(const Candidate& candidate) const;
-
-    // True when `path`, standardised, is one of the allowed application folders or lies below one.
-    bool isUnderAllowedAppRoot(std::string_view path) const;
 
     // Writes the item's final entry through the log (settling its pending entry after a permanent
     // deletion) and answers the handled item, finished now.

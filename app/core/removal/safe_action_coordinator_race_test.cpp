@@ -13,7 +13,6 @@
 #include <functional>
 #include <thread>
 
-#include "app/core/removal/application_roots.h"
 #include "app/core/removal/safe_action_coordinator.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/temp_dir.h"
@@ -90,8 +89,7 @@ protected:
             .trash =
                 std::make_shared<SystemTrashProvider>(TrashMover(trash, home / "no-mountinfo", ::getuid())),
             .log = std::make_shared<AcceptingLog>(),
-            .allowedAppRoots = defaultAllowedAppRoots(home.path()),
-            .runningBundleIDs = [] { return std::set<std::string>{}; },
+            .runningApplicationIds = [] { return std::set<std::string>{}; },
             .home = home.path(),
             .homeTrash = trash,
             .localize = [](std::string_view english) { return std::string(english); },

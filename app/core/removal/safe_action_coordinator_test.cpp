@@ -14,7 +14,6 @@
 
 #include "app/core/history/activity_store.h"
 #include "app/core/history/history_container.h"
-#include "app/core/removal/application_roots.h"
 #include "app/core/removal/removal_test_fixture.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "platform/fs/entry_info.h"
@@ -919,7 +918,6 @@ TEST(SafeActionCoordinatorTest, ACoordinatorForTheCurrentRunUsesTheHomeItsTrashA
 
     EXPECT_EQ(coordinator->configuration().home, home);
     EXPECT_EQ(coordinator->configuration().homeTrash.path, dir / "data/Trash");
-    EXPECT_EQ(coordinator->configuration().allowedAppRoots, defaultAllowedAppRoots(home));
     EXPECT_EQ(coordinator->remove(candidateAt(home + "/keep/letter.txt"), RemovalContext::userSelection),
               OperationOutcome::refusedProtected("protegido pela sua lista de exceções"));
     ASSERT_EQ(coordinator->remove(candidateAt(home + "/notes.txt"), RemovalContext::userSelection),
@@ -930,31 +928,6 @@ TEST(SafeActionCoordinatorTest, ACoordinatorForTheCurrentRunUsesTheHomeItsTrashA
               OperationOutcome::removedPermanently());
     EXPECT_FALSE(entryExists(trashed));
     EXPECT_THAT(log->pending, ElementsAre(trashed));
-}
-
-TEST(SafeActionCoordinatorTest, ApplicationsMayOnlyBeUninstalledFromTheAllowedFolders) {
-    TestHome home;
-    auto configuration = home.configuration(nullptr);
-    configuration.allowedAppRoots = defaultAllowedAppRoots("/home/ana/");
-    SafeActionCoordinator coordinator(std::move(configuration));
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"/Applications/Editor.app", true},
-        {"/Applications/Utilities/Terminal.app", true},
-        {"/Applications/Games/Board/Chess.app", true},
-        {"/Applications//Editor.app/", true},
-        {"/home/ana/Applications/Tool.app", true},
-        {"/Applications", true},
-        {"/ApplicationsOld/Editor.app", false},
-        {"/Applications Extra/Editor.app", false},
-        {"/home/ana/Applications2/Tool.app", false},
-        {"/Users/Shared/Tool.app", false},
-        {"/Applications/../opt/Tool.app", false},
-        {"/home/bob/Applications/Tool.app", false},
-    };
-    for (const auto& [path, allowed] : cases)
-        EXPECT_EQ(coordinator.isUnderAllowedAppRoot(path), allowed) << path;
-    EXPECT_THAT(defaultAllowedAppRoots("/home/ana/"),
-                ElementsAre("/Applications", "/Applications/Utilities", "/home/ana/Applications"));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <sstream>
 #include <thread>
 
-#include "app/core/removal/application_roots.h"
 #include "app/core/removal/safe_action_coordinator.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_tool.h"
@@ -38,8 +37,7 @@ TEST(SafeActionCoordinatorTrashToolsTest, TrashedItemIsListedAndRestoredByTheTra
         .policy = PathPolicy{{}, home.path(), {}},
         .trash = std::make_shared<SystemTrashProvider>(TrashMover(trash, home / "no-mountinfo", ::getuid())),
         .log = nullptr,
-        .allowedAppRoots = defaultAllowedAppRoots(home.path()),
-        .runningBundleIDs = [] { return std::set<std::string>{}; },
+        .runningApplicationIds = [] { return std::set<std::string>{}; },
         .home = home.path(),
         .homeTrash = trash,
         .localize = {},
@@ -104,8 +102,7 @@ TEST(SafeActionCoordinatorTrashToolsTest, EveryInfoFileParsesAfterRunsKilledAtRa
                 .trash = std::make_shared<SystemTrashProvider>(
                     TrashMover(trash, home / "no-mountinfo", ::getuid())),
                 .log = nullptr,
-                .allowedAppRoots = defaultAllowedAppRoots(home.path()),
-                .runningBundleIDs = [] { return std::set<std::string>{}; },
+                .runningApplicationIds = [] { return std::set<std::string>{}; },
                 .home = home.path(),
                 .homeTrash = trash,
                 .localize = [](std::string_view english) { return std::string(english); },

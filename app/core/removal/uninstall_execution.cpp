@@ -42,7 +42,7 @@ SafeActionCoordinator::RunResults SafeActionCoordinator::uninstall(const Uninsta
         })) {
         return refuseAll(plan.candidates, text(kInvalidTarget), onResult);
     }
-    if (config_.runningBundleIDs && config_.runningBundleIDs().contains(identifier)) {
+    if (config_.runningApplicationIds && config_.runningApplicationIds().contains(identifier)) {
         return refuseAll(plan.candidates, text(kRunning), onResult);
     }
 

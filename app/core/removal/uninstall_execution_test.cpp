@@ -87,8 +87,7 @@ protected:
                 .trash = std::make_shared<SystemTrashProvider>(
                     TrashMover(trash, dir / "no-mountinfo", ::getuid())),
                 .log = log,
-                .allowedAppRoots = {},
-                .runningBundleIDs = [this] { return running; },
+                .runningApplicationIds = [this] { return running; },
                 .home = home,
                 .homeTrash = trash,
                 .localize = [](std::string_view english) { return std::string(english); },

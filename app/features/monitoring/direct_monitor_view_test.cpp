@@ -329,7 +329,7 @@ TEST_F(MonitorScreenTest, CancellingEitherConfirmationChangesNothing) {
     EXPECT_TRUE(table->sentSignals().empty());
 }
 
-// A child that ignores SIGTERM, started from Sleeper.app/Contents/MacOS/ in a temporary folder.
+// A child that ignores SIGTERM, running a copy of sleep from a temporary folder.
 pid_t startSleeperIgnoringTerm(const std::string& executable) {
     const pid_t child = ::fork();
     if (child == 0) {

@@ -13,8 +13,8 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/core/apps/bundle_identifier.h"
 #include "app/core/apps/desktop_entry.h"
+#include "app/core/apps/reverse_dns_identifier.h"
 #include "app/core/apps/running_application_ids.h"
 #include "app/core/language/localized.h"
 #include "app/core/model/sort_candidates_by_path.h"
@@ -91,7 +91,7 @@ std::optional<Candidate> evaluateDataFolder(const DataFolderEntry& entry,
     const std::string name = fs::lastPathComponent(entry.path);
     if (entry.flatpakData) {
         // A Flatpak's id is its whole name: no prefix of it makes it installed.
-        if (!isValidBundleIdentifier(name) || installed.index.byIdentifier(name) != nullptr ||
+        if (!isReverseDnsIdentifier(name) || installed.index.byIdentifier(name) != nullptr ||
             installed.index.isClaimedByAnother(name, kNoApplication) ||
             installed.lowercasedRunningIds.contains(asciiLowercased(name))) {
             return std::nullopt;
@@ -282,7 +282,7 @@ std::optional<std::string> OrphanFinder::missingAutostartProgram(
     const std::string id = name.substr(0, name.size() - std::string_view(".desktop").size());
     if (installed.index.byIdentifier(id) != nullptr) return std::nullopt;
     if (const std::optional<std::string> flatpak = entry->string("X-Flatpak")) {
-        if (!isValidBundleIdentifier(*flatpak) || installed.index.byIdentifier(*flatpak) != nullptr ||
+        if (!isReverseDnsIdentifier(*flatpak) || installed.index.byIdentifier(*flatpak) != nullptr ||
             installed.index.isClaimedByAnother(*flatpak, kNoApplication))
             return std::nullopt;
         return *flatpak;

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "platform/fs/unique_fd.h"
-#include "tests/support/app_bundle_fixture.h"
 #include "tests/support/fixture_tree.h"
+#include "tests/support/property_list_fixture.h"
 #include "tests/support/run_as_nobody.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/stop_after_items.h"
@@ -25,8 +25,8 @@ const std::string kBookmarks =
     "<xbel version=\"1.0\"><bookmark href=\"file:///home/u/report.odt\" added=\"2026-01-02T03:04:05Z\"/>"
     "</xbel>\n";
 
-std::string propertyList(test::AppBundleSpec::Format format) {
-    return test::appBundleInfoList({.identifier = "com.example.app", .format = format});
+std::string propertyList(test::PropertyListFormat format) {
+    return test::propertyListText({{"Identifier", "com.example.app"}}, format);
 }
 
 // A home with its configuration and data folders; the process table is a fixture folder.
@@ -48,9 +48,9 @@ protected:
 TEST_F(BrokenSettingsFinderTest, ReportsEmptyAndUnparsableFilesOfStrictFormatsOnly) {
     config("app/garbage.plist", kGarbage);
     config("app/empty.plist", "");
-    config("app/xml.plist", propertyList(test::AppBundleSpec::Format::xml));
-    config("app/binary.plist", propertyList(test::AppBundleSpec::Format::binary));
-    config("app/text.plist", propertyList(test::AppBundleSpec::Format::text));
+    config("app/xml.plist", propertyList(test::PropertyListFormat::xml));
+    config("app/binary.plist", propertyList(test::PropertyListFormat::binary));
+    config("app/text.plist", propertyList(test::PropertyListFormat::text));
     const std::string session = "<session><window x=\"1\"></session>";
     config("editor/session.xml", session);
     config("editor/sound.xml", "<?xml version=\"1.0\"?><session/>");
@@ -139,7 +139,7 @@ TEST_F(BrokenSettingsFinderTest, RecheckFollowsTheFileAsItIsNow) {
     const std::string path = config("app/state.plist", "");
     EXPECT_EQ(recheckPreferenceFile(path, 0, dir / "proc"), kEmptyReason);
 
-    const std::string content = propertyList(test::AppBundleSpec::Format::binary);
+    const std::string content = propertyList(test::PropertyListFormat::binary);
     const std::string repaired = config("app/repaired.plist", content);
     EXPECT_EQ(recheckPreferenceFile(repaired, content.size(), dir / "proc"), std::nullopt);
     const std::string mended = config("app/mended.xbel", kBookmarks);

@@ -14,7 +14,7 @@ namespace {
 using ApplicationsRunStartFailureTest = test::RunStartFailureTest;
 
 TEST_F(ApplicationsRunStartFailureTest, TheScreenSaysTheUninstallCouldNotStartAndKeepsThePreview) {
-    const InstalledApplication app{.url = "/Applications/Demo.app",
+    const InstalledApplication app{.url = "/home/u/Applications/Demo.AppImage",
                                    .name = "Demo",
                                    .bundleID = "com.example.demo",
                                    .version = "1.0",

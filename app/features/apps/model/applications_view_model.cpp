@@ -94,7 +94,7 @@ ApplicationsSources withLiveApplicationsSources(ApplicationsSources sources, Pre
             return findings;
         };
     }
-    if (!sources.runningBundleIDs) sources.runningBundleIDs = [] { return runningApplicationBundleIDs(); };
+    if (!sources.runningBundleIDs) sources.runningBundleIDs = [] { return runningApplicationIds(); };
     if (!sources.uninstall) {
         sources.uninstall = [preferences = &preferences](const UninstallPlan& plan,
                                                          std::shared_ptr<DeletionLogging> log,

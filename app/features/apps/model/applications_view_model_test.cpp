@@ -21,7 +21,6 @@
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
-#include "tests/support/app_bundle_fixture.h"
 #include "tests/support/maintenance_test_fixture.h"
 
 extern char** environ;
@@ -53,8 +52,8 @@ struct AppsHold {
 };
 
 InstalledApplication listedApp(const std::string& name, std::optional<std::string> bundleID,
-                               bool isProtected = false, const std::string& folder = "/Applications") {
-    return InstalledApplication{.url = folder + "/" + name + ".app",
+                               bool isProtected = false, const std::string& folder = "/home/u/Applications") {
+    return InstalledApplication{.url = folder + "/" + name + ".AppImage",
                                 .name = name,
                                 .bundleID = std::move(bundleID),
                                 .version = "1.0",

@@ -40,7 +40,7 @@ Candidate appsTextCandidate(const std::string& path, std::optional<std::int64_t>
 
 UninstallPreview toolPreview(std::vector<Candidate> candidates, bool running,
                              std::optional<std::string> version = "2.1") {
-    return UninstallPreview{.app = {.url = "/home/u/Applications/Tool.app",
+    return UninstallPreview{.app = {.url = "/home/u/Applications/Tool.AppImage",
                                     .name = "Tool",
                                     .bundleID = "com.example.tool",
                                     .version = std::move(version)},
@@ -52,7 +52,7 @@ std::string appsPlain(const QString& text) { return withoutIsolationMarks(text.t
 
 TEST_F(AppsTextsTest, MoveButtonTitleCountsOnlyWhatWouldBeRemoved) {
     const std::string twoMB = formatByteCount(2'000'000);
-    const std::vector<Candidate> some{appsTextCandidate("/a/Tool.app", 1'500'000),
+    const std::vector<Candidate> some{appsTextCandidate("/a/Tool.AppImage", 1'500'000),
                                       appsTextCandidate("/a/cache", 500'000),
                                       appsTextCandidate("/a/unknown", std::nullopt),
                                       appsTextCandidate("/a/shared", 9'000'000, "Shared with Other")};
@@ -74,7 +74,7 @@ TEST_F(AppsTextsTest, MoveButtonTitleCountsOnlyWhatWouldBeRemoved) {
 }
 
 TEST_F(AppsTextsTest, SubtitleJoinsTheCountTheIdentifierAndTheVersionThatExist) {
-    const std::vector<Candidate> one{appsTextCandidate("/a/Tool.app", 10)};
+    const std::vector<Candidate> one{appsTextCandidate("/a/Tool.AppImage", 10)};
     EXPECT_EQ(appsPlain(previewSubtitle(toolPreview(one, false), AppLanguage::en)),
               "1 item will be moved to the Trash · com.example.tool · Version 2.1");
     UninstallPreview bare = toolPreview({}, false, std::nullopt);
@@ -118,7 +118,7 @@ OperationResult appsHandled(const std::string& path, OperationOutcome outcome,
 }
 
 TEST_F(AppsTextsTest, ResultsHeadingSaysWhatWasLeftAndWhetherTheBundleWent) {
-    const std::string bundle = "/home/u/Applications/Tool.app";
+    const std::string bundle = "/home/u/Applications/Tool.AppImage";
     struct Case {
         const char* name;
         std::vector<OperationResult> results;

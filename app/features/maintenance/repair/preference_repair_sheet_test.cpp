@@ -23,8 +23,8 @@
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/notice.h"
 #include "platform/env/user_account.h"
-#include "tests/support/app_bundle_fixture.h"
 #include "tests/support/maintenance_test_fixture.h"
+#include "tests/support/property_list_fixture.h"
 #include "tests/support/screenshots.h"
 
 namespace novra {
@@ -41,7 +41,7 @@ protected:
         tree.fileWithContent(".local/share/editor/session.plist", kGarbage);
         tree.fileWithContent(".local/share/recently-used.xbel", "");
         tree.fileWithContent(".local/share/editor/com.example.fine.plist",
-                             test::appBundleInfoList({.identifier = "com.example.fine"}));
+                             test::propertyListText({{"Identifier", "com.example.fine"}}));
     }
 
     void scan() {
@@ -197,7 +197,7 @@ TEST_F(PreferenceRepairSheetTest, NothingFoundShowsThatThePreferencesAreIntact) 
     std::filesystem::remove_all(home + "/.local/share/editor");
     std::filesystem::remove(home + "/.local/share/recently-used.xbel");
     tree.fileWithContent(".local/share/editor/com.example.fine.plist",
-                         test::appBundleInfoList({.identifier = "com.example.fine"}));
+                         test::propertyListText({{"Identifier", "com.example.fine"}}));
     PreferenceRepairSheet sheet(*model, loc);
     sheet.show();
     scan();

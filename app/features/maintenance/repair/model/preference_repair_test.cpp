@@ -16,8 +16,8 @@
 #include "platform/env/user_account.h"
 #include "platform/fs/path_rules.h"
 #include "platform/fs/unique_fd.h"
-#include "tests/support/app_bundle_fixture.h"
 #include "tests/support/maintenance_test_fixture.h"
+#include "tests/support/property_list_fixture.h"
 
 namespace novra {
 namespace {
@@ -28,8 +28,8 @@ using SystemTasksRepairPhase = SystemTasksViewModel::RepairPhase;
 
 const std::string kGarbage("\x13\x37\x00\xFF not a property list { }", 28);
 
-std::string propertyList(test::AppBundleSpec::Format format) {
-    return test::appBundleInfoList({.identifier = "com.example.app", .format = format});
+std::string propertyList(test::PropertyListFormat format) {
+    return test::propertyListText({{"Identifier", "com.example.app"}}, format);
 }
 
 class PreferenceRepairTest : public test::MaintenanceFixture {
@@ -70,9 +70,9 @@ protected:
 TEST_F(PreferenceRepairTest, ListsOnlyTheEmptyAndTheUnparsableFilesAndSelectsThem) {
     preference("empty.plist", "");
     preference("corrupt.plist", kGarbage);
-    preference("xml.plist", propertyList(test::AppBundleSpec::Format::xml));
-    preference("binary.plist", propertyList(test::AppBundleSpec::Format::binary));
-    preference("text.plist", propertyList(test::AppBundleSpec::Format::text));
+    preference("xml.plist", propertyList(test::PropertyListFormat::xml));
+    preference("binary.plist", propertyList(test::PropertyListFormat::binary));
+    preference("text.plist", propertyList(test::PropertyListFormat::text));
     QSignalSpy announcements(model.get(), &SystemTasksViewModel::announcement);
 
     scan();
@@ -105,7 +105,7 @@ TEST_F(PreferenceRepairTest, MovesOnlyWhatIsStillBrokenAndRecordsEachMove) {
     model->setRepairSelected(model->found()[5].id, false);
     // Between the scan and the run: one file is mended, another becomes a link to a broken file, and an
     // application opens a third.
-    std::ofstream(mended, std::ios::trunc) << propertyList(test::AppBundleSpec::Format::xml);
+    std::ofstream(mended, std::ios::trunc) << propertyList(test::PropertyListFormat::xml);
     const UniqueFd holder(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(holder.valid());
     std::filesystem::remove(linked);
@@ -198,7 +198,7 @@ TEST_F(PreferenceRepairTest, SelectAllTogglesAndAnEmptySelectionNeitherConfirmsN
 }
 
 TEST_F(PreferenceRepairTest, AScanThatFindsNothingStillOpensTheReview) {
-    preference("fine.plist", propertyList(test::AppBundleSpec::Format::xml));
+    preference("fine.plist", propertyList(test::PropertyListFormat::xml));
     scan();
     EXPECT_EQ(model->repairPhase(), SystemTasksRepairPhase::review);
     EXPECT_THAT(model->found(), IsEmpty());

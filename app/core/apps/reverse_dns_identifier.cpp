@@ -1,4 +1,4 @@
-#include "app/core/apps/bundle_identifier.h"
+#include "app/core/apps/reverse_dns_identifier.h"
 
 namespace novra {
 namespace {
@@ -9,7 +9,7 @@ bool isAsciiLetterOrDigit(char c) {
 
 }  // namespace
 
-bool isValidBundleIdentifier(std::string_view text) {
+bool isReverseDnsIdentifier(std::string_view text) {
     if (text.empty() || text == "unknown") {
         return false;
     }
@@ -33,23 +33,6 @@ bool isValidBundleIdentifier(std::string_view text) {
         start = end + 1;
     }
     return components >= 2;
-}
-
-bool isSafeDottedIdentifier(std::string_view text) {
-    if (text.empty() || text.size() > 255 || text.find('.') == std::string_view::npos) {
-        return false;
-    }
-    char previous = '.';
-    for (char c : text) {
-        if (!isAsciiLetterOrDigit(c) && c != '.' && c != '-') {
-            return false;
-        }
-        if (c == '.' && previous == '.') {
-            return false;
-        }
-        previous = c;
-    }
-    return previous != '.';
 }
 
 }  // namespace novra

@@ -21,13 +21,16 @@ FileReadError::FileReadError(Code code, std::string path)
 
 std::string unreadableFoldersSummary(const std::vector<std::string>& folders, const std::string& home) {
     const std::string base = fs::standardizePath(home);
-    const auto shown = [&](const std::string& folder) {
+    const auto written = [&](const std::string& folder) {
         const std::string path = fs::standardizePath(folder);
         if (!base.empty() && base != "/" && path == base) return std::string("~");
         if (!base.empty() && base != "/" && path.starts_with(base + "/"))
             return "~" + path.substr(base.size());
         return path;
     };
+    // Each path between LEFT-TO-RIGHT ISOLATE and POP DIRECTIONAL ISOLATE: it reads left to right in a
+    // sentence of either direction ("/b" stays "/b" in Arabic, its slash not moved to the other end).
+    const auto shown = [&](const std::string& folder) { return "\u2066" + written(folder) + "\u2069"; };
     switch (folders.size()) {
         case 0:
             return {};

@@ -25,8 +25,8 @@ private:
     std::string path_;
 };
 
-// The folders a scan could not read, for a sentence in the interface language: each path with `home`
-// written "~", the first two named and the rest counted ("~/a and /b", "~/a, ~/b and 3 more"); "" for none.
+// The folders a scan could not read, for a sentence in the interface language: each path isolated left to
+// right, `home` written "~", the first two named and the rest counted ("~/a and /b", "~/a, ~/b and 3 more").
 std::string unreadableFoldersSummary(const std::vector<std::string>& folders, const std::string& home);
 
 }  // namespace novra

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <string>
 #include <tuple>
@@ -43,6 +45,23 @@ protected:
         return test::pictureName("settings-" + tab.toStdString(), GetParam());
     }
 
+    // Each tab lies inside the bar and the window, wide enough for its symbol and its whole name, and no
+    // scroll arrow shows.
+    static void expectWholeTabs(const QTabBar& bar, const QWidget& window) {
+        const QFontMetrics metrics(bar.font());
+        for (int i = 0; i < bar.count(); ++i) {
+            SCOPED_TRACE(bar.tabText(i).toStdString());
+            const QRect tab = bar.tabRect(i);
+            EXPECT_TRUE(bar.rect().contains(tab)) << "the tab is cut by its bar";
+            EXPECT_TRUE(window.rect().contains(QRect(bar.mapTo(&window, tab.topLeft()), tab.size())))
+                << "the tab is cut by the window";
+            EXPECT_GE(tab.width(), metrics.horizontalAdvance(bar.tabText(i)) + bar.iconSize().width())
+                << "the name is cut";
+        }
+        for (const QToolButton* arrow : bar.findChildren<QToolButton*>())
+            EXPECT_FALSE(arrow->isVisible()) << "a scroll arrow hides tabs";
+    }
+
     const QPalette original = QApplication::palette();
     std::unique_ptr<QObject> following;
 };
@@ -66,6 +85,7 @@ TEST_P(SettingsPicturesTest, EveryTabShowsWholeAndReadable) {
     window.resize(windowSize);
     window.show();
     ASSERT_TRUE(processEventsUntil([&] { return root->didEnforceMinimumFrame(); }));
+    expectWholeTabs(*root->tabs()->tabBar(), window);
 
     const QStringList tabs{"general", "permissions", "exceptions", "language", "activity", "about"};
     for (int i = 0; i < tabs.size(); ++i) {
@@ -87,6 +107,28 @@ TEST_P(SettingsPicturesTest, EveryTabShowsWholeAndReadable) {
             }
         }
     }
+}
+
+// A desktop with a larger interface font, in the smallest window: the tabs still show their whole names,
+// none behind scroll arrows; the window grows as wide as they need.
+TEST_P(SettingsPicturesTest, EveryTabNameShowsWholeInALargeDesktopFont) {
+    const auto& [windowSize, language, dark] = GetParam();
+    if (windowSize != QSize(680, 520) || dark) GTEST_SKIP() << "the smallest window in one palette is enough";
+    context->localization.setLanguageOverride(appLanguageFromRaw(language));
+    WindowBackground window;
+    window.setLayoutDirection(std::string(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+    QFont large = window.font();
+    large.setPointSizeF(large.pointSizeF() * 1.6);
+    window.setFont(large);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* root = new SettingsRootView(*context);
+    layout->addWidget(root);
+    window.resize(windowSize);
+    window.show();
+    ASSERT_TRUE(processEventsUntil([&] { return root->didEnforceMinimumFrame(); }));
+    test::renderScreenshot(window, name("tabs-large-font"));
+    expectWholeTabs(*root->tabs()->tabBar(), window);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, SettingsPicturesTest,

@@ -1,8 +1,10 @@
 #include "app/settings/settings_root_view.h"
 
 #include <QPointer>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/localization_manager.h"
@@ -25,7 +27,7 @@ void enforceSettingsWindowMinimumFrame(QWidget* window) {
     const std::optional<QRect> corrected = settingsWindowMinimumFrame(window->geometry());
     if (!corrected) return;
     window->setGeometry(*corrected);
-    window->setMinimumSize(kSettingsMinimumSize);
+    window->setMinimumSize(kSettingsMinimumSize.expandedTo(window->minimumSizeHint()));
 }
 
 SettingsRootView::SettingsRootView(const SettingsContext& context, std::function<void()> quit,
@@ -38,6 +40,11 @@ SettingsRootView::SettingsRootView(const SettingsContext& context, std::function
     layout->addWidget(tabs_);
     tabs_->setObjectName("settings.tabs");
     tabs_->setDocumentMode(true);
+    // Every tab shows its whole name: no scroll arrows hide the last ones and no name is cut; the tabs
+    // keep their natural width and the window is as wide as they need.
+    tabs_->tabBar()->setUsesScrollButtons(false);
+    tabs_->tabBar()->setElideMode(Qt::ElideNone);
+    tabs_->tabBar()->setExpanding(false);
 
     const AppLanguage language = context.localization.effectiveLanguage();
     // The tab symbols in the secondary text colour of the window's appearance, so they show on a dark
@@ -66,6 +73,8 @@ SettingsRootView::SettingsRootView(const SettingsContext& context, std::function
 }
 
 void SettingsRootView::showEvent(QShowEvent* event) {
+    // At least as wide as the tabs in the font the window shows them in.
+    setMinimumWidth(std::max(kSettingsMinimumSize.width(), tabs_->tabBar()->minimumSizeHint().width()));
     QWidget::showEvent(event);
     scheduleEnforcement();
 }

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPalette>
 #include <QSize>
+#include <QWidget>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace novra::test {
 
@@ -50,6 +54,38 @@ inline std::string pictureName(const std::string& screen, const PictureCombinati
     const auto& [size, language, dark] = combination;
     return screen + "-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + "-" +
            language + (dark ? "-dark" : "");
+}
+
+// `widget`'s rectangle in `root`'s coordinates.
+inline QRect rectIn(const QWidget* widget, const QWidget* root) {
+    return {widget->mapTo(root, QPoint(0, 0)), widget->size()};
+}
+
+// Each of `widgets` shows inside `root` and none lies on another.
+inline void expectApartAndInside(const std::vector<QWidget*>& widgets, const QWidget* root) {
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        ASSERT_NE(widgets[i], nullptr) << "widget " << i;
+        const QRect rect = rectIn(widgets[i], root);
+        EXPECT_TRUE(widgets[i]->isVisible()) << widgets[i]->objectName().toStdString();
+        EXPECT_TRUE(root->rect().contains(rect)) << "widget " << i << " is cut by the window";
+        for (std::size_t j = 0; j < i; ++j) {
+            EXPECT_FALSE(rect.intersects(rectIn(widgets[j], root)))
+                << "widget " << i << " lies on widget " << j;
+        }
+    }
+}
+
+// Whether `label` shows all of its text: on one line, the text is no wider than the label's contents;
+// wrapped, the contents are as tall as the text needs at their width.
+inline bool showsWholeText(const QLabel* label) {
+    const QRect contents = label->contentsRect();
+    if (label->wordWrap()) return label->heightForWidth(label->width()) <= label->height();
+    const QFontMetrics metrics(label->font());
+    for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+        if (metrics.horizontalAdvance(line) > contents.width()) return false;
+    }
+    return !label->text().contains(QChar(0x2026)) || label->accessibleName().isEmpty() ||
+           label->accessibleName() == label->text();
 }
 
 }  // namespace novra::test

@@ -18,7 +18,8 @@ std::string figureSeparator(AppLanguage language) { return language == AppLangua
 
 std::string withoutIsolationMarks(std::string_view text) {
     std::string plain(text);
-    for (std::string_view mark : {kFirstStrongIsolate, kPopDirectionalIsolate}) {
+    // The left-to-right isolate (U+2066) is the one a path in a sentence takes.
+    for (std::string_view mark : {kFirstStrongIsolate, std::string_view("\u2066"), kPopDirectionalIsolate}) {
         for (auto at = plain.find(mark); at != std::string::npos; at = plain.find(mark, at))
             plain.erase(at, mark.size());
     }

@@ -199,7 +199,8 @@ TEST_F(AIDataViewTest, WhileARemovalRunsNoNewScanCanReplaceItsListAndUnreadFolde
     show();
     scanToReview();
     EXPECT_TRUE(view().unreadableNotice()->isVisible());
-    EXPECT_EQ(view().unreadableNotice()->text(), "Some folders could not be read: ~/.helper/locked");
+    EXPECT_EQ(view().unreadableNotice()->text(),
+              QStringLiteral("Some folders could not be read: \u2066~/.helper/locked\u2069"));
     EXPECT_TRUE(view().newScanButton()->isEnabled());
 
     view().model().confirmMove();

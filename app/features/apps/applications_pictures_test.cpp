@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "app/features/apps/applications_view_test_fixture.h"
 #include "app/ui/design/glass_card.h"
@@ -147,6 +149,27 @@ TEST_P(ApplicationsPicturesTest, ScreensShowWholeAndReadable) {
     ASSERT_NE(header, nullptr);
     EXPECT_LE(header->valueLine()->geometry().bottom(), header->detailLabel()->geometry().top())
         << "the figure runs over the line under it";
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return apps.previewSheet() == nullptr; }));
+
+    // Nothing left to uninstall: the empty state's symbol, title, text and button each whole, none on
+    // another.
+    for (const std::string& gone :
+         {toolBundle, toolEntry, home + "/.local/share/applications/driver.desktop"})
+        std::filesystem::remove_all(gone);
+    QTest::mouseClick(apps.refreshButton(), Qt::LeftButton);
+    waitForListing();
+    HeroState* empty = apps.emptyState();
+    ASSERT_NE(empty, nullptr);
+    stage->save(name("empty"));
+    // The symbol may give way in a short window; what shows lies apart.
+    std::vector<QWidget*> parts{empty->titleLabel(), empty->messageLabel(),
+                                control<QWidget>("apps.listAgain")};
+    if (empty->iconBadge()->isVisible()) parts.push_back(empty->iconBadge());
+    test::expectApartAndInside(parts, root);
+    EXPECT_TRUE(test::showsWholeText(empty->titleLabel())) << empty->titleLabel()->text().toStdString();
+    EXPECT_TRUE(test::showsWholeText(empty->messageLabel())) << empty->messageLabel()->text().toStdString();
+    expectWholeButton(control<GradientButtonStyle>("apps.listAgain"), root, "List Again");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, ApplicationsPicturesTest, test::pictureCombinations(),

@@ -385,7 +385,8 @@ void ApplicationsView::refresh() {
     } else if (empty_) {
         empty_->hide();
     }
-    caption_->setVisible(installed);
+    // With no app to select, the line about selecting one gives its room to the empty state.
+    caption_->setVisible(installed && !empty);
     refreshSheet();
 }
 

@@ -166,7 +166,7 @@ TEST_F(DuplicatesViewTest, AFolderThatCouldNotBeReadIsNeverAnEmptySuccess) {
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->titleLabel()->text().toStdString(), "Scan incomplete");
     EXPECT_EQ(hero->messageLabel()->text().toStdString(),
-              "Some folders could not be read: " + home + "/shut");
+              "Some folders could not be read: \u2066" + home + "/shut\u2069");
     EXPECT_EQ(control("duplicates.noDuplicates"), nullptr);
 
     partly = true;
@@ -176,7 +176,8 @@ TEST_F(DuplicatesViewTest, AFolderThatCouldNotBeReadIsNeverAnEmptySuccess) {
     settle();
     auto* notice = control<InlineNotice>("duplicates.unreadableNotice");
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->text().toStdString(), "Some folders could not be read: " + home + "/shut/locked");
+    EXPECT_EQ(notice->text().toStdString(),
+              "Some folders could not be read: \u2066" + home + "/shut/locked\u2069");
 }
 
 TEST_F(DuplicatesViewTest, TheGroupListKeepsAClickedCopyFiltersAndPinsStrategies) {

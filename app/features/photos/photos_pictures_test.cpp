@@ -109,6 +109,12 @@ TEST_P(PhotosPicturesTest, IntroductionProgressAndReview) {
     stage->save(name("review"));
     expectButtonsWhole("the review");
     EXPECT_GT(view().groupList()->height(), 150) << "the group list is squeezed";
+    // The size in the selection's line keeps its own direction in a sentence of either direction.
+    auto* summary = view().findChild<QLabel*>(QStringLiteral("photos.selectionSummary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().contains(QChar(0x2068) + QStringLiteral("196")))
+        << summary->text().toStdString();
+    EXPECT_TRUE(test::showsWholeText(summary)) << summary->text().toStdString();
 }
 
 // A burst of thirteen copies and a pair: the burst's tiles wrap inside the card, the delete button shows

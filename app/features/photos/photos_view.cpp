@@ -428,8 +428,7 @@ QWidget* PhotosView::makeReview() {
 
 QString PhotosView::summaryLine(const std::vector<PhotoSample>& photos, const LocalizationManager& loc) {
     const auto count = static_cast<std::int64_t>(photos.size());
-    return QString::fromStdString(itemCountPhrase(count, loc.effectiveLanguage())) + QStringLiteral(" · ") +
-           QString::fromStdString(formatByteCount(photoFileBytes(photos)));
+    return QString::fromStdString(itemsAndBytesLine(count, photoFileBytes(photos), loc.effectiveLanguage()));
 }
 
 QString PhotosView::deleteTitle(const std::vector<PhotoSample>& photos, const LocalizationManager& loc) {

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/move_titles.h"
 #include "app/features/photos/photo_group_list.h"
 #include "app/features/photos/photo_thumbnail_cache.h"
@@ -122,7 +123,7 @@ TEST_F(PhotosViewTest, TheFilterCountsEachKindAndTheSelectButtonsFollowIt) {
     EXPECT_FALSE(remove->isEnabled());
     EXPECT_EQ(remove->text(), "Delete Photos");
     EXPECT_EQ(control<TextLabel>("photos.selectionSummary")->text(),
-              QString::fromStdString("0 items · " + formatByteCount(0)));
+              QString::fromStdString("0 items · " + byteCountInSentence(0)));
     EXPECT_TRUE(QString::fromStdString(formatByteCount(0)).startsWith("Zero"));
 
     // A kind without groups says so; "Select all" has nothing to take there.

@@ -129,7 +129,8 @@ TEST_F(ProjectsViewTest, WhileARemovalRunsNoOtherRootCanReplaceItsListAndUnreadF
     show([this] { return std::vector<std::string>{home + "/code"}; });
     scanFromLanding();
     EXPECT_TRUE(view().unreadableNotice()->isVisible());
-    EXPECT_EQ(view().unreadableNotice()->text(), "Some folders could not be read: ~/code/locked");
+    EXPECT_EQ(view().unreadableNotice()->text(),
+              QStringLiteral("Some folders could not be read: \u2066~/code/locked\u2069"));
     EXPECT_TRUE(view().otherRootButton()->isEnabled());
 
     view().model().toggleSelectAll();

@@ -10,6 +10,10 @@
 
 namespace novra {
 
+namespace {
+constexpr int kHeroStateMargin = 24;
+}  // namespace
+
 HeroIconBadge::HeroIconBadge(const QString& icon, Tint tint, bool useGradient, QWidget* parent)
     : QWidget(parent), icon_(icon), tint_(tint), useGradient_(useGradient) {
     setFixedSize(88, 88);
@@ -84,12 +88,27 @@ HeroState::HeroState(const QString& icon, Tint tint, bool useGradient, const QSt
     row->addWidget(card_, 100);
     row->addStretch(1);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
+    outer->setContentsMargins(kHeroStateMargin, kHeroStateMargin, kHeroStateMargin, kHeroStateMargin);
     outer->addStretch(1);
     outer->addLayout(row);
     outer->addStretch(1);
 }
 
 void HeroState::addAction(QWidget* action) { actions_->addWidget(action, 0, Qt::AlignHCenter); }
+
+void HeroState::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    QLayout* outer = layout();
+    // The height the state needs at this width with its symbol and its full margins.
+    int needed =
+        outer->hasHeightForWidth() ? outer->totalHeightForWidth(width()) : outer->totalMinimumSize().height();
+    if (badge_->isHidden()) needed += badge_->height() + card_->contentLayout()->spacing();
+    needed += 2 * (kHeroStateMargin - outer->contentsMargins().top());
+    const bool fits = needed <= height();
+    if (badge_->isHidden() != fits) return;
+    badge_->setVisible(fits);
+    const int vertical = fits ? kHeroStateMargin : kHeroStateMargin / 3;
+    outer->setContentsMargins(kHeroStateMargin, vertical, kHeroStateMargin, vertical);
+}
 
 }  // namespace novra

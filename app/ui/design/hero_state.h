@@ -55,6 +55,11 @@ public:
     QLabel* messageLabel() const { return message_; }
     GlassCard* card() const { return card_; }
 
+protected:
+    // Where the state is given less height than it needs with its symbol, the symbol goes, so the title,
+    // the message and the buttons keep their room and never lie on one another.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     HeroIconBadge* badge_;
     QLabel* title_;

@@ -11,8 +11,10 @@ namespace {
 TEST(UnreadableFoldersTextTest, NamesTheFoldersWithTheHomeShortenedAndNothingWhenAllWereRead) {
     test::ScopedEnvironment language("LANGUAGE", "en");
     EXPECT_EQ(unreadableFoldersNotice({}), std::nullopt);
-    EXPECT_EQ(unreadableFoldersNotice({realHomeDirectoryPath() + "/Projects", "/srv/data"}),
-              std::optional<QString>("Some folders could not be read: ~/Projects and /srv/data"));
+    EXPECT_EQ(
+        unreadableFoldersNotice({realHomeDirectoryPath() + "/Projects", "/srv/data"}),
+        std::optional<QString>(QStringLiteral("Some folders could not be read: \u2066~/Projects\u2069 and "
+                                              "\u2066/srv/data\u2069")));
 }
 
 }  // namespace

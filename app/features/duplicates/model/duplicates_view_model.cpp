@@ -216,7 +216,11 @@ void DuplicatesViewModel::scanEnded(std::uint64_t scan, std::optional<DuplicateF
 }
 
 QString DuplicatesViewModel::unreadableText() const {
-    return localizedText(kSomeFoldersUnreadable, {formattedList(unreadableFolders_, interfaceLanguage())});
+    // Each path isolated left to right, so it reads the same in a sentence of either direction.
+    std::vector<std::string> paths;
+    paths.reserve(unreadableFolders_.size());
+    for (const std::string& folder : unreadableFolders_) paths.push_back("\u2066" + folder + "\u2069");
+    return localizedText(kSomeFoldersUnreadable, {formattedList(paths, interfaceLanguage())});
 }
 
 // The review

@@ -128,6 +128,8 @@ public:
     QAccessibleInterface* rowElement(int row) const;
     QAccessibleInterface* trashElement(int row) const;
     int rowOfElement(const QAccessibleInterface* element) const;
+    // Whether its rows may be read: false once the view is being destroyed.
+    bool answersForRows() const { return !closing_; }
 
 protected:
     // The keyboard moves the focus only: what is marked changes by Space, a click or Select All.
@@ -151,6 +153,7 @@ private:
     // Accessible elements by row: the row's, and its trash button's.
     mutable std::unordered_map<int, QAccessible::Id> rowElements_;
     mutable std::unordered_map<int, QAccessible::Id> trashElements_;
+    bool closing_ = false;  // no element is made any more once the view is being destroyed
 };
 
 }  // namespace novra

@@ -98,6 +98,8 @@ public:
     // The element assistive technologies see for the `index`-th tile; made when first asked for, kept
     // until the groups change.
     QAccessibleInterface* tileElement(int index) const;
+    // Whether its tiles may be read: false once the view is being destroyed.
+    bool answersForTiles() const { return !closing_; }
 
     // Paints one row into `rect` (its card) for the delegate.
     void paintRow(QPainter& painter, const QRect& rect, const PhotoGroup& group, int row) const;
@@ -152,6 +154,7 @@ private:
     std::vector<int> firstTile_;  // the flat index of each row's first tile
     std::optional<PhotoTilePlace> focused_;
     mutable std::unordered_map<int, QAccessible::Id> elements_;  // by flat tile index
+    bool closing_ = false;  // no element is made any more once the view is being destroyed
 };
 
 }  // namespace novra

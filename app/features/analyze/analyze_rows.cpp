@@ -530,7 +530,7 @@ public:
 
     // The view while it can answer for its rows; null once it is gone or going.
     AnalyzeRowsView* view() const {
-        auto* list = static_cast<AnalyzeRowsView*>(widget());
+        auto* list = qobject_cast<AnalyzeRowsView*>(widget());
         return list && list->answersForRows() ? list : nullptr;
     }
     int childCount() const override { return view() ? view()->rowsModel()->rowCount() : 0; }

@@ -128,8 +128,11 @@ public:
     QAccessibleInterface* rowElement(int row) const;
     QAccessibleInterface* trashElement(int row) const;
     int rowOfElement(const QAccessibleInterface* element) const;
-    // Whether its rows may be read: false once the view is being destroyed.
-    bool answersForRows() const { return !closing_; }
+    // Whether its rows may be read: false once the view is being destroyed (also while
+    // a base class's destructor runs: it is no longer this class then).
+    bool answersForRows() const {
+        return qobject_cast<const AnalyzeRowsView*>(static_cast<const QObject*>(this)) && !closing_;
+    }
 
 protected:
     // The keyboard moves the focus only: what is marked changes by Space, a click or Select All.

@@ -452,7 +452,7 @@ public:
 
     // The view while it can answer for its rows; null once it is gone or going.
     DuplicateListView* list() const {
-        auto* view = static_cast<DuplicateListView*>(widget());
+        auto* view = qobject_cast<DuplicateListView*>(widget());
         return view && view->answersForRows() ? view : nullptr;
     }
 

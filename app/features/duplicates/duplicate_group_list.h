@@ -81,8 +81,11 @@ public:
     // The element of row `row`, made on the first request and kept.
     QAccessibleInterface* rowElement(int row);
     std::size_t rowElementCount() const { return rowElements_.size(); }
-    // Whether its rows may be read: false once the view is being destroyed.
-    bool answersForRows() const { return !closing_; }
+    // Whether its rows may be read: false once the view is being destroyed (also while
+    // a base class's destructor runs: it is no longer this class then).
+    bool answersForRows() const {
+        return qobject_cast<const DuplicateListView*>(static_cast<const QObject*>(this)) && !closing_;
+    }
 
 signals:
     void strategyMenuRequested(const QModelIndex& group, const QPoint& globalPosition);

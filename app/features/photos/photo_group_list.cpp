@@ -179,7 +179,7 @@ public:
 
     // The view while it can answer for its tiles; null once it is gone or going.
     PhotoGroupListView* view() const {
-        auto* list = static_cast<PhotoGroupListView*>(widget());
+        auto* list = qobject_cast<PhotoGroupListView*>(widget());
         return list && list->answersForTiles() ? list : nullptr;
     }
     int childCount() const override { return view() ? view()->tileCount() : 0; }

@@ -153,7 +153,7 @@ public:
 
     // The view while it can answer for its rows; null once it is gone or going.
     CandidateListView* view() const {
-        auto* list = static_cast<CandidateListView*>(widget());
+        auto* list = qobject_cast<CandidateListView*>(widget());
         return list && list->answersForRows() ? list : nullptr;
     }
 

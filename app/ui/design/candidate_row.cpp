@@ -567,7 +567,11 @@ CandidateListView::~CandidateListView() {
     forgetItemElements();
 }
 
-bool CandidateListView::answersForRows() const { return !closing_ && model() == model_; }
+bool CandidateListView::answersForRows() const {
+    // While a base class's destructor runs (its children going) the object is no longer this class.
+    return qobject_cast<const CandidateListView*>(static_cast<const QObject*>(this)) && !closing_ &&
+           model() == model_;
+}
 
 QAccessibleInterface* CandidateListView::cachedItemElement(int row) const {
     const auto found = itemElements_.find(row);

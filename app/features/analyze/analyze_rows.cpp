@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <mutex>
+#include <utility>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/features/analyze/overview_storage_landscape.h"
@@ -398,11 +399,14 @@ public:
     AnalyzeRowAccessible(const AnalyzeRowsView* view, int row, bool trash)
         : view_(const_cast<AnalyzeRowsView*>(view)), row_(row), trash_(trash) {}
 
-    bool isValid() const override { return view_ && row_ < view_->rowsModel()->rowCount(); }
+    // A row answers only while its view lives (and is not being destroyed) and still has that row.
+    bool isValid() const override {
+        return view_ && view_->answersForRows() && row_ >= 0 && row_ < view_->rowsModel()->rowCount();
+    }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QWindow* window() const override { return isValid() ? view_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
-        if (!view_) return nullptr;
+        if (!isValid()) return nullptr;
         return trash_ ? view_->rowElement(row_) : QAccessible::queryAccessibleInterface(view_.data());
     }
     // A protected row has no trash button.
@@ -524,16 +528,26 @@ class AnalyzeListAccessible : public QAccessibleWidget {
 public:
     explicit AnalyzeListAccessible(AnalyzeRowsView* view) : QAccessibleWidget(view, QAccessible::List) {}
 
-    AnalyzeRowsView* view() const { return static_cast<AnalyzeRowsView*>(widget()); }
-    int childCount() const override { return view()->rowsModel()->rowCount(); }
-    QAccessibleInterface* child(int index) const override { return view()->rowElement(index); }
-    int indexOfChild(const QAccessibleInterface* child) const override { return view()->rowOfElement(child); }
+    // The view while it can answer for its rows; null once it is gone or going.
+    AnalyzeRowsView* view() const {
+        auto* list = qobject_cast<AnalyzeRowsView*>(widget());
+        return list && list->answersForRows() ? list : nullptr;
+    }
+    int childCount() const override { return view() ? view()->rowsModel()->rowCount() : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return view() ? view()->rowElement(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return view() ? view()->rowOfElement(child) : -1;
+    }
     QAccessibleInterface* childAt(int x, int y) const override {
+        if (!view()) return nullptr;
         const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
         return index.isValid() ? view()->rowElement(index.row()) : nullptr;
     }
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
+        if (!view()) return state;
         // With a current row the keyboard is on that row's element.
         if (view()->currentIndex().isValid()) state.focused = false;
         return state;
@@ -579,19 +593,27 @@ AnalyzeRowsView::AnalyzeRowsView(AnalyzeRowsModel* model, Actions actions, QWidg
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &AnalyzeRowsView::forgetElements);
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &AnalyzeRowsView::forgetElements);
     connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &AnalyzeRowsView::forgetElements);
+    // And once more when the change is done: an element asked for while it ran stands for no row now.
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &AnalyzeRowsView::forgetElements);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &AnalyzeRowsView::forgetElements);
+    connect(model, &QAbstractItemModel::modelReset, this, &AnalyzeRowsView::forgetElements);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &AnalyzeRowsView::forgetElements);
 }
 
-AnalyzeRowsView::~AnalyzeRowsView() { forgetElements(); }
+AnalyzeRowsView::~AnalyzeRowsView() {
+    // The rows' elements end with the view: none is made again while its parts are torn down.
+    closing_ = true;
+    forgetElements();
+}
 
 void AnalyzeRowsView::forgetElements() {
     for (auto* elements : {&rowElements_, &trashElements_}) {
-        for (const auto& [row, id] : *elements) QAccessible::deleteAccessibleInterface(id);
-        elements->clear();
+        for (const auto& [row, id] : std::exchange(*elements, {})) QAccessible::deleteAccessibleInterface(id);
     }
 }
 
 QAccessibleInterface* AnalyzeRowsView::rowElement(int row) const {
-    if (row < 0 || row >= rowsModel_->rowCount()) return nullptr;
+    if (closing_ || row < 0 || row >= rowsModel_->rowCount()) return nullptr;
     auto found = rowElements_.find(row);
     if (found == rowElements_.end())
         found =
@@ -603,7 +625,7 @@ QAccessibleInterface* AnalyzeRowsView::rowElement(int row) const {
 }
 
 QAccessibleInterface* AnalyzeRowsView::trashElement(int row) const {
-    if (row < 0 || row >= rowsModel_->rowCount()) return nullptr;
+    if (closing_ || row < 0 || row >= rowsModel_->rowCount()) return nullptr;
     auto found = trashElements_.find(row);
     if (found == trashElements_.end())
         found =
@@ -631,9 +653,9 @@ void AnalyzeRowsView::setTrashFocused(bool focused) {
     const QModelIndex current = currentIndex();
     if (!current.isValid()) return;
     update(current);
-    if (hasFocus()) {
-        QAccessibleEvent event(focused ? trashElement(current.row()) : rowElement(current.row()),
-                               QAccessible::Focus);
+    QAccessibleInterface* element = focused ? trashElement(current.row()) : rowElement(current.row());
+    if (hasFocus() && element) {
+        QAccessibleEvent event(element, QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -711,8 +733,10 @@ void AnalyzeRowsView::currentChanged(const QModelIndex& current, const QModelInd
     QListView::currentChanged(current, previous);
     trashFocused_ = false;
     if (current.isValid() && hasFocus()) {
-        QAccessibleEvent event(rowElement(current.row()), QAccessible::Focus);
-        QAccessible::updateAccessibility(&event);
+        if (QAccessibleInterface* element = rowElement(current.row())) {
+            QAccessibleEvent event(element, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        }
     }
 }
 

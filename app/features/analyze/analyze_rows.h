@@ -128,6 +128,11 @@ public:
     QAccessibleInterface* rowElement(int row) const;
     QAccessibleInterface* trashElement(int row) const;
     int rowOfElement(const QAccessibleInterface* element) const;
+    // Whether its rows may be read: false once the view is being destroyed (also while
+    // a base class's destructor runs: it is no longer this class then).
+    bool answersForRows() const {
+        return qobject_cast<const AnalyzeRowsView*>(static_cast<const QObject*>(this)) && !closing_;
+    }
 
 protected:
     // The keyboard moves the focus only: what is marked changes by Space, a click or Select All.
@@ -151,6 +156,7 @@ private:
     // Accessible elements by row: the row's, and its trash button's.
     mutable std::unordered_map<int, QAccessible::Id> rowElements_;
     mutable std::unordered_map<int, QAccessible::Id> trashElements_;
+    bool closing_ = false;  // no element is made any more once the view is being destroyed
 };
 
 }  // namespace novra

@@ -10,11 +10,15 @@
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <atomic>
+#include <functional>
 #include <future>
+#include <memory>
+#include <set>
 #include <thread>
 
 #include "app/core/language/byte_count_format.h"
@@ -34,6 +38,7 @@
 #include "platform/desktop/item_revealer.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
+#include "tests/support/accessibility_reader.h"
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/held_run_progress.h"
 #include "tests/support/motion_probe.h"
@@ -846,6 +851,78 @@ TEST_F(AnalyzeViewTest, ARegionsArrowShowsWholeUnderThePointerAndItsSizeShrinksT
     // Unreadable and stopped roots say so beside their symbol.
     region.setRoot({"Home folder", home, std::nullopt, {Kind::stopped, 0}}, 0);
     EXPECT_EQ(region.sizeText(), localizedText("Stopped"));
+}
+
+}  // namespace
+}  // namespace novra
+
+namespace novra {
+namespace {
+
+// A row's element (and its trash button's) ends with its row and with its list: after the rows are read
+// anew or the list goes (while a screen reader answers every event), every row element the cache still
+// holds is a row the list has now, and none outlives the list.
+TEST(AnalyzeRowsAccessibilityTest, ARowsElementEndsWithItsRowAndItsList) {
+    const std::vector<AnalyzeRow> rows{{Uuid::random(), "/h/Projects", true, 2'000'000, true, {}},
+                                       {Uuid::random(), "/h/notes.txt", false, 8'000, true, {}},
+                                       {Uuid::random(), "/h/videos", true, 9'000'000, true, {}}};
+    struct Case {
+        const char* change;
+        std::function<void(AnalyzeRowsModel&, std::unique_ptr<QWidget>&)> apply;
+        bool listStays;
+    };
+    const std::vector<Case> cases{
+        {"rows read anew",
+         [&](AnalyzeRowsModel& model, auto&) {
+             model.setRows({rows[2], rows[0]});
+         },
+         true},
+        {"every row gone", [](AnalyzeRowsModel& model, auto&) { model.setRows({}); }, true},
+        {"the list deleted", [](AnalyzeRowsModel&, auto& page) { page.reset(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        test::AccessibilityReader reader;
+        AnalyzeRowsModel model(false);
+        model.setRows(rows);
+        auto page = std::make_unique<QWidget>();
+        auto* list = new AnalyzeRowsView(&model, {}, page.get());
+        QPointer<AnalyzeRowsView> alive(list);
+        list->resize(700, 300);
+        page->resize(700, 300);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        list->setFocus();
+        list->selectionModel()->setCurrentIndex(model.index(1), QItemSelectionModel::NoUpdate);
+
+        test::AccessibilityReader::readAll(QAccessible::queryAccessibleInterface(list));
+        ASSERT_EQ(test::AccessibilityReader::rows().size(), 6u) << "three rows, each with its trash button";
+
+        c.apply(model, page);
+        QCoreApplication::processEvents();
+
+        const std::set<QAccessible::Id> known = test::AccessibilityReader::rowsStillKnown();
+        if (c.listStays) {
+            ASSERT_TRUE(alive);
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(list);
+            ASSERT_EQ(element->childCount(), model.rowCount());
+            for (QAccessible::Id id : known) {
+                QAccessibleInterface* row = QAccessible::accessibleInterface(id);
+                const bool isRow = element->indexOfChild(row) >= 0;
+                const bool isButton = row->parent() && element->indexOfChild(row->parent()) >= 0;
+                EXPECT_TRUE(isRow || isButton)
+                    << "an element the cache holds stands for a row the list has now";
+                EXPECT_TRUE(row->isValid());
+                EXPECT_FALSE(row->text(QAccessible::Name).isEmpty());
+            }
+        } else {
+            EXPECT_FALSE(alive);
+            EXPECT_TRUE(known.empty()) << known.size() << " row element(s) outlived their list";
+        }
+        page.reset();
+        EXPECT_TRUE(test::AccessibilityReader::rowsStillKnown().empty())
+            << "no row element outlives its list";
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
@@ -353,10 +354,15 @@ class DuplicateRowAccessible : public QAccessibleInterface, public QAccessibleAc
 public:
     DuplicateRowAccessible(DuplicateListView* view, int row) : view_(view), row_(row) {}
 
-    bool isValid() const override { return view_ && row_ < view_->rows().rowCount(); }
+    // A row answers only while its view lives (and is not being destroyed) and still has that row.
+    bool isValid() const override {
+        return view_ && view_->answersForRows() && row_ < view_->rows().rowCount();
+    }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+    QWindow* window() const override { return isValid() ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return isValid() ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -444,9 +450,13 @@ class DuplicateListAccessible : public QAccessibleWidget {
 public:
     explicit DuplicateListAccessible(DuplicateListView* view) : QAccessibleWidget(view, QAccessible::List) {}
 
-    DuplicateListView* list() const { return static_cast<DuplicateListView*>(widget()); }
+    // The view while it can answer for its rows; null once it is gone or going.
+    DuplicateListView* list() const {
+        auto* view = qobject_cast<DuplicateListView*>(widget());
+        return view && view->answersForRows() ? view : nullptr;
+    }
 
-    int childCount() const override { return list()->rows().rowCount(); }
+    int childCount() const override { return list() ? list()->rows().rowCount() : 0; }
     QAccessibleInterface* child(int index) const override {
         return index >= 0 && index < childCount() ? list()->rowElement(index) : nullptr;
     }
@@ -455,11 +465,13 @@ public:
         return row && row->isValid() ? row->index().row() : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
+        if (!list()) return nullptr;
         const QPoint at = list()->viewport()->mapFromGlobal(QPoint(x, y));
         const QModelIndex index = list()->indexAt(at);
         return index.isValid() ? list()->rowElement(index.row()) : nullptr;
     }
     QAccessibleInterface* focusChild() const override {
+        if (!list()) return nullptr;
         const QModelIndex current = list()->currentIndex();
         return list()->hasFocus() && current.isValid() ? list()->rowElement(current.row()) : nullptr;
     }
@@ -482,12 +494,17 @@ DuplicateListView::DuplicateListView(DuplicateGroupListModel& model,
     connect(&model_, &QAbstractItemModel::layoutChanged, this, &DuplicateListView::forgetRowElements);
     connect(&model_, &QAbstractItemModel::rowsRemoved, this, &DuplicateListView::forgetRowElements);
     connect(&model_, &QAbstractItemModel::rowsInserted, this, &DuplicateListView::forgetRowElements);
+    connect(&model_, &QAbstractItemModel::rowsMoved, this, &DuplicateListView::forgetRowElements);
 }
 
-DuplicateListView::~DuplicateListView() { forgetRowElements(); }
+DuplicateListView::~DuplicateListView() {
+    // The rows' elements end with the view: none is made again while its parts are torn down.
+    closing_ = true;
+    forgetRowElements();
+}
 
 QAccessibleInterface* DuplicateListView::rowElement(int row) {
-    if (row < 0 || row >= model_.rowCount()) return nullptr;
+    if (closing_ || row < 0 || row >= model_.rowCount()) return nullptr;
     const auto found = rowElements_.find(row);
     if (found != rowElements_.end()) {
         if (QAccessibleInterface* element = QAccessible::accessibleInterface(found->second)) return element;
@@ -498,8 +515,7 @@ QAccessibleInterface* DuplicateListView::rowElement(int row) {
 }
 
 void DuplicateListView::forgetRowElements() {
-    for (const auto& [row, id] : rowElements_) QAccessible::deleteAccessibleInterface(id);
-    rowElements_.clear();
+    for (const auto& [row, id] : std::exchange(rowElements_, {})) QAccessible::deleteAccessibleInterface(id);
 }
 
 void DuplicateListView::toggleGroup(const QModelIndex& heading) {

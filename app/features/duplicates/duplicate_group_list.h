@@ -81,6 +81,11 @@ public:
     // The element of row `row`, made on the first request and kept.
     QAccessibleInterface* rowElement(int row);
     std::size_t rowElementCount() const { return rowElements_.size(); }
+    // Whether its rows may be read: false once the view is being destroyed (also while
+    // a base class's destructor runs: it is no longer this class then).
+    bool answersForRows() const {
+        return qobject_cast<const DuplicateListView*>(static_cast<const QObject*>(this)) && !closing_;
+    }
 
 signals:
     void strategyMenuRequested(const QModelIndex& group, const QPoint& globalPosition);
@@ -95,6 +100,7 @@ private:
     DuplicateGroupListModel& model_;
     std::function<void(const QString&)> reveal_;
     std::unordered_map<int, QAccessible::Id> rowElements_;
+    bool closing_ = false;  // no element is made any more once the view is being destroyed
 };
 
 class DuplicateGroupList : public QWidget {

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolTip>
@@ -29,6 +30,7 @@
 #include "app/ui/design/review_bar.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/design/trash_note.h"
+#include "tests/support/accessibility_reader.h"
 #include "tests/support/held_run_progress.h"
 #include "tests/support/motion_probe.h"
 #include "tests/support/scoped_environment.h"
@@ -267,6 +269,49 @@ TEST_F(DuplicatesViewTest, TheGroupListKeepsAClickedCopyFiltersAndPinsStrategies
     settle();
     EXPECT_NE(control("duplicates.emptyFilter"), nullptr);
     EXPECT_FALSE(list->selectAllButton()->isEnabled());
+}
+
+// A row's element ends with its row and with its list: when keeping another copy reorders the rows and
+// when the screen goes (while a screen reader answers every event), every row element the cache still
+// holds is a row the list has now, and none outlives the list.
+TEST_F(DuplicatesViewTest, ARowsElementEndsWithItsRowAndItsList) {
+    const std::string older = tree.fileWithContent("p/report.pdf", "quarterly figures");
+    test::setTimes(older, Date(std::chrono::hours(24 * 19400)));
+    tree.fileWithContent("p/report copy.pdf", "quarterly figures");
+    picker.add(home + "/p");
+    offeredHome = std::nullopt;
+    DuplicatesView& screen = show();
+    settle();
+    QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
+    settle();
+    test::AccessibilityReader reader;
+    QPointer<DuplicateListView> list = screen.groupList()->listView();
+    list->setFocus();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list.data());
+    ASSERT_NE(table, nullptr);
+    test::AccessibilityReader::readAll(table);
+    ASSERT_EQ(test::AccessibilityReader::rows().size(), 3u);
+
+    // Keeping the other copy moves it to the top.
+    QAccessibleInterface* copyRow = table->child(2);
+    ASSERT_TRUE(copyRow && copyRow->actionInterface());
+    copyRow->actionInterface()->doAction(copyRow->actionInterface()->actionNames().value(0));
+    settle();
+    ASSERT_TRUE(list);
+    table = QAccessible::queryAccessibleInterface(list.data());
+    test::AccessibilityReader::readAll(table);
+    for (QAccessible::Id id : test::AccessibilityReader::rowsStillKnown()) {
+        QAccessibleInterface* row = QAccessible::accessibleInterface(id);
+        const int index = table->indexOfChild(row);
+        ASSERT_GE(index, 0) << "an element the cache holds is a row the list has now";
+        EXPECT_EQ(table->child(index), row);
+        EXPECT_TRUE(row->isValid());
+    }
+
+    stage.reset();
+    EXPECT_FALSE(list);
+    EXPECT_TRUE(test::AccessibilityReader::rowsStillKnown().empty()) << "no row element outlives its list";
 }
 
 TEST_F(DuplicatesViewTest, EveryRowIsAnElementWithItsCountsStatesDatesAndActions) {

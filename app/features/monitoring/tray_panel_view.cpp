@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -100,13 +101,17 @@ class MenuRowAccessible : public QAccessibleWidget {
 public:
     explicit MenuRowAccessible(MenuActionRow* row) : QAccessibleWidget(row) {}
 
-    QPushButton* button() const { return static_cast<MenuActionRow*>(widget())->button(); }
-    int childCount() const override { return 1; }
+    // The row's button; null once the row is gone.
+    QPushButton* button() const {
+        auto* row = static_cast<MenuActionRow*>(widget());
+        return row ? row->button() : nullptr;
+    }
+    int childCount() const override { return button() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override {
-        return index == 0 ? QAccessible::queryAccessibleInterface(button()) : nullptr;
+        return index == 0 && button() ? QAccessible::queryAccessibleInterface(button()) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return child && child->object() == button() ? 0 : -1;
+        return child && button() && child->object() == button() ? 0 : -1;
     }
 };
 
@@ -120,7 +125,7 @@ public:
     QString text(QAccessible::Text t) const override {
         const QString own = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && own.isEmpty()) return button()->text();
-        if (t == QAccessible::Accelerator) return row_->shortcut().toString(QKeySequence::NativeText);
+        if (t == QAccessible::Accelerator) return shortcut();
         return own;
     }
     QStringList actionNames() const override {
@@ -136,12 +141,17 @@ public:
         QAccessibleWidget::doAction(action);
     }
     QStringList keyBindingsForAction(const QString& action) const override {
-        if (action == pressAction()) return {row_->shortcut().toString(QKeySequence::NativeText)};
+        if (action == pressAction()) return {shortcut()};
         return QAccessibleWidget::keyBindingsForAction(action);
     }
 
 private:
-    MenuActionRow* row_;
+    // The row's keys; none once the row is gone (the button may outlive a row that let it go).
+    QString shortcut() const {
+        return row_ ? row_->shortcut().toString(QKeySequence::NativeText) : QString();
+    }
+
+    QPointer<MenuActionRow> row_;
 };
 
 QAccessibleInterface* panelAccessibleFactory(const QString&, QObject* object) {

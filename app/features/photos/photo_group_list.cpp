@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <utility>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/features/photos/model/photos_view_model.h"
@@ -95,11 +96,14 @@ public:
     PhotoTileElement(PhotoGroupListView* view, int index) : view_(view), index_(index) {}
 
     int index() const { return index_; }
-    bool isValid() const override { return view_ && index_ < view_->tileCount(); }
+    // A tile answers only while its view lives (and is not being destroyed) and still has that tile.
+    bool isValid() const override {
+        return view_ && view_->answersForTiles() && index_ >= 0 && index_ < view_->tileCount();
+    }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QWindow* window() const override { return isValid() ? view_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
-        return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
+        return isValid() ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
     }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -173,19 +177,27 @@ class PhotoGroupListElement : public QAccessibleWidget {
 public:
     explicit PhotoGroupListElement(PhotoGroupListView* view) : QAccessibleWidget(view, QAccessible::List) {}
 
-    PhotoGroupListView* view() const { return static_cast<PhotoGroupListView*>(widget()); }
-    int childCount() const override { return view()->tileCount(); }
-    QAccessibleInterface* child(int index) const override { return view()->tileElement(index); }
+    // The view while it can answer for its tiles; null once it is gone or going.
+    PhotoGroupListView* view() const {
+        auto* list = qobject_cast<PhotoGroupListView*>(widget());
+        return list && list->answersForTiles() ? list : nullptr;
+    }
+    int childCount() const override { return view() ? view()->tileCount() : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return view() ? view()->tileElement(index) : nullptr;
+    }
     int indexOfChild(const QAccessibleInterface* child) const override {
         const auto* tile = dynamic_cast<const PhotoTileElement*>(child);
-        return tile && tile->parent() == this ? tile->index() : -1;
+        return tile && view() && view()->tileElement(tile->index()) == child ? tile->index() : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
+        if (!view()) return nullptr;
         const auto hit = view()->tileAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
         if (!hit) return nullptr;
         return view()->tileElement(view()->tileIndex({hit->first, hit->second}));
     }
     QAccessibleInterface* focusChild() const override {
+        if (!view()) return nullptr;
         const std::optional<PhotoTilePlace> place = view()->focusedTile();
         if (!view()->hasFocus() || !place) return nullptr;
         return view()->tileElement(view()->tileIndex(*place));
@@ -243,7 +255,11 @@ PhotoGroupListView::PhotoGroupListView(PhotosViewModel& model, PhotoThumbnailCac
     });
 }
 
-PhotoGroupListView::~PhotoGroupListView() { forgetElements(); }
+PhotoGroupListView::~PhotoGroupListView() {
+    // The tiles' elements end with the view: none is made again while its parts are torn down.
+    closing_ = true;
+    forgetElements();
+}
 
 void PhotoGroupListView::refresh() {
     std::vector<PhotoGroup> visible;
@@ -257,7 +273,9 @@ void PhotoGroupListView::refresh() {
             QAccessible::State changed;
             changed.selected = true;
             for (const auto& [index, id] : elements_) {
-                QAccessibleStateChangeEvent event(QAccessible::accessibleInterface(id), changed);
+                QAccessibleInterface* element = QAccessible::accessibleInterface(id);
+                if (!element) continue;
+                QAccessibleStateChangeEvent event(element, changed);
                 QAccessible::updateAccessibility(&event);
             }
         }
@@ -421,17 +439,17 @@ void PhotoGroupListView::toggleTile(PhotoTilePlace place) {
 }
 
 QAccessibleInterface* PhotoGroupListView::tileElement(int index) const {
-    if (index < 0 || index >= tileCount()) return nullptr;
-    if (const auto found = elements_.find(index); found != elements_.end())
-        return QAccessible::accessibleInterface(found->second);
+    if (closing_ || index < 0 || index >= tileCount()) return nullptr;
+    if (const auto found = elements_.find(index); found != elements_.end()) {
+        if (QAccessibleInterface* element = QAccessible::accessibleInterface(found->second)) return element;
+    }
     auto* element = new PhotoTileElement(const_cast<PhotoGroupListView*>(this), index);
     elements_[index] = QAccessible::registerAccessibleInterface(element);
     return element;
 }
 
 void PhotoGroupListView::forgetElements() {
-    for (const auto& [index, id] : elements_) QAccessible::deleteAccessibleInterface(id);
-    elements_.clear();
+    for (const auto& [index, id] : std::exchange(elements_, {})) QAccessible::deleteAccessibleInterface(id);
 }
 
 void PhotoGroupListView::announceFocus() const {

@@ -98,6 +98,11 @@ public:
     // The element assistive technologies see for the `index`-th tile; made when first asked for, kept
     // until the groups change.
     QAccessibleInterface* tileElement(int index) const;
+    // Whether its tiles may be read: false once the view is being destroyed (also while
+    // a base class's destructor runs: it is no longer this class then).
+    bool answersForTiles() const {
+        return qobject_cast<const PhotoGroupListView*>(static_cast<const QObject*>(this)) && !closing_;
+    }
 
     // Paints one row into `rect` (its card) for the delegate.
     void paintRow(QPainter& painter, const QRect& rect, const PhotoGroup& group, int row) const;
@@ -152,6 +157,7 @@ private:
     std::vector<int> firstTile_;  // the flat index of each row's first tile
     std::optional<PhotoTilePlace> focused_;
     mutable std::unordered_map<int, QAccessible::Id> elements_;  // by flat tile index
+    bool closing_ = false;  // no element is made any more once the view is being destroyed
 };
 
 }  // namespace novra

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/text_label.h"
+#include "tests/support/accessibility_reader.h"
 #include "tests/support/motion_probe.h"
 #include "tests/support/pictures.h"
 #include "tests/support/scoped_environment.h"
@@ -98,6 +100,42 @@ TEST_F(PhotosViewTest, AReviewedCopyGoesToTheTrashWithItsRecordAndTheKeeperStays
     EXPECT_EQ(entries[0].outcome, "trashed");
     EXPECT_EQ(entries[0].sizeInBytes, copySize);
     EXPECT_EQ(view().confirmation(), nullptr);
+}
+
+// A tile's element ends with its tile and with its list: when the filter shows other groups and when
+// the screen goes (while a screen reader answers every event), every tile element the cache still
+// holds is a tile the list shows now, and none outlives the list.
+TEST_F(PhotosViewTest, ATilesElementEndsWithItsTileAndItsList) {
+    makeLibrary();
+    show();
+    analyzeFromIntro();
+    ASSERT_EQ(view().page(), PhotosPage::review);
+    test::AccessibilityReader reader;
+    PhotoGroupListView* list = view().groupList();
+    list->setFocus();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(element, nullptr);
+    test::AccessibilityReader::readAll(element);
+    ASSERT_EQ(test::AccessibilityReader::rows().size(), static_cast<std::size_t>(list->tileCount()));
+
+    auto* filter = control<QTabBar>("photos.filter");
+    ASSERT_NE(filter, nullptr);
+    filter->setCurrentIndex(2);  // the blurry photos: other groups, other tiles
+    view().refreshNow();
+    QPointer<PhotoGroupListView> shown = view().groupList();
+    ASSERT_TRUE(shown);
+    element = QAccessible::queryAccessibleInterface(shown.data());
+    test::AccessibilityReader::readAll(element);
+    for (QAccessible::Id id : test::AccessibilityReader::rowsStillKnown()) {
+        QAccessibleInterface* tile = QAccessible::accessibleInterface(id);
+        const int index = element->indexOfChild(tile);
+        ASSERT_GE(index, 0) << "an element the cache holds is a tile the list shows now";
+        EXPECT_EQ(element->child(index), tile);
+        EXPECT_TRUE(tile->isValid());
+    }
+
+    stage.reset();
+    EXPECT_TRUE(test::AccessibilityReader::rowsStillKnown().empty()) << "no tile element outlives its list";
 }
 
 TEST_F(PhotosViewTest, TheFilterCountsEachKindAndTheSelectButtonsFollowIt) {

@@ -26,11 +26,16 @@ class CandidateItemAccessible : public QAccessibleInterface, public QAccessibleA
 public:
     CandidateItemAccessible(CandidateListView* view, int row) : view_(view), row_(row) {}
 
-    bool isValid() const override { return view_ && row_ >= 0 && row_ < view_->model()->rowCount(); }
+    // A row answers only while its view lives, reads its own model and still has that row.
+    bool isValid() const override {
+        return view_ && view_->answersForRows() && row_ >= 0 && row_ < view_->model()->rowCount();
+    }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QWindow* window() const override { return isValid() ? view_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+    QAccessibleInterface* parent() const override {
+        return isValid() ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -124,7 +129,7 @@ public:
     }
 
     QStringList keyBindingsForAction(const QString& action) const override {
-        if (action == toggleAction()) return {QStringLiteral("Space")};
+        if (action == toggleAction() && isValid()) return {QStringLiteral("Space")};
         return {};
     }
 
@@ -146,22 +151,27 @@ class CandidateListAccessible : public QAccessibleWidget {
 public:
     explicit CandidateListAccessible(CandidateListView* view) : QAccessibleWidget(view, QAccessible::List) {}
 
-    CandidateListView* view() const { return static_cast<CandidateListView*>(widget()); }
+    // The view while it can answer for its rows; null once it is gone or going.
+    CandidateListView* view() const {
+        auto* list = qobject_cast<CandidateListView*>(widget());
+        return list && list->answersForRows() ? list : nullptr;
+    }
 
-    int childCount() const override { return view()->model()->rowCount(); }
-    QAccessibleInterface* child(int index) const override { return view()->itemElement(index); }
+    int childCount() const override { return view() ? view()->model()->rowCount() : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return view() ? view()->itemElement(index) : nullptr;
+    }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int row = 0; row < childCount(); ++row) {
-            if (view()->cachedItemElement(row) == child) return row;
-        }
-        return -1;
+        return view() ? view()->rowOfItemElement(child) : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
+        if (!view()) return nullptr;
         const QPoint local = view()->viewport()->mapFromGlobal(QPoint(x, y));
         const QModelIndex index = view()->indexAt(local);
         return index.isValid() ? child(index.row()) : nullptr;
     }
     QAccessibleInterface* focusChild() const override {
+        if (!view()) return nullptr;
         const QModelIndex current = view()->currentIndex();
         if (view()->hasFocus() && current.isValid()) return child(current.row());
         return nullptr;

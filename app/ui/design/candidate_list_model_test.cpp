@@ -13,9 +13,12 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QListView>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "app/ui/design/candidate_row.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/row_motion.h"
+#include "tests/support/accessibility_reader.h"
 #include "tests/support/motion_probe.h"
 #include "tests/support/scoped_environment.h"
 
@@ -407,6 +411,81 @@ TEST(CandidateListModelTest, EachRowIsAnElementThatAScreenReaderCanMark) {
     model.setGroups({{std::nullopt, {items[1]}}});
     EXPECT_EQ(view.cachedItemElement(1), nullptr) << "new rows, new elements";
     EXPECT_EQ(list->childCount(), 1);
+}
+
+// A row's element ends with its row and with its list: whatever replaces the rows or takes the list
+// away (while a screen reader answers every event), each row element the cache still holds is a row the
+// list has now and reads it, and none outlives its list.
+TEST(CandidateListModelTest, ARowsElementEndsWithItsRowAndItsList) {
+    struct Page {
+        CandidateListModel* model = nullptr;
+        QPointer<CandidateListView> view;
+        std::unique_ptr<QWidget> card;
+    };
+    struct Case {
+        const char* change;
+        std::function<void(Page&)> apply;
+        bool listStays;
+    };
+    const std::vector<Candidate> items{item("one", 3'000, "code"), item("two", 2'000, "code"),
+                                       item("three", 1'000, "tools")};
+    const std::vector<Case> cases{
+        {"rows replaced by a refresh",
+         [&](Page& page) {
+             page.model->setGroups({{std::nullopt, {items[2]}}});
+         },
+         true},
+        {"every row removed", [](Page& page) { page.model->setGroups({}); }, true},
+        {"the list deleted from its page", [](Page& page) { delete page.view.data(); }, false},
+        {"the page deleted with its list", [](Page& page) { page.card.reset(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        test::AccessibilityReader reader;
+        Page page;
+        page.model = new CandidateListModel(QStringLiteral("test.item."));
+        page.model->setGroups({{QStringLiteral("Build products"), items}});
+        page.view = new CandidateListView(page.model, CandidateRow::Style::review);
+        page.card.reset(page.view->card());
+        page.model->setParent(page.card.get());
+        page.card->resize(420, 240);
+        page.card->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.card.get()));
+        page.view->setFocus();
+        page.view->setCurrentIndex(page.model->index(2));
+
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page.view.data());
+        ASSERT_NE(list, nullptr);
+        test::AccessibilityReader::readAll(list);
+        ASSERT_EQ(test::AccessibilityReader::rows().size(), 4u) << "each row read has its element";
+
+        c.apply(page);
+        QCoreApplication::processEvents();
+
+        const std::set<QAccessible::Id> known = test::AccessibilityReader::rowsStillKnown();
+        if (c.listStays) {
+            ASSERT_TRUE(page.view);
+            QAccessibleInterface* again = QAccessible::queryAccessibleInterface(page.view.data());
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(again->childCount(), page.view->model()->rowCount());
+            for (QAccessible::Id id : known) {
+                QAccessibleInterface* element = QAccessible::accessibleInterface(id);
+                const int row = again->indexOfChild(element);
+                ASSERT_GE(row, 0) << "an element the cache holds is a row of the list now";
+                EXPECT_EQ(again->child(row), element);
+                EXPECT_TRUE(element->isValid());
+                EXPECT_TRUE(element->text(QAccessible::Name)
+                                .startsWith(page.view->model()->index(row, 0).data().toString()));
+            }
+            EXPECT_EQ(again->child(again->childCount()), nullptr);
+        } else {
+            EXPECT_FALSE(page.view);
+            EXPECT_TRUE(known.empty()) << known.size() << " row element(s) outlived their list";
+        }
+        page.card.reset();
+        EXPECT_TRUE(test::AccessibilityReader::rowsStillKnown().empty())
+            << "no row element outlives its list";
+    }
 }
 
 // Select All (Ctrl+A) in a list marks every item that can be marked: in one report when the owner

@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <QToolTip>
 #include <algorithm>
+#include <utility>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
@@ -544,6 +545,8 @@ CandidateListView::CandidateListView(CandidateListModel* model, CandidateRow::St
     connect(model, &QAbstractItemModel::rowsMoved, this, &CandidateListView::forgetItemElements);
     connect(model, &QAbstractItemModel::modelReset, this, &CandidateListView::forgetItemElements);
     connect(model, &QAbstractItemModel::layoutChanged, this, &CandidateListView::forgetItemElements);
+    // A model that goes first leaves no element that would still read it.
+    connect(model, &QObject::destroyed, this, &CandidateListView::forgetItemElements);
     setItemDelegate(delegate_);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
@@ -558,24 +561,46 @@ CandidateListView::CandidateListView(CandidateListModel* model, CandidateRow::St
     card_ = glassListBackground(this);
 }
 
-CandidateListView::~CandidateListView() { forgetItemElements(); }
+CandidateListView::~CandidateListView() {
+    // The rows' elements end with the view: none is made again while its parts are torn down.
+    closing_ = true;
+    forgetItemElements();
+}
+
+bool CandidateListView::answersForRows() const {
+    // While a base class's destructor runs (its children going) the object is no longer this class.
+    return qobject_cast<const CandidateListView*>(static_cast<const QObject*>(this)) && !closing_ &&
+           model() == model_;
+}
 
 QAccessibleInterface* CandidateListView::cachedItemElement(int row) const {
     const auto found = itemElements_.find(row);
-    return found == itemElements_.end() ? nullptr : QAccessible::accessibleInterface(found->second);
+    if (found == itemElements_.end()) return nullptr;
+    const auto [id, element] = found->second;
+    return QAccessible::accessibleInterface(id) == element ? element : nullptr;
+}
+
+int CandidateListView::rowOfItemElement(const QAccessibleInterface* element) const {
+    if (!element) return -1;
+    for (const auto& [row, made] : itemElements_)
+        if (made.second == element && cachedItemElement(row) == element) return row;
+    return -1;
 }
 
 QAccessibleInterface* CandidateListView::itemElement(int row) const {
-    if (row < 0 || row >= model_->rowCount()) return nullptr;
+    if (!answersForRows() || row < 0 || row >= model_->rowCount()) return nullptr;
     if (QAccessibleInterface* cached = cachedItemElement(row)) return cached;
     QAccessibleInterface* element = makeCandidateItemAccessible(const_cast<CandidateListView*>(this), row);
-    itemElements_[row] = QAccessible::registerAccessibleInterface(element);
+    itemElements_[row] = {QAccessible::registerAccessibleInterface(element), element};
     return element;
 }
 
 void CandidateListView::forgetItemElements() {
-    for (const auto& [row, id] : itemElements_) QAccessible::deleteAccessibleInterface(id);
-    itemElements_.clear();
+    const auto elements = std::exchange(itemElements_, {});
+    // Only an element the cache still holds under its id is ours to delete.
+    for (const auto& [row, made] : elements)
+        if (QAccessible::accessibleInterface(made.first) == made.second)
+            QAccessible::deleteAccessibleInterface(made.first);
 }
 
 QModelIndex CandidateListView::indexAt(const QPoint& point) const {

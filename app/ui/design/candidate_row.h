@@ -104,9 +104,14 @@ public:
     GlassCard* card() const { return card_; }
 
     // The accessible element of `row`, made when first asked for and kept until the rows change; null
-    // for no such row. `cachedItemElement` answers only one already made.
+    // for no such row and once the view is being destroyed. `cachedItemElement` answers only one already
+    // made.
     QAccessibleInterface* itemElement(int row) const;
     QAccessibleInterface* cachedItemElement(int row) const;
+    // The row whose element `element` is; -1 for none (looked up among the elements made, not the rows).
+    int rowOfItemElement(const QAccessibleInterface* element) const;
+    // Whether its rows may be read: false once the view is being destroyed or its model is gone.
+    bool answersForRows() const;
 
     // With rows of one height, the row under `point` is found from the scroll offset, without laying
     // every row out again first (asked for at each of the many insertions of a turn, that would lay a
@@ -124,7 +129,10 @@ private:
     CandidateListModel* model_;
     CandidateRow* delegate_;
     GlassCard* card_;
-    mutable std::unordered_map<int, unsigned> itemElements_;  // row -> QAccessible::Id
+    // row -> the element made for it and its QAccessible::Id (the id alone could name another element
+    // once the cache has given it out again).
+    mutable std::unordered_map<int, std::pair<unsigned, QAccessibleInterface*>> itemElements_;
+    bool closing_ = false;  // no element is made any more once the view is being destroyed
 };
 
 }  // namespace novra

@@ -5,6 +5,7 @@
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/placeholder_page.h"
+#include "app/ui/design/page_focus.h"
 #include "app/ui/text/localized_text.h"
 
 namespace novra {
@@ -58,6 +59,7 @@ void ContentView::showScreen(SidebarSection section) {
     if (screen_) screen_->hide();
     if (!kept) {
         kept = screens_(section, *this);
+        keepFocusWithin(kept);
         layout_->addWidget(kept, 1, Qt::AlignTop | Qt::AlignLeading);
         kept->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout_->setAlignment(kept, {});

@@ -1,6 +1,7 @@
 #include "app/shell/content_view.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/shell/navigation_sidebar.h"
@@ -87,6 +88,11 @@ void ContentView::showEvent(QShowEvent* event) {
     WindowBackground::showEvent(event);
     // A request still pending from before this view existed brings Clean forward as soon as it shows.
     if (maintenance_.quickCleanRequested()) select(SidebarSection::clean);
+    // A view that replaces another (the first start's steps) and finds the keyboard nowhere gives it to
+    // its screen, once the screen is laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (screen_ && isVisible() && !window()->focusWidget()) focusMainControl(screen_);
+    });
 }
 
 }  // namespace novra

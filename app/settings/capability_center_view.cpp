@@ -133,6 +133,7 @@ CapabilityCenterView::CapabilityCenterView(const SettingsContext& context, Servi
     stack_ = new QStackedLayout(this);
     auto* scroll = new QScrollArea;
     scroll->setObjectName("capabilities.page");
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     capabilitiesPage_ = scroll;

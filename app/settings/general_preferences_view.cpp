@@ -63,6 +63,7 @@ GeneralPreferencesView::GeneralPreferencesView(const SettingsContext& context, s
                                                QWidget* parent)
     : QScrollArea(parent), context_(context), quit_(std::move(quit)) {
     setObjectName("settings.general");
+    setFocusPolicy(Qt::NoFocus);  // a page: the first Tab goes to its first control
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setMinimumSize(520, 300);

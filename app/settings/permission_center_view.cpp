@@ -40,6 +40,7 @@ PermissionCenterView::PermissionCenterView(SandboxHomeAccess& home, SandboxAppli
                                            PermissionCenterViewModel::Services services, QWidget* parent)
     : QScrollArea(parent), home_(home), applications_(applications), model_(std::move(services)) {
     setObjectName("permissions.center");
+    setFocusPolicy(Qt::NoFocus);  // a page: the first Tab goes to its first control
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget;

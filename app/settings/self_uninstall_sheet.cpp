@@ -63,7 +63,7 @@ QVBoxLayout* selfUninstallList(const QString& heading,
 
 QPushButton* selfUninstallButton(QPushButton* button, const char* name) {
     button->setObjectName(QString::fromLatin1(name));
-    // No default button: Return runs nothing on any page.
+    // No default button: Return presses only the focused button.
     return ConfirmationDialog::withoutDefault(button);
 }
 

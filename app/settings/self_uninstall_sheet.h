@@ -4,8 +4,8 @@
 // uninstaller and then
 // shows one page per phase (confirmation, running, finished, finished with issues, failed) until Novra
 // quits or the user closes it. 460 wide, as tall as its page; it cannot be closed while a step runs.
-// Escape is "Cancel" on the confirmation page and "Close" on the failed page; Return runs nothing on any
-// page. Leaving a running phase is announced to assistive technologies.
+// Escape is "Cancel" on the confirmation page and "Close" on the failed page; Return presses only the
+// focused button. Leaving a running phase is announced to assistive technologies.
 
 #include <QPointer>
 #include <functional>

@@ -1,10 +1,12 @@
 #include "app/shell/content_view.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/shell/navigation_sidebar.h"
 #include "app/shell/placeholder_page.h"
+#include "app/ui/design/page_focus.h"
 #include "app/ui/text/localized_text.h"
 
 namespace novra {
@@ -58,6 +60,7 @@ void ContentView::showScreen(SidebarSection section) {
     if (screen_) screen_->hide();
     if (!kept) {
         kept = screens_(section, *this);
+        keepFocusWithin(kept);
         layout_->addWidget(kept, 1, Qt::AlignTop | Qt::AlignLeading);
         kept->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout_->setAlignment(kept, {});
@@ -85,6 +88,11 @@ void ContentView::showEvent(QShowEvent* event) {
     WindowBackground::showEvent(event);
     // A request still pending from before this view existed brings Clean forward as soon as it shows.
     if (maintenance_.quickCleanRequested()) select(SidebarSection::clean);
+    // A view that replaces another (the first start's steps) and finds the keyboard nowhere gives it to
+    // its screen, once the screen is laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (screen_ && isVisible() && !window()->focusWidget()) focusMainControl(screen_);
+    });
 }
 
 }  // namespace novra

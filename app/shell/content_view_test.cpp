@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <map>
 #include <string>
@@ -84,6 +86,44 @@ TEST_F(ContentViewTest, StartsOnCleanWithItsTitleAndScreen) {
     EXPECT_FALSE(view.autoStartClean());
     EXPECT_EQ(view.minimumSize(), QSize(860, 560));
     EXPECT_EQ(view.sidebar()->width(), 228);
+}
+
+// A screen of two buttons: the view gives the keyboard to the first when it shows and finds it
+// nowhere, and a button that hides under the focus leaves it on the screen, not on the sidebar.
+TEST_F(ContentViewTest, TheKeyboardStartsOnTheScreenAndStaysThereWhenAControlGoes) {
+    // The window first shows another view whose focused button goes (the first start's last step).
+    QWidget window;
+    auto* host = new QVBoxLayout(&window);
+    auto* start = new QPushButton(QStringLiteral("Start"));
+    host->addWidget(start);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    start->setFocus();
+    delete start;
+    ASSERT_EQ(window.focusWidget(), nullptr);
+
+    QPushButton* first = nullptr;
+    QPushButton* second = nullptr;
+    auto* view = new ContentView(localization, maintenance, [&](SidebarSection, ContentView&) {
+        auto* screen = new QWidget;
+        auto* column = new QVBoxLayout(screen);
+        column->addWidget(first = new QPushButton(QStringLiteral("First")));
+        column->addWidget(second = new QPushButton(QStringLiteral("Second")));
+        first->setObjectName(QStringLiteral("first"));
+        second->setObjectName(QStringLiteral("second"));
+        return screen;
+    });
+    host->addWidget(view);
+    view->show();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == first; }, 1000));
+
+    second->setFocus();
+    second->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == first; }, 1000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nothing");
 }
 
 TEST_F(ContentViewTest, RowsCarryTheSidebarOrderTitlesAndIdentifiers) {

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTest>
 
@@ -107,6 +108,25 @@ TEST_F(SettingsWindowTest, TheSettingsWindowHoldsSixTabsInOrder) {
     EXPECT_TRUE(intro->text().contains("The app itself stays installed")) << intro->text().toStdString();
     sheet->findChild<QPushButton*>(SelfUninstallSheet::kCancelName)->click();
     EXPECT_TRUE(processEventsUntil([&] { return general->uninstallSheet() == nullptr; }));
+}
+
+// A page that scrolls is a container, not a control: Tab passes through it to the controls it holds.
+TEST_F(SettingsWindowTest, NoTabPageTakesTheFocusItself) {
+    launch().openSettings();
+    SettingsRootView* root = settingsRoot();
+    ASSERT_NE(root, nullptr);
+    for (int i = 0; i < root->tabs()->count(); ++i) {
+        root->tabs()->setCurrentIndex(i);
+        SCOPED_TRACE(root->tabs()->tabText(i).toStdString());
+        for (QWidget* widget : root->tabs()->currentWidget()->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus)) continue;
+            EXPECT_FALSE(qobject_cast<QScrollArea*>(widget) ||
+                         widget->objectName() == QLatin1String("qt_scrollarea_viewport"))
+                << widget->objectName().toStdString();
+        }
+        EXPECT_FALSE(root->tabs()->currentWidget()->focusPolicy() & Qt::TabFocus)
+            << root->tabs()->currentWidget()->objectName().toStdString();
+    }
 }
 
 TEST_F(SettingsWindowTest, TheWindowsAreReadAsWindowsAndEscapeOrCtrlWClosesThem) {

@@ -193,6 +193,7 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
     crumbCard_->setAccessibleName(localizedText("Current path"));
     auto* crumbScroll = new QScrollArea;
     crumbScroll->setFrameShape(QFrame::NoFrame);
+    crumbScroll->setFocusPolicy(Qt::NoFocus);
     crumbScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     crumbScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     crumbScroll->setWidgetResizable(true);

@@ -120,6 +120,7 @@ CleanResultView::CleanResultView(const LocalizationManager& loc, std::int64_t fr
       summary_(CleanRunSummary::of(results_, stopped, trashEmptied)) {
     installDesignAccessibility();
     setObjectName(QStringLiteral("clean.result"));
+    setFocusPolicy(Qt::NoFocus);  // a page, not a control
     for (const OperationResult& result : results_) {
         if (result.outcome.kind == OperationOutcome::Kind::refusedProtected) refused_.push_back(result);
         if (result.outcome.kind == OperationOutcome::Kind::failed) failed_.push_back(result);

@@ -524,7 +524,21 @@ void DuplicateListView::toggleGroup(const QModelIndex& heading) {
     model_.setData(heading, included ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
-void DuplicateListView::keepCopy(const QModelIndex& file) { model_.keepFile(file); }
+void DuplicateListView::keepCopy(const QModelIndex& file) {
+    const QString path = file.data(DuplicateListRole::path).toString();
+    const bool followed = file == currentIndex();
+    model_.keepFile(file);
+    if (!followed) return;
+    // The kept copy moves to the top of its group: the keyboard goes with it.
+    for (int row = file.row(); row >= 0; --row) {
+        const QModelIndex at = model_.index(row, 0);
+        if (!at.isValid() || model_.isHeading(at)) break;
+        if (at.data(DuplicateListRole::path).toString() == path) {
+            setCurrentIndex(at);
+            break;
+        }
+    }
+}
 
 void DuplicateListView::revealCopy(const QModelIndex& file) {
     if (model_.fileAt(file)) reveal_(file.data(DuplicateListRole::path).toString());

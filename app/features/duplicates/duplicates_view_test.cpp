@@ -437,13 +437,19 @@ TEST_F(DuplicatesViewTest, TheKeyboardTakesAGroupInOrOutOpensItsKeepChoicesAndKe
         settle();
     }
 
-    // Down to the second copy; Return keeps it.
+    // Down to the second copy; Return keeps it, and it moves to the top of its group with the focus:
+    // a second press keeps the same copy.
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);
     const QString second = list->currentIndex().data(DuplicateListRole::path).toString();
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(screen.model().strategy(groupID), DuplicateKeepStrategy::manual);
     ASSERT_NE(screen.model().keeper(0), nullptr);
+    EXPECT_EQ(QString::fromStdString(screen.model().keeper(0)->url), second);
+    settle();
+    EXPECT_EQ(list->currentIndex().data(DuplicateListRole::path).toString(), second);
+    EXPECT_EQ(list->currentIndex().row(), 1) << "the top of its group";
+    QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(QString::fromStdString(screen.model().keeper(0)->url), second);
 
     // The magnifier says what it does.

@@ -84,6 +84,7 @@ DirectMonitorView::DirectMonitorView(TrayPanelViewModel* metrics, MonitorViewMod
     pageScroll->setWidgetResizable(true);
     pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setFocusPolicy(Qt::NoFocus);
     pageScroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
     page->setAutoFillBackground(false);

@@ -1,5 +1,6 @@
 #include "app/shell/onboarding/onboarding_flow_view.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -236,6 +237,10 @@ void OnboardingFlowView::changeEvent(QEvent* event) {
 void OnboardingFlowView::refresh() {
     const int index = model_->stepIndex();
     const bool stepChanged = shownIndex_ != index;
+    // Where the keyboard was: the step and its buttons are built anew below.
+    const QWidget* focus = window()->focusWidget();
+    const bool focusInside = !focus || isAncestorOf(focus);
+    const QString focusName = focus ? focus->objectName() : QString();
     back_->setVisible(model_->canGoBack());
     // Colours are baked into the style sheets, so they are set again with each refresh.
     makePlainButton(back_, "2px 4px");
@@ -271,6 +276,35 @@ void OnboardingFlowView::refresh() {
     shownIndex_ = index;
     rebuildFooter();
     fitPanelHeight();
+    if (focusInside) placeFocus(stepChanged ? QString() : focusName);
+}
+
+void OnboardingFlowView::placeFocus(const QString& kept) {
+    const auto usable = [](QWidget* widget) {
+        return widget && widget->isVisibleTo(widget->window()) && widget->isEnabled() &&
+               (widget->focusPolicy() & Qt::TabFocus);
+    };
+    // The same control again when it is still there; where it became a status ("Set up" turned
+    // "Granted"), the step's next control; on a new step, the button that goes on.
+    QWidget* target = nullptr;
+    if (!kept.isEmpty()) {
+        if (auto* same = findChild<QWidget*>(kept); usable(same)) target = same;
+        if (!target && scroll_->widget()) {
+            for (auto* control : scroll_->widget()->findChildren<QAbstractButton*>()) {
+                if (usable(control)) {
+                    target = control;
+                    break;
+                }
+            }
+        }
+    }
+    if (!target && footerButtons_) {
+        const auto buttons = footerButtons_->findChildren<QPushButton*>();
+        for (auto it = buttons.rbegin(); it != buttons.rend() && !target; ++it) {
+            if (usable(*it)) target = *it;  // the last one: the step's primary button
+        }
+    }
+    if (target) target->setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingFlowView::fitPanelHeight() {

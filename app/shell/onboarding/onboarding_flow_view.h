@@ -69,6 +69,9 @@ private:
     QWidget* buildSystemPermissions();
     QWidget* buildSummary();
     void rebuildFooter();
+    // Gives the focus to the control named `kept` when it is still there, else to the step's next
+    // control or its primary button.
+    void placeFocus(const QString& kept);
     void fitPanelHeight();
 
     OnboardingFlowViewModel* model_;

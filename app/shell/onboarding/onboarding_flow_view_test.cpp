@@ -341,6 +341,52 @@ TEST(OnboardingFlowViewTest, FullDiskAccessNeedsNoSetUpAndTheSummaryListsHomebre
     }
 }
 
+// The keyboard stays where the person goes on: a new step starts on its button that goes on (the last
+// one on "Start Using Novra", never on Back), a "Set up" that turns "Granted" hands the focus to the
+// step's next control, and no page or viewport takes the focus itself.
+TEST(OnboardingFlowViewTest, TheFocusStaysOnTheWayForward) {
+    test::ScopedEnvironment sandbox("APP_SANDBOX_CONTAINER_ID", std::nullopt);
+    test::ScreenScope screen;
+    OnboardingMachine machine;
+    FlowDriver flow(machine, screen);
+    const auto focused = [&]() -> QString {
+        const QWidget* focus = flow.view().window()->focusWidget();
+        return focus ? focus->objectName() : QStringLiteral("nothing");
+    };
+    const auto noContainerTakesFocus = [&] {
+        for (QWidget* widget : flow.view().findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(&flow.view()) || !(widget->focusPolicy() & Qt::TabFocus)) continue;
+            EXPECT_FALSE(qobject_cast<QScrollArea*>(widget) ||
+                         widget->objectName() == QLatin1String("qt_scrollarea_viewport"))
+                << widget->objectName().toStdString();
+        }
+    };
+    flow.button("onboarding.continue")->setFocus();
+    while (flow.step() != Step::systemPermissions) {
+        SCOPED_TRACE(flow.progressLabel().toStdString());
+        noContainerTakesFocus();
+        flow.click("onboarding.continue");
+        // The step's button that goes on: the last of its footer.
+        ASSERT_FALSE(flow.footer().empty());
+        EXPECT_EQ(focused().toStdString(), flow.footer().back());
+    }
+    noContainerTakesFocus();
+    QPushButton* setUp = flow.button("onboarding.permission.notifications");
+    ASSERT_NE(setUp, nullptr);
+    setUp->setFocus();
+    flow.click("onboarding.permission.notifications");
+    if (flow.button("onboarding.permission.notifications") == nullptr) {
+        EXPECT_NE(focused(), "onboarding.back");
+        EXPECT_NE(focused(), "nothing");
+    } else {
+        EXPECT_EQ(focused(), "onboarding.permission.notifications");
+    }
+    flow.button("onboarding.skip")->setFocus();
+    flow.click("onboarding.skip");
+    ASSERT_EQ(flow.step(), Step::summary);
+    EXPECT_EQ(focused(), "onboarding.start");
+}
+
 // The panel grows with the window for a step longer than 620 points (the welcome, the permissions
 // list) and scrolls only in a window too low for it.
 TEST(OnboardingFlowViewTest, ThePanelGrowsWithTheWindowForALongStep) {

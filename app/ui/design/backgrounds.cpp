@@ -58,6 +58,8 @@ void makeQuietScrollArea(QScrollArea* area) {
     handle.setAlphaF(handle.alphaF() * 0.45f);
     area->setFrameShape(QFrame::NoFrame);
     area->viewport()->setAutoFillBackground(false);
+    // A container, not a control: Tab passes through it to the controls it holds.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setStyleSheet(
         QStringLiteral(
             "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"

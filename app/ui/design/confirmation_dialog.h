@@ -1,13 +1,16 @@
 #pragma once
 // The key rule of every sheet that asks before a step the user cannot take back: no button is a default
-// one, so Return and Enter run nothing wherever the focus is and the step always takes a deliberate
-// click; Escape is the sheet's "Cancel" (its `reject()`) while `escapeCancels()` says the sheet shows
-// one. Sheets derive from it and make their buttons with `withoutDefault`. When the sheet closes, the
-// control that had the focus when it opened (the button that opened it) has it again, as soon as it can
-// take it; a control gone or hidden by then leaves the focus to the screen.
+// one, so Return and Enter press only the button that has the focus (as Space does) and run nothing
+// while no button has it: the step always takes a deliberate choice; Escape is the sheet's "Cancel" (its
+// `reject()`) while `escapeCancels()` says the sheet shows one. Sheets derive from it and make their buttons
+// with `withoutDefault`. When the sheet closes, the control that had the focus when it opened (the button
+// that opened it) has it again, as soon as it can take it; a control gone or hidden by then leaves the focus
+// to the screen.
 
 #include <QDialog>
 #include <QPointer>
+
+#include "app/ui/design/page_focus.h"
 
 class QPushButton;
 
@@ -30,6 +33,7 @@ protected:
 
 private:
     QPointer<QWidget> opener_;
+    FocusTrail openerTrail_;
 };
 
 }  // namespace novra

@@ -73,16 +73,36 @@ std::unique_ptr<DestructiveConfirmationSheet> makeSheet(SheetCalls& calls,
 
 using DestructiveConfirmationSheetTest = DesignTest;
 
-TEST_F(DestructiveConfirmationSheetTest, EscapeCancelsAndReturnDoesNothingWhereverTheFocusIs) {
+TEST_F(DestructiveConfirmationSheetTest, ReturnPressesOnlyTheFocusedButtonAndEscapeCancels) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool onConfirm;  // else on Cancel
+        int confirmed;
+        int cancelled;
+    };
+    for (const Case& c :
+         {Case{"Return on Cancel", Qt::Key_Return, Qt::NoModifier, false, 0, 1},
+          Case{"Return on the confirm button", Qt::Key_Return, Qt::NoModifier, true, 1, 0},
+          Case{"keypad Enter on the confirm button", Qt::Key_Enter, Qt::KeypadModifier, true, 1, 0},
+          Case{"Ctrl+Return on the confirm button", Qt::Key_Return, Qt::ControlModifier, true, 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        SheetCalls calls;
+        auto sheet = makeSheet(calls);
+        QPushButton* focus = c.onConfirm ? sheet->confirmButton() : sheet->cancelButton();
+        focus->setFocus();
+        QTest::keyClick(focus, c.key, c.modifiers);
+        EXPECT_EQ(calls.confirmed, c.confirmed);
+        EXPECT_EQ(calls.cancelled, c.cancelled);
+    }
+
+    // No button has the focus: Return is nobody's.
     SheetCalls calls;
     auto sheet = makeSheet(calls);
-    for (QWidget* focus :
-         {static_cast<QWidget*>(sheet->confirmButton()), static_cast<QWidget*>(sheet->cancelButton()),
-          static_cast<QWidget*>(sheet.get())}) {
-        focus->setFocus();
-        QTest::keyClick(focus, Qt::Key_Return);
-        QTest::keyClick(focus, Qt::Key_Enter);
-    }
+    sheet->setFocus();
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    QTest::keyClick(sheet.get(), Qt::Key_Enter);
     EXPECT_EQ(calls.confirmed, 0);
     EXPECT_EQ(calls.cancelled, 0);
 
@@ -104,7 +124,7 @@ protected:
     bool escapeCancels() const override { return cancels; }
 };
 
-TEST(ConfirmationDialogTest, ReturnPressesNoButtonAndEscapeRejectsOnlyWhileTheSheetHasACancel) {
+TEST(ConfirmationDialogTest, ReturnPressesOnlyAFocusedButtonAndEscapeRejectsOnlyWhileTheSheetHasACancel) {
     for (const bool cancels : {true, false}) {
         SCOPED_TRACE(cancels ? "with a cancel" : "without a cancel");
         KeyRuleSheet sheet;
@@ -117,12 +137,18 @@ TEST(ConfirmationDialogTest, ReturnPressesNoButtonAndEscapeRejectsOnlyWhileTheSh
         QSignalSpy clicks(remove, &QAbstractButton::clicked);
         QSignalSpy rejected(&sheet, &QDialog::rejected);
 
-        for (QWidget* focus : {static_cast<QWidget*>(remove), static_cast<QWidget*>(&sheet)}) {
-            focus->setFocus();
-            QTest::keyClick(focus, Qt::Key_Return);
-            QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
-        }
+        sheet.setFocus();
+        QTest::keyClick(&sheet, Qt::Key_Return);
+        QTest::keyClick(&sheet, Qt::Key_Enter, Qt::KeypadModifier);
         EXPECT_EQ(clicks.count(), 0);
+        remove->setFocus();
+        QTest::keyClick(remove, Qt::Key_Return);
+        QTest::keyClick(remove, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(clicks.count(), 2);
+        remove->setEnabled(false);
+        QTest::keyClick(&sheet, Qt::Key_Return);
+        EXPECT_EQ(clicks.count(), 2);
+        remove->setEnabled(true);
         EXPECT_TRUE(sheet.isVisible());
 
         remove->setFocus();

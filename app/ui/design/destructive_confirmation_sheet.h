@@ -4,8 +4,8 @@
 // points wide, wider (up to 640) when a long confirm label ("Move to Trash (12 items, 3.4 GB)") would
 // not fit beside "Cancel"; a label longer still puts the confirming button on a row of its own above
 // "Cancel", cut by an ellipsis (whole in its tooltip) only when that row is too narrow. Long titles and
-// messages wrap. Escape (and closing the window) runs `onCancel`; Return runs nothing (the key rule of
-// `ConfirmationDialog`), so a destructive action always takes a deliberate click.
+// messages wrap. Escape (and closing the window) runs `onCancel`; Return presses only the focused button (the
+// key rule of `ConfirmationDialog`), so a destructive action always takes a deliberate choice.
 //
 // The sheet decides nothing and closes nothing itself: `onConfirm` and `onCancel` tell the model, and
 // a `ConfirmationPresenter` opens and closes the sheet as the model's flag goes up and down. The cancel
@@ -45,7 +45,7 @@ public:
     void reject() override;
 
     // Off: a confirmation of a step that is not destructive (asking an app to quit): no warning symbol,
-    // the confirming button in the ordinary primary style. Return still runs nothing.
+    // the confirming button in the ordinary primary style. Return still presses only the focused button.
     void setDestructive(bool destructive);
     bool isDestructive() const;
 

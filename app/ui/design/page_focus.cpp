@@ -1,6 +1,9 @@
 #include "app/ui/design/page_focus.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -8,12 +11,114 @@ namespace novra {
 namespace {
 
 constexpr const char* kMainControl = "novraMainControl";
+constexpr const char* kFocusArea = "novraFocusArea";
+// How long a returned focus waits for a control that can take it (a run that disables the page).
+constexpr int kWaitStepMs = 100;
+constexpr int kWaitSteps = 1200;
 
 bool canTakeFocus(const QWidget* widget) {
     return widget && widget->isEnabled() && widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus);
 }
 
+QWidget* namedMainControl(QWidget* page) {
+    if (!page) return nullptr;
+    QWidget* named = page->property(kMainControl).value<QPointer<QWidget>>();
+    return canTakeFocus(named) ? named : nullptr;
+}
+
+QWidget* nearestControl(const FocusTrail& trail) {
+    for (const QPointer<QWidget>& ancestor : trail) {
+        if (!ancestor || !ancestor->isVisible()) continue;
+        if (QWidget* named = namedMainControl(ancestor)) return named;
+        if (auto* stack = qobject_cast<QStackedWidget*>(ancestor.data())) {
+            if (QWidget* named = namedMainControl(stack->currentWidget())) return named;
+        }
+    }
+    for (const QPointer<QWidget>& ancestor : trail) {
+        if (!ancestor || !ancestor->isVisible()) continue;
+        if (QWidget* control = mainControl(ancestor)) return control;
+    }
+    return nullptr;
+}
+
+QWidget* areaOf(const QWidget* widget) {
+    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up && !up->isWindow();
+         up = up->parentWidget()) {
+        if (up->property(kFocusArea).toBool()) return up;
+    }
+    return nullptr;
+}
+
+// Gives the focus along `trail` now or, while nothing there can take it, at the next step of the wait.
+void returnFocusStep(const FocusTrail& trail, const QPointer<QWidget>& current, bool hadCurrent,
+                     int stepsLeft) {
+    QWidget* window = nullptr;
+    for (const QPointer<QWidget>& ancestor : trail) {
+        if (ancestor) {
+            window = ancestor->window();
+            break;
+        }
+    }
+    if (!window) return;
+    // The person moved the focus meanwhile (or what held it is gone): it stays where it is.
+    if (hadCurrent != static_cast<bool>(current) || window->focusWidget() != current.data()) return;
+    if (QWidget* control = nearestControl(trail)) {
+        control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (stepsLeft <= 0) return;
+    QTimer::singleShot(kWaitStepMs, window, [trail, current, hadCurrent, stepsLeft] {
+        returnFocusStep(trail, current, hadCurrent, stepsLeft - 1);
+    });
+}
+
+// Watches where the focus goes when the control holding it inside a focus area hides or turns disabled.
+class FocusKeeper : public QObject {
+public:
+    explicit FocusKeeper(QObject* parent) : QObject(parent) {
+        connect(qApp, &QApplication::focusChanged, this, &FocusKeeper::changed);
+    }
+
+private:
+    static void changed(QWidget* old, QWidget* now) {
+        if (!old) return;
+        QWidget* area = areaOf(old);
+        if (!area || !area->isVisible()) return;  // a screen that hides takes its focus with it
+        // The person moved the focus: `old` still shows and takes input, and the focus went to another
+        // control or (the window no longer active) nowhere. A control that goes clears the focus in an
+        // active window.
+        const bool cleared = !now && QApplication::activeWindow() == area->window();
+        if (old->isVisible() && old->isEnabled() && !cleared) return;
+        if (now && (area->isAncestorOf(now) || now->window() != area->window())) return;
+        FocusTrail trail = focusTrail(old);
+        // Once the change that hid it is done (the new page shows).
+        QTimer::singleShot(0, area, [trail, current = QPointer<QWidget>(now), hadCurrent = now != nullptr] {
+            returnFocusStep(trail, current, hadCurrent, kWaitSteps);
+        });
+    }
+};
+
 }  // namespace
+
+void keepFocusWithin(QWidget* area) {
+    static QPointer<FocusKeeper> keeper;
+    if (!keeper) keeper = new FocusKeeper(qApp);
+    area->setProperty(kFocusArea, true);
+}
+
+FocusTrail focusTrail(const QWidget* control) {
+    FocusTrail trail;
+    for (QWidget* up = control ? control->parentWidget() : nullptr; up && !up->isWindow();
+         up = up->parentWidget()) {
+        trail.emplace_back(up);
+        if (up->property(kFocusArea).toBool()) break;
+    }
+    return trail;
+}
+
+void returnFocusAlong(FocusTrail trail, QWidget* current) {
+    returnFocusStep(trail, QPointer<QWidget>(current), current != nullptr, kWaitSteps);
+}
 
 void setMainControl(QWidget* page, QWidget* control) {
     page->setProperty(kMainControl, QVariant::fromValue(QPointer<QWidget>(control)));

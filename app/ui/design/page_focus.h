@@ -8,7 +8,9 @@
 //   … show newPage, hide oldPage …
 //   if (handOver) focusMainControl(newPage);
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
+#include <vector>
 
 namespace novra {
 
@@ -21,5 +23,21 @@ QWidget* mainControl(QWidget* page);
 bool holdsFocus(const QWidget* area);
 // Gives the focus to `page`'s main control; false when the page has none.
 bool focusMainControl(QWidget* page);
+
+// Makes `area` (a section's screen) keep the keyboard: when the control that holds the focus inside it
+// hides, turns disabled or goes (its page changes, a run starts, its row is rebuilt), the focus goes to
+// the nearest control still shown around it and not to the next widget of the window (the sidebar).
+// While nothing there can take it yet (a run disables the page), it goes to the first control that can,
+// as long as the person has not moved it meanwhile.
+void keepFocusWithin(QWidget* area);
+
+// The ancestors of `control`, nearest first, up to its focus area (or up to its window, not included).
+using FocusTrail = std::vector<QPointer<QWidget>>;
+FocusTrail focusTrail(const QWidget* control);
+// Gives the focus to the control nearest `trail`'s start: the named main control of the nearest shown
+// ancestor that has one (of a stack of pages, its current page's), else the first control of the nearest
+// shown ancestor that has any. When none can take it now, it does so once one can, while the focus of
+// the trail's window stays on `current` (what held it when this was asked).
+void returnFocusAlong(FocusTrail trail, QWidget* current);
 
 }  // namespace novra

@@ -1,8 +1,7 @@
 #pragma once
 // Return and Enter click a focused design-system button, as Space does. Qt gives those keys to a
 // button only inside a dialog (its default-button rules); elsewhere they would do nothing. Inside a
-// dialog a push button keeps the dialog's rules, so a sheet that turns its buttons' auto-default off
-// (the destructive confirmation) still ignores Return.
+// dialog a push button keeps the dialog's rules (a confirmation sheet presses its focused button itself).
 
 class QAbstractButton;
 

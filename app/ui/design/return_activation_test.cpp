@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(DesignButtons, ReturnActivationTest, ::testing::ValuesI
                              return name;
                          });
 
-// The destructive confirmation turns auto-default off so Return confirms nothing; its push buttons keep
-// that, while a bulk-selection button in a dialog still answers Return.
+// In a plain dialog a push button taken out of auto-default keeps the dialog's rules (Return is the
+// dialog's), while a bulk-selection button still answers Return.
 TEST(ReturnActivationInDialogTest, ADialogsPushButtonsKeepTheDialogsRules) {
     QDialog dialog;
     auto* layout = new QVBoxLayout(&dialog);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "app/ui/design/confirmation_dialog.h"
 #include "app/ui/design/notice.h"
@@ -71,6 +72,7 @@ struct FocusStage {
         auto* review = new QVBoxLayout(screen->second);
         review->addWidget(back = new QPushButton(QStringLiteral("Back")));
         review->addWidget(move = new QPushButton(QStringLiteral("Move to Trash")));
+        for (QPushButton* button : {sidebar, scan, back, move}) button->setObjectName(button->text());
         window.resize(700, 400);
         window.show();
         window.activateWindow();
@@ -121,6 +123,68 @@ TEST(ReviewScreenTest, ClosingASheetGivesTheFocusBackToTheControlThatOpenedIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return stage.window.focusWidget() == stage.move; }, 1000))
         << "focus is on "
         << (stage.window.focusWidget() ? stage.window.focusWidget()->metaObject()->className() : "nothing");
+}
+
+// A control that hides or turns disabled under the focus hands it to the nearest control around it on
+// the same screen, not to the next widget of the window (the sidebar).
+TEST(ReviewScreenTest, AVanishingControlLeavesTheFocusOnItsScreen) {
+    struct Case {
+        const char* name;
+        std::function<void(FocusStage&)> vanish;
+        std::function<void(FocusStage&)> afterwards;  // the run ends
+        std::function<QWidget*(FocusStage&)> expected;
+    };
+    const auto none = [](FocusStage&) {};
+    for (const Case& c : {
+             Case{"the focused button turns disabled", [](FocusStage& s) { s.move->setEnabled(false); }, none,
+                  [](FocusStage& s) -> QWidget* { return s.back; }},
+             Case{"the focused button hides", [](FocusStage& s) { s.move->hide(); }, none,
+                  [](FocusStage& s) -> QWidget* { return s.back; }},
+             Case{"its row is rebuilt", [](FocusStage& s) { delete s.move; }, none,
+                  [](FocusStage& s) -> QWidget* { return s.back; }},
+             Case{"a run disables the whole page", [](FocusStage& s) { s.screen->second->setEnabled(false); },
+                  [](FocusStage& s) {
+                      setMainControl(s.screen->second, s.move);
+                      s.screen->second->setEnabled(true);
+                  },
+                  [](FocusStage& s) -> QWidget* { return s.move; }},
+             Case{"the screen itself hides (another section)", [](FocusStage& s) { s.screen->hide(); }, none,
+                  [](FocusStage& s) -> QWidget* { return s.sidebar; }},
+         }) {
+        SCOPED_TRACE(c.name);
+        FocusStage stage;
+        keepFocusWithin(stage.screen);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&stage.window));
+        stage.screen->showPage(stage.screen->second);
+        stage.move->setFocus();
+        c.vanish(stage);
+        QApplication::processEvents();
+        c.afterwards(stage);
+        QWidget* expected = c.expected(stage);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 1000))
+            << "focus is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "nothing");
+    }
+}
+
+// A sheet whose opener hid while it asked (the step it confirmed emptied the page) leaves the focus on
+// the nearest control of the page, not on the sidebar.
+TEST(ReviewScreenTest, ClosingASheetWhoseOpenerHidFocusesTheNearestControl) {
+    FocusStage stage;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage.window));
+    stage.screen->showPage(stage.screen->second);
+    stage.move->setFocus();
+    ConfirmationDialog sheet(&stage.window);
+    auto* layout = new QVBoxLayout(&sheet);
+    layout->addWidget(new QPushButton(QStringLiteral("Cancel")));
+    sheet.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    stage.move->hide();
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage.window.focusWidget() == stage.back; }, 1000))
+        << "focus is on "
+        << (stage.window.focusWidget() ? stage.window.focusWidget()->objectName().toStdString() : "nothing");
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ inline std::string propertyListText(const std::vector<std::pair<std::string, std
         return text + "}\n";
     }
     plist_t root = plist_new_dict();
-    for (const auto& [key, value] : values) plist_dict_set_item(root, key.c_str(), plist_new_string(value.c_str()));
+    for (const auto& [key, value] : values)
+        plist_dict_set_item(root, key.c_str(), plist_new_string(value.c_str()));
     char* bytes = nullptr;
     std::uint32_t length = 0;
     if (format == PropertyListFormat::xml) {

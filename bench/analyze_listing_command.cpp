@@ -54,6 +54,13 @@ double processSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The most memory the process has held at once.
+long maxResidentKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 // A folder of `count` files under the temporary folder: every fifth holds a byte, the others are empty,
 // so the listing's order by size differs from the order the files arrive in.
 std::string makeFolder(std::int64_t count) {
@@ -146,11 +153,40 @@ int runAnalyzeHomeCommand(const std::vector<std::string>& arguments) {
     const double openSeconds = secondsSince(openStart);
     const double openProcessorSeconds = processSeconds() - openProcessor;
     const std::int64_t homeBytes = view.model().overviewRoots()[0].measurement.bytes;
+    const int homeRows = view.entryList()->model()->rowCount();
+
+    // Opening the largest folder of the home, as pressing its row does, to its children shown with sizes.
+    std::string largest;
+    for (const AnalyzeEntry& entry : view.model().sortedEntries()) {
+        if (entry.isDirectory) {
+            largest = entry.url;
+            break;
+        }
+    }
+    const auto childStart = Clock::now();
+    const double childProcessor = processSeconds();
+    if (!largest.empty()) {
+        view.model().openFolder(largest);
+        processEventsUntil([&] { return !view.model().isLoadingDirectory() && showsSortedList(view); });
+        view.entryList()->viewport()->repaint();
+    }
+    const double childSeconds = secondsSince(childStart);
+    const double childProcessorSeconds = processSeconds() - childProcessor;
+    std::int64_t childEntries = 0;
+    if (!largest.empty()) {
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(largest, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            ++childEntries;
+    }
     std::printf(
         "{\"homeBytes\": %lld, \"rows\": %d, \"overviewSeconds\": %.6f, \"overviewCpuSeconds\": %.6f, "
-        "\"openHomeSeconds\": %.6f, \"openHomeCpuSeconds\": %.6f}\n",
-        static_cast<long long>(homeBytes), view.entryList()->model()->rowCount(), overviewSeconds,
-        overviewProcessorSeconds, openSeconds, openProcessorSeconds);
+        "\"openHomeSeconds\": %.6f, \"openHomeCpuSeconds\": %.6f, \"child\": \"%s\", "
+        "\"childEntries\": %lld, \"openChildSeconds\": %.6f, \"openChildCpuSeconds\": %.6f, "
+        "\"maxResidentKiB\": %ld}\n",
+        static_cast<long long>(homeBytes), homeRows, overviewSeconds, overviewProcessorSeconds, openSeconds,
+        openProcessorSeconds, std::filesystem::path(largest).filename().c_str(),
+        static_cast<long long>(childEntries), childSeconds, childProcessorSeconds, maxResidentKiB());
     return 0;
 }
 

@@ -45,6 +45,23 @@ void DirectorySizeCache::store(const DirectorySizeResult& result, const std::str
     storage_[folder] = Entry{*result.bytes, result.skippedMediaLibrary, now};
 }
 
+void DirectorySizeCache::storeBelow(const std::string& folder, const ChildFolderSizes& results) {
+    const std::string walked = fs::standardizePath(folder);
+    const std::string walkedKey = key(folder);
+    const std::string prefix = walked == "/" ? walked : walked + "/";
+    const Date now = now_();
+    std::lock_guard lock(mutex_);
+    for (const auto& [path, result] : results) {
+        if (!result.bytes) continue;
+        std::string folderKey;
+        if (path.size() > prefix.size() && path.starts_with(prefix))
+            folderKey = (walkedKey == "/" ? walkedKey : walkedKey + "/") + path.substr(prefix.size());
+        else
+            folderKey = key(path);
+        storage_[std::move(folderKey)] = Entry{*result.bytes, result.skippedMediaLibrary, now};
+    }
+}
+
 void DirectorySizeCache::invalidate(const std::string& path) {
     if (path.empty()) return;
     std::lock_guard lock(mutex_);

@@ -42,6 +42,11 @@ public:
     // leaves an existing entry alone.
     void store(const DirectorySizeResult& result, const std::string& url);
 
+    // Keeps the results of folders below `folder` that one walk of it measured (their paths standardised,
+    // as the walk reached them, with no link below `folder`): asks the file system for `folder`'s key only.
+    // A result without bytes is not kept; a path not below `folder` is kept as store() keeps it.
+    void storeBelow(const std::string& folder, const ChildFolderSizes& results);
+
     // Forgets what a change at `path` (in key form) made wrong: the entries of that folder, of every folder
     // inside it and of every folder that contains it. Siblings and unrelated folders stay; expiry is not
     // checked here.

@@ -83,6 +83,25 @@ TEST(DirectorySizeCacheTest, EveryWayToAFolderSharesOneEntry) {
     EXPECT_EQ(cache.lookup(link + "/folder"), std::nullopt);
 }
 
+TEST(DirectorySizeCacheTest, AWalksFoldersAreKeptUnderTheKeyOfEachOne) {
+    test::TempDir dir;
+    test::FixtureTree tree(dir.path());
+    const std::string real = tree.folder("real/a/b");
+    tree.folder("real/empty");
+    const std::string elsewhere = tree.folder("elsewhere");
+    const std::string link = tree.symlink("link", "real");
+    DirectorySizeCache cache;
+    // The walk reached the folders through the link; one path lies outside it.
+    cache.storeBelow(link + "/", {{link + "/a", {9, false}},
+                                  {link + "/a/b", {4, true}},
+                                  {link + "/empty", {}},
+                                  {elsewhere, {3, false}}});
+    EXPECT_EQ(cache.lookup(dir / "real/a"), (DirectorySizeResult{9, false}));
+    EXPECT_EQ(cache.lookup(real), (DirectorySizeResult{4, true}));
+    EXPECT_EQ(cache.lookup(dir / "real/empty"), std::nullopt);
+    EXPECT_EQ(cache.lookup(elsewhere), (DirectorySizeResult{3, false}));
+}
+
 TEST(DirectorySizeCacheTest, InvalidationForgetsTheItemItsContentsAndItsAncestorsOnly) {
     const std::string r = "/nonexistent-novra-test/r";
     const std::vector<std::string> all = {"/nonexistent-novra-test",

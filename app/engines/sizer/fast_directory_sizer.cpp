@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -43,16 +44,20 @@ constexpr unsigned kFileFields = STATX_TYPE | STATX_NLINK | STATX_INO | STATX_BL
 static_assert(offsetof(struct dirent64, d_reclen) == 16 && offsetof(struct dirent64, d_type) == 18 &&
               offsetof(struct dirent64, d_name) == 19);
 
-// A folder waiting to be read, with the folder directly inside the root that holds it (its index in
-// `WalkState::children`), or -1 for the root itself and when no child sizes are wanted.
+// A folder waiting to be read, with its tally (its index in `WalkState::children`): that of the folder
+// directly inside the root that holds it, or its own when every folder is tallied; -1 for the root itself
+// and when no folder sizes are wanted.
 struct PendingFolder {
     std::string path;
     int child = -1;
 };
 
-// What the walk found below one folder directly inside the root, when child sizes are wanted.
+// What the walk found below one folder directly inside the root, when child sizes are wanted; or, when
+// every folder is tallied, in that folder itself (not below it).
 struct ChildTally {
     std::string path;
+    int parent = -1;           // the tally of the folder holding it, when every folder is tallied
+    std::int64_t entries = 0;  // entries read
     std::int64_t singleLinkBytes = 0;
     std::unordered_map<std::uint64_t, std::int64_t> multiLinkSizes;  // inode → allocated size
     bool skippedMediaLibrary = false;
@@ -70,6 +75,7 @@ struct WalkState {
     std::string excludedName;
     const MeasuredTrees* known = nullptr;  // folders taken whole rather than walked; null for none
     bool tallyChildren = false;            // keep a sum per folder directly inside the root
+    bool tallyAllFolders = false;          // with tallyChildren: a sum per folder read, of its own entries
 
     std::mutex lock;
     std::condition_variable condition;
@@ -232,6 +238,7 @@ private:
 
 void tally(ChildTally& child, const FolderReader& reader) {
     child.singleLinkBytes += reader.folderSum;
+    child.entries += reader.entries;
     for (const auto& [inode, size] : reader.folderLinks) child.multiLinkSizes.try_emplace(inode, size);
     child.skippedMediaLibrary = child.skippedMediaLibrary || reader.sawMediaLibrary;
     child.incomplete = child.incomplete || reader.missedSome;
@@ -263,9 +270,11 @@ void walkDirectories(const ScanControl& control, WalkState& state,
         if (state.tallyChildren && folder.child >= 0) tally(state.children[folder.child], reader);
         for (auto& child : reader.newFolders) {
             int index = folder.child;
-            if (state.tallyChildren && folder.child < 0) {  // a folder directly inside the root
+            if (state.tallyChildren && (folder.child < 0 || state.tallyAllFolders)) {
                 index = static_cast<int>(state.children.size());
-                state.children.emplace_back().path = child;
+                ChildTally& tally = state.children.emplace_back();
+                tally.path = child;
+                tally.parent = folder.child;
             }
             state.pending.push_back({std::move(child), index});
         }
@@ -309,6 +318,63 @@ void takeChildSizes(std::vector<ChildTally>& tallies, const WalkState& state, Ch
     }
 }
 
+// Every tallied folder's own sums turned into those of everything below it, and the folders `keeping` asks
+// for reported as takeChildSizes does. A tally's parent comes before it: it was made when the parent was
+// read.
+void takeFolderSizes(std::vector<ChildTally>& tallies, const WalkState& state, const FolderKeeping& keeping,
+                     ChildFolderSizes& sizes) {
+    const std::size_t count = tallies.size();
+    std::vector<std::int64_t> entriesBelow(count);
+    for (std::size_t i = count; i-- > 0;) {
+        ChildTally& folder = tallies[i];
+        entriesBelow[i] += folder.entries;
+        if (folder.parent < 0) continue;
+        ChildTally& parent = tallies[folder.parent];
+        entriesBelow[folder.parent] += entriesBelow[i];
+        parent.singleLinkBytes += folder.singleLinkBytes;
+        parent.skippedMediaLibrary = parent.skippedMediaLibrary || folder.skippedMediaLibrary;
+        parent.incomplete = parent.incomplete || folder.incomplete;
+    }
+    const auto outsideExclusion = [&](const std::string& path) {
+        return state.excludedName.empty() ||
+               (state.excludedParent != path && !state.excludedParent.starts_with(path + '/'));
+    };
+    // Those directly inside the root always; deeper ones in a large enough folder, most entries first.
+    std::vector<bool> kept(count, false);
+    std::vector<std::size_t> deeper;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int parent = tallies[i].parent;
+        if (parent < 0)
+            kept[i] = true;
+        else if (entriesBelow[parent] >= keeping.entriesInParent)
+            deeper.push_back(i);
+    }
+    if (deeper.size() > keeping.maxFolders) {
+        std::stable_sort(deeper.begin(), deeper.end(),
+                         [&](std::size_t a, std::size_t b) { return entriesBelow[a] > entriesBelow[b]; });
+        deeper.resize(keeping.maxFolders);
+    }
+    for (const std::size_t i : deeper) kept[i] = true;
+    for (std::size_t i = 0; i < count; ++i)
+        kept[i] = kept[i] && outsideExclusion(tallies[i].path) &&
+                  ::access(tallies[i].path.c_str(), R_OK | X_OK) == 0;
+    // A file with several links counts once in each kept folder above one of its names.
+    std::vector<std::unordered_map<std::uint64_t, std::int64_t>> linksBelow(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const auto& [inode, size] : tallies[i].multiLinkSizes) {
+            for (int at = static_cast<int>(i); at >= 0; at = tallies[at].parent)
+                if (kept[at]) linksBelow[at].try_emplace(inode, size);
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!kept[i]) continue;
+        std::int64_t bytes = tallies[i].singleLinkBytes;
+        for (const auto& entry : linksBelow[i]) bytes += entry.second;
+        sizes.emplace_back(std::move(tallies[i].path),
+                           DirectorySizeResult{bytes, tallies[i].skippedMediaLibrary, tallies[i].incomplete});
+    }
+}
+
 }  // namespace
 
 std::optional<dev_t> FastDirectorySizer::readableDirectoryDevice(const std::string& path) {
@@ -328,7 +394,7 @@ ScanResult<DirectorySizeResult> FastDirectorySizer::measureDirectorySize(
 ScanResult<DirectorySizeResult> FastDirectorySizer::measureDirectorySize(
     std::string_view url, const std::optional<std::string>& excluding, std::string_view homePath,
     const MeasuredTrees& known, MeasuredTree* tree, ScanControl control) {
-    return measure(url, excluding, homePath, known, tree, nullptr, std::move(control));
+    return measure(url, excluding, homePath, known, tree, nullptr, nullptr, std::move(control));
 }
 
 ScanResult<DirectorySizeResult> FastDirectorySizer::measureWithChildren(
@@ -336,14 +402,21 @@ ScanResult<DirectorySizeResult> FastDirectorySizer::measureWithChildren(
     ChildFolderSizes& children, ScanControl control) {
     static const MeasuredTrees none;
     children.clear();
-    return measure(url, excluding, homePath, none, nullptr, &children, std::move(control));
+    return measure(url, excluding, homePath, none, nullptr, &children, nullptr, std::move(control));
 }
 
-ScanResult<DirectorySizeResult> FastDirectorySizer::measure(std::string_view url,
-                                                            const std::optional<std::string>& excluding,
-                                                            std::string_view homePath,
-                                                            const MeasuredTrees& known, MeasuredTree* tree,
-                                                            ChildFolderSizes* children, ScanControl control) {
+ScanResult<DirectorySizeResult> FastDirectorySizer::measureWithFolders(
+    std::string_view url, const std::optional<std::string>& excluding, std::string_view homePath,
+    const FolderKeeping& keeping, ChildFolderSizes& folders, ScanControl control) {
+    static const MeasuredTrees none;
+    folders.clear();
+    return measure(url, excluding, homePath, none, nullptr, &folders, &keeping, std::move(control));
+}
+
+ScanResult<DirectorySizeResult> FastDirectorySizer::measure(
+    std::string_view url, const std::optional<std::string>& excluding, std::string_view homePath,
+    const MeasuredTrees& known, MeasuredTree* tree, ChildFolderSizes* children, const FolderKeeping* keeping,
+    ScanControl control) {
     control.setStage(ScanStage::measuring);
     std::string root = fs::standardizePath(url);
     if (isMediaLibraryPath(root, homePath)) return control.finish(DirectorySizeResult{std::nullopt, true});
@@ -364,6 +437,7 @@ ScanResult<DirectorySizeResult> FastDirectorySizer::measure(std::string_view url
     }
     if (!known.empty()) state->known = &known;
     state->tallyChildren = children != nullptr;
+    state->tallyAllFolders = children != nullptr && keeping != nullptr;
     state->pending.push_back({std::move(root), -1});
 
     HelperPool& pool = HelperPool::shared();
@@ -412,7 +486,10 @@ ScanResult<DirectorySizeResult> FastDirectorySizer::measure(std::string_view url
                 *tree = {state->rootDevice, state->total, std::move(state->multiLinkSizes),
                          state->skippedMediaLibrary, state->incomplete};
             }
-            if (children) takeChildSizes(state->children, *state, *children);
+            if (children && keeping)
+                takeFolderSizes(state->children, *state, *keeping, *children);
+            else if (children)
+                takeChildSizes(state->children, *state, *children);
         }
     }
     pool.giveBack(granted);

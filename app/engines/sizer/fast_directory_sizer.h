@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +47,16 @@ using MeasuredTrees = std::unordered_map<std::string, MeasuredTree>;
 // Sizes of folders directly inside a measured one, by their standardised path, in no particular order.
 using ChildFolderSizes = std::vector<std::pair<std::string, DirectorySizeResult>>;
 
+// Which folders below a measured one FastDirectorySizer::measureWithFolders reports besides those directly
+// inside it.
+struct FolderKeeping {
+    // A deeper folder is reported when the folder holding it has at least this many entries below it:
+    // every folder inside a large one is known, and a folder not reported is small to walk again.
+    std::int64_t entriesInParent = 1000;
+    // At most this many deeper folders are reported, those with the most entries below them first.
+    std::size_t maxFolders = 100000;
+};
+
 class FastDirectorySizer {
 public:
     // Measures the folder `url` (standardised, links in it not resolved; a final link is followed).
@@ -83,6 +94,12 @@ public:
                                                                ChildFolderSizes& children,
                                                                ScanControl control = {});
 
+    // As measureWithChildren, and also each deeper folder that `keeping` asks for, the same as measuring it
+    // on its own would give (on the same conditions), in no particular order.
+    static ScanResult<DirectorySizeResult> measureWithFolders(
+        std::string_view url, const std::optional<std::string>& excluding, std::string_view homePath,
+        const FolderKeeping& keeping, ChildFolderSizes& folders, ScanControl control = {});
+
     // The device of `path` (following a final link) when it is a folder this process may read and search;
     // absent otherwise.
     static std::optional<dev_t> readableDirectoryDevice(const std::string& path);
@@ -92,7 +109,7 @@ private:
                                                    const std::optional<std::string>& excluding,
                                                    std::string_view homePath, const MeasuredTrees& known,
                                                    MeasuredTree* tree, ChildFolderSizes* children,
-                                                   ScanControl control);
+                                                   const FolderKeeping* keeping, ScanControl control);
 };
 
 }  // namespace novra

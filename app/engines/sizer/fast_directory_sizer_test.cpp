@@ -504,6 +504,85 @@ TEST(FastDirectorySizerTest, ReportsEachChildFolderAsItsOwnMeasurementWould) {
     EXPECT_TRUE(children.empty());
 }
 
+// Folders at every depth, as the walk reports them with `keeping`, against measurements of their own; the
+// paths expected among them and none other.
+void expectFoldersMeasuredAlone(const std::string& root, const std::optional<std::string>& excluding,
+                                const std::string& home, const FolderKeeping& keeping,
+                                const std::vector<std::string>& expected) {
+    ChildFolderSizes folders;
+    const auto walked = FastDirectorySizer::measureWithFolders(root, excluding, home, keeping, folders);
+    EXPECT_FALSE(walked.stopped);
+    EXPECT_EQ(walked.value, measure(root, excluding, home));
+    std::map<std::string, DirectorySizeResult> reported(folders.begin(), folders.end());
+    EXPECT_EQ(reported.size(), folders.size());
+    std::vector<std::string> paths;
+    for (const auto& [path, result] : reported) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(result, measure(path, std::nullopt, home));
+        paths.push_back(path);
+    }
+    std::vector<std::string> wanted = expected;
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(paths, wanted);
+}
+
+TEST(FastDirectorySizerTest, ReportsFoldersAtEveryDepthInsideLargeOnesAsTheirOwnMeasurementsWould) {
+    TempDir temp;
+    temp.allowOthers();
+    FixtureTree tree(temp.path());
+    // "big" holds 9 entries below it, "small" 3; hard links within one deep folder, across two of them,
+    // and from a deep folder to one outside "big".
+    tree.file("big/x/y/file", {.size = 5000});
+    tree.hardLink("big/x/y/again", "big/x/y/file");
+    tree.hardLink("big/x/z/same", "big/x/y/file");
+    tree.file("big/w/one", {.size = 9000});
+    tree.hardLink("small/s/linked", "big/w/one");
+    tree.file("big/locked/secret", {.size = 8000});
+    test::setPermissions(tree.path("big/locked"), 0);
+    tree.folder("big/Music/Music");  // a media library below home "big"
+    const std::string home = tree.path("big");
+    // Enough folders that helpers join the walk.
+    for (int i = 0; i < 300; ++i) tree.file("wide/d" + std::to_string(i) + "/f", {.size = 700});
+    std::vector<std::string> wide;
+    for (int i = 0; i < 300; ++i) wide.push_back(tree.path("wide/d" + std::to_string(i)));
+    const auto paths = [&](std::vector<std::string> relative, const std::vector<std::string>& more = {}) {
+        for (std::string& path : relative) path = tree.path(path);
+        relative.insert(relative.end(), more.begin(), more.end());
+        return relative;
+    };
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> excluding;
+        FolderKeeping keeping;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"folders inside folders of 5 entries or more",
+         std::nullopt,
+         {.entriesInParent = 5, .maxFolders = 1000},
+         paths({"big", "small", "wide", "big/x", "big/w", "big/Music", "big/x/y", "big/x/z"}, wide)},
+        {"at most two deeper folders, the fullest first",
+         std::nullopt,
+         {.entriesInParent = 5, .maxFolders = 2},
+         paths({"big", "small", "wide", "big/x", "big/x/y"})},
+        {"a folder below the excluded one's parent",
+         tree.path("big/x/y/again"),
+         {.entriesInParent = 5, .maxFolders = 1000},
+         paths({"small", "wide", "big/w", "big/Music", "big/x/z"}, wide)},
+        {"only the folders directly inside",
+         std::nullopt,
+         {.entriesInParent = 1'000'000, .maxFolders = 1000},
+         paths({"big", "small", "wide"})},
+    };
+    test::runAsNobody([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            expectFoldersMeasuredAlone(temp.path(), c.excluding, home, c.keeping, c.expected);
+        }
+    });
+}
+
 TEST(FastDirectorySizerTest, ManyMeasurementsAtOnceAgree) {
     TempDir outside;
     TempDir temp;

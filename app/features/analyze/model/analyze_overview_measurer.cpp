@@ -23,8 +23,8 @@ RootProgress* progressOf(const AnalyzeOverviewMeasurer::ProgressByRoot& progress
     return found == progress.end() ? nullptr : found->second.get();
 }
 
-// One walk, counted in the root's progress while it runs. The sizes of the folders directly inside the root
-// go to the cache, unless the walk was stopped.
+// One walk, counted in the root's progress while it runs. The sizes of the folders it kept go to the
+// cache, unless the walk was stopped.
 RootSize walkRoot(const std::string& url, const std::optional<std::string>& excluding,
                   const std::string& homePath, const AnalyzeOverviewMeasurer::Measure& measure,
                   const std::shared_ptr<DirectorySizeCache>& cache, RootProgress* progress,
@@ -34,7 +34,7 @@ RootSize walkRoot(const std::string& url, const std::optional<std::string>& excl
         measure(url, excluding, homePath, ScanControl(stop, progress ? &progress->walk : nullptr));
     if (progress) progress->walking.store(false);
     if (cache && !walked.result.stopped && !stop.stop_requested()) {
-        for (const auto& [child, size] : walked.children) cache->store(size, child);
+        cache->storeBelow(url, walked.children);
     }
     return {walked.result.stopped ? std::nullopt : walked.result.value.bytes,
             walked.result.value.skippedMediaLibrary};
@@ -144,8 +144,8 @@ AnalyzeOverviewMeasurer::Measure AnalyzeOverviewMeasurer::fastMeasure() {
     return [](const std::string& url, const std::optional<std::string>& excluding, std::string_view homePath,
               ScanControl control) {
         ChildFolderSizes children;
-        ScanResult<DirectorySizeResult> walked =
-            FastDirectorySizer::measureWithChildren(url, excluding, homePath, children, std::move(control));
+        ScanResult<DirectorySizeResult> walked = FastDirectorySizer::measureWithFolders(
+            url, excluding, homePath, kKeptFolders, children, std::move(control));
         return Walk(std::move(walked), std::move(children));
     };
 }

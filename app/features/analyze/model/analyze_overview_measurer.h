@@ -2,7 +2,8 @@
 // Measures the analyzer's overview roots off the main thread. A root that lies inside another (the user's
 // Library inside the home folder) is walked once: the inner root first, then the outer one without it, its
 // size being the sum of both. Sizes younger than the cache's time to live are taken from the cache; a walk
-// also leaves there the sizes of the folders directly inside its root.
+// also leaves there the sizes of the folders directly inside its root and of every folder inside a folder
+// of at least kKeptFolders.entriesInParent entries, so that opening any of those does not walk it again.
 //
 // Each root's walk counts its running total in a ScanProgress of its own (engines never call back), which
 // the caller samples; finished sizes are handed to a sink on the measuring thread.
@@ -37,6 +38,13 @@ public:
         friend bool operator==(const Update&, const Update&) = default;
     };
 
+    // The folders a walk keeps in the cache besides those directly inside its root: every folder whose
+    // parent holds 1,000 entries or more below it, at most 100,000 of them per root, the fullest first
+    // (about 200 bytes each in the cache with a path of 80 characters: at most some 20 MB a root). A folder
+    // not kept (it lies in one of fewer than 1,000 entries, or beyond the cap) is walked again when it is
+    // listed.
+    static constexpr FolderKeeping kKeptFolders{.entriesInParent = 1000, .maxFolders = 100000};
+
     // What one worker measures: a root on its own, or the nested pair (inner root first).
     struct Job {
         std::string url;                   // the root, or the outer root of the pair
@@ -45,8 +53,8 @@ public:
         friend bool operator==(const Job&, const Job&) = default;
     };
 
-    // What one walk found: the folder's result and, when the walk gives them, the results of the folders
-    // directly inside it, which go to the cache so that opening the folder next need not walk them again.
+    // What one walk found: the folder's result and, when the walk gives them, the results of folders below
+    // it, which go to the cache so that opening one of them, or the folder, need not walk them again.
     struct Walk {
         Walk(ScanResult<DirectorySizeResult> walked, ChildFolderSizes children = {})
             : result(std::move(walked)), children(std::move(children)) {}
@@ -54,7 +62,8 @@ public:
         ChildFolderSizes children;
     };
 
-    // Walks one folder (FastDirectorySizer::measureWithChildren unless a test gives its own).
+    // Walks one folder (FastDirectorySizer::measureWithFolders with kKeptFolders unless a test gives its
+    // own).
     using Measure = std::function<Walk(const std::string& url, const std::optional<std::string>& excluding,
                                        std::string_view homePath, ScanControl control)>;
     // Whether this process may read the root (a missing root may not).

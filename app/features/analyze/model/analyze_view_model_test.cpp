@@ -736,6 +736,84 @@ TEST_F(AnalyzeViewModelTest, AfterAMoveTheFoldersThatHeldOrNowHoldTheItemShowWha
     EXPECT_EQ(entryNamed(".local").allocatedBytes, measuredNow(home + "/.local", home));
 }
 
+TEST_F(AnalyzeViewModelTest, FoldersDeepInsideAMeasuredRootOpenWithoutWalkingAndTrueAfterAMove) {
+    // "app" holds more than a thousand entries, so the overview keeps every folder inside it; "src" fewer,
+    // so the folder inside it is measured when it is listed. A file has names in three folders.
+    for (int i = 0; i < 1000; ++i) tree.file("Projects/app/bulk/f" + std::to_string(i), {});
+    tree.file("Projects/app/src/main.c", {.size = 8192});
+    tree.file("Projects/app/src/lib/a.c", {.size = 4096});
+    tree.file("Projects/app/assets/pic", {.size = 40960});
+    tree.hardLink("Projects/app/src/lib/pic2", "Projects/app/assets/pic");
+    tree.hardLink("Projects/app/pic3", "Projects/app/assets/pic");
+    tree.folder("Projects/app/empty");
+    const std::string projects = home + "/Projects";
+    const std::string app = projects + "/app";
+    std::atomic<int> listingWalks{0};
+    AnalyzeSources sources;
+    sources.measureListedFolder = [&listingWalks, fast = fastDirectoryMeasurer()](const std::string& path,
+                                                                                  std::string_view homePath,
+                                                                                  std::stop_token stop) {
+        ++listingWalks;
+        return fast(path, homePath, stop);
+    };
+    // Each row's size, and the sizes in display order (rows of equal size keep the order they arrived in,
+    // which the walks' timing decides).
+    const auto rows = [&] {
+        std::map<std::string, std::optional<std::int64_t>> sizes;
+        std::vector<std::optional<std::int64_t>> shown;
+        for (const AnalyzeEntry& entry : model->sortedEntries()) {
+            sizes[std::filesystem::path(entry.url).filename().string()] = entry.allocatedBytes;
+            shown.push_back(entry.allocatedBytes);
+        }
+        return std::make_tuple(sizes, shown);
+    };
+    const std::vector<Model::OverviewRoot> roots{root(home)};
+
+    // Without the overview, what listing each folder shows.
+    makeModel(roots, sources);
+    std::map<std::string, decltype(rows())> walked;
+    for (const std::string& folder : {projects, app, app + "/src"}) {
+        list(folder);
+        walked[folder] = rows();
+    }
+    listingWalks = 0;
+
+    Model& m = makeModel(roots, sources);
+    m.configure(history);
+    m.loadOverview(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !m.isLoadingOverview(); }));
+    for (const std::string& folder : {projects, app}) {
+        SCOPED_TRACE(folder);
+        list(folder);
+        EXPECT_EQ(listingWalks.exchange(0), 0);
+        EXPECT_EQ(rows(), walked[folder]);
+        EXPECT_EQ(m.folderBytes(), measuredNow(folder, home));
+    }
+    list(app + "/src");
+    EXPECT_EQ(listingWalks.exchange(0), 1);  // "lib"
+    EXPECT_EQ(rows(), walked[app + "/src"]);
+
+    // A file moved out of "lib": the folders above it show what they hold now, their siblings stay kept.
+    list(app + "/src/lib");
+    const AnalyzeEntry& moved = entryNamed("a.c");
+    m.requestMoveToTrash(moved.url, moved.allocatedBytes, moved.identity);
+    m.confirmMoveToTrash();
+    waitForMove();
+    ASSERT_EQ(trashNames(), std::vector<std::string>{"a.c"});
+    listingWalks = 0;
+    list(app);
+    EXPECT_EQ(listingWalks.exchange(0), 1);  // "src"; "assets", "bulk" and "empty" are still known
+    for (const AnalyzeEntry& entry : m.entries()) {
+        SCOPED_TRACE(entry.url);
+        if (entry.isDirectory) {
+            EXPECT_EQ(entry.allocatedBytes, measuredNow(entry.url, home));
+        }
+    }
+    list(projects);
+    EXPECT_EQ(listingWalks.exchange(0), 1);  // "app"
+    EXPECT_EQ(entryNamed("app").allocatedBytes, measuredNow(app, home));
+}
+
 TEST_F(AnalyzeViewModelTest, AFileUnderSeveralNamesCountsOnceInsideItsFolderAsInTheFolderAbove) {
     tree.file("Shared/original.bin", {.size = 200'000});
     tree.hardLink("Shared/second name.bin", "Shared/original.bin");

@@ -23,6 +23,7 @@
 #include "app/features/analyze/analyze_rows.h"
 #include "app/features/analyze/model/analyze_test_fixture.h"
 #include "app/features/analyze/overview_storage_landscape.h"
+#include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
@@ -110,6 +111,20 @@ TEST_F(AnalyzeViewTest, TheOverviewMeasuresOnceOnShowingAndHasNoListControls) {
     EXPECT_EQ(view.contentPage(), "analyze.overview");
     EXPECT_FALSE(control<QPushButton>("analyze.back")->isEnabled());
     EXPECT_FALSE(control<QComboBox>("analyze.sort")->isEnabled());
+    // The boxes are read by their names, their choices as their values.
+    installDesignAccessibility();
+    const std::pair<const char*, const char*> boxes[] = {{"analyze.sort", "Sort By"},
+                                                         {"analyze.threshold", "Minimum size"}};
+    for (const auto& [identifier, name] : boxes) {
+        auto* combo = view.findChild<QComboBox*>(identifier);
+        ASSERT_NE(combo, nullptr) << identifier;
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(combo);
+        ASSERT_NE(box, nullptr) << identifier;
+        EXPECT_EQ(box->role(), QAccessible::ComboBox) << identifier;
+        EXPECT_EQ(box->text(QAccessible::Name).toStdString(), name);
+        EXPECT_FALSE(combo->currentText().isEmpty()) << identifier;
+        EXPECT_EQ(box->text(QAccessible::Value), combo->currentText()) << identifier;
+    }
     EXPECT_FALSE(control<QPushButton>("analyze.moveSelected")->isVisible());
     EXPECT_FALSE(control<QPushButton>("analyze.selectAll")->isVisible());
     EXPECT_FALSE(control("analyze.path")->isVisible());
@@ -147,6 +162,13 @@ TEST_F(AnalyzeViewTest, TwoSelectedRowsAreConfirmedIntoTheTrashWithOneRecordEach
     refresh(view);
     EXPECT_EQ(view.contentPage(), "analyze.list");
     EXPECT_EQ(view.headerDetail(), localizedText("%@ at this level", {"3 items"}));
+    // The bar's "Select All" and the list's own are told apart by their names.
+    EXPECT_TRUE(control<QPushButton>("analyze.selectAll")->isVisible());
+    EXPECT_EQ(control<QPushButton>("analyze.selectAll")->accessibleName(), "");
+    EXPECT_EQ(control<QPushButton>("analyze.list.selectAll")->accessibleName(),
+              "Select All in Folder contents");
+    EXPECT_EQ(control<QPushButton>("analyze.largeFileList.selectAll")->accessibleName(),
+              "Select All in Large Files");
 
     // Selecting two rows in the list, as a user would.
     AnalyzeRowsView* list = view.entryList();

@@ -13,6 +13,7 @@
 
 #include <QAbstractAnimation>
 #include <QAccessible>
+#include <QAction>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -91,6 +92,12 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
               "1 installed by a package manager, not listed — remove them with apt");
     EXPECT_EQ(apps.listModel()->data(apps.listModel()->index(1, 0), Qt::AccessibleTextRole).toString(),
               "Tool, Version 2.4");
+    // The field and the magnifier button inside it are named apart.
+    auto* search = apps.findChild<QLineEdit*>("apps.search");
+    auto* magnifier = search->findChild<QAction*>("apps.search.icon");
+    ASSERT_NE(magnifier, nullptr);
+    EXPECT_EQ(search->accessibleName(), "Search by name or identifier");
+    EXPECT_EQ(magnifier->text(), "Search");
 
     UninstallPreviewSheet& sheet = openPreview("Tool");
     EXPECT_EQ(sheet.candidateList()->model()->rowCount(), 4);

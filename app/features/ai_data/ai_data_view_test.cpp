@@ -358,7 +358,8 @@ TEST_F(AIDataViewTest, TabFollowsThePageAndCtrlAMarksEveryEntryFromTheList) {
 
     auto* chats = control<QCheckBox>("aidata.checkbox.demo.history");
     ASSERT_NE(chats, nullptr);
-    EXPECT_EQ(chats->accessibleName().toStdString(), "Chats");
+    EXPECT_EQ(chats->accessibleName().toStdString(),
+              "Chats of Demo Chat, " + formatByteCount(*view().model().allEntries()[1].sizeInBytes));
     EXPECT_EQ(chats->accessibleDescription().toStdString(),
               "~/.demo/history.jsonl, " + formatByteCount(*view().model().allEntries()[1].sizeInBytes));
     chats->setFocus(Qt::TabFocusReason);

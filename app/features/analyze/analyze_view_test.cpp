@@ -23,7 +23,6 @@
 #include "app/features/analyze/analyze_rows.h"
 #include "app/features/analyze/model/analyze_test_fixture.h"
 #include "app/features/analyze/overview_storage_landscape.h"
-#include "app/ui/design/accessible_summary.h"
 #include "app/ui/design/announcer.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/gradient_button.h"
@@ -111,20 +110,6 @@ TEST_F(AnalyzeViewTest, TheOverviewMeasuresOnceOnShowingAndHasNoListControls) {
     EXPECT_EQ(view.contentPage(), "analyze.overview");
     EXPECT_FALSE(control<QPushButton>("analyze.back")->isEnabled());
     EXPECT_FALSE(control<QComboBox>("analyze.sort")->isEnabled());
-    // The boxes are read by their names, their choices as their values.
-    installDesignAccessibility();
-    const std::pair<const char*, const char*> boxes[] = {{"analyze.sort", "Sort By"},
-                                                         {"analyze.threshold", "Minimum size"}};
-    for (const auto& [identifier, name] : boxes) {
-        auto* combo = view.findChild<QComboBox*>(identifier);
-        ASSERT_NE(combo, nullptr) << identifier;
-        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(combo);
-        ASSERT_NE(box, nullptr) << identifier;
-        EXPECT_EQ(box->role(), QAccessible::ComboBox) << identifier;
-        EXPECT_EQ(box->text(QAccessible::Name).toStdString(), name);
-        EXPECT_FALSE(combo->currentText().isEmpty()) << identifier;
-        EXPECT_EQ(box->text(QAccessible::Value), combo->currentText()) << identifier;
-    }
     EXPECT_FALSE(control<QPushButton>("analyze.moveSelected")->isVisible());
     EXPECT_FALSE(control<QPushButton>("analyze.selectAll")->isVisible());
     EXPECT_FALSE(control("analyze.path")->isVisible());

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QComboBox>
 #include <mutex>
 
 #include "app/ui/design/backgrounds.h"
@@ -61,45 +60,7 @@ public:
     }
 };
 
-// A choice box that is not editable: read by its own name ("Sort By") with its current choice as the
-// value, so a box is never called by what it shows ("Size"); pressing it opens its choices. A box without
-// a name is called by its current choice, as before.
-class ChoiceBoxAccessible : public QAccessibleWidget {
-public:
-    explicit ChoiceBoxAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
-
-    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
-
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return box()->currentText();
-        if (t == QAccessible::Name) {
-            const QString own = box()->accessibleName();
-            return own.isEmpty() ? box()->currentText() : own;
-        }
-        return QAccessibleWidget::text(t);
-    }
-
-    QStringList actionNames() const override {
-        QStringList names = QAccessibleWidget::actionNames();
-        if (widget()->isEnabled()) names.prepend(showMenuAction());
-        return names;
-    }
-    void doAction(const QString& action) override {
-        if (action == showMenuAction() && widget()->isEnabled()) {
-            box()->showPopup();
-            return;
-        }
-        QAccessibleWidget::doAction(action);
-    }
-};
-
 QAccessibleInterface* designAccessibleFactory(const QString&, QObject* object) {
-    if (auto* box = qobject_cast<QComboBox*>(object); box && !box->isEditable())
-        return new ChoiceBoxAccessible(box);
     if (auto* summary = qobject_cast<AccessibleSummary*>(object)) return new SummaryAccessible(summary);
     if (auto* button = qobject_cast<BulkSelectionButton*>(object)) return new BulkButtonAccessible(button);
     if (auto* list = qobject_cast<CandidateListView*>(object)) return candidateListAccessible(list);

@@ -182,7 +182,7 @@ TEST_F(WidgetViewsTest, RecoverableListTotalsOnlyTheListedCategories) {
     EXPECT_FALSE(valueOf(listed, "Photos"));  // the fourth category is left out
     // The category's total is the category's; its largest item comes with its own size.
     EXPECT_EQ(valueOf(listed, "AI data"),
-              QString::fromStdString(formatByteCount(1'300'000'000) + ", Claude Code \u00B7 " +
+              QString::fromStdString(formatByteCount(1'300'000'000) + ", \u2068Claude Code\u2069 \u00B7 " +
                                      formatByteCount(900'000'000)));
 
     entry.facts.categories = {};

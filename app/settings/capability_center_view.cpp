@@ -243,6 +243,8 @@ CapabilityCenterView::CapabilityCenterView(const SettingsContext& context, Servi
             QPushButton* copy =
                 smallButton(localizedText("Copy command"), "capabilities.copyCommand." + id, "doc.on.doc");
             copy->setToolTip(QString::fromStdString(*action.terminalHint));
+            copy->setAccessibleName(
+                localizedFilled("Copy command for %@", QString::fromStdString(action.title)));
             connect(copy, &QPushButton::clicked, this, [this, action] { model_->copyCommand(action); });
             buttons->addWidget(copy);
         }
@@ -340,6 +342,7 @@ CapabilityCenterView::AccessRowWidgets CapabilityCenterView::makeAccessRow(
     line->addWidget(row.granted, 0, Qt::AlignVCenter);
     // Every control is made once and shown by state, so a grant or revoke never drops the focus.
     row.revoke = smallButton(localizedText("Revoke"), name + ".revoke");
+    row.revoke->setAccessibleName(localizedFilled("Revoke %@", QString::fromStdString(capability.title())));
     connect(row.revoke, &QPushButton::clicked, this, [this, capability] { model_->revoke(capability); });
     line->addWidget(row.revoke, 0, Qt::AlignVCenter);
     const bool settings = capability.kind() == Capability::Kind::fullDisk;

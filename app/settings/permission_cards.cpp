@@ -273,6 +273,7 @@ GrantedFolderRow::GrantedFolderRow(const Content& content, std::function<void()>
     connect(revoke_, &QPushButton::clicked, this, [onRevoke] { onRevoke(); });
     grant_ = new GradientButtonStyle(localizedText("Continue"));
     connect(grant_, &QPushButton::clicked, this, [onGrant] { onGrant(); });
+    revoke_->setAccessibleName(localizedFilled("Revoke %@", content.title));
     row->addWidget(revoke_, 0, Qt::AlignVCenter);
     row->addWidget(grant_, 0, Qt::AlignVCenter);
     content_.title = content.title;

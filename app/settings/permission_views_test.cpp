@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <utility>
 
 #include "app/settings/capability_center_view.h"
 #include "app/settings/permission_cards.h"
@@ -98,6 +100,7 @@ TEST(PermissionCardsTest, AFolderCardShowsItsStateWarningAndOneButton) {
     EXPECT_EQ(granted.pathLabel()->wholeText(), "/home/ada");
     EXPECT_NE(granted.statusPill()->color(), bare.statusPill()->color());
     EXPECT_EQ(granted.button()->text(), "Revoke");
+    EXPECT_EQ(granted.button()->accessibleName(), "Revoke Home Folder");
     granted.button()->click();
     EXPECT_EQ(revokes, 1);
 }
@@ -332,6 +335,24 @@ TEST_F(CapabilityTabTest, DiagnosticsRunCopyTheReportAndTheDetailsOpenTheChecked
     EXPECT_TRUE(view.findChild<QWidget*>("capabilities.copied.guided.dns")->isVisibleTo(&view));
     EXPECT_FALSE(view.findChild<QWidget*>("capabilities.copied.guided.spotlight")->isVisibleTo(&view));
     EXPECT_EQ(announcer.announcements.back(), "Command copied");
+
+    // The rows' "Revoke" and "Copy command" buttons are each named with what they act on.
+    const std::pair<QString, QString> kinds[] = {{"Revoke", "Revoke "},
+                                                 {"Copy command", "Copy command for "}};
+    for (const auto& [text, prefix] : kinds) {
+        std::set<QString> names;
+        int buttons = 0;
+        for (auto* button : view.findChildren<QPushButton*>()) {
+            if (button->text() != text) continue;
+            ++buttons;
+            EXPECT_TRUE(button->accessibleName().startsWith(prefix) &&
+                        button->accessibleName().size() > prefix.size())
+                << button->objectName().toStdString() << ": " << button->accessibleName().toStdString();
+            names.insert(button->accessibleName());
+        }
+        EXPECT_GE(buttons, 2) << text.toStdString();
+        EXPECT_EQ(names.size(), std::size_t(buttons)) << text.toStdString();
+    }
 
     view.findChild<QPushButton*>("capabilities.details")->click();
     ASSERT_TRUE(view.showsPermissionCenter());

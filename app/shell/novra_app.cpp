@@ -418,7 +418,7 @@ void NovraApp::openTrayPanel(QRect icon) {
                 openFromTray();
             },
             [this] { quitFromTray(); });
-        panel->setParent(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        panel->setParent(nullptr, TrayPanelView::kWindowFlags);
         panel->setWindowIcon(windowIcon());
         applyLayoutDirection(panel);
         trayPanel_ = panel;

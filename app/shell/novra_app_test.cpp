@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QIcon>
 #include <QLabel>
@@ -283,7 +284,19 @@ TEST_F(NovraAppTest, TheTrayIconOpensThePanelWhichSamplesOnlyWhileShownAndQuitsF
     auto* panel = qobject_cast<TrayPanelView*>(novra.trayPanel());
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->windowType(), Qt::Popup);
+    EXPECT_EQ(panel->windowType(), Qt::Tool);
+    // One of the application's windows for a screen reader, read as a window with its title.
+    {
+        QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+        ASSERT_NE(application, nullptr);
+        QAccessibleInterface* window = nullptr;
+        for (int i = 0; i < application->childCount(); ++i)
+            if (application->child(i) && application->child(i)->object() == panel)
+                window = application->child(i);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->role(), QAccessible::Window);
+        EXPECT_EQ(window->text(QAccessible::Name), "Novra panel");
+    }
     EXPECT_EQ(panel->objectName(), "panel");
     EXPECT_EQ(panel->windowTitle(), "Novra panel");
     EXPECT_NE(panel->findChild<MemoryPurgeControl*>(), nullptr);
@@ -307,7 +320,12 @@ TEST_F(NovraAppTest, TheTrayIconOpensThePanelWhichSamplesOnlyWhileShownAndQuitsF
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(panel->metrics().isRunning());
 
+    // The main window takes the focus first; the panel opened over it takes it then, and keeps it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(novra.mainWindow()));
     novra.openTrayPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    QApplication::processEvents();
+    ASSERT_TRUE(panel->isVisible());
     QTest::keyClick(panel, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(novra.lifecycle().userRequestedQuit());
     EXPECT_TRUE(novra.lifecycle().isEnding());

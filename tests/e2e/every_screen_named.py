@@ -2,7 +2,7 @@
 """Walks every screen of the real novra as a screen reader user arriving on it would: each section of the
 main window (on a small fixture home), then each tab of the settings window, and fails when a control a
 person can use (a button, a box, a field, a list item, a tab, a list that takes focus) shows without a
-name a screen reader could say.
+name a screen reader could say, or when two such controls of one page share a name.
 
 Usage: every_screen_named.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -14,7 +14,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
-    load_pyatspi, preflight, unnamed_controls, wait_until, write_file)
+    load_pyatspi, preflight, shared_names, unnamed_controls, wait_until, write_file)
 from settings_window import open_settings, settings_frame  # noqa: E402
 
 SECTIONS = ("nav.applications", "nav.analyze", "nav.monitor", "nav.projects", "nav.duplicates", "nav.photos",
@@ -39,6 +39,18 @@ def settled_unnamed(driver, root):
     previous = None
     for _ in range(10):
         found = unnamed_controls(driver, root)
+        if found == previous:
+            return found
+        previous = found
+        time.sleep(0.5)
+    return previous
+
+
+def settled_shared(driver, root):
+    """The names shared by two or more controls below `root` once the screen has settled (as above)."""
+    previous = None
+    for _ in range(10):
+        found = shared_names(driver, root)
         if found == previous:
             return found
         previous = found
@@ -72,6 +84,9 @@ def main():
                 unnamed = settled_unnamed(driver, frame)
                 if unnamed:
                     problems.append(f"{driver.title(frame)}: {unnamed}")
+                shared = settled_shared(driver, frame)
+                if shared:
+                    problems.append(f"{driver.title(frame)}: names shared by several controls: {shared}")
 
             open_settings(driver, frame)
             settings = wait_until(lambda: settings_frame(driver, application), 30, what="the settings window")
@@ -88,11 +103,14 @@ def main():
                 unnamed = settled_unnamed(driver, settings)
                 if unnamed:
                     problems.append(f"Settings › {tab.name or index}: {unnamed}")
+                shared = settled_shared(driver, settings)
+                if shared:
+                    problems.append(f"Settings › {tab.name or index}: names shared by several controls: {shared}")
         except SessionError as error:
             return fail(str(error), session)
 
         if problems:
-            return fail("controls without a name:\n  " + "\n  ".join(problems), session)
+            return fail("controls without a name or with a shared one:\n  " + "\n  ".join(problems), session)
         problem = end_problem(novra_process)
         if problem:
             return fail(problem, session)

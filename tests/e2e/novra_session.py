@@ -536,6 +536,37 @@ def unnamed_controls(driver, root, limit=2000):
     return found
 
 
+def shared_names(driver, root, limit=2000):
+    """The names that two or more usable controls below `root` share while they show (controls a person
+    could not tell apart by ear): a list of "name ×count (identifiers)" strings, empty when every name is
+    its own. Walks at most `limit` elements, as unnamed_controls does."""
+    pyatspi = driver.pyatspi
+    named, stack, walked = {}, [root], 0
+    while stack and walked < limit:
+        node = stack.pop()
+        walked += 1
+        if node is None:
+            continue
+        try:
+            states = node.getState().getStates()
+            if pyatspi.STATE_SHOWING not in states:
+                continue
+            role = node.getRoleName()
+            usable = pyatspi.STATE_FOCUSABLE in states
+            if not usable:
+                try:
+                    usable = node.queryAction().nActions > 0
+                except NotImplementedError:
+                    usable = False
+            name = (node.name or "").strip()
+            if name and role in USABLE_ROLES and usable:
+                named.setdefault(name, []).append(node.description.split("\n")[0] or role)
+            stack.extend(node.getChildAtIndex(index) for index in range(node.childCount))
+        except Exception:  # an element gone while walking: skip it
+            continue
+    return [f"{name!r} ×{len(ids)} ({', '.join(sorted(ids))})" for name, ids in sorted(named.items()) if len(ids) > 1]
+
+
 def _unnamed_problem(pyatspi, node):
     """What is wrong with `node` for unnamed_controls (None when nothing) and its children to walk."""
     states = node.getState().getStates()

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Drives the real novra's tray panel on a desktop with a tray and a fixture home: a click on the tray icon
-opens the panel as a popup, caught by its "showing" events on the accessibility bus (a popup is not in the
-application's tree); its CPU tile, found by its identifier, shows a reading, and while it is open the live
+opens the panel, caught by its "showing" events on the accessibility bus; the panel is one of the
+application's windows ("Novra panel"), and Quick Clean is reached from it; its CPU tile, found by its identifier, shows a reading, and while it is open the live
 widget snapshot is rewritten about every 1.5 s; Escape closes it and the rewriting stops. A second click
 opens it again: "panel.quickClean" is pressed and confirmed, and the fixture junk and the fixture Trash
 item are gone, each with its history record. Each time it opens every usable control in it has a name.
@@ -142,7 +142,7 @@ def main():
         driver = AccessibilityDriver(pyatspi)
         try:
             process = session.start_novra("UITestMode")
-            active_main_frame(driver, pyatspi)
+            application, _ = active_main_frame(driver, pyatspi)
             icon = wait_until(lambda: tray_icon(session), 30, what="novra's icon in the tray")
             watch = PopupWatch(pyatspi)
 
@@ -158,6 +158,18 @@ def main():
             watch.wait_for("panel", 10)
             watch.wait_for("panel.quickClean", 10)
             watch.wait_for("panel.footer.quit", 10)
+            # The panel is one of the application's windows, reached from the application like any other.
+            def panel_window():
+                for index in range(application.childCount):
+                    child = application.getChildAtIndex(index)
+                    if child is not None and child.name == "Novra panel":
+                        return child
+                return None
+            window = wait_until(panel_window, 10, what="the panel among the application's windows")
+            if window.getRole() not in (pyatspi.ROLE_WINDOW, pyatspi.ROLE_FRAME):
+                return fail(f"the panel's window is read as {window.getRoleName()!r}", session)
+            if driver.find(window, "panel.quickClean") is None:
+                return fail("Quick Clean cannot be reached from the panel's window", session)
             unnamed = unnamed_controls(driver, watch.wait_for("panel", 10))
             if unnamed:
                 return fail(f"the panel has controls without a name: {unnamed}", session)
@@ -221,10 +233,18 @@ def main():
                 return fail(f"the quick clean's records are not of one session: {records}", session)
 
             # The entry's program is listed under the entry's name; its Quit ends exactly it.
+            # The panel may still be open after the quick clean (it is a window of its own): the row is
+            # looked for in the panel's window as well as among what shows anew.
             watch.forget()
             click(session, icon)
-            watch.wait_for("panel.app.Sleeper", 20)
-            driver.press(watch.wait_for("panel.quit.Sleeper", 10), "panel.quit.Sleeper")
+
+            def sleeper_quit():
+                watch.pump()
+                if watch.shown.get("panel.app.Sleeper") is None and driver.find(panel_window(), "panel.app.Sleeper") is None:
+                    return None
+                return watch.shown.get("panel.quit.Sleeper") or driver.find(panel_window(), "panel.quit.Sleeper")
+            driver.press(wait_until(sleeper_quit, 20, interval=0.05, what="panel.app.Sleeper to show"),
+                         "panel.quit.Sleeper")
             confirm_quit = watch.wait_for("panel.confirmQuit", 10)
             wait_until(lambda: driver.has(confirm_quit, pyatspi.STATE_SHOWING), 10, what="the quit confirmation")
             driver.press(confirm_quit, "panel.confirmQuit")
@@ -235,12 +255,12 @@ def main():
             if plain.poll() is not None:
                 return fail(f"the plain process beside it ended too ({plain.returncode})", session)
 
-            quit_row = watch.shown.get("panel.footer.quit")
+            quit_row = watch.shown.get("panel.footer.quit") or driver.find(panel_window(), "panel.footer.quit")
             if quit_row is None or not driver.has(quit_row, pyatspi.STATE_SHOWING):
                 watch.forget()
                 click(session, icon)
                 quit_row = watch.wait_for("panel.footer.quit", 10)
-            unnamed = unnamed_controls(driver, watch.wait_for("panel", 10))
+            unnamed = unnamed_controls(driver, panel_window())
             if unnamed:
                 return fail(f"after the quick clean the panel has controls without a name: {unnamed}", session)
             driver.press(quit_row, "panel.footer.quit")

@@ -238,7 +238,8 @@ std::string categoryRoute(WidgetFacts::Category category) {
 
 std::string topItemText(const WidgetFacts::TopItem& item) {
     using TopItem = WidgetFacts::TopItem;
-    if (const auto* label = std::get_if<TopItem::Label>(&item.value)) return label->text;
+    // A label is a name from outside (a file's, a folder's): drawn as stored, turning nothing beside it.
+    if (const auto* label = std::get_if<TopItem::Label>(&item.value)) return isolatedName(label->text);
     if (const auto* groups = std::get_if<TopItem::DuplicateGroups>(&item.value))
         return localized("%lld duplicate groups", {groups->count});
     const auto& photos = std::get<TopItem::Photos>(item.value);

@@ -182,8 +182,10 @@ TEST_F(WidgetTextTest, FactTexts) {
     using TopItem = WidgetFacts::TopItem;
     EXPECT_EQ(topItemText(TopItem::photos(WidgetFacts::PhotoKind::similar, 12)), "12 similar photos");
     EXPECT_EQ(topItemText(TopItem::duplicateGroups(3)), "3 duplicate groups");
-    // A label is shown as stored, never looked up.
-    EXPECT_EQ(topItemText(TopItem::label("Cleanup")), "Cleanup");
+    // A label is shown as stored, never looked up, and a direction override in it neither acts nor turns
+    // the size beside it around.
+    EXPECT_EQ(topItemText(TopItem::label("Cleanup")), "\u2068Cleanup\u2069");
+    EXPECT_EQ(topItemText(TopItem::label("\u202Egpj.EXERLO.zip")), "\u2068\uFFFDgpj.EXERLO.zip\u2069");
 
     WidgetFacts::CategoryFact fact{
         WidgetFacts::Category::photos, 420'000'000, std::nullopt, std::nullopt, true, {}};

@@ -25,6 +25,16 @@ std::string byteCountInSentence(std::int64_t bytes);
 // What separates the figures of one phrase ("3 items, 2 MB"): ", ", or the Arabic comma "، " in Arabic.
 std::string figureSeparator(AppLanguage language);
 
+// A name or path that came from outside (a file's or a folder's name) as a line shows it. Its own
+// direction controls (embeddings, overrides, isolates and their ends, U+202A…U+202E, U+2066…U+2069) are
+// shown as U+FFFD instead of acting: a name is drawn in the order its characters are stored, so
+// "\u202Egpj.EXE.zip" never passes for a picture. `isolatedName` also puts it between the isolation
+// marks so it turns no text around it; `isolatedPath` between LEFT-TO-RIGHT ISOLATE (U+2066) and the
+// pop mark, since a path reads left to right in every language.
+std::string withInertDirectionControls(std::string_view name);
+std::string isolatedName(std::string_view name);
+std::string isolatedPath(std::string_view path);
+
 // `text` without the isolation marks, for comparing a shown text with plain words.
 std::string withoutIsolationMarks(std::string_view text);
 

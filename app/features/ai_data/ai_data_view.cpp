@@ -268,7 +268,7 @@ QWidget* AIDataView::makeResults() {
     return page;
 }
 
-QWidget* AIDataView::makeRow(const AIDataEntry& entry) {
+QWidget* AIDataView::makeRow(const AIDataEntry& entry, const std::string& toolName) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 2, 4, 2);
@@ -276,7 +276,11 @@ QWidget* AIDataView::makeRow(const AIDataEntry& entry) {
     if (AIDataViewModel::isActionable(entry)) {
         auto* box = new QCheckBox;
         box->setObjectName(QString::fromStdString("aidata.checkbox." + entry.id));
-        box->setAccessibleName(QString::fromStdString(entry.title));
+        // Tools share their entries' titles ("Logs", "Downloaded models"): the name says whose, and how
+        // large.
+        box->setAccessibleName(localizedText(
+            "%@ of %@, %@",
+            {entry.title, toolName, entry.sizeInBytes ? formatByteCount(*entry.sizeInBytes) : "—"}));
         // What a screen reader adds after the name: where the entry is and how large it is (a driver
         // reads the identifier there instead).
         if (!identifiersExposed()) {
@@ -358,7 +362,7 @@ void AIDataView::rebuildList() {
                     listLayout_->addWidget(title);
                     titled = true;
                 }
-                listLayout_->addWidget(makeRow(entry));
+                listLayout_->addWidget(makeRow(entry, result.tool.name));
             }
         }
     }

@@ -74,7 +74,8 @@ private:
     QWidget* makeIdle();
     QWidget* makeEmpty();
     QWidget* makeResults();
-    QWidget* makeRow(const AIDataEntry& entry);
+    // `toolName`: the tool the entry belongs to, named in the checkbox's accessible name.
+    QWidget* makeRow(const AIDataEntry& entry, const std::string& toolName);
     void rebuildList();
     void orderTabs();
     void refresh() override;

@@ -282,6 +282,11 @@ TEST_F(AIDataViewTest, ReviewsLocksTheProtectedRowAndMovesTheSelectionThenShowsW
     EXPECT_TRUE(cache->isChecked());
     EXPECT_FALSE(chats->isChecked());
     EXPECT_TRUE(control<QCheckBox>("aidata.checkbox.cli.logs")->isChecked());
+    // Each checkbox is named with its entry, its tool and its size, so two tools' "Logs" differ.
+    EXPECT_EQ(control<QCheckBox>("aidata.checkbox.cli.logs")->accessibleName().toStdString(),
+              "Logs of Terminal Helper, " + formatByteCount(4096));
+    EXPECT_EQ(control<QCheckBox>("aidata.checkbox.demo.models")->accessibleName().toStdString(),
+              "Models of Demo Chat, " + formatByteCount(16384));
     EXPECT_NE(control("aidata.protected.demo.settings"), nullptr);
     EXPECT_EQ(control("aidata.checkbox.demo.settings"), nullptr);
     EXPECT_NE(control("aidata.coverage"), nullptr);
@@ -354,7 +359,8 @@ TEST_F(AIDataViewTest, TabFollowsThePageAndCtrlAMarksEveryEntryFromTheList) {
 
     auto* chats = control<QCheckBox>("aidata.checkbox.demo.history");
     ASSERT_NE(chats, nullptr);
-    EXPECT_EQ(chats->accessibleName().toStdString(), "Chats");
+    EXPECT_EQ(chats->accessibleName().toStdString(),
+              "Chats of Demo Chat, " + formatByteCount(*view().model().allEntries()[1].sizeInBytes));
     EXPECT_EQ(chats->accessibleDescription().toStdString(),
               "~/.demo/history.jsonl, " + formatByteCount(*view().model().allEntries()[1].sizeInBytes));
     chats->setFocus(Qt::TabFocusReason);

@@ -541,8 +541,14 @@ void AnalyzeView::refreshToolbar() {
     largeFilesToggle_->setChecked(m.showsLargeFiles());
     const bool listEmpty = m.showsLargeFiles() ? m.largeFiles().empty() : m.sortedEntries().empty();
     const QString selectText = localizedText(m.allSelected() ? "Deselect All" : "Select All");
+    const char* selectInList = m.allSelected() ? "Deselect All in %@" : "Select All in %@";
     for (QPushButton* button : {selectAll_, entrySelectAll_, largeFileSelectAll_}) {
         button->setText(selectText);
+        // The list's own button is named with its list, apart from the selection bar's.
+        if (button == entrySelectAll_)
+            button->setAccessibleName(localizedFilled(selectInList, localizedText("Folder contents")));
+        if (button == largeFileSelectAll_)
+            button->setAccessibleName(localizedFilled(selectInList, localizedText("Large Files")));
         button->setEnabled(!m.isExecuting() && (button != selectAll_ || !listEmpty));
     }
     selectionBar_->setVisible(!overview);

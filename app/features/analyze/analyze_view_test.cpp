@@ -152,6 +152,13 @@ TEST_F(AnalyzeViewTest, TwoSelectedRowsAreConfirmedIntoTheTrashWithOneRecordEach
     refresh(view);
     EXPECT_EQ(view.contentPage(), "analyze.list");
     EXPECT_EQ(view.headerDetail(), localizedText("%@ at this level", {"3 items"}));
+    // The bar's "Select All" and the list's own are told apart by their names.
+    EXPECT_TRUE(control<QPushButton>("analyze.selectAll")->isVisible());
+    EXPECT_EQ(control<QPushButton>("analyze.selectAll")->accessibleName(), "");
+    EXPECT_EQ(control<QPushButton>("analyze.list.selectAll")->accessibleName(),
+              "Select All in Folder contents");
+    EXPECT_EQ(control<QPushButton>("analyze.largeFileList.selectAll")->accessibleName(),
+              "Select All in Large Files");
 
     // Selecting two rows in the list, as a user would.
     AnalyzeRowsView* list = view.entryList();

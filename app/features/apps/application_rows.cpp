@@ -47,8 +47,12 @@ QVariant ApplicationListModel::data(const QModelIndex& index, int role) const {
     const QString name = QString::fromStdString(application.name);
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
             return name;
+        case Qt::AccessibleTextRole:
+            // Read with its version, as the row shows it, so two builds of one name can be told apart.
+            if (!application.version || application.version->empty()) return name;
+            return localizedText("%@, %@",
+                                 {application.name, localized("Version %@", {*application.version})});
         case Qt::AccessibleDescriptionRole:
             if (identifiersExposed()) return QStringLiteral("apps.row.") + name;
             return QString::fromStdString(application.bundleID.value_or(""));

@@ -64,10 +64,10 @@ ApplicationsView::ApplicationsView(ApplicationsViewContext context, QWidget* par
     search_->setPlaceholderText(localizedText("Search by name or identifier"));
     search_->setAccessibleName(search_->placeholderText());
     search_->setClearButtonEnabled(true);
-    // The magnifier inside the field is a button for assistive technologies: it carries the field's name.
+    // The magnifier inside the field is a button for assistive technologies: named apart from the field.
     QAction* magnifier =
         search_->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
-    magnifier->setText(search_->placeholderText());
+    magnifier->setText(localizedText("Search"));
     magnifier->setObjectName(QStringLiteral("apps.search.icon"));
     search_->setMinimumWidth(240);
     search_->setMaximumWidth(320);

@@ -13,6 +13,7 @@
 
 #include <QAbstractAnimation>
 #include <QAccessible>
+#include <QAction>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -25,8 +26,11 @@
 
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/language/figure_in_sentence.h"
+#include "app/core/language/localized.h"
+#include "app/features/apps/application_rows.h"
 #include "app/features/apps/applications_view_test_fixture.h"
 #include "app/ui/design/accessible_summary.h"
+#include "app/ui/design/candidate_row.h"
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
@@ -87,10 +91,34 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
     EXPECT_EQ(apps.header()->detailLabel()->text().toStdString(),
               "1 installed by a package manager, not listed — remove them with apt");
     EXPECT_EQ(apps.listModel()->data(apps.listModel()->index(1, 0), Qt::AccessibleTextRole).toString(),
-              "Tool");
+              "Tool, Version 2.4");
+    // The field and the magnifier button inside it are named apart.
+    auto* search = apps.findChild<QLineEdit*>("apps.search");
+    auto* magnifier = search->findChild<QAction*>("apps.search.icon");
+    ASSERT_NE(magnifier, nullptr);
+    EXPECT_EQ(search->accessibleName(), "Search by name or identifier");
+    EXPECT_EQ(magnifier->text(), "Search");
 
     UninstallPreviewSheet& sheet = openPreview("Tool");
     EXPECT_EQ(sheet.candidateList()->model()->rowCount(), 4);
+    // Each row is an element read with its name, size and folder: rows of one name differ.
+    {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sheet.candidateList());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->childCount(), 4);
+        std::set<QString> names;
+        for (int row = 0; row < 4; ++row) {
+            QAccessibleInterface* element = list->child(row);
+            ASSERT_NE(element, nullptr);
+            EXPECT_EQ(element->role(), QAccessible::ListItem);
+            const QString name = element->text(QAccessible::Name);
+            const QModelIndex index = sheet.candidateList()->model()->index(row, 0);
+            EXPECT_TRUE(name.startsWith(index.data(Qt::DisplayRole).toString() + ", ")) << name.toStdString();
+            EXPECT_TRUE(name.contains("/")) << name.toStdString();
+            names.insert(name);
+        }
+        EXPECT_EQ(names.size(), 4u);
+    }
     EXPECT_THAT(appsShown(sheet.summaryLabel()->text()), ::testing::StartsWith("4 items · "));
     EXPECT_THAT(appsShown(sheet.moveButton()->text()), ::testing::StartsWith("Move to Trash (4 items, "));
     EXPECT_FALSE(sheet.runningBanner()->isVisible());
@@ -144,6 +172,27 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
     EXPECT_TRUE(test::drawsAMove(stage->root()));
     test::recordFrames(stage->root(), QString::fromStdString(test::screenshotFolder() + "/motion/apps"),
                        QStringLiteral("banner-leaves"));
+}
+
+// A row of the list is read with its version when it has one.
+TEST(ApplicationListModelTest, ARowIsReadWithItsVersion) {
+    applyLanguageBundle(AppLanguage::en);
+    ApplicationListModel model;
+    std::vector<InstalledApplication> applications(3);
+    for (auto [at, name, version] :
+         {std::tuple{0, "Editor", "2.4"}, {1, "Editor", "3.0"}, {2, "Viewer", ""}}) {
+        applications[at].url = "/opt/" + std::to_string(at) + "/" + name + ".app";
+        applications[at].name = name;
+        if (*version) applications[at].version = version;
+    }
+    model.setApplications(std::move(applications));
+    const char* expected[] = {"Editor, Version 2.4", "Editor, Version 3.0", "Viewer"};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(model.data(model.index(row, 0), Qt::AccessibleTextRole).toString().toStdString(),
+                  expected[row]);
+        EXPECT_EQ(model.data(model.index(row, 0), Qt::DisplayRole).toString(),
+                  row == 2 ? "Viewer" : "Editor");
+    }
 }
 
 TEST_F(ApplicationsViewTest, LongResultPathsAreCutInTheMiddleInsideTheSheet) {

@@ -147,10 +147,10 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
 
     candidates_ = new CandidateListModel(QStringLiteral("apps.preview.item."), this);
     candidates_->setCheckable(false);
-    list_ = new QListView;
+    // The design kit's list: each row an element read with its name, size and folder, the current row
+    // drawn with the focus mark.
+    list_ = new CandidateListView(candidates_, CandidateRow::Style::listing);
     list_->setObjectName(QStringLiteral("apps.preview.list"));
-    list_->setModel(candidates_);
-    list_->setItemDelegate(new CandidateRow(list_, CandidateRow::Style::listing));
     list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -158,7 +158,7 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
     list_->viewport()->setAutoFillBackground(false);
     list_->setAutoFillBackground(false);
     list_->setAccessibleName(localizedText("Preview Uninstall"));
-    column->addWidget(glassCard(list_, 20, 0), 1);
+    column->addWidget(list_->card(), 1);
 
     protectedSummary_ = new HiddenProtectedSummary(loc, 0);
     protectedSummary_->setObjectName(QStringLiteral("apps.preview.protected"));

@@ -26,6 +26,7 @@ namespace novra {
 class ApplicationsViewModel;
 class ByteHeroMetric;
 class CandidateListModel;
+class CandidateListView;
 class GlassCard;
 class GradientButtonStyle;
 class HiddenProtectedSummary;
@@ -54,7 +55,7 @@ public:
     GradientButtonStyle* moveButton() const { return move_; }
     QPushButton* closeButton() const { return close_; }
     TextLabel* summaryLabel() const { return summary_; }
-    QListView* candidateList() const { return list_; }
+    CandidateListView* candidateList() const { return list_; }
     GlassCard* runningBanner() const { return running_; }
     TextLabel* runningTitle() const { return runningTitle_; }
     HiddenProtectedSummary* protectedSummary() const { return protectedSummary_; }
@@ -93,7 +94,7 @@ private:
     SymbolLabel* quitSymbol_;
     TextLabel* quitText_;
     CandidateListModel* candidates_;
-    QListView* list_;
+    CandidateListView* list_;
     HiddenProtectedSummary* protectedSummary_;
     GlassCard* results_;
     SymbolLabel* resultsSymbol_;

@@ -69,6 +69,8 @@ public:
         review =
             borderedButton(localizedText("Review"), QStringLiteral("clean.review.") +
                                                         QString::fromStdString(summary.category.rawValue));
+        // Four cards show "Review": each is named with what it opens.
+        review->setAccessibleName(localizedFilled("Review %@", title_->text()));
         contentLayout()->addSpacing(2);
         contentLayout()->addWidget(review);
         update(summary);

@@ -346,6 +346,14 @@ TEST_F(CleanReviewViewTest, TabFollowsThePageAndOpeningOrLeavingAListKeepsTheFoc
     // The larger category's card comes first.
     auto* first = control<QPushButton>("clean.review.test.partials");
     ASSERT_NE(first, nullptr);
+    // Each card's "Review" is named with the category it opens.
+    for (const char* category : {"test.partials", "test.caches"}) {
+        const QString card = QStringLiteral("clean.categoryCard.") + QLatin1String(category);
+        const QString title = control<QWidget>(card.toUtf8().constData())->findChild<QLabel*>()->text();
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_EQ(control<QPushButton>(("clean.review." + std::string(category)).c_str())->accessibleName(),
+                  "Review " + title);
+    }
 
     EXPECT_EQ(tabWalk(first, page),
               "clean.review.test.partials clean.review.test.caches clean.reviewAll clean.moveToTrash");

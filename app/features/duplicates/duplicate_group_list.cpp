@@ -414,11 +414,10 @@ public:
     QStringList actionNames() const override {
         if (!isValid()) return {};
         if (heading()) return {toggleAction(), showMenuAction()};
-        return {QString::fromLatin1(kKeep), QString::fromLatin1(kShow)};
+        return {keepAction(), showAction()};
     }
     QString localizedActionName(const QString& action) const override {
-        if (action == QLatin1String(kKeep) || action == QLatin1String(kShow))
-            return localizedText(action.toLatin1().constData());
+        if (action == keepAction() || action == showAction()) return action;
         if (action == showMenuAction()) return localizedText("Keep");
         return QAccessibleActionInterface::localizedActionName(action);
     }
@@ -433,13 +432,15 @@ public:
         const QModelIndex at = index();
         if (heading() && action == toggleAction()) view_->toggleGroup(at);
         if (heading() && action == showMenuAction()) view_->openStrategyMenu(at);
-        if (!heading() && action == QLatin1String(kKeep)) view_->keepCopy(at);
-        if (!heading() && action == QLatin1String(kShow)) view_->revealCopy(at);
+        if (!heading() && action == keepAction()) view_->keepCopy(at);
+        if (!heading() && action == showAction()) view_->revealCopy(at);
     }
 
 private:
-    static constexpr const char* kKeep = "Keep this copy";
-    static constexpr const char* kShow = "Show in Finder";
+    // A copy's actions are named in the interface's language, as the row's menu is: a screen reader
+    // reads the name it is given.
+    static QString keepAction() { return localizedText("Keep this copy"); }
+    static QString showAction() { return localizedText("Show in Finder"); }
 
     QPointer<DuplicateListView> view_;
     int row_;

@@ -371,8 +371,18 @@ TEST_F(DuplicatesViewTest, EveryRowIsAnElementWithItsCountsStatesDatesAndActions
     EXPECT_TRUE(copyRow->text(QAccessible::Name).startsWith("To Trash, " + QString::fromStdString(newer)));
     EXPECT_FALSE(copyRow->state().selected);
     ASSERT_NE(copyRow->actionInterface(), nullptr);
-    EXPECT_EQ(copyRow->actionInterface()->actionNames(), (QStringList{"Keep this copy", "Show in Finder"}));
-    EXPECT_EQ(copyRow->actionInterface()->localizedActionName("Show in Finder"), "Show in file manager");
+    // A copy's actions are named as its menu is, in the interface's language.
+    EXPECT_EQ(copyRow->actionInterface()->actionNames(),
+              (QStringList{"Keep this copy", "Show in file manager"}));
+    applyLanguageBundle(AppLanguage::de);
+    EXPECT_EQ(copyRow->actionInterface()->actionNames(),
+              (QStringList{"Diese Kopie behalten", "Im Dateimanager zeigen"}));
+    EXPECT_EQ(copyRow->actionInterface()->localizedActionName("Im Dateimanager zeigen"),
+              "Im Dateimanager zeigen");
+    copyRow->actionInterface()->doAction("Im Dateimanager zeigen");
+    EXPECT_EQ(revealer.revealed, std::vector<std::string>{newer});
+    revealer.revealed.clear();
+    applyLanguageBundle(AppLanguage::en);
     copyRow->actionInterface()->doAction("Keep this copy");
     EXPECT_EQ(screen.model().strategy(groupID), DuplicateKeepStrategy::manual);
     ASSERT_NE(screen.model().keeper(0), nullptr);
@@ -380,7 +390,7 @@ TEST_F(DuplicatesViewTest, EveryRowIsAnElementWithItsCountsStatesDatesAndActions
     EXPECT_TRUE(
         keeperRow->text(QAccessible::Name).startsWith("This copy stays, " + QString::fromStdString(newer)));
     EXPECT_FALSE(copyRow->state().selected);
-    copyRow->actionInterface()->doAction("Show in Finder");
+    copyRow->actionInterface()->doAction("Show in file manager");
     EXPECT_EQ(revealer.revealed, std::vector<std::string>{older});
     {
         test::ScopedEnvironment exposed("NOVRA_EXPOSE_IDENTIFIERS", "1");

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QFile>
@@ -155,6 +156,8 @@ private:
 };
 
 QAccessibleInterface* panelAccessibleFactory(const QString&, QObject* object) {
+    if (auto* panel = qobject_cast<TrayPanelView*>(object); panel && panel->isWindow())
+        return new QAccessibleWidget(panel, QAccessible::Window);
     if (auto* tile = qobject_cast<MenuMetricTile*>(object)) return new PanelTileAccessible(tile);
     if (auto* row = qobject_cast<MenuActionRow*>(object)) return new MenuRowAccessible(row);
     auto* button = qobject_cast<QPushButton*>(object);
@@ -390,6 +393,10 @@ TrayPanelView::TrayPanelView(TrayPanelViewModel* metrics, MonitorViewModel* moni
     setObjectName(QStringLiteral("panel"));
     setWindowTitle(localizedText("Novra panel"));
     setFixedWidth(kWidth);
+    // Escape closes the panel's window, as it would a popup.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (isWindow()) close();
+    });
     metrics_->setParent(this);
     monitor_->setParent(this);
 
@@ -583,6 +590,17 @@ void TrayPanelView::showEvent(QShowEvent* event) {
     context_.maintenance.configure(context_.history);
     metrics_->start();
     monitor_->start();
+}
+
+bool TrayPanelView::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate && isWindow() && windowType() != Qt::Popup) {
+        // Closed once the focus has left the application (a click on the desktop or another program's
+        // window); a window of Novra's that takes the focus (a confirmation) leaves it open.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !QApplication::activeWindow()) close();
+        });
+    }
+    return CompactBackground::event(event);
 }
 
 void TrayPanelView::hideEvent(QHideEvent* event) {

@@ -165,6 +165,10 @@ class TrayPanelView : public CompactBackground {
     Q_OBJECT
 public:
     static constexpr int kWidth = 360;
+    // The panel's window: a frameless tool window rather than a popup, so that it is one of the
+    // application's windows for assistive technology. It closes as a popup would: on Escape, and when the
+    // focus goes to a window that is not its own.
+    static constexpr Qt::WindowFlags kWindowFlags = Qt::Tool | Qt::FramelessWindowHint;
 
     // The view takes both models as its children.
     TrayPanelView(TrayPanelViewModel* metrics, MonitorViewModel* monitor, PanelContext context,
@@ -182,6 +186,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

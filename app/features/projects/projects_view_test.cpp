@@ -260,6 +260,28 @@ TEST_F(ProjectsViewTest, TheLandingOffersTheSuggestedFoldersByName) {
     }
 }
 
+// A project folder whose name carries a direction override is drawn as stored in the row's path line,
+// in Arabic as in English: the override neither acts nor turns the rest of the line around.
+TEST_F(ProjectsViewTest, APathLineDrawsAFolderNameInTheOrderItIsStored) {
+    tree.fileWithContent("code/\u202Egpj.EXERLO/package.json", "{}");
+    tree.file("code/\u202Egpj.EXERLO/node_modules/x/index.js", {.size = 128 * 1024});
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        show([this] { return std::vector<std::string>{home + "/code"}; }, QSize(1180, 820), Appearance::light,
+             direction);
+        scanFromLanding();
+        CandidateListModel* rows = view().listModel();
+        ASSERT_GE(rows->rowCount(), 1);
+        const QModelIndex first = rows->index(0);
+        ASSERT_EQ(first.data(CandidateListRole::path).toString().toStdString(),
+                  home + "/code/\u202Egpj.EXERLO/node_modules");
+        const QFontMetrics metrics(view().list()->font());
+        EXPECT_EQ(CandidateRow::pathLine(first, metrics, 4000).toStdString(),
+                  "\u200E\u2066" + home + "/code/\uFFFDgpj.EXERLO/node_modules\u2069");
+        EXPECT_EQ(CandidateRow::nameLine(first, metrics, 4000, Qt::ElideRight).toStdString(),
+                  "\u2068node_modules\u2069");
+    }
+}
+
 TEST_F(ProjectsViewTest, AChosenFolderIsScannedAndACancelledPanelChangesNothing) {
     show([] { return std::vector<std::string>{}; });
     picker.add(std::nullopt);

@@ -476,6 +476,7 @@ QWidget* OnboardingFlowView::buildSystemPermissions() {
         } else {
             auto* button = new GradientButtonStyle(localizedText("Set up"));
             button->setObjectName(permissionButtonName(item.id));
+            button->setAccessibleName(localizedFilled("Set up %@", QString::fromStdString(item.title)));
             button->setFont(textStyleFont(TextStyle::callout, QFont::DemiBold));  // the small control size
             button->setToolTip(QString::fromStdString(item.justification));
             button->setEnabled(!model_->isRequestingSystemPermissions());

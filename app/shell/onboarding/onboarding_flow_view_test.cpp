@@ -163,6 +163,11 @@ TEST(OnboardingFlowViewTest, WalksFiveStepsGrantsHomeThroughThePanelAndFinishes)
             QStringLiteral("onboarding.permission.") + QString::fromUtf8(rawValue(id).data());
         ASSERT_NE(flow.button(name), nullptr) << rawValue(id);
         EXPECT_FALSE(flow.button(name)->isEnabled()) << rawValue(id);
+        // Every row's button says what it sets up.
+        QString title;
+        for (const PermissionItem& item : PermissionItem::all())
+            if (item.id == id) title = QString::fromStdString(item.title);
+        EXPECT_EQ(flow.button(name)->accessibleName(), "Set up " + title) << rawValue(id);
     }
     ASSERT_TRUE(
         test::processEventsUntil([&] { return !flow.view().model().isRequestingSystemPermissions(); }));

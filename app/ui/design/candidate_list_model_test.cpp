@@ -12,6 +12,7 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
@@ -329,6 +330,28 @@ TEST(CandidateListModelTest, AListingHasNoCheckMarksAndNothingToToggle) {
     QTest::keyClick(&view, Qt::Key_Space);
     EXPECT_EQ(toggled.count(), 0);
     EXPECT_EQ(CandidateRow::sizeText(model.index(1)), "\u2014");
+}
+
+// A name from outside is drawn as it is stored: a direction override in a file's name neither turns the
+// name into another one nor the path line around it.
+TEST(CandidateListModelTest, ARowDrawsAFileNameAndPathInTheOrderTheyAreStored) {
+    CandidateListModel model(QStringLiteral("test.item."));
+    model.setGroups(
+        {{std::nullopt,
+          {item("\u202Egpj.EXERLO.zip", 500'000'000, "Downloads"), item("notes.txt", 1, "Downloads")}}});
+    const QFontMetrics metrics(QApplication::font());
+    const QString name = CandidateRow::nameLine(model.index(0), metrics, 2000, Qt::ElideRight);
+    EXPECT_EQ(name, QString::fromUtf8("\u2068\uFFFDgpj.EXERLO.zip\u2069"));
+    EXPECT_EQ(CandidateRow::pathLine(model.index(0), metrics, 2000),
+              QString::fromUtf8("\u200E\u2066/home/ada/Downloads/\uFFFDgpj.EXERLO.zip\u2069"));
+    EXPECT_EQ(CandidateRow::nameLine(model.index(1), metrics, 2000, Qt::ElideMiddle),
+              QString::fromUtf8("\u2068notes.txt\u2069"));
+    // Cut short, the line still ends its isolation.
+    const QString cut =
+        CandidateRow::pathLine(model.index(0), metrics, metrics.horizontalAdvance("/home/ada"));
+    EXPECT_TRUE(cut.startsWith(QString::fromUtf8("\u200E\u2066"))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QChar(0x2069))) << cut.toStdString();
+    EXPECT_FALSE(cut.contains(QChar(0x202E))) << cut.toStdString();
 }
 
 // A protected item says why in the interface language, though the safety policy keeps its own wording.

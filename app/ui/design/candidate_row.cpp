@@ -47,8 +47,6 @@ constexpr int kListingRowHeight = 64;
 
 // Paths read left to right, also in a right-to-left layout: an embedding keeps the leading "/" where it
 // belongs.
-QString embeddedLeftToRight(const QString& text) { return QChar(0x202A) + text + QChar(0x202C); }
-
 // The checklist style's measures.
 constexpr int kChecklistPadding = 10;
 constexpr int kChecklistCheckSize = 16;
@@ -212,6 +210,23 @@ QRect CandidateRow::groupButtonRect(const QStyleOptionViewItem& option, const QM
                                 size.width(), size.height()));
 }
 
+QString CandidateRow::nameLine(const QModelIndex& index, const QFontMetrics& metrics, int width,
+                               Qt::TextElideMode mode) {
+    const std::string name = withInertDirectionControls(index.data(Qt::DisplayRole).toString().toStdString());
+    return QString::fromStdString(
+        isolatedFigure(metrics.elidedText(QString::fromStdString(name), mode, width).toStdString()));
+}
+
+QString CandidateRow::pathLine(const QModelIndex& index, const QFontMetrics& metrics, int width) {
+    // A path reads left to right in every language; the leading mark keeps the line's direction left to
+    // right too, so its slashes stay in place in Arabic.
+    const std::string path =
+        withInertDirectionControls(index.data(CandidateListRole::path).toString().toStdString());
+    return QChar(0x200E) +
+           QString::fromStdString(isolatedPath(
+               metrics.elidedText(QString::fromStdString(path), Qt::ElideMiddle, width).toStdString()));
+}
+
 void CandidateRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
     // A row arriving is drawn in its pose (a list that moves its rows, a row on its way in).
@@ -285,19 +300,15 @@ void CandidateRow::paintCandidate(QPainter& painter, const QStyleOptionViewItem&
     painter.setFont(nameFont());
     painter.setPen(primaryTextColor(widget));
     const QRect nameRect = placed(option, QRect(textLeft, y, textWidth, nameHeight));
-    painter.drawText(
-        nameRect, Qt::AlignVCenter | Qt::AlignLeading,
-        nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+    painter.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeading,
+                     nameLine(index, nameMetrics, textWidth, Qt::ElideRight));
     y += nameHeight + kLineGap;
 
     const QFontMetrics pathMetrics(pathFont());
     painter.setFont(pathFont());
     painter.setPen(secondaryTextColor(widget));
     const QRect pathRect = placed(option, QRect(textLeft, y, textWidth, pathHeight));
-    // A path reads left to right in every language; the mark keeps its slashes in place in Arabic.
-    painter.drawText(pathRect, Qt::AlignVCenter | Qt::AlignLeading,
-                     QChar(0x200E) + pathMetrics.elidedText(index.data(CandidateListRole::path).toString(),
-                                                            Qt::ElideMiddle, textWidth));
+    painter.drawText(pathRect, Qt::AlignVCenter | Qt::AlignLeading, pathLine(index, pathMetrics, textWidth));
     y += pathHeight + kLineGap;
 
     if (protectedItem) {
@@ -399,7 +410,7 @@ void CandidateRow::paintChecklistRow(QPainter& painter, const QStyleOptionViewIt
     painter.setFont(checklistNameFont());
     painter.setPen(primary);
     painter.drawText(placed(option, nameRect), Qt::AlignLeading | Qt::AlignVCenter,
-                     nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, width));
+                     nameLine(index, nameMetrics, width, Qt::ElideMiddle));
 
     painter.setFont(checklistReasonFont());
     painter.setPen(secondary);
@@ -431,6 +442,11 @@ void CandidateRow::paintListingRow(QPainter& painter, const QStyleOptionViewItem
     const int sizeWidth = QFontMetrics(sizeFont).horizontalAdvance(size) + 12;
     const QRect texts = inner.adjusted(rightToLeft ? sizeWidth : 0, 0, rightToLeft ? 0 : -sizeWidth, 0);
     const Qt::Alignment lead = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    if (option.state & QStyle::State_HasFocus) {
+        painter.setPen(QPen(withAlpha(Palette::accent(widget), 0.7), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(option.rect).adjusted(4.5, 1.5, -4.5, -1.5), 10, 10);
+    }
 
     painter.setFont(sizeFont);
     painter.setPen(Palette::secondaryText(widget));
@@ -444,8 +460,7 @@ void CandidateRow::paintListingRow(QPainter& painter, const QStyleOptionViewItem
     painter.setFont(nameFont);
     painter.setPen(primaryTextColor(widget));
     painter.drawText(QRect(texts.left(), y, texts.width(), nameHeight), lead,
-                     QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(),
-                                                       Qt::ElideMiddle, texts.width()));
+                     nameLine(index, QFontMetrics(nameFont), texts.width(), Qt::ElideMiddle));
     y += nameHeight + 2;
     const int reasonHeight = QFontMetrics(reasonFont).height();
     painter.setFont(reasonFont);
@@ -457,8 +472,7 @@ void CandidateRow::paintListingRow(QPainter& painter, const QStyleOptionViewItem
     y += reasonHeight + 2;
     painter.setFont(pathFont);
     painter.drawText(QRect(texts.left(), y, texts.width(), QFontMetrics(pathFont).height()), lead,
-                     embeddedLeftToRight(QFontMetrics(pathFont).elidedText(
-                         index.data(CandidateListRole::path).toString(), Qt::ElideMiddle, texts.width())));
+                     pathLine(index, QFontMetrics(pathFont), texts.width()));
 }
 
 bool CandidateRow::toggle(QAbstractItemModel* model, const QModelIndex& index) {

@@ -21,6 +21,7 @@
 // model answers for the roles of CandidateListRole.
 
 #include <QAccessibleInterface>
+#include <QFontMetrics>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <unordered_map>
@@ -57,6 +58,12 @@ public:
 
     // The size column's text: the byte count, or "—" when it is unknown.
     static QString sizeText(const QModelIndex& index);
+    // A row's name and path lines as drawn, elided to `width` in `metrics`: a name between the isolation
+    // marks, a path left to right, each with its own direction controls shown rather than obeyed, so a
+    // name from outside is drawn in the order its characters are stored.
+    static QString nameLine(const QModelIndex& index, const QFontMetrics& metrics, int width,
+                            Qt::TextElideMode mode);
+    static QString pathLine(const QModelIndex& index, const QFontMetrics& metrics, int width);
 
 signals:
     void groupToggleRequested(const QModelIndex& header);

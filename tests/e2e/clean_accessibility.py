@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Drives the Clean screen of the real novra through the accessibility bus on a fixture home shaped like a
 Linux desktop user's (browser caches, thumbnails and the pip, yarn, Go and IDE caches in ~/.cache; the
-Cache, Code Cache and GPUCache folders of three chat and editor applications in ~/.config; all of them
-200 days old; beside them a browser profile, settings files, a keyring and documents), with
+Cache, Code Cache and GPUCache folders of three chat and editor applications in ~/.config; a package in
+Downloads, the data a removed Flatpak left in ~/.var/app and an autostart entry whose program is gone; all
+of them 200 days old; beside them a browser profile, settings files, a keyring and documents), with
 accessibility actions only (no pointer): checks that every usable control of the landing has a name,
 presses "clean.scanButton", opens each category's review and checks that it lists its items, marked
 when their risk is low and not when it is moderate; opens the review of every path, unmarks and marks
@@ -58,7 +59,12 @@ JUNK = [
 ] + [(category, f".config/{app}/{folder}/{entry}", "low")
      for category, app in (("apps.vscode-cache", "Code"), ("apps.slack-cache", "Slack"),
                            ("apps.discord-cache", "discord"))
-     for folder, entry in (("Cache", "Cache_Data"), ("Code Cache", "js"), ("GPUCache", "data_0"))]
+     for folder, entry in (("Cache", "Cache_Data"), ("Code Cache", "js"), ("GPUCache", "data_0"))] + [
+    # A downloaded package, the data a removed Flatpak left, and an autostart entry whose program is gone.
+    ("installers", "Downloads/editor_1.85.0_amd64.deb", "moderate"),
+    ("orphans.appdata", ".var/app/org.example.Gone", "moderate"),
+    ("orphans.launchagent", ".config/autostart/gone-sync.desktop", "moderate"),
+]
 
 # What the user would miss: a browser profile, settings files, a keyring and documents.
 KEPT = [".mozilla/firefox/ab12cd34.default-release/places.sqlite",
@@ -72,7 +78,14 @@ def fixture_home(home):
     items = {"junk": [], "kept": [os.path.join(home, relative) for relative in KEPT]}
     for category, relative, risk in JUNK:
         path = os.path.join(home, relative)
-        if "." in os.path.basename(path):
+        if path.endswith(".desktop"):
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as entry:
+                entry.write("[Desktop Entry]\nType=Application\nName=Gone Sync\n"
+                            "Exec=/opt/gone-sync/bin/gone-sync --background\n")
+        elif category == "orphans.appdata":
+            write_file(os.path.join(path, "data", "state.db"), 300_000)
+        elif "." in os.path.basename(path):
             write_file(path, 40_000)
         else:
             write_file(os.path.join(path, "blob"), 300_000)
@@ -83,7 +96,7 @@ def fixture_home(home):
     items["protected"] = os.path.join(home, ".cache", "keep-me")
     write_file(os.path.join(items["protected"], "cache-7"), 20_000)
     old = time.time() - 200 * 86400
-    for top in (".cache", ".config", ".mozilla", ".local/share/keyrings", "Documents"):
+    for top in (".cache", ".config", ".mozilla", ".local/share/keyrings", ".var", "Documents", "Downloads"):
         for folder, folders, files in os.walk(os.path.join(home, top), topdown=False):
             for name in folders + files:
                 os.utime(os.path.join(folder, name), (old, old), follow_symlinks=False)

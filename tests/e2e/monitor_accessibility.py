@@ -11,16 +11,14 @@ Usage: monitor_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
-import shutil
 import signal
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, load_pyatspi, preflight,
-    press_in_active_window, snapshot_updated_at, unnamed_controls, wait_until, watch_updates)
+    press_in_active_window, snapshot_updated_at, start_entry_program, unnamed_controls, wait_until, watch_updates)
 
 STILL_RUNNING = "Sleeper is still running. You can wait or force quit it."
 
@@ -28,22 +26,8 @@ STILL_RUNNING = "Sleeper is still running. You can wait or force quit it."
 def start_programs(session):
     """The entry's program and a plain process beside it. The desktop's own folders are left out, so that
     only the fixture's entries name programs."""
-    home = session.env["HOME"]
-    data_dirs = os.path.join(session.folder, "share")
-    os.makedirs(os.path.join(data_dirs, "applications"))
-    session.env["XDG_DATA_DIRS"] = data_dirs
-    program = os.path.join(home, ".local", "opt", "sleeper", "sleeper")
-    os.makedirs(os.path.dirname(program))
-    shutil.copy("/bin/sleep", program)
-    entries = os.path.join(session.env["XDG_DATA_HOME"], "applications")
-    os.makedirs(entries, exist_ok=True)
-    with open(os.path.join(entries, "org.example.Sleeper.desktop"), "w") as stream:
-        stream.write(f"[Desktop Entry]\nType=Application\nName=Sleeper\nExec={program} 600\n")
-    plain = os.path.join(session.folder, "plain", "sleep")
-    os.makedirs(os.path.dirname(plain))
-    shutil.copy("/bin/sleep", plain)
-    sleeper = subprocess.Popen([program, "600"], preexec_fn=lambda: signal.signal(signal.SIGTERM, signal.SIG_IGN))
-    return sleeper, subprocess.Popen([plain, "600"])
+    return start_entry_program(session, os.path.join(session.env["HOME"], ".local", "opt", "sleeper", "sleeper"),
+                               ignore_sigterm=True)
 
 
 def expect_named(driver, root, where):

@@ -331,6 +331,27 @@ def write_file(path, content):
         stream.write(b"x" * content if isinstance(content, int) else content)
 
 
+def start_entry_program(session, program, ignore_sigterm=False):
+    """A copy of sleep at `program` that a desktop entry names (Sleeper), and a plain copy beside it that
+    none names; both run for ten minutes. The desktop's own folders are left out of XDG_DATA_DIRS, so
+    only the fixture's entries name programs. With `ignore_sigterm` the entry's program ignores SIGTERM,
+    so only a SIGKILL ends it."""
+    data_dirs = os.path.join(session.folder, "share")
+    os.makedirs(os.path.join(data_dirs, "applications"))
+    session.env["XDG_DATA_DIRS"] = data_dirs
+    os.makedirs(os.path.dirname(program))
+    shutil.copy("/bin/sleep", program)
+    entries = os.path.join(session.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(entries, exist_ok=True)
+    with open(os.path.join(entries, "org.example.Sleeper.desktop"), "w") as stream:
+        stream.write(f"[Desktop Entry]\nType=Application\nName=Sleeper\nExec={program} 600\n")
+    plain = os.path.join(session.folder, "plain", "sleep")
+    os.makedirs(os.path.dirname(plain))
+    shutil.copy("/bin/sleep", plain)
+    ignore = (lambda: signal.signal(signal.SIGTERM, signal.SIG_IGN)) if ignore_sigterm else None
+    return subprocess.Popen([program, "600"], preexec_fn=ignore), subprocess.Popen([plain, "600"])
+
+
 def write_preferences(session, preferences):
     """Replaces the fixture home's standard preferences before novra starts."""
     with open(os.path.join(session.env["XDG_CONFIG_HOME"], "novra", "standard.json"), "w") as stream:

@@ -13,16 +13,15 @@ Usage: panel_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
-import shutil
 import signal
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, history_records,
-    load_pyatspi, preflight, snapshot_updated_at, unnamed_controls, wait_until, watch_updates, write_file, xdotool)
+    load_pyatspi, preflight, snapshot_updated_at, start_entry_program, unnamed_controls, wait_until, watch_updates,
+    write_file, xdotool)
 
 PANEL_PREFERENCES = {**PREFERENCES, "com.novra.keepRunningInMenuBar": True}
 
@@ -98,20 +97,7 @@ def fixture_home(home):
 def start_programs(session):
     """A copy of sleep that a desktop entry names (Sleeper), and a plain one beside it that none names. The
     desktop's own folders are left out, so that only the fixture's entries name programs."""
-    data_dirs = os.path.join(session.folder, "share")
-    os.makedirs(os.path.join(data_dirs, "applications"))
-    session.env["XDG_DATA_DIRS"] = data_dirs
-    program = os.path.join(session.env["HOME"], "Applications", "sleeper")
-    os.makedirs(os.path.dirname(program))
-    shutil.copy("/bin/sleep", program)
-    entries = os.path.join(session.env["XDG_DATA_HOME"], "applications")
-    os.makedirs(entries, exist_ok=True)
-    with open(os.path.join(entries, "org.example.Sleeper.desktop"), "w") as stream:
-        stream.write(f"[Desktop Entry]\nType=Application\nName=Sleeper\nExec={program} 600\n")
-    plain = os.path.join(session.folder, "plain", "sleep")
-    os.makedirs(os.path.dirname(plain))
-    shutil.copy("/bin/sleep", plain)
-    return subprocess.Popen([program, "600"]), subprocess.Popen([plain, "600"])
+    return start_entry_program(session, os.path.join(session.env["HOME"], "Applications", "sleeper"))
 
 
 def tray_icon(session):

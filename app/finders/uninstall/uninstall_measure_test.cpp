@@ -34,16 +34,16 @@ protected:
     test::FixtureTree tree{dir.path()};
 };
 
-TEST_F(LeftoverLocatorsTest, MeasuresFoldersWithHiddenFilesPackagesAndEveryHardLink) {
+TEST_F(LeftoverLocatorsTest, MeasuresFoldersWithHiddenFilesProgramFoldersAndEveryHardLink) {
     const std::string file = tree.file("data/a.bin", {.size = 10000});
     const std::string hidden = tree.file("data/.cache/b.bin", {.size = 5000});
-    const std::string packaged = tree.file("data/Tool.app/Contents/MacOS/tool", {.size = 7000});
+    const std::string program = tree.file("data/tool-2.4/bin/tool", {.size = 7000});
     const std::string second = tree.hardLink("data/a-again.bin", "data/a.bin");
     const std::string outside = tree.file("outside/big.bin", {.size = 50000});
     const std::string link = tree.symlink("data/link", dir / "outside");
 
     const std::int64_t expected =
-        allocated(file) + allocated(hidden) + allocated(packaged) + allocated(second);
+        allocated(file) + allocated(hidden) + allocated(program) + allocated(second);
     EXPECT_EQ(Finder::measuredSize(dir / "data", steppingClock(0s)), expected);
     EXPECT_EQ(Finder::measuredSize(file, steppingClock(0s)), allocated(file));
     EXPECT_EQ(Finder::measuredSize(link, steppingClock(0s)), allocated(link));

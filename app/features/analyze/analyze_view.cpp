@@ -414,7 +414,9 @@ void AnalyzeView::refresh() {
     progressText_->setText(localizedText("Moving %@ to the Trash…",
                                          {phrase(pending > 0 ? pending : 1, language()).toStdString()}));
     const RunProgress progress = m.removalProgress();
-    progressCount_->setText(localizedText("%lld of %lld", {progress.done, progress.total}));
+    // Grouped like every other figure: "7,219 of 100,000".
+    progressCount_->setText(localizedText(
+        "%lld of %lld", {groupedCount(progress.done, language()), groupedCount(progress.total, language())}));
     confirmation_.setShown(m.showTrashConfirmation());
     if (confirmation_.sheet())
         confirmation_.sheet()->setTexts(

@@ -307,9 +307,9 @@ void PhotosView::updateProgress() {
         counted ? std::optional(static_cast<double>(progress->done) / static_cast<double>(progress->total))
                 : std::nullopt);
     if (counted) {
-        progressCard_->setText(
-            localizedText("Analyzed %lld of %lld photos",
-                          {static_cast<long long>(progress->done), static_cast<long long>(progress->total)}));
+        progressCard_->setText(localizedText("Analyzed %lld of %lld photos",
+                                             {groupedCount(progress->done, interfaceLanguage()),
+                                              groupedCount(progress->total, interfaceLanguage())}));
     } else {
         progressCard_->setText(localizedFilled("Reading %@…", model_->libraryFolderText()));
     }

@@ -573,12 +573,7 @@ def shared_names(driver, root, limit=2000):
             if pyatspi.STATE_SHOWING not in states:
                 continue
             role = node.getRoleName()
-            usable = pyatspi.STATE_FOCUSABLE in states
-            if not usable:
-                try:
-                    usable = node.queryAction().nActions > 0
-                except NotImplementedError:
-                    usable = False
+            usable = _usable(pyatspi, node, states)
             name = (node.name or "").strip()
             if name and role in USABLE_ROLES and usable:
                 named.setdefault(name, []).append(node.description.split("\n")[0] or role)
@@ -588,18 +583,23 @@ def shared_names(driver, root, limit=2000):
     return [f"{name!r} ×{len(ids)} ({', '.join(sorted(ids))})" for name, ids in sorted(named.items()) if len(ids) > 1]
 
 
+def _usable(pyatspi, node, states):
+    """Whether a person can use `node`: it takes the focus or offers an action."""
+    if pyatspi.STATE_FOCUSABLE in states:
+        return True
+    try:
+        return node.queryAction().nActions > 0
+    except NotImplementedError:
+        return False
+
+
 def _unnamed_problem(pyatspi, node):
     """What is wrong with `node` for unnamed_controls (None when nothing) and its children to walk."""
     states = node.getState().getStates()
     if pyatspi.STATE_SHOWING not in states:
         return None, []
     role = node.getRoleName()
-    usable = pyatspi.STATE_FOCUSABLE in states
-    if not usable:
-        try:
-            usable = node.queryAction().nActions > 0
-        except NotImplementedError:
-            usable = False
+    usable = _usable(pyatspi, node, states)
     named = bool((node.name or "").strip())
     focusable_container = role in FOCUSABLE_CONTAINER_ROLES and pyatspi.STATE_FOCUSABLE in states
     problem = None

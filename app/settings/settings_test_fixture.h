@@ -183,7 +183,7 @@ protected:
         ASSERT_TRUE(store.insert(
             {at(1), home + "/.cache/mystery", "trash", 12, "somethingNew", std::nullopt, first}));
         ASSERT_TRUE(store.insert(
-            {at(10), downloads + "setup-2.4.1.dmg", "trash", 1'000, "trashed", std::nullopt, second}));
+            {at(10), downloads + "setup-2.4.1.deb", "trash", 1'000, "trashed", std::nullopt, second}));
         ASSERT_TRUE(store.insert({at(11), downloads + "locked-archive.zip", "trash", 500, "failed",
                                   std::string("Permission denied"), second}));
         ASSERT_TRUE(

@@ -74,7 +74,7 @@ TEST_P(AnalyzePicturesTest, ScreensShowWholeAndReadable) {
     if (dark) QApplication::setPalette(test::darkDesktopPalette());
     settings.set(LocalizationManager::kOverrideKey, language);
     LocalizationManager loc(settings);
-    tree.file("Library/Caches/browser.db", {.size = 300'000});
+    tree.file(".cache/browser/cache.db", {.size = 300'000});
     tree.file("Documents/Quarterly report 2024 (final).pdf", {.size = 120'000});
     tree.file("Videos/Holiday.mov", {.size = 900'000});
     tree.file("notes.txt", {.size = 8'000});

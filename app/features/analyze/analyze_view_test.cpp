@@ -135,7 +135,7 @@ TEST_F(AnalyzeViewTest, TheOverviewMeasuresOnceOnShowingAndHasNoListControls) {
 
 TEST_F(AnalyzeViewTest, TwoSelectedRowsAreConfirmedIntoTheTrashWithOneRecordEachUnderOneSession) {
     tree.file("Downloads/keep.iso", {.size = 4096});
-    tree.file("Downloads/old.dmg", {.size = 16384});
+    tree.file("Downloads/old.deb", {.size = 16384});
     tree.file("Downloads/video.mov", {.size = 8192});
     AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{root(home)});
     ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingOverview(); }));
@@ -179,7 +179,7 @@ TEST_F(AnalyzeViewTest, TwoSelectedRowsAreConfirmedIntoTheTrashWithOneRecordEach
     ASSERT_TRUE(processEventsUntil([&] { return !view.model().isExecuting() && !runs.isBusy(); }));
     refresh(view);
 
-    EXPECT_EQ(trashNames(), (std::vector<std::string>{"old.dmg", "video.mov"}));
+    EXPECT_EQ(trashNames(), (std::vector<std::string>{"old.deb", "video.mov"}));
     const auto history = records();
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0].sessionID, history[1].sessionID);

@@ -38,7 +38,7 @@ protected:
     // Three sessions; the oldest one's entries lie on both sides of another session's.
     void seedThreeSessions() {
         insert(entry(at(0), "/home/u/.cache/old-a", "trashed", 10, first));
-        insert(entry(at(1), "/home/u/Downloads/setup.dmg", "trashed", 1'000, second));
+        insert(entry(at(1), "/home/u/Downloads/setup.deb", "trashed", 1'000, second));
         insert(entry(at(2), "/home/u/Downloads/locked.zip", "failed", 500, second));
         insert(entry(at(3), "/home/u/.cache/old-b", "mystery", 20, first));
         insert(entry(at(4), "/home/u/Library/Logs/app.log", "refusedProtected", std::nullopt, third));
@@ -126,12 +126,12 @@ TEST_F(ActivityViewModelTest, FilterAndSearchCombine) {
     const Case cases[] = {
         {ActivityOutcomeFilter::all,
          "DOWNLOADS",
-         {"/home/u/Downloads/locked.zip", "/home/u/Downloads/setup.dmg"}},
+         {"/home/u/Downloads/locked.zip", "/home/u/Downloads/setup.deb"}},
         // The search is used as typed: no space stands before the word in the path.
         {ActivityOutcomeFilter::all, " downloads", {}},
         {ActivityOutcomeFilter::failed, "downloads", {"/home/u/Downloads/locked.zip"}},
         {ActivityOutcomeFilter::failed, "cache", {}},
-        {ActivityOutcomeFilter::trashed, "", {"/home/u/Downloads/setup.dmg", "/home/u/.cache/old-a"}},
+        {ActivityOutcomeFilter::trashed, "", {"/home/u/Downloads/setup.deb", "/home/u/.cache/old-a"}},
         {ActivityOutcomeFilter::pendingPermanent, "", {"/home/u/Library/Logs/big.log"}},
         {ActivityOutcomeFilter::refusedProtected, "LOGS/app", {"/home/u/Library/Logs/app.log"}},
         // An outcome the filters do not know passes under "all" only.

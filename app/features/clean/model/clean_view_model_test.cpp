@@ -555,7 +555,7 @@ TEST_F(CleanViewModelTest, ARecordThatCannotBeWrittenStopsTheRunBeforeTheNextIte
 
 TEST_F(CleanViewModelTest, RunRemovesInstallersLastAsTheUsersOwnChoice) {
     // An item named like a keychain is refused in a cleanup but allowed when the user picked it.
-    const Candidate installer = item(tree.file("Downloads/KeychainSetup.dmg", {.size = 3000}), "installers",
+    const Candidate installer = item(tree.file("Downloads/keyring-setup.deb", {.size = 3000}), "installers",
                                      3000, RiskLevel::moderate);
     const Candidate cache = item(tree.file(".cache/keychain.cache", {.size = 3000}), "test.caches", 3000);
     const Candidate other = item(tree.file(".cache/other.cache", {.size = 3000}), "test.caches", 3000);

@@ -44,8 +44,8 @@ protected:
         formula("libold", "1.0", false);
         tree.file("brew/Caskroom/viewer/119.0/Viewer.app/Contents/MacOS/viewer", {.size = 8192});
         tree.file("brew/Caskroom/viewer/120.0/Viewer.app/Contents/MacOS/viewer", {.size = 8192});
-        tree.file("Library/Caches/Homebrew/webget--1.10.tar.gz", {.size = 20000});
-        tree.file("Library/Caches/Homebrew/libold--1.0.bottle.tar.gz", {.size = 30000});
+        tree.file(".cache/Homebrew/webget--1.10.tar.gz", {.size = 20000});
+        tree.file(".cache/Homebrew/libold--1.0.bottle.tar.gz", {.size = 30000});
     }
 
     void formula(const std::string& name, const std::string& version, bool onRequest) {
@@ -71,6 +71,8 @@ protected:
         ASSERT_TRUE(test::processEventsUntil([&] { return view.model().phase() == phase; }));
     }
 
+    // Homebrew's downloads are looked for in the home's own cache folder.
+    test::ScopedEnvironment cacheHome{"XDG_CACHE_HOME", std::nullopt};
     MemoryPreferenceStore settings;
     LocalizationManager loc{settings};
     ScriptedFolderPicker picker;
@@ -114,7 +116,7 @@ TEST_F(HomebrewReclaimViewTest, ScansConfirmsAndMovesTheSelection) {
     EXPECT_EQ(view->mainArea()->currentWidget(), view->reclaimedState());
     EXPECT_EQ(view->reclaimedState()->messageLabel()->text().toStdString(),
               byteCountInSentence(selected) + " moved to the Trash.");
-    EXPECT_FALSE(std::filesystem::exists(home + "/Library/Caches/Homebrew/webget--1.10.tar.gz"));
+    EXPECT_FALSE(std::filesystem::exists(home + "/.cache/Homebrew/webget--1.10.tar.gz"));
     EXPECT_TRUE(std::filesystem::exists(home + "/brew/Cellar/webget/1.9"));
     EXPECT_EQ(records().size(), 2u);
     // One way out of the outcome: its Done, without the footer's Close beside it.
@@ -184,7 +186,7 @@ TEST_F(HomebrewReclaimViewTest, WithoutAHistoryStoreTheSheetSaysNothingWasRemove
 
     EXPECT_FALSE(view->errorNotice()->isHidden());
     EXPECT_EQ(view->errorNotice()->text(), "History unavailable; nothing was removed, for safety.");
-    EXPECT_TRUE(std::filesystem::exists(home + "/Library/Caches/Homebrew/webget--1.10.tar.gz"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/.cache/Homebrew/webget--1.10.tar.gz"));
     test::renderScreenshot(*view, "homebrew_reclaim_no_history_en");
 
     // Closing and opening again starts over at the idle state.

@@ -46,8 +46,6 @@ bool freesSpace(const OperationResult& result) {
 }  // namespace
 
 std::string homebrewCacheFolder(const std::string& home) {
-    const std::string library = fs::appendingPathComponent(home, "Library/Caches/Homebrew");
-    if (isDirectory(library)) return library;
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     // The XDG rules ignore a relative or empty value.
     const std::string cache =

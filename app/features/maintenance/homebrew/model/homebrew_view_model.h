@@ -41,8 +41,8 @@ struct HomebrewSources {
         inspect{};
 };
 
-// Homebrew's download cache for `home`: its "Library/Caches/Homebrew" folder when there is one, else
-// "Homebrew" in the XDG cache folder ($XDG_CACHE_HOME when it is an absolute path, else "~/.cache").
+// Homebrew's download cache for `home`: "Homebrew" in the XDG cache folder ($XDG_CACHE_HOME when it is
+// an absolute path, else "~/.cache").
 std::string homebrewCacheFolder(const std::string& home);
 
 class HomebrewViewModel : public QObject {

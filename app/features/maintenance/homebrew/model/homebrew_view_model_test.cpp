@@ -35,8 +35,8 @@ protected:
         formula("libold", "1.0", false);
         tree.file("brew/Caskroom/viewer/119.0/Viewer.app/Contents/MacOS/viewer", {.size = 8192});
         tree.file("brew/Caskroom/viewer/120.0/Viewer.app/Contents/MacOS/viewer", {.size = 8192});
-        tree.file("Library/Caches/Homebrew/webget--1.10.tar.gz", {.size = 20000});
-        tree.file("Library/Caches/Homebrew/downloads/abc--libold.bottle.tar.gz", {.size = 30000});
+        tree.file(".cache/Homebrew/webget--1.10.tar.gz", {.size = 20000});
+        tree.file(".cache/Homebrew/downloads/abc--libold.bottle.tar.gz", {.size = 30000});
     }
 
     void formula(const std::string& name, const std::string& version, bool onRequest) {
@@ -62,7 +62,7 @@ protected:
     }
 
     std::string prefix = home + "/brew";
-    std::string cache = home + "/Library/Caches/Homebrew";
+    std::string cache = home + "/.cache/Homebrew";
     HomebrewViewModel brew{ScreenServices{*preferences, widgets, sounds, runs}};
 };
 
@@ -159,22 +159,22 @@ TEST_F(HomebrewViewModelTest, SelectAllTakesTheModerateSectionsTooAndNothingSele
     EXPECT_THAT(records(), IsEmpty());
 }
 
-TEST_F(HomebrewViewModelTest, TheCacheFolderIsTheLibraryOneElseTheXdgOne) {
+TEST_F(HomebrewViewModelTest, TheCacheFolderIsTheXdgOne) {
     struct Case {
         const char* name;
-        bool libraryFolder;
         std::optional<std::string> xdgCacheHome;
         std::string expected;
     };
+    // A folder the other system's Homebrew would use is no reason to look there.
+    tree.file("Library/Caches/Homebrew/old.tar.gz", {.size = 10});
     const Case cases[] = {
-        {"Library/Caches/Homebrew present", true, "/var/cache/elsewhere", home + "/Library/Caches/Homebrew"},
-        {"an absolute XDG cache folder", false, "/var/cache/elsewhere", "/var/cache/elsewhere/Homebrew"},
-        {"a relative XDG cache folder is ignored", false, "relative/cache", home + "/.cache/Homebrew"},
-        {"no XDG cache folder", false, std::nullopt, home + "/.cache/Homebrew"},
+        {"an absolute XDG cache folder", "/var/cache/elsewhere", "/var/cache/elsewhere/Homebrew"},
+        {"a relative XDG cache folder is ignored", "relative/cache", home + "/.cache/Homebrew"},
+        {"an empty XDG cache folder is ignored", "", home + "/.cache/Homebrew"},
+        {"no XDG cache folder", std::nullopt, home + "/.cache/Homebrew"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.libraryFolder) std::filesystem::remove_all(home + "/Library/Caches/Homebrew");
         test::ScopedEnvironment xdg("XDG_CACHE_HOME", c.xdgCacheHome);
         EXPECT_EQ(homebrewCacheFolder(home), c.expected);
     }

@@ -1,0 +1,79 @@
+#include "app/ui/design/named_combo_box_accessible.h"
+
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+#include <QComboBox>
+
+namespace novra {
+namespace {
+
+class NamedComboBoxAccessible : public QAccessibleWidget {
+public:
+    explicit NamedComboBoxAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+
+    // The popup's list is the one child, as in Qt's element, so a reader can walk into the entries.
+    int childCount() const override { return box()->view() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        if (index != 0 || !box()->view()) return nullptr;
+        return QAccessible::queryAccessibleInterface(box()->view());
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && box()->view() && child->object() == box()->view() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        const QString own = QAccessibleWidget::text(t);
+        switch (t) {
+            case QAccessible::Name:
+                // Without a name of its own, the chosen entry, as Qt reads every box.
+                return own.isEmpty() ? box()->currentText() : own;
+            case QAccessible::Value:
+                return box()->currentText();
+            default:
+                return own;
+        }
+    }
+
+    QStringList actionNames() const override {
+        QStringList names{showMenuAction(), pressAction()};
+        for (const QString& name : QAccessibleWidget::actionNames())
+            if (!names.contains(name)) names.append(name);
+        return names;
+    }
+
+    QString localizedActionDescription(const QString& action) const override {
+        if (action == showMenuAction() || action == pressAction())
+            return QComboBox::tr("Open the combo box selection popup");
+        return QAccessibleWidget::localizedActionDescription(action);
+    }
+
+    // Opens the list, or closes it when it shows.
+    void doAction(const QString& action) override {
+        if (action == showMenuAction() || action == pressAction()) {
+            if (!box()->isEnabled()) return;
+            if (box()->view() && box()->view()->isVisible())
+                box()->hidePopup();
+            else
+                box()->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+}  // namespace
+
+QAccessibleInterface* namedComboBoxAccessible(QObject* object) {
+    auto* box = qobject_cast<QComboBox*>(object);
+    // Every box that is not editable, also one whose name is set only after its element was made (an
+    // entry added first, while a reader listens, makes it): without a name it reads as Qt reads it.
+    if (!box || box->isEditable()) return nullptr;
+    return new NamedComboBoxAccessible(box);
+}
+
+}  // namespace novra

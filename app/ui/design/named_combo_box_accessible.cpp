@@ -11,27 +11,30 @@ class NamedComboBoxAccessible : public QAccessibleWidget {
 public:
     explicit NamedComboBoxAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
-    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+    // Null once the box is gone: a reader may still hold the element for a moment.
+    QComboBox* box() const { return qobject_cast<QComboBox*>(object()); }
 
     // The popup's list is the one child, as in Qt's element, so a reader can walk into the entries.
-    int childCount() const override { return box()->view() ? 1 : 0; }
+    int childCount() const override { return box() && box()->view() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override {
-        if (index != 0 || !box()->view()) return nullptr;
+        if (index != 0 || childCount() == 0) return nullptr;
         return QAccessible::queryAccessibleInterface(box()->view());
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return child && box()->view() && child->object() == box()->view() ? 0 : -1;
+        return child && childCount() == 1 && child->object() == box()->view() ? 0 : -1;
     }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text t) const override {
+        QComboBox* shown = box();
+        if (!shown) return {};
         const QString own = QAccessibleWidget::text(t);
         switch (t) {
             case QAccessible::Name:
                 // Without a name of its own, the chosen entry, as Qt reads every box.
-                return own.isEmpty() ? box()->currentText() : own;
+                return own.isEmpty() ? shown->currentText() : own;
             case QAccessible::Value:
-                return box()->currentText();
+                return shown->currentText();
             default:
                 return own;
         }
@@ -53,11 +56,12 @@ public:
     // Opens the list, or closes it when it shows.
     void doAction(const QString& action) override {
         if (action == showMenuAction() || action == pressAction()) {
-            if (!box()->isEnabled()) return;
-            if (box()->view() && box()->view()->isVisible())
-                box()->hidePopup();
+            QComboBox* shown = box();
+            if (!shown || !shown->isEnabled()) return;
+            if (shown->view() && shown->view()->isVisible())
+                shown->hidePopup();
             else
-                box()->showPopup();
+                shown->showPopup();
             return;
         }
         QAccessibleWidget::doAction(action);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/language_bundle.h"
@@ -228,9 +229,10 @@ TEST(ShippedStringTablesTest, ShownTextsNameNoOtherSystem) {
     ASSERT_TRUE(englishFolder.has_value());
     const std::map<std::string, std::string> english = tableTexts(*englishFolder);
     const std::vector<std::string_view>& englishWords = foreignWords().front().words;
+    std::set<std::string> checked;
     for (const ForeignWords& language : foreignWords()) {
         for (const auto& [key, text] : tableTexts(*findLanguageFolder(language.language, resources))) {
-            if (english.contains(key)) continue;
+            if (english.contains(key) || !checked.insert(key).second) continue;
             for (std::string_view word : kForeignWordsInEveryLanguage)
                 EXPECT_FALSE(holdsWord(key, word)) << "English shows the key “" << key << "”";
             for (std::string_view word : englishWords)

@@ -179,6 +179,8 @@ NovraApp::NovraApp(AppContext& context, Launch launch, QObject* parent)
       onboardingDone_(context.defaults.boolValue(kOnboardingCompletedKey).value_or(false)),
       unusablePreferences_(unusablePreferenceFiles()) {
     context_.localization.setChangeHandler([this] { retranslate(); });
+    // Before any window: an element Qt made for a widget (a choice box) is kept, not made again.
+    installDesignAccessibility();
     // A grant given in the gate, an expiry found by revalidation or a revocation re-chooses the branch.
     // Queued, so the gate whose button granted access is not deleted under its own click.
     homeObserver_ = context_.homeAccess.observers().observe([this] {

@@ -2,7 +2,8 @@
 """Walks every screen of the real novra as a screen reader user arriving on it would: each section of the
 main window (on a small fixture home), then each tab of the settings window, and fails when a control a
 person can use (a button, a box, a field, a list item, a tab, a list that takes focus) shows without a
-name a screen reader could say, or when two such controls of one page share a name.
+name a screen reader could say, when two such controls of one page share a name, or when a choice box
+is read by the entry it shows instead of by its own name.
 
 Usage: every_screen_named.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -58,6 +59,40 @@ def settled_shared(driver, root):
     return previous
 
 
+def boxes_read_by_their_entry(driver, root, limit=2000):
+    """The choice boxes below `root` that show and are read by one of their own entries (what they show)
+    instead of by what they choose, and those whose entries cannot be read at all: a list of strings."""
+    pyatspi = driver.pyatspi
+    found, stack, walked = [], [root], 0
+    while stack and walked < limit:
+        node = stack.pop()
+        walked += 1
+        if node is None:
+            continue
+        try:
+            if pyatspi.STATE_SHOWING not in node.getState().getStates():
+                continue
+            if node.getRole() != pyatspi.ROLE_COMBO_BOX:
+                stack.extend(node.getChildAtIndex(index) for index in range(node.childCount))
+                continue
+            entries = set()
+            for index in range(node.childCount):
+                entry_list = node.getChildAtIndex(index)
+                for row in range(min(entry_list.childCount if entry_list else 0, 50)):
+                    entry = entry_list.getChildAtIndex(row)
+                    if entry is not None and entry.name:
+                        entries.add(entry.name.strip())
+            name = (node.name or "").strip()
+            where = node.description.split("\n")[0] or "a box"
+            if not entries:
+                found.append(f"{where}: its entries cannot be reached")
+            elif name in entries:
+                found.append(f"{where}: read by its entry {name!r}")
+        except Exception:  # an element gone while walking: skip it
+            continue
+    return found
+
+
 def main():
     novra, status = preflight(__doc__, ("dbus-daemon",))
     if status is not None:
@@ -87,6 +122,9 @@ def main():
                 shared = settled_shared(driver, frame)
                 if shared:
                     problems.append(f"{driver.title(frame)}: names shared by several controls: {shared}")
+                boxes = boxes_read_by_their_entry(driver, frame)
+                if boxes:
+                    problems.append(f"{driver.title(frame)}: {boxes}")
 
             open_settings(driver, frame)
             settings = wait_until(lambda: settings_frame(driver, application), 30, what="the settings window")
@@ -106,6 +144,9 @@ def main():
                 shared = settled_shared(driver, settings)
                 if shared:
                     problems.append(f"Settings › {tab.name or index}: names shared by several controls: {shared}")
+                boxes = boxes_read_by_their_entry(driver, settings)
+                if boxes:
+                    problems.append(f"Settings › {tab.name or index}: {boxes}")
         except SessionError as error:
             return fail(str(error), session)
 

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/language_bundle.h"
@@ -120,8 +122,12 @@ const std::vector<std::string_view> kForeignWordsInEveryLanguage = {"macOS", "Ma
 const std::vector<ForeignWords>& foreignWords() {
     using L = AppLanguage;
     static const std::vector<ForeignWords> table = {
-        {L::en, {"menu bar", "System Settings", "Login Items"}},
-        {L::de, {"Menüleiste", "Systemeinstellungen", "Anmeldeobjekte"}},
+        {L::en,
+         {"menu bar", "System Settings", "Login Items", "Full Disk Access", "sandbox", "sandboxed",
+          "Privacy & Security", "Copy Bundle Resources", ".app bundle", ".app bundles"}},
+        {L::de,
+         {"Menüleiste", "Systemeinstellungen", "Anmeldeobjekte", "Datenschutz & Sicherheit",
+          "Festplattenvollzugriff"}},
         {L::es, {"barra de menús", "Ajustes del Sistema", "Ítems de inicio"}},
         {L::fr, {"barre des menus", "Réglages Système", "Ouverture et extensions"}},
         {L::it, {"barra dei menu", "Impostazioni di Sistema", "Elementi login"}},
@@ -204,6 +210,34 @@ TEST(ShippedStringTablesTest, ShownTextsNameNoOtherSystem) {
             }
         }
         EXPECT_GT(texts, 0u) << rawValue(language.language);
+    }
+
+    // A key that no English table gives a text for is shown in English as it is written.
+    const auto tableTexts = [](const std::filesystem::path& folder) {
+        std::map<std::string, std::string> texts;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() != ".json") continue;
+            std::ifstream stream(entry.path());
+            const nlohmann::json table = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
+            if (!table.is_object()) continue;
+            for (const auto& item : table.items())
+                if (item.value().is_string()) texts.emplace(item.key(), item.value().get<std::string>());
+        }
+        return texts;
+    };
+    const auto englishFolder = findLanguageFolder(AppLanguage::en, resources);
+    ASSERT_TRUE(englishFolder.has_value());
+    const std::map<std::string, std::string> english = tableTexts(*englishFolder);
+    const std::vector<std::string_view>& englishWords = foreignWords().front().words;
+    std::set<std::string> checked;
+    for (const ForeignWords& language : foreignWords()) {
+        for (const auto& [key, text] : tableTexts(*findLanguageFolder(language.language, resources))) {
+            if (english.contains(key) || !checked.insert(key).second) continue;
+            for (std::string_view word : kForeignWordsInEveryLanguage)
+                EXPECT_FALSE(holdsWord(key, word)) << "English shows the key “" << key << "”";
+            for (std::string_view word : englishWords)
+                EXPECT_FALSE(holdsWord(key, word)) << "English shows the key “" << key << "”";
+        }
     }
 }
 

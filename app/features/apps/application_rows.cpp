@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/ui/design/application_icons.h"
@@ -37,6 +38,18 @@ void ApplicationListModel::setApplications(std::vector<InstalledApplication> app
     endResetModel();
 }
 
+void ApplicationListModel::setRunning(std::vector<std::string> bundleIDs) {
+    if (bundleIDs == running_) return;
+    running_ = std::move(bundleIDs);
+    if (!applications_.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::AccessibleTextRole, AppsRowRole::running});
+}
+
+bool ApplicationListModel::isRunning(const InstalledApplication& application) const {
+    return application.bundleID && !application.bundleID->empty() &&
+           std::find(running_.begin(), running_.end(), *application.bundleID) != running_.end();
+}
+
 int ApplicationListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(applications_.size());
 }
@@ -48,11 +61,15 @@ QVariant ApplicationListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return name;
-        case Qt::AccessibleTextRole:
-            // Read with its version, as the row shows it, so two builds of one name can be told apart.
-            if (!application.version || application.version->empty()) return name;
-            return localizedText("%@, %@",
-                                 {application.name, localized("Version %@", {*application.version})});
+        case Qt::AccessibleTextRole: {
+            // Read with its version, as the row shows it, so two builds of one name can be told apart,
+            // and whether it runs (a running app cannot be moved to the Trash).
+            std::string read = application.name;
+            if (application.version && !application.version->empty())
+                read = localized("%@, %@", {read, localized("Version %@", {*application.version})});
+            if (isRunning(application)) read = localized("%@, %@", {read, localized("Running")});
+            return QString::fromStdString(read);
+        }
         case Qt::AccessibleDescriptionRole:
             if (identifiersExposed()) return QStringLiteral("apps.row.") + name;
             return QString::fromStdString(application.bundleID.value_or(""));
@@ -65,6 +82,8 @@ QVariant ApplicationListModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(application.bundleID.value_or(""));
         case AppsRowRole::version:
             return QString::fromStdString(application.version.value_or(""));
+        case AppsRowRole::running:
+            return isRunning(application);
         default:
             return {};
     }

@@ -267,6 +267,8 @@ void ApplicationsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_->configure(context_.history);
     scanIfAllowed();
+    // The rows say which apps run: an app may have started or quit while the screen was away.
+    if (model_->hasScanned()) model_->readRunning();
 }
 
 void ApplicationsView::scanIfAllowed() {
@@ -376,6 +378,7 @@ void ApplicationsView::refresh() {
     if (listed) listedApplications_ = model.applications();
     rowMotion_->setKeyRole(listed && !isCrossFading(pages_) ? AppsRowRole::path : -1);
     listModel_->setApplications(filtered);
+    listModel_->setRunning(model.runningBundleIDs());
     list_->setEnabled(!model.isPreparingPreview());
     const bool empty = filtered.empty() && !model.isScanning();
     listHolder_->setVisible(installed);

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -174,25 +175,49 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
                        QStringLiteral("banner-leaves"));
 }
 
-// A row of the list is read with its version when it has one.
-TEST(ApplicationListModelTest, ARowIsReadWithItsVersion) {
+// A row of the list is read with its version when it has one and says when its app runs.
+TEST(ApplicationListModelTest, ARowIsReadWithItsVersionAndWhetherItRuns) {
     applyLanguageBundle(AppLanguage::en);
     ApplicationListModel model;
-    std::vector<InstalledApplication> applications(3);
-    for (auto [at, name, version] :
-         {std::tuple{0, "Editor", "2.4"}, {1, "Editor", "3.0"}, {2, "Viewer", ""}}) {
-        applications[at].url = "/opt/" + std::to_string(at) + "/" + name + ".app";
-        applications[at].name = name;
-        if (*version) applications[at].version = version;
+    struct Row {
+        const char* name;
+        const char* version;
+        const char* bundleID;
+        const char* read;
+    };
+    const Row rows[] = {
+        {"Editor", "2.4", "org.example.Editor", "Editor, Version 2.4, Running"},
+        {"Editor", "3.0", "org.example.Editor3", "Editor, Version 3.0"},
+        {"Viewer", "", "org.example.Viewer", "Viewer, Running"},
+        {"Notes", "", "", "Notes"},
+    };
+    std::vector<InstalledApplication> applications;
+    for (const Row& row : rows) {
+        InstalledApplication& application = applications.emplace_back();
+        application.url = std::string("/opt/") + row.bundleID + "/" + row.name;
+        application.name = row.name;
+        if (*row.version) application.version = row.version;
+        if (*row.bundleID) application.bundleID = row.bundleID;
     }
     model.setApplications(std::move(applications));
-    const char* expected[] = {"Editor, Version 2.4", "Editor, Version 3.0", "Viewer"};
-    for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(model.data(model.index(row, 0), Qt::AccessibleTextRole).toString().toStdString(),
-                  expected[row]);
-        EXPECT_EQ(model.data(model.index(row, 0), Qt::DisplayRole).toString(),
-                  row == 2 ? "Viewer" : "Editor");
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    // An empty identifier among the running ones never marks an app without one.
+    model.setRunning({"org.example.Editor", "org.example.Viewer", ""});
+    EXPECT_EQ(changes.count(), 1);
+    for (int row = 0; row < 4; ++row) {
+        const QModelIndex index = model.index(row, 0);
+        EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString().toStdString(), rows[row].read);
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString().toStdString(), rows[row].name);
     }
+    model.setRunning({"org.example.Editor", "org.example.Viewer", ""});
+    EXPECT_EQ(changes.count(), 1) << "the same running apps change nothing";
+
+    applyLanguageBundle(AppLanguage::de);
+    EXPECT_EQ(model.index(2, 0).data(Qt::AccessibleTextRole).toString().toStdString(),
+              "Viewer, Wird ausgeführt");
+    applyLanguageBundle(AppLanguage::en);
+    model.setRunning({});
+    EXPECT_EQ(model.index(0, 0).data(Qt::AccessibleTextRole).toString().toStdString(), "Editor, Version 2.4");
 }
 
 TEST_F(ApplicationsViewTest, LongResultPathsAreCutInTheMiddleInsideTheSheet) {

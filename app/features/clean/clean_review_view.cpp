@@ -60,9 +60,9 @@ public:
         setObjectName(QStringLiteral("clean.categoryCard.") +
                       QString::fromStdString(summary.category.rawValue));
         contentLayout()->setSpacing(8);
+        // As many lines as the title needs: the cards of a row grow with the tallest.
         title_ = new TextLabel(QString::fromStdString(summary.title),
                                {.style = TextStyle::callout, .weight = QFont::DemiBold, .wrap = true});
-        title_->setMaximumHeight(QFontMetrics(title_->font()).lineSpacing() * 2 + 2);
         contentLayout()->addWidget(title_);
         found_ = figureRow(localizedText("Items found"));
         selected_ = figureRow(localizedText("Selected"));
@@ -87,6 +87,14 @@ public:
     }
 
     QPushButton* review;
+
+protected:
+    // The title is as tall as its lines at the width it got, so the card and its row grow with it.
+    void resizeEvent(QResizeEvent* event) override {
+        GlassCard::resizeEvent(event);
+        const int needed = title_->heightForWidth(title_->width());
+        if (needed > 0 && needed != title_->minimumHeight()) title_->setMinimumHeight(needed);
+    }
 
 private:
     QLabel* figureRow(const QString& label) {

@@ -27,6 +27,7 @@
 #include "app/ui/design/row_motion.h"
 #include "app/ui/design/text_label.h"
 #include "tests/support/motion_probe.h"
+#include "tests/support/pictures.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/screenshots.h"
 
@@ -415,6 +416,27 @@ TEST_F(CleanReviewViewTest, AReviewOfManyCategoriesShowsEveryCardInTheModelsOrde
     }();
     EXPECT_TRUE(last.contains(QString::fromStdString(itemsAndBytesLine(1, 1'000, AppLanguage::en))))
         << last.join(" | ").toStdString();
+}
+
+// A long category title ("Installationsprogramme und heruntergeladene Archive") wraps onto as many lines
+// as it needs on its card, never cut, and the cards of its row grow with it.
+TEST_F(CleanReviewViewTest, ALongCategoryTitleShowsWholeOnItsCard) {
+    const std::string title = "Installationsprogramme und heruntergeladene Archive";
+    catalog.rules.clear();
+    catalog.rules.push_back(test::cleanRule("test.installers", title, "~/i", RiskLevel::low));
+    catalog.rules.push_back(test::cleanRule("test.short", "Caches", "~/c", RiskLevel::low));
+    review({finding("setup.bin", 2'000, "test.installers"), finding("cache.db", 1'000, "test.short")});
+    ASSERT_TRUE(processEventsUntil([&] { return control<QPushButton>("clean.review.test.short"); }));
+    // Three cards a row, each as narrow as a card gets.
+    stage->root().resize(800, 820);
+    QApplication::processEvents();
+    const QLabel* shown = nullptr;
+    for (const QLabel* label :
+         control<QWidget>("clean.categoryCard.test.installers")->findChildren<QLabel*>())
+        if (label->text() == QString::fromStdString(title)) shown = label;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GT(shown->height(), 2 * shown->fontMetrics().lineSpacing()) << "the title needs three lines here";
+    EXPECT_TRUE(test::showsWholeText(shown)) << shown->width() << "×" << shown->height();
 }
 
 // Whether anything under `screen` is drawn moving: a widget drawn through a motion effect, or a picture

@@ -173,8 +173,18 @@ TEST_P(DuplicatesPicturesTest, FacesShowWholeAndReadable) {
     QLabel* summary = control<QLabel>("duplicates.selectionSummary");
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(test::hasInk(root->grab().toImage(), rectIn(summary, root))) << "summary not drawn";
-    EXPECT_GE(screen.groupList()->listView()->height(), DuplicateGroupDelegate::rowHeight())
-        << "the list has no room for a row";
+    // The first group (the most to reclaim, two copies) shows whole: its heading and every copy.
+    {
+        const QModelIndex heading = rows->rows().groupRow(0);
+        const std::size_t copies = screen.model().groups()[0].files.size();
+        ASSERT_EQ(copies, 2u);
+        const int top = rows->visualRect(heading).top();
+        const int bottom = rows->visualRect(rows->rows().fileRow(heading, int(copies) - 1)).bottom();
+        EXPECT_GE(top, 0) << "the first group's heading is cut by the list";
+        EXPECT_LT(bottom, rows->viewport()->height())
+            << "the list (" << rows->viewport()->height() << " high) cannot show the first group whole ("
+            << bottom - top + 1 << ")";
+    }
 
     // Keeping another copy: the group's rows cross-fade to their new order along the list spring.
     {

@@ -2,12 +2,14 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +48,48 @@ namespace {
 
 // Below this height the reclaimable figure is drawn compact.
 constexpr int kCompactFigureBelowHeight = 720;
+// The review's summary row: the room the figure needs beside its controls, the page's margins around the
+// row and the gap between figure and controls; and the gap between the controls on one line.
+constexpr int kReviewFigureLeastWidth = 330;
+constexpr int kReviewSummaryMargins = 2 * 24 + 2 * 4;
+constexpr int kReviewSummaryGap = 20;
+constexpr int kReviewControlsGap = 12;
+
+// Puts "Select All Groups" over the Keep picker where the two do not fit on one line beside the figure but
+// do one over the other: they stand beside the figure then instead of taking a line of their own under it.
+class SummaryControlsArrangement : public QObject {
+public:
+    SummaryControlsArrangement(QWidget& page, QBoxLayout& row, QWidget& first, QWidget& second)
+        : QObject(&page), page_(page), row_(row), first_(first), second_(second) {
+        page.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &page_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            arrange();
+        return false;
+    }
+
+private:
+    void arrange() {
+        const int beside = page_.contentsRect().width() - kReviewSummaryMargins - kReviewFigureLeastWidth -
+                           kReviewSummaryGap;
+        const int first = first_.sizeHint().width();
+        const int second = second_.sizeHint().width();
+        const bool overEachOther =
+            first + kReviewControlsGap + second > beside && std::max(first, second) <= beside;
+        const auto direction = overEachOther ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (row_.direction() == direction) return;
+        row_.setDirection(direction);
+        row_.setSpacing(overEachOther ? 6 : kReviewControlsGap);
+    }
+
+    QWidget& page_;
+    QBoxLayout& row_;
+    QWidget& first_;
+    QWidget& second_;
+};
 
 using DuplicatesPhase = DuplicatesViewModel::Phase;
 
@@ -334,24 +378,30 @@ QWidget* DuplicatesView::buildReview() {
     column->setContentsMargins(24, 14, 24, 14);
     column->setSpacing(8);
 
-    // The summary row; its controls go under the figure in a narrow window.
-    auto* summary = new QBoxLayout(QBoxLayout::LeftToRight);
+    // The summary row; its controls go under the figure in a narrow window. Both start as narrow as they
+    // can be, so the page never asks for more width than the window has before they first reflow.
+    auto* summary = new QBoxLayout(QBoxLayout::TopToBottom);
     summary->setContentsMargins(4, 0, 4, 0);
     summary->setSpacing(8);
     reclaimable_ = new ByteHeroMetric(0, localizedText("Reclaimable by removing copies"), QString());
     reclaimable_->setCompact(height() < kCompactFigureBelowHeight);
     reclaimable_->setObjectName(QStringLiteral("duplicates.reclaimable"));
     summary->addWidget(reclaimable_, 1, Qt::AlignBottom);
+    // The controls: "Select All Groups" and the Keep picker on one line, or one over the other beside
+    // the figure where one line would not fit beside it (the list keeps the height of a row).
     auto* controls = new QWidget;
-    auto* controlRow = new QHBoxLayout(controls);
+    auto* controlRow = new QBoxLayout(QBoxLayout::TopToBottom, controls);
     controlRow->setContentsMargins(0, 0, 0, 0);
-    controlRow->setSpacing(8);
-    allGroups_ = borderedButton(QString(), QStringLiteral("duplicates.selectAllGroups"));
+    controlRow->setSpacing(6);
+    allGroups_ = borderedButton(allGroupsTitle(), QStringLiteral("duplicates.selectAllGroups"));
     connect(allGroups_, &QPushButton::clicked, model_.get(), &DuplicatesViewModel::toggleAllGroups);
-    controlRow->addWidget(allGroups_);
-    controlRow->addSpacing(4);
+    controlRow->addWidget(allGroups_, 0, Qt::AlignTrailing);
+    auto* keep = new QWidget;
+    auto* keepRow = new QHBoxLayout(keep);
+    keepRow->setContentsMargins(0, 0, 0, 0);
+    keepRow->setSpacing(8);
     auto* keepLabel = new TextLabel(localizedText("Keep"), {.style = TextStyle::body});
-    controlRow->addWidget(keepLabel);
+    keepRow->addWidget(keepLabel);
     defaultStrategy_ = new QComboBox;
     defaultStrategy_->setObjectName(QStringLiteral("duplicates.defaultStrategy"));
     defaultStrategy_->setToolTip(localizedText("Which copy stays in every group you haven’t changed"));
@@ -363,15 +413,18 @@ QWidget* DuplicatesView::buildReview() {
     connect(defaultStrategy_, &QComboBox::activated, this, [this](int position) {
         model_->setDefaultStrategy(kAllDuplicateKeepStrategies[std::size_t(position)]);
     });
-    controlRow->addWidget(defaultStrategy_);
+    keepRow->addWidget(defaultStrategy_);
+    controlRow->addWidget(keep, 0, Qt::AlignTrailing);
     summary->addWidget(controls, 0, Qt::AlignBottom | Qt::AlignTrailing);
     column->addLayout(summary);
     new ReflowRow(*page, *summary, *reclaimable_, *controls,
-                  {.leadingLeastWidth = 330,
-                   .margins = 2 * 24 + 2 * 4,
-                   .gap = 20,
+                  {.leadingLeastWidth = kReviewFigureLeastWidth,
+                   .margins = kReviewSummaryMargins,
+                   .gap = kReviewSummaryGap,
                    .besideAlignment = Qt::AlignBottom | Qt::AlignTrailing,
                    .stackedAlignment = Qt::AlignLeading});
+    // Installed after the row's reflow, so it runs first: the row then measures the controls as arranged.
+    new SummaryControlsArrangement(*page, *controlRow, *allGroups_, *keep);
 
     groupList_ = new DuplicateGroupList(*model_, context_.revealer);
     unreadableNotice_ = new InlineNotice(NoticeLook::warning());
@@ -400,14 +453,18 @@ QWidget* DuplicatesView::buildReview() {
     return page;
 }
 
+QString DuplicatesView::allGroupsTitle() const {
+    return model_->allGroupsIncluded() ? localizedText("Deselect All Groups")
+                                       : localizedText("Select All Groups");
+}
+
 void DuplicatesView::refreshReview() {
     if (!groupList_) return;
     const AppLanguage language = context_.loc.effectiveLanguage();
     const bool executing = model_->phase() == DuplicatesPhase::executing;
     reclaimable_->setBytes(static_cast<std::int64_t>(model_->reclaimableBytes()));
     reclaimable_->setDetail(summaryDetail());
-    allGroups_->setText(model_->allGroupsIncluded() ? localizedText("Deselect All Groups")
-                                                    : localizedText("Select All Groups"));
+    allGroups_->setText(allGroupsTitle());
     const int current = int(model_->defaultStrategy());
     if (defaultStrategy_->currentIndex() != current) defaultStrategy_->setCurrentIndex(current);
     groupList_->refresh();

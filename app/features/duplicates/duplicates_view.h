@@ -81,6 +81,8 @@ private:
     QWidget* buildIdle();
     QWidget* buildScanning();
     QWidget* buildReview();
+    // "Select All Groups", or "Deselect All Groups" while every group is included.
+    QString allGroupsTitle() const;
     QWidget* buildNoDuplicates();
     // The scan compared nothing because no folder, or only some, could be read.
     QWidget* buildUnreadable();

@@ -145,7 +145,7 @@ std::pair<QWidget*, TextLabel*> landingCard(const QString& symbol, const QString
     heading->setObjectName(QStringLiteral("systemTasks.cardTitle"));
     text->addWidget(heading);
     auto* line =
-        new TextLabel(caption, {.style = TextStyle::caption, .tint = Palette::light(0.85), .maxLines = 2});
+        new TextLabel(caption, {.style = TextStyle::caption, .tint = Palette::light(0.85), .wrap = true});
     text->addWidget(line);
     if (isTrash) text->addWidget(notReversibleMark(true));
     text->addStretch();
@@ -331,7 +331,7 @@ QWidget* SystemTasksSection::makeTaskCard(const MaintenanceTask& task) {
         header->addWidget(heading, 1);
         column->addLayout(header);
         card->status =
-            new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::dimmed, .maxLines = 2});
+            new TextLabel(QString(), {.style = TextStyle::caption, .tone = TextTone::dimmed, .wrap = true});
         column->addWidget(card->status);
         column->addStretch();
         // The warning on a line of its own: beside the button it would narrow the other cards.
@@ -384,7 +384,7 @@ QWidget* SystemTasksSection::makeHomebrewCard() {
         column->addLayout(header);
         column->addWidget(
             new TextLabel(localizedText("Review cached downloads and superseded versions."),
-                          {.style = TextStyle::caption, .tone = TextTone::dimmed, .maxLines = 2}));
+                          {.style = TextStyle::caption, .tone = TextTone::dimmed, .wrap = true}));
         column->addStretch();
         auto* bottom = new QHBoxLayout;
         bottom->addStretch();

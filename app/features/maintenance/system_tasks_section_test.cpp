@@ -27,6 +27,7 @@
 #include "platform/access/folder_picker.h"
 #include "platform/access/settings_opener.h"
 #include "tests/support/maintenance_test_fixture.h"
+#include "tests/support/pictures.h"
 #include "tests/support/screenshots.h"
 
 namespace novra {
@@ -206,31 +207,44 @@ TEST_F(SystemTasksSectionTest, TheCardsOpenTheSheetsAndLeavingTheScreenClosesThe
     EXPECT_EQ(view->homebrewSheet(), nullptr);
 }
 
-// The long German titles show whole in both forms at the widths the smallest window gives them: the
-// landing's three cards side by side, the result's grid of two cards.
-TEST_F(SystemTasksSectionTest, LongTitlesShowWholeAtTheSmallestWidths) {
+// The long German texts of the cards (titles, captions, status lines) show whole in both forms, at the
+// widths the smallest window gives them (the landing's three cards side by side, the result's grid of two
+// cards) and at those of the default and a wide window.
+TEST_F(SystemTasksSectionTest, CardTextsShowWholeInGermanAtSmallAndWideWidths) {
     applyLanguageBundle(AppLanguage::de);
     model->rebuildTaskTexts();
-    for (const auto& [form, width] :
-         {std::pair{SystemTasksSectionForm::landing, 600}, std::pair{SystemTasksSectionForm::grid, 620}}) {
-        SCOPED_TRACE(form == SystemTasksSectionForm::landing ? "landing" : "grid");
+    trashItem("report.pdf", 1'200'000);
+    const struct {
+        SystemTasksSectionForm form;
+        int width;
+        const char* picture;
+    } cases[] = {
+        {SystemTasksSectionForm::landing, 600, "system_tasks_landing_de_narrow"},
+        {SystemTasksSectionForm::grid, 620, "system_tasks_grid_de_narrow"},
+        {SystemTasksSectionForm::landing, 1440 - 228 - 80, "system_tasks_landing_de_1440"},
+        {SystemTasksSectionForm::grid, 1440 - 228 - 48, "system_tasks_grid_de_1440"},
+        {SystemTasksSectionForm::landing, 1600 - 228 - 80, "system_tasks_landing_de_1600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
         WindowBackground window;
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto view = section(form, form == SystemTasksSectionForm::landing);
+        auto view = section(c.form);
         layout->addWidget(view.get());
         layout->addStretch();
-        window.resize(width, 420);
+        window.resize(c.width, 420);
         window.show();
         QCoreApplication::processEvents();
         const auto titles = view->findChildren<TextLabel*>(QStringLiteral("systemTasks.cardTitle"));
-        ASSERT_GE(titles.size(), 2);
-        for (const TextLabel* title : titles) {
-            EXPECT_FALSE(title->text().contains(QChar(0x2026))) << title->text().toStdString();
+        ASSERT_GE(titles.size(), 3);
+        for (const TextLabel* label : view->findChildren<TextLabel*>()) {
+            if (!label->isVisible() || label->fullText().contains(QChar(0x2026))) continue;
+            EXPECT_FALSE(label->text().contains(QChar(0x2026)))
+                << label->text().toStdString() << " (" << label->fullText().toStdString() << ")";
+            EXPECT_TRUE(test::showsWholeText(label)) << label->fullText().toStdString() << " is cut";
         }
-        test::renderScreenshot(window, form == SystemTasksSectionForm::landing
-                                           ? "system_tasks_landing_de_narrow"
-                                           : "system_tasks_grid_de_narrow");
+        test::renderScreenshot(window, c.picture);
         view->setParent(nullptr);
     }
     applyLanguageBundle(AppLanguage::en);

@@ -9,6 +9,7 @@
 #include "app/ui/design/bulk_selection_button.h"
 #include "app/ui/design/candidate_list_accessibility.h"
 #include "app/ui/design/candidate_row.h"
+#include "app/ui/design/named_combo_box_accessible.h"
 
 namespace novra {
 namespace {
@@ -64,6 +65,7 @@ QAccessibleInterface* designAccessibleFactory(const QString&, QObject* object) {
     if (auto* summary = qobject_cast<AccessibleSummary*>(object)) return new SummaryAccessible(summary);
     if (auto* button = qobject_cast<BulkSelectionButton*>(object)) return new BulkButtonAccessible(button);
     if (auto* list = qobject_cast<CandidateListView*>(object)) return candidateListAccessible(list);
+    if (QAccessibleInterface* box = namedComboBoxAccessible(object)) return box;
     // A window background that is the window itself is read as the window.
     if (auto* background = qobject_cast<WindowBackground*>(object); background && background->isWindow())
         return new QAccessibleWidget(background, QAccessible::Window);

@@ -170,13 +170,19 @@ void ApplicationsViewModel::scanApplications(std::optional<std::string> applicat
     QPointer<ApplicationsViewModel> model(this);
     runCancellableDetached(
         TaskPriority::userInitiated, stop.get_token(), this,
-        [list = sources_.list, roots = std::move(roots)](std::stop_token token) {
-            return list(roots, token);
+        [list = sources_.list, running = sources_.runningBundleIDs,
+         roots = std::move(roots)](std::stop_token token) {
+            std::vector<InstalledApplication> applications = list(roots, token);
+            return std::pair(std::move(applications), running());
         },
-        [model, scan](std::vector<InstalledApplication> applications) {
+        [model, scan](std::pair<std::vector<InstalledApplication>, std::vector<std::string>> listing) {
             if (!model || model->scanID_ != scan || !model->isScanning_) return;
             ApplicationsViewModel& self = *model;
+            auto& [applications, running] = listing;
             self.search_ = ApplicationSearch(applications);
+            // What runs is read with the list, so the rows say it from the start.
+            ++self.runningReadID_;
+            assignIfChanged(self, self.running_, std::move(running));
             assignIfChanged(self, self.applications_, std::move(applications));
             assignIfChanged(self, self.isScanning_, false);
             assignIfChanged(self, self.hasScanned_, true);
@@ -194,6 +200,19 @@ void ApplicationsViewModel::stopScan() {
 }
 
 void ApplicationsViewModel::setSearchText(const QString& text) { assignIfChanged(*this, searchText_, text); }
+
+void ApplicationsViewModel::readRunning() {
+    const std::uint64_t reading = ++runningReadID_;
+    QPointer<ApplicationsViewModel> model(this);
+    runCancellableDetached(
+        TaskPriority::userInitiated, std::stop_token(), this,
+        [running = sources_.runningBundleIDs](std::stop_token) { return running(); },
+        [model, reading](std::vector<std::string> running) {
+            if (!model || model->runningReadID_ != reading) return;
+            assignIfChanged(*model, model->running_, std::move(running));
+        },
+        sources_.readingPool ? *sources_.readingPool : DetachedWorkPool::shared());
+}
 
 void ApplicationsViewModel::preparePreview(const InstalledApplication& application) {
     if (application.isProtected || !application.bundleID || application.bundleID->empty()) {
@@ -225,6 +244,11 @@ void ApplicationsViewModel::preparePreview(const InstalledApplication& applicati
             // Only the newest preparation may fill the sheet: an older one that finishes later is dropped.
             if (!model || model->previewID_ != preparation) return;
             ApplicationsViewModel& self = *model;
+            // The preview looked last: its application's row says what it found.
+            const std::string& id = *preview.app.bundleID;
+            const auto known = std::find(self.running_.begin(), self.running_.end(), id);
+            if (preview.isRunning && known == self.running_.end()) self.running_.push_back(id);
+            if (!preview.isRunning && known != self.running_.end()) self.running_.erase(known);
             self.preview_ = std::move(preview);
             self.isPreparingPreview_ = false;
             emit self.changed();

@@ -98,6 +98,8 @@ public:
     bool hasScanTask() const { return scanTask_.has_value(); }
     const std::shared_ptr<ActivityStore>& activityStore() const { return activityStore_; }
     const QuitPhase& quitPhase() const { return quitPhase_; }
+    // The bundle identifiers running when the list, a preview or `readRunning` last looked.
+    const std::vector<std::string>& runningBundleIDs() const { return running_; }
 
     // Derived ---------------------------------------------------------------------------------------
     // The applications that are not protected, in list order.
@@ -119,6 +121,8 @@ public:
     // Cancels a running listing; the previous list stays.
     void stopScan();
     void setSearchText(const QString& text);
+    // Reads again which applications run (the screen shown again); `changed` when that differs.
+    void readRunning();
     // Builds the preview of `application` into `preview`, or refuses an application without a usable
     // identity through `errorMessage`. Only the newest of overlapping preparations is stored.
     void preparePreview(const InstalledApplication& application);
@@ -168,6 +172,9 @@ private:
     std::optional<QString> successMessage_;
     bool showConfirmation_ = false;
     QString searchText_;
+    std::vector<std::string> running_;
+    // The newest reading of what runs: an older one that arrives later is dropped.
+    std::uint64_t runningReadID_ = 0;
     std::shared_ptr<ActivityStore> activityStore_;
     QuitPhase quitPhase_;
 

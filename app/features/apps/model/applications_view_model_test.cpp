@@ -252,6 +252,29 @@ TEST_F(ApplicationsViewModelTest, APreviewHoldsTheFindingsAndWhetherExactlyThisI
     }
 }
 
+// What runs is read with the list, again on request, and by each preview for its own app.
+TEST_F(ApplicationsViewModelTest, TheListingAPreviewAndAReadingSayWhichAppsRun) {
+    const InstalledApplication tool = listedApp("Tool", "com.example.tool");
+    const InstalledApplication editor = listedApp("Editor", "com.example.editor");
+    ApplicationsViewModel& model = make(scripted({tool, editor}));
+    using Ids = std::vector<std::string>;
+    setRunning({"com.example.tool"});
+    listAndWait(model);
+    EXPECT_EQ(model.runningBundleIDs(), Ids{"com.example.tool"});
+
+    // The tool quit and the editor started: the preview of the editor sees it start.
+    setRunning({"com.example.editor"});
+    previewAndWait(model, editor);
+    EXPECT_EQ(model.runningBundleIDs(), (Ids{"com.example.tool", "com.example.editor"}));
+    // The preview of the tool sees it gone.
+    previewAndWait(model, tool);
+    EXPECT_EQ(model.runningBundleIDs(), Ids{"com.example.editor"});
+
+    setRunning({});
+    model.readRunning();
+    ASSERT_TRUE(test::processEventsUntil([&] { return model.runningBundleIDs().empty(); }));
+}
+
 TEST_F(ApplicationsViewModelTest, TheConfirmationOpensOnlyForAMovablePreview) {
     const InstalledApplication tool = listedApp("Tool", "com.example.tool");
     struct Case {

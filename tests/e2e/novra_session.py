@@ -146,11 +146,21 @@ class AccessibilityDriver:
         return frame.name
 
     def press(self, control, identifier):
-        """Presses a button through its action, as a screen reader does; only one a person could press."""
+        """Presses a button through its action, as a screen reader does; only one a person could press.
+        A control that takes the focus gets it first, as a person's keyboard would be on it, so the step
+        leaves the focus where pressing it from the keyboard would."""
         if not self.has(control, self.pyatspi.STATE_SHOWING):
             raise SessionError(f"{identifier} is not showing")
         if not self.has(control, self.pyatspi.STATE_SENSITIVE):
             raise SessionError(f"{identifier} is not enabled")
+        if self.has(control, self.pyatspi.STATE_FOCUSABLE) and self.has(window_of(control),
+                                                                         self.pyatspi.STATE_ACTIVE):
+            try:
+                control.queryComponent().grabFocus()
+                wait_until(lambda: self.has(control, self.pyatspi.STATE_FOCUSED), 5,
+                           what=f"the keyboard focus on {identifier}")
+            except (NotImplementedError, SessionError):
+                pass  # pressed as it is; the step's focus check says where the focus went
         action = control.queryAction()
         for index in range(action.nActions):
             if action.getName(index).lower() in self.PRESS_ACTIONS:
@@ -623,6 +633,56 @@ def tab_to(session, driver, root, identifier, presses=30):
             return found
         keys(session, "Tab")
     return wait_until(lambda: focus_on(driver, root, identifier), 2, what=f"the keyboard focus on {identifier}")
+
+
+def _ancestor_identifiers(element):
+    """The identifiers of `element` and of everything above it, nearest first."""
+    found = []
+    while element is not None:
+        try:
+            found.append((element.description or "").split("\n")[0])
+            element = element.parent
+        except Exception:  # an element gone while walking
+            break
+    return found
+
+
+def focus_problem(driver, root, page=None, on=None, sidebar=False):
+    """What is wrong with where the keyboard focus is below `root` after a step; None when nothing: it is
+    on a named control, inside the element `page` when given (the screen's page), on the control `on`
+    when given, and not in the sidebar unless `sidebar` (the step was taken there)."""
+    control = focused(driver, root)
+    if control is None:
+        return "the keyboard focus is on nothing"
+    try:
+        control.clearCache()
+        name, role = (control.name or "").strip(), control.getRoleName()
+    except Exception:  # the element went while it was read
+        return "the keyboard focus is on an element that went away"
+    above = _ancestor_identifiers(control)
+    where = f"{role} {name!r} ({above[0] or 'no identifier'})"
+    if not name:
+        return f"the keyboard focus is on an unnamed {role} ({above[0] or 'no identifier'})"
+    if not sidebar and ("sidebar" in above or any(identifier.startswith("nav.") for identifier in above)):
+        return f"the keyboard focus is on the sidebar: {where}"
+    if page is not None and page not in above:
+        return f"the keyboard focus is not on {page}: {where}"
+    if on is not None and on not in above[:2]:
+        return f"the keyboard focus is not on {on}: {where}"
+    return None
+
+
+def expect_focus(driver, root, step, page=None, on=None, sidebar=False, timeout=10):
+    """Waits until the keyboard focus is where the step `step` should leave it (see focus_problem);
+    raises saying where it is when it does not get there; returns the focused element."""
+    deadline = time.monotonic() + timeout
+    while True:
+        problem = focus_problem(driver, root, page, on, sidebar)
+        if problem is None:
+            return focused(driver, root)
+        if time.monotonic() > deadline:
+            raise SessionError(f"after {step}: {problem}")
+        time.sleep(0.2)
 
 
 def expect_all_named(driver, root, page):

@@ -133,9 +133,10 @@ private:
     void lostWhileInactive(const FocusTrail& trail) {
         QWidget* area = trail.empty() ? nullptr : trail.back().data();
         if (!area || !area->isVisible() || QApplication::activeWindow() == area->window()) return;
-        // Once the change is done (a new page shows), from where the toolkit put the focus.
+        // Once the change is done (a new page shows), from where the toolkit put the focus, also when the
+        // window is active again by then (its focus went to that widget without a word).
         QTimer::singleShot(0, area, [trail, area = QPointer<QWidget>(area)] {
-            if (!area || QApplication::activeWindow() == area->window()) return;
+            if (!area || !area->isVisible()) return;
             QWidget* current = area->window()->focusWidget();
             returnFocusStep(trail, QPointer<QWidget>(current), current != nullptr, kWaitSteps);
         });

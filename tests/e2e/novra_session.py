@@ -635,6 +635,21 @@ def tab_to(session, driver, root, identifier, presses=30):
     return wait_until(lambda: focus_on(driver, root, identifier), 2, what=f"the keyboard focus on {identifier}")
 
 
+def focused_item(driver, control, limit=2000):
+    """The current item of the list `control` while the list has the focus (what a screen reader says),
+    else `control` itself."""
+    try:
+        if control is None or control.getRoleName() not in FOCUSABLE_CONTAINER_ROLES:
+            return control
+        for index in range(min(control.childCount, limit)):
+            child = control.getChildAtIndex(index)
+            if child is not None and driver.has(child, driver.pyatspi.STATE_FOCUSED):
+                return child
+    except Exception:  # an element gone while it is read
+        pass
+    return control
+
+
 def _ancestor_identifiers(element):
     """The identifiers of `element` and of everything above it, nearest first."""
     found = []
@@ -651,7 +666,7 @@ def focus_problem(driver, root, page=None, on=None, sidebar=False):
     """What is wrong with where the keyboard focus is below `root` after a step; None when nothing: it is
     on a named control, inside the element `page` when given (the screen's page), on the control `on`
     when given, and not in the sidebar unless `sidebar` (the step was taken there)."""
-    control = focused(driver, root)
+    control = focused_item(driver, focused(driver, root))
     if control is None:
         return "the keyboard focus is on nothing"
     try:
@@ -679,7 +694,7 @@ def expect_focus(driver, root, step, page=None, on=None, sidebar=False, timeout=
     while True:
         problem = focus_problem(driver, root, page, on, sidebar)
         if problem is None:
-            return focused(driver, root)
+            return focused_item(driver, focused(driver, root))
         if time.monotonic() > deadline:
             raise SessionError(f"after {step}: {problem}")
         time.sleep(0.2)

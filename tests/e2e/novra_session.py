@@ -518,12 +518,16 @@ def focused(driver, root):
     the focus has left it."""
     if root is None:
         return None
-    if driver.has(root, driver.pyatspi.STATE_FOCUSED):
-        if root.getRoleName() not in ITEM_ROLES or \
-                (root.parent is not None and driver.has(root.parent, driver.pyatspi.STATE_FOCUSED)):
-            return root
-    for index in range(root.childCount):
-        found = focused(driver, root.getChildAtIndex(index))
+    try:
+        if driver.has(root, driver.pyatspi.STATE_FOCUSED):
+            if root.getRoleName() not in ITEM_ROLES or \
+                    (root.parent is not None and driver.has(root.parent, driver.pyatspi.STATE_FOCUSED)):
+                return root
+        children = [root.getChildAtIndex(index) for index in range(root.childCount)]
+    except Exception:  # an element gone while it is read (a row replaced): passed over
+        return None
+    for child in children:
+        found = focused(driver, child)
         if found is not None:
             return found
     return None

@@ -654,6 +654,31 @@ def focused_item(driver, control, limit=2000):
     return control
 
 
+def focused_row(driver, root):
+    """A row that says it has the keyboard focus in a list that gives the focus to its current row alone
+    (the list itself then says it has none); None when there is none. Only asked when no other control
+    has the focus. The sidebar is passed over: its list keeps calling its current row focused after the
+    focus has left it (it counts when the list itself has the focus)."""
+    if root is None:
+        return None
+    try:
+        if (root.description or "").split("\n")[0] in ("sidebar", "nav.list"):
+            return None
+        states = root.getState().getStates()
+        if driver.pyatspi.STATE_SHOWING not in states and root.getRoleName() != "frame":
+            return None
+        if driver.pyatspi.STATE_FOCUSED in states and root.getRoleName() in ITEM_ROLES:
+            return root
+        children = [root.getChildAtIndex(index) for index in range(root.childCount)]
+    except Exception:  # an element gone while it is read
+        return None
+    for child in children:
+        found = focused_row(driver, child)
+        if found is not None:
+            return found
+    return None
+
+
 def _ancestor_identifiers(element):
     """The identifiers of `element` and of everything above it, nearest first."""
     found = []
@@ -670,7 +695,7 @@ def focus_problem(driver, root, page=None, on=None, sidebar=False):
     """What is wrong with where the keyboard focus is below `root` after a step; None when nothing: it is
     on a named control, inside the element `page` when given (the screen's page), on the control `on`
     when given, and not in the sidebar unless `sidebar` (the step was taken there)."""
-    control = focused_item(driver, focused(driver, root))
+    control = focused_item(driver, focused(driver, root)) or focused_row(driver, root)
     if control is None:
         return "the keyboard focus is on nothing"
     try:
@@ -698,7 +723,7 @@ def expect_focus(driver, root, step, page=None, on=None, sidebar=False, timeout=
     while True:
         problem = focus_problem(driver, root, page, on, sidebar)
         if problem is None:
-            return focused_item(driver, focused(driver, root))
+            return focused_item(driver, focused(driver, root)) or focused_row(driver, root)
         if time.monotonic() > deadline:
             raise SessionError(f"after {step}: {problem}")
         time.sleep(0.2)

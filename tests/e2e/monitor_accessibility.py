@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, load_pyatspi, preflight,
+    AccessibilityDriver, expect_focus, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, load_pyatspi, preflight,
     press_in_active_window, snapshot_updated_at, start_entry_program, unnamed_controls, wait_until, watch_updates)
 
 STILL_RUNNING = "Sleeper is still running. You can wait or force quit it."
@@ -63,6 +63,7 @@ def main():
             application, frame = active_main_frame(driver, pyatspi)
             driver.select_row(frame, "nav.monitor")
             wait_until(lambda: driver.showing(frame, "monitor.card.cpu"), 30, what="the CPU card")
+            expect_focus(driver, frame, "opening Monitor", sidebar=True)
 
             # While shown: one rewrite about every 1.5 s.
             wait_until(lambda: snapshot_updated_at(session), 20, what="the first widget snapshot")
@@ -84,6 +85,7 @@ def main():
             wait_until(lambda: (window := active_window(driver, application)) is not None
                        and driver.showing(window, "monitor.confirmQuit"), 30, what="the quit confirmation")
             expect_named(driver, active_window(driver, application), "the quit confirmation")
+            expect_focus(driver, active_window(driver, application), "asking to quit")
             press_in_active_window(driver, application, "monitor.confirmQuit")
 
             force = wait_until(lambda: driver.showing(frame, "monitor.forceQuit"), 20, what="monitor.forceQuit")
@@ -93,6 +95,8 @@ def main():
                 return fail(f"the feedback reads {feedback and feedback.name!r}", session)
             if sleeper.poll() is not None:
                 return fail("the sleeper ended on SIGTERM, which it ignores", session)
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "the quit", page="monitor.screen")
             driver.press(force, "monitor.forceQuit")
             press_in_active_window(driver, application, "monitor.confirmForceQuit")
             wait_until(lambda: sleeper.poll() is not None, 20, what="the sleeper to end")
@@ -101,9 +105,12 @@ def main():
             time.sleep(0.5)
             if plain.poll() is not None:
                 return fail(f"the plain process beside it ended too ({plain.returncode})", session)
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "the force quit", page="monitor.screen")
 
             # Another section: the readings stop.
             driver.open_section(frame, "nav.clean", "Clean")
+            expect_focus(driver, frame, "opening Clean", sidebar=True)
             time.sleep(1.0)
             last = watch_updates(session, 4.0)
             if len(last) > 1:

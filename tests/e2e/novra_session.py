@@ -639,6 +639,24 @@ def tab_to(session, driver, root, identifier, presses=30):
     return wait_until(lambda: focus_on(driver, root, identifier), 2, what=f"the keyboard focus on {identifier}")
 
 
+def innermost_focused(driver, control, limit=200):
+    """The innermost control with the keyboard focus at or below `control`, list rows left aside: a
+    container whose focus goes on to a control inside it (a tab widget to its tab bar) reads as focused
+    too, and the control inside is what has it."""
+    while control is not None:
+        try:
+            inner = next((child for child in (control.getChildAtIndex(index)
+                                              for index in range(min(control.childCount, limit)))
+                          if child is not None and child.getRoleName() not in ITEM_ROLES
+                          and driver.has(child, driver.pyatspi.STATE_FOCUSED)), None)
+        except Exception:  # an element gone while it is read
+            return control
+        if inner is None:
+            return control
+        control = inner
+    return control
+
+
 def focused_item(driver, control, limit=2000):
     """The current item of the list `control` while the list has the focus (what a screen reader says),
     else `control` itself."""
@@ -695,7 +713,7 @@ def focus_problem(driver, root, page=None, on=None, sidebar=False):
     """What is wrong with where the keyboard focus is below `root` after a step; None when nothing: it is
     on a named control, inside the element `page` when given (the screen's page), on the control `on`
     when given, and not in the sidebar unless `sidebar` (the step was taken there)."""
-    control = focused_item(driver, focused(driver, root)) or focused_row(driver, root)
+    control = focused_item(driver, innermost_focused(driver, focused(driver, root))) or focused_row(driver, root)
     if control is None:
         return "the keyboard focus is on nothing"
     try:
@@ -723,7 +741,8 @@ def expect_focus(driver, root, step, page=None, on=None, sidebar=False, timeout=
     while True:
         problem = focus_problem(driver, root, page, on, sidebar)
         if problem is None:
-            return focused_item(driver, focused(driver, root)) or focused_row(driver, root)
+            return focused_item(driver, innermost_focused(driver, focused(driver, root))) or \
+                focused_row(driver, root)
         if time.monotonic() > deadline:
             raise SessionError(f"after {step}: {problem}")
         time.sleep(0.2)

@@ -11,7 +11,9 @@ Usage: monitor_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
+import shutil
 import signal
+import subprocess
 import sys
 import time
 
@@ -24,10 +26,18 @@ STILL_RUNNING = "Sleeper is still running. You can wait or force quit it."
 
 
 def start_programs(session):
-    """The entry's program and a plain process beside it. The desktop's own folders are left out, so that
-    only the fixture's entries name programs."""
-    return start_entry_program(session, os.path.join(session.env["HOME"], ".local", "opt", "sleeper", "sleeper"),
-                               ignore_sigterm=True)
+    """The entry's program, a plain process beside it, and Napper, the program of a second entry that
+    stays open (so the screen still has a control after Sleeper ends). The desktop's own folders are
+    left out, so that only the fixture's entries name programs."""
+    sleeper, plain = start_entry_program(
+        session, os.path.join(session.env["HOME"], ".local", "opt", "sleeper", "sleeper"), ignore_sigterm=True)
+    napper = os.path.join(session.env["HOME"], ".local", "opt", "napper", "napper")
+    os.makedirs(os.path.dirname(napper))
+    shutil.copy("/bin/sleep", napper)
+    with open(os.path.join(session.env["XDG_DATA_HOME"], "applications", "org.example.Napper.desktop"),
+              "w") as stream:
+        stream.write(f"[Desktop Entry]\nType=Application\nName=Napper\nExec={napper} 600\n")
+    return sleeper, plain, subprocess.Popen([napper, "600"])
 
 
 def expect_named(driver, root, where):
@@ -57,7 +67,7 @@ def main():
         if pyatspi is None:
             return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
         driver = AccessibilityDriver(pyatspi)
-        sleeper, plain = start_programs(session)
+        sleeper, plain, napper = start_programs(session)
         try:
             session.start_novra("UITestMode")
             application, frame = active_main_frame(driver, pyatspi)
@@ -118,7 +128,7 @@ def main():
         except SessionError as error:
             return fail(str(error), session)
         finally:
-            for started in (sleeper, plain):
+            for started in (sleeper, plain, napper):
                 if started.poll() is None:
                     started.kill()
                     started.wait()

@@ -82,11 +82,10 @@ public:
     }
 
 protected:
-    // The watched control hid or turned disabled: in an inactive window the toolkit hands its focus to
-    // the window's next widget (the sidebar) without a word; it goes to the nearest control around it.
+    // The watched control hid or turned disabled: it goes to the nearest control around it (see `lost`).
     bool eventFilter(QObject* object, QEvent* event) override {
         if (object == watched_ && (event->type() == QEvent::EnabledChange || event->type() == QEvent::Hide)) {
-            if (!watched_->isEnabled() || !watched_->isVisible()) lostWhileInactive(watchedTrail_);
+            if (!watched_->isEnabled() || !watched_->isVisible()) lost(watchedTrail_);
         }
         return false;
     }
@@ -126,18 +125,24 @@ private:
         if (!watched_) return;
         watchedTrail_ = focusTrail(now);
         now->installEventFilter(this);
-        watchedGone_ = connect(now, &QObject::destroyed, this,
-                               [this, trail = watchedTrail_] { lostWhileInactive(trail); });
+        watchedGone_ =
+            connect(now, &QObject::destroyed, this, [this, trail = watchedTrail_] { lost(trail); });
     }
 
-    void lostWhileInactive(const FocusTrail& trail) {
+    // The watched control went (hid, turned disabled, was deleted with its row). In an active window the
+    // focus change says so, unless the control went with a container it was in: then the focus already
+    // left it for the window's next widget (the sidebar) while it still showed. In an inactive window
+    // the toolkit moves the window's focus without a word.
+    void lost(const FocusTrail& trail) {
         QWidget* area = trail.empty() ? nullptr : trail.back().data();
-        if (!area || !area->isVisible() || QApplication::activeWindow() == area->window()) return;
-        // Once the change is done (a new page shows), from where the toolkit put the focus, also when the
-        // window is active again by then (its focus went to that widget without a word).
+        if (!area || !area->isVisible()) return;
+        // Once the change is done (a new page shows), from where the toolkit put the focus.
         QTimer::singleShot(0, area, [trail, area = QPointer<QWidget>(area)] {
             if (!area || !area->isVisible()) return;
             QWidget* current = area->window()->focusWidget();
+            const bool active = QApplication::activeWindow() == area->window();
+            if (active && current && (area->isAncestorOf(current) || current->window() != area->window()))
+                return;
             returnFocusStep(trail, QPointer<QWidget>(current), current != nullptr, kWaitSteps);
         });
     }

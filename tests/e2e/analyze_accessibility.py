@@ -18,8 +18,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, expect_focus, fail,
-    history_problem, keys, load_pyatspi, preflight, press_in_active_window, trash_problem,
-    unnamed_controls, wait_for_history_records, wait_until, write_file, write_preferences)
+    history_problem, keys, load_pyatspi, preflight, press_in_active_window, trash_problem, unnamed_controls,
+    wait_for_history_records, wait_until, write_file, write_preferences)
 
 MOVED = ("old-backup.tar", "installer.iso")
 KEPT = "notes.txt"

@@ -19,8 +19,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, expect_focus, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, load_pyatspi, preflight,
-    press_in_active_window, snapshot_updated_at, start_entry_program, unnamed_controls, wait_until, watch_updates)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, expect_focus, fail, load_pyatspi,
+    preflight, press_in_active_window, snapshot_updated_at, start_entry_program, unnamed_controls, wait_until,
+    watch_updates)
 
 STILL_RUNNING = "Sleeper is still running. You can wait or force quit it."
 

@@ -18,8 +18,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, expect_all_named, expect_focus, fail, history_problem, keys, load_pyatspi, preflight, tab_to, trash_problem,
-    wait_for_history_records, wait_until, window_of, write_file, write_preferences)
+    end_problem, expect_all_named, expect_focus, fail, history_problem, keys, load_pyatspi, preflight, tab_to,
+    trash_problem, wait_for_history_records, wait_until, window_of, write_file, write_preferences)
 
 
 def fixture_home(home):

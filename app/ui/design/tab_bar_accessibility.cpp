@@ -18,12 +18,11 @@ public:
     TabAccessible(QTabBar* bar, int index) : bar_(bar), index_(index) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
     }
     QObject* object() const override { return nullptr; }
-    bool isValid() const override {
-        return bar_ && index_ < bar_->count();
-    }
+    bool isValid() const override { return bar_ && index_ < bar_->count(); }
     QAccessible::Role role() const override { return QAccessible::PageTab; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(bar_); }
     QAccessibleInterface* child(int) const override { return nullptr; }

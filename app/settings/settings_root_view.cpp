@@ -70,6 +70,9 @@ SettingsRootView::SettingsRootView(const SettingsContext& context, std::function
     aboutLayout->addWidget(new AboutView, 0, Qt::AlignHCenter);
     aboutLayout->addStretch();
     tabs_->addTab(aboutPage, symbol("info.circle"), localizedText("About"));
+    // The page holds no control: the keyboard that comes to it from another page stays on the tabs
+    // instead of on the page itself, which has no name.
+    aboutPage->setFocusProxy(tabs_->tabBar());
 }
 
 void SettingsRootView::showEvent(QShowEvent* event) {

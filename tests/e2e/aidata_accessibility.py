@@ -18,8 +18,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, expect_all_named, fail, history_problem, keys, load_pyatspi, preflight, tab_to, trash_problem,
-    wait_for_history_records, wait_until, window_of, write_file, write_preferences)
+    end_problem, expect_all_named, expect_focus, fail, history_problem, keys, load_pyatspi, preflight, tab_to,
+    trash_problem, wait_for_history_records, wait_until, window_of, write_file, write_preferences)
 
 SNAPSHOTS = "aidata.checkbox.claude-code.shell-snapshots"
 TRANSCRIPTS = "aidata.checkbox.claude-code.transcripts"
@@ -60,6 +60,7 @@ def main():
         try:
             application, frame = active_main_frame(driver, pyatspi)
             driver.open_section(frame, "nav.aiData", "AI Data")
+            expect_focus(driver, frame, "opening AI Data", sidebar=True)
 
             wait_until(lambda: driver.showing(frame, "aidata.scanButton"), 30, what="the introduction")
             expect_all_named(driver, frame, "the introduction")
@@ -71,6 +72,7 @@ def main():
             transcripts = wait_until(lambda: driver.showing(frame, TRANSCRIPTS), 10, what=TRANSCRIPTS)
             expect_all_named(driver, frame, "the review")
             wait_checked(driver, snapshots, True, "the snapshots preselected")
+            expect_focus(driver, frame, "the scan", page="aidata.screen")
 
             # Space unmarks the snapshots, Ctrl+A marks everything, Space on the transcripts unmarks them.
             tab_to(session, driver, frame, SNAPSHOTS)
@@ -82,6 +84,7 @@ def main():
             tab_to(session, driver, frame, TRANSCRIPTS, presses=1)
             keys(session, "space")
             wait_checked(driver, transcripts, False, "the transcripts unmarked")
+            expect_focus(driver, frame, "marking the rows", page="aidata.screen")
 
             # To the move button and the confirmation, from the keyboard.
             tab_to(session, driver, frame, "aidata.moveToTrash")
@@ -90,9 +93,12 @@ def main():
                                  what="aidata.confirmMove in an active window")
             sheet = window_of(confirm)
             expect_all_named(driver, sheet, "the confirmation")
+            expect_focus(driver, sheet, "opening the confirmation")
             tab_to(session, driver, sheet, "aidata.confirmMove")
             keys(session, "space")
             records = wait_for_history_records(session, 2)
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "the move", page="aidata.screen")
         except SessionError as error:
             return fail(str(error), session)
 

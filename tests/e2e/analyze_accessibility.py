@@ -17,9 +17,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
-    history_problem, keys, load_pyatspi, preflight, press_in_active_window, trash_problem,
-    unnamed_controls, wait_for_history_records, wait_until, write_file, write_preferences)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, expect_focus, fail,
+    history_problem, keys, load_pyatspi, preflight, press_in_active_window, trash_problem, unnamed_controls,
+    wait_for_history_records, wait_until, write_file, write_preferences)
 
 MOVED = ("old-backup.tar", "installer.iso")
 KEPT = "notes.txt"
@@ -111,6 +111,7 @@ def main():
         try:
             application, frame = active_main_frame(driver, pyatspi)
             driver.select_row(frame, "nav.analyze")
+            expect_focus(driver, frame, "opening Analyze", sidebar=True)
 
             # The overview: the keyboard on the home folder's region, Return opens it.
             region_id = "analyze.region." + os.path.basename(os.path.normpath(home))
@@ -136,6 +137,7 @@ def main():
             # The keyboard is back in the list, not somewhere else in the window.
             rows = wait_until(lambda: driver.showing(frame, "analyze.listView"), 10, what="the list")
             wait_until(lambda: keyboard_in(driver, rows), 20, what="the keyboard back in the list")
+            expect_focus(driver, frame, "the first move", page="page.analyze", on="analyze.listView")
 
             # The second file: marked with Space, moved with the toolbar's button.
             other_id = "analyze.row." + MOVED[1]
@@ -155,10 +157,13 @@ def main():
             keys(session, "Up")
             wait_focused(driver, other, other_id)
             check_marked_set(driver, frame, other, below, move_name)
+            expect_focus(driver, frame, "marking a row", page="page.analyze", on="analyze.listView")
             driver.press_when_showing(frame, "analyze.moveSelected", 30, enabled=True)
             press_in_active_window(driver, application, "analyze.confirmMove")
             records = wait_for_history_records(session, 2)
             all_named(driver, frame, "folder list after the moves")
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "the second move", page="page.analyze")
         except SessionError as error:
             return fail(str(error), session)
 

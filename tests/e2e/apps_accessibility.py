@@ -20,7 +20,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, fail, focused, history_problem, keys, load_pyatspi, preflight, press_in_active_window,
+    end_problem, expect_focus, fail, focused, history_problem, keys, load_pyatspi, preflight, press_in_active_window,
     trash_problem, unnamed_controls, wait_for_history_records, wait_until, write_file)
 
 APPIMAGE_HEAD = b"\x7fELF\x02\x01\x01\x00AI\x02"
@@ -140,6 +140,7 @@ def main():
             application, frame = active_main_frame(driver, pyatspi)
             driver.select_row(frame, "nav.applications")
             wait_until(lambda: driver.find(frame, "page.apps"), 30, what="the Apps page")
+            expect_focus(driver, frame, "opening Apps", sidebar=True)
 
             page = driver.find(frame, "page.apps")
             wait_until(lambda: driver.showing(frame, "apps.row.Tool"), 60, what="the row apps.row.Tool")
@@ -153,13 +154,23 @@ def main():
                 raise SessionError(f"the header does not count the two others: {texts}")
             expect_named(driver, page, "the Apps screen")
 
-            # The keyboard alone: to the list, type-ahead to Tool, Return for its preview.
+            # The keyboard alone: to the list, type-ahead to Studio, Return for its preview, Escape back
+            # to its row; then to Tool, Return for its preview.
             tab_to(driver, session, page, "apps.list")
+            keys(session, "s", "Return")
+            wait_until(control_in_active_window(driver, application, "apps.preview.close"), 30,
+                       what="Studio's preview")
+            expect_focus(driver, active_window(driver, application), "opening Studio's preview")
+            keys(session, "Escape")
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "closing the preview with Escape", page="page.apps", on="apps.row.Studio")
             keys(session, "t", "Return")
             move = wait_until(control_in_active_window(driver, application, "apps.preview.moveToTrash"), 30,
                               what="an enabled apps.preview.moveToTrash in the active sheet")
             expect_named(driver, active_window(driver, application), "the uninstall preview")
+            expect_focus(driver, active_window(driver, application), "opening Tool's preview")
             driver.press(move, "apps.preview.moveToTrash")
+            expect_focus(driver, active_window(driver, application), "asking to move Tool")
             press_in_active_window(driver, application, "apps.confirmMove")
 
             def banner():
@@ -170,6 +181,8 @@ def main():
                 return label.name if label.name.startswith("Tool moved to the Trash") else None
             wait_until(banner, 120, what="the banner 'Tool moved to the Trash — … freed.'")
             expect_named(driver, page, "the Apps screen after the move")
+            wait_until(lambda: driver.find(frame, "apps.row.Tool") is None, 60, what="Tool to leave the list")
+            expect_focus(driver, frame, "the uninstall", page="page.apps", on="apps.list")
             records = wait_for_history_records(session, 4, timeout=30)
         except SessionError as error:
             return fail(str(error), session)

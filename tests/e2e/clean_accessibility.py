@@ -5,13 +5,14 @@ Cache, Code Cache and GPUCache folders of three chat and editor applications in 
 Downloads, the data a removed Flatpak left in ~/.var/app and an autostart entry whose program is gone; all
 of them 200 days old; beside them a browser profile, settings files, a keyring and documents), with
 accessibility actions only (no pointer): checks that every usable control of the landing has a name,
-presses "clean.scanButton", opens each category's review and checks that it lists its items, marked
+empties the Trash (one item) from the landing's card, presses "clean.scanButton", opens each category's review and checks that it lists its items, marked
 when their risk is low and not when it is moderate; opens the review of every path, unmarks and marks
 again one cache by its row's Toggle action, checks the review's controls are named, presses
 "clean.moveToTrash", confirms with "clean.confirmMove" and checks the result's controls are named; then
 checks from outside that the low-risk items are in the home's Trash (restorable by trash-list's
 reckoning), that the moderate-risk cache, the protected item and the user's own files stayed, and that
-the history holds one record for each moved item under one session.
+the history holds one record for each moved item under one session. After each step the keyboard focus
+must be on a named control of the screen (the review after the scan), never on the sidebar or nothing.
 
 Usage: clean_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
@@ -22,9 +23,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_showing,
-    end_problem, fail, history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem,
-    unnamed_controls, wait_for_history_records, wait_until, write_file, write_preferences)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
+    control_showing,
+    end_problem, expect_focus, fail, history_problem, load_pyatspi, preflight, press_in_active_window, trash_problem,
+    unnamed_controls, wait_for_history_records, wait_until, window_of, write_file, write_preferences)
 
 
 def toggle(driver, row, identifier):
@@ -126,6 +128,12 @@ def main():
     with NovraSession(novra) as session:
         home = session.env["HOME"]
         items = fixture_home(home)
+        # Something already in the Trash, emptied first from the landing's Trash card.
+        trash = os.path.join(session.env["XDG_DATA_HOME"], "Trash")
+        write_file(os.path.join(trash, "files", "old-notes.txt"), 4_000)
+        write_file(os.path.join(trash, "info", "old-notes.txt.trashinfo"),
+                   b"[Trash Info]\nPath=" + os.path.join(home, "old-notes.txt").encode() +
+                   b"\nDeletionDate=2024-01-02T03:04:05\n")
         moved = [path for _, path, risk in items["junk"] if risk == "low"]
         kept = [path for _, path, risk in items["junk"] if risk != "low"] + items["kept"] + [items["protected"]]
         write_preferences(session, {
@@ -144,10 +152,24 @@ def main():
 
             wait_until(lambda: driver.showing(frame, "clean.scanButton"), 60, what="the landing")
             named_everywhere(driver, frame, "landing")
+            expect_focus(driver, frame, "the start", page="page.clean")
+
+            # Emptying the Trash leaves the keyboard on the screen.
+            driver.press_when_showing(frame, "systemTasks.emptyTrash", 60, enabled=True)
+            expect_focus(driver, window_of(wait_until(
+                control_in_active_window(driver, application, "clean.confirmMove"), 30,
+                what="the Trash's confirmation")), "asking to empty the Trash")
+            press_in_active_window(driver, application, "clean.confirmMove")
+            wait_until(lambda: not os.listdir(os.path.join(trash, "files")), 60, what="the Trash emptied")
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "emptying the Trash", page="page.clean")
+
             driver.press_when_showing(frame, "clean.scanButton", 60)
             wait_until(control_showing(driver, frame, "clean.reviewAll", enabled=True), 120, what="the review")
+            expect_focus(driver, frame, "the scan", page="clean.review")
             check_categories(driver, pyatspi, frame, items["junk"])
             driver.press_when_showing(frame, "clean.reviewAll", 30, enabled=True)
+            expect_focus(driver, frame, "opening the paths", page="page.clean")
 
             # A row is marked and unmarked by its Toggle action; the move button follows.
             # (A low-risk row the list shows without scrolling.)
@@ -163,13 +185,21 @@ def main():
             toggle(driver, row, identifier)
             wait_until(checked, 20, what=f"{identifier} marked again")
             named_everywhere(driver, frame, "review")
+            expect_focus(driver, frame, "marking a row", page="page.clean")
 
             driver.press_when_showing(frame, "clean.moveToTrash", 120, enabled=True)
+            expect_focus(driver, window_of(wait_until(
+                control_in_active_window(driver, application, "clean.confirmMove"), 30,
+                what="the move's confirmation")), "asking to move")
             press_in_active_window(driver, application, "clean.confirmMove")
 
             wait_until(lambda: driver.find(frame, "clean.newScan"), 120, what="the result with New Scan")
             named_everywhere(driver, frame, "result")
-            records = wait_for_history_records(session, len(moved), timeout=60)
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "the move", page="page.clean")
+            # The emptied Trash's item is recorded apart, removed for good.
+            records = [record for record in wait_for_history_records(session, len(moved) + 1, timeout=60)
+                       if record[1] != "removedPermanently"]
         except SessionError as error:
             return fail(str(error), session)
 

@@ -19,8 +19,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, expect_all_named, fail, history_problem, keys, load_pyatspi, preflight, press_in_active_window,
-    trash_problem, wait_for_history_records, wait_until, write_preferences)
+    end_problem, expect_all_named, expect_focus, fail, history_problem, keys, load_pyatspi, preflight,
+    press_in_active_window, trash_problem, wait_for_history_records, wait_until, window_of, write_preferences)
 
 
 def rows(driver, frame):
@@ -108,13 +108,16 @@ def main():
         try:
             application, frame = active_main_frame(driver, pyatspi)
             driver.open_section(frame, "nav.duplicates", "Duplicates")
+            expect_focus(driver, frame, "opening Duplicates", sidebar=True)
 
             expect_all_named(driver, frame, "idle page")
             driver.press_when_showing(frame, "duplicates.scanButton", 60)
             wait_until(lambda: driver.showing(frame, "duplicates.moveToTrash"), 120, what="the review")
             expect_all_named(driver, frame, "review")
+            expect_focus(driver, frame, "the scan", page="page.duplicates", on="duplicates.groups")
 
             choose_shortest_path_by_keyboard(session, driver, frame)
+            expect_focus(driver, frame, "choosing the copy to keep", page="page.duplicates", on="duplicates.groups")
             problem = row_problem(driver, frame, kept=copies[2])
             if problem:
                 raise SessionError(problem)
@@ -123,8 +126,22 @@ def main():
             confirm = wait_until(control_in_active_window(driver, application, "duplicates.confirmMove"), 30,
                                  what="the confirmation")
             expect_all_named(driver, confirm.parent, "confirmation")
+            expect_focus(driver, window_of(confirm), "opening the confirmation")
             press_in_active_window(driver, application, "duplicates.confirmMove")
             records = wait_for_history_records(session, 2)
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "the move", page="page.duplicates")
+
+            # A folder chosen in the panel (Return takes the home it opens on) is scanned; the keyboard
+            # stays on the screen, never in the sidebar.
+            driver.press_when_showing(frame, "duplicates.chooseFolder", 30, enabled=True)
+            wait_until(control_in_active_window(driver, application, "access.folderPicker"), 30,
+                       what="the folder panel")
+            keys(session, "Return")
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            wait_until(lambda: driver.showing(frame, "duplicates.noDuplicates"), 120,
+                       what="the home's scan to find no more copies")
+            expect_focus(driver, frame, "the folder panel", page="page.duplicates")
         except SessionError as error:
             return fail(str(error), session)
 

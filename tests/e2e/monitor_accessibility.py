@@ -11,23 +11,34 @@ Usage: monitor_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
+import shutil
 import signal
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, load_pyatspi, preflight,
-    press_in_active_window, snapshot_updated_at, start_entry_program, unnamed_controls, wait_until, watch_updates)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, expect_focus, fail, load_pyatspi,
+    preflight, press_in_active_window, snapshot_updated_at, start_entry_program, unnamed_controls, wait_until,
+    watch_updates)
 
 STILL_RUNNING = "Sleeper is still running. You can wait or force quit it."
 
 
 def start_programs(session):
-    """The entry's program and a plain process beside it. The desktop's own folders are left out, so that
-    only the fixture's entries name programs."""
-    return start_entry_program(session, os.path.join(session.env["HOME"], ".local", "opt", "sleeper", "sleeper"),
-                               ignore_sigterm=True)
+    """The entry's program, a plain process beside it, and Napper, the program of a second entry that
+    stays open (so the screen still has a control after Sleeper ends). The desktop's own folders are
+    left out, so that only the fixture's entries name programs."""
+    sleeper, plain = start_entry_program(
+        session, os.path.join(session.env["HOME"], ".local", "opt", "sleeper", "sleeper"), ignore_sigterm=True)
+    napper = os.path.join(session.env["HOME"], ".local", "opt", "napper", "napper")
+    os.makedirs(os.path.dirname(napper))
+    shutil.copy("/bin/sleep", napper)
+    with open(os.path.join(session.env["XDG_DATA_HOME"], "applications", "org.example.Napper.desktop"),
+              "w") as stream:
+        stream.write(f"[Desktop Entry]\nType=Application\nName=Napper\nExec={napper} 600\n")
+    return sleeper, plain, subprocess.Popen([napper, "600"])
 
 
 def expect_named(driver, root, where):
@@ -57,12 +68,13 @@ def main():
         if pyatspi is None:
             return fail("python3-pyatspi is not installed (scripts/packages/desktop.list)")
         driver = AccessibilityDriver(pyatspi)
-        sleeper, plain = start_programs(session)
+        sleeper, plain, napper = start_programs(session)
         try:
             session.start_novra("UITestMode")
             application, frame = active_main_frame(driver, pyatspi)
             driver.select_row(frame, "nav.monitor")
             wait_until(lambda: driver.showing(frame, "monitor.card.cpu"), 30, what="the CPU card")
+            expect_focus(driver, frame, "opening Monitor", sidebar=True)
 
             # While shown: one rewrite about every 1.5 s.
             wait_until(lambda: snapshot_updated_at(session), 20, what="the first widget snapshot")
@@ -84,6 +96,7 @@ def main():
             wait_until(lambda: (window := active_window(driver, application)) is not None
                        and driver.showing(window, "monitor.confirmQuit"), 30, what="the quit confirmation")
             expect_named(driver, active_window(driver, application), "the quit confirmation")
+            expect_focus(driver, active_window(driver, application), "asking to quit")
             press_in_active_window(driver, application, "monitor.confirmQuit")
 
             force = wait_until(lambda: driver.showing(frame, "monitor.forceQuit"), 20, what="monitor.forceQuit")
@@ -93,6 +106,8 @@ def main():
                 return fail(f"the feedback reads {feedback and feedback.name!r}", session)
             if sleeper.poll() is not None:
                 return fail("the sleeper ended on SIGTERM, which it ignores", session)
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "the quit", page="monitor.screen")
             driver.press(force, "monitor.forceQuit")
             press_in_active_window(driver, application, "monitor.confirmForceQuit")
             wait_until(lambda: sleeper.poll() is not None, 20, what="the sleeper to end")
@@ -101,9 +116,12 @@ def main():
             time.sleep(0.5)
             if plain.poll() is not None:
                 return fail(f"the plain process beside it ended too ({plain.returncode})", session)
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "the force quit", page="monitor.screen")
 
             # Another section: the readings stop.
             driver.open_section(frame, "nav.clean", "Clean")
+            expect_focus(driver, frame, "opening Clean", sidebar=True)
             time.sleep(1.0)
             last = watch_updates(session, 4.0)
             if len(last) > 1:
@@ -111,7 +129,7 @@ def main():
         except SessionError as error:
             return fail(str(error), session)
         finally:
-            for started in (sleeper, plain):
+            for started in (sleeper, plain, napper):
                 if started.poll() is None:
                     started.kill()
                     started.wait()

@@ -146,11 +146,21 @@ class AccessibilityDriver:
         return frame.name
 
     def press(self, control, identifier):
-        """Presses a button through its action, as a screen reader does; only one a person could press."""
+        """Presses a button through its action, as a screen reader does; only one a person could press.
+        A control that takes the focus gets it first, as a person's keyboard would be on it, so the step
+        leaves the focus where pressing it from the keyboard would."""
         if not self.has(control, self.pyatspi.STATE_SHOWING):
             raise SessionError(f"{identifier} is not showing")
         if not self.has(control, self.pyatspi.STATE_SENSITIVE):
             raise SessionError(f"{identifier} is not enabled")
+        if self.has(control, self.pyatspi.STATE_FOCUSABLE) and self.has(window_of(control),
+                                                                         self.pyatspi.STATE_ACTIVE):
+            try:
+                control.queryComponent().grabFocus()
+                wait_until(lambda: self.has(control, self.pyatspi.STATE_FOCUSED), 5,
+                           what=f"the keyboard focus on {identifier}")
+            except (NotImplementedError, SessionError):
+                pass  # pressed as it is; the step's focus check says where the focus went
         action = control.queryAction()
         for index in range(action.nActions):
             if action.getName(index).lower() in self.PRESS_ACTIONS:
@@ -508,12 +518,16 @@ def focused(driver, root):
     the focus has left it."""
     if root is None:
         return None
-    if driver.has(root, driver.pyatspi.STATE_FOCUSED):
-        if root.getRoleName() not in ITEM_ROLES or \
-                (root.parent is not None and driver.has(root.parent, driver.pyatspi.STATE_FOCUSED)):
-            return root
-    for index in range(root.childCount):
-        found = focused(driver, root.getChildAtIndex(index))
+    try:
+        if driver.has(root, driver.pyatspi.STATE_FOCUSED):
+            if root.getRoleName() not in ITEM_ROLES or \
+                    (root.parent is not None and driver.has(root.parent, driver.pyatspi.STATE_FOCUSED)):
+                return root
+        children = [root.getChildAtIndex(index) for index in range(root.childCount)]
+    except Exception:  # an element gone while it is read (a row replaced): passed over
+        return None
+    for child in children:
+        found = focused(driver, child)
         if found is not None:
             return found
     return None
@@ -623,6 +637,115 @@ def tab_to(session, driver, root, identifier, presses=30):
             return found
         keys(session, "Tab")
     return wait_until(lambda: focus_on(driver, root, identifier), 2, what=f"the keyboard focus on {identifier}")
+
+
+def innermost_focused(driver, control, limit=200):
+    """The innermost control with the keyboard focus at or below `control`, list rows left aside: a
+    container whose focus goes on to a control inside it (a tab widget to its tab bar) reads as focused
+    too, and the control inside is what has it."""
+    while control is not None:
+        try:
+            inner = next((child for child in (control.getChildAtIndex(index)
+                                              for index in range(min(control.childCount, limit)))
+                          if child is not None and child.getRoleName() not in ITEM_ROLES
+                          and driver.has(child, driver.pyatspi.STATE_FOCUSED)), None)
+        except Exception:  # an element gone while it is read
+            return control
+        if inner is None:
+            return control
+        control = inner
+    return control
+
+
+def focused_item(driver, control, limit=2000):
+    """The current item of the list `control` while the list has the focus (what a screen reader says),
+    else `control` itself."""
+    try:
+        if control is None or control.getRoleName() not in FOCUSABLE_CONTAINER_ROLES:
+            return control
+        for index in range(min(control.childCount, limit)):
+            child = control.getChildAtIndex(index)
+            if child is not None and driver.has(child, driver.pyatspi.STATE_FOCUSED):
+                return child
+    except Exception:  # an element gone while it is read
+        pass
+    return control
+
+
+def focused_row(driver, root):
+    """A row that says it has the keyboard focus in a list that gives the focus to its current row alone
+    (the list itself then says it has none); None when there is none. Only asked when no other control
+    has the focus. The sidebar is passed over: its list keeps calling its current row focused after the
+    focus has left it (it counts when the list itself has the focus)."""
+    if root is None:
+        return None
+    try:
+        if (root.description or "").split("\n")[0] in ("sidebar", "nav.list"):
+            return None
+        states = root.getState().getStates()
+        if driver.pyatspi.STATE_SHOWING not in states and root.getRoleName() != "frame":
+            return None
+        if driver.pyatspi.STATE_FOCUSED in states and root.getRoleName() in ITEM_ROLES:
+            return root
+        children = [root.getChildAtIndex(index) for index in range(root.childCount)]
+    except Exception:  # an element gone while it is read
+        return None
+    for child in children:
+        found = focused_row(driver, child)
+        if found is not None:
+            return found
+    return None
+
+
+def _ancestor_identifiers(element):
+    """The identifiers of `element` and of everything above it, nearest first."""
+    found = []
+    while element is not None:
+        try:
+            found.append((element.description or "").split("\n")[0])
+            element = element.parent
+        except Exception:  # an element gone while walking
+            break
+    return found
+
+
+def focus_problem(driver, root, page=None, on=None, sidebar=False):
+    """What is wrong with where the keyboard focus is below `root` after a step; None when nothing: it is
+    on a named control, inside the element `page` when given (the screen's page), on the control `on`
+    when given, and not in the sidebar unless `sidebar` (the step was taken there)."""
+    control = focused_item(driver, innermost_focused(driver, focused(driver, root))) or focused_row(driver, root)
+    if control is None:
+        return "the keyboard focus is on nothing"
+    try:
+        control.clearCache()
+        name, role = (control.name or "").strip(), control.getRoleName()
+    except Exception:  # the element went while it was read
+        return "the keyboard focus is on an element that went away"
+    above = _ancestor_identifiers(control)
+    where = f"{role} {name!r} ({above[0] or 'no identifier'})"
+    if not name:
+        return f"the keyboard focus is on an unnamed {role} ({above[0] or 'no identifier'})"
+    if not sidebar and ("sidebar" in above or any(identifier.startswith("nav.") for identifier in above)):
+        return f"the keyboard focus is on the sidebar: {where}"
+    if page is not None and page not in above:
+        return f"the keyboard focus is not on {page}: {where}"
+    if on is not None and on not in above[:2]:
+        return f"the keyboard focus is not on {on}: {where}"
+    return None
+
+
+def expect_focus(driver, root, step, page=None, on=None, sidebar=False, timeout=10):
+    """Waits until the keyboard focus is where the step `step` should leave it (see focus_problem);
+    raises saying where it is when it does not get there; returns the focused element."""
+    deadline = time.monotonic() + timeout
+    while True:
+        problem = focus_problem(driver, root, page, on, sidebar)
+        if problem is None:
+            return focused_item(driver, innermost_focused(driver, focused(driver, root))) or \
+                focused_row(driver, root)
+        if time.monotonic() > deadline:
+            raise SessionError(f"after {step}: {problem}")
+        time.sleep(0.2)
 
 
 def expect_all_named(driver, root, page):

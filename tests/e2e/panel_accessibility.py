@@ -19,7 +19,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, history_records,
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, expect_focus, fail,
+    history_records,
     load_pyatspi, preflight, snapshot_updated_at, start_entry_program, unnamed_controls, wait_until, watch_updates,
     write_file, xdotool)
 
@@ -240,6 +241,10 @@ def main():
             time.sleep(0.5)
             if plain.poll() is not None:
                 return fail(f"the plain process beside it ended too ({plain.returncode})", session)
+            # The panel, active again after its question, keeps the keyboard on one of its named controls.
+            wait_until(lambda: panel_window() is not None and driver.has(panel_window(), pyatspi.STATE_ACTIVE), 10,
+                       what="the panel to be active after the quit")
+            expect_focus(driver, panel_window(), "quitting Sleeper from the panel")
 
             quit_row = watch.shown.get("panel.footer.quit") or driver.find(panel_window(), "panel.footer.quit")
             if quit_row is None or not driver.has(quit_row, pyatspi.STATE_SHOWING):

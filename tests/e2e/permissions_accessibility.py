@@ -14,7 +14,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, focused, keys,
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, expect_focus, fail, focused,
+    keys,
     load_pyatspi, preflight, unnamed_controls, wait_for_focus, wait_until)
 
 # Enough Tab presses to go once round a page of the Permissions tab.
@@ -96,10 +97,12 @@ def main():
                          "nav.settings")
             frame = wait_until(lambda: settings_frame(application), 30, what="the settings window")
             wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the settings window to be active")
+            expect_focus(driver, frame, "opening Settings")
             tab = wait_until(lambda: page_tab(driver, frame, "Permissions"), 30, what="the Permissions tab")
             driver.press(tab, "the Permissions tab")
             wait_until(lambda: driver.showing(frame, "capabilities.access.home.revoke"), 30,
                        what="the Home folder's Revoke")
+            expect_focus(driver, frame, "opening the Permissions tab")
 
             # Revoke on the Home folder: an answer, and the focus where it was.
             tab_to(session, driver, frame, "capabilities.access.home.revoke")
@@ -118,6 +121,7 @@ def main():
                               what="the Downloads card")
             wait_until(lambda: button_in(driver, card, "Continue"), 30,
                        what="the Downloads card's Continue after the first check")
+            expect_focus(driver, frame, "opening the permission details")
 
             # Continue on Downloads: the recheck finds it granted and the focus stays on its card.
             tab_to(session, driver, frame, "Downloads' Continue",

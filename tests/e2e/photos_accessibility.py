@@ -22,7 +22,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, expect_all_named, fail, focus_on, history_problem, keys, load_pyatspi, preflight, tab_to,
+    end_problem, expect_all_named, expect_focus, fail, focus_on, history_problem, keys, load_pyatspi, preflight, tab_to,
     trash_problem, wait_for_history_records, wait_until, write_preferences)
 
 
@@ -113,6 +113,7 @@ def main():
         try:
             application, frame = active_main_frame(driver, pyatspi)
             driver.open_section(frame, "nav.photos", "Photos")
+            expect_focus(driver, frame, "opening Photos", sidebar=True)
             wait_until(lambda: driver.showing(frame, "photos.analyzeButton"), 30, what="the introduction")
             expect_all_named(driver, frame, "the introduction")
 
@@ -133,6 +134,14 @@ def main():
                 raise SessionError(f"the copy's element is named {copy.name!r}")
             if not driver.has(original, pyatspi.STATE_FOCUSED):
                 raise SessionError("the keyboard is not on the first photo")
+            expect_focus(driver, frame, "the analysis", page="photos.screen")
+            # Only the focused control reports the focus: not the filter's tab while the keyboard is in
+            # the tiles.
+            tabs = driver.find(frame, "photos.filter")
+            for index in range(tabs.childCount if tabs is not None else 0):
+                tab = tabs.getChildAtIndex(index)
+                if tab is not None and driver.has(tab, pyatspi.STATE_FOCUSED):
+                    raise SessionError(f"the filter's tab {tab.name!r} reports the focus the photos have")
 
             # The arrow moves to the copy; its action unmarks it, Space marks it again.
             keys(session, "Right")
@@ -141,6 +150,7 @@ def main():
             wait_selected(driver, copy, False, "the copy unmarked")
             keys(session, "space")
             wait_selected(driver, copy, True, "the copy marked again")
+            expect_focus(driver, frame, "marking the copy", page="photos.screen")
 
             # To the delete button and the confirmation, from the keyboard.
             tab_to(session, driver, frame, "photos.delete")
@@ -151,8 +161,11 @@ def main():
             while sheet.parent is not None and sheet.parent.getRoleName() != "application":
                 sheet = sheet.parent
             expect_all_named(driver, sheet, "the confirmation")
+            expect_focus(driver, sheet, "opening the confirmation")
             driver.press(confirm, "photos.confirmDelete")
             records = wait_for_history_records(session, 1)
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "the delete", page="photos.screen")
         except SessionError as error:
             return fail(str(error), session)
 

@@ -18,8 +18,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
-    end_problem, expect_all_named, fail, history_problem, keys, load_pyatspi, preflight, tab_to, trash_problem,
-    wait_for_history_records, wait_until, window_of, write_file, write_preferences)
+    end_problem, expect_all_named, expect_focus, fail, history_problem, keys, load_pyatspi, preflight, tab_to,
+    trash_problem, wait_for_history_records, wait_until, window_of, write_file, write_preferences)
 
 
 def fixture_home(home):
@@ -66,6 +66,7 @@ def main():
         try:
             application, frame = active_main_frame(driver, pyatspi)
             driver.open_section(frame, "nav.projects", "Projects")
+            expect_focus(driver, frame, "opening Projects", sidebar=True)
 
             wait_until(lambda: driver.showing(frame, "projects.scanButton"), 30, what="the landing")
             expect_all_named(driver, frame, "the landing")
@@ -75,6 +76,7 @@ def main():
             keys(session, "space")
             rows = wait_until(lambda: driver.showing(frame, "projects.list"), 120, what="the review")
             expect_all_named(driver, frame, "the review")
+            expect_focus(driver, frame, "the scan", page="projects.screen", on="projects.list")
 
             # Each row says which project it belongs to; Space marks the current row, Down moves on.
             code = os.path.join(session.env["HOME"], "code")
@@ -95,6 +97,7 @@ def main():
             keys(session, "ctrl+a")
             wait_checked(driver, second_row, "every row marked by Ctrl+A")
             wait_checked(driver, first_row, "every row marked by Ctrl+A")
+            expect_focus(driver, frame, "marking the rows", page="projects.screen", on="projects.list")
 
             # To the move button and the confirmation, from the keyboard.
             tab_to(session, driver, frame, "projects.moveToTrash")
@@ -103,9 +106,12 @@ def main():
                                  what="projects.confirmMove in an active window")
             sheet = window_of(confirm)
             expect_all_named(driver, sheet, "the confirmation")
+            expect_focus(driver, sheet, "opening the confirmation")
             tab_to(session, driver, sheet, "projects.confirmMove")
             keys(session, "space")
             records = wait_for_history_records(session, 2)
+            wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
+            expect_focus(driver, frame, "the move", page="projects.screen")
         except SessionError as error:
             return fail(str(error), session)
 

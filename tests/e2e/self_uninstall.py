@@ -16,8 +16,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, load_pyatspi, preflight,
-    wait_until)
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, expect_focus, fail,
+    load_pyatspi, preflight, wait_until)
 
 
 def frame_with(driver, application, identifier):
@@ -90,6 +90,8 @@ def main():
             settings, uninstall = wait_until(lambda: frame_with(driver, application, "general.uninstall"), 30,
                                              what="the settings window's General tab")
             wait_until(lambda: driver.has(uninstall, pyatspi.STATE_SHOWING), 30, what="general.uninstall")
+            wait_until(lambda: driver.has(settings, pyatspi.STATE_ACTIVE), 30, what="the settings window to be active")
+            expect_focus(driver, settings, "opening Settings")
             note = driver.find(settings, "general.uninstallNote")
             if note is None or "moves the app itself to the Trash" not in note.name:
                 return fail(f"the General tab says {note and note.name!r}", session)
@@ -102,6 +104,8 @@ def main():
                 return fail(f"the sheet says {intro and intro.name!r}", session)
             if confirm.name != "Uninstall and Quit":
                 return fail(f"the sheet's button reads {confirm.name!r}", session)
+            wait_until(lambda: driver.has(sheet, pyatspi.STATE_ACTIVE), 30, what="the uninstall sheet to be active")
+            expect_focus(driver, sheet, "opening the uninstall sheet")
             pressed = time.monotonic()
             driver.press(confirm, "selfUninstall.confirm")
             try:

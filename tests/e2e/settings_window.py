@@ -16,7 +16,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, fail, keys, load_pyatspi,
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, expect_focus, fail, keys,
+    load_pyatspi,
     preflight, unnamed_controls, wait_until, write_preferences, xdotool)
 TABS = ["General", "Permissions", "Exceptions", "Language", "Activity", "About"]
 GERMAN_TABS = ["Allgemein", "Berechtigungen", "Ausnahmen", "Sprache", "Aktivität", "Über"]
@@ -91,6 +92,7 @@ def open_tab(driver, frame, name, page):
     and checks that every usable control it shows has a name."""
     driver.press(page_tab(driver, frame, name), name)
     wait_until(lambda: driver.showing(frame, page), 10, what=f"the {name} tab to show")
+    expect_focus(driver, frame, f"opening the {name} tab")
     unnamed = unnamed_controls(driver, frame)
     if unnamed:
         raise SessionError(f"the {name} tab shows controls without a name: {unnamed}")
@@ -155,6 +157,7 @@ def drive_with_keys(session, driver, application, frame, protected):
     keys(session, "Down", "Delete")
     left = wait_until(lambda: (lambda paths: paths if paths is not None and len(paths) == 1 else None)(
         stored_preferences(session).get(EXCEPTIONS_KEY)), 10, what="one exception to be left")
+    expect_focus(driver, frame, "removing an exception", page="settings.exceptions")
     if left[0] not in protected:
         raise SessionError(f"the exceptions left are {left}")
 
@@ -176,6 +179,7 @@ def drive_with_keys(session, driver, application, frame, protected):
                        20, what="the German tabs")
     # The keys go on in the rebuilt list.
     wait_until(lambda: has_focus(driver, frame, "language.list"), 10, what="the focus in the rebuilt list")
+    expect_focus(driver, frame, "choosing Deutsch", page="settings.language")
     unnamed = unnamed_controls(driver, frame)
     if unnamed:
         raise SessionError(f"the Sprache tab shows controls without a name: {unnamed}")
@@ -229,7 +233,11 @@ def main():
             width, height = wait_until(lambda: window_size(session, window), 5, what="its size")
             if width < 680 or height < 520:
                 return fail(f"the settings window shrank to {width} x {height}", session)
+            expect_focus(driver, frame, "opening Settings")
             drive_with_keys(session, driver, application, frame, protected)
+            wait_until(lambda: driver.has(main_frame, pyatspi.STATE_ACTIVE), 30,
+                       what="the main window to be active")
+            expect_focus(driver, main_frame, "closing Settings", sidebar=True)
             if novra_process.poll() is not None:
                 return fail("novra ended", session)
         except SessionError as error:

@@ -12,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, fail,
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, end_problem, expect_focus, fail,
     load_pyatspi, preflight, unnamed_controls, wait_until)
 
 
@@ -34,6 +34,7 @@ def main():
                 return fail(f"the first title is {driver.title(frame)!r}, not 'Clean'", session)
 
             wait_until(lambda: driver.showing(frame, "clean.scanButton"), 60, what="the Clean landing")
+            expect_focus(driver, frame, "the start", page="page.clean")
             unnamed = unnamed_controls(driver, frame)
             if unnamed:
                 return fail(f"unnamed controls in the main window on Clean: {unnamed}", session)
@@ -43,6 +44,7 @@ def main():
                 return fail("the Duplicates row is not marked selected", session)
             if driver.find(frame, "page.duplicates") is None:
                 return fail("the Duplicates page is not shown", session)
+            expect_focus(driver, frame, "opening Duplicates", sidebar=True)
             unnamed = unnamed_controls(driver, frame)
             if unnamed:
                 return fail(f"unnamed controls in the main window on Duplicates: {unnamed}", session)
@@ -52,6 +54,7 @@ def main():
             if status != 0:
                 return fail(f"the second novra ended with {status}: {output}", session)
             wait_until(lambda: driver.title(frame) == "Photos", 20, what="the title 'Photos'")
+            expect_focus(driver, frame, "a link to Photos", sidebar=True)
             if first.poll() is not None:
                 return fail("the first novra ended", session)
 

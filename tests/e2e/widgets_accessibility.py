@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
-    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, fail, load_pyatspi, preflight,
+    AccessibilityDriver, NovraSession, PREFERENCES, SessionError, expect_focus, fail, load_pyatspi, preflight,
     unnamed_controls, wait_until)
 
 
@@ -66,6 +66,8 @@ def main():
             driver.press(memory, memory.name)
             application = wait_until(driver.application, 60, what="novra to come up from the widget's button")
             frame = wait_until(lambda: driver.main_frame(application), 30, what="novra's main window")
+            wait_until(lambda: driver.has(frame, driver.pyatspi.STATE_ACTIVE), 30, what="novra's window to be active")
+            expect_focus(driver, frame, "the memory button bringing novra up")
             # Another section first, so that the link's own one is seen to open.
             driver.open_section(frame, "nav.duplicates", "Duplicates")
             link = next((node for node in links
@@ -75,6 +77,7 @@ def main():
             driver.press(link, link.name)
             wait_until(lambda: driver.title(frame) == "Clean", 60,
                        what="the widget's link to open Clean in novra")
+            expect_focus(driver, frame, "the link to Clean", sidebar=True)
         except SessionError as error:
             return fail(str(error), session)
     print("PASS")

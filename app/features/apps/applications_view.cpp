@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/access/sandbox/sandbox_applications_access.h"
 #include "app/core/language/built_in_strings.h"
@@ -237,7 +238,10 @@ QWidget* ApplicationsView::buildInventory() {
         if (!index.isValid() || model_->isPreparingPreview()) return;
         const auto& shown = listModel_->applications();
         const auto row = static_cast<std::size_t>(index.row());
-        if (row < shown.size()) model_->preparePreview(shown[row]);
+        if (row >= shown.size()) return;
+        previewedPath_ = index.data(AppsRowRole::path).toString();
+        previewedRow_ = index.row();
+        model_->preparePreview(shown[row]);
     };
     connect(list_, &QListView::clicked, this, previewRow);
     connect(list_, &QListView::activated, this, previewRow);
@@ -377,8 +381,13 @@ void ApplicationsView::refresh() {
     const bool listed = model.applications() != listedApplications_;
     if (listed) listedApplications_ = model.applications();
     rowMotion_->setKeyRole(listed && !isCrossFading(pages_) ? AppsRowRole::path : -1);
+    // The current row stays on its application when the rows change (a new listing, a search), or on
+    // the row that took its place.
+    const QModelIndex current = list_->currentIndex();
+    const QString currentPath = current.data(AppsRowRole::path).toString();
     listModel_->setApplications(filtered);
     listModel_->setRunning(model.runningBundleIDs());
+    if (current.isValid() && !list_->currentIndex().isValid()) restoreCurrentRow(currentPath, current.row());
     list_->setEnabled(!model.isPreparingPreview());
     const bool empty = filtered.empty() && !model.isScanning();
     listHolder_->setVisible(installed);
@@ -464,7 +473,27 @@ void ApplicationsView::refreshSheet() {
         sheet_.clear();
         sheet->hide();
         sheet->deleteLater();
+        // The keyboard goes back to the row the preview was opened from (the window gives it to its
+        // focus widget once it is active again), or to the row in its place once the app is gone.
+        if (list_->isVisible() && list_->isEnabled()) {
+            restoreCurrentRow(previewedPath_, previewedRow_);
+            list_->setFocus(Qt::OtherFocusReason);
+        }
     }
+}
+
+void ApplicationsView::restoreCurrentRow(const QString& path, int row) {
+    const int count = listModel_->rowCount();
+    if (count == 0 || row < 0) return;
+    QModelIndex place = listModel_->index(std::min(row, count - 1), 0);
+    for (int at = 0; at < count; ++at) {
+        const QModelIndex index = listModel_->index(at, 0);
+        if (index.data(AppsRowRole::path).toString() == path) {
+            place = index;
+            break;
+        }
+    }
+    list_->setCurrentIndex(place);
 }
 
 }  // namespace novra

@@ -94,6 +94,9 @@ private:
     void refreshGate();
     void refreshEmptyState();
     void refreshSheet();
+    // Puts the list's current row back on `path` after its rows changed, or on the row that took its
+    // place (`row`, or the last one) when that application is gone.
+    void restoreCurrentRow(const QString& path, int row);
     void scanIfAllowed();
     QWidget* buildInventory();
     QString accessMessage() const;
@@ -126,6 +129,9 @@ private:
     int emptyKind_ = -1;
     TextLabel* caption_;
     QPointer<UninstallPreviewSheet> sheet_;
+    // The row the open preview was opened from: the keyboard goes back to it when the preview closes.
+    QString previewedPath_;
+    int previewedRow_ = -1;
     std::size_t accessToken_ = 0;
     RequestsReviewAfterSuccess reviewPrompt_;
     std::optional<QString> shownSuccess_;

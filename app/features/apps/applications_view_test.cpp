@@ -335,6 +335,52 @@ TEST_F(ApplicationsViewTest, APartialRunListsWhatWasLeftInTheSheet) {
     EXPECT_FALSE(view().successBanner()->isVisible());
 }
 
+// A preview opened from the keyboard gives the keyboard back to its row when it closes, and to the row
+// in its place once its app is gone; never to another control of the window.
+TEST_F(ApplicationsViewTest, ClosingAPreviewGivesTheKeyboardBackToItsRow) {
+    struct Case {
+        const char* name;
+        bool uninstall;
+        const char* focusedRow;
+    };
+    for (const Case& c :
+         {Case{"closed with Escape", false, "Tool"}, Case{"after the uninstall", true, "Driver"}}) {
+        SCOPED_TRACE(c.name);
+        ApplicationsView& apps = show();
+        waitForListing();
+        QListView* list = apps.list();
+        list->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(list->window()));
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(
+            processEventsUntil([&] { return apps.previewSheet() && apps.previewSheet()->isVisible(); }));
+        UninstallPreviewSheet* sheet = apps.previewSheet();
+        EXPECT_EQ(sheet->preview().app.name, "Tool");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        if (c.uninstall) {
+            QTest::mouseClick(sheet->moveButton(), Qt::LeftButton);
+            QTest::mouseClick(sheet->confirmation()->confirmButton(), Qt::LeftButton);
+            ASSERT_TRUE(processEventsUntil([&] {
+                return !apps.model().isExecuting() && !apps.model().isScanning() &&
+                       appsListedNames(apps) == std::vector<std::string>{"Driver"};
+            }));
+        } else {
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return apps.previewSheet() == nullptr; }));
+        EXPECT_TRUE(processEventsUntil([&] {
+            return list->window()->focusWidget() == list &&
+                   list->currentIndex().data(Qt::DisplayRole).toString() == c.focusedRow;
+        })) << "focus on "
+            << (list->window()->focusWidget() ? list->window()->focusWidget()->objectName().toStdString()
+                                              : "nothing")
+            << ", current row " << list->currentIndex().data(Qt::DisplayRole).toString().toStdString();
+    }
+}
+
 TEST_F(ApplicationsViewTest, WhileAClosedSheetsRunGoesAnotherAppsMoveWaitsAndSaysWhy) {
     auto released = std::make_shared<std::atomic<bool>>(false);
     struct ReleaseAtTheEnd {

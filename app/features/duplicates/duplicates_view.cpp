@@ -29,6 +29,7 @@
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/page_focus.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/reflow_row.h"
@@ -267,6 +268,9 @@ void DuplicatesView::scheduleRefresh() {
 }
 
 void DuplicatesView::showFace(Face face) {
+    // The keyboard stays on the screen: a face that held the focus (also while a dialog over the window
+    // has it) hands it to the next face's main control, the list of a review.
+    const bool handOver = faceWidget_ && holdsFocus(faceWidget_);
     QWidget* next = nullptr;
     scanCard_ = nullptr;
     bar_ = nullptr;
@@ -302,6 +306,7 @@ void DuplicatesView::showFace(Face face) {
     });
     if (face == Face::scanning) refreshScanning();
     if (face == Face::review) refreshReview();
+    if (handOver || (isVisible() && !window()->focusWidget())) focusMainControl(next);
 }
 
 QWidget* DuplicatesView::buildIdle() {
@@ -431,6 +436,8 @@ QWidget* DuplicatesView::buildReview() {
     unreadableNotice_->setObjectName(QStringLiteral("duplicates.unreadableNotice"));
     column->addWidget(unreadableNotice_);
     column->addWidget(groupList_, 1);
+    // The list is where the work is: the focus goes to it when the review opens and after a move.
+    setMainControl(page, groupList_->listView());
 
     // The bottom bar; its texts wrap, so 200 of them and a gap of 8 will do beside the buttons.
     bar_ = new ReviewBar(

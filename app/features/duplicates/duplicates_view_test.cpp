@@ -407,6 +407,7 @@ TEST_F(DuplicatesViewTest, EveryRowIsAnElementWithItsCountsStatesDatesAndActions
 TEST_F(DuplicatesViewTest, TheKeyboardTakesAGroupInOrOutOpensItsKeepChoicesAndKeepsACopy) {
     tree.fileWithContent("p/a.txt", "the same words");
     tree.fileWithContent("p/bb.txt", "the same words");
+    tree.fileWithContent("p/ccc.txt", "the same words");
     picker.add(home + "/p");
     offeredHome = std::nullopt;
     DuplicatesView& screen = show();
@@ -462,6 +463,34 @@ TEST_F(DuplicatesViewTest, TheKeyboardTakesAGroupInOrOutOpensItsKeepChoicesAndKe
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(QString::fromStdString(screen.model().keeper(0)->url), second);
 
+    // Space on the third copy keeps it: the focus goes with it to the top of its group, and a screen
+    // reader finds the copy that now stays as the focused row.
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex().row(), 3);
+    const QString third = list->currentIndex().data(DuplicateListRole::path).toString();
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(QString::fromStdString(screen.model().keeper(0)->url), third);
+    settle();
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentIndex().data(DuplicateListRole::path).toString(), third);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(table, nullptr);
+    std::vector<QString> focusedRows;
+    for (int at = 0; at < table->childCount(); ++at) {
+        QAccessibleInterface* element = table->child(at);
+        if (element && element->state().focused) focusedRows.push_back(element->text(QAccessible::Name));
+    }
+    ASSERT_EQ(focusedRows.size(), 1u);
+    EXPECT_TRUE(focusedRows[0].startsWith("This copy stays, " + third)) << focusedRows[0].toStdString();
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(QString::fromStdString(screen.model().keeper(0)->url), third);
+
     // The magnifier says what it does.
     const QModelIndex row = list->rows().fileRow(list->rows().groupRow(0), 1);
     QStyleOptionViewItem option;
@@ -472,6 +501,59 @@ TEST_F(DuplicatesViewTest, TheKeyboardTakesAGroupInOrOutOpensItsKeepChoicesAndKe
     QApplication::sendEvent(list->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), "Show in file manager");
     QToolTip::hideText();
+}
+
+// Started from the keyboard, a scan hands the focus on to its review's list; a move keeps it there, and
+// a folder chosen in the panel takes it through its scan to the new review's list.
+TEST_F(DuplicatesViewTest, TheKeyboardGoesToTheReviewsListAfterAScanAMoveAndTheFolderPanel) {
+    tree.fileWithContent("Documents/a.txt", "first words");
+    tree.fileWithContent("Downloads/a.txt", "first words");
+    tree.fileWithContent("Documents/b.txt", "second words");
+    tree.fileWithContent("Downloads/b.txt", "second words");
+    tree.fileWithContent("other/c.txt", "third words");
+    tree.fileWithContent("other/cc.txt", "third words");
+    picker.add(home + "/other");
+    DuplicatesView& screen = show();
+    settle();
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+    // Where the window's keyboard focus is (a sheet over it may still be the active window).
+    const auto focusWidget = [&] { return stage->root().focusWidget(); };
+    const auto focusName = [&] {
+        return focusWidget() ? focusWidget()->objectName().toStdString() : std::string("nothing");
+    };
+
+    auto* scan = control<QAbstractButton>("duplicates.scanButton");
+    scan->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(scan, Qt::Key_Space);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
+    settle();
+    EXPECT_EQ(focusWidget(), screen.groupList()->listView()) << focusName();
+
+    ASSERT_EQ(screen.model().groups().size(), 2u);
+    screen.model().setGroupIncluded(screen.model().groups()[1].id, false);
+    settle();
+    auto* move = control<QAbstractButton>("duplicates.moveToTrash");
+    move->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(move, Qt::Key_Space);
+    ASSERT_NE(screen.moveConfirmation(), nullptr);
+    QTest::mouseClick(screen.moveConfirmation()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return screen.model().phase() == DuplicatesPhase::done && !runs.isBusy(); }));
+    settle();
+    ASSERT_EQ(screen.face(), DuplicatesFace::review) << "one group stays";
+    EXPECT_TRUE(processEventsUntil([&] { return focusWidget() == screen.groupList()->listView(); }))
+        << focusName();
+
+    auto* other = control<QAbstractButton>("duplicates.otherFolder");
+    other->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(other, Qt::Key_Space);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return screen.model().phase() == DuplicatesPhase::review &&
+               screen.model().scannedRoots() == std::vector<std::string>{home + "/other"};
+    }));
+    settle();
+    EXPECT_EQ(focusWidget(), screen.groupList()->listView()) << focusName();
 }
 
 TEST_F(DuplicatesViewTest, AfterAMoveTheEmptiedGroupsFadeOutAndTheChangedLineComesInOnlyWithoutReduceMotion) {

@@ -1,6 +1,5 @@
 #include "app/features/photos/photos_view.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
@@ -25,11 +24,13 @@
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/page_focus.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/reflow_row.h"
 #include "app/ui/design/scanning_card.h"
 #include "app/ui/design/symbol_icons.h"
+#include "app/ui/design/tab_bar_accessibility.h"
 #include "app/ui/design/text_buttons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
@@ -149,14 +150,14 @@ void PhotosView::scheduleRefresh() {
 void PhotosView::refreshNow() {
     refreshQueued_ = false;
     const Page wanted = pageFor();
-    // The keyboard stays on the screen: a page that held the focus hands it to its successor's main control.
-    const QWidget* focus = QApplication::focusWidget();
-    const bool pageHadFocus = pageWidget_ && focus && pageWidget_->isAncestorOf(focus);
+    // The keyboard stays on the screen: a page that held the focus (also while a dialog over the window
+    // has it) hands it to its successor's main control.
+    const bool pageHadFocus = pageWidget_ && holdsFocus(pageWidget_);
     const bool rebuilt = wanted != page_ || !pageWidget_;
     if (rebuilt) rebuildPage(wanted);
     if (page_ == Page::progress) updateProgress();
     if (page_ == Page::review) updateReview();
-    if (rebuilt && pageHadFocus)
+    if (rebuilt && (pageHadFocus || (isVisible() && !window()->focusWidget())))
         if (QWidget* control = mainControl()) control->setFocus(Qt::OtherFocusReason);
 }
 
@@ -328,6 +329,9 @@ QWidget* PhotosView::makeReview() {
     filter_->setObjectName(QStringLiteral("photos.filter"));
     filter_->setDrawBase(false);
     filter_->setExpanding(false);
+    // While the keyboard is in the tiles, the current tab is selected but not focused.
+    readTabsFocusedOnlyWithTheBar(filter_);
+    filter_->setAccessibleName(localizedText("Show"));
     for (PhotoGroupKind kind : kAllPhotoGroupKinds) filter_->addTab(kindTitle(kind));
     connect(filter_, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(kAllPhotoGroupKinds.size()))
@@ -374,6 +378,8 @@ QWidget* PhotosView::makeReview() {
     groupList_->setObjectName(QStringLiteral("photos.groups"));
     groupList_->setAccessibleName(localizedText("Duplicate and Blurry Photos"));
     column->addWidget(groupList_, 1);
+    // The list is where the work is: the focus goes to it after a delete, as when the review opens.
+    setMainControl(page, groupList_);
     emptyFilter_ = new TextLabel(
         localizedText("Nothing in this filter."),
         {.style = TextStyle::callout, .tone = TextTone::secondary, .alignment = Qt::AlignCenter});

@@ -27,6 +27,7 @@
 #include "app/ui/design/glass_card.h"
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
+#include "app/ui/design/page_focus.h"
 #include "app/ui/design/text_label.h"
 #include "tests/support/accessibility_reader.h"
 #include "tests/support/motion_probe.h"
@@ -538,6 +539,45 @@ TEST_F(PhotosViewTest, TheKeyboardFollowsThePageToItsMainControl) {
     ASSERT_TRUE(processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
     view().refreshNow();
     EXPECT_EQ(QApplication::focusWidget(), view().groupList());
+
+    // Only the focused control reports the focus: the filter's current tab is selected, and focused
+    // only while the filter has the keyboard.
+    auto* filter = control<QTabBar>("photos.filter");
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(filter);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->childCount(), filter->count());
+    QAccessibleInterface* current = tabs->child(filter->currentIndex());
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->role(), QAccessible::PageTab);
+    EXPECT_EQ(current->text(QAccessible::Name), filter->tabText(filter->currentIndex()));
+    EXPECT_TRUE(current->state().selected);
+    EXPECT_FALSE(current->state().focused) << "the keyboard is in the tiles";
+    filter->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(current->state().focused);
+    EXPECT_EQ(tabs->focusChild(), current);
+
+    // A delete confirmed from the keyboard leaves the keyboard on the list, not on the window's first
+    // control, once its button turns disabled under the focus (the screen keeps its focus, as in the
+    // main window).
+    keepFocusWithin(&view());
+    view().groupList()->setFocus(Qt::TabFocusReason);
+    view().model().setAllVisibleSelected(true);
+    view().refreshNow();
+    auto* remove = control<QAbstractButton>("photos.delete");
+    ASSERT_TRUE(remove->isEnabled());
+    remove->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(remove, Qt::Key_Space);
+    QApplication::processEvents();
+    ASSERT_NE(view().confirmation(), nullptr);
+    QTest::mouseClick(view().confirmation()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return view().model().phase() == PhotosViewModel::Phase::review; }));
+    view().refreshNow();
+    ASSERT_EQ(view().page(), PhotosPage::review) << "a keeper of each group stays";
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+    EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == view().groupList(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nothing");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -22,6 +23,7 @@
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/page_focus.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/review_bar.h"
 #include "app/ui/design/scanning_card.h"
@@ -195,6 +197,8 @@ QWidget* ProjectsView::makeResults() {
             model_->setSelected(shown_[found->second].url, selected);
     });
     column->addWidget(list_->card(), 1);
+    // The list is where the work is: the focus goes to it when the results show and after a move.
+    setMainControl(page, list_);
 
     // The texts keep the room for the Trash line on one line; the buttons go under them sooner.
     const int trashLine = QFontMetrics(textStyleFont(TextStyle::caption2))
@@ -344,7 +348,15 @@ void ProjectsView::refreshList() {
         }
         std::vector<CandidateListModel::Group> groups;
         groups.push_back({std::nullopt, std::move(rows)});
+        const QModelIndex current = list_->currentIndex();
         listModel()->setGroups(std::move(groups));
+        // The keyboard keeps its place: the row in the place of the current one, or the first row of a
+        // list that fills while it has the focus (Space marks it at once).
+        if (const int count = listModel()->rowCount(); count > 0 && !list_->currentIndex().isValid()) {
+            const int row = current.isValid() ? std::min(current.row(), count - 1) : 0;
+            list_->selectionModel()->setCurrentIndex(listModel()->index(row, 0),
+                                                     QItemSelectionModel::NoUpdate);
+        }
         // Each row that went shrinks to 0.96 of its size about its centre while it fades out.
         for (const auto& [place, picture] : leaving) {
             auto* row = new QLabel(list_->viewport());

@@ -25,6 +25,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/page_focus.h"
 #include "app/ui/design/review_bar.h"
 #include "app/ui/design/scanning_card.h"
 #include "app/ui/design/text_label.h"
@@ -380,6 +381,37 @@ TEST_F(ProjectsViewTest, TabFollowsThePageFromSelectAllThroughTheListToTheBar) {
         visited.push_back(focus ? focus->objectName().toStdString() : "(none)");
     }
     EXPECT_THAT(visited, ElementsAre("projects.list", "projects.otherRoot", "projects.moveToTrash"));
+}
+
+// Started from the keyboard, a scan hands the keyboard to the list of its results, and a move confirmed
+// from the keyboard leaves it there once the window is active again, not on the window's first control.
+TEST_F(ProjectsViewTest, TheKeyboardGoesToTheListWhenTheResultsShowAndAfterAMove) {
+    show([this] { return std::vector<std::string>{home + "/code"}; });
+    keepFocusWithin(&view());
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+    auto* scan = control<QPushButton>("projects.scanButton");
+    scan->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(scan, Qt::Key_Space);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().page() == ProjectsPage::results; }));
+    QApplication::processEvents();
+    EXPECT_EQ(stage->root().focusWidget(), view().list());
+
+    view().model().setSelected(home + "/code/p1/node_modules", true);
+    QApplication::processEvents();
+    view().moveButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view().moveButton(), Qt::Key_Space);
+    QApplication::processEvents();
+    ASSERT_NE(view().confirmation(), nullptr);
+    QTest::mouseClick(view().confirmation()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view().model().phase() == ProjectsPhase::done; }));
+    QApplication::processEvents();
+    ASSERT_EQ(listedPaths(), (std::vector<std::string>{home + "/code/p3/target"}));
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+    EXPECT_TRUE(test::processEventsUntil([&] { return QApplication::focusWidget() == view().list(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nothing");
 }
 
 // After a move the rows that went shrink out over the list, which already shows what is left; with

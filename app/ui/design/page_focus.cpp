@@ -1,6 +1,7 @@
 #include "app/ui/design/page_focus.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
@@ -72,15 +73,26 @@ void returnFocusStep(const FocusTrail& trail, const QPointer<QWidget>& current, 
     });
 }
 
-// Watches where the focus goes when the control holding it inside a focus area hides or turns disabled.
+// Watches where the focus goes when the control holding it inside a focus area hides or turns disabled,
+// also while a dialog over its window (a sheet, the folder panel) has the keyboard.
 class FocusKeeper : public QObject {
 public:
     explicit FocusKeeper(QObject* parent) : QObject(parent) {
         connect(qApp, &QApplication::focusChanged, this, &FocusKeeper::changed);
     }
 
+protected:
+    // The watched control hid or turned disabled: it goes to the nearest control around it (see `lost`).
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == watched_ && (event->type() == QEvent::EnabledChange || event->type() == QEvent::Hide)) {
+            if (!watched_->isEnabled() || !watched_->isVisible()) lost(watchedTrail_);
+        }
+        return false;
+    }
+
 private:
-    static void changed(QWidget* old, QWidget* now) {
+    void changed(QWidget* old, QWidget* now) {
+        if (now) watch(now);
         if (!old) return;
         QWidget* area = areaOf(old);
         if (!area || !area->isVisible()) return;  // a screen that hides takes its focus with it
@@ -96,6 +108,48 @@ private:
             returnFocusStep(trail, current, hadCurrent, kWaitSteps);
         });
     }
+
+    // Follows the control of a focus area that holds its window's focus, until the focus goes to another
+    // control of that window (a dialog's controls leave it watched: its window still gives it the focus
+    // when it is active again).
+    void watch(QWidget* now) {
+        if (now == watched_) return;
+        const bool inArea = areaOf(now) != nullptr;
+        if (!inArea && watched_ && now->window() != watched_->window()) return;
+        if (watched_) {
+            watched_->removeEventFilter(this);
+            disconnect(watchedGone_);
+        }
+        watched_ = inArea ? now : nullptr;
+        watchedTrail_.clear();
+        if (!watched_) return;
+        watchedTrail_ = focusTrail(now);
+        now->installEventFilter(this);
+        watchedGone_ =
+            connect(now, &QObject::destroyed, this, [this, trail = watchedTrail_] { lost(trail); });
+    }
+
+    // The watched control went (hid, turned disabled, was deleted with its row). In an active window the
+    // focus change says so, unless the control went with a container it was in: then the focus already
+    // left it for the window's next widget (the sidebar) while it still showed. In an inactive window
+    // the toolkit moves the window's focus without a word.
+    void lost(const FocusTrail& trail) {
+        QWidget* area = trail.empty() ? nullptr : trail.back().data();
+        if (!area || !area->isVisible()) return;
+        // Once the change is done (a new page shows), from where the toolkit put the focus.
+        QTimer::singleShot(0, area, [trail, area = QPointer<QWidget>(area)] {
+            if (!area || !area->isVisible()) return;
+            QWidget* current = area->window()->focusWidget();
+            const bool active = QApplication::activeWindow() == area->window();
+            if (active && current && (area->isAncestorOf(current) || current->window() != area->window()))
+                return;
+            returnFocusStep(trail, QPointer<QWidget>(current), current != nullptr, kWaitSteps);
+        });
+    }
+
+    QPointer<QWidget> watched_;
+    FocusTrail watchedTrail_;
+    QMetaObject::Connection watchedGone_;
 };
 
 }  // namespace

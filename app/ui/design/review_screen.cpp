@@ -45,7 +45,8 @@ QWidget* ReviewScreen::addPage(QWidget* page) {
 
 void ReviewScreen::showPage(QWidget* page) {
     if (page == pages_->currentWidget()) return;
-    const bool handOver = holdsFocus(pages_->currentWidget());
+    // The focus on the page that goes, or nowhere in the window, goes to the new page's main control.
+    const bool handOver = holdsFocus(pages_->currentWidget()) || (isVisible() && !window()->focusWidget());
     crossFadeTo(pages_, page);
     if (handOver) focusMainControl(page);
 }

@@ -75,26 +75,49 @@ def fill_home(home, number):
 STOP = []  # set when the drive ends the walker
 
 
-def walk(node, depth=0):
-    """Reads every element below `node` as a screen reader does (never Properties.GetAll); an element
-    that goes away while it is read is passed over. The number of elements read."""
+def read(node):
+    """Reads `node` as a screen reader does (never Properties.GetAll)."""
+    node.name, node.description, node.getRole(), node.getState().getStates()
+    try:
+        node.getIndexInParent()
+    except Exception:
+        pass
+    return node.childCount
+
+
+def walk(node, seen, depth=0):
+    """Reads every element below `node`, adding each to `seen`; an element that goes away while it is read
+    is passed over. The number of elements read."""
     if node is None or depth > 60 or STOP:
         return 0
     try:
-        node.name, node.description, node.getRole(), node.getState().getStates()
-        try:
-            node.getIndexInParent()
-        except Exception:
-            pass
-        count = node.childCount
+        count = read(node)
         children = [node.getChildAtIndex(index) for index in range(count)]
     except Exception:
         return 0
-    return 1 + sum(walk(child, depth + 1) for child in children)
+    seen.append(node)
+    return 1 + sum(walk(child, seen, depth + 1) for child in children)
+
+
+def read_again(elements):
+    """Reads again the elements of an earlier walk, as a screen reader reads what it keeps (the element it
+    was on, the rows it read last) after the page changed under it: the element, its parent and its first
+    child. Many are gone by then; novra must answer for each."""
+    for node in elements:
+        if STOP:
+            return
+        try:
+            node.clearCache()
+            if read(node):
+                read(node.getChildAtIndex(0))
+            read(node.parent)
+        except Exception:
+            pass
 
 
 def walker(seconds):
-    """Walks novra's tree again and again for `seconds`; prints how many walks and elements."""
+    """Walks novra's tree again and again for `seconds`, reading what the last walk found again before each
+    walk; prints how many walks and elements."""
     try:
         import pyatspi
     except ImportError:
@@ -102,6 +125,7 @@ def walker(seconds):
     signal.signal(signal.SIGTERM, lambda *_: STOP.append(True))
     driver = AccessibilityDriver(pyatspi)
     walks = elements = 0
+    seen = []
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline and not STOP:
         try:
@@ -110,7 +134,9 @@ def walker(seconds):
                 time.sleep(0.05)
                 continue
             application.clearCache()
-            elements += walk(application)
+            read_again(seen[-2000:])
+            seen = []
+            elements += walk(application, seen)
             walks += 1
         except Exception:
             time.sleep(0.01)
@@ -129,17 +155,16 @@ def listener(seconds):
         return 1
     heard = [0]
 
-    def read(event):
+    def hear(event):
         heard[0] += 1
         try:
             for node in (event.source, event.source.parent, event.any_data):
                 if hasattr(node, "getRole"):
-                    node.name, node.description, node.getRole(), node.getState().getStates(), node.childCount
-                    node.getIndexInParent()
+                    read(node)
         except Exception:
             pass
 
-    pyatspi.Registry.registerEventListener(read, "object:", "focus:", "window:")
+    pyatspi.Registry.registerEventListener(hear, "object:", "focus:", "window:")
     GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
     GLib.unix_signal_add(GLib.PRIORITY_HIGH, signal.SIGTERM, lambda: pyatspi.Registry.stop() or False)
     pyatspi.Registry.start()

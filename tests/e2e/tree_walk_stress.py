@@ -301,14 +301,19 @@ def main():
                 rounds += 1
                 print(f"round {number} done after {time.monotonic() - started:.0f} s", flush=True)
             step.open("nav.clean", "Clean")
-        except SessionError as error:
-            return fail(f"{error} ({rounds} round(s) done)", session)
+        except Exception as error:  # a call over the bus that got no answer as well as a step not taken
+            ended = f"novra ended ({first.returncode}); " if first.poll() is not None else ""
+            return fail(f"{ended}{error} ({rounds} round(s) done)", session)
         finally:
             for reader in readers or []:
                 reader.terminate()
-                output = reader.communicate(timeout=30)[0].decode(errors="replace").strip()
-                if output:
-                    print(output)
+                try:
+                    output = reader.communicate(timeout=30)[0]
+                except subprocess.TimeoutExpired:
+                    reader.kill()
+                    output = reader.communicate()[0]
+                if output.strip():
+                    print(output.decode(errors="replace").strip())
 
         problem = end_problem(first)
         if problem:

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/hidden_protected_summary.h"
 #include "app/ui/design/notice.h"
+#include "tests/support/accessibility_reader.h"
 #include "tests/support/motion_probe.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scoped_environment.h"
@@ -469,6 +471,44 @@ TEST_F(CleanViewTest, AReviewCanAlwaysStartANewScan) {
     EXPECT_TRUE(listed(later));
     ASSERT_TRUE(processEventsUntil([&] { return clean.reviewNewScanButton()->isVisible(); }));
     EXPECT_TRUE(clean.reviewNewScanButton()->isEnabled());
+}
+
+// A screen reader that answers every event, and reads again each element it met, follows the whole road
+// (scan, every path, move, a new scan, every path again) while pages are rebuilt and rows replaced: each
+// element it still reaches stands for a part of the screen that is there, and none outlives the screen.
+TEST_F(CleanViewTest, AScreenReaderFollowsTheWholeRoadAndNoRowOutlivesTheScreen) {
+    makeHome();
+    test::AccessibilityReader reader;
+    CleanView& clean = show(history);
+    const auto readList = [&] {
+        auto* list = control<QListView>("clean.list");
+        ASSERT_NE(list, nullptr);
+        test::AccessibilityReader::readAll(QAccessible::queryAccessibleInterface(list));
+    };
+    clickControl("clean.scanButton");
+    waitForReview();
+    clickControl("clean.reviewAll");
+    readList();
+    clickControl("clean.moveToTrash");
+    ASSERT_NE(clean.moveConfirmation(), nullptr);
+    QTest::mouseClick(clean.moveConfirmation()->findChild<QPushButton*>("clean.confirmMove"), Qt::LeftButton);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return clean.model().phase() == CleanPhase::done && !runs.isBusy(); }));
+    tree.file(".cache/arrived-later.cache", {.size = 70'000});
+    clickControl("clean.newScan");
+    waitForReview();
+    clickControl("clean.reviewAll");
+    readList();
+    ASSERT_FALSE(test::AccessibilityReader::rows().empty());
+
+    for (QAccessible::Id id : test::AccessibilityReader::rowsStillKnown()) {
+        QAccessibleInterface* row = QAccessible::accessibleInterface(id);
+        QAccessibleInterface* list = row->parent();
+        ASSERT_NE(list, nullptr) << "a row element the cache holds belongs to a list that is there";
+        EXPECT_EQ(list->child(list->indexOfChild(row)), row);
+    }
+    stage.reset();
+    EXPECT_TRUE(test::AccessibilityReader::rowsStillKnown().empty()) << "no row element outlives the screen";
 }
 
 TEST_F(CleanViewTest, ConfirmationsFollowTheModelAndCloseWhenTheScreenGoes) {

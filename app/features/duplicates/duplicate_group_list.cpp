@@ -429,11 +429,21 @@ public:
 
     void doAction(const QString& action) override {
         if (!isValid()) return;
+        // One action, and nothing of this element read after it: an action that changes the rows ends
+        // their elements, this one among them (a menu opened may also let the rows change meanwhile).
+        QPointer<DuplicateListView> view = view_;
         const QModelIndex at = index();
-        if (heading() && action == toggleAction()) view_->toggleGroup(at);
-        if (heading() && action == showMenuAction()) view_->openStrategyMenu(at);
-        if (!heading() && action == keepAction()) view_->keepCopy(at);
-        if (!heading() && action == showAction()) view_->revealCopy(at);
+        if (heading()) {
+            if (action == toggleAction()) {
+                view->toggleGroup(at);
+            } else if (action == showMenuAction()) {
+                view->openStrategyMenu(at);
+            }
+        } else if (action == keepAction()) {
+            view->keepCopy(at);
+        } else if (action == showAction()) {
+            view->revealCopy(at);
+        }
     }
 
 private:

@@ -102,10 +102,13 @@ class MenuRowAccessible : public QAccessibleWidget {
 public:
     explicit MenuRowAccessible(MenuActionRow* row) : QAccessibleWidget(row) {}
 
-    // The row's button; null once the row is gone.
+    // The row's button while the row still holds it; null once either is gone or going (the row's
+    // pointer is compared with its children, never followed, before the button is known to live).
     QPushButton* button() const {
-        auto* row = static_cast<MenuActionRow*>(widget());
-        return row ? row->button() : nullptr;
+        auto* row = qobject_cast<MenuActionRow*>(widget());
+        if (!row) return nullptr;
+        QPushButton* button = row->button();
+        return row->children().contains(button) ? button : nullptr;
     }
     int childCount() const override { return button() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override {

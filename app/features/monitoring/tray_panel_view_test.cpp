@@ -30,6 +30,7 @@
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/access/settings_opener.h"
+#include "tests/support/accessibility_reader.h"
 #include "tests/support/admin_test_support.h"
 #include "tests/support/clean_view_test_support.h"
 #include "tests/support/maintenance_test_fixture.h"
@@ -456,6 +457,23 @@ TEST_F(TrayPanelViewTest, TheFooterHighlightEasesInWhenMotionIsAllowed) {
     sendHover(footer, true);
     EXPECT_LT(footer->highlight(), 1.0);  // not there at once
     ASSERT_TRUE(test::processEventsUntil([&] { return footer->highlight() == 1.0; }));
+}
+
+// A footer row's element reads its button only while the row holds it: a button gone first (or going
+// with its row) leaves the row an element without children, not one that hands out the gone button.
+TEST_F(TrayPanelViewTest, AFooterRowsElementNeverHandsOutAGoneButton) {
+    test::AccessibilityReader reader;
+    MenuActionRow row(QStringLiteral("Open Novra"), QStringLiteral("macwindow"),
+                      QKeySequence(QStringLiteral("Ctrl+O")), QStringLiteral("panel.footer.test"));
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->childCount(), 1);
+    EXPECT_EQ(element->child(0)->object(), row.button());
+
+    delete row.button();
+    EXPECT_EQ(element->childCount(), 0);
+    EXPECT_EQ(element->child(0), nullptr);
+    EXPECT_EQ(element->indexOfChild(element), -1);
 }
 
 class TrayPanelPicturesTest : public TrayPanelViewTest,

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/features/photos/model/photos_view_model.h"
@@ -272,7 +273,11 @@ void PhotoGroupListView::refresh() {
         if (QAccessible::isActive()) {
             QAccessible::State changed;
             changed.selected = true;
-            for (const auto& [index, id] : elements_) {
+            // A screen reader answering an event may ask for other tiles' elements: the ones to tell
+            // are taken first.
+            std::vector<QAccessible::Id> told;
+            for (const auto& [index, id] : elements_) told.push_back(id);
+            for (const QAccessible::Id id : told) {
                 QAccessibleInterface* element = QAccessible::accessibleInterface(id);
                 if (!element) continue;
                 QAccessibleStateChangeEvent event(element, changed);

@@ -50,7 +50,16 @@ void HoverScale::setHovered(bool hovered) {
     if (hovered_ == hovered) return;
     hovered_ = hovered;
     if (reduceMotion() || !widget_->isVisible()) {
-        MotionEffect::settle(widget_);
+        // Drawn at rest at once; the effect itself (a child of the widget) is taken off a turn later: the
+        // pointer leaves a widget that is being hidden while the toolkit still walks its children, the
+        // effect among them.
+        if (MotionEffect* effect = MotionEffect::of(widget_)) effect->setPose({});
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!hovered_ || reduceMotion() || !widget_->isVisible()) MotionEffect::settle(widget_);
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (!hovered && !MotionEffect::of(widget_)) return;

@@ -11,6 +11,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -327,4 +328,46 @@ TEST(MotionTest, HoverScalesOnlyWithMotion) {
 }
 
 }  // namespace
+// When a hovered region is hidden with the pointer over one of its parts, the pointer leaves the region
+// while the toolkit still walks the region's children to hide them, its scale effect among them: the
+// effect stays until the walk is done, and goes a turn later.
+TEST(MotionTest, AHoveredRegionHiddenUnderThePointerKeepsItsEffectUntilItsPartsAreHidden) {
+    ScopedEnvironment motion("NOVRA_REDUCE_MOTION", "0");
+    // A part that, hidden, hands the pointer's leaving on to its region, as the toolkit does for the
+    // widget under the pointer; it notes whether the region's effect was still there then.
+    class Part : public QWidget {
+    public:
+        using QWidget::QWidget;
+        QPointer<MotionEffect> effect;
+        bool effectLivedThroughHiding = false;
+
+    protected:
+        void hideEvent(QHideEvent* event) override {
+            QWidget::hideEvent(event);
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(parentWidget(), &leave);
+            effectLivedThroughHiding = !effect.isNull();
+        }
+    };
+    QWidget window;
+    auto* region = new QWidget(&window);
+    region->setGeometry(20, 20, 100, 60);
+    auto* part = new Part(region);
+    part->setGeometry(10, 10, 40, 20);
+    window.resize(200, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    HoverScale* hover = HoverScale::attach(region, 0.992);
+    QEnterEvent enter(QPointF(15, 15), QPointF(35, 35), QPointF(35, 35));
+    QApplication::sendEvent(region, &enter);
+    part->effect = MotionEffect::of(region);
+    ASSERT_NE(part->effect, nullptr);
+
+    window.hide();
+    EXPECT_TRUE(part->effectLivedThroughHiding);
+    EXPECT_FALSE(hover->isHovered());
+    EXPECT_EQ(hover->drawnScale(), 1.0) << "drawn at rest at once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MotionEffect::of(region) == nullptr; }, 5000));
+}
+
 }  // namespace novra

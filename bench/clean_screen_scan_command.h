@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace novra {
+
+// `clean-screen-scan HOME [ROUNDS]`: the Clean screen in a window, from pressing Scan to a review listing
+// every finding, against the engines alone (the catalog scan with the leftover and installer searches
+// beside it) over the same home, in alternating rounds.
+int runCleanScreenScanCommand(const std::vector<std::string>& arguments);
+
+}  // namespace novra

@@ -1,6 +1,9 @@
 #include "bench/clean_screen_scan_command.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QPushButton>
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <set>
 #include <system_error>
 
 #include "app/core/home/real_home.h"
@@ -58,8 +62,8 @@ EngineRun timeEngine(const PreferenceStore& preferences) {
         return OrphanFinder::find(home, OrphanFinder::currentEnvironment(home), {}).value.size();
     });
     auto installers = std::async(std::launch::async, [] {
-        return InstallerFinder::find(realHomeDirectoryURL(), downloadsFolderURL(), InstallerFinder::kNoDepthLimit,
-                                     realHomeDirectoryPath(), {})
+        return InstallerFinder::find(realHomeDirectoryURL(), downloadsFolderURL(),
+                                     InstallerFinder::kNoDepthLimit, realHomeDirectoryPath(), {})
             .value.size();
     });
     const std::shared_ptr<CleanScanner> scanner = cleanScannerForCurrentRun(preferences);
@@ -67,6 +71,49 @@ EngineRun timeEngine(const PreferenceStore& preferences) {
     const double catalogSeconds = secondsSince(start);
     const std::size_t all = found + leftovers.get() + installers.get();
     return {secondsSince(start), catalogSeconds, all};
+}
+
+// The folders below the home the catalog names, as its scan expands them, without those inside another: what
+// `du` measures to compare with.
+std::vector<std::string> duFolders(const std::string& home, const PreferenceStore& preferences) {
+    const std::shared_ptr<CleanScanner> scanner = cleanScannerForCurrentRun(preferences);
+    std::set<std::string> named;
+    for (const CleanRule& rule : CleanCatalog::load().rules) {
+        for (const std::string& rulePath : rule.paths) {
+            for (const std::string& folder : scanner->expandedFolders(rulePath)) {
+                struct stat status {};
+                if (folder.starts_with(home + "/") && ::lstat(folder.c_str(), &status) == 0 &&
+                    S_ISDIR(status.st_mode))
+                    named.insert(folder);
+            }
+        }
+    }
+    std::vector<std::string> outermost;
+    for (const std::string& folder : named) {
+        if (outermost.empty() || !folder.starts_with(outermost.back() + "/")) outermost.push_back(folder);
+    }
+    return outermost;
+}
+
+// `du -s -c -x -B1 -- FOLDERS` run to its end, its output dropped: seconds, or a negative figure when it
+// failed.
+double timeDu(const std::vector<std::string>& folders) {
+    std::vector<std::string> words = {"du", "-s", "-c", "-x", "-B1", "--"};
+    words.insert(words.end(), folders.begin(), folders.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t child = -1;
+    const int failed = posix_spawnp(&child, "du", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return -1;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return secondsSince(start);
 }
 
 struct ScreenRun {
@@ -102,10 +149,12 @@ ScreenRun timeScreen(CleanScreenParts& parts) {
     std::size_t listed = 0;
     for (const Candidate& candidate : model.candidates())
         listed += model.reviewGroupTitle(candidate, CleanPathReview::all()) ? 1 : 0;
-    while (review->listModel()->listedCount() < listed) QApplication::processEvents(QEventLoop::AllEvents, 16);
+    while (review->listModel()->listedCount() < listed)
+        QApplication::processEvents(QEventLoop::AllEvents, 16);
     view.repaint();
     const double seconds = secondsSince(start);
-    return {seconds, reviewSeconds, scannedSeconds, model.candidates().size(), review->listModel()->listedCount()};
+    return {seconds, reviewSeconds, scannedSeconds, model.candidates().size(),
+            review->listModel()->listedCount()};
 }
 
 }  // namespace
@@ -114,8 +163,8 @@ int runCleanScreenScanCommand(const std::vector<std::string>& arguments) {
     struct stat status {};
     int rounds = 5;
     if (arguments.size() == 2) rounds = std::atoi(arguments[1].c_str());
-    if (arguments.empty() || arguments.size() > 2 || rounds < 1 || ::stat(arguments[0].c_str(), &status) != 0 ||
-        !S_ISDIR(status.st_mode)) {
+    if (arguments.empty() || arguments.size() > 2 || rounds < 1 ||
+        ::stat(arguments[0].c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         std::fprintf(stderr, "usage: novra-bench clean-screen-scan HOME [ROUNDS]\n");
         return 2;
     }
@@ -139,13 +188,18 @@ int runCleanScreenScanCommand(const std::vector<std::string>& arguments) {
     });
     CleanScreenParts parts;
 
-    // One warm round of each, then the rounds, each the engines and then the screen.
+    const std::vector<std::string> folders = duFolders(home, parts.preferences);
+    // One warm round of each, then the rounds, each the engines, the screen and du.
     timeEngine(parts.preferences);
+    if (timeDu(folders) < 0) {
+        std::fprintf(stderr, "novra-bench: du failed\n");
+        return 1;
+    }
     if (timeScreen(parts).seconds < 0) {
         std::fprintf(stderr, "novra-bench: the review did not open\n");
         return 1;
     }
-    std::vector<double> engine, catalogScan, screen, ratios;
+    std::vector<double> engine, catalogScan, screen, ratios, du, duRatios;
     EngineRun lastEngine;
     ScreenRun lastScreen;
     for (int round = 0; round < rounds; ++round) {
@@ -155,22 +209,28 @@ int runCleanScreenScanCommand(const std::vector<std::string>& arguments) {
             std::fprintf(stderr, "novra-bench: the review did not open\n");
             return 1;
         }
+        du.push_back(timeDu(folders));
+        duRatios.push_back(lastScreen.seconds / du.back());
         engine.push_back(lastEngine.seconds);
         catalogScan.push_back(lastEngine.catalogSeconds);
         screen.push_back(lastScreen.seconds);
         ratios.push_back(lastScreen.seconds / lastEngine.seconds);
         std::fprintf(stderr,
-                     "round %d: engines %.3f s (catalog scan %.3f s), screen %.3f s (catalog scan done at %.3f s, review open at %.3f s), "
-                     "ratio %.2f\n",
+                     "round %d: engines %.3f s (catalog scan %.3f s), screen %.3f s (catalog scan done at "
+                     "%.3f s, review open at %.3f s), "
+                     "du %.3f s, ratio to the engines %.2f, to du %.2f\n",
                      round + 1, lastEngine.seconds, lastEngine.catalogSeconds, lastScreen.seconds,
-                     lastScreen.scannedSeconds, lastScreen.reviewSeconds, ratios.back());
+                     lastScreen.scannedSeconds, lastScreen.reviewSeconds, du.back(), ratios.back(),
+                     duRatios.back());
     }
     std::printf(
         "{\"engineFindings\": %zu, \"screenFindings\": %zu, \"rows\": %zu, \"rounds\": %d, "
         "\"engineSeconds\": %.3f, \"catalogScanSeconds\": %.3f, \"screenSeconds\": %.3f, "
-        "\"screenToEngine\": %.3f, \"screenToCatalogScan\": %.3f, \"moves\": %s}\n",
-        lastEngine.findings, lastScreen.findings, lastScreen.rows, rounds, median(engine), median(catalogScan),
-        median(screen), median(ratios), median(screen) / median(catalogScan), reduceMotion() ? "false" : "true");
+        "\"screenToEngine\": %.3f, \"screenToCatalogScan\": %.3f, \"duFolders\": %zu, \"duSeconds\": %.3f, "
+        "\"screenToDu\": %.3f, \"moves\": %s}\n",
+        lastEngine.findings, lastScreen.findings, lastScreen.rows, rounds, median(engine),
+        median(catalogScan), median(screen), median(ratios), median(screen) / median(catalogScan),
+        folders.size(), median(du), median(duRatios), reduceMotion() ? "false" : "true");
     return 0;
 }
 

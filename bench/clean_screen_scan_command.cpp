@@ -49,7 +49,8 @@ double median(std::vector<double> values) {
 struct EngineRun {
     double seconds = 0;
     double catalogSeconds = 0;  // the catalog scan alone, from its start to its last finding
-    std::size_t findings = 0;   // the catalog's, the leftovers' and the installers'
+    std::size_t catalogFindings = 0;
+    std::size_t otherFindings = 0;  // the leftovers' and the installers', some of which the catalog offers
 };
 
 // The engines as the screen runs them, without a screen: the catalog loaded, its scan with this run's
@@ -69,8 +70,8 @@ EngineRun timeEngine(const PreferenceStore& preferences) {
     const std::shared_ptr<CleanScanner> scanner = cleanScannerForCurrentRun(preferences);
     const std::size_t found = scanner->scan(catalog.rules).value.size();
     const double catalogSeconds = secondsSince(start);
-    const std::size_t all = found + leftovers.get() + installers.get();
-    return {secondsSince(start), catalogSeconds, all};
+    const std::size_t others = leftovers.get() + installers.get();
+    return {secondsSince(start), catalogSeconds, found, others};
 }
 
 // The folders below the home the catalog names, as its scan expands them, without those inside another: what
@@ -224,13 +225,15 @@ int runCleanScreenScanCommand(const std::vector<std::string>& arguments) {
                      duRatios.back());
     }
     std::printf(
-        "{\"engineFindings\": %zu, \"screenFindings\": %zu, \"rows\": %zu, \"rounds\": %d, "
+        "{\"catalogFindings\": %zu, \"otherFindings\": %zu, \"screenFindings\": %zu, \"rows\": %zu, "
+        "\"rounds\": %d, "
         "\"engineSeconds\": %.3f, \"catalogScanSeconds\": %.3f, \"screenSeconds\": %.3f, "
         "\"screenToEngine\": %.3f, \"screenToCatalogScan\": %.3f, \"duFolders\": %zu, \"duSeconds\": %.3f, "
         "\"screenToDu\": %.3f, \"moves\": %s}\n",
-        lastEngine.findings, lastScreen.findings, lastScreen.rows, rounds, median(engine),
-        median(catalogScan), median(screen), median(ratios), median(screen) / median(catalogScan),
-        folders.size(), median(du), median(duRatios), reduceMotion() ? "false" : "true");
+        lastEngine.catalogFindings, lastEngine.otherFindings, lastScreen.findings, lastScreen.rows, rounds,
+        median(engine), median(catalogScan), median(screen), median(ratios),
+        median(screen) / median(catalogScan), folders.size(), median(du), median(duRatios),
+        reduceMotion() ? "false" : "true");
     return 0;
 }
 

@@ -362,7 +362,12 @@ void CleanViewModel::appendUnselected(std::vector<Candidate> items) {
 void CleanViewModel::finishScan() {
     offeredPaths_.reset();
     enterReview();
-    services_.widgets.recordCleanResults(categorySummaries(), now());
+    // The widgets' fact from the running sums, in the order of categorySummaries(): no pass over the
+    // findings.
+    std::vector<CleanGroupTotal> totals;
+    for (const CleanCategorySummary& category : categoryFigures())
+        totals.push_back({category.title, category.foundBytes});
+    services_.widgets.recordCleanTotals(totals, now());
     services_.playSound(SystemSound::finished);
     emit announcement(localizedText(kScanComplete));
 }

@@ -185,8 +185,9 @@ void CleanViewModel::startScan() {
         TaskPriority::userInitiated, stop.get_token(), this,
         [scanRules = sources_.scan, rules = std::move(catalog.rules), inbox,
          progress](std::stop_token token) {
-            auto offered = std::make_shared<PathSet>();
+            std::shared_ptr<PathSet> offered;
             try {
+                offered = std::make_shared<PathSet>();
                 CleanScanStream stream = scanRules(std::move(rules), ScanControl(token, progress.get()));
                 while (std::optional<CleanScanner::Event> event = stream.events.receive(token)) {
                     if (event->isCandidate()) offered->insert(event->candidate().path);
@@ -194,7 +195,8 @@ void CleanViewModel::startScan() {
                     inbox->events.push_back(std::move(*event));
                 }
             } catch (const std::exception&) {
-                // A scan that breaks off ends like one that finished: what it found stands.
+                // A scan that breaks off ends like one that finished: what it found stands (and the paths
+                // noted are those of what it found, or none, which the model then gathers itself).
             }
             return offered;
         },

@@ -1,8 +1,10 @@
 #include "bench/clean_move_command.h"
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <algorithm>
 #include <chrono>
@@ -11,10 +13,18 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "app/core/history/activity_store.h"
 #include "app/core/history/history_container.h"
+#include "app/core/history/session_deletion_log.h"
+#include "app/core/removal/clean_removal_run.h"
 #include "app/features/clean/clean_executing_view.h"
+#include "app/features/clean/clean_landing_view.h"
+#include "app/features/clean/clean_review_view.h"
+#include "app/features/clean/clean_view.h"
+#include "app/features/clean/storage_landscape.h"
+#include "app/ui/design/destructive_confirmation_sheet.h"
+#include "app/ui/design/gradient_button.h"
 #include "bench/clean_review_fixture.h"
 
 namespace novra {
@@ -27,6 +37,19 @@ constexpr const char* kCategory = "bench.caches";
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The processor time of the calling thread.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // `count` small files in `folder`, each a finding of one low-risk category (preselected).
@@ -53,6 +76,7 @@ std::vector<Candidate> makeFiles(const stdfs::path& folder, std::int64_t count) 
     return findings;
 }
 
+// A scan that finds `findings` and nothing else.
 CleanSources sourcesOver(std::vector<Candidate> findings) {
     auto shared = std::make_shared<const std::vector<Candidate>>(std::move(findings));
     CleanSources sources;
@@ -81,89 +105,180 @@ CleanSources sourcesOver(std::vector<Candidate> findings) {
 struct MoveRun {
     double seconds = -1;
     std::size_t moved = 0;
-    int counterChanges = 0;
+    double mainThreadSeconds = 0;  // processor time of the main thread during the move
+    int countsShown = 0;           // different counts the window showed (window only)
+    int counterPaints = 0;         // times the count was drawn (window only)
     double longestGapSeconds = 0;  // between two counts shown (window only)
 };
 
-// Moves `count` files of `home` to its Trash, with the executing card on screen or not.
-MoveRun timeMove(const stdfs::path& home, std::int64_t count, bool window,
-                 const std::shared_ptr<const HistoryContainer>& history) {
-    CleanReviewFixture fixture(
-        sourcesOver(makeFiles(home / ".cache" / "bench" / (window ? "w" : "m"), count)));
-    CleanViewModel& model = fixture.model;
-    model.configure(history);
-    if (!fixture.scanToReview()) return {};
+std::size_t trashed(const std::vector<OperationResult>& results) {
+    return std::size_t(std::count_if(results.begin(), results.end(), [](const OperationResult& result) {
+        return result.outcome.kind == OperationOutcome::Kind::trashed;
+    }));
+}
 
-    std::unique_ptr<CleanExecutingView> card;
-    MoveRun run;
-    QString shown;
-    Clock::time_point lastShown;
-    if (window) {
-        card = std::make_unique<CleanExecutingView>();
-        card->resize(900, 600);
-        card->show();
-        // As the Clean screen does: the card takes the model's counts whenever the model changes.
-        QObject::connect(&model, &CleanViewModel::changed, card.get(),
-                         [&] { card->setProgress(model.executedCount(), model.executionTotal()); });
-        QApplication::processEvents();
-    }
-    model.requestMove(CleanTrashScope::allSelected());
+// The removal engine alone: the run the Clean screen starts, over the same kind of plan, on this thread.
+MoveRun timeEngine(const stdfs::path& folder, std::int64_t count, const std::shared_ptr<ActivityStore>& store,
+                   const PreferenceStore& preferences) {
+    CleanupPlan plan{Uuid::random(), std::chrono::system_clock::now(), makeFiles(folder, count), {}};
     const auto start = Clock::now();
-    lastShown = start;
-    model.executeMove();
-    while (model.phase() == CleanViewModel::Phase::executing || fixture.runs.isBusy()) {
+    const double cpu = threadSeconds();
+    const CleanRunReport report =
+        runCleanRemoval(plan, false, std::make_shared<SessionDeletionLog>(store, Uuid::random()),
+                        [](const std::vector<Candidate>& leftovers) { return leftovers; }, preferences, {});
+    MoveRun run;
+    run.seconds = secondsSince(start);
+    run.mainThreadSeconds = threadSeconds() - cpu;
+    run.moved = trashed(report.results);
+    return run;
+}
+
+// Counts the paints of the window's count.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The Clean screen in a window: its scan finds the files and opens the review (not timed); then "Move to
+// Trash" and the confirmation's button, timed from the confirmation until the result page shows.
+MoveRun timeWindow(CleanScreenParts& parts, const stdfs::path& folder, std::int64_t count,
+                   const std::shared_ptr<const HistoryContainer>& history) {
+    const std::unique_ptr<CleanView> shown = parts.showView(sourcesOver(makeFiles(folder, count)), history);
+    CleanView& view = *shown;
+    CleanViewModel& model = view.model();
+    if (!view.landing()) return {};
+    view.landing()->landscape()->scanButton()->click();
+    while (model.phase() == CleanViewModel::Phase::scanning)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!view.review()) {
+        std::fprintf(stderr, "novra-bench: the review did not open\n");
+        return {};
+    }
+    // The review shows its figures within a refresh (50 ms at most); then its move button is enabled.
+    const auto opened = Clock::now();
+    while (!view.review()->moveButton()->isEnabled() && secondsSince(opened) < 10)
         QApplication::processEvents(QEventLoop::AllEvents, 16);
-        if (card && card->counter()->text() != shown) {
-            shown = card->counter()->text();
-            ++run.counterChanges;
+    view.review()->moveButton()->click();
+    QApplication::processEvents();
+    DestructiveConfirmationSheet* sheet = view.moveConfirmation();
+    if (!sheet) {
+        std::fprintf(stderr, "novra-bench: no confirmation (%s)\n", qPrintable(view.noticeText()));
+        return {};
+    }
+
+    MoveRun run;
+    PaintCounter counter;
+    QString last;
+    const auto start = Clock::now();
+    const double cpu = threadSeconds();
+    auto lastShown = start;
+    sheet->confirmButton()->click();
+    if (!view.executing()) {
+        std::fprintf(stderr, "novra-bench: the move did not start (%s)\n", qPrintable(view.noticeText()));
+        return {};
+    }
+    view.executing()->counter()->installEventFilter(&counter);
+    while (model.phase() == CleanViewModel::Phase::executing) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const CleanExecutingView* executing = view.executing();
+        if (executing && executing->counter()->text() != last) {
+            last = executing->counter()->text();
+            ++run.countsShown;
             run.longestGapSeconds = std::max(run.longestGapSeconds, secondsSince(lastShown));
             lastShown = Clock::now();
         }
-        if (model.phase() != CleanViewModel::Phase::executing && !fixture.runs.isBusy()) break;
-        std::this_thread::yield();
     }
+    // The result page, drawn.
+    view.repaint();
     run.seconds = secondsSince(start);
-    for (const OperationResult& result : model.results())
-        run.moved += result.outcome.kind == OperationOutcome::Kind::trashed ? 1 : 0;
+    run.mainThreadSeconds = threadSeconds() - cpu;
+    run.counterPaints = counter.paints;
+    run.moved = view.page() == CleanView::Page::result ? trashed(model.results()) : 0;
     return run;
 }
 
 }  // namespace
 
 int runCleanMoveCommand(const std::vector<std::string>& arguments) {
-    const std::optional<std::int64_t> count = benchFindingCount(arguments, "clean-move");
-    if (!count) return 2;
-    char pattern[] = "/tmp/novra-bench-move-XXXXXX";
-    if (!::mkdtemp(pattern)) {
+    std::int64_t count = 100'000;
+    int rounds = 3;
+    std::string where = "/tmp";
+    try {
+        if (arguments.size() > 3) throw std::invalid_argument("arguments");
+        if (arguments.size() >= 1) count = std::stoll(arguments[0]);
+        if (arguments.size() >= 2) rounds = std::stoi(arguments[1]);
+        if (arguments.size() >= 3) where = arguments[2];
+        if (count < 1 || rounds < 1) throw std::invalid_argument("arguments");
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "usage: novra-bench clean-move [COUNT [ROUNDS [DIR]]]\n");
+        return 2;
+    }
+    std::string pattern = (stdfs::path(where) / "novra-bench-move-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
         std::perror("novra-bench: mkdtemp");
         return 1;
     }
     const stdfs::path home = pattern;
-    // The run moves into the Trash of the home folder it finds: this scratch one.
+    // Both moves go into the Trash of the home folder they find: this scratch one.
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CACHE_HOME");
     unsetenv("APP_SANDBOX_CONTAINER_ID");
     if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int argc = 1;
     char name[] = "novra-bench";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtWarningMsg && type != QtDebugMsg && type != QtInfoMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
 
     int status = 1;
     try {
         const auto history = std::make_shared<const HistoryContainer>((home / "history.sqlite3").string());
-        const MoveRun alone = timeMove(home, *count, false, history);
-        const MoveRun shown = timeMove(home, *count, true, history);
-        if (alone.seconds >= 0 && shown.seconds >= 0) {
+        const auto store = std::make_shared<ActivityStore>(history);
+        CleanScreenParts parts;
+        std::vector<double> engine, window, ratios, paintRates, countRates;
+        MoveRun lastEngine, lastWindow;
+        bool moved = true;
+        for (int round = 0; round < rounds && moved; ++round) {
+            const stdfs::path bench = home / ".cache" / "bench";
+            lastEngine = timeEngine(bench / ("e" + std::to_string(round)), count, store, parts.preferences);
+            lastWindow = timeWindow(parts, bench / ("w" + std::to_string(round)), count, history);
+            moved = lastEngine.moved == std::size_t(count) && lastWindow.moved == std::size_t(count);
+            engine.push_back(lastEngine.seconds);
+            window.push_back(lastWindow.seconds);
+            ratios.push_back(lastWindow.seconds / lastEngine.seconds);
+            paintRates.push_back(lastWindow.counterPaints / lastWindow.seconds);
+            countRates.push_back(lastWindow.countsShown / lastWindow.seconds);
+            std::fprintf(stderr,
+                         "round %d: engine %.2f s (%zu moved), window %.2f s (%zu moved; main thread %.2f s; "
+                         "%d counts shown, %d drawn; longest gap %.2f s), ratio %.2f\n",
+                         round + 1, lastEngine.seconds, lastEngine.moved, lastWindow.seconds,
+                         lastWindow.moved, lastWindow.mainThreadSeconds, lastWindow.countsShown,
+                         lastWindow.counterPaints, lastWindow.longestGapSeconds, ratios.back());
+            // The next round starts with an empty Trash, as this one did.
+            std::error_code ignored;
+            stdfs::remove_all(home / ".local" / "share" / "Trash", ignored);
+        }
+        if (moved) {
             std::printf(
-                "{\"items\": %lld, \"modelMoved\": %zu, \"modelSeconds\": %.3f, \"windowMoved\": %zu, "
-                "\"windowSeconds\": %.3f, \"windowToModel\": %.3f, \"countsShownPerSecond\": %.1f, "
-                "\"longestGapSeconds\": %.3f}\n",
-                static_cast<long long>(*count), alone.moved, alone.seconds, shown.moved, shown.seconds,
-                shown.seconds / alone.seconds, shown.counterChanges / shown.seconds, shown.longestGapSeconds);
+                "{\"items\": %lld, \"rounds\": %d, \"engineSeconds\": %.3f, \"windowSeconds\": %.3f, "
+                "\"windowToEngine\": %.3f, \"countsShownPerSecond\": %.1f, \"countDrawsPerSecond\": %.1f, "
+                "\"windowMainThreadSeconds\": %.3f, \"longestGapSeconds\": %.3f}\n",
+                static_cast<long long>(count), rounds, median(engine), median(window), median(ratios),
+                median(countRates), median(paintRates), lastWindow.mainThreadSeconds,
+                lastWindow.longestGapSeconds);
             status = 0;
         } else {
-            std::fprintf(stderr, "novra-bench: the review did not open\n");
+            std::fprintf(stderr, "novra-bench: not every file was moved\n");
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "novra-bench: %s\n", error.what());

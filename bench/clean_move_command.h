@@ -5,8 +5,9 @@
 
 namespace novra {
 
-// `clean-move [COUNT]`: the Clean screen moving COUNT files of a scratch home to its Trash, with its
-// executing card on screen, side by side with the same move through the model alone.
+// `clean-move [COUNT [ROUNDS [DIR]]]`: moving COUNT files of a scratch home (in DIR, /tmp unless given) to
+// its Trash through the removal engine alone and through the Clean screen in a window (confirmed from its
+// review, its progress on screen until its result), in alternating rounds.
 int runCleanMoveCommand(const std::vector<std::string>& arguments);
 
 }  // namespace novra

@@ -1,5 +1,6 @@
 #include "bench/clean_review_fixture.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <cstdio>
 #include <memory>
@@ -119,6 +120,36 @@ bool CleanReviewFixture::scanToReview() {
     model.startScan();
     if (model.phase() == CleanViewModel::Phase::scanning) loop.exec();
     return model.phase() == CleanViewModel::Phase::review;
+}
+
+CleanScreenParts::CleanScreenParts() : maintenance(services(), quietMaintenance()) {
+    DashboardSources still;
+    still.readDisk = [] { return DiskSnapshot{.totalBytes = 500'000'000'000, .freeBytes = 182'400'000'000}; };
+    still.loadRules = [] { return std::vector<CleanRule>{}; };
+    still.scan = [](std::vector<CleanRule>, std::stop_token) {
+        auto [sender, receiver] = Channel<CleanScanner::Event>::create();
+        sender.close();
+        return RecoverableScan{nullptr, std::move(receiver)};
+    };
+    still.now = [] { return std::chrono::steady_clock::now(); };
+    dashboard = std::make_unique<DashboardViewModel>(still);
+}
+
+CleanScreenParts::~CleanScreenParts() = default;
+
+std::unique_ptr<CleanView> CleanScreenParts::showView(CleanSources sources,
+                                                      std::shared_ptr<const HistoryContainer> history) {
+    auto view = std::make_unique<CleanView>(CleanViewContext{.services = services(),
+                                                             .maintenance = maintenance,
+                                                             .loc = loc,
+                                                             .dashboard = *dashboard,
+                                                             .history = std::move(history),
+                                                             .sources = std::move(sources)},
+                                            false);
+    view->resize(1180, 820);
+    view->show();
+    QApplication::processEvents();
+    return view;
 }
 
 }  // namespace novra

@@ -4,12 +4,16 @@
 // by the live scanner and finders.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/access/dashboard/dashboard_view_model.h"
 #include "app/access/widget_data/widget_reloader.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
+#include "app/core/language/localization_manager.h"
+#include "app/features/clean/clean_view.h"
 #include "app/features/clean/model/clean_view_model.h"
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/ui/tasks/removal_run_registry.h"
@@ -40,6 +44,29 @@ public:
     RemovalRunRegistry runs;
     SystemTasksViewModel maintenance;
     CleanViewModel model;
+};
+
+// What the whole Clean screen is built over in a window: preferences, widgets, sounds, the run registry,
+// the maintenance model and a dashboard that reads nothing. Needs a Qt application object.
+struct CleanScreenParts {
+    CleanScreenParts();
+    ~CleanScreenParts();
+
+    ScreenServices services() { return ScreenServices{preferences, widgets, sounds, runs}; }
+    // The Clean screen over `sources` (empty members take the live ones) and `history`, shown at 1180×820 on
+    // its landing.
+    std::unique_ptr<CleanView> showView(CleanSources sources,
+                                        std::shared_ptr<const HistoryContainer> history);
+
+    MemoryPreferenceStore preferences;
+    MemoryPreferenceStore group;
+    RecordingWidgetReloader reloader;
+    WidgetSnapshotStore widgets{group, reloader};
+    RecordingSoundPlayer sounds;
+    RemovalRunRegistry runs;
+    SystemTasksViewModel maintenance;
+    LocalizationManager loc{preferences};
+    std::unique_ptr<DashboardViewModel> dashboard;
 };
 
 }  // namespace novra

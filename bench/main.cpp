@@ -5,7 +5,9 @@
 // `clean-review-view` times its review opening and scrolling the list of every path; `clean-review-scan`
 // times the review on screen from Scan until every row is listed, beside the model alone; `clean-move` times
 // moving many files to the Trash with the screen's progress on screen, beside the model alone; `clean-scan`
-// times that model's whole scan of a home folder, from pressing Clean Up to its review. The other screens:
+// times that model's whole scan of a home folder, from pressing Clean Up to its review; `clean-screen-scan`
+// the Clean screen in a window from Scan to a review of every row against the engines alone over a home
+// folder, in alternating rounds. The other screens:
 // `analyze-listing` times the disk analyzer listing a folder of many files to a sorted, painted list;
 // `apps-list` the Apps screen's listing of many of the desktop's applications and its search per keystroke;
 // `duplicates-review` the Duplicates screen from a finished search to its review and a change of the keep
@@ -29,6 +31,7 @@
 #include "bench/clean_review_scan_command.h"
 #include "bench/clean_review_view_command.h"
 #include "bench/clean_scan_command.h"
+#include "bench/clean_screen_scan_command.h"
 #include "bench/dupes_command.h"
 #include "bench/duplicates_review_command.h"
 #include "bench/panel_open_command.h"
@@ -79,6 +82,7 @@ constexpr Command kCommands[] = {
     {"analyze-listing", novra::runAnalyzeListingCommand},
     {"analyze-home", novra::runAnalyzeHomeCommand},
     {"clean-scan", novra::runCleanScanCommand},
+    {"clean-screen-scan", novra::runCleanScreenScanCommand},
     {"apps-list", novra::runAppsListCommand},
     {"duplicates-review", novra::runDuplicatesReviewCommand},
     {"projects-review", novra::runProjectsReviewCommand},

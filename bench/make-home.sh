@@ -13,7 +13,9 @@
 # a few data folders of Flatpak applications that are not installed, for the Clean screen's other searches,
 # and what a user keeps: a browser profile, settings files, a keyring and documents.
 #
-# usage: bench/make-home.sh DIR      (HOME_SCALE=0.5 halves the number of entries)
+# usage: bench/make-home.sh DIR      (HOME_SCALE=0.5 halves the number of entries; LOOSE_FILES=N puts N
+#        loose files directly in the rule folders instead of 3,000 × HOME_SCALE: each one a finding but
+#        those in Downloads, so LOOSE_FILES=96000 makes a home of about 100,000 findings)
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -30,7 +32,7 @@ fi
 command -v python3 >/dev/null || { echo "$0: python3 is needed" >&2; exit 1; }
 mkdir -p "$dir"
 
-python3 - "$dir" "$catalog" "${HOME_SCALE:-1}" <<'EOF'
+python3 - "$dir" "$catalog" "${HOME_SCALE:-1}" "${LOOSE_FILES:-}" <<'EOF'
 import json
 import os
 import random
@@ -38,6 +40,7 @@ import sys
 import time
 
 root, catalog, scale = sys.argv[1], sys.argv[2], float(sys.argv[3])
+loose = int(sys.argv[4]) if sys.argv[4] else int(3000 * scale)
 rng = random.Random(20240613)
 SIZES = (180, 700, 2300, 4096, 9000, 30000)
 payload = rng.randbytes(max(SIZES))
@@ -134,7 +137,7 @@ for n in range(small_total - small_total // 2):
     small_tree(os.path.join(root, relative, f"entry{n:04d}"))
 
 # Loose files directly in rule folders (logs, downloads, crash reports).
-for n in range(int(3000 * scale)):
+for n in range(loose):
     relative = rule_folders[n % len(rule_folders)]
     file(os.path.join(root, relative, f"loose{n:05d}.log"))
 for name in ("movie.download", "setup.part", "notes.txt"):

@@ -1,5 +1,6 @@
 #include "app/access/widget_data/widget_fact_builders.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -59,14 +60,23 @@ WidgetFacts::PhotoKind widgetKind(PhotoGroupKind kind) {
 }  // namespace
 
 WidgetFacts::CategoryFact cleanResultsFact(const std::vector<CleanCategoryGroup>& groups, Date date) {
-    std::int64_t total = 0;
-    Largest<std::string> top;
+    std::vector<CleanGroupTotal> totals;
+    totals.reserve(groups.size());
     for (const auto& [rule, candidates] : groups) {
         std::int64_t bytes = 0;
         for (const auto& candidate : candidates)
             if (candidate.sizeInBytes) bytes = addBytes(bytes, *candidate.sizeInBytes);
-        total = addBytes(total, bytes);
-        top.offer(rule.title, bytes, true);
+        totals.push_back({rule.title, bytes});
+    }
+    return cleanTotalsFact(totals, date);
+}
+
+WidgetFacts::CategoryFact cleanTotalsFact(const std::vector<CleanGroupTotal>& groups, Date date) {
+    std::int64_t total = 0;
+    Largest<std::string> top;
+    for (const CleanGroupTotal& group : groups) {
+        total = addBytes(total, group.bytes);
+        top.offer(group.title, std::max<std::int64_t>(group.bytes, 0), true);
     }
     auto result = fact(WidgetFacts::Category::clean, total, date);
     if (top.label) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/core/catalog/clean_category_group.h"
@@ -22,6 +23,14 @@ namespace novra {
 // The clean fact: each group's known candidate sizes summed; the top item is the largest group by its
 // rule's title (the earlier on a tie), absent when there are no groups. Measured, not estimated.
 WidgetFacts::CategoryFact cleanResultsFact(const std::vector<CleanCategoryGroup>& groups, Date date);
+
+// One group of the clean fact already summed: its rule's title and the known sizes of its candidates.
+struct CleanGroupTotal {
+    std::string title;
+    std::int64_t bytes = 0;
+};
+// The same fact from the groups' totals, in the groups' order: for a caller that keeps running sums.
+WidgetFacts::CategoryFact cleanTotalsFact(const std::vector<CleanGroupTotal>& groups, Date date);
 
 // The AI-data fact: per tool the known sizes of its entries that are not protected and have a target;
 // the top item is the tool with the most bytes (the earlier on a tie), absent when no tool has any.

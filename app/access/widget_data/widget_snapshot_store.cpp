@@ -70,6 +70,10 @@ void WidgetSnapshotStore::recordCleanResults(const std::vector<CleanCategoryGrou
     upsertCategory(cleanResultsFact(groups, date));
 }
 
+void WidgetSnapshotStore::recordCleanTotals(const std::vector<CleanGroupTotal>& groups, Date date) {
+    upsertCategory(cleanTotalsFact(groups, date));
+}
+
 void WidgetSnapshotStore::recordAIDataResults(const std::vector<AIToolScanResult>& tools, Date date) {
     upsertCategory(aiDataResultsFact(tools, date));
 }

@@ -46,6 +46,8 @@ public:
     // Replaces the fact of its category, moving it to the end; a fact of 0 bytes only removes it.
     void upsertCategory(const WidgetFacts::CategoryFact& fact);
     void recordCleanResults(const std::vector<CleanCategoryGroup>& groups, Date date);
+    // The same fact from the groups' totals (cleanTotalsFact).
+    void recordCleanTotals(const std::vector<CleanGroupTotal>& groups, Date date);
     void recordAIDataResults(const std::vector<AIToolScanResult>& tools, Date date);
     void recordDuplicateGroups(const std::vector<DuplicateGroup>& groups, Date date);
     // Photos: upsertCategory(photosFact(groups, date)).

@@ -43,11 +43,15 @@ std::vector<Candidate> withoutOverlaps(std::vector<Candidate> incoming,
                                        const std::vector<Candidate>& offered) {
     PathSet taken;
     for (const Candidate& candidate : offered) taken.insert(candidate.path);
+    return withoutOverlaps(std::move(incoming), taken);
+}
+
+std::vector<Candidate> withoutOverlaps(std::vector<Candidate> incoming, PathSet& offered) {
     std::vector<Candidate> kept;
     kept.reserve(incoming.size());
     for (Candidate& candidate : incoming) {
-        if (taken.holdsAtOrBelow(candidate.path) || taken.holdsAbove(candidate.path)) continue;
-        taken.insert(candidate.path);
+        if (offered.holdsAtOrBelow(candidate.path) || offered.holdsAbove(candidate.path)) continue;
+        offered.insert(candidate.path);
         kept.push_back(std::move(candidate));
     }
     return kept;

@@ -36,5 +36,8 @@ private:
 // two sources of findings are put together, so that each path is offered once and counted once.
 std::vector<Candidate> withoutOverlaps(std::vector<Candidate> incoming,
                                        const std::vector<Candidate>& offered);
+// The same against the paths of `offered` already gathered, which takes in the paths of the items kept: for
+// a caller that gathers them as its findings arrive.
+std::vector<Candidate> withoutOverlaps(std::vector<Candidate> incoming, PathSet& offered);
 
 }  // namespace novra

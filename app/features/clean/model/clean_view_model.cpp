@@ -173,29 +173,35 @@ void CleanViewModel::startScan() {
     scanWaiting_.clear();
     scanWaitingNext_ = 0;
     streamClosed_ = false;
+    offeredPaths_.reset();
     scanBatchTimer_.start(kScanBatchIntervalMs);
     streamEnded_ = false;
     foundLeftovers_.reset();
     leftoversAdded_ = false;
     foundInstallers_.reset();
-    // The worker only hands the events over; the main thread takes them in batches, so the scanner never
-    // waits for the interface and the interface never redraws once per finding.
+    // The worker only hands the events over, noting the findings' paths; the main thread takes them in
+    // batches, so the scanner never waits for the interface and the interface never redraws once per finding.
     runCancellableDetached(
         TaskPriority::userInitiated, stop.get_token(), this,
         [scanRules = sources_.scan, rules = std::move(catalog.rules), inbox,
          progress](std::stop_token token) {
+            std::shared_ptr<PathSet> offered;
             try {
+                offered = std::make_shared<PathSet>();
                 CleanScanStream stream = scanRules(std::move(rules), ScanControl(token, progress.get()));
                 while (std::optional<CleanScanner::Event> event = stream.events.receive(token)) {
+                    if (event->isCandidate()) offered->insert(event->candidate().path);
                     std::lock_guard lock(inbox->mutex);
                     inbox->events.push_back(std::move(*event));
                 }
             } catch (const std::exception&) {
-                // A scan that breaks off ends like one that finished: what it found stands.
+                // A scan that breaks off ends like one that finished: what it found stands (and the paths
+                // noted are those of what it found, or none, which the model then gathers itself).
             }
-            return true;
+            return offered;
         },
-        [this, scan](bool) { scanStreamEnded(scan); }, *sources_.readingPool);
+        [this, scan](std::shared_ptr<PathSet> offered) { scanStreamEnded(scan, std::move(offered)); },
+        *sources_.readingPool);
     // The leftover and installer searches run alongside the catalog scan; what they find is added after
     // the catalog's findings, in that order, once those are all in (scanStepDone).
     runCancellableDetached(
@@ -256,6 +262,7 @@ void CleanViewModel::endStoppedScan() {
     scanWaiting_.clear();
     scanWaitingNext_ = 0;
     scanTask_.reset();
+    offeredPaths_.reset();
     if (!candidates_.empty()) {
         assignIfChanged(*this, scanStopped_, true);
         enterReview();
@@ -310,9 +317,10 @@ void CleanViewModel::takeScanBatch(std::size_t most) {
     emit changed();
 }
 
-void CleanViewModel::scanStreamEnded(std::uint64_t scan) {
+void CleanViewModel::scanStreamEnded(std::uint64_t scan, std::shared_ptr<PathSet> offered) {
     if (!isCurrentScan(scan)) return;
     streamClosed_ = true;
+    offeredPaths_ = std::move(offered);
     takeScanBatch();
 }
 
@@ -341,7 +349,11 @@ void CleanViewModel::appendUnselected(std::vector<Candidate> items) {
     if (items.empty()) return;
     // A leftover or installer the catalog already offers, or one that holds or lies in an offered item,
     // would count its bytes twice and could carry another category's files: the first offer stands.
-    items = withoutOverlaps(std::move(items), candidates_);
+    if (!offeredPaths_) {
+        offeredPaths_ = std::make_shared<PathSet>();
+        for (const Candidate& candidate : candidates_) offeredPaths_->insert(candidate.path);
+    }
+    items = withoutOverlaps(std::move(items), *offeredPaths_);
     if (items.empty()) return;
     for (const Candidate& item : items) tally_.add(item, selection_.contains(item.id));
     candidates_.insert(candidates_.end(), std::make_move_iterator(items.begin()),
@@ -350,8 +362,14 @@ void CleanViewModel::appendUnselected(std::vector<Candidate> items) {
 }
 
 void CleanViewModel::finishScan() {
+    offeredPaths_.reset();
     enterReview();
-    services_.widgets.recordCleanResults(categorySummaries(), now());
+    // The widgets' fact from the running sums, in the order of categorySummaries(): no pass over the
+    // findings.
+    std::vector<CleanGroupTotal> totals;
+    for (const CleanCategorySummary& category : categoryFigures())
+        totals.push_back({category.title, category.foundBytes});
+    services_.widgets.recordCleanTotals(totals, now());
     services_.playSound(SystemSound::finished);
     emit announcement(localizedText(kScanComplete));
 }

@@ -28,6 +28,7 @@
 #include "app/core/history/history_container.h"
 #include "app/core/model/candidate.h"
 #include "app/core/model/operation_outcome.h"
+#include "app/core/model/path_set.h"
 #include "app/core/model/removal_plan.h"
 #include "app/core/model/review_flow_phase.h"
 #include "app/engines/clean/clean_scanner.h"
@@ -240,7 +241,8 @@ private:
     // Scan steps, each on the main thread. takeScanBatch takes at most `most` waiting findings; the
     // catalog's stream counts as ended once its last finding is taken.
     void takeScanBatch(std::size_t most = kMostFindingsPerTurn);
-    void scanStreamEnded(std::uint64_t scan);
+    // `offered`: the paths of every finding the stream handed over.
+    void scanStreamEnded(std::uint64_t scan, std::shared_ptr<PathSet> offered);
     void endScanStream();
     // Adds what the leftover and then the installer search found once the catalog's findings are all in,
     // and ends the scan when everything is.
@@ -303,6 +305,10 @@ private:
     std::size_t scanWaitingNext_ = 0;
     // The catalog's stream handed over its last finding; the scan goes on until that one is taken in.
     bool streamClosed_ = false;
+    // The paths of the findings taken in, gathered by the scan's worker as they passed and handed over with
+    // the stream's end; the leftovers and installers kept are added. What keeps them from overlapping a
+    // finding without a pass over all findings once the scan is done.
+    std::shared_ptr<PathSet> offeredPaths_;
     // The steps of the running scan that have ended: the catalog's stream, and the leftover and installer
     // searches (whose findings wait here until the catalog's are in).
     bool streamEnded_ = false;

@@ -188,6 +188,9 @@ TEST_F(CleanViewModelTest, ScanPreselectsTheSafeFindingsAndGroupsThemBySize) {
     ASSERT_EQ(facts.categories.size(), 1u);
     EXPECT_EQ(facts.categories[0].category, WidgetFacts::Category::clean);
     EXPECT_EQ(facts.categories[0].recoverableBytes, unprotectedBytes);
+    // The largest category, the partial download's, is the widgets' top item.
+    EXPECT_EQ(facts.categories[0].topItem, WidgetFacts::TopItem::label(groups[0].first.title));
+    EXPECT_EQ(facts.categories[0].topItemBytes, groups[0].second.front().sizeInBytes);
 }
 
 TEST_F(CleanViewModelTest, ACatalogThatCannotBeLoadedReturnsToIdleWithItsReason) {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace novra {
+
+// `clean-screen-scan HOME [ROUNDS]`: the Clean screen in a window, from pressing Scan to a review listing
+// every finding, against the engines alone (the catalog scan with the leftover and installer searches
+// beside it) and against `du -s` of the folders the catalog names, over the same home, in alternating rounds
+// (5 unless given) after one warm run of each.
+int runCleanScreenScanCommand(const std::vector<std::string>& arguments);
+
+}  // namespace novra

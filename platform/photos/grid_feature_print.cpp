@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <tuple>
 
 namespace novra {
 
@@ -88,26 +90,62 @@ double rowProduct(const float* a, const float* b, int count) {
     return static_cast<double>(sums[0]) + sums[1] + sums[2] + sums[3];
 }
 
-// The mean luminance of each cell of a grid with `cellsAlongLongerSide` cells along the longer side.
+// The 0.299 / 0.587 / 0.114 luminance of a pixel.
+double luminanceOf(QRgb pixel) { return 0.299 * qRed(pixel) + 0.587 * qGreen(pixel) + 0.114 * qBlue(pixel); }
+
+// Sums values over the cells of a `columns` x `rows` grid laid over a `width` x `height` picture, pixel by
+// pixel in reading order, and gives each cell's mean.
+class CellSums {
+public:
+    CellSums(int width, int height, int columns, int rows, int planes = 1)
+        : column_(static_cast<std::size_t>(width)),
+          rowStart_(static_cast<std::size_t>(height)),
+          planeSize_(static_cast<std::size_t>(columns) * rows),
+          sums_(planeSize_ * planes, 0.0),
+          counts_(planeSize_, 0) {
+        for (int x = 0; x < width; ++x) column_[x] = std::min(columns - 1, x * columns / width);
+        for (int y = 0; y < height; ++y)
+            rowStart_[y] = static_cast<std::size_t>(std::min(rows - 1, y * rows / height)) * columns;
+    }
+    std::size_t cell(int x, int y) const { return rowStart_[y] + column_[x]; }
+    void count(std::size_t cell) { ++counts_[cell]; }
+    void add(std::size_t cell, double value, int plane = 0) { sums_[plane * planeSize_ + cell] += value; }
+    double mean(std::size_t cell, int plane = 0) const {
+        return sums_[plane * planeSize_ + cell] / std::max(1.0, static_cast<double>(counts_[cell]));
+    }
+    std::vector<float> means() const {
+        std::vector<float> grid(planeSize_);
+        for (std::size_t i = 0; i < planeSize_; ++i) grid[i] = static_cast<float>(mean(i));
+        return grid;
+    }
+
+private:
+    std::vector<int> column_;
+    std::vector<std::size_t> rowStart_;
+    std::size_t planeSize_;
+    std::vector<double> sums_;
+    std::vector<std::uint32_t> counts_;
+};
+
+// The columns and rows of a grid with `cellsAlongLongerSide` square cells along the longer side.
+std::pair<int, int> gridShape(int width, int height, int cellsAlongLongerSide) {
+    const double cellSide = static_cast<double>(std::max(width, height)) / cellsAlongLongerSide;
+    return {std::clamp(static_cast<int>(std::lround(width / cellSide)), 1, cellsAlongLongerSide),
+            std::clamp(static_cast<int>(std::lround(height / cellSide)), 1, cellsAlongLongerSide)};
+}
+
+// The mean luminance of each cell of a `columns` x `rows` grid over the picture.
 std::vector<float> luminanceGrid(const QImage& image, int columns, int rows) {
-    const int width = image.width();
-    const int height = image.height();
-    std::vector<double> sums(static_cast<std::size_t>(columns) * rows, 0.0);
-    std::vector<double> counts(sums.size(), 0.0);
-    for (int y = 0; y < height; ++y) {
+    CellSums cells(image.width(), image.height(), columns, rows);
+    for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        const std::size_t rowStart =
-            static_cast<std::size_t>(std::min(rows - 1, y * rows / height)) * columns;
-        for (int x = 0; x < width; ++x) {
-            const std::size_t index = rowStart + std::min(columns - 1, x * columns / width);
-            sums[index] += 0.299 * qRed(line[x]) + 0.587 * qGreen(line[x]) + 0.114 * qBlue(line[x]);
-            counts[index] += 1;
+        for (int x = 0; x < image.width(); ++x) {
+            const std::size_t cell = cells.cell(x, y);
+            cells.add(cell, luminanceOf(line[x]));
+            cells.count(cell);
         }
     }
-    std::vector<float> grid(sums.size());
-    for (std::size_t i = 0; i < sums.size(); ++i)
-        grid[i] = static_cast<float>(sums[i] / std::max(1.0, counts[i]));
-    return grid;
+    return cells.means();
 }
 
 // `passes` passes of a [1 2 1] / 4 filter along both axes over a `columns` x `rows` grid, edges repeated.
@@ -157,8 +195,12 @@ std::vector<float> standardized(const std::vector<float>& grid, int stride, int 
 // against the contrast of the two in that block (a block of text is measured against the text's contrast,
 // not against that of the whole picture); blocks of plain colour count against a floor of contrast.
 // `a` and `b` are `strideA` and `strideB` cells wide; the top-left `columns` x `rows` of both are compared.
+// Once the difference of a block passes `enough`, that is the answer: the rest cannot make it smaller.
 double largestBlockDifference(const std::vector<float>& a, int strideA, const std::vector<float>& b,
-                              int strideB, int columns, int rows) {
+                              int strideB, int columns, int rows,
+                              double enough = std::numeric_limits<double>::infinity()) {
+    // Squared, with room for the rounding of the square root.
+    const double enoughSquared = enough * enough * (1 + 1e-9);
     double largest = 0;
     for (int y0 = 0; y0 < rows; y0 += kDetailBlock)
         for (int x0 = 0; x0 < columns; x0 += kDetailBlock) {
@@ -176,6 +218,7 @@ double largestBlockDifference(const std::vector<float>& a, int strideA, const st
             const double variance = 0.5 * (squaresA / count - sumA * sumA / (count * count) +
                                            squaresB / count - sumB * sumB / (count * count));
             largest = std::max(largest, squares / count / (std::max(0.0, variance) + kDetailContrastFloor));
+            if (largest > enoughSquared) return std::sqrt(largest);
         }
     return std::sqrt(largest);
 }
@@ -202,11 +245,7 @@ GridFeaturePrint::Detail GridFeaturePrint::makeDetail(const QImage& image, int c
                             Qt::SmoothTransformation);
     Detail detail;
     if (fine.isNull()) return detail;
-    const double fineSide = static_cast<double>(std::max(fine.width(), fine.height())) / cellsAlongLongerSide;
-    detail.columns =
-        std::clamp(static_cast<int>(std::lround(fine.width() / fineSide)), 1, cellsAlongLongerSide);
-    detail.rows =
-        std::clamp(static_cast<int>(std::lround(fine.height() / fineSide)), 1, cellsAlongLongerSide);
+    std::tie(detail.columns, detail.rows) = gridShape(fine.width(), fine.height(), cellsAlongLongerSide);
     detail.luminance = luminanceGrid(fine, detail.columns, detail.rows);
     return detail;
 }
@@ -223,36 +262,52 @@ std::shared_ptr<const GridFeaturePrint> GridFeaturePrint::fromImage(const QImage
 
     const int width = image.width();
     const int height = image.height();
-    const double cellSide = static_cast<double>(std::max(width, height)) / kCellsAlongLongerSide;
-    const int columns = std::clamp(static_cast<int>(std::lround(width / cellSide)), 1, kCellsAlongLongerSide);
-    const int rows = std::clamp(static_cast<int>(std::lround(height / cellSide)), 1, kCellsAlongLongerSide);
+    const auto [columns, rows] = gridShape(width, height, kCellsAlongLongerSide);
     const std::size_t planeSize = static_cast<std::size_t>(columns) * rows;
 
-    // Mean luminance and colour differences of each cell.
-    std::vector<double> means(kPlanes * planeSize, 0.0);
-    std::vector<double> counts(planeSize, 0.0);
+    // Mean luminance and colour differences of each cell, and, in the same pass, the mean luminance of the
+    // cells of the finer grids when the picture is large enough for them as it is.
+    CellSums coarse(width, height, columns, rows, kPlanes);
+    const bool finerInOnePass = std::max(width, height) >= kSharpCellsAlongLongerSide;
+    Detail detail;
+    Detail sharp;
+    std::optional<CellSums> detailSums;
+    std::optional<CellSums> sharpSums;
+    if (finerInOnePass) {
+        std::tie(detail.columns, detail.rows) = gridShape(width, height, kDetailCellsAlongLongerSide);
+        std::tie(sharp.columns, sharp.rows) = gridShape(width, height, kSharpCellsAlongLongerSide);
+        detailSums.emplace(width, height, detail.columns, detail.rows);
+        sharpSums.emplace(width, height, sharp.columns, sharp.rows);
+    }
     std::array<double, kPlanes> total{};
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        const std::size_t rowStart =
-            static_cast<std::size_t>(std::min(rows - 1, y * rows / height)) * columns;
         for (int x = 0; x < width; ++x) {
             const double r = qRed(line[x]);
             const double g = qGreen(line[x]);
             const double b = qBlue(line[x]);
-            const std::array<double, kPlanes> values{0.299 * r + 0.587 * g + 0.114 * b,
+            const std::array<double, kPlanes> values{luminanceOf(line[x]),
                                                      kColourWeight * (-0.1687 * r - 0.3313 * g + 0.5 * b),
                                                      kColourWeight * (0.5 * r - 0.4187 * g - 0.0813 * b)};
-            const std::size_t index = rowStart + std::min(columns - 1, x * columns / width);
+            const std::size_t cell = coarse.cell(x, y);
             for (int p = 0; p < kPlanes; ++p) {
-                means[p * planeSize + index] += values[p];
+                coarse.add(cell, values[p], p);
                 total[p] += values[p];
             }
-            counts[index] += 1;
+            coarse.count(cell);
+            if (finerInOnePass) {
+                const std::size_t detailCell = detailSums->cell(x, y);
+                detailSums->add(detailCell, values[0]);
+                detailSums->count(detailCell);
+                const std::size_t sharpCell = sharpSums->cell(x, y);
+                sharpSums->add(sharpCell, values[0]);
+                sharpSums->count(sharpCell);
+            }
         }
     }
+    std::vector<double> means(kPlanes * planeSize);
     for (int p = 0; p < kPlanes; ++p)
-        for (std::size_t i = 0; i < planeSize; ++i) means[p * planeSize + i] /= std::max(1.0, counts[i]);
+        for (std::size_t i = 0; i < planeSize; ++i) means[p * planeSize + i] = coarse.mean(i, p);
 
     // Band-pass: each cell minus the mean of the cells around it, so that the overall layout of light and
     // colour (which unrelated pictures often share: sky above, ground below) does not dominate.
@@ -272,8 +327,13 @@ std::shared_ptr<const GridFeaturePrint> GridFeaturePrint::fromImage(const QImage
             }
     }
 
-    Detail detail = makeDetail(image, kDetailCellsAlongLongerSide);
-    Detail sharp = makeDetail(image, kSharpCellsAlongLongerSide);
+    if (finerInOnePass) {
+        detail.luminance = detailSums->means();
+        sharp.luminance = sharpSums->means();
+    } else {
+        detail = makeDetail(image, kDetailCellsAlongLongerSide);
+        sharp = makeDetail(image, kSharpCellsAlongLongerSide);
+    }
 
     const double pixels = static_cast<double>(width) * height;
     const std::array<float, kPlanes> meanColour{static_cast<float>(total[0] / pixels),
@@ -371,10 +431,14 @@ bool GridFeaturePrint::differOnlyInASmallSharpRegion(const GridFeaturePrint& oth
 
 const std::vector<std::vector<float>>& GridFeaturePrint::detailLevels() const {
     std::call_once(detailLevelsMade_, [this] {
-        for (int passes : kDetailBlurPasses)
-            detailLevels_.push_back(
-                standardized(softened(detail_.luminance, detail_.columns, detail_.rows, passes),
-                             detail_.columns, detail_.columns, detail_.rows));
+        // Each level softens the one before it further: the passes are the same, made once.
+        std::vector<float> grid = detail_.luminance;
+        int made = 0;
+        for (int passes : kDetailBlurPasses) {
+            grid = softened(std::move(grid), detail_.columns, detail_.rows, passes - made);
+            made = passes;
+            detailLevels_.push_back(standardized(grid, detail_.columns, detail_.columns, detail_.rows));
+        }
     });
     return detailLevels_;
 }
@@ -390,11 +454,17 @@ double GridFeaturePrint::detailDistance(const GridFeaturePrint& other) const {
     const std::vector<std::vector<float>>& levelsB = other.detailLevels();
     const int columns = std::min(a.columns, b.columns);
     const int rows = std::min(a.rows, b.rows);
+    // A difference at or above `ceiling` gives kDetailCeiling whatever it is: no comparison needs to go on
+    // beyond it, nor beyond the least difference found so far.
+    const double ceiling = kDetailCeiling / kDetailScale * (1 + 1e-9);
     double least = std::numeric_limits<double>::infinity();
-    for (std::size_t level = 0; level < levelsA.size(); ++level)
-        least = std::min(
-            {least, largestBlockDifference(levelsA[level], a.columns, levelsB[0], b.columns, columns, rows),
-             largestBlockDifference(levelsA[0], a.columns, levelsB[level], b.columns, columns, rows)});
+    for (std::size_t level = 0; level < levelsA.size(); ++level) {
+        least = std::min(least, largestBlockDifference(levelsA[level], a.columns, levelsB[0], b.columns,
+                                                       columns, rows, std::min(least, ceiling)));
+        if (level > 0)  // at level 0 both ways are the same comparison
+            least = std::min(least, largestBlockDifference(levelsA[0], a.columns, levelsB[level], b.columns,
+                                                           columns, rows, std::min(least, ceiling)));
+    }
     return std::min(kDetailCeiling, kDetailScale * least);
 }
 

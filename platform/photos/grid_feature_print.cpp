@@ -17,6 +17,9 @@ constexpr std::array<double, 7> kZooms{1.0, 1 / 1.05, 1.05, 1 / 1.1, 1.1, 1 / 1.
 constexpr double kShiftPenalty = 3.0;  // per fraction of the longer side
 constexpr double kZoomPenalty = 1.5;   // per unit of |ln zoom|
 constexpr double kMaxDistance = 2.0;
+// Room, in units of the cosine, for the rounding of the single-precision products of an alignment: far
+// above what rounding can reach (a few millionths), far below any difference that matters.
+constexpr double kBoundMargin = 1e-5;
 // Cells of a picture without structure carry less energy than this on average (grey levels squared).
 constexpr double kFlatEnergyPerCell = 0.01;
 // The detail comparison: how far the softer picture may be blurred compared with the sharper one (passes of
@@ -41,28 +44,6 @@ constexpr double kSharpRegionPeak = 1.0;
 constexpr int kSharpRegionShare = 100;              // a small region: at most one block in this many differs
 constexpr double kSameFrameBelow = 0.08;            // the duplicates band
 constexpr double kSmallSharpRegionDistance = 0.15;  // in the similar band: never duplicates
-
-// Sums over rectangles of a plane-summed grid in constant time.
-class IntegralImage {
-public:
-    IntegralImage(int columns, int rows)
-        : columns_(columns), sums_(static_cast<std::size_t>(columns + 1) * (rows + 1), 0.0) {}
-    void add(int x, int y, double value) { at(x + 1, y + 1) += value; }
-    void finish(int rows) {
-        for (int y = 1; y <= rows; ++y)
-            for (int x = 1; x <= columns_; ++x) at(x, y) += at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
-    }
-    // Sum over [x0, x1) x [y0, y1).
-    double sum(int x0, int y0, int x1, int y1) const {
-        return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
-    }
-
-private:
-    double& at(int x, int y) { return sums_[static_cast<std::size_t>(y) * (columns_ + 1) + x]; }
-    double at(int x, int y) const { return sums_[static_cast<std::size_t>(y) * (columns_ + 1) + x]; }
-    int columns_;
-    std::vector<double> sums_;
-};
 
 struct Shift {
     int dx;
@@ -224,6 +205,28 @@ double largestBlockDifference(const std::vector<float>& a, int strideA, const st
 }
 
 }  // namespace
+
+// Sums over rectangles of a plane-summed grid in constant time.
+class GridFeaturePrint::IntegralImage {
+public:
+    IntegralImage(int columns, int rows)
+        : columns_(columns), sums_(static_cast<std::size_t>(columns + 1) * (rows + 1), 0.0) {}
+    void add(int x, int y, double value) { at(x + 1, y + 1) += value; }
+    void finish(int rows) {
+        for (int y = 1; y <= rows; ++y)
+            for (int x = 1; x <= columns_; ++x) at(x, y) += at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
+    }
+    // Sum over [x0, x1) x [y0, y1).
+    double sum(int x0, int y0, int x1, int y1) const {
+        return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
+    }
+
+private:
+    double& at(int x, int y) { return sums_[static_cast<std::size_t>(y) * (columns_ + 1) + x]; }
+    double at(int x, int y) const { return sums_[static_cast<std::size_t>(y) * (columns_ + 1) + x]; }
+    int columns_;
+    std::vector<double> sums_;
+};
 
 GridFeaturePrint::GridFeaturePrint(int columns, int rows, std::vector<float> cells,
                                    std::array<float, kPlanes> meanColour, Detail detail, Detail sharp)
@@ -468,6 +471,111 @@ double GridFeaturePrint::detailDistance(const GridFeaturePrint& other) const {
     return std::min(kDetailCeiling, kDetailScale * least);
 }
 
+// Squared cells summed over rectangles of a grid: over the planes together, and plane by plane.
+struct GridFeaturePrint::Energies {
+    Energies(int columns, int rows)
+        : summed(columns, rows),
+          planes{IntegralImage(columns, rows), IntegralImage(columns, rows), IntegralImage(columns, rows)} {}
+    void finish(int rows) {
+        summed.finish(rows);
+        for (IntegralImage& plane : planes) plane.finish(rows);
+    }
+    IntegralImage summed;
+    std::array<IntegralImage, kPlanes> planes;
+};
+
+struct GridFeaturePrint::Zoomed {
+    // The cells that fall inside the grid seen form one rectangle [validX0, validX1) x [validY0, validY1).
+    int validX0 = 0;
+    int validX1 = 0;
+    int validY0 = 0;
+    int validY1 = 0;
+    std::vector<float> cells;  // kPlanes planes of (columns + 2 kMaxShift) x (rows + 2 kMaxShift)
+    Energies energies;
+};
+
+struct GridFeaturePrint::Alignment {
+    Energies own;
+    std::array<std::optional<Zoomed>, kZooms.size()> zoomed;  // onto a grid of the print's own shape
+};
+
+std::optional<GridFeaturePrint::Zoomed> GridFeaturePrint::zoomedOnto(int columns, int rows,
+                                                                     double zoom) const {
+    const int margin = kMaxShift;
+    const int resampledColumns = columns + 2 * margin;
+    const int resampledRows = rows + 2 * margin;
+    const std::size_t resampledPlane = static_cast<std::size_t>(resampledColumns) * resampledRows;
+    const double targetCentreX = (columns - 1) / 2.0;
+    const double targetCentreY = (rows - 1) / 2.0;
+    const double ownCentreX = (columns_ - 1) / 2.0;
+    const double ownCentreY = (rows_ - 1) / 2.0;
+    const auto source = [&](int i, double targetCentre, double ownCentre) {
+        return (i - margin - targetCentre) * zoom + ownCentre;
+    };
+    int validX0 = resampledColumns, validX1 = 0, validY0 = resampledRows, validY1 = 0;
+    for (int x = 0; x < resampledColumns; ++x) {
+        const double u = source(x, targetCentreX, ownCentreX);
+        if (u >= 0 && u <= columns_ - 1) validX0 = std::min(validX0, x), validX1 = x + 1;
+    }
+    for (int y = 0; y < resampledRows; ++y) {
+        const double v = source(y, targetCentreY, ownCentreY);
+        if (v >= 0 && v <= rows_ - 1) validY0 = std::min(validY0, y), validY1 = y + 1;
+    }
+    if (validX0 >= validX1 || validY0 >= validY1) return std::nullopt;
+
+    Zoomed zoomed{validX0,
+                  validX1,
+                  validY0,
+                  validY1,
+                  std::vector<float>(kPlanes * resampledPlane),
+                  Energies(resampledColumns, resampledRows)};
+    for (int y = validY0; y < validY1; ++y) {
+        const double v = source(y, targetCentreY, ownCentreY);
+        const int y0 = std::min(static_cast<int>(v), rows_ - 1);
+        const int y1 = std::min(y0 + 1, rows_ - 1);
+        const double fy = v - y0;
+        for (int x = validX0; x < validX1; ++x) {
+            const double u = source(x, targetCentreX, ownCentreX);
+            const int x0 = std::min(static_cast<int>(u), columns_ - 1);
+            const int x1 = std::min(x0 + 1, columns_ - 1);
+            const double fx = u - x0;
+            double squares = 0;
+            for (int p = 0; p < kPlanes; ++p) {
+                const double value = (1 - fy) * ((1 - fx) * cell(p, x0, y0) + fx * cell(p, x1, y0)) +
+                                     fy * ((1 - fx) * cell(p, x0, y1) + fx * cell(p, x1, y1));
+                zoomed.cells[p * resampledPlane + static_cast<std::size_t>(y) * resampledColumns + x] =
+                    static_cast<float>(value);
+                squares += value * value;
+                zoomed.energies.planes[p].add(x, y, value * value);
+            }
+            zoomed.energies.summed.add(x, y, squares);
+        }
+    }
+    zoomed.energies.finish(resampledRows);
+    return zoomed;
+}
+
+const GridFeaturePrint::Alignment& GridFeaturePrint::alignment() const {
+    std::call_once(alignmentMade_, [this] {
+        auto made = std::make_shared<Alignment>(Alignment{Energies(columns_, rows_), {}});
+        for (int y = 0; y < rows_; ++y)
+            for (int x = 0; x < columns_; ++x) {
+                double sum = 0;
+                for (int p = 0; p < kPlanes; ++p) {
+                    const double square = static_cast<double>(cell(p, x, y)) * cell(p, x, y);
+                    sum += square;
+                    made->own.planes[p].add(x, y, square);
+                }
+                made->own.summed.add(x, y, sum);
+            }
+        made->own.finish(rows_);
+        for (std::size_t k = 0; k < kZooms.size(); ++k)
+            made->zoomed[k] = zoomedOnto(columns_, rows_, kZooms[k]);
+        alignment_ = std::move(made);
+    });
+    return *alignment_;
+}
+
 double GridFeaturePrint::alignedDistance(const GridFeaturePrint& other, double limit) const {
     static const std::vector<Shift> shifts = shiftsByLength();
     const int margin = kMaxShift;
@@ -476,71 +584,24 @@ double GridFeaturePrint::alignedDistance(const GridFeaturePrint& other, double l
     const std::size_t resampledPlane = static_cast<std::size_t>(resampledColumns) * resampledRows;
     const double longerSide = std::max(columns_, rows_);
     const int minimumOverlap = (columns_ * rows_ + 1) / 2;
-
-    IntegralImage ownSquares(columns_, rows_);
-    for (int y = 0; y < rows_; ++y)
-        for (int x = 0; x < columns_; ++x) {
-            double sum = 0;
-            for (int p = 0; p < kPlanes; ++p) sum += static_cast<double>(cell(p, x, y)) * cell(p, x, y);
-            ownSquares.add(x, y, sum);
-        }
-    ownSquares.finish(rows_);
+    const Energies& own = alignment().own;
+    // A grid of our shape was seen through every zoom once for all its comparisons; another is seen here.
+    const Alignment* kept = other.columns_ == columns_ && other.rows_ == rows_ ? &other.alignment() : nullptr;
 
     // Starting just above the limit, an alignment whose penalty alone reaches it is never tried; one that
     // does better than the limit is found as before.
     double best = std::isnan(limit) || limit >= kMaxDistance
                       ? kMaxDistance
                       : std::nextafter(std::max(limit, 0.0), kMaxDistance);
-    std::vector<float> resampled(kPlanes * resampledPlane);
-    const double ownCentreX = (columns_ - 1) / 2.0;
-    const double ownCentreY = (rows_ - 1) / 2.0;
-    const double otherCentreX = (other.columns_ - 1) / 2.0;
-    const double otherCentreY = (other.rows_ - 1) / 2.0;
 
-    for (double zoom : kZooms) {
-        const double zoomPenalty = kZoomPenalty * std::abs(std::log(zoom));
+    for (std::size_t k = 0; k < kZooms.size(); ++k) {
+        const double zoomPenalty = kZoomPenalty * std::abs(std::log(kZooms[k]));
         if (zoomPenalty >= best) continue;
-
-        // The other grid seen through this zoom on a grid like ours, widened by the largest shift. The cells
-        // that fall inside the other grid form one rectangle [validX0, validX1) x [validY0, validY1).
-        const auto source = [&](int i, double ownCentre, double otherCentre) {
-            return (i - margin - ownCentre) * zoom + otherCentre;
-        };
-        int validX0 = resampledColumns, validX1 = 0, validY0 = resampledRows, validY1 = 0;
-        for (int x = 0; x < resampledColumns; ++x) {
-            const double u = source(x, ownCentreX, otherCentreX);
-            if (u >= 0 && u <= other.columns_ - 1) validX0 = std::min(validX0, x), validX1 = x + 1;
-        }
-        for (int y = 0; y < resampledRows; ++y) {
-            const double v = source(y, ownCentreY, otherCentreY);
-            if (v >= 0 && v <= other.rows_ - 1) validY0 = std::min(validY0, y), validY1 = y + 1;
-        }
-        if (validX0 >= validX1 || validY0 >= validY1) continue;
-
-        IntegralImage otherSquares(resampledColumns, resampledRows);
-        for (int y = validY0; y < validY1; ++y) {
-            const double v = source(y, ownCentreY, otherCentreY);
-            const int y0 = std::min(static_cast<int>(v), other.rows_ - 1);
-            const int y1 = std::min(y0 + 1, other.rows_ - 1);
-            const double fy = v - y0;
-            for (int x = validX0; x < validX1; ++x) {
-                const double u = source(x, ownCentreX, otherCentreX);
-                const int x0 = std::min(static_cast<int>(u), other.columns_ - 1);
-                const int x1 = std::min(x0 + 1, other.columns_ - 1);
-                const double fx = u - x0;
-                double squares = 0;
-                for (int p = 0; p < kPlanes; ++p) {
-                    const double value =
-                        (1 - fy) * ((1 - fx) * other.cell(p, x0, y0) + fx * other.cell(p, x1, y0)) +
-                        fy * ((1 - fx) * other.cell(p, x0, y1) + fx * other.cell(p, x1, y1));
-                    resampled[p * resampledPlane + static_cast<std::size_t>(y) * resampledColumns + x] =
-                        static_cast<float>(value);
-                    squares += value * value;
-                }
-                otherSquares.add(x, y, squares);
-            }
-        }
-        otherSquares.finish(resampledRows);
+        std::optional<Zoomed> made;
+        if (!kept) made = other.zoomedOnto(columns_, rows_, kZooms[k]);
+        const std::optional<Zoomed>& zoomed = kept ? kept->zoomed[k] : made;
+        if (!zoomed) continue;
+        const auto& [validX0, validX1, validY0, validY1, resampled, seenEnergies] = *zoomed;
 
         for (const Shift& shift : shifts) {
             const double penalty = zoomPenalty + kShiftPenalty * shift.length / longerSide;
@@ -552,19 +613,38 @@ double GridFeaturePrint::alignedDistance(const GridFeaturePrint& other, double l
             const int y0 = std::max(0, validY0 - offsetY), y1 = std::min(rows_, validY1 - offsetY);
             if (x0 >= x1 || y0 >= y1 || (x1 - x0) * (y1 - y0) < minimumOverlap) continue;
 
-            const double ownEnergy = ownSquares.sum(x0, y0, x1, y1);
+            const double ownEnergy = own.summed.sum(x0, y0, x1, y1);
             const double otherEnergy =
-                otherSquares.sum(x0 + offsetX, y0 + offsetY, x1 + offsetX, y1 + offsetY);
+                seenEnergies.summed.sum(x0 + offsetX, y0 + offsetY, x1 + offsetX, y1 + offsetY);
+            const double denominator = std::sqrt(ownEnergy * otherEnergy);
+            // The cheap first test, row by row: the rows still to come can add at most the square root of
+            // the product of their energies (Cauchy-Schwarz). Once even that cannot bring the cosine to
+            // what would better `best`, this alignment is left; the margin covers the rounding of the
+            // single-precision row products, so an alignment that would better `best` is always finished.
+            const double wanted = (1.0 + penalty - best - kBoundMargin) * denominator;
+            const bool bounded = denominator > 1e-9 && wanted > 0;
+            double ownRest = ownEnergy;
+            double otherRest = otherEnergy;
             double product = 0;
-            for (int p = 0; p < kPlanes; ++p)
+            bool cannotBetter = false;
+            for (int p = 0; p < kPlanes && !cannotBetter; ++p)
                 for (int y = y0; y < y1; ++y) {
-                    const float* own = &cells_[(static_cast<std::size_t>(p) * rows_ + y) * columns_];
+                    const float* mine = &cells_[(static_cast<std::size_t>(p) * rows_ + y) * columns_];
                     const float* seen =
                         &resampled[p * resampledPlane +
                                    static_cast<std::size_t>(y + offsetY) * resampledColumns + offsetX];
-                    product += rowProduct(own + x0, seen + x0, x1 - x0);
+                    product += rowProduct(mine + x0, seen + x0, x1 - x0);
+                    if (!bounded) continue;
+                    ownRest -= own.planes[p].sum(x0, y, x1, y + 1);
+                    otherRest -=
+                        seenEnergies.planes[p].sum(x0 + offsetX, y + offsetY, x1 + offsetX, y + offsetY + 1);
+                    const double gap = wanted - product;
+                    if (gap > 0 && std::max(0.0, ownRest) * std::max(0.0, otherRest) < gap * gap) {
+                        cannotBetter = true;
+                        break;
+                    }
                 }
-            const double denominator = std::sqrt(ownEnergy * otherEnergy);
+            if (cannotBetter) continue;
             const double cosine = denominator > 1e-9 ? product / denominator : 0.0;
             best = std::min(best, std::clamp(1.0 - cosine, 0.0, kMaxDistance) + penalty);
         }

@@ -88,9 +88,24 @@ public:
         for (int y = 0; y < height; ++y)
             rowStart_[y] = static_cast<std::size_t>(std::min(rows - 1, y * rows / height)) * columns;
     }
-    std::size_t cell(int x, int y) const { return rowStart_[y] + column_[x]; }
-    void count(std::size_t cell) { ++counts_[cell]; }
-    void add(std::size_t cell, double value, int plane = 0) { sums_[plane * planeSize_ + cell] += value; }
+    // Adds the values of the pixels of row `y`, one after the other, to the plane's sums; counts the
+    // pixels when `counted`. Each cell's sum is kept in a register while the row stays in it.
+    void addRow(int y, const double* values, int plane, bool counted) {
+        const std::size_t start = rowStart_[y];
+        double* sums = &sums_[plane * planeSize_ + start];
+        const int width = static_cast<int>(column_.size());
+        for (int x = 0; x < width;) {
+            const int column = column_[x];
+            double sum = sums[column];
+            std::uint32_t pixels = 0;
+            do {
+                sum += values[x];
+                ++pixels;
+            } while (++x < width && column_[x] == column);
+            sums[column] = sum;
+            if (counted) counts_[start + column] += pixels;
+        }
+    }
     double mean(std::size_t cell, int plane = 0) const {
         return sums_[plane * planeSize_ + cell] / std::max(1.0, static_cast<double>(counts_[cell]));
     }
@@ -118,13 +133,11 @@ std::pair<int, int> gridShape(int width, int height, int cellsAlongLongerSide) {
 // The mean luminance of each cell of a `columns` x `rows` grid over the picture.
 std::vector<float> luminanceGrid(const QImage& image, int columns, int rows) {
     CellSums cells(image.width(), image.height(), columns, rows);
+    std::vector<double> luminance(static_cast<std::size_t>(image.width()));
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const std::size_t cell = cells.cell(x, y);
-            cells.add(cell, luminanceOf(line[x]));
-            cells.count(cell);
-        }
+        for (int x = 0; x < image.width(); ++x) luminance[x] = luminanceOf(line[x]);
+        cells.addRow(y, luminance.data(), 0, true);
     }
     return cells.means();
 }
@@ -132,20 +145,25 @@ std::vector<float> luminanceGrid(const QImage& image, int columns, int rows) {
 // `passes` passes of a [1 2 1] / 4 filter along both axes over a `columns` x `rows` grid, edges repeated.
 std::vector<float> softened(std::vector<float> grid, int columns, int rows, int passes) {
     std::vector<float> next(grid.size());
+    const auto filtered = [](float before, float at, float after) {
+        return 0.25f * before + 0.5f * at + 0.25f * after;
+    };
     for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < columns; ++x) {
-                const float* row = &grid[static_cast<std::size_t>(y) * columns];
-                next[static_cast<std::size_t>(y) * columns + x] = 0.25f * row[std::max(0, x - 1)] +
-                                                                  0.5f * row[x] +
-                                                                  0.25f * row[std::min(columns - 1, x + 1)];
-            }
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < columns; ++x) {
-                const auto at = [&](int row) { return next[static_cast<std::size_t>(row) * columns + x]; };
-                grid[static_cast<std::size_t>(y) * columns + x] =
-                    0.25f * at(std::max(0, y - 1)) + 0.5f * at(y) + 0.25f * at(std::min(rows - 1, y + 1));
-            }
+        for (int y = 0; y < rows; ++y) {
+            const float* row = &grid[static_cast<std::size_t>(y) * columns];
+            float* out = &next[static_cast<std::size_t>(y) * columns];
+            out[0] = filtered(row[0], row[0], row[std::min(columns - 1, 1)]);
+            for (int x = 1; x < columns - 1; ++x) out[x] = filtered(row[x - 1], row[x], row[x + 1]);
+            if (columns > 1)
+                out[columns - 1] = filtered(row[columns - 2], row[columns - 1], row[columns - 1]);
+        }
+        for (int y = 0; y < rows; ++y) {
+            const float* above = &next[static_cast<std::size_t>(std::max(0, y - 1)) * columns];
+            const float* at = &next[static_cast<std::size_t>(y) * columns];
+            const float* below = &next[static_cast<std::size_t>(std::min(rows - 1, y + 1)) * columns];
+            float* out = &grid[static_cast<std::size_t>(y) * columns];
+            for (int x = 0; x < columns; ++x) out[x] = filtered(above[x], at[x], below[x]);
+        }
     }
     return grid;
 }
@@ -283,29 +301,25 @@ std::shared_ptr<const GridFeaturePrint> GridFeaturePrint::fromImage(const QImage
         sharpSums.emplace(width, height, sharp.columns, sharp.rows);
     }
     std::array<double, kPlanes> total{};
+    std::array<std::vector<double>, kPlanes> values;
+    for (std::vector<double>& plane : values) plane.resize(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             const double r = qRed(line[x]);
             const double g = qGreen(line[x]);
             const double b = qBlue(line[x]);
-            const std::array<double, kPlanes> values{luminanceOf(line[x]),
-                                                     kColourWeight * (-0.1687 * r - 0.3313 * g + 0.5 * b),
-                                                     kColourWeight * (0.5 * r - 0.4187 * g - 0.0813 * b)};
-            const std::size_t cell = coarse.cell(x, y);
-            for (int p = 0; p < kPlanes; ++p) {
-                coarse.add(cell, values[p], p);
-                total[p] += values[p];
-            }
-            coarse.count(cell);
-            if (finerInOnePass) {
-                const std::size_t detailCell = detailSums->cell(x, y);
-                detailSums->add(detailCell, values[0]);
-                detailSums->count(detailCell);
-                const std::size_t sharpCell = sharpSums->cell(x, y);
-                sharpSums->add(sharpCell, values[0]);
-                sharpSums->count(sharpCell);
-            }
+            values[0][x] = luminanceOf(line[x]);
+            values[1][x] = kColourWeight * (-0.1687 * r - 0.3313 * g + 0.5 * b);
+            values[2][x] = kColourWeight * (0.5 * r - 0.4187 * g - 0.0813 * b);
+        }
+        for (int p = 0; p < kPlanes; ++p) {
+            coarse.addRow(y, values[p].data(), p, p == 0);
+            for (int x = 0; x < width; ++x) total[p] += values[p][x];
+        }
+        if (finerInOnePass) {
+            detailSums->addRow(y, values[0].data(), 0, true);
+            sharpSums->addRow(y, values[0].data(), 0, true);
         }
     }
     std::vector<double> means(kPlanes * planeSize);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <unordered_set>
 
@@ -50,9 +51,10 @@ struct Pipeline {
     std::condition_variable changed;
     std::int64_t batchStart = 0;
     std::int64_t batchEnd = 0;
-    std::int64_t nextRead = 0;       // the next photo of the open batch to read
-    std::int64_t placed = 0;         // photos that have their place, in creation order
-    std::vector<Prepared> prepared;  // the open batch's photos, by offset from batchStart
+    std::vector<std::int64_t> readOrder;  // the open batch's photos, largest file first
+    std::size_t nextRead = 0;             // in readOrder
+    std::int64_t placed = 0;              // photos that have their place, in creation order
+    std::vector<Prepared> prepared;       // the open batch's photos, by offset from batchStart
     std::vector<bool> ready;
     std::deque<Comparison> comparisons;  // every comparison of the run, in creation order of the photos
     std::deque<Comparison*> waiting;     // comparisons no thread has taken yet
@@ -134,7 +136,16 @@ ScanResult<PhotoAnalysisResult> PhotoLibraryAnalyzer::analyze(ScanControl contro
         const auto openBatch = [&](std::int64_t start) {
             shared.batchStart = start;
             shared.batchEnd = std::min(start + batch, total);
-            shared.nextRead = start;
+            // The largest files take longest to read: started first, they leave the small ones to fill
+            // the end of the batch, so that no thread waits long for the last read.
+            shared.readOrder.resize(static_cast<std::size_t>(shared.batchEnd - start));
+            std::iota(shared.readOrder.begin(), shared.readOrder.end(), start);
+            std::stable_sort(shared.readOrder.begin(), shared.readOrder.end(),
+                             [&](std::int64_t a, std::int64_t b) {
+                                 return assets[static_cast<std::size_t>(a)].byteSize >
+                                        assets[static_cast<std::size_t>(b)].byteSize;
+                             });
+            shared.nextRead = 0;
             shared.prepared.assign(static_cast<std::size_t>(shared.batchEnd - start), Prepared{});
             shared.ready.assign(shared.prepared.size(), false);
         };
@@ -212,13 +223,13 @@ ScanResult<PhotoAnalysisResult> PhotoLibraryAnalyzer::analyze(ScanControl contro
                     guard.lock();
                     --shared.comparing;
                     if (shared.finished()) shared.changed.notify_all();
-                } else if (shared.nextRead < shared.batchEnd) {
+                } else if (shared.nextRead < shared.readOrder.size()) {
                     if (control.stopRequested()) {
                         shared.stopping = true;
                         shared.changed.notify_all();
                         break;
                     }
-                    const std::int64_t i = shared.nextRead++;
+                    const std::int64_t i = shared.readOrder[shared.nextRead++];
                     const auto offset = static_cast<std::size_t>(i - shared.batchStart);
                     Prepared photo;
                     guard.unlock();

@@ -88,24 +88,43 @@ public:
         for (int y = 0; y < height; ++y)
             rowStart_[y] = static_cast<std::size_t>(std::min(rows - 1, y * rows / height)) * columns;
     }
-    // Adds the values of the pixels of row `y`, one after the other, to the plane's sums; counts the
-    // pixels when `counted`. Each cell's sum is kept in a register while the row stays in it.
-    void addRow(int y, const double* values, int plane, bool counted) {
-        const std::size_t start = rowStart_[y];
-        double* sums = &sums_[plane * planeSize_ + start];
-        const int width = static_cast<int>(column_.size());
-        for (int x = 0; x < width;) {
-            const int column = column_[x];
-            double sum = sums[column];
-            std::uint32_t pixels = 0;
-            do {
-                sum += values[x];
-                ++pixels;
-            } while (++x < width && column_[x] == column);
-            sums[column] = sum;
-            if (counted) counts_[start + column] += pixels;
+    // The running sums of the cell that pixel `x` of row `y` falls in, while a row is walked pixel by
+    // pixel: they stay in registers until the row leaves the cell, and are added in the same order as pixel
+    // by pixel, so the sums are the same to the last bit.
+    template <int Planes>
+    class Run {
+    public:
+        Run(CellSums& sums, int y) : sums_(sums), start_(sums.rowStart_[y]) { enter(sums.column_[0]); }
+        void add(int x, const std::array<double, Planes>& values) {
+            const int column = sums_.column_[x];
+            if (column != column_) {
+                leave();
+                enter(column);
+            }
+            for (int p = 0; p < Planes; ++p) running_[p] += values[p];
+            ++pixels_;
         }
-    }
+        // Writes back the sums of the cell the row is in; call once at the end of the row.
+        void leave() {
+            for (int p = 0; p < Planes; ++p)
+                sums_.sums_[p * sums_.planeSize_ + start_ + column_] = running_[p];
+            sums_.counts_[start_ + column_] += pixels_;
+        }
+
+    private:
+        void enter(int column) {
+            column_ = column;
+            for (int p = 0; p < Planes; ++p)
+                running_[p] = sums_.sums_[p * sums_.planeSize_ + start_ + column];
+            pixels_ = 0;
+        }
+        CellSums& sums_;
+        std::size_t start_;
+        int column_ = 0;
+        std::array<double, Planes> running_{};
+        std::uint32_t pixels_ = 0;
+    };
+
     double mean(std::size_t cell, int plane = 0) const {
         return sums_[plane * planeSize_ + cell] / std::max(1.0, static_cast<double>(counts_[cell]));
     }
@@ -133,11 +152,11 @@ std::pair<int, int> gridShape(int width, int height, int cellsAlongLongerSide) {
 // The mean luminance of each cell of a `columns` x `rows` grid over the picture.
 std::vector<float> luminanceGrid(const QImage& image, int columns, int rows) {
     CellSums cells(image.width(), image.height(), columns, rows);
-    std::vector<double> luminance(static_cast<std::size_t>(image.width()));
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) luminance[x] = luminanceOf(line[x]);
-        cells.addRow(y, luminance.data(), 0, true);
+        CellSums::Run<1> run(cells, y);
+        for (int x = 0; x < image.width(); ++x) run.add(x, {luminanceOf(line[x])});
+        run.leave();
     }
     return cells.means();
 }
@@ -301,26 +320,40 @@ std::shared_ptr<const GridFeaturePrint> GridFeaturePrint::fromImage(const QImage
         sharpSums.emplace(width, height, sharp.columns, sharp.rows);
     }
     std::array<double, kPlanes> total{};
-    std::array<std::vector<double>, kPlanes> values;
-    for (std::vector<double>& plane : values) plane.resize(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
+        const auto valuesAt = [line](int x) {
             const double r = qRed(line[x]);
             const double g = qGreen(line[x]);
             const double b = qBlue(line[x]);
-            values[0][x] = luminanceOf(line[x]);
-            values[1][x] = kColourWeight * (-0.1687 * r - 0.3313 * g + 0.5 * b);
-            values[2][x] = kColourWeight * (0.5 * r - 0.4187 * g - 0.0813 * b);
-        }
-        for (int p = 0; p < kPlanes; ++p) {
-            coarse.addRow(y, values[p].data(), p, p == 0);
-            for (int x = 0; x < width; ++x) total[p] += values[p][x];
-        }
+            return std::array<double, kPlanes>{luminanceOf(line[x]),
+                                               kColourWeight * (-0.1687 * r - 0.3313 * g + 0.5 * b),
+                                               kColourWeight * (0.5 * r - 0.4187 * g - 0.0813 * b)};
+        };
+        // The running totals too stay in registers along the row, added to in the same order.
+        std::array<double, kPlanes> rowTotal = total;
+        CellSums::Run<kPlanes> coarseRun(coarse, y);
         if (finerInOnePass) {
-            detailSums->addRow(y, values[0].data(), 0, true);
-            sharpSums->addRow(y, values[0].data(), 0, true);
+            CellSums::Run<1> detailRun(*detailSums, y);
+            CellSums::Run<1> sharpRun(*sharpSums, y);
+            for (int x = 0; x < width; ++x) {
+                const std::array<double, kPlanes> values = valuesAt(x);
+                coarseRun.add(x, values);
+                for (int p = 0; p < kPlanes; ++p) rowTotal[p] += values[p];
+                detailRun.add(x, {values[0]});
+                sharpRun.add(x, {values[0]});
+            }
+            detailRun.leave();
+            sharpRun.leave();
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const std::array<double, kPlanes> values = valuesAt(x);
+                coarseRun.add(x, values);
+                for (int p = 0; p < kPlanes; ++p) rowTotal[p] += values[p];
+            }
         }
+        coarseRun.leave();
+        total = rowTotal;
     }
     std::vector<double> means(kPlanes * planeSize);
     for (int p = 0; p < kPlanes; ++p)

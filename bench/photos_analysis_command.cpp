@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "app/finders/photos/photo_library_analyzer.h"
 #include "platform/async/work_pool.h"
@@ -88,6 +89,24 @@ bool makeFolder(const std::string& folder, std::int64_t count) {
     return !error;
 }
 
+// `text` as a JSON string; the generated names are plain, but a folder of one's own may not be.
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
 // The scene a copy shows ("s12" for s12-q55.jpg), or the file's own name for a screenshot.
 std::string pictureOf(const std::string& path) {
     const std::string name = stdfs::path(path).filename().string();
@@ -99,13 +118,17 @@ std::string pictureOf(const std::string& path) {
 
 int runPhotosAnalysisCommand(const std::vector<std::string>& arguments) {
     std::int64_t count = 2002;
-    if (arguments.size() > 1) {
-        std::fprintf(stderr, "usage: novra-bench photos-analysis [COUNT]\n");
+    std::vector<std::string> rest = arguments;
+    const auto listGroups = std::find(rest.begin(), rest.end(), "--groups");
+    const bool printGroups = listGroups != rest.end();
+    if (printGroups) rest.erase(listGroups);
+    if (rest.size() > 1) {
+        std::fprintf(stderr, "usage: novra-bench photos-analysis [COUNT] [--groups]\n");
         return 2;
     }
-    if (arguments.size() == 1) {
+    if (rest.size() == 1) {
         try {
-            count = std::stoll(arguments[0]);
+            count = std::stoll(rest[0]);
         } catch (const std::exception&) {
             count = 0;
         }
@@ -143,6 +166,7 @@ int runPhotosAnalysisCommand(const std::vector<std::string>& arguments) {
 
     std::int64_t duplicatesGroups = 0, duplicatePairs = 0, rightPairs = 0, screenshots = 0;
     std::set<std::string> groupNames;
+    std::string groupList;
     for (const PhotoGroup& group : result.groups) {
         std::vector<std::string> names;
         for (const PhotoSample& member : group.members)
@@ -151,6 +175,9 @@ int runPhotosAnalysisCommand(const std::vector<std::string>& arguments) {
         std::string name(rawValue(group.kind));
         for (const std::string& member : names) name += " " + member;
         groupNames.insert(name);
+        groupList += std::string(groupList.empty() ? "" : ", ") + "[" + jsonString(rawValue(group.kind));
+        for (const std::string& member : names) groupList += ", " + jsonString(member);
+        groupList += "]";
         if (group.kind != PhotoGroupKind::duplicates) continue;
         ++duplicatesGroups;
         for (std::size_t i = 0; i < group.members.size(); ++i) {
@@ -169,14 +196,15 @@ int runPhotosAnalysisCommand(const std::vector<std::string>& arguments) {
         "%.3f, \"processorSeconds\": %.3f, \"groups\": %zu, "
         "\"duplicatesGroups\": %lld, \"duplicatePairs\": %lld, \"rightPairs\": %lld, \"copyPairs\": %lld, "
         "\"precision\": %.4f, \"recall\": %.4f, \"screenshotsInDuplicates\": %lld, \"groupsDigest\": "
-        "\"%s\"}\n",
+        "\"%s\"%s}\n",
         static_cast<long long>(count), listed, listingSeconds.count(),
         static_cast<long long>(result.analyzedCount), seconds.count(), processor, result.groups.size(),
         static_cast<long long>(duplicatesGroups), static_cast<long long>(duplicatePairs),
         static_cast<long long>(rightPairs), static_cast<long long>(copyPairs),
         duplicatePairs > 0 ? static_cast<double>(rightPairs) / static_cast<double>(duplicatePairs) : 1.0,
         copyPairs > 0 ? static_cast<double>(rightPairs) / static_cast<double>(copyPairs) : 1.0,
-        static_cast<long long>(screenshots), digest.result().toHex().constData());
+        static_cast<long long>(screenshots), digest.result().toHex().constData(),
+        printGroups ? (", \"groupList\": [" + groupList + "]").c_str() : "");
     return 0;
 }
 

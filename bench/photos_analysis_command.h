@@ -1,6 +1,6 @@
 #pragma once
-// `novra-bench photos-analysis [COUNT]`: the photo analysis of a generated Pictures folder of COUNT pictures
-// (2,002 when absent), timed, with the precision and recall of its duplicates groups.
+// `novra-bench photos-analysis [COUNT] [--groups]`: the photo analysis of a generated Pictures folder of
+// COUNT pictures (2,002 when absent), timed, with the precision and recall of its duplicates groups.
 
 #include <string>
 #include <vector>
@@ -14,7 +14,8 @@ namespace novra {
 // are copies of one scene. Prints {"pictures": N, "listed": L, "listingSeconds": T, "analyzed": A, "seconds":
 // S, "processorSeconds": P, "groups": G, "duplicatesGroups": D, "duplicatePairs": F, "rightPairs": R,
 // "copyPairs": C, "precision": R/F, "recall": R/C, "screenshotsInDuplicates": W, "groupsDigest": "..."}; the
-// digest names the groups (kind and members), so two runs that group alike print the same digest. Returns 0,
+// digest names the groups (kind and members), so two runs that group alike print the same digest. With
+// --groups, "groupList" follows: each group as [kind, file names in order]. Returns 0,
 // 1 when the folder cannot be made, 2 on a usage error.
 int runPhotosAnalysisCommand(const std::vector<std::string>& arguments);
 

@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/photos/photo_library.h"
@@ -56,8 +57,18 @@ private:
     // The mean luminance of each cell of a grid `cellsAlongLongerSide` cells along the longer side.
     static Detail makeDetail(const QImage& image, int cellsAlongLongerSide);
     bool isFlat() const;
+    class IntegralImage;
+    struct Energies;
+    struct Zoomed;
+    struct Alignment;
     // The best alignment's distance when it is at most `limit`, else a value above `limit`.
     double alignedDistance(const GridFeaturePrint& other, double limit) const;
+    // This grid seen through `zoom` on a grid of `columns` x `rows` cells, widened by the largest shift;
+    // nothing when none of it falls inside this grid.
+    std::optional<Zoomed> zoomedOnto(int columns, int rows, double zoom) const;
+    // The energies of this grid and the grid seen through each zoom on a grid of its own shape: what every
+    // alignment with a print of the same shape needs, made on first use.
+    const Alignment& alignment() const;
     double detailDistance(const GridFeaturePrint& other) const;
     // `distance`, lifted into the similar band when it would make the two the same picture although they
     // differ only in a small region with sharp edges (another line of text on the same page).
@@ -79,6 +90,8 @@ private:
     Detail sharp_;  // a sharper grid of luminance, for pictures the other comparisons find the same
     mutable std::once_flag detailLevelsMade_;
     mutable std::vector<std::vector<float>> detailLevels_;
+    mutable std::once_flag alignmentMade_;
+    mutable std::shared_ptr<const Alignment> alignment_;
 };
 
 }  // namespace novra

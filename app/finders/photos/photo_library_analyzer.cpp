@@ -1,14 +1,13 @@
 #include "app/finders/photos/photo_library_analyzer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <unordered_set>
 
@@ -42,35 +41,30 @@ struct Comparison {
     std::vector<PhotoEdge> edges;
 };
 
-// Runs body(i) for every i in [0, count) on the calling thread and up to `helpers` threads of `pool`,
-// whose slots the caller holds; returns when every body has ended.
-void forEachIndex(HelperPool& pool, int helpers, std::size_t count,
-                  const std::function<void(std::size_t)>& body) {
-    struct Shared {
-        std::atomic<std::size_t> next{0};
-        std::mutex lock;
-        std::condition_variable ended;
-        int running = 0;
-    };
-    const auto shared = std::make_shared<Shared>();
-    const auto work = [shared, &body, count] {
-        for (std::size_t i; (i = shared->next.fetch_add(1)) < count;) body(i);
-    };
-    const int pieces =
-        count > 1 ? static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(helpers), count - 1)) : 0;
-    shared->running = pieces;
-    for (int piece = 0; piece < pieces; ++piece)
-        pool.submit(shared.get(), [shared, work] {
-            work();
-            const std::lock_guard<std::mutex> guard(shared->lock);
-            if (--shared->running == 0) shared->ended.notify_all();
-        });
-    work();
-    const int withdrawn = pool.withdraw(shared.get());
-    std::unique_lock<std::mutex> guard(shared->lock);
-    shared->running -= withdrawn;
-    shared->ended.wait(guard, [&] { return shared->running == 0; });
-}
+// The work of one run, shared by the calling thread and the helpers under one lock. Photos of the open
+// batch are read by whichever thread is free; each read photo takes its place in creation order as soon as
+// all photos before it have theirs, and its comparisons become work of their own, done before any further
+// read, so that prints leave memory as the window moves on. A batch's progress is reported when its last
+// photo has its place, and only then is the next batch opened: a stop in the report reads no photo more.
+struct Pipeline {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::int64_t batchStart = 0;
+    std::int64_t batchEnd = 0;
+    std::vector<std::int64_t> readOrder;  // the open batch's photos, largest file first
+    std::size_t nextRead = 0;             // in readOrder
+    std::int64_t placed = 0;              // photos that have their place, in creation order
+    std::vector<Prepared> prepared;       // the open batch's photos, by offset from batchStart
+    std::vector<bool> ready;
+    std::deque<Comparison> comparisons;  // every comparison of the run, in creation order of the photos
+    std::deque<Comparison*> waiting;     // comparisons no thread has taken yet
+    std::size_t comparing = 0;           // comparisons taken and not yet done
+    bool allPlaced = false;
+    bool stopping = false;  // a checkpoint saw a stop request: every thread ends
+    int running = 0;        // helpers inside work()
+
+    bool finished() const { return stopping || (allPlaced && waiting.empty() && comparing == 0); }
+};
 
 }  // namespace
 
@@ -124,7 +118,7 @@ ScanResult<PhotoAnalysisResult> PhotoLibraryAnalyzer::analyze(ScanControl contro
     std::deque<WindowEntry> window;
     std::map<std::pair<std::int64_t, std::string>, std::vector<std::int64_t>> sameBytes;
 
-    // Photos are decoded and compared by the helpers the process can spare, a batch at a time; each photo
+    // Photos are read and compared by the helpers the process can spare and the calling thread; each photo
     // still takes its place, and its window, strictly in creation order, so the edges are those of one
     // photo after the other.
     HelperPool& pool = HelperPool::shared();
@@ -137,30 +131,36 @@ ScanResult<PhotoAnalysisResult> PhotoLibraryAnalyzer::analyze(ScanControl contro
 
     if (total > 0) {
         if (control.stopRequested()) return stopped();
-        std::vector<Prepared> prepared;
-        std::vector<Comparison> comparisons;
-        for (std::int64_t start = 0; start < total; start += batch) {
-            const std::int64_t end = std::min(start + batch, total);
-            prepared.assign(static_cast<std::size_t>(end - start), Prepared{});
-            forEachIndex(pool, helpers, prepared.size(), [&](std::size_t offset) {
-                if (control.stopRequested()) return;
-                const PhotoAsset& asset = assets[static_cast<std::size_t>(start) + offset];
-                const std::unique_ptr<PhotoImage> image = library_.requestImage(asset, thumbnailSide_);
-                if (!image) return;
-                Prepared& photo = prepared[offset];
-                photo.hasImage = true;
-                photo.print = image->featurePrint();
-                photo.aesthetics = image->aesthetics();
-                photo.sharpness = sharpnessScore(*image);
-                photo.identity = image->sourceIdentity();
-                if (sharedSizes.contains(asset.byteSize)) photo.digest = library_.contentDigest(asset);
-            });
-
-            comparisons.clear();
-            for (std::int64_t i = start; i < end; ++i) {
-                if (control.stopRequested()) return stopped();
-                const PhotoAsset& asset = assets[static_cast<std::size_t>(i)];
-                Prepared& photo = prepared[static_cast<std::size_t>(i - start)];
+        const auto pipeline = std::make_shared<Pipeline>();
+        Pipeline& shared = *pipeline;
+        const auto openBatch = [&](std::int64_t start) {
+            shared.batchStart = start;
+            shared.batchEnd = std::min(start + batch, total);
+            // The largest files take longest to read: started first, they leave the small ones to fill
+            // the end of the batch, so that no thread waits long for the last read.
+            shared.readOrder.resize(static_cast<std::size_t>(shared.batchEnd - start));
+            std::iota(shared.readOrder.begin(), shared.readOrder.end(), start);
+            std::stable_sort(shared.readOrder.begin(), shared.readOrder.end(),
+                             [&](std::int64_t a, std::int64_t b) {
+                                 return assets[static_cast<std::size_t>(a)].byteSize >
+                                        assets[static_cast<std::size_t>(b)].byteSize;
+                             });
+            shared.nextRead = 0;
+            shared.prepared.assign(static_cast<std::size_t>(shared.batchEnd - start), Prepared{});
+            shared.ready.assign(shared.prepared.size(), false);
+        };
+        // Gives the read photos their places while the next in creation order is ready; under the lock.
+        const auto place = [&] {
+            while (shared.placed < shared.batchEnd &&
+                   shared.ready[static_cast<std::size_t>(shared.placed - shared.batchStart)]) {
+                if (control.stopRequested()) {
+                    shared.stopping = true;
+                    return;
+                }
+                const PhotoAsset& asset = assets[static_cast<std::size_t>(shared.placed)];
+                Prepared& photo =
+                    shared.prepared[static_cast<std::size_t>(shared.placed - shared.batchStart)];
+                ++shared.placed;
                 if (!photo.hasImage) continue;
                 const std::optional<PhotoAesthetics>& aesthetics = photo.aesthetics;
                 const auto index = static_cast<std::int64_t>(samples.size());
@@ -172,27 +172,98 @@ ScanResult<PhotoAnalysisResult> PhotoLibraryAnalyzer::analyze(ScanControl contro
                 if (photo.digest) sameBytes[{asset.byteSize, *photo.digest}].push_back(index);
 
                 if (!photo.print) continue;
-                comparisons.push_back(Comparison{
-                    index, photo.print, std::vector<WindowEntry>(window.begin(), window.end()), {}});
+                if (!window.empty()) {
+                    shared.comparisons.push_back(Comparison{
+                        index, photo.print, std::vector<WindowEntry>(window.begin(), window.end()), {}});
+                    shared.waiting.push_back(&shared.comparisons.back());
+                }
                 const bool full = window.size() >= kComparisonWindow;
                 window.push_back(WindowEntry{index, std::move(photo.print)});
                 if (full) window.pop_front();
             }
-            forEachIndex(pool, helpers, comparisons.size(), [&](std::size_t c) {
-                Comparison& comparison = comparisons[c];
-                for (const WindowEntry& entry : comparison.window)
-                    if (const std::optional<double> distance =
-                            comparison.print->distanceWithin(*entry.print, kSimilarThreshold))
-                        comparison.edges.push_back(
-                            PhotoEdge{entry.sampleIndex, comparison.sampleIndex, *distance});
-            });
-            for (const Comparison& comparison : comparisons)
-                edges.insert(edges.end(), comparison.edges.begin(), comparison.edges.end());
+            if (shared.placed < shared.batchEnd) return;
+            control.addItems(shared.batchEnd - shared.batchStart);
+            if (shared.batchEnd >= total)
+                shared.allPlaced = true;
+            else if (control.stopRequested())
+                shared.stopping = true;
+            else
+                openBatch(shared.batchEnd);
+        };
+        const auto read = [&](std::int64_t i, Prepared& photo) {
+            const PhotoAsset& asset = assets[static_cast<std::size_t>(i)];
+            const std::unique_ptr<PhotoImage> image = library_.requestImage(asset, thumbnailSide_);
+            if (!image) return;
+            photo.hasImage = true;
+            photo.print = image->featurePrint();
+            photo.aesthetics = image->aesthetics();
+            photo.sharpness = sharpnessScore(*image);
+            photo.identity = image->sourceIdentity();
+            if (sharedSizes.contains(asset.byteSize)) photo.digest = library_.contentDigest(asset);
+        };
+        const auto compare = [](Comparison& comparison) {
+            for (const WindowEntry& entry : comparison.window)
+                if (const std::optional<double> distance =
+                        comparison.print->distanceWithin(*entry.print, kSimilarThreshold))
+                    comparison.edges.push_back(
+                        PhotoEdge{entry.sampleIndex, comparison.sampleIndex, *distance});
+            comparison.print.reset();
+            comparison.window = {};
+        };
+        // Takes work until the run is finished: comparisons first, then the open batch's photos.
+        const auto work = [&] {
+            std::unique_lock<std::mutex> guard(shared.lock);
+            while (!shared.finished()) {
+                if (!shared.waiting.empty()) {
+                    Comparison* comparison = shared.waiting.front();
+                    shared.waiting.pop_front();
+                    ++shared.comparing;
+                    guard.unlock();
+                    compare(*comparison);
+                    guard.lock();
+                    --shared.comparing;
+                    if (shared.finished()) shared.changed.notify_all();
+                } else if (shared.nextRead < shared.readOrder.size()) {
+                    if (control.stopRequested()) {
+                        shared.stopping = true;
+                        shared.changed.notify_all();
+                        break;
+                    }
+                    const std::int64_t i = shared.readOrder[shared.nextRead++];
+                    const auto offset = static_cast<std::size_t>(i - shared.batchStart);
+                    Prepared photo;
+                    guard.unlock();
+                    read(i, photo);
+                    guard.lock();
+                    shared.prepared[offset] = std::move(photo);
+                    shared.ready[offset] = true;
+                    place();
+                    shared.changed.notify_all();
+                } else {
+                    shared.changed.wait(guard);
+                }
+            }
+        };
 
-            control.addItems(end - start);
-            if (end >= total) break;
-            if (control.stopRequested()) return stopped();
+        openBatch(0);
+        shared.running = helpers;
+        for (int helper = 0; helper < helpers; ++helper)
+            pool.submit(pipeline.get(), [pipeline, &work] {
+                work();
+                const std::lock_guard<std::mutex> guard(pipeline->lock);
+                --pipeline->running;
+                pipeline->changed.notify_all();
+            });
+        work();
+        const int withdrawn = pool.withdraw(pipeline.get());
+        {
+            std::unique_lock<std::mutex> guard(shared.lock);
+            shared.running -= withdrawn;
+            shared.changed.wait(guard, [&] { return shared.running == 0; });
         }
+        if (shared.stopping) return stopped();
+        for (const Comparison& comparison : shared.comparisons)
+            edges.insert(edges.end(), comparison.edges.begin(), comparison.edges.end());
     }
 
     // Byte-identical photos are the same picture however far apart their dates put them.

@@ -2,12 +2,14 @@
 """Drives the screens of the real novra that scan, review and move while other processes read its whole
 accessibility tree without pause, as screen readers do: two walk every element again and again, one
 listens to every event novra sends and reads the element each is about. Each round fills the fixture home
-again and goes through the screens, switching sections between them: Clean scans, opens the review of
+again and goes through the screens in the smallest window, switching sections between them with the
+pointer resting on a part of the page (a spot further on each time): Clean scans, opens the review of
 every path, moves the marked items to the Trash and confirms; Photos analyses and deletes the copy it
 preselects; Duplicates and Projects scan when they offer it and move what they mark; Analyze reads the
-home again. Pages are rebuilt, rows of the
-painted lists made, replaced and dropped under the readers' hands the whole time; novra must stay up
-through every round and end cleanly.
+home again, then leaves and comes back a few times with the pointer on a part of the home's region (a
+part that answers the pointer, hidden under it). Pages are rebuilt, rows of the painted lists made,
+replaced and dropped under the readers' hands, and the parts under the pointer hidden, the whole time;
+novra must stay up through every round and end cleanly.
 
 The fixture is small enough for a few rounds in a couple of minutes. For a manual run at a larger scale:
 NOVRA_STRESS_ROUNDS (rounds, 5), NOVRA_STRESS_CACHE_FOLDERS (Clean's cache folders of 8 files each, 400)
@@ -29,7 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
     AccessibilityDriver, NovraSession, PREFERENCES, SessionError, active_main_frame, control_in_active_window,
     control_showing, end_problem, fail, preflight, press_in_active_window, wait_until, write_file,
-    write_preferences)
+    write_preferences, xdotool)
 from photos_accessibility import write_png  # noqa: E402
 
 ROUNDS = int(os.environ.get("NOVRA_STRESS_ROUNDS", "5"))
@@ -175,10 +177,44 @@ def listener(seconds):
 # -- the drive ----------------------------------------------------------------------------------------
 
 
+def main_window(session):
+    """The X window of novra's main window: its largest visible one."""
+    sized = []
+    for window in xdotool(session, "search", "--onlyvisible", "--classname", "novra", check=False).split():
+        fields = dict(line.split("=", 1) for line in xdotool(session, "getwindowgeometry", "--shell", window,
+                                                              check=False).split() if "=" in line)
+        sized.append((int(fields.get("WIDTH", "0")) * int(fields.get("HEIGHT", "0")), window))
+    return max(sized)[1] if sized else None
+
+
+# Where the pointer rests over the window, in turn (fractions of its width and height): a person's pointer
+# lies on some part of the page while sections switch and pages are rebuilt under it.
+POINTER_SPOTS = [(0.6, 0.45), (0.45, 0.6), (0.75, 0.3), (0.55, 0.75)]
+
+
 class Round:
-    def __init__(self, driver, application, frame, novra, number):
+    def __init__(self, driver, application, frame, novra, number, session):
         self.driver, self.application, self.frame = driver, application, frame
-        self.novra, self.number = novra, number
+        self.novra, self.number, self.session = novra, number, session
+        self.spot = number
+
+    def rest_pointer(self, part=None):
+        """Moves the pointer (no click) onto `part` (an element of the page) when it shows, else onto the
+        next spot of the window's page."""
+        if part is not None:
+            try:
+                box = part.queryComponent().getExtents(self.driver.pyatspi.DESKTOP_COORDS)
+                xdotool(self.session, "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                        check=False)
+                return
+            except Exception:
+                pass
+        window = main_window(self.session)
+        if window is None:
+            return
+        x, y = POINTER_SPOTS[self.spot % len(POINTER_SPOTS)]
+        self.spot += 1
+        xdotool(self.session, "mousemove", "--window", window, str(int(900 * x)), str(int(600 * y)), check=False)
 
     def alive(self, what):
         if self.novra.poll() is not None:
@@ -204,6 +240,7 @@ class Round:
     def open(self, identifier, title):
         self.driver.open_section(self.frame, identifier, title)
         self.alive(f"after opening {title}")
+        self.rest_pointer()
 
     def clean(self):
         """Scan (the landing's Scan, then the result's New Scan), review every path, move, confirm."""
@@ -241,11 +278,18 @@ class Round:
         self.confirm("photos.confirmDelete")
 
     def analyze(self):
-        """Read the home again from its overview."""
+        """Read the home again from its overview; then, a few times, the pointer rests on the home's region
+        (which answers the pointer) and the section switch hides the region under it."""
         if self.first_showing(("analyze.refresh", "analyze.overview"), 120, "the analyzer") == "analyze.refresh":
             self.press("analyze.refresh")
-        time.sleep(1)
-        self.alive("while the analyzer reads the home")
+        region = "analyze.region." + os.path.basename(self.session.env["HOME"])
+        for turn in range(6):
+            shown = wait_until(lambda: self.driver.showing(self.frame, region), 120, what=region)
+            # On one of the region's parts (its figures, its bar), not only on the region.
+            self.rest_pointer(shown.getChildAtIndex(turn % shown.childCount) if shown.childCount else shown)
+            time.sleep(0.5)
+            self.open("nav.clean", "Clean")
+            self.open("nav.analyze", "Analyze")
 
 
 # Photos before Duplicates: the copied picture is a duplicate too.
@@ -290,10 +334,14 @@ def main():
         try:
             application, frame = active_main_frame(driver, pyatspi)
             wait_until(lambda: driver.showing(frame, "clean.scanButton"), 60, what="the landing")
+            # The smallest window the screens are made for, so the pointer lies on their parts.
+            window = main_window(session)
+            if window is not None:
+                xdotool(session, "windowsize", window, "900", "600", check=False)
             readers = start_readers()
             for number in range(1, ROUNDS + 1):
                 fill_home(home, number)
-                step = Round(driver, application, frame, first, number)
+                step = Round(driver, application, frame, first, number, session)
                 for identifier, title, screen in SCREENS:
                     step.open(identifier, title)
                     screen(step)

@@ -137,8 +137,10 @@ def main():
             expect_focus(driver, frame, "the analysis", page="photos.screen")
             # Only the focused control reports the focus: not the filter's tab while the keyboard is in
             # the tiles.
-            tabs = driver.find(frame, "photos.filter")
-            for index in range(tabs.childCount if tabs is not None else 0):
+            tabs = wait_until(lambda: driver.find(frame, "photos.filter"), 10, what="the filter's tabs")
+            if tabs.childCount == 0:
+                raise SessionError("the filter shows no tabs")
+            for index in range(tabs.childCount):
                 tab = tabs.getChildAtIndex(index)
                 if tab is not None and driver.has(tab, pyatspi.STATE_FOCUSED):
                     raise SessionError(f"the filter's tab {tab.name!r} reports the focus the photos have")

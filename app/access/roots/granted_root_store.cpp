@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/access/sandbox/same_folder.h"
+#include "app/core/safety/homebrew_prefix.h"
 #include "platform/fs/path_rules.h"
 #include "platform/trash/volume_trash.h"
 
@@ -147,6 +148,10 @@ bool GrantedRootStore::isAcceptedFolder(const std::string& picked, GrantedRoot r
         if (fs::isSameOrDescendant(pickedPath, resolved(volumeRoot))) return true;
     }
     return false;
+}
+
+bool GrantedRootStore::hasHomebrewPrefix() const {
+    return folders_.homebrew && !locateHomebrewPrefix({folders_.homebrew()}).empty();
 }
 
 }  // namespace novra

@@ -49,6 +49,9 @@ public:
     GrantedRootStore& operator=(const GrantedRootStore&) = delete;
 
     State state(GrantedRoot root) const;
+    // Whether the Homebrew default folder holds a Homebrew (`locateHomebrewPrefix`: its "Cellar" is a
+    // folder); without one there is no Homebrew folder to have access to.
+    bool hasHomebrewPrefix() const;
     // The granted folder once granted or restored (until `revoke`), else the default folder.
     std::string url(GrantedRoot root) const;
     std::optional<std::string> accessedURL(GrantedRoot root) const;

@@ -43,7 +43,11 @@ const char* accessRowSymbol(const Capability& capability) {
 }  // namespace
 
 CapabilityCenterViewModel::CapabilityCenterViewModel(Access access, Services services, QObject* parent)
-    : QObject(parent), access_(access), services_(std::move(services)), actions_(GuidedAction::makeAll()) {
+    : QObject(parent),
+      access_(access),
+      services_(std::move(services)),
+      actions_(GuidedAction::makeAll()),
+      listsHomebrew_(access_.roots.hasHomebrewPrefix()) {
     for (ChangeObservers* observers : {&access_.home.observers(), &access_.applications.observers(),
                                        &access_.roots.observers(), &access_.broker.observers()}) {
         observing_.emplace_back(observers, observers->observe([this] { emit accessChanged(); }));
@@ -58,6 +62,7 @@ CapabilityCenterViewModel::~CapabilityCenterViewModel() {
 std::vector<CapabilityCenterViewModel::AccessRow> CapabilityCenterViewModel::accessRows() const {
     std::vector<AccessRow> rows;
     for (const Capability& capability : rowCapabilities()) {
+        if (!listsHomebrew_ && capability == Capability::root(GrantedRoot::homebrew)) continue;
         const bool fullDisk = capability.kind() == Capability::Kind::fullDisk;
         const bool usable = access_.broker.hasAccess(capability);
         rows.push_back({capability, accessRowSymbol(capability), usable, usable && !fullDisk,

@@ -68,7 +68,8 @@ public:
     CapabilityCenterViewModel(Access access, Services services, QObject* parent = nullptr);
     ~CapabilityCenterViewModel() override;
 
-    // Read afresh from the access objects at each call.
+    // Read afresh from the access objects at each call. The Homebrew folder has a row only when a
+    // Homebrew was found as the model was made (the rows stay the same while the model lives).
     std::vector<AccessRow> accessRows() const;
     // "Continue": the folder panel of a folder, the settings for Full Disk Access.
     void grant(const Capability& capability);
@@ -128,6 +129,7 @@ private:
     std::optional<std::string> copiedHint_;
     std::optional<std::string> guideShown_;
     std::optional<Capability> unrevokable_;
+    bool listsHomebrew_ = true;
     std::stop_source probeStop_;
     std::vector<std::pair<ChangeObservers*, ChangeObservers::Token>> observing_;
 };

@@ -134,6 +134,29 @@ TEST(CapabilityCenterViewModelTest, OutsideTheSandboxEveryFolderIsUsableAndRevok
     EXPECT_TRUE(access.picker.requests().empty());
 }
 
+TEST(CapabilityCenterViewModelTest, TheHomebrewFolderHasARowOnlyWhereAHomebrewIsInstalled) {
+    AccessFixture access(/*sandboxed=*/false);
+    Recorded recorded;
+    const auto capabilitiesOf = [](const CapabilityCenterViewModel& model) {
+        std::vector<Capability> capabilities;
+        for (const auto& row : model.accessRows()) capabilities.push_back(row.capability);
+        return capabilities;
+    };
+    const Capability homebrew = Capability::root(GrantedRoot::homebrew);
+    {
+        auto model = makeModel(access, recorded);
+        const auto shown = capabilitiesOf(model);
+        ASSERT_EQ(shown.size(), 5u);
+        EXPECT_EQ(shown[2], homebrew);
+    }
+    std::filesystem::remove_all(access.at("brew/Cellar"));
+    auto model = makeModel(access, recorded);
+    EXPECT_EQ(
+        capabilitiesOf(model),
+        (std::vector<Capability>{Capability::home(), Capability::root(GrantedRoot::applications),
+                                 Capability::root(GrantedRoot::externalVolumes), Capability::fullDisk()}));
+}
+
 TEST(CapabilityCenterViewModelTest, InTheSandboxEachRowFollowsItsGrant) {
     AccessFixture access(/*sandboxed=*/true);
     Recorded recorded;

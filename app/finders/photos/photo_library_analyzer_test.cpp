@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -350,6 +352,42 @@ TEST(PhotoLibraryAnalyzerTest, AStopEndsTheRunAtTheNextCheckpointWithNoGroups) {
         EXPECT_EQ(progress.counts.size(), c.expectedReports) << c.name;
         EXPECT_EQ(progress.snapshot().stage, ScanStage::finished) << c.name;
     }
+}
+
+// Photos are read on the calling thread and the helpers of the shared pool at once, never on more threads
+// than the pool's budget. The first reads wait a fifth of a second, or until more reads than the budget
+// allows are under way, so that every thread the analysis reads on is found reading at once.
+TEST(PhotoLibraryAnalyzerTest, ReadsRunOnAsManyThreadsAsTheBudgetAndNoMore) {
+    class CountingLibrary : public FakeLibrary {
+    public:
+        std::unique_ptr<PhotoImage> requestImage(const PhotoAsset& asset, double side) const override {
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                most = std::max(most, ++reading_);
+                changed_.notify_all();
+                if (++started_ <= budget)
+                    changed_.wait_for(guard, std::chrono::milliseconds(200), [&] { return most > budget; });
+            }
+            auto image = FakeLibrary::requestImage(asset, side);
+            const std::lock_guard<std::mutex> guard(lock_);
+            --reading_;
+            return image;
+        }
+        int budget = HelperPool::helperBudget(std::thread::hardware_concurrency());
+        mutable int most = 0;
+
+    private:
+        mutable std::mutex lock_;
+        mutable std::condition_variable changed_;
+        mutable int reading_ = 0;
+        mutable int started_ = 0;
+    };
+    CountingLibrary library;
+    for (int i = 0; i < 60; ++i) library.add(printed(i));
+    ASSERT_EQ(HelperPool::shared().available(), library.budget);  // nothing else holds a helper
+    const AnalysisRun run = analyze(library);
+    EXPECT_EQ(run.result.analyzedCount, 60);
+    EXPECT_EQ(library.most, library.budget);
 }
 
 // Photos byte for byte the same are one duplicates group although 45 others lie between them; the digest is

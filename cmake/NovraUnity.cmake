@@ -84,3 +84,18 @@ function(novra_unity_build target)
     endif()
   endforeach()
 endfunction()
+
+# novra_share_precompiled_headers(<first> HEADERS <header>... [TARGETS <target>...]): <first> precompiles the
+# Qt and standard headers its sources and those of the other targets include most, which each batch would
+# otherwise parse again; the other targets use its precompiled header and so must compile with the same
+# flags (the same Qt modules). Only with batches: -DNOVRA_UNITY=OFF still shows an include a source is missing.
+function(novra_share_precompiled_headers first)
+  cmake_parse_arguments(A "" "" "HEADERS;TARGETS" ${ARGN})
+  if(NOT NOVRA_UNITY)
+    return()
+  endif()
+  target_precompile_headers(${first} PRIVATE ${A_HEADERS})
+  foreach(target IN LISTS A_TARGETS)
+    target_precompile_headers(${target} REUSE_FROM ${first})
+  endforeach()
+endfunction()

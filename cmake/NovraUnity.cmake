@@ -9,10 +9,14 @@
 # compiles every source on its own, which also checks that each includes what it uses.
 option(NOVRA_UNITY "Compile the sources of each library and test executable in batches" ON)
 set(NOVRA_UNITY_BATCH_SIZE 8)
+# A test executable's batches are larger: their sources are mostly the same GoogleTest and Qt templates, which a
+# batch instantiates and generates once, and at -O1 they cost little to optimise (NovraTestPrograms.cmake).
+set(NOVRA_UNITY_TEST_BATCH_SIZE 16)
 
 set(NOVRA_UNITY_SEPARATE
   app/access/permissions/permission_inspector.cpp
   app/access/permissions/permission_requester_test.cpp
+  app/access/privileged/helper_service_status_test.cpp
   app/access/sandbox/folder_grant.cpp
   app/core/ai_catalog/ai_data_catalog_test.cpp
   app/core/model/path_set_test.cpp
@@ -44,6 +48,7 @@ set(NOVRA_UNITY_SEPARATE
   app/finders/homebrew/homebrew_inspector_test.cpp
   app/finders/trash/trash_scanner_test.cpp
   app/finders/uninstall/uninstall_leftover_locators.cpp
+  app/settings/model/self_uninstaller_test.cpp
   app/shell/schedule/clean_scheduler_test.cpp
   app/ui/design/bulk_selection_button.cpp
   app/ui/design/candidate_row.cpp
@@ -51,6 +56,7 @@ set(NOVRA_UNITY_SEPARATE
   helper/privileged_service_test.cpp
   helper/tool_runner_test.cpp
   platform/desktop/dbus_notification_poster_test.cpp
+  platform/env/resource_paths_test.cpp
   platform/plist/property_list_test.cpp
   platform/plist/text_property_list.cpp
   platform/preferences/json_preference_store.cpp
@@ -60,16 +66,36 @@ set(NOVRA_UNITY_SEPARATE
   platform/trash/trash_tools_test.cpp)
 list(TRANSFORM NOVRA_UNITY_SEPARATE PREPEND ${CMAKE_SOURCE_DIR}/)
 
-# novra_unity_build(<target> <source>...): batches the sources of <target>. Source properties belong to
-# the directory that creates the target, so it is called there.
+# novra_unity_build(<target> <source>...): batches the sources of <target> (those of a test executable,
+# "*_tests", by NOVRA_UNITY_TEST_BATCH_SIZE). Source properties belong to the directory that creates the
+# target, so it is called there.
 function(novra_unity_build target)
   if(NOT NOVRA_UNITY)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NOVRA_UNITY_BATCH_SIZE})
+  set(size ${NOVRA_UNITY_BATCH_SIZE})
+  if(target MATCHES "_tests$")
+    set(size ${NOVRA_UNITY_TEST_BATCH_SIZE})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   foreach(source IN LISTS ARGN)
     if(source IN_LIST NOVRA_UNITY_SEPARATE)
       set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
+  endforeach()
+endfunction()
+
+# novra_share_precompiled_headers(<first> HEADERS <header>... [TARGETS <target>...]): <first> precompiles the
+# Qt and standard headers its sources and those of the other targets include most, which each batch would
+# otherwise parse again; the other targets use its precompiled header and so must compile with the same
+# flags (the same Qt modules). Only with batches: -DNOVRA_UNITY=OFF still shows an include a source is missing.
+function(novra_share_precompiled_headers first)
+  cmake_parse_arguments(A "" "" "HEADERS;TARGETS" ${ARGN})
+  if(NOT NOVRA_UNITY)
+    return()
+  endif()
+  target_precompile_headers(${first} PRIVATE ${A_HEADERS})
+  foreach(target IN LISTS A_TARGETS)
+    target_precompile_headers(${target} REUSE_FROM ${first})
   endforeach()
 endfunction()

@@ -34,24 +34,12 @@ def page_tab_list(driver, node):
     return None
 
 
-def settled_unnamed(driver, root):
-    """The unnamed controls below `root` once the screen has settled: a screen builds some controls a
+def settled(find, driver, root):
+    """What `find(driver, root)` answers once the screen has settled: a screen builds some controls a
     moment after it shows, so the walk is repeated until two walks agree."""
     previous = None
     for _ in range(10):
-        found = unnamed_controls(driver, root)
-        if found == previous:
-            return found
-        previous = found
-        time.sleep(0.5)
-    return previous
-
-
-def settled_shared(driver, root):
-    """The names shared by two or more controls below `root` once the screen has settled (as above)."""
-    previous = None
-    for _ in range(10):
-        found = shared_names(driver, root)
+        found = find(driver, root)
         if found == previous:
             return found
         previous = found
@@ -116,10 +104,10 @@ def main():
                 before = driver.title(frame)
                 driver.select_row(frame, identifier)
                 wait_until(lambda: driver.title(frame) != before, 20, what=f"the window's title after {identifier}")
-                unnamed = settled_unnamed(driver, frame)
+                unnamed = settled(unnamed_controls, driver, frame)
                 if unnamed:
                     problems.append(f"{driver.title(frame)}: {unnamed}")
-                shared = settled_shared(driver, frame)
+                shared = settled(shared_names, driver, frame)
                 if shared:
                     problems.append(f"{driver.title(frame)}: names shared by several controls: {shared}")
                 boxes = boxes_read_by_their_entry(driver, frame)
@@ -138,10 +126,10 @@ def main():
                     raise SessionError(f"the tab {tab.name} offers no action to show it")
                 action.doAction(0)
                 time.sleep(0.5)
-                unnamed = settled_unnamed(driver, settings)
+                unnamed = settled(unnamed_controls, driver, settings)
                 if unnamed:
                     problems.append(f"Settings › {tab.name or index}: {unnamed}")
-                shared = settled_shared(driver, settings)
+                shared = settled(shared_names, driver, settings)
                 if shared:
                     problems.append(f"Settings › {tab.name or index}: names shared by several controls: {shared}")
                 boxes = boxes_read_by_their_entry(driver, settings)

@@ -16,6 +16,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from novra_session import (  # noqa: E402
@@ -164,9 +165,15 @@ def main():
             keys(session, "Escape")
             wait_until(lambda: driver.has(frame, pyatspi.STATE_ACTIVE), 30, what="the main window to be active")
             expect_focus(driver, frame, "closing the preview with Escape", page="page.apps", on="apps.row.Studio")
+            # Letters typed within the list's type-ahead interval (400 ms) make one search: "t" so soon after
+            # "s" would look for "st" and stay on Studio. A person pauses longer between two searches.
+            time.sleep(0.5)
             keys(session, "t", "Return")
             move = wait_until(control_in_active_window(driver, application, "apps.preview.moveToTrash"), 30,
                               what="an enabled apps.preview.moveToTrash in the active sheet")
+            sheet_texts = names_below(active_window(driver, application))
+            if not any(text.startswith("Tool") for text in sheet_texts):
+                raise SessionError(f"the preview open is not Tool's: {sheet_texts}")
             expect_named(driver, active_window(driver, application), "the uninstall preview")
             expect_focus(driver, active_window(driver, application), "opening Tool's preview")
             driver.press(move, "apps.preview.moveToTrash")

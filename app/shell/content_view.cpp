@@ -1,6 +1,7 @@
 #include "app/shell/content_view.h"
 
 #include <QHBoxLayout>
+#include <QListView>
 #include <QTimer>
 
 #include "app/features/maintenance/model/system_tasks_view_model.h"
@@ -57,6 +58,9 @@ void ContentView::showScreen(SidebarSection section) {
     // review is still there when the person comes back to it.
     QWidget*& kept = builtScreens_[section];
     if (kept == screen_ && screen_) return;
+    // A section chosen while the keyboard is on the screen (a screen reader's selection, a deep link)
+    // takes the keyboard along to the new screen; chosen in the sidebar, the keyboard stays there.
+    const bool handOver = screen_ && holdsFocus(screen_);
     if (screen_) screen_->hide();
     if (!kept) {
         kept = screens_(section, *this);
@@ -67,6 +71,7 @@ void ContentView::showScreen(SidebarSection section) {
     }
     screen_ = kept;
     screen_->show();
+    if (handOver && !focusMainControl(screen_)) sidebar_->list()->setFocus(Qt::OtherFocusReason);
 }
 
 void ContentView::setAutoStartClean(bool on) {

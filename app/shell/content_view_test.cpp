@@ -126,6 +126,33 @@ TEST_F(ContentViewTest, TheKeyboardStartsOnTheScreenAndStaysThereWhenAControlGoe
                                         : "nothing");
 }
 
+// A section chosen while the keyboard is on the screen (a screen reader's selection, a deep link) brings the
+// keyboard to the new screen, not to the sidebar or nowhere; chosen from the sidebar, it stays there.
+TEST_F(ContentViewTest, ASectionChosenFromTheScreenTakesTheKeyboardAlong) {
+    std::map<SidebarSection, QPushButton*> buttons;
+    ContentView view(localization, maintenance, [&](SidebarSection section, ContentView&) {
+        auto* screen = new QWidget;
+        auto* column = new QVBoxLayout(screen);
+        column->addWidget(buttons[section] = new QPushButton(QStringLiteral("Go")));
+        return screen;
+    });
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::focusWidget() == buttons[SidebarSection::clean]; }));
+
+    view.select(SidebarSection::monitor);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return QApplication::focusWidget() == buttons[SidebarSection::monitor];
+    })) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+
+    view.sidebar()->list()->setFocus();
+    view.select(SidebarSection::clean);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::focusWidget(), view.sidebar()->list());
+}
+
 TEST_F(ContentViewTest, RowsCarryTheSidebarOrderTitlesAndIdentifiers) {
     ContentView view(localization, maintenance);
     auto* model = view.sidebar()->list()->model();

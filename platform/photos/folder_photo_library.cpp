@@ -16,6 +16,7 @@
 
 #include "platform/env/user_folders.h"
 #include "platform/fs/entry_info.h"
+#include "platform/photos/exact_pixels.h"
 #include "platform/photos/exif_date.h"
 #include "platform/photos/photo_library_access.h"
 #include "platform/photos/qt_photo_image.h"
@@ -219,17 +220,21 @@ std::unique_ptr<PhotoImage> FolderPhotoLibrary::requestImage(const PhotoAsset& a
     std::error_code statError;
     const std::optional<fs::EntryInfo> opened = fs::openEntryInfo(file.handle(), statError);
     if (!opened || !opened->isRegularFile()) return nullptr;
+    const QByteArray head = file.peek(16);
     QImageReader reader(&file);
     reader.setAutoTransform(true);
+    // A picture stored without loss is read at full size: its exact pixels go with the thumbnail.
+    const bool lossless = ExactPixels::storedWithoutLoss(reader.format(), head);
     const QSize stored = reader.size();
-    if (stored.isValid() && (stored.width() > side || stored.height() > side))
+    if (!lossless && stored.isValid() && (stored.width() > side || stored.height() > side))
         reader.setScaledSize(stored.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image = reader.read();
     if (image.isNull()) return nullptr;
+    std::shared_ptr<const ExactPixels> exact = lossless ? ExactPixels::fromImage(image) : nullptr;
     if (image.width() > side || image.height() > side)
         image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (image.isNull()) return nullptr;
-    return std::make_unique<QtPhotoImage>(std::move(image), opened->entryIdentity());
+    return std::make_unique<QtPhotoImage>(std::move(image), opened->entryIdentity(), std::move(exact));
 }
 
 std::optional<std::string> FolderPhotoLibrary::contentDigest(const PhotoAsset& asset) const {

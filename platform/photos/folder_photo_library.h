@@ -36,7 +36,8 @@ public:
     // Oldest first by creation date (the EXIF date, else the earlier of the file's birth and modification
     // times), equal dates by path. Never favourites: folders have no such mark.
     std::vector<PhotoAsset> fetchImageAssets() const override;
-    // Decoded upright (EXIF orientation applied), reduced while decoding where the format allows.
+    // Decoded upright (EXIF orientation applied), reduced while decoding where the format allows. A
+    // picture stored without loss is read whole and its exact pixels go to its feature print.
     // This is the one place where the analysis opens a picture file to read it as a picture.
     std::unique_ptr<PhotoImage> requestImage(const PhotoAsset& asset, double targetSide) const override;
     // SHA-256 of the file's bytes, read again: the analysis asks only for files whose size another shares.

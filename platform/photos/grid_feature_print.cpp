@@ -290,7 +290,8 @@ GridFeaturePrint::Detail GridFeaturePrint::makeDetail(const QImage& image, int c
     return detail;
 }
 
-std::shared_ptr<const GridFeaturePrint> GridFeaturePrint::fromImage(const QImage& source) {
+std::shared_ptr<const GridFeaturePrint> GridFeaturePrint::fromImage(
+    const QImage& source, std::shared_ptr<const ExactPixels> exact) {
     if (source.isNull() || source.width() < 1 || source.height() < 1) return nullptr;
     QImage image = source.convertToFormat(QImage::Format_RGB32);
     // Every cell needs pixels of its own.
@@ -389,8 +390,10 @@ std::shared_ptr<const GridFeaturePrint> GridFeaturePrint::fromImage(const QImage
     const std::array<float, kPlanes> meanColour{static_cast<float>(total[0] / pixels),
                                                 static_cast<float>(total[1] / pixels),
                                                 static_cast<float>(total[2] / pixels)};
-    return std::shared_ptr<const GridFeaturePrint>(new GridFeaturePrint(
-        columns, rows, std::move(cells), meanColour, std::move(detail), std::move(sharp)));
+    std::shared_ptr<GridFeaturePrint> print(new GridFeaturePrint(columns, rows, std::move(cells), meanColour,
+                                                                 std::move(detail), std::move(sharp)));
+    print->exact_ = std::move(exact);
+    return print;
 }
 
 bool GridFeaturePrint::isFlat() const {
@@ -422,7 +425,11 @@ std::optional<double> GridFeaturePrint::distanceWithin(const PhotoFeaturePrint& 
 }
 
 double GridFeaturePrint::apartWhereSharpPartsDiffer(double distance, const GridFeaturePrint& other) const {
-    if (distance >= kSameFrameBelow || !differOnlyInASmallSharpRegion(other)) return distance;
+    if (distance >= kSameFrameBelow) return distance;
+    // Two pictures of one size stored without loss are the same picture only when their pixels are equal.
+    if (exact_ && other.exact_ && exact_->compare(*other.exact_) == ExactPixels::Likeness::different)
+        return kSmallSharpRegionDistance;
+    if (!differOnlyInASmallSharpRegion(other)) return distance;
     return kSmallSharpRegionDistance;
 }
 

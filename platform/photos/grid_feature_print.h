@@ -12,7 +12,10 @@
 // screenshot or a document, or a panel of another width, leaves a block that differs, and lifts the
 // distance into the similar band (never beyond it, so that near shots stay similar). Pictures still found the
 // same are last compared on a sharper grid: when they differ only in a small region with sharp edges (another
-// number and amount on a bill that is otherwise a plain page), they are similar, never duplicates.
+// number and amount on a bill that is otherwise a plain page), they are similar, never duplicates. Two
+// pictures stored without loss, of one size, that the print would find the same are similar too when their
+// exact pixels differ at all (ExactPixels): another line in a terminal changes too few pixels for any grid
+// to see, and nothing lost in saving explains a difference between them.
 // The figures behind these bands come from the generated fixtures of grid_feature_print_test.cpp.
 
 #include <QImage>
@@ -22,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/photos/exact_pixels.h"
 #include "platform/photos/photo_library.h"
 
 namespace novra {
@@ -32,8 +36,9 @@ public:
     static constexpr int kDetailCellsAlongLongerSide = 128;
     static constexpr int kSharpCellsAlongLongerSide = 256;
 
-    // Null for an empty image.
-    static std::shared_ptr<const GridFeaturePrint> fromImage(const QImage& image);
+    // Null for an empty image. `exact`: the full-size pixels of a picture stored without loss, else null.
+    static std::shared_ptr<const GridFeaturePrint> fromImage(
+        const QImage& image, std::shared_ptr<const ExactPixels> exact = nullptr);
 
     // Symmetric, between 0 and 2; nothing when `other` is not a GridFeaturePrint.
     std::optional<double> distance(const PhotoFeaturePrint& other) const override;
@@ -71,7 +76,8 @@ private:
     const Alignment& alignment() const;
     double detailDistance(const GridFeaturePrint& other) const;
     // `distance`, lifted into the similar band when it would make the two the same picture although they
-    // differ only in a small region with sharp edges (another line of text on the same page).
+    // differ only in a small region with sharp edges (another line of text on the same page) or, both
+    // stored without loss, in a part of their exact pixels.
     double apartWhereSharpPartsDiffer(double distance, const GridFeaturePrint& other) const;
     bool differOnlyInASmallSharpRegion(const GridFeaturePrint& other) const;
     // The fine grid softened by each number of passes of kDetailBlurPasses and standardized; made on first
@@ -92,6 +98,7 @@ private:
     mutable std::vector<std::vector<float>> detailLevels_;
     mutable std::once_flag alignmentMade_;
     mutable std::shared_ptr<const Alignment> alignment_;
+    std::shared_ptr<const ExactPixels> exact_;  // null unless the picture is stored without loss
 };
 
 }  // namespace novra

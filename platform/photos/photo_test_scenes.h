@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <random>
 
@@ -249,6 +250,36 @@ inline QImage drawTextLinePage(const QString& line, int width = 1280, int height
     painter.setPen(QColor(30, 30, 30));
     painter.drawText(QPoint(width / 16, height / 4), line);
     return image;
+}
+
+// A terminal window as a screenshot shows it: a title bar and `lines` of real text in the desktop's
+// monospaced font, light grey on black. Two calls whose lines differ in one line differ in a few hundred
+// pixels only.
+inline QImage drawTerminal(const QStringList& lines, int width = 1280, int height = 800) {
+    needGuiApplication();
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(18, 18, 20));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillRect(QRect(0, 0, width, 28), QColor(48, 48, 52));
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.setPen(QColor(200, 200, 200));
+    painter.drawText(QPoint(width / 2 - 40, 19), QStringLiteral("Terminal"));
+    for (int i = 0; i < lines.size(); ++i) painter.drawText(QPoint(10, 50 + i * 18), lines[i]);
+    return image;
+}
+
+// The log of a build as a terminal shows it, ending in the line "build `run` finished in `seconds`".
+inline QStringList buildLog(int run, const QString& seconds) {
+    QStringList lines{QStringLiteral("$ ninja -C build")};
+    for (int step = 1; step <= 36; ++step)
+        lines << QStringLiteral("[%1/36] Building CXX object src/CMakeFiles/core.dir/part_%2.cpp.o")
+                     .arg(step)
+                     .arg(step * 7 % 23);
+    lines << QStringLiteral("build %1 finished in %2 s").arg(run).arg(seconds) << QStringLiteral("$");
+    return lines;
 }
 
 }  // namespace novra::test

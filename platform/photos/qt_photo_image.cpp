@@ -32,7 +32,7 @@ std::optional<std::vector<std::uint8_t>> QtPhotoImage::drawGrey(std::int64_t tar
 }
 
 std::shared_ptr<const PhotoFeaturePrint> QtPhotoImage::featurePrint() const {
-    return GridFeaturePrint::fromImage(image_);
+    return GridFeaturePrint::fromImage(image_, exact_);
 }
 
 }  // namespace novra

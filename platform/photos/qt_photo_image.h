@@ -4,14 +4,17 @@
 
 #include <QImage>
 
+#include "platform/photos/exact_pixels.h"
 #include "platform/photos/photo_library.h"
 
 namespace novra {
 
 class QtPhotoImage : public PhotoImage {
 public:
-    explicit QtPhotoImage(QImage image, std::optional<::novra::fs::EntryIdentity> source = std::nullopt)
-        : image_(std::move(image)), source_(source) {}
+    // `exact`: the full-size pixels when the picture is stored without loss; its feature print uses them.
+    explicit QtPhotoImage(QImage image, std::optional<::novra::fs::EntryIdentity> source = std::nullopt,
+                          std::shared_ptr<const ExactPixels> exact = nullptr)
+        : image_(std::move(image)), source_(source), exact_(std::move(exact)) {}
 
     std::int64_t width() const override { return image_.width(); }
     std::int64_t height() const override { return image_.height(); }
@@ -26,6 +29,7 @@ public:
 private:
     QImage image_;
     std::optional<::novra::fs::EntryIdentity> source_;
+    std::shared_ptr<const ExactPixels> exact_;
 };
 
 }  // namespace novra

@@ -352,7 +352,7 @@ const PhotoGroupListView::RowLayout& PhotoGroupListView::layoutOf(const PhotoGro
 }
 
 const PhotoGroupListView::SizeLine& PhotoGroupListView::sizeLineOf(const PhotoSample& photo) const {
-    SizeLine& line = sizeLines_[{photo.pixelWidth, photo.pixelHeight}];
+    SizeLine& line = sizeLines_[{photo.pixelWidth, photo.pixelHeight, photo.byteSize}];
     if (line.text.isEmpty()) {
         line.text = sizeLine(photo);
         line.width = QFontMetrics(textStyleFont(TextStyle::caption2)).horizontalAdvance(line.text);

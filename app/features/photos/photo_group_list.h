@@ -126,8 +126,8 @@ private:
         std::vector<int> lines;  // the line of each tile
     };
     const RowLayout& layoutOf(const PhotoGroup& group) const;
-    // A tile's size line and how wide it is drawn. It follows from the pixel size alone, and a library's
-    // photos come in a few sizes, so each text is made and measured once, not for every tile and frame.
+    // A tile's size line and how wide it is drawn. It follows from the pixel size and the file's size, so
+    // each text is made and measured once, not for every frame.
     struct SizeLine {
         QString text;
         int width = 0;
@@ -151,8 +151,9 @@ private:
     PhotosViewModel& model_;
     PhotoThumbnailCache& thumbnails_;
     PhotoGroupListModel groups_;
-    mutable std::unordered_map<std::string, RowLayout> layouts_;                   // by group id
-    mutable std::map<std::pair<std::int64_t, std::int64_t>, SizeLine> sizeLines_;  // by pixel size
+    mutable std::unordered_map<std::string, RowLayout> layouts_;  // by group id
+    // By pixel size and file size: what the line says.
+    mutable std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, SizeLine> sizeLines_;
     mutable std::map<CardKey, QPixmap> cardPictures_;
     std::vector<int> firstTile_;  // the flat index of each row's first tile
     std::optional<PhotoTilePlace> focused_;

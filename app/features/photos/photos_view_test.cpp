@@ -9,13 +9,17 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
+#include <limits>
+#include <set>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
@@ -39,6 +43,74 @@ namespace {
 
 using PhotosPage = PhotosView::Page;
 using test::processEventsUntil;
+
+// A paint device that keeps the texts drawn on it and where, in the painter's device coordinates: what a
+// person reads on painted tiles.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        QPointF at;
+    };
+
+    explicit TextRecorder(QSize size) : size_(size) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const std::vector<Text>& texts() const { return texts_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
+            case PdmWidthMM:
+                return size_.width() * 254 / 960;
+            case PdmHeightMM:
+                return size_.height() * 254 / 960;
+            case PdmNumColors:
+                return std::numeric_limits<int>::max();
+            case PdmDepth:
+                return 32;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder& recorder) : QPaintEngine(AllFeatures), recorder_(recorder) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override {
+            if (state.state() & DirtyTransform) transform_ = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override {
+            recorder_.texts_.push_back({item.text(), transform_.map(at)});
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder& recorder_;
+        QTransform transform_;
+    };
+
+    QSize size_;
+    mutable Engine engine_{*const_cast<TextRecorder*>(this)};
+    std::vector<Text> texts_;
+};
 
 class PhotosViewTest : public test::PhotosViewFixture {
 protected:
@@ -207,6 +279,48 @@ TEST_F(PhotosViewTest, TilesPutTheKeeperFirstAndLargerAndTheirThumbnailsArrive) 
     list->viewport()->repaint();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->tileRect(0, 0).center());
     EXPECT_TRUE(view().model().selection().contains(keeper));
+}
+
+// Copies of one shot at one pixel size, each file of its own size: every tile's caption, as drawn, names
+// its own file's size, on the first analysis and again after the next one.
+TEST_F(PhotosViewTest, EachTilesCaptionNamesItsOwnFilesSize) {
+    const QImage shot = test::drawScene(3, 1600, 1200);
+    save("shot.png", shot);
+    save("shot-q92.jpg", shot, 92);
+    save("shot-q60.jpg", shot, 60);
+    save("shot-soft.png", test::blurred(shot, 3));
+    show(QSize(1440 - test::kPicturesSidebarWidth, 900));
+    for (int analysis = 1; analysis <= 2; ++analysis) {
+        SCOPED_TRACE(analysis);
+        if (analysis == 1)
+            analyzeFromIntro();
+        else
+            analyze(view().model());
+        view().refreshNow();
+        PhotoGroupListView* list = view().groupList();
+        ASSERT_NE(list, nullptr);
+        QApplication::processEvents();
+        ASSERT_EQ(list->groupModel().rowCount(), 1);
+        ASSERT_EQ(list->tileCount(), 4);
+        TextRecorder drawn(list->viewport()->size());
+        list->viewport()->render(&drawn);
+        std::set<QString> captions;
+        for (int tile = 0; tile < list->tileCount(); ++tile) {
+            const PhotoSample& photo = *list->photoAt({0, tile});
+            SCOPED_TRACE(photo.id);
+            const QString expected = QStringLiteral("1600×1200 · ") +
+                                     QString::fromStdString(formatByteCount(
+                                         static_cast<std::int64_t>(std::filesystem::file_size(photo.id))));
+            QStringList inTile;
+            for (const TextRecorder::Text& text : drawn.texts())
+                if (list->tileRect(0, tile).contains(text.at.toPoint()) && text.text.contains(QChar(0xD7)))
+                    inTile << text.text;
+            EXPECT_EQ(inTile.join(QStringLiteral(" | ")).toStdString(), expected.toStdString());
+            captions.insert(expected);
+        }
+        EXPECT_EQ(captions.size(), 4u) << "the fixture's files differ in size";
+    }
+    stage->save("photos-captions");
 }
 
 TEST_F(PhotosViewTest, TheAccessNoticeOpensTheSettingsAndAsksAgain) {

@@ -45,7 +45,9 @@ TEST(PhotoAnalysisFixtureTest, GeneratedPicturesAreGroupedAsExpected) {
     save("c.jpg", scene(3), 90);
     save("c-nudged.jpg", scene(3, {4, 3, 1}), 90);  // moved by a few pixels
     save("d.png", scene(4));
-    save("d-soft.png", test::blurred(scene(4), 8));
+    // A softened copy saved with loss: the same picture. Saved without loss at the same size, its pixels
+    // would tell it apart, and it would be at most similar.
+    save("d-soft.jpg", test::blurred(scene(4), 8), 90);
     save("e.png", scene(5));
     save("f-soft.png", test::blurred(scene(6), 8));
     save("g.jpg", test::drawLandscape(7, 1024, 768), 85);
@@ -79,7 +81,7 @@ TEST(PhotoAnalysisFixtureTest, GeneratedPicturesAreGroupedAsExpected) {
         {PhotoGroupKind::similar,
          {"s.png", "s-again.jpg", "s-text.png", "s-panel.png"},
          {"s.png", "s-again.jpg", "s-text.png", "s-panel.png"}},
-        {PhotoGroupKind::duplicates, {"d.png", "d-soft.png"}, {"d.png"}},
+        {PhotoGroupKind::duplicates, {"d.png", "d-soft.jpg"}, {"d.png"}},
         {PhotoGroupKind::duplicates, {"c.jpg", "c-nudged.jpg"}, {"c.jpg", "c-nudged.jpg"}},
         {PhotoGroupKind::similar, {"b.png", "b-moved.png"}, {"b.png", "b-moved.png"}},
         // The two full-size copies tie on size; the one with more bytes, the lossless one, stays.
@@ -130,6 +132,20 @@ TEST(PhotoAnalysisFixtureTest, ScreenshotsThatDifferOnlyInALineOfTextAreNotDupli
         {"a bill and its copy",
          {{"bill-0173.png", test::drawTextLinePage(first)},
           {"bill-0173-copy.jpg", test::drawTextLinePage(first)}},
+         PhotoGroupKind::duplicates},
+        // A few hundred pixels of one line apart, far too few for any likeness of the whole picture.
+        {"two terminal screenshots",
+         {{"build-1.png", test::drawTerminal(test::buildLog(1, QStringLiteral("41.2")))},
+          {"build-2.png", test::drawTerminal(test::buildLog(2, QStringLiteral("42.2")))}},
+         std::nullopt},
+        // Nothing lost in saving explains the change: a softened copy is at most similar.
+        {"a photo and its softened copy, both without loss",
+         {{"photo.png", test::drawScene(4, 1024, 768)},
+          {"photo-soft.png", test::blurred(test::drawScene(4, 1024, 768), 8)}},
+         std::nullopt},
+        {"a terminal screenshot saved again without loss",
+         {{"build-1.png", test::drawTerminal(test::buildLog(1, QStringLiteral("41.2")))},
+          {"build-1.bmp", test::drawTerminal(test::buildLog(1, QStringLiteral("41.2")))}},
          PhotoGroupKind::duplicates},
     };
     for (const Case& c : cases) {

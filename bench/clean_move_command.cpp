@@ -301,8 +301,8 @@ int runCleanMoveCommand(const std::vector<std::string>& arguments) {
                          "window/engine %.2f, engine/gio %.2f\n",
                          round + 1, lastEngine.seconds, lastEngine.moved, lastWindow.seconds,
                          lastWindow.moved, lastWindow.mainThreadSeconds, lastWindow.countsShown,
-                         lastWindow.counterPaints, lastWindow.longestGapSeconds, lastGio.seconds, lastGio.moved,
-                         ratios.back(), engineToGio.back());
+                         lastWindow.counterPaints, lastWindow.longestGapSeconds, lastGio.seconds,
+                         lastGio.moved, ratios.back(), engineToGio.back());
             // The next round starts with an empty Trash, as this one did.
             std::error_code ignored;
             stdfs::remove_all(home / ".local" / "share" / "Trash", ignored);
@@ -314,9 +314,8 @@ int runCleanMoveCommand(const std::vector<std::string>& arguments) {
                 "\"windowToEngine\": %.3f, \"countsShownPerSecond\": %.1f, \"countDrawsPerSecond\": %.1f, "
                 "\"windowMainThreadSeconds\": %.3f, \"longestGapSeconds\": %.3f}\n",
                 static_cast<long long>(count), rounds, median(engine), median(window), median(gio),
-                median(engineToGio), median(ratios),
-                median(countRates), median(paintRates), lastWindow.mainThreadSeconds,
-                lastWindow.longestGapSeconds);
+                median(engineToGio), median(ratios), median(countRates), median(paintRates),
+                lastWindow.mainThreadSeconds, lastWindow.longestGapSeconds);
             status = 0;
         } else {
             std::fprintf(stderr, "novra-bench: not every file was moved\n");

@@ -1,12 +1,15 @@
 #include "bench/clean_move_command.h"
 
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <time.h>
 
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -133,6 +136,36 @@ MoveRun timeEngine(const stdfs::path& folder, std::int64_t count, const std::sha
     return run;
 }
 
+extern "C" char** environ;
+
+// The desktop's own trash command on the same kind of files: `gio trash` given the files in batches small
+// enough for one command line, into the same home Trash.
+MoveRun timeGioTrash(const stdfs::path& folder, std::int64_t count) {
+    const std::vector<Candidate> files = makeFiles(folder, count);
+    constexpr std::size_t kBatch = 4'000;
+    const auto start = Clock::now();
+    for (std::size_t first = 0; first < files.size(); first += kBatch) {
+        std::vector<std::string> words = {"gio", "trash"};
+        for (std::size_t i = first; i < std::min(files.size(), first + kBatch); ++i)
+            words.push_back(files[i].path);
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (::posix_spawnp(&pid, "gio", nullptr, nullptr, argv.data(), environ) != 0) return {};
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    MoveRun run;
+    run.seconds = secondsSince(start);
+    run.moved = std::size_t(std::count_if(files.begin(), files.end(), [](const Candidate& file) {
+        std::error_code error;
+        return !stdfs::exists(stdfs::symlink_status(file.path, error));
+    }));
+    return run;
+}
+
 // Counts the paints of the window's count.
 class PaintCounter : public QObject {
 public:
@@ -245,25 +278,31 @@ int runCleanMoveCommand(const std::vector<std::string>& arguments) {
         const auto history = std::make_shared<const HistoryContainer>((home / "history.sqlite3").string());
         const auto store = std::make_shared<ActivityStore>(history);
         CleanScreenParts parts;
-        std::vector<double> engine, window, ratios, paintRates, countRates;
-        MoveRun lastEngine, lastWindow;
+        std::vector<double> engine, window, gio, ratios, engineToGio, paintRates, countRates;
+        MoveRun lastEngine, lastWindow, lastGio;
         bool moved = true;
         for (int round = 0; round < rounds && moved; ++round) {
             const stdfs::path bench = home / ".cache" / "bench";
             lastEngine = timeEngine(bench / ("e" + std::to_string(round)), count, store, parts.preferences);
             lastWindow = timeWindow(parts, bench / ("w" + std::to_string(round)), count, history);
-            moved = lastEngine.moved == std::size_t(count) && lastWindow.moved == std::size_t(count);
+            lastGio = timeGioTrash(bench / ("g" + std::to_string(round)), count);
+            moved = lastEngine.moved == std::size_t(count) && lastWindow.moved == std::size_t(count) &&
+                    lastGio.moved == std::size_t(count);
             engine.push_back(lastEngine.seconds);
             window.push_back(lastWindow.seconds);
+            gio.push_back(lastGio.seconds);
             ratios.push_back(lastWindow.seconds / lastEngine.seconds);
+            engineToGio.push_back(lastEngine.seconds / lastGio.seconds);
             paintRates.push_back(lastWindow.counterPaints / lastWindow.seconds);
             countRates.push_back(lastWindow.countsShown / lastWindow.seconds);
             std::fprintf(stderr,
                          "round %d: engine %.2f s (%zu moved), window %.2f s (%zu moved; main thread %.2f s; "
-                         "%d counts shown, %d drawn; longest gap %.2f s), ratio %.2f\n",
+                         "%d counts shown, %d drawn; longest gap %.2f s), gio trash %.2f s (%zu moved), "
+                         "window/engine %.2f, engine/gio %.2f\n",
                          round + 1, lastEngine.seconds, lastEngine.moved, lastWindow.seconds,
                          lastWindow.moved, lastWindow.mainThreadSeconds, lastWindow.countsShown,
-                         lastWindow.counterPaints, lastWindow.longestGapSeconds, ratios.back());
+                         lastWindow.counterPaints, lastWindow.longestGapSeconds, lastGio.seconds,
+                         lastGio.moved, ratios.back(), engineToGio.back());
             // The next round starts with an empty Trash, as this one did.
             std::error_code ignored;
             stdfs::remove_all(home / ".local" / "share" / "Trash", ignored);
@@ -271,11 +310,12 @@ int runCleanMoveCommand(const std::vector<std::string>& arguments) {
         if (moved) {
             std::printf(
                 "{\"items\": %lld, \"rounds\": %d, \"engineSeconds\": %.3f, \"windowSeconds\": %.3f, "
+                "\"gioTrashSeconds\": %.3f, \"engineToGioTrash\": %.3f, "
                 "\"windowToEngine\": %.3f, \"countsShownPerSecond\": %.1f, \"countDrawsPerSecond\": %.1f, "
                 "\"windowMainThreadSeconds\": %.3f, \"longestGapSeconds\": %.3f}\n",
-                static_cast<long long>(count), rounds, median(engine), median(window), median(ratios),
-                median(countRates), median(paintRates), lastWindow.mainThreadSeconds,
-                lastWindow.longestGapSeconds);
+                static_cast<long long>(count), rounds, median(engine), median(window), median(gio),
+                median(engineToGio), median(ratios), median(countRates), median(paintRates),
+                lastWindow.mainThreadSeconds, lastWindow.longestGapSeconds);
             status = 0;
         } else {
             std::fprintf(stderr, "novra-bench: not every file was moved\n");

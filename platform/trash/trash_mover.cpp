@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -38,6 +39,10 @@ public:
         if (next_.size() >= kMaxNameHints && !next_.contains(hint)) next_.clear();
         next_[std::move(hint)] = attempt + 1;
     }
+
+    // Whether the home Trash's folders were made or found this run: checked once, not before every item.
+    // An item whose Trash folder has vanished since clears it, and the folders are made again.
+    std::atomic<bool> homeTrashReady{false};
 
 private:
     // Names remembered at most; past that the hints start afresh (they only save tries).
@@ -307,13 +312,24 @@ std::string TrashMover::moveToTrash(std::string_view path, Date deletionDate,
     std::string date = trashInfoDate(deletionDate);
 
     if (deviceOfNearestExisting(homeTrash_.filesPath()) == item.device) {
-        if (!ensureTrashFolder(homeTrash_))
-            throw TrashError(std::make_error_code(std::errc::not_a_directory), item.path,
-                             "cannot create the Trash folder " + homeTrash_.path);
-        try {
-            return moveInto(item, homeTrash_, date, *nameHints_);
-        } catch (const TrashError& error) {
-            if (error.code() != std::errc::cross_device_link) throw;
+        std::atomic<bool>& ready = nameHints_->homeTrashReady;
+        for (bool retried = false;; retried = true) {
+            if (!ready) {
+                if (!ensureTrashFolder(homeTrash_))
+                    throw TrashError(std::make_error_code(std::errc::not_a_directory), item.path,
+                                     "cannot create the Trash folder " + homeTrash_.path);
+                ready = true;
+            }
+            try {
+                return moveInto(item, homeTrash_, date, *nameHints_);
+            } catch (const TrashError& error) {
+                if (error.code() == std::errc::no_such_file_or_directory && !retried) {
+                    ready = false;
+                    continue;
+                }
+                if (error.code() != std::errc::cross_device_link) throw;
+            }
+            break;
         }
     }
 

@@ -20,6 +20,9 @@ SqliteConnection::SqliteConnection(const std::string& path, int flags) {
     sqlite3_extended_result_codes(db_, 1);
     // Several stores share the file; a writer waits for another's transaction instead of failing at once.
     sqlite3_busy_timeout(db_, kBusyTimeoutMilliseconds);
+    // In write-ahead mode a commit then survives a crash of the process without waiting for the disk at each
+    // record; only a power cut may lose the last ones (the log is synced at each checkpoint).
+    sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
 }
 
 SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }

@@ -36,11 +36,12 @@ constexpr std::string_view kHistoryNotSaved =
 constexpr std::string_view kAlreadyInTrash = "This item is already in the Trash.";
 constexpr std::string_view kPartOfTrash = "This is part of the Trash itself; the Trash can only be emptied.";
 
-// The item's place with the links of the folders leading to it resolved; a final link stays itself.
-std::string realPlaceOf(const std::string& path) {
+// The item's place with the links of the folders leading to it resolved, given its folder so resolved; a
+// final link stays itself.
+std::string realPlaceOf(const std::string& path, const std::string& resolvedFolder) {
     const std::string name = fs::lastPathComponent(path);
     if (name == "." || name == ".." || name == "/" || name.empty()) return fs::resolveSymlinks(path);
-    return fs::appendingPathComponent(fs::resolveSymlinks(fs::deletingLastPathComponent(path)), name);
+    return fs::appendingPathComponent(resolvedFolder, name);
 }
 
 // Why `place` may not go to the Trash whose folder is `trash` (real path): an item in its files/, or the
@@ -105,7 +106,7 @@ std::optional<std::string_view> changeSinceScan(const std::string& path, const f
 }  // namespace
 
 SafeActionCoordinator::SafeActionCoordinator(Configuration configuration)
-    : config_(std::move(configuration)) {}
+    : config_(std::move(configuration)), resolvedHomeTrash_(fs::resolveSymlinks(config_.homeTrash.path)) {}
 
 std::unique_ptr<SafeActionCoordinator> SafeActionCoordinator::forCurrentRun(
     std::shared_ptr<DeletionLogging> log, const PreferenceStore& preferences) {
@@ -150,15 +151,18 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
     if (emptyingTrash && !(placement->placement == TrashPlacement::insideTrash && permanent))
         return OperationOutcome::refusedProtected(text(placementRefusal(placement->placement)));
 
+    // The folder the item is in, its links resolved once for the checks below.
+    const std::string resolvedFolder = fs::resolveSymlinks(fs::deletingLastPathComponent(candidate.path));
+
     // 2. What is in the Trash, or is the Trash, is never moved into it: only emptying removes it.
     if (!permanent) {
-        if (auto reason = trashFolderRefusal(realPlaceOf(candidate.path)))
+        if (auto reason = trashFolderRefusal(realPlaceOf(candidate.path, resolvedFolder)))
             return OperationOutcome::refusedProtected(std::move(*reason));
     }
 
     // 3-5. The path policy (also through the parent folder's links), system components, and the
     // application the item belongs to.
-    if (auto reason = refusal(candidate.path, context, owner))
+    if (auto reason = refusal(candidate.path, resolvedFolder, context, owner))
         return OperationOutcome::refusedProtected(std::move(*reason));
 
     // 6. Existence of the entry itself.
@@ -175,10 +179,10 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
     // 8. Removal.
     if (!permanent) {
         // The folder may have been swapped for a link since the checks above: the same checks run again
-        // on the place the mover really opened.
+        // on the place the mover really opened (its folder as the kernel names the open folder: resolved).
         const MoveApproval approve = [&](const std::string& realPath) {
             if (auto reason = trashFolderRefusal(realPath)) return reason;
-            return refusal(realPath, context, owner);
+            return refusal(realPath, fs::deletingLastPathComponent(realPath), context, owner);
         };
         try {
             config_.trash->trashItem(candidate.path, approve);
@@ -192,14 +196,16 @@ OperationOutcome SafeActionCoordinator::removeLocked(const Candidate& candidate,
     return removeForGood(candidate, std::move(*placement));
 }
 
-std::optional<std::string> SafeActionCoordinator::refusal(const std::string& path, RemovalContext context,
+std::optional<std::string> SafeActionCoordinator::refusal(const std::string& path,
+                                                          const std::string& resolvedFolder,
+                                                          RemovalContext context,
                                                           const std::optional<std::string>& owner) const {
     const bool emptyingTrash = context == RemovalContext::emptyTrash;
     const ValidationFlags flags{
         .forTrashEmptying = emptyingTrash,
         .forOwnedUninstall = owner.has_value() && context == RemovalContext::uninstall,
         .forSelfUninstall = context == RemovalContext::selfUninstall};
-    if (auto reason = config_.policy.validateResolvingSymlinks(path, flags)) return reason;
+    if (auto reason = config_.policy.validateInResolvedFolder(path, resolvedFolder, flags)) return reason;
     if (emptyingTrash) return std::nullopt;
     return componentRefusal(path, context, owner);
 }
@@ -226,8 +232,7 @@ std::optional<std::string> SafeActionCoordinator::componentRefusal(
 }
 
 std::optional<std::string> SafeActionCoordinator::trashFolderRefusal(const std::string& realPlace) const {
-    std::optional<std::string_view> reason =
-        refusalInTrash(realPlace, fs::resolveSymlinks(config_.homeTrash.path));
+    std::optional<std::string_view> reason = refusalInTrash(realPlace, resolvedHomeTrash_);
     // A volume's Trash is "<top>/.Trash-<uid>" or "<top>/.Trash/<uid>"; the mount table is read only for a
     // place that can be in one.
     if (!reason && realPlace.find("/.Trash") != std::string::npos) {

@@ -142,9 +142,10 @@ private:
 
     OperationOutcome removeLocked(const Candidate& candidate, RemovalContext context,
                                   const std::optional<std::string>& owner);
-    // Why the safety policy, the system components or the protected identifiers refuse `path`, or none.
-    std::optional<std::string> refusal(const std::string& path, RemovalContext context,
-                                       const std::optional<std::string>& owner) const;
+    // Why the safety policy, the system components or the protected identifiers refuse `path`, whose folder
+    // leads to `resolvedFolder` (its links resolved), or none.
+    std::optional<std::string> refusal(const std::string& path, const std::string& resolvedFolder,
+                                       RemovalContext context, const std::optional<std::string>& owner) const;
     // The system-component and protected-identifier checks of `refusal`.
     std::optional<std::string> componentRefusal(const std::string& path, RemovalContext context,
                                                 const std::optional<std::string>& owner) const;
@@ -157,6 +158,8 @@ private:
     std::string text(std::string_view english) const;
 
     Configuration config_;
+    // The home Trash's folder with its links resolved, read once for the run rather than for every item.
+    std::string resolvedHomeTrash_;
     // One call at a time, as the callers' worker threads may share a coordinator.
     std::mutex mutex_;
 };

@@ -440,6 +440,9 @@ void AnalyzeViewModel::appendArrivedEntries(std::vector<AnalyzeEntry> arrived) {
 
 std::vector<AnalyzeEntry> AnalyzeViewModel::sorted(std::vector<AnalyzeEntry> entries, EntrySortOrder order) {
     if (order == EntrySortOrder::size) {
+        // By name first, so entries of equal size keep one order whatever order the listing delivered them
+        // in.
+        entries = sorted(std::move(entries), EntrySortOrder::name);
         std::stable_sort(entries.begin(), entries.end(), [](const AnalyzeEntry& a, const AnalyzeEntry& b) {
             return a.allocatedBytes.value_or(-1) > b.allocatedBytes.value_or(-1);
         });

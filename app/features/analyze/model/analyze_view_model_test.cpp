@@ -77,8 +77,9 @@ TEST_F(AnalyzeViewModelTest, ANewModelStartsAtTheHomeRootAndStartsNothing) {
 }
 
 TEST_F(AnalyzeViewModelTest, EntriesSortBySizeWithUnknownLastAndByNameAsAFileBrowserDoes) {
+    // Equal sizes come by name, in whatever order the listing delivered them.
     const std::vector<AnalyzeEntry> bySize = {analyzeEntry("/f/a", std::nullopt), analyzeEntry("/f/b", 0),
-                                              analyzeEntry("/f/c", 5), analyzeEntry("/f/d", 5)};
+                                              analyzeEntry("/f/d", 5), analyzeEntry("/f/c", 5)};
     EXPECT_EQ(analyzeNames(Model::sorted(bySize, Model::EntrySortOrder::size)),
               (std::vector<std::string>{"c", "d", "b", "a"}));
     const std::vector<AnalyzeEntry> byName = {analyzeEntry("/f/Folder 10", 1), analyzeEntry("/f/folder 2", 1),

@@ -1,6 +1,12 @@
 #include "platform/trash/mount_table.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
 #include "platform/fs/whole_file.h"
 
 namespace novra {
@@ -23,6 +29,29 @@ std::string decodeOctalEscapes(std::string_view field) {
         }
     }
     return decoded;
+}
+
+std::optional<std::uint64_t> statxMountId(int dirFd, const char* name, int flags) {
+    struct statx info {};
+    if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MNT_ID, &info) != 0 ||
+        !(info.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    return info.stx_mnt_id;
+}
+
+// Where statx gives no mount id (a kernel before 5.8, a filtered system call), the descriptor's entry in
+// /proc names it.
+std::optional<std::uint64_t> fdInfoMountId(int fd) {
+    const std::optional<std::string> text = fs::readWholeFile("/proc/self/fdinfo/" + std::to_string(fd));
+    if (!text) return std::nullopt;
+    constexpr std::string_view kKey = "mnt_id:";
+    std::size_t at = text->find(kKey);
+    if (at == std::string::npos || (at > 0 && (*text)[at - 1] != '\n')) return std::nullopt;
+    const char* digits = text->c_str() + at + kKey.size();
+    char* end = nullptr;
+    const unsigned long long id = std::strtoull(digits, &end, 10);
+    if (end == digits) return std::nullopt;
+    return id;
 }
 
 }  // namespace
@@ -65,6 +94,17 @@ std::string mountPointContaining(std::string_view absolutePath, const std::vecto
             best = mountPoint;
     }
     return best;
+}
+
+std::optional<std::uint64_t> mountIdOf(int fd) {
+    if (std::optional<std::uint64_t> id = statxMountId(fd, "", AT_EMPTY_PATH)) return id;
+    return fdInfoMountId(fd);
+}
+
+std::optional<std::uint64_t> mountIdAt(int dirFd, const char* name) {
+    if (std::optional<std::uint64_t> id = statxMountId(dirFd, name, 0)) return id;
+    const UniqueFd entry(::openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return entry.valid() ? fdInfoMountId(entry.get()) : std::nullopt;
 }
 
 }  // namespace novra

@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/trash/mount_table.h"
 #include "platform/trash/trash_error.h"
 
 namespace novra {
@@ -18,10 +21,19 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::string_view kInfoSuffix = ".trashinfo";
+constexpr const char* kMountLeftInPlace =
+    "another file system is mounted here and was left in place with all it holds";
 
 struct Entry {
     std::string name;
     unsigned char type;
+};
+
+// One item's deletion: the mount of the files/ folder it stands in, which no deletion leaves, and the
+// mount points met in the item, which stay.
+struct Deletion {
+    std::uint64_t mount = 0;
+    std::vector<std::string> keptMounts;
 };
 
 [[noreturn]] void fail(std::errc code, const std::string& path, const std::string& detail) {
@@ -40,17 +52,6 @@ std::pair<std::string, std::string> splitPath(std::string_view path) {
     std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
     std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
     return {name, parent};
-}
-
-// Opens the folder `name` of `dirFd` (AT_FDCWD: a path) without following a link; on failure tells a
-// link apart from anything else.
-TrashEraser::State openFolder(int dirFd, const std::string& name, UniqueFd& fd) {
-    fd.reset(::openat(dirFd, name.c_str(), kFolderFlags));
-    if (fd.valid()) return TrashEraser::State::open;
-    struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        return TrashEraser::State::symlink;
-    return TrashEraser::State::unreadable;
 }
 
 std::vector<Entry> readEntries(int dirFd, const std::string& path) {
@@ -79,35 +80,54 @@ bool isDirectoryEntry(int dirFd, const Entry& entry) {
     return ::fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether the folder held open by `fd` lies on the mount being emptied; anything else is a mount point,
+// whatever its device.
+bool onDeletedMount(int fd, const Deletion& deletion, const std::string& path) {
+    const std::optional<std::uint64_t> mount = mountIdOf(fd);
+    if (!mount) fail(std::errc::io_error, path, "cannot tell which file system this folder is on");
+    return *mount == deletion.mount;
+}
+
+// Whether the entry `name` of `dirFd` is a file mounted over another: what unlinkat's EBUSY means here.
+bool isMountedOver(int dirFd, const std::string& name, const Deletion& deletion) {
+    const std::optional<std::uint64_t> mount = mountIdAt(dirFd, name.c_str());
+    return mount && *mount != deletion.mount;
+}
+
 // Checks a folder about to be emptied and lets its owner (this user) write into it.
-struct stat prepareFolder(int fd, dev_t device, const std::string& path) {
+struct stat prepareFolder(int fd, const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw TrashError::fromErrno(path);
-    if (st.st_dev != device) fail(std::errc::cross_device_link, path, "another file system is mounted here");
     if (st.st_uid == ::geteuid() && (st.st_mode & (S_IWUSR | S_IXUSR)) != (S_IWUSR | S_IXUSR))
         ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU);
     return st;
 }
 
 // One folder on the way down: its name in its parent, its inode (to recognise the parent when coming
-// back up through ".."), and its subfolders still to delete.
+// back up through ".."), its subfolders still to delete, and whether a mount point stays below it.
 struct Level {
     std::string name;
     ino_t inode;
     std::vector<std::string> subfolders;
+    bool keepsMount = false;
 };
 
-// Deletes the folder `name` of `rootFd` and everything in it. Only the folder being emptied is held open:
-// the way back up is "..", checked to be the folder that was left, so any depth can be deleted.
-void removeTree(int rootFd, const std::string& name, dev_t device, const std::string& path) {
+// Deletes the folder `name` of `rootFd` and everything in it but the mount points met, which stay with the
+// folders holding them. Only the folder being emptied is held open: the way back up is "..", checked to be
+// the folder that was left, so any depth can be deleted.
+void removeTree(int rootFd, const std::string& name, Deletion& deletion, const std::string& path) {
     UniqueFd current(::openat(rootFd, name.c_str(), kFolderFlags));
     if (!current.valid()) {
         // Replaced by something that is not a folder since it was looked at: remove that entry itself.
         if ((errno == ENOTDIR || errno == ELOOP) && ::unlinkat(rootFd, name.c_str(), 0) == 0) return;
         throw TrashError::fromErrno(path);
     }
+    if (!onDeletedMount(current.get(), deletion, path)) {
+        deletion.keptMounts.push_back(path);
+        return;
+    }
     std::vector<Level> levels;
-    levels.push_back({name, prepareFolder(current.get(), device, path).st_ino, {}});
+    levels.push_back({name, prepareFolder(current.get(), path).st_ino, {}});
     std::string currentPath = path;
 
     // Empties the folder held open: files and links go now, subfolders are kept for the way down.
@@ -116,10 +136,16 @@ void removeTree(int rootFd, const std::string& name, dev_t device, const std::st
             if (isDirectoryEntry(current.get(), entry)) {
                 level.subfolders.push_back(entry.name);
             } else if (::unlinkat(current.get(), entry.name.c_str(), 0) != 0) {
-                if (errno == EISDIR)
+                const int error = errno;
+                if (error == EISDIR) {
                     level.subfolders.push_back(entry.name);  // became a folder
-                else if (errno != ENOENT)
-                    throw TrashError::fromErrno(currentPath + "/" + entry.name);
+                } else if (error == EBUSY && isMountedOver(current.get(), entry.name, deletion)) {
+                    deletion.keptMounts.push_back(currentPath + "/" + entry.name);
+                    level.keepsMount = true;
+                } else if (error != ENOENT) {
+                    throw TrashError(std::error_code(error, std::generic_category()),
+                                     currentPath + "/" + entry.name);
+                }
             }
         }
     };
@@ -138,7 +164,12 @@ void removeTree(int rootFd, const std::string& name, dev_t device, const std::st
                     continue;
                 throw TrashError::fromErrno(childPath);
             }
-            const ino_t inode = prepareFolder(childFd.get(), device, childPath).st_ino;
+            if (!onDeletedMount(childFd.get(), deletion, childPath)) {
+                deletion.keptMounts.push_back(childPath);
+                level.keepsMount = true;
+                continue;
+            }
+            const ino_t inode = prepareFolder(childFd.get(), childPath).st_ino;
             current = std::move(childFd);
             currentPath = childPath;
             levels.push_back({child, inode, {}});
@@ -146,35 +177,46 @@ void removeTree(int rootFd, const std::string& name, dev_t device, const std::st
             continue;
         }
 
-        // This folder is empty: go back up to its parent and remove it there.
+        // This folder is empty but for what stays: go back up to its parent and remove it there.
         const std::string emptied = level.name;
+        const bool keepsMount = level.keepsMount;
         levels.pop_back();
         if (levels.empty()) {
             current.reset();
-            if (::unlinkat(rootFd, emptied.c_str(), AT_REMOVEDIR) != 0) throw TrashError::fromErrno(path);
+            if (!keepsMount && ::unlinkat(rootFd, emptied.c_str(), AT_REMOVEDIR) != 0)
+                throw TrashError::fromErrno(path);
             return;
         }
         const std::string parentPath = currentPath.substr(0, currentPath.size() - emptied.size() - 1);
         UniqueFd parent(::openat(current.get(), "..", kFolderFlags));
         struct stat st {};
         if (!parent.valid() || ::fstat(parent.get(), &st) != 0) throw TrashError::fromErrno(parentPath);
-        if (st.st_dev != device || st.st_ino != levels.back().inode)
+        if (st.st_ino != levels.back().inode || !onDeletedMount(parent.get(), deletion, parentPath))
             fail(std::errc::invalid_argument, currentPath, "the folder was moved while it was being deleted");
         current = std::move(parent);
         currentPath = parentPath;
-        if (::unlinkat(current.get(), emptied.c_str(), AT_REMOVEDIR) != 0)
+        if (keepsMount) {
+            levels.back().keepsMount = true;
+        } else if (::unlinkat(current.get(), emptied.c_str(), AT_REMOVEDIR) != 0) {
             throw TrashError::fromErrno(currentPath + "/" + emptied);
+        }
     }
 }
 
 }  // namespace
 
-TrashEraser::TrashEraser(const TrashFolder& trash) : trash_(trash) {
-    state_ = openFolder(AT_FDCWD, trash.path, trashFd_);
-    if (state_ == State::open) state_ = openFolder(trashFd_.get(), "files", filesFd_);
-    if (state_ != State::open) {
-        filesFd_.reset();
-        trashFd_.reset();
+TrashEraser::TrashEraser(const TrashFolder& trash) : open_(trash) {
+    switch (open_.state()) {
+        case OpenTrashFolder::State::open:
+            state_ = State::open;
+            break;
+        case OpenTrashFolder::State::symlink:
+            state_ = State::symlink;
+            break;
+        case OpenTrashFolder::State::missing:
+        case OpenTrashFolder::State::unreadable:
+            state_ = State::unreadable;
+            break;
     }
 }
 
@@ -184,46 +226,51 @@ bool TrashEraser::holdsDirectly(std::string_view path) const {
     if (name.empty() || name == "." || name == ".." || name == "/") return false;
     struct stat parentStat {};
     struct stat files {};
-    return ::stat(parent.c_str(), &parentStat) == 0 && ::fstat(filesFd_.get(), &files) == 0 &&
+    return ::stat(parent.c_str(), &parentStat) == 0 && ::fstat(open_.filesFd(), &files) == 0 &&
            parentStat.st_dev == files.st_dev && parentStat.st_ino == files.st_ino;
 }
 
 void TrashEraser::erase(std::string_view path) const {
+    const TrashFolder& trash = open_.trash();
     const std::string itemPath(path);
     if (state_ != State::open)
-        fail(std::errc::too_many_symbolic_link_levels, trash_.filesPath(),
+        fail(std::errc::too_many_symbolic_link_levels, trash.filesPath(),
              "the Trash folder is not a real folder");
     const std::string name = splitPath(path).first;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         fail(std::errc::invalid_argument, itemPath, "not directly in the Trash");
 
+    const int filesFd = open_.filesFd();
     struct stat files {};
-    if (::fstat(filesFd_.get(), &files) != 0) throw TrashError::fromErrno(trash_.filesPath());
+    if (::fstat(filesFd, &files) != 0) throw TrashError::fromErrno(trash.filesPath());
     if (files.st_uid != ::geteuid())
-        fail(std::errc::operation_not_permitted, trash_.filesPath(),
+        fail(std::errc::operation_not_permitted, trash.filesPath(),
              "the Trash folder belongs to another user");
 
+    Deletion deletion{.mount = open_.filesMountId().value_or(0), .keptMounts = {}};
     struct stat item {};
-    if (::fstatat(filesFd_.get(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(filesFd, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         throw TrashError::fromErrno(itemPath);
     if (S_ISDIR(item.st_mode)) {
-        removeTree(filesFd_.get(), name, files.st_dev, itemPath);
-    } else if (::unlinkat(filesFd_.get(), name.c_str(), 0) != 0) {
-        // Became a folder since it was looked at.
-        if (errno != EISDIR) throw TrashError::fromErrno(itemPath);
-        removeTree(filesFd_.get(), name, files.st_dev, itemPath);
+        removeTree(filesFd, name, deletion, itemPath);
+    } else if (::unlinkat(filesFd, name.c_str(), 0) != 0) {
+        const int error = errno;
+        if (error == EISDIR) {
+            removeTree(filesFd, name, deletion, itemPath);  // became a folder since it was looked at
+        } else if (error == EBUSY && isMountedOver(filesFd, name, deletion)) {
+            deletion.keptMounts.push_back(itemPath);
+        } else {
+            throw TrashError(std::error_code(error, std::generic_category()), itemPath);
+        }
     }
+    if (!deletion.keptMounts.empty())
+        fail(std::errc::device_or_resource_busy, deletion.keptMounts.front(), kMountLeftInPlace);
 
     // An item whose name leaves no room for the suffix can have no .trashinfo.
-    if (name.size() + kInfoSuffix.size() > NAME_MAX) return;
+    if (name.size() + kInfoSuffix.size() > NAME_MAX || open_.infoFd() < 0) return;
     const std::string infoName = name + std::string(kInfoSuffix);
-    UniqueFd infoFd(::openat(trashFd_.get(), "info", kFolderFlags));
-    if (!infoFd.valid()) {
-        if (errno == ENOENT) return;
-        throw TrashError::fromErrno(trash_.infoPath());
-    }
-    if (::unlinkat(infoFd.get(), infoName.c_str(), 0) != 0 && errno != ENOENT)
-        throw TrashError::fromErrno(trash_.infoFilePath(name));
+    if (::unlinkat(open_.infoFd(), infoName.c_str(), 0) != 0 && errno != ENOENT)
+        throw TrashError::fromErrno(trash.infoFilePath(name));
 }
 
 void deleteFromTrashPermanently(std::string_view path, const TrashFolder& trash) {

@@ -1,12 +1,13 @@
 #pragma once
-// Deletes items of a Trash for good. The Trash folder and its files/ are opened once, without following a
-// link, and every deletion happens relative to that open files/ folder: swapping the Trash for a link
-// afterwards cannot send a deletion anywhere else. Only an entry that stands directly in files/ is ever
-// deleted, and nothing is followed through a symbolic link while deleting.
+// Deletes items of a Trash for good. The Trash folder, its files/ and info/ are opened once, without
+// following a link (OpenTrashFolder), and every deletion happens relative to those open folders: swapping
+// the Trash for a link afterwards cannot send a deletion anywhere else. Only an entry that stands directly
+// in files/ is ever deleted, nothing is followed through a symbolic link while deleting, and no deletion
+// goes into another mount: a mount point below an item stays, with all it holds.
 
 #include <string_view>
 
-#include "platform/fs/unique_fd.h"
+#include "platform/trash/open_trash_folder.h"
 #include "platform/trash/trash_folder.h"
 
 namespace novra {
@@ -16,10 +17,11 @@ public:
     enum class State {
         open,        // the Trash folder and its files/ are real folders, held open
         unreadable,  // one of them is missing, cannot be opened or is not a folder
-        symlink,     // one of them is a symbolic link: nothing may be deleted through it
+        symlink,     // the Trash is reached through a symbolic link: nothing may be deleted through it
     };
 
-    // Opens `trash` and its files/ folder now. The folders above the Trash folder may be links.
+    // Opens `trash` now (OpenTrashFolder: the Trash folder, the folder holding it, files/ and info/ must
+    // not be links; the folders above may be).
     explicit TrashEraser(const TrashFolder& trash);
 
     State state() const { return state_; }
@@ -32,21 +34,22 @@ public:
     // Deletes the entry named by `path`'s last component from the files/ folder held open, then its
     // info/<name>.trashinfo (missing is fine, and a name too long to have one needs none). files/ must
     // belong to this user. A file or link goes with unlinkat; a folder depth-first, holding a few
-    // descriptors whatever its depth, never following a link and never crossing into another file system;
-    // folders of this user that lack the owner's write permission get it so their entries can go.
+    // descriptors whatever its depth and never following a link; folders of this user that lack the
+    // owner's write permission get it so their entries can go. A folder on another mount than files/ (a
+    // bind mount of a folder of the same file system included) is never entered: it stays with everything
+    // below it, and so do the folders holding it, the item and its .trashinfo; the rest of the item goes,
+    // then a TrashError with code device_or_resource_busy names the first mount point left in place.
     // Throws TrashError carrying the path of the entry that could not be handled (the item may then be
     // partly deleted). Requires state() == open.
     void erase(std::string_view path) const;
 
 private:
-    TrashFolder trash_;
+    OpenTrashFolder open_;
     State state_ = State::unreadable;
-    UniqueFd trashFd_;
-    UniqueFd filesFd_;
 };
 
 // Opens `trash` and deletes the item at `path`, which must be directly in its files/ folder
-// (TrashEraser::holdsDirectly). Throws TrashError when the Trash or its files/ is not a real folder, when
+// (TrashEraser::holdsDirectly). Throws TrashError when the Trash is not reached through real folders, when
 // the item is not directly in it, or when the deletion fails; the item, its .trashinfo and anything
 // outside the Trash are left alone on a refusal.
 void deleteFromTrashPermanently(std::string_view path, const TrashFolder& trash);

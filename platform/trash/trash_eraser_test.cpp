@@ -1,6 +1,7 @@
 #include "platform/trash/trash_eraser.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -8,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "platform/trash/trash_error.h"
 #include "tests/support/fixture_tree.h"
+#include "tests/support/scratch_mounts.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -146,34 +149,132 @@ TEST_F(TrashEraserTest, RefusesWhatIsNotDirectlyInTheTrash) {
     expectUntouchedSurroundings();
 }
 
-TEST(TrashEraserLinkTest, RefusesWhenTheTrashOrItsFilesFolderIsALink) {
+TEST_F(TrashEraserTest, NeverDeletesIntoAnotherMountOrThroughALink) {
+    // The user's folder, reached from inside Trash items through mounts and links: none of it may go.
+    const std::string documents = home / "Documents";
+    writeFile(documents + "/thesis.tex", "\\documentclass{book}");
+    writeFile(documents + "/chapters/one.tex", "\\chapter{One}");
+    const std::string files = trash.filesPath();
+    test::ScratchMounts mounts;
+    struct Case {
+        const char* name;
+        const char* item;
+        std::function<int()> build;  // lays the item out, mounts included; 0 or mount(2)'s errno
+        const char* leftover;        // a file of the item itself that must go, if it has one
+        const char* keptMount;       // the mount point named in the error, relative to files/; none: all goes
+    };
+    const Case cases[] = {
+        {"a bind mount of a user folder inside an item", "old-chroot",
+         [&] {
+             writeFile(files + "/old-chroot/etc/passwd", "root:x:0:0");
+             fs::create_directories(files + "/old-chroot/home");
+             return mounts.bind(documents, files + "/old-chroot/home");
+         },
+         "old-chroot/etc/passwd", "old-chroot/home"},
+        {"a bind mount nested deeper", "project",
+         [&] {
+             writeFile(files + "/project/a/sibling.txt", "s");
+             fs::create_directories(files + "/project/a/b/c/mnt");
+             return mounts.bind(documents, files + "/project/a/b/c/mnt");
+         },
+         "project/a/sibling.txt", "project/a/b/c/mnt"},
+        {"the item itself is a mount point", "Docs",
+         [&] {
+             fs::create_directories(files + "/Docs");
+             return mounts.bind(documents, files + "/Docs");
+         },
+         nullptr, "Docs"},
+        {"a user file mounted over a file of an item", "notes",
+         [&] {
+             writeFile(files + "/notes/draft.txt", "d");
+             writeFile(files + "/notes/thesis.tex", "copy");
+             return mounts.bind(documents + "/thesis.tex", files + "/notes/thesis.tex");
+         },
+         "notes/draft.txt", "notes/thesis.tex"},
+        {"a tmpfs inside an item", "build",
+         [&] {
+             writeFile(files + "/build/out.o", "o");
+             fs::create_directories(files + "/build/tmp");
+             const int error = mounts.tmpfs(files + "/build/tmp");
+             if (error == 0) writeFile(files + "/build/tmp/scratch", "in memory");
+             return error;
+         },
+         "build/out.o", "build/tmp"},
+        {"links to the user's file and folder inside an item", "links",
+         [&] {
+             fs::create_directories(files + "/links");
+             fs::create_symlink(documents + "/thesis.tex", files + "/links/thesis.tex");
+             fs::create_directory_symlink(documents, files + "/links/Documents");
+             return 0;
+         },
+         nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string item = files + "/" + c.item;
+        writeFile(trash.infoFilePath(c.item), "[Trash Info]\n");
+        const int error = c.build();
+        if (error == EPERM) GTEST_SKIP() << "mounting needs CAP_SYS_ADMIN";
+        ASSERT_EQ(error, 0) << std::strerror(error);
+
+        if (c.keptMount) {
+            try {
+                deleteFromTrashPermanently(item, trash);
+                ADD_FAILURE() << "reported as deleted";
+            } catch (const TrashError& error) {
+                EXPECT_TRUE(error.code() == std::errc::device_or_resource_busy) << error.what();
+                EXPECT_EQ(error.path(), files + "/" + c.keptMount);
+                EXPECT_THAT(error.what(), ::testing::HasSubstr("mounted here and was left in place"));
+            }
+            EXPECT_TRUE(entryExists(files + "/" + c.keptMount));
+            EXPECT_TRUE(entryExists(trash.infoFilePath(c.item))) << "the item is still in the Trash";
+        } else {
+            deleteFromTrashPermanently(item, trash);
+            EXPECT_FALSE(entryExists(item));
+            EXPECT_FALSE(entryExists(trash.infoFilePath(c.item)));
+        }
+        if (c.leftover) {
+            EXPECT_FALSE(entryExists(files + "/" + c.leftover));
+        }
+        EXPECT_EQ(test::readFileContent(documents + "/thesis.tex"), "\\documentclass{book}");
+        EXPECT_EQ(test::readFileContent(documents + "/chapters/one.tex"), "\\chapter{One}");
+        expectUntouchedSurroundings();
+    }
+    EXPECT_EQ(test::readFileContent(files + "/build/tmp/scratch"), "in memory");
+}
+
+TEST(TrashEraserLinkTest, RefusesWhenTheTrashIsReachedThroughALink) {
     // The link points at a folder holding an entry of the item's name: that entry must survive.
     struct Case {
         const char* name;
-        std::string linked;  // relative to the Trash folder's parent
+        std::string linked;  // relative to the home
         std::string decoyItem;
+        std::string itemAfterSwap;  // where the Trash item lies once `linked` was moved away
     };
     const Case cases[] = {
-        {"files/ is a link", "Trash/files", "decoy/item"},
-        {"the Trash folder is a link", "Trash", "decoy/files/item"},
+        {"files/ is a link", ".local/share/Trash/files", "decoy/item", "moved-away/item"},
+        {"info/ is a link", ".local/share/Trash/info", "decoy/item.trashinfo",
+         ".local/share/Trash/files/item"},
+        {"the Trash folder is a link", ".local/share/Trash", "decoy/files/item", "moved-away/files/item"},
+        {"the data folder holding the Trash is a link", ".local/share", "decoy/Trash/files/item",
+         "moved-away/Trash/files/item"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir home;
         const TrashFolder trash = homeTrashFolder(home.path(), nullptr);
-        const std::string parent = home / ".local/share/";
         writeFile(trash.filesPath() + "/item", "trash");
         writeFile(trash.infoFilePath("item"), "[Trash Info]\n");
         writeFile(home / c.decoyItem, "not trash");
-        fs::rename(parent + c.linked, home / "moved-away");
-        fs::create_directory_symlink(home / "decoy", parent + c.linked);
+        fs::rename(home / c.linked, home / "moved-away");
+        fs::create_directory_symlink(home / "decoy", home / c.linked);
 
         EXPECT_EQ(TrashEraser(trash).state(), TrashEraser::State::symlink);
         EXPECT_THROW(deleteFromTrashPermanently(trash.filesPath() + "/item", trash), TrashError);
         EXPECT_THROW(deleteFromTrashPermanently(home / c.decoyItem, trash), TrashError);
 
         EXPECT_EQ(test::readFileContent(home / c.decoyItem), "not trash");
-        EXPECT_TRUE(entryExists(home / "moved-away"));
+        EXPECT_EQ(test::readFileContent(home / c.itemAfterSwap), "trash");
     }
 }
 

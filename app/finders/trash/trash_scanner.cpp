@@ -17,6 +17,7 @@
 #include "platform/fs/path_rules.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/trash/mount_table.h"
+#include "platform/trash/open_trash_folder.h"
 #include "platform/trash/volume_trash.h"
 
 namespace novra {
@@ -28,6 +29,7 @@ constexpr const char* kProbeFiles[] = {"Library/Application Support/com.apple.TC
 struct TrashEntry {
     std::string path;
     std::optional<fs::EntryInfo> info;  // absent when the entry could not be examined
+    bool otherMount = false;            // a folder with another file system (or a bind mount) on it
 };
 
 enum class ListingState { listed, neverCreated, unreadable };
@@ -37,38 +39,23 @@ struct TrashListing {
     std::vector<TrashEntry> entries;
 };
 
-// The entries of the Trash's files/ folder, hidden ones included, by name. The Trash folder itself may
-// be a link to a folder (the mover accepts that); files/ must be a real folder.
+// The entries of the Trash's files/ folder, hidden ones included, by name. A Trash reached through a
+// symbolic link (the folder holding it, the Trash folder, files/ or info/) is not read: it is unreadable.
 TrashListing listTrash(const TrashFolder& trash) {
     TrashListing listing;
-    struct stat status {};
-    if (::stat(trash.path.c_str(), &status) != 0) {
-        listing.state = errno == ENOENT ? ListingState::neverCreated : ListingState::unreadable;
-        return listing;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        return listing;
-    }
+    const OpenTrashFolder open(trash);
+    if (open.state() == OpenTrashFolder::State::missing) listing.state = ListingState::neverCreated;
+    if (open.state() != OpenTrashFolder::State::open) return listing;
     const std::string files = trash.filesPath();
+    const std::uint64_t filesMount = open.filesMountId().value_or(0);
     std::error_code error;
-    const std::optional<fs::EntryInfo> filesInfo = fs::entryInfo(files, error);
-    if (!filesInfo) {
-        listing.state = error == std::errc::no_such_file_or_directory ? ListingState::neverCreated
-                                                                      : ListingState::unreadable;
-        return listing;
-    }
-    if (filesInfo->isSymlink() || !filesInfo->isDirectory()) {
-        return listing;
-    }
-    const UniqueFd descriptor(fs::openDirectoryAt(AT_FDCWD, files.c_str(), error));
-    const int fd = descriptor.get();
-    if (fd < 0) {
-        return listing;
-    }
     const bool read = fs::readDirectoryAt(
-        fd, false,
+        open.filesFd(), false,
         [&](std::string_view name, const fs::EntryInfo& info) {
-            listing.entries.push_back({fs::appendingPathComponent(files, name), info});
+            const std::string entryName(name);
+            const bool otherMount =
+                info.isDirectory() && mountIdAt(open.filesFd(), entryName.c_str()) != filesMount;
+            listing.entries.push_back({fs::appendingPathComponent(files, name), info, otherMount});
         },
         [&](std::string_view name, std::error_code) {
             listing.entries.push_back({fs::appendingPathComponent(files, name), std::nullopt});
@@ -87,7 +74,9 @@ TrashListing listTrash(const TrashFolder& trash) {
 Candidate trashItemCandidate(const TrashEntry& entry, const TrashScanner::Clock& clock,
                              const std::stop_token& stop, bool& approximate) {
     std::optional<std::int64_t> size;
-    if (entry.info && entry.info->isDirectory()) {
+    if (entry.otherMount) {
+        size = 0;  // emptying leaves a mount point in place: none of it is freed
+    } else if (entry.info && entry.info->isDirectory()) {
         const TrashScanner::Measurement measurement =
             TrashScanner::measureFolder(entry.path, TrashScanner::kMeasureLimit, clock, stop);
         size = measurement.bytes;
@@ -180,6 +169,7 @@ TrashScanner::Measurement TrashScanner::measureFolder(const std::string& folder,
                                                       const Clock& clock, std::stop_token stop) {
     const auto deadline = clock() + limit;
     Measurement measurement;
+    const std::optional<std::uint64_t> mount = mountIdAt(AT_FDCWD, folder.c_str());
     fs::DirectoryEnumerator walk(folder, {}, [&](const std::string&, std::error_code) {
         measurement.cutShort = true;  // what could not be read is missing from the sum
     });
@@ -188,7 +178,9 @@ TrashScanner::Measurement TrashScanner::measureFolder(const std::string& folder,
             measurement.cutShort = true;
             return measurement;
         }
-        if (entry->info.isRegularFile()) {
+        if (entry->info.isDirectory() && mountIdAt(AT_FDCWD, entry->path.c_str()) != mount) {
+            walk.skipDescendants();  // another mount: emptying leaves it in place
+        } else if (entry->info.isRegularFile()) {
             measurement.bytes += static_cast<std::int64_t>(entry->info.allocatedSize);
         }
     }

@@ -58,7 +58,9 @@ public:
     };
 
     // The items of `trash`, each folder measured for at most kMeasureLimit on `clock`; `home` is only where
-    // the access probe looks. Never fails; failures show in the flags. A stop request cuts the folder in
+    // the access probe looks. A Trash reached through a symbolic link (the folder holding it, the Trash
+    // folder, files/ or info/) is unreadable; an item that is a mount point counts 0 bytes, as emptying
+    // leaves it in place. Never fails; failures show in the flags. A stop request cuts the folder in
     // hand short and leaves the later items unmeasured; the stopped reading lists every item. Progress:
     // stage measuring, totalItems = the entries of the Trash, items and bytes = those measured.
     static ScanResult<Reading> trashCandidates(const std::string& home, const TrashFolder& trash,
@@ -76,9 +78,9 @@ public:
     // The standardised paths of the entries in the Trash now; empty when it cannot be read.
     static std::set<std::string> itemPaths(const TrashFolder& trash);
 
-    // The allocated bytes of the regular files below `folder` (links never followed, hidden entries
-    // included), cut short when `limit` has passed, on a stop request, when no walk can start or when a
-    // subfolder cannot be read.
+    // The allocated bytes of the regular files below `folder` on its own mount (links never followed, a
+    // folder on another mount, a bind mount included, not entered, hidden entries included), cut short when
+    // `limit` has passed, on a stop request, when no walk can start or when a subfolder cannot be read.
     static Measurement measureFolder(const std::string& folder, std::chrono::steady_clock::duration limit,
                                      const Clock& clock, std::stop_token stop = {});
 

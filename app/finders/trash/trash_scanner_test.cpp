@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
 
 #include "platform/fs/entry_info.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/scratch_mounts.h"
 #include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
@@ -138,44 +142,92 @@ TEST_F(TrashScannerTest, MeasuringStopsOnRequestAndWhenPartsCannotBeRead) {
 TEST_F(TrashScannerTest, TrashFoldersThatCannotBeRead) {
     struct Case {
         const char* name;
+        const char* dataHome;  // $XDG_DATA_HOME, relative to the case's folder
         std::function<void(test::FixtureTree&)> build;
         bool readable;
         std::size_t items;
     };
     const Case cases[] = {
-        {"never created", [](test::FixtureTree&) {}, true, 0},
-        {"without files folder", [](test::FixtureTree& t) { t.folder("Trash/info"); }, true, 0},
-        {"Trash is a file", [](test::FixtureTree& t) { t.fileWithContent("Trash", "x"); }, false, 0},
-        {"files is a file", [](test::FixtureTree& t) { t.fileWithContent("Trash/files", "x"); }, false, 0},
-        {"files is a link",
+        {"never created", "data", [](test::FixtureTree&) {}, true, 0},
+        {"without files folder", "data", [](test::FixtureTree& t) { t.folder("data/Trash/info"); }, true, 0},
+        {"Trash is a file", "data", [](test::FixtureTree& t) { t.fileWithContent("data/Trash", "x"); }, false,
+         0},
+        {"files is a file", "data", [](test::FixtureTree& t) { t.fileWithContent("data/Trash/files", "x"); },
+         false, 0},
+        {"files is a link", "data",
          [](test::FixtureTree& t) {
              t.file("elsewhere/item");
-             t.folder("Trash");
-             t.symlink("Trash/files", t.path("elsewhere"));
+             t.folder("data/Trash");
+             t.symlink("data/Trash/files", t.path("elsewhere"));
          },
          false, 0},
-        {"Trash is a link to a folder",
+        {"info is a link", "data",
+         [](test::FixtureTree& t) {
+             t.file("data/Trash/files/item");
+             t.folder("elsewhere");
+             t.symlink("data/Trash/info", t.path("elsewhere"));
+         },
+         false, 0},
+        {"Trash is a link to a folder", "data",
          [](test::FixtureTree& t) {
              t.file("real/files/item");
-             t.symlink("Trash", t.path("real"));
+             t.folder("data");
+             t.symlink("data/Trash", t.path("real"));
+         },
+         false, 0},
+        {"the data folder is a link", "data",
+         [](test::FixtureTree& t) {
+             t.file("real-data/Trash/files/item");
+             t.symlink("data", t.path("real-data"));
+         },
+         false, 0},
+        {"a real Trash below a linked folder higher up", "linked-parent/data",
+         [](test::FixtureTree& t) {
+             t.file("real-parent/data/Trash/files/item");
+             t.symlink("linked-parent", t.path("real-parent"));
          },
          true, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         test::TempDir caseDir;
         test::FixtureTree caseTree(caseDir.path());
         c.build(caseTree);
-        const TrashFolder caseTrash{caseDir / "Trash", {}};
+        const TrashFolder caseTrash = homeTrashFolder(caseDir / "home", (caseDir / c.dataHome).c_str());
 
         const TrashScanner::Reading reading =
             TrashScanner::trashCandidates(caseDir / "home", caseTrash, steppingClock(0s)).value;
 
-        EXPECT_EQ(reading.isReadable, c.readable) << c.name;
-        EXPECT_EQ(reading.items.size(), c.items) << c.name;
-        EXPECT_TRUE(reading.isTrustworthy) << c.name;
-        EXPECT_FALSE(reading.isApproximate) << c.name;
-        EXPECT_EQ(TrashScanner::itemPaths(caseTrash).size(), c.items) << c.name;
+        EXPECT_EQ(reading.isReadable, c.readable);
+        EXPECT_EQ(reading.items.size(), c.items);
+        EXPECT_TRUE(reading.isTrustworthy);
+        EXPECT_FALSE(reading.isApproximate);
+        EXPECT_EQ(TrashScanner::itemPaths(caseTrash).size(), c.items);
     }
+}
+
+TEST_F(TrashScannerTest, ItemsAreSizedWithoutEnteringAnotherMount) {
+    // A user folder mounted inside one item and as another item: its bytes are not the Trash's.
+    const std::string documents = tree.file("Documents/thesis.pdf", {.size = 256 * 1024});
+    const std::string own = item("old-chroot/etc/passwd", 4096);
+    tree.folder("Trash/files/old-chroot/home");
+    tree.folder("Trash/files/Docs");
+    test::ScratchMounts mounts;
+    for (const char* target : {"Trash/files/old-chroot/home", "Trash/files/Docs"}) {
+        const int error = mounts.bind(dir / "Documents", tree.path(target));
+        if (error == EPERM) GTEST_SKIP() << "mounting needs CAP_SYS_ADMIN";
+        ASSERT_EQ(error, 0) << std::strerror(error);
+    }
+
+    const TrashScanner::Reading reading = read();
+
+    std::map<std::string, std::optional<std::int64_t>> sizes;
+    for (const Candidate& c : reading.items) sizes.emplace(c.path, c.sizeInBytes);
+    EXPECT_EQ(sizes, (std::map<std::string, std::optional<std::int64_t>>{
+                         {dir / "Trash/files/old-chroot", allocated(own)}, {dir / "Trash/files/Docs", 0}}));
+    EXPECT_FALSE(reading.isApproximate);
+    EXPECT_EQ(TrashScanner::measureFolder(dir / "Trash/files/old-chroot", 2s, steppingClock(0s)).bytes,
+              allocated(own));
 }
 
 TEST_F(TrashScannerTest, AnEmptyTrashIsTrustedOnlyWhenProtectedFilesCanBeOpened) {

@@ -88,6 +88,16 @@ TEST_F(SystemTasksViewModelTest, PreparingSaysWhyNothingCanBeEmptiedOrOpensTheCo
          "(~/.local/share/Trash).",
          {SystemSound::failed},
          std::nullopt},
+        {"a Trash folder that is a link to a folder holding items",
+         [&] {
+             tree.file("elsewhere/files/a.bin", {.size = 4096});
+             std::filesystem::remove_all(trashPath);
+             std::filesystem::create_directory_symlink(tree.path("elsewhere"), trashPath);
+         },
+         "Unable to read the Trash. Check that your account may read the Trash folder "
+         "(~/.local/share/Trash).",
+         {SystemSound::failed},
+         std::nullopt},
         {"three items",
          [&] {
              trashItem("a.bin");

@@ -128,7 +128,8 @@ SelfUninstaller::Dependencies standardSelfUninstallDependencies(const SettingsCo
         return SelfUninstaller::containerItemPaths({.home = processHomeDirectory(),
                                                     .dataHome = std::getenv("XDG_DATA_HOME"),
                                                     .cacheHome = std::getenv("XDG_CACHE_HOME"),
-                                                    .stateHome = std::getenv("XDG_STATE_HOME")});
+                                                    .stateHome = std::getenv("XDG_STATE_HOME"),
+                                                    .configHome = std::getenv("XDG_CONFIG_HOME")});
     };
     d.installation = [&defaults = context.defaults] { return currentSelfInstallation(defaults); };
     d.revealInFileManager = [&revealer = context.revealer](const std::string& path) {

@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 """Drives the Clean screen of the real novra through the accessibility bus on a fixture home shaped like a
 Linux desktop user's (browser caches, thumbnails and the pip, yarn, Go and IDE caches in ~/.cache; the
-Cache, Code Cache and GPUCache folders of three chat and editor applications in ~/.config; a package in
-Downloads, the data a removed Flatpak left in ~/.var/app and an autostart entry whose program is gone; all
-of them 200 days old; beside them a browser profile, settings files, a keyring and documents), with
+Cache, Code Cache and GPUCache folders of three chat and editor applications in ~/.config; the crash reports
+and minidumps of the browsers, the mail client and an editor, the previous session's log, the browsers'
+shader and GPU caches and an application's GPU cache in ~/.config, the old thumbnail folder, Java's
+deployment cache and Wine's temporary folder; a package in Downloads, the data a removed Flatpak left in
+~/.var/app and an autostart entry whose program is gone; all of them 200 days old, folders as old as what
+they hold; beside them browser and mail profiles, settings files (the crash reporters' own among them), the
+current session's log, a keyring and documents), with
 accessibility actions only (no pointer): checks that every usable control of the landing has a name,
 empties the Trash (one item) from the landing's card, presses "clean.scanButton", opens each category's review and checks that it lists its items, marked
 when their risk is low and not when it is moderate; opens the review of every path, unmarks and marks
@@ -11,13 +15,14 @@ again one cache by its row's Toggle action, checks the review's controls are nam
 "clean.moveToTrash", confirms with "clean.confirmMove" and checks the result's controls are named; then
 checks from outside that the low-risk items are in the home's Trash (restorable by trash-list's
 reckoning), that the moderate-risk cache, the protected item and the user's own files stayed, and that
-the history holds one record for each moved item under one session. After each step the keyboard focus
+the history holds one record for each moved item under one session, with the size the item takes on disk. After each step the keyboard focus
 must be on a named control of the screen (the review after the scan), never on the sidebar or nothing.
 
 Usage: clean_accessibility.py NOVRA_BINARY
 Exit status: 0 passed, 1 failed, 77 skipped (no X server to run on)."""
 
 import os
+import stat
 import sys
 import time
 
@@ -58,6 +63,24 @@ JUNK = [
     ("dev.go-build-cache", ".cache/go-build/3f", "low"),
     ("dev.go-build-cache", ".cache/go-build/trim.txt", "low"),
     ("apps.jetbrains-caches", ".cache/JetBrains/IntelliJIdea2024.1", "moderate"),
+] + [("user.crash-reports", report, "low") for report in (
+    # Crash reports and minidumps the applications keep in the home.
+    ".mozilla/firefox/Crash Reports/pending/0d1e2f3a-5b6c-4d7e-8f90-a1b2c3d4e5f6.dmp",
+    ".mozilla/firefox/Crash Reports/submitted/bp-1a2b3c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d.txt",
+    ".mozilla/firefox/ab12cd34.default-release/minidumps/2b3c4d5e-6f70-4182-93a4-b5c6d7e8f9a0.dmp",
+    ".thunderbird/x9y8z7w6.default-release/minidumps/3c4d5e6f-7081-4293-a4b5-c6d7e8f9a0b1.dmp",
+    ".config/google-chrome/Crash Reports/completed/4d5e6f70-8192-43a4-b5c6-d7e8f9a0b1c2.dmp",
+    ".config/Code/Crashpad/pending/5e6f7081-92a3-44b5-86d7-e8f9a0b1c2d3.dmp")] + [
+    ("user.session-log", ".xsession-errors.old", "low"),
+    # Caches kept outside ~/.cache.
+    ("browsers.chrome-cache", ".config/google-chrome/ShaderCache/index-dir", "low"),
+    ("browsers.chrome-cache", ".config/google-chrome/GrShaderCache/data_1", "low"),
+    ("browsers.chrome-cache", ".config/google-chrome/Default/GPUCache/data_2", "low"),
+    ("browsers.chromium-cache", ".config/chromium/Default/GPUCache/data_3", "low"),
+    ("apps.gpu-caches", ".config/Element/GPUCache/index", "low"),
+    ("user.caches", ".thumbnails/normal", "low"),
+    ("user.caches", ".java/deployment/cache/6.0", "low"),
+    ("user.caches", ".wine/drive_c/windows/temp/msi3f2a.tmp", "low"),
 ] + [(category, f".config/{app}/{folder}/{entry}", "low")
      for category, app in (("apps.vscode-cache", "Code"), ("apps.slack-cache", "Slack"),
                            ("apps.discord-cache", "discord"))
@@ -68,10 +91,23 @@ JUNK = [
     ("orphans.launchagent", ".config/autostart/gone-sync.desktop", "moderate"),
 ]
 
-# What the user would miss: a browser profile, settings files, a keyring and documents.
+# Junk that is a plain file although its name holds no dot (the GPU caches' files), and a folder whose
+# name holds one.
+FILES = {".config/google-chrome/GrShaderCache/data_1", ".config/google-chrome/Default/GPUCache/data_2",
+         ".config/chromium/Default/GPUCache/data_3", ".config/Element/GPUCache/index"}
+FOLDERS = {".java/deployment/cache/6.0"}
+
+# What the user would miss: browser and mail profiles, settings files (the crash reporters' own among them),
+# the current session's log, a keyring and documents.
 KEPT = [".mozilla/firefox/ab12cd34.default-release/places.sqlite",
-        ".config/google-chrome/Default/Preferences", ".config/Code/User/settings.json",
-        ".config/Slack/Preferences", ".local/share/keyrings/login.keyring", "Documents/report.odt"]
+        ".mozilla/firefox/ab12cd34.default-release/prefs.js", ".mozilla/firefox/profiles.ini",
+        ".mozilla/firefox/Crash Reports/crashreporter.ini", ".thunderbird/x9y8z7w6.default-release/prefs.js",
+        ".config/google-chrome/Default/Preferences", ".config/google-chrome/Local State",
+        ".config/google-chrome/Crash Reports/settings.dat", ".config/Code/Crashpad/settings.dat",
+        ".config/Code/User/settings.json", ".config/Element/config.json",
+        ".java/deployment/deployment.properties", ".wine/drive_c/users/tester/Documents/letter.doc",
+        ".xsession-errors", ".config/Slack/Preferences", ".local/share/keyrings/login.keyring",
+        "Documents/report.odt"]
 
 
 def fixture_home(home):
@@ -87,7 +123,7 @@ def fixture_home(home):
                             "Exec=/opt/gone-sync/bin/gone-sync --background\n")
         elif category == "orphans.appdata":
             write_file(os.path.join(path, "data", "state.db"), 300_000)
-        elif "." in os.path.basename(path):
+        elif relative not in FOLDERS and ("." in os.path.basename(path) or relative in FILES):
             write_file(path, 40_000)
         else:
             write_file(os.path.join(path, "blob"), 300_000)
@@ -98,12 +134,43 @@ def fixture_home(home):
     items["protected"] = os.path.join(home, ".cache", "keep-me")
     write_file(os.path.join(items["protected"], "cache-7"), 20_000)
     old = time.time() - 200 * 86400
-    for top in (".cache", ".config", ".mozilla", ".local/share/keyrings", ".var", "Documents", "Downloads"):
+    for top in (".cache", ".config", ".mozilla", ".thunderbird", ".thumbnails", ".java", ".wine",
+                ".local/share/keyrings", ".var", "Documents", "Downloads"):
         for folder, folders, files in os.walk(os.path.join(home, top), topdown=False):
             for name in folders + files:
                 os.utime(os.path.join(folder, name), (old, old), follow_symlinks=False)
+        os.utime(os.path.join(home, top), (old, old), follow_symlinks=False)
+    for name in (".xsession-errors", ".xsession-errors.old"):
+        os.utime(os.path.join(home, name), (old, old), follow_symlinks=False)
     # The application's own files, written before it starts, keep their dates.
     return items
+
+
+def size_on_disk(path):
+    """The bytes the regular files at or below `path` take on disk (each file's blocks), as a scan counts them."""
+    if not os.path.isdir(path):
+        return os.lstat(path).st_blocks * 512
+    total = 0
+    for folder, _, files in os.walk(path):
+        for name in files:
+            status = os.lstat(os.path.join(folder, name))
+            if stat.S_ISREG(status.st_mode):
+                total += status.st_blocks * 512
+    return total
+
+
+def sizes_problem(session, sizes):
+    """What is wrong with the sizes the history recorded for the moved items, against `sizes` (path → the
+    bytes it took on disk before the move); None when each is its true size."""
+    import sqlite3
+    path = os.path.join(session.env["XDG_DATA_HOME"], "novra", "history.sqlite3")
+    with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as connection:
+        recorded = dict(connection.execute(
+            "SELECT path, sizeInBytes FROM activity_record WHERE outcome = 'trashed'").fetchall())
+    wrong = {item: (recorded.get(item), size) for item, size in sizes.items() if recorded.get(item) != size}
+    if wrong:
+        return "offered with sizes other than their own (path: (offered, on disk)): " + repr(wrong)
+    return None
 
 
 def check_categories(driver, pyatspi, frame, junk):
@@ -135,6 +202,7 @@ def main():
                    b"[Trash Info]\nPath=" + os.path.join(home, "old-notes.txt").encode() +
                    b"\nDeletionDate=2024-01-02T03:04:05\n")
         moved = [path for _, path, risk in items["junk"] if risk == "low"]
+        sizes = {path: size_on_disk(path) for path in moved}
         kept = [path for _, path, risk in items["junk"] if risk != "low"] + items["kept"] + [items["protected"]]
         write_preferences(session, {
             **PREFERENCES,
@@ -205,7 +273,7 @@ def main():
 
         # From outside: the Trash, the files left in place and the history.
         problem = trash_problem(session, moved, kept=kept) or history_problem(records, moved) \
-            or end_problem(first)
+            or sizes_problem(session, sizes) or end_problem(first)
         if problem:
             return fail(problem, session)
     print("PASS")

@@ -1,5 +1,6 @@
 #include "app/core/catalog/clean_catalog.h"
 
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -284,6 +285,26 @@ TEST_F(CleanCatalogTest, TitlesReasonsAndErrorsAreTranslatedOnLoad) {
     EXPECT_STREQ(error.what(), "The cleanup catalog is corrupted: rules[0]: expected an object");
 }
 
+// Whether the rule path `rulePath` names `folder` or a folder above it, a "*" in one of its components
+// standing for any run of characters there.
+bool namesOrHolds(const std::string& rulePath, const std::string& folder) {
+    const auto components = [](const std::string& path) {
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        for (std::size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1)
+            parts.push_back(path.substr(start, slash - start));
+        parts.push_back(path.substr(start));
+        return parts;
+    };
+    const std::vector<std::string> rule = components(rulePath);
+    const std::vector<std::string> kept = components(folder);
+    if (rule.size() > kept.size()) return false;
+    for (std::size_t i = 0; i < rule.size(); ++i) {
+        if (::fnmatch(rule[i].c_str(), kept[i].c_str(), 0) != 0) return false;
+    }
+    return true;
+}
+
 TEST_F(CleanCatalogTest, BuiltInRulesNameOnlyTheHomesCachesAndLogs) {
     const CleanCatalog catalog = CleanCatalog::load(bundle_.path(), builtInCleanCatalogDocument());
     EXPECT_EQ(catalog.version, 1);
@@ -295,6 +316,13 @@ TEST_F(CleanCatalogTest, BuiltInRulesNameOnlyTheHomesCachesAndLogs) {
                                            "~/Desktop",
                                            "~/Pictures",
                                            "~/.mozilla",
+                                           "~/.mozilla/firefox",
+                                           "~/.mozilla/firefox/Crash Reports",
+                                           "~/.mozilla/firefox/ab12.default-release",
+                                           "~/.thunderbird",
+                                           "~/.thunderbird/ab12.default-release",
+                                           "~/.java/deployment",
+                                           "~/.wine/drive_c",
                                            "~/.ssh",
                                            "~/.gnupg",
                                            "~/.var/app",
@@ -303,11 +331,28 @@ TEST_F(CleanCatalogTest, BuiltInRulesNameOnlyTheHomesCachesAndLogs) {
                                            "$XDG_DATA_HOME",
                                            "$XDG_DATA_HOME/keyrings",
                                            "$XDG_CONFIG_HOME/google-chrome",
+                                           "$XDG_CONFIG_HOME/google-chrome/Default",
+                                           "$XDG_CONFIG_HOME/google-chrome/Crash Reports",
                                            "$XDG_CONFIG_HOME/Code/User",
                                            "$XDG_STATE_HOME"};
-    // Below the settings home only an application's caches and logs.
-    const std::set<std::string> settingsHomeFolders = {"Cache", "CachedData", "Code Cache", "GPUCache",
-                                                       "logs"};
+    // Below the settings home only an application's caches, logs and crash reports (the reports' own
+    // folders, not the crash reporter's settings beside them).
+    const std::set<std::string> settingsHomeFolders = {"Cache",
+                                                       "CachedData",
+                                                       "Code Cache",
+                                                       "GPUCache",
+                                                       "ShaderCache",
+                                                       "GrShaderCache",
+                                                       "logs",
+                                                       "Crash Reports/completed",
+                                                       "Crash Reports/pending",
+                                                       "Crashpad/completed",
+                                                       "Crashpad/pending"};
+    const auto lastComponents = [](const std::string& path, int count) {
+        std::size_t at = path.size();
+        for (int i = 0; i < count && at != std::string::npos; ++i) at = path.rfind('/', at - 1);
+        return at == std::string::npos ? path : path.substr(at + 1);
+    };
     for (const CleanRule& rule : catalog.rules) {
         SCOPED_TRACE(rule.id);
         EXPECT_TRUE(ids.insert(rule.id).second);
@@ -315,18 +360,29 @@ TEST_F(CleanCatalogTest, BuiltInRulesNameOnlyTheHomesCachesAndLogs) {
         EXPECT_FALSE(rule.paths.empty());
         EXPECT_FALSE(rule.title.empty() || rule.reason.empty());
         EXPECT_TRUE(std::set<std::string>({"system", "browsers", "developer", "apps"}).contains(rule.group));
-        EXPECT_EQ(rule.namePatterns.has_value(), rule.id == "user.incomplete-downloads");
+        // Name patterns narrow only the downloads rule, and the previous session's log out of the home.
+        const bool namesExactFiles =
+            rule.namePatterns && !rule.namePatterns->empty() &&
+            std::none_of(rule.namePatterns->begin(), rule.namePatterns->end(),
+                         [](const std::string& pattern) { return pattern.find('*') != std::string::npos; });
+        EXPECT_EQ(rule.namePatterns.has_value(),
+                  rule.id == "user.incomplete-downloads" || rule.id == "user.session-log");
         for (const std::string& path : rule.paths) {
             SCOPED_TRACE(path);
+            // The home itself only for a rule that names the files it takes there.
+            if (path == "~") {
+                EXPECT_TRUE(namesExactFiles);
+                continue;
+            }
             EXPECT_TRUE(path.starts_with("~/") || path.starts_with("$XDG_CACHE_HOME") ||
                         path.starts_with("$XDG_CONFIG_HOME/") || path.starts_with("$XDG_DATA_HOME/") ||
-                        path.starts_with("$XDG_STATE_HOME/"));
+                        path.starts_with("$XDG_STATE_HOME/") || path == "$XDG_DOWNLOAD_DIR");
             EXPECT_EQ(path.find("Library"), std::string::npos);
             EXPECT_FALSE(path.ends_with('/'));
-            for (const std::string& folder : kept)
-                EXPECT_FALSE(path == folder || folder.starts_with(path + "/"));
+            for (const std::string& folder : kept) EXPECT_FALSE(namesOrHolds(path, folder)) << folder;
             if (path.starts_with("$XDG_CONFIG_HOME/") || path.starts_with("~/.var/app/com.")) {
-                EXPECT_TRUE(settingsHomeFolders.contains(path.substr(path.rfind('/') + 1)));
+                EXPECT_TRUE(settingsHomeFolders.contains(lastComponents(path, 1)) ||
+                            settingsHomeFolders.contains(lastComponents(path, 2)));
             }
         }
     }
@@ -349,12 +405,13 @@ TEST_F(CleanCatalogTest, BuiltInRulesNameOnlyTheHomesCachesAndLogs) {
     }
     const std::string_view text = builtInCleanCatalogDocument();
     EXPECT_NE(
-        text.find("\n    {\n      \"id\": \"user.incomplete-downloads\",\n      \"title\": \"Incomplete "
-                  "downloads\",\n      \"group\": \"system\",\n      \"paths\": [\n        \"~/Downloads\"\n"
-                  "      ],\n      \"namePatterns\": [\n        \"*.download\",\n        \"*.crdownload\",\n"
-                  "        \"*.part\",\n        \"*.partial\",\n        \"*.opdownload\"\n      ],\n"
-                  "      \"minAgeDays\": 7,\n      \"rebuildable\": false,\n      \"requiresAdmin\": false,\n"
-                  "      \"risk\": \"moderate\",\n"),
+        text.find(
+            "\n    {\n      \"id\": \"user.incomplete-downloads\",\n      \"title\": \"Incomplete "
+            "downloads\",\n      \"group\": \"system\",\n      \"paths\": [\n        \"$XDG_DOWNLOAD_DIR\"\n"
+            "      ],\n      \"namePatterns\": [\n        \"*.download\",\n        \"*.crdownload\",\n"
+            "        \"*.part\",\n        \"*.partial\",\n        \"*.opdownload\"\n      ],\n"
+            "      \"minAgeDays\": 7,\n      \"rebuildable\": false,\n      \"requiresAdmin\": false,\n"
+            "      \"risk\": \"moderate\",\n"),
         std::string_view::npos);
 }
 

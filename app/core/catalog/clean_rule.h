@@ -18,8 +18,9 @@ struct CleanRule {
     std::string title;  // translated on load
     std::string group;  // "system", "browsers", "developer", "apps"
     // Folders whose direct entries are examined: "~" or "~/..." is the home folder, a leading
-    // "$XDG_CACHE_HOME", "$XDG_CONFIG_HOME", "$XDG_DATA_HOME" or "$XDG_STATE_HOME" that base folder, the
-    // rest absolute; a "*" component stands for each folder there (the scanner expands them).
+    // "$XDG_CACHE_HOME", "$XDG_CONFIG_HOME", "$XDG_DATA_HOME" or "$XDG_STATE_HOME" that base folder, a
+    // leading "$XDG_DOWNLOAD_DIR" (or another user folder's key) that user folder as the desktop names it,
+    // the rest absolute; a "*" component stands for each folder there (the scanner expands them).
     std::vector<std::string> paths;
     std::optional<std::int64_t> minAgeDays;                // none: no age filter
     std::optional<std::vector<std::string>> namePatterns;  // none or empty: every entry

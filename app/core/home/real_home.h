@@ -14,8 +14,9 @@ std::string realHomeDirectoryPath();
 // File URLs are kept as absolute paths in this code base, so the URL form is the same path.
 std::string realHomeDirectoryURL();
 // A user folder of the real home as the desktop names it ("~/Schreibtisch" on a German desktop): from
-// "user-dirs.dirs" in $XDG_CONFIG_HOME (else ~/.config), else its English name. None when the file turns
-// the folder off. Every screen and finder takes the user folders from here.
+// "user-dirs.dirs" in $XDG_CONFIG_HOME (else ~/.config), else its English name; a value that leads to "/",
+// the home or above it counts as unset (see userFolderPath). Every screen and finder takes the user folders
+// from here.
 std::optional<std::string> userFolderURL(UserFolder folder);
 // The real home's Downloads folder, as userFolderURL gives it.
 std::optional<std::string> downloadsFolderURL();

@@ -564,8 +564,8 @@ private:
 
 TEST(SafeActionCoordinatorTest, AFolderSwappedForALinkBeforeTheMoveIsJudgedWhereItLeads) {
     TestHome home;
-    writeFile(home / "cache/dir/id_ed25519", "cache");
-    writeFile(home / ".ssh/id_ed25519", "secret");
+    writeFile(home / "cache/dir/known_hosts", "cache");
+    writeFile(home / ".ssh/known_hosts", "secret");
     auto configuration = home.configuration(std::make_shared<FakeDeletionLog>());
     configuration.trash = std::make_shared<InterposingTrash>(configuration.trash, [&] {
         fs::rename(home / "cache/dir", home / "cache/away");
@@ -573,11 +573,11 @@ TEST(SafeActionCoordinatorTest, AFolderSwappedForALinkBeforeTheMoveIsJudgedWhere
     });
     SafeActionCoordinator coordinator(std::move(configuration));
 
-    EXPECT_EQ(coordinator.remove(candidateAt(home / "cache/dir/id_ed25519"), RemovalContext::cleanup),
+    EXPECT_EQ(coordinator.remove(candidateAt(home / "cache/dir/known_hosts"), RemovalContext::cleanup),
               OperationOutcome::refusedProtected("área protegida do usuário (chaves SSH, GnuPG ou senhas)"));
 
-    EXPECT_EQ(test::readFileContent(home / ".ssh/id_ed25519"), "secret");
-    EXPECT_EQ(test::readFileContent(home / "cache/away/id_ed25519"), "cache");
+    EXPECT_EQ(test::readFileContent(home / ".ssh/known_hosts"), "secret");
+    EXPECT_EQ(test::readFileContent(home / "cache/away/known_hosts"), "cache");
     EXPECT_TRUE(fs::is_empty(home.trash.filesPath()));
     EXPECT_TRUE(fs::is_empty(home.trash.infoPath()));
 }

@@ -56,6 +56,16 @@ PreparedHome::PreparedHome(std::string_view givenHome)
         lowerSecretFolders[i] = lowerHome + "/" + std::string(LinuxSystemAreas::userSecretFolders[i]);
 }
 
+bool LinuxSystemAreas::isSecretFileName(std::string_view lowerName) {
+    for (std::string_view name : secretFileNames) {
+        if (lowerName == name) return true;
+    }
+    for (std::string_view suffix : secretFileSuffixes) {
+        if (lowerName.ends_with(suffix)) return true;
+    }
+    return false;
+}
+
 bool LinuxSystemAreas::isInsideOwnHome(std::string_view path, std::string_view home) {
     return isInsideOwnHome(path, PreparedHome(home));
 }

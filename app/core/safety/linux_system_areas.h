@@ -26,6 +26,18 @@ struct LinuxSystemAreas {
     static constexpr std::array<std::string_view, 4> userSecretFolders{
         ".ssh", ".gnupg", ".local/share/keyrings", ".password-store"};
 
+    // Files that hold keys or passwords, refused by name wherever they are (compared in lower case): private
+    // SSH keys, GnuPG's secret keyring, desktop keyrings, the browsers' key and login stores, password
+    // databases and private keys.
+    static constexpr std::array<std::string_view, 9> secretFileNames{
+        "id_rsa",        "id_dsa",  "id_ecdsa", "id_ed25519", "id_ecdsa_sk",
+        "id_ed25519_sk", "key3.db", "key4.db",  "logins.json"};
+    static constexpr std::array<std::string_view, 6> secretFileSuffixes{".keyring", ".kdbx",   "secring.gpg",
+                                                                        ".key",     "key.pem", ".p12"};
+    // True when the lower-cased file name `lowerName` is one of secretFileNames or ends with one of
+    // secretFileSuffixes.
+    static bool isSecretFileName(std::string_view lowerName);
+
     // Folders of the system's own software and of the kernel: a home folder inside one of them (a service
     // account's) gives what lies below it no exemption from the system rules.
     static constexpr std::array<std::string_view, 13> softwareFolders{

@@ -1,5 +1,9 @@
 #include "app/core/safety/path_policy.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -11,6 +15,7 @@
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/core/text/lowercase.h"
 #include "platform/fs/path_rules.h"
+#include "platform/fs/unique_fd.h"
 
 namespace novra {
 
@@ -28,6 +33,7 @@ constexpr std::string_view aiToolData = "configuração, memória ou credencial 
 constexpr std::string_view symlinkPrefix = "symlink no caminho leva a área protegida: ";
 constexpr std::string_view ownData = "dados do próprio Novra (histórico e preferências) são protegidos";
 constexpr std::string_view holdsProtected = "pasta contém itens protegidos";
+constexpr std::string_view secretFile = "arquivo de chaves ou senhas é protegido";
 
 bool hasControlCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -219,6 +225,10 @@ std::optional<std::string> PathPolicy::validate(std::string_view path, Validatio
     }
 
     if (auto reason = systemAreaReasonFor(s, l, home_, homebrewPrefix_)) return reason;
+    // Keys and passwords by name, wherever they lie; what already lies in the Trash the user put there.
+    if (!flags.forTrashEmptying &&
+        LinuxSystemAreas::isSecretFileName(std::string_view(l).substr(l.rfind('/') + 1)))
+        return std::string(secretFile);
 
     // Removing a folder takes every exception inside it along.
     for (const std::string& exception : exceptions_) {
@@ -231,6 +241,48 @@ std::optional<std::string> PathPolicy::validate(std::string_view path, Validatio
     if (!flags.forSelfUninstall) {
         for (const std::string& folder : ownDataFolders_) {
             if (fs::isDescendant(folder, s)) return std::string(holdsProtected);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> PathPolicy::contentsReason(const std::string& folder,
+                                                      const std::stop_token& stop) {
+    struct stat rootInfo {};
+    const UniqueFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!root.valid() || ::fstat(root.get(), &rootInfo) != 0) return std::nullopt;
+    // Names only, folder by folder through descriptors; a folder is closed before the next is opened.
+    std::vector<std::string> pending{"."};
+    std::vector<char> buffer(32 * 1024);
+    std::string lowerName;
+    while (!pending.empty()) {
+        if (stop.stop_requested()) return std::nullopt;
+        const std::string relative = std::move(pending.back());
+        pending.pop_back();
+        const UniqueFd fd(
+            ::openat(root.get(), relative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || info.st_dev != rootInfo.st_dev) continue;
+        for (;;) {
+            const ssize_t filled = ::getdents64(fd.get(), buffer.data(), buffer.size());
+            if (filled <= 0) break;
+            for (ssize_t offset = 0; offset < filled;) {
+                const auto* record = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+                offset += record->d_reclen;
+                const std::string_view name = record->d_name;
+                if (name == "." || name == "..") continue;
+                lowerName.assign(name);
+                for (char& c : lowerName) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+                if (LinuxSystemAreas::isSecretFileName(lowerName)) return std::string(holdsProtected);
+                unsigned char type = record->d_type;
+                if (type == DT_UNKNOWN) {
+                    struct stat entry {};
+                    if (::fstatat(fd.get(), record->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(entry.st_mode))
+                        type = DT_DIR;
+                }
+                if (type == DT_DIR) pending.push_back(relative + "/" + std::string(name));
+            }
         }
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,13 @@ public:
     // `validate` with no flags for a path that is already standardised (fs::standardizePath gives it back
     // unchanged), without standardising it again: walkers build such paths for every entry they meet.
     std::optional<std::string> validateStandardized(std::string_view standardizedPath) const;
+
+    // The reason the folder `folder` may not be removed for what lies in it: somewhere below it is a file
+    // whose name is a key's or a password store's (LinuxSystemAreas::isSecretFileName), which removing the
+    // folder would take along. Reads names only; follows no link, stays on the folder's file system and
+    // passes over what it cannot read. None otherwise, for what is no folder, and on a stop request.
+    static std::optional<std::string> contentsReason(const std::string& folder,
+                                                     const std::stop_token& stop = {});
 
     // `validate`, then the same check on the path with its parent folder's links resolved (the item itself
     // is never followed: a link is removed as a link). The remover's only path check.

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "app/core/safety/user_whitelist_store.h"
 #include "platform/fs/path_rules.h"
@@ -174,6 +176,69 @@ TEST(PathPolicyTest, RefusesOrAllowsEachPathWithItsReason) {
             EXPECT_EQ(c.policy->validateStandardized(c.path), c.expected);
         }
     }
+}
+
+// Keys, keyrings and password stores are refused by their names wherever they lie, here where a cache
+// folder would otherwise offer them; names that merely look alike are not.
+TEST(PathPolicyTest, SecretFilesAreRefusedByName) {
+    const std::string secretFile = "arquivo de chaves ou senhas é protegido";
+    const std::string cache = "/home/u/.cache/";
+    const std::vector<ValidateCase> cases = {
+        {&linuxHome, cache + "id_rsa", noFlags, secretFile},
+        {&linuxHome, cache + "old/ID_ED25519", noFlags, secretFile},
+        {&linuxHome, cache + "id_ecdsa", noFlags, secretFile},
+        {&linuxHome, cache + "id_dsa", noFlags, secretFile},
+        {&linuxHome, cache + "app/login.keyring", noFlags, secretFile},
+        {&linuxHome, cache + "mozilla/key4.db", noFlags, secretFile},
+        {&linuxHome, cache + "mozilla/key3.db", noFlags, secretFile},
+        {&linuxHome, cache + "mozilla/logins.json", noFlags, secretFile},
+        {&linuxHome, cache + "Passwords.kdbx", noFlags, secretFile},
+        {&linuxHome, cache + "gnupg-copy/secring.gpg", noFlags, secretFile},
+        {&linuxHome, cache + "tls/server.key", noFlags, secretFile},
+        {&linuxHome, cache + "tls/privkey.pem", noFlags, secretFile},
+        {&linuxHome, "/media/u/USB/backup/id_rsa", noFlags, secretFile},
+        {&linuxHome, cache + "id_rsa.pub", noFlags, allowed},
+        {&linuxHome, cache + "tls/cert.pem", noFlags, allowed},
+        {&linuxHome, cache + "gnupg-copy/pubring.gpg", noFlags, allowed},
+        {&linuxHome, cache + "keyring", noFlags, allowed},
+        {&linuxHome, cache + "mozilla/logins.json.bak", noFlags, allowed},
+        // What lies in the Trash the user put there; emptying it is theirs to ask.
+        {&linuxHome, "/home/u/.local/share/Trash/files/id_rsa", trashEmptying, allowed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.policy->validate(c.path, c.flags), c.expected);
+        if (!c.flags.forTrashEmptying) {
+            EXPECT_EQ(c.policy->validateStandardized(c.path), c.expected);
+        }
+    }
+}
+
+// A folder is judged by the names below it: one that holds a secret anywhere inside is refused whole.
+TEST(PathPolicyTest, FolderHoldingASecretFileIsRefusedForItsContents) {
+    test::TempDir dir;
+    for (const char* file : {"deep/a/b/c/secring.gpg", "plain/a/b/data.bin", "linked/target/id_rsa"}) {
+        std::filesystem::create_directories(std::filesystem::path(dir / file).parent_path());
+        std::ofstream(dir / file) << "x";
+    }
+    std::filesystem::create_directories(dir / "viaLink");
+    std::filesystem::create_directory_symlink(dir / "linked/target", dir / "viaLink/link");
+    struct Case {
+        std::string folder;
+        Reason expected;
+    };
+    const Case cases[] = {
+        {dir / "deep", holdsProtected},
+        {dir / "deep/a/b/c", holdsProtected},
+        {dir / "plain", allowed},
+        {dir / "viaLink", allowed},                 // a link is removed as a link, its target stays
+        {dir / "deep/a/b/c/secring.gpg", allowed},  // no folder: the name rule judges it
+        {dir / "missing", allowed},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PathPolicy::contentsReason(c.folder), c.expected) << c.folder;
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(PathPolicy::contentsReason(dir / "deep", stopped.get_token()), allowed);
 }
 
 TEST(PathPolicyTest, SystemAreaRulesAloneJudgeTheHomeGiven) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "app/core/language/localized.h"
 #include "app/core/model/uuid.h"
 #include "app/core/text/lowercase.h"
+#include "platform/env/user_folders.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
@@ -89,17 +89,6 @@ bool matchesComponent(std::string_view name, std::string_view component) {
     while (c < component.size() && component[c] == '*') ++c;
     return c == component.size();
 }
-
-struct BaseVariable {
-    std::string_view name;
-    std::string_view underHome;
-};
-constexpr std::array<BaseVariable, 4> kBaseVariables = {{
-    {"XDG_CACHE_HOME", ".cache"},
-    {"XDG_CONFIG_HOME", ".config"},
-    {"XDG_DATA_HOME", ".local/share"},
-    {"XDG_STATE_HOME", ".local/state"},
-}};
 
 // An entry younger than the rule's age; one whose date cannot be read is old enough.
 bool isTooRecent(const CleanRule& rule, const std::optional<fs::EntryInfo>& info, Date now) {
@@ -280,6 +269,8 @@ void CleanScanner::offer(const CleanRule& rule, std::string path, std::string st
     }
 
     std::optional<std::string> protection = protectionReason(path);
+    // A folder that holds a key or a password store is not offered whole, wherever that file lies in it.
+    if (!protection && info && info->isDirectory()) protection = PathPolicy::contentsReason(path, stop);
     events.push_back(Event::candidate(Candidate{
         .id = Uuid::random(),
         .path = std::move(path),
@@ -314,19 +305,15 @@ bool CleanScanner::matchesNamePatterns(std::string_view name,
 }
 
 std::optional<std::string> CleanScanner::baseFolder(std::string_view variable) const {
-    for (const BaseVariable& base : kBaseVariables) {
-        if (base.name != variable) continue;
-        if (const std::optional<std::string> value = environment_(std::string(base.name))) {
-            // Only an absolute value counts; one that would take in the whole home does not either.
-            if (value->starts_with('/')) {
-                std::string folder = fs::standardizePath(*value);
-                const std::string home = fs::standardizePath(homeDirectory_);
-                if (folder != "/" && folder != home && !fs::isDescendant(home, folder)) return folder;
-            }
-        }
-        return fs::appendingPathComponent(homeDirectory_, std::string(base.underHome));
-    }
-    return std::nullopt;
+    const std::optional<BaseFolder> base = baseFolderNamed(variable);
+    if (!base) return std::nullopt;
+    // Judged once for the scanner: every rule path of a run names one of four folders.
+    std::call_once(baseFoldersJudged_, [this] {
+        for (BaseFolder folder : {BaseFolder::cache, BaseFolder::config, BaseFolder::data, BaseFolder::state})
+            baseFolders_[static_cast<std::size_t>(folder)] =
+                novra::baseFolder(folder, homeDirectory_, environment_);
+    });
+    return baseFolders_[static_cast<std::size_t>(*base)];
 }
 
 std::string CleanScanner::expandedPath(const std::string& rulePath) const {
@@ -336,14 +323,27 @@ std::string CleanScanner::expandedPath(const std::string& rulePath) const {
         const std::size_t slash = rulePath.find('/');
         const std::string_view variable =
             std::string_view(rulePath).substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-        if (std::optional<std::string> folder = baseFolder(variable))
+        if (baseFolderNamed(variable)) {
+            const std::optional<std::string> folder = baseFolder(variable);
+            // No usable base folder: the path names nothing to read.
+            if (!folder) return {};
             return slash == std::string::npos ? *folder : *folder + rulePath.substr(slash);
+        }
+        for (UserFolder userFolder : kEveryUserFolder) {
+            if (userFolderKey(userFolder) != variable) continue;
+            // Where the desktop puts it ("~/Téléchargements"), read from the configuration home.
+            const std::optional<std::string> folder = userFolderPath(
+                userFolder, homeDirectory_, baseFolder("XDG_CONFIG_HOME").value_or(std::string()));
+            if (!folder) return {};
+            return slash == std::string::npos ? *folder : *folder + rulePath.substr(slash);
+        }
     }
     return rulePath;
 }
 
 std::vector<std::string> CleanScanner::expandedFolders(const std::string& rulePath) const {
     std::string expanded = expandedPath(rulePath);
+    if (expanded.empty()) return {};
     if (expanded.find('*') == std::string::npos) return {std::move(expanded)};
     if (!expanded.starts_with('/')) return {};
 

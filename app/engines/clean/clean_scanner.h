@@ -7,8 +7,10 @@
 // entry that holds another rule's folder is offered in pieces: what lies beside that folder under its own
 // rule, the folder through the rule that names it.
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -98,18 +100,21 @@ public:
                                     const std::optional<std::vector<std::string>>& patterns);
 
     // "~" and "~/..." with the home folder put in; a leading "$XDG_CACHE_HOME", "$XDG_CONFIG_HOME",
-    // "$XDG_DATA_HOME" or "$XDG_STATE_HOME" with that base folder (below); any other path as it is.
+    // "$XDG_DATA_HOME" or "$XDG_STATE_HOME" with that base folder (below), "" when it has none; a leading
+    // user-folder key ("$XDG_DOWNLOAD_DIR", see userFolderKey) with that user folder as userFolderPath
+    // reads it from the "user-dirs.dirs" of the configuration base folder; any other path as it is.
     std::string expandedPath(const std::string& rulePath) const;
     // The folders a rule path names: its expansion, where each component that holds a "*" stands for every
     // folder at that place whose name it matches ("*" matches any run of characters). Links are never
     // followed there, and a name beginning with "." is matched only by a component beginning with "." too.
     // A path with no "*" gives its expansion alone, whether or not anything is there; the matches of one
-    // with a "*", sorted.
+    // with a "*", sorted; an empty expansion nothing.
     std::vector<std::string> expandedFolders(const std::string& rulePath) const;
-    // The folder a base-folder variable stands for: its value when that is an absolute path (and neither
-    // the root, the home folder nor a folder above it, which would make every file of the home a cache
-    // or a log), else its default below the home folder (".cache", ".config", ".local/share",
-    // ".local/state"). Nothing for another name.
+    // The folder a base-folder variable stands for, as novra::baseFolder judges it where it really leads
+    // (a folder that leads to the root, the home, above it or into a user folder would make the user's
+    // own files caches or logs): its value, else its default below the home folder (".cache", ".config",
+    // ".local/share", ".local/state"). Judged once for the scanner. Nothing for another name, nor when
+    // both lead to such a place.
     std::optional<std::string> baseFolder(std::string_view variable) const;
 
     const PathPolicy& pathPolicy() const { return pathPolicy_; }
@@ -147,6 +152,8 @@ private:
     std::string homeDirectory_;
     Clock now_;
     Environment environment_;
+    mutable std::once_flag baseFoldersJudged_;
+    mutable std::array<std::optional<std::string>, 4> baseFolders_;  // by BaseFolder
     // The scanner takes one call at a time; a stream's scan runs here too.
     SerialExecutor executor_;
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/catalog/built_in_clean_catalog.h"
+#include "app/core/catalog/clean_catalog.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
 #include "tests/support/fixture_tree.h"
@@ -376,6 +379,114 @@ TEST_F(CleanScannerTest, RulePathsNameTheBaseFoldersOfTheEnvironment) {
     }
 }
 
+// A rule path may name a user folder by its key: it stands for that folder where the desktop puts it, read
+// from the dirs file of the configuration home, else its English name.
+TEST_F(CleanScannerTest, RulePathsNameTheUserFoldersWhereTheDesktopPutsThem) {
+    home.fileWithContent(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n");
+    const test::FixtureTree outside(temp.path());
+    outside.fileWithContent("config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Descargas\"\n");
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::string rulePath;
+        std::string expanded;
+    };
+    const std::vector<Case> cases = {
+        {{}, "$XDG_DOWNLOAD_DIR", home.path("Téléchargements")},
+        {{}, "$XDG_DOWNLOAD_DIR/partials", home.path("Téléchargements/partials")},
+        {{{"XDG_CONFIG_HOME", temp / "config"}}, "$XDG_DOWNLOAD_DIR", home.path("Descargas")},
+        {{}, "$XDG_MUSIC_DIR", home.path("Music")},
+        {{}, "$XDG_DOWNLOAD_DIRS", "$XDG_DOWNLOAD_DIRS"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(makeScanner(
+                      {}, [] { return kNow; }, c.environment)
+                      ->expandedPath(c.rulePath),
+                  c.expanded)
+            << c.rulePath;
+
+    const std::string partial = home.fileWithContent("Téléchargements/film.mkv.part", "half a film");
+    home.fileWithContent("Downloads/other.part", "not the desktop's downloads folder");
+    const CleanRule rule = makeRule("user.incomplete-downloads", {"$XDG_DOWNLOAD_DIR"}, std::nullopt,
+                                    std::vector<std::string>{"*.part"});
+    EXPECT_THAT(pathsOf(makeScanner()->scan({rule}).value), ElementsAre(partial));
+}
+
+// A cache home that really leads to the home or into Documents is no cache home: the scan offers none of
+// the user's documents as caches, whichever way the variable or the default folder gets there.
+TEST_F(CleanScannerTest, ACacheHomeLeadingIntoTheUsersFilesOffersNothingOfThem) {
+    const std::string receipt = home.fileWithContent("Documents/receipt.pdf", "scanned receipt");
+    home.fileWithContent("Dokumente/brief.odt", "a letter");
+    home.fileWithContent(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    home.fileWithContent(".cache/fontconfig/cache-1", "cache");
+    const test::FixtureTree outside(temp.path());
+    const std::string links = outside.folder("links");
+    outside.symlink("links/toHome", home.root());
+    outside.symlink("links/toDocuments", home.path("Dokumente"));
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> environment;
+        bool cacheIsLinkToHome = false;
+    };
+    const std::vector<Case> cases = {
+        {"a link to the home", {{"XDG_CACHE_HOME", links + "/toHome"}}},
+        {"a link to the documents folder", {{"XDG_CACHE_HOME", links + "/toDocuments"}}},
+        {"up from the cache into Documents", {{"XDG_CACHE_HOME", home.path(".cache/../Documents")}}},
+        {"the documents folder the desktop names", {{"XDG_CACHE_HOME", home.path("Dokumente")}}},
+        {"the default folder a link to the home", {}, true},
+    };
+    const CleanRule caches = makeRule("user.caches", {"$XDG_CACHE_HOME"});
+    for (const Case& c : cases) {
+        if (c.cacheIsLinkToHome) {
+            std::filesystem::rename(home.path(".cache"), temp / "cache");
+            home.symlink(".cache", home.root());
+        }
+        const std::vector<std::string> offered = pathsOf(makeScanner(
+                                                             {}, [] { return kNow; }, c.environment)
+                                                             ->scan({caches})
+                                                             .value);
+        for (const std::string& path : offered) {
+            EXPECT_FALSE(fs::isSameOrDescendant(path, home.path("Documents")) ||
+                         fs::isSameOrDescendant(path, home.path("Dokumente")) || path == home.path(".config"))
+                << c.name << " offers " << path;
+        }
+        EXPECT_EQ(offered, c.cacheIsLinkToHome ? std::vector<std::string>{}
+                                               : std::vector<std::string>{home.path(".cache/fontconfig")})
+            << c.name;
+    }
+}
+
+// Keys and password stores under the cache home are never offered as caches: a secret file carries the
+// policy's refusal and a folder holding one, however deep, is not offered whole.
+TEST_F(CleanScannerTest, SecretFilesAndFoldersHoldingThemAreNotOfferedAsCaches) {
+    const std::string secretFile = "arquivo de chaves ou senhas é protegido";
+    const std::string holdsProtected = "pasta contém itens protegidos";
+    struct Case {
+        std::string entry;    // made below the cache home
+        std::string offered;  // the candidate it gives, relative to the cache home
+        std::optional<std::string> reason;
+    };
+    const std::vector<Case> cases = {
+        {"id_ed25519", "id_ed25519", secretFile},
+        {"login.keyring", "login.keyring", secretFile},
+        {"vault.kdbx", "vault.kdbx", secretFile},
+        {"backup/profile/key4.db", "backup", holdsProtected},
+        {"sync/a/b/c/logins.json", "sync", holdsProtected},
+        {"thumbnails/x.png", "thumbnails", std::nullopt},
+        {"id_ed25519.pub", "id_ed25519.pub", std::nullopt},
+    };
+    for (const Case& c : cases) home.fileWithContent(".cache/" + c.entry, "content");
+    std::map<std::string, std::optional<std::string>> reasons;
+    for (const Candidate& candidate :
+         makeScanner()->scan({makeRule("user.caches", {"$XDG_CACHE_HOME"})}).value)
+        reasons[candidate.path] = candidate.protectionReason;
+    ASSERT_EQ(reasons.size(), cases.size());
+    for (const Case& c : cases) {
+        const auto found = reasons.find(home.path(".cache/" + c.offered));
+        ASSERT_NE(found, reasons.end()) << c.entry;
+        EXPECT_EQ(found->second, c.reason) << c.entry;
+    }
+}
+
 // A "*" component stands for each folder there whose name it matches; links and plain files are not folders
 // to it, and hidden names need a hidden pattern.
 TEST_F(CleanScannerTest, StarComponentsStandForEachMatchingFolder) {
@@ -546,6 +657,94 @@ TEST_F(CleanScannerTest, UnlistableFolderIsOneInaccessibleRootAndUnreadableDates
         ASSERT_TRUE(events[2].isCandidate());
         EXPECT_EQ(events[2].candidate().path, old);
     });
+}
+
+// The shipped catalog over a home shaped like a desktop user's: the crash reports applications keep in the
+// home, the previous session's log and the caches kept outside the cache home are each offered under their
+// rule with the size of what they hold; profiles, settings (the crash reporters' own among them), the
+// current session's log and documents are not, and neither is a report younger than the rule's age.
+TEST_F(CleanScannerTest, ShippedRulesOfferCrashReportsAndCachesKeptOutsideTheCacheHome) {
+    struct Place {
+        std::string file;     // written, 200 days old
+        std::string offered;  // the entry offered for it (a folder holding it), or none
+        std::string rule;     // empty: not offered
+    };
+    const std::string ff = ".mozilla/firefox/";
+    const std::string tb = ".thunderbird/";
+    const std::string chrome = ".config/google-chrome/";
+    const std::vector<Place> places = {
+        {ff + "Crash Reports/pending/0d1e2f3a.dmp", "", "user.crash-reports"},
+        {ff + "Crash Reports/pending/0d1e2f3a.extra", "", "user.crash-reports"},
+        {ff + "Crash Reports/submitted/bp-1a2b3c4d.txt", "", "user.crash-reports"},
+        {ff + "ab12.default-release/minidumps/2b3c4d5e.dmp", "", "user.crash-reports"},
+        {tb + "Crash Reports/pending/3c4d5e6f.dmp", "", "user.crash-reports"},
+        {tb + "Crash Reports/submitted/bp-4d5e6f70.txt", "", "user.crash-reports"},
+        {tb + "cd34.default/minidumps/5e6f7081.dmp", "", "user.crash-reports"},
+        {chrome + "Crash Reports/completed/6f708192.dmp", "", "user.crash-reports"},
+        {chrome + "Crash Reports/pending/708192a3.meta", "", "user.crash-reports"},
+        {".config/BraveSoftware/Brave-Browser/Crash Reports/completed/8192a3b4.dmp", "",
+         "user.crash-reports"},
+        {".config/Code/Crashpad/completed/92a3b4c5.dmp", "", "user.crash-reports"},
+        {".config/Code/Crashpad/pending/a3b4c5d6.dmp", "", "user.crash-reports"},
+        {".xsession-errors.old", "", "user.session-log"},
+        {chrome + "ShaderCache/data_0", "", "browsers.chrome-cache"},
+        {chrome + "GrShaderCache/data_1", "", "browsers.chrome-cache"},
+        {chrome + "Default/GPUCache/index-dir/the-real-index", chrome + "Default/GPUCache/index-dir",
+         "browsers.chrome-cache"},
+        {chrome + "Profile 1/GPUCache/data_2", "", "browsers.chrome-cache"},
+        {".config/chromium/Default/GPUCache/data_0", "", "browsers.chromium-cache"},
+        {".config/microsoft-edge/ShaderCache/data_0", "", "browsers.edge-cache"},
+        {".config/BraveSoftware/Brave-Browser/Default/GPUCache/data_0", "", "browsers.brave-cache"},
+        {".config/vivaldi/GrShaderCache/data_0", "", "browsers.vivaldi-cache"},
+        {".config/opera/GPUCache/data_0", "", "browsers.opera-cache"},
+        {".config/Element/GPUCache/data_0", "", "apps.gpu-caches"},
+        {".config/Slack/GPUCache/data_0", "", "apps.slack-cache"},  // its own rule keeps it
+        {".thumbnails/normal/0a1b2c3d.png", ".thumbnails/normal", "user.caches"},
+        {".thumbnails/normal/1b2c3d4e.png", ".thumbnails/normal", "user.caches"},
+        {".java/deployment/cache/6.0/12/3f4e5a6b-1c2d3e4f", ".java/deployment/cache/6.0", "user.caches"},
+        {".wine/drive_c/windows/temp/msi3f2a.tmp", "", "user.caches"},
+        // What stays: profiles, settings, the crash reporters' settings, the session's log, documents.
+        {ff + "profiles.ini", "", ""},
+        {ff + "ab12.default-release/prefs.js", "", ""},
+        {ff + "ab12.default-release/places.sqlite", "", ""},
+        {ff + "Crash Reports/crashreporter.ini", "", ""},
+        {ff + "Crash Reports/InstallTime20240101000000", "", ""},
+        {tb + "cd34.default/prefs.js", "", ""},
+        {chrome + "Local State", "", ""},
+        {chrome + "Default/Preferences", "", ""},
+        {chrome + "Crash Reports/settings.dat", "", ""},
+        {".config/Code/Crashpad/settings.dat", "", ""},
+        {".config/Code/User/settings.json", "", ""},
+        {".config/Element/config.json", "", ""},
+        {".java/deployment/deployment.properties", "", ""},
+        {".wine/drive_c/users/u/Documents/letter.doc", "", ""},
+        {".wine/system.reg", "", ""},
+        {".xsession-errors", "", ""},
+        {"notes.txt", "", ""},
+        {"Documents/report.odt", "", ""},
+    };
+    std::map<std::string, std::pair<std::string, std::int64_t>> expected;
+    for (const Place& place : places) {
+        const std::string file = home.file(place.file, {.size = 3000 + place.file.size() * 100});
+        for (std::string path = file; path.size() > home.root().size();
+             path = fs::deletingLastPathComponent(path))
+            test::setTimes(path, kNow - 200 * 24h);
+        if (place.rule.empty()) continue;
+        auto& [rule, bytes] = expected[home.path(place.offered.empty() ? place.file : place.offered)];
+        rule = place.rule;
+        bytes += allocatedBytes(file);
+    }
+    // A report younger than the rule's 30 days stays for now.
+    test::setTimes(home.file(".config/Code/Crashpad/completed/b4c5d6e7.dmp", {.size = 3000}),
+                   kNow - 10 * 24h);
+
+    const CleanCatalog catalog = CleanCatalog::decode(builtInCleanCatalogDocument());
+    std::map<std::string, std::pair<std::string, std::int64_t>> offered;
+    for (const Candidate& candidate : makeScanner()->scan(catalog.rules).value) {
+        EXPECT_FALSE(candidate.protectionReason) << candidate.path << ": " << *candidate.protectionReason;
+        offered[candidate.path] = {candidate.category.rawValue, candidate.sizeInBytes.value_or(-1)};
+    }
+    EXPECT_EQ(offered, expected);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/ui/text/localized_text.h"
+#include "platform/env/user_folders.h"
 
 namespace novra {
 
@@ -308,12 +309,20 @@ void SelfUninstaller::afterPreferences(const std::shared_ptr<Run>& run,
 std::vector<std::string> SelfUninstaller::containerItemPaths(const DataFolderRoots& roots) {
     // Sandboxed or not, only Novra's own folders: the home is the user's real one here, and its other
     // folders hold other programs' data.
-    auto base = [&roots](const char* value, const char* fallback) {
-        return value && value[0] == '/' ? std::string(value) : roots.home + fallback;
+    // Each base folder judged where it really leads: "novra" in the home or in a user folder is not Novra's.
+    const EnvironmentLookup environment = [&roots](const std::string& name) -> std::optional<std::string> {
+        const char* value = name == baseFolderVariable(BaseFolder::data)     ? roots.dataHome
+                            : name == baseFolderVariable(BaseFolder::cache)  ? roots.cacheHome
+                            : name == baseFolderVariable(BaseFolder::state)  ? roots.stateHome
+                            : name == baseFolderVariable(BaseFolder::config) ? roots.configHome
+                                                                             : nullptr;
+        return value ? std::optional<std::string>(value) : std::nullopt;
     };
-    const std::vector<std::string> candidates = {base(roots.dataHome, "/.local/share") + "/novra",
-                                                 base(roots.cacheHome, "/.cache") + "/novra",
-                                                 base(roots.stateHome, "/.local/state") + "/novra"};
+    std::vector<std::string> candidates;
+    for (BaseFolder folder : {BaseFolder::data, BaseFolder::cache, BaseFolder::state}) {
+        if (std::optional<std::string> base = baseFolder(folder, roots.home, environment))
+            candidates.push_back(*base + "/novra");
+    }
     std::vector<std::string> existing;
     for (const std::string& path : candidates) {
         std::error_code error;

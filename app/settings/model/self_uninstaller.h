@@ -168,12 +168,14 @@ public:
     bool terminationScheduled() const { return terminationScheduled_; }
 
     // Where the data folders are looked for: the home folder and the values of XDG_DATA_HOME,
-    // XDG_CACHE_HOME and XDG_STATE_HOME (null or relative: the usual folders below the home).
+    // XDG_CACHE_HOME and XDG_STATE_HOME (null or relative: the usual folders below the home), each judged
+    // by novra::baseFolder; XDG_CONFIG_HOME names the user folders they are judged against.
     struct DataFolderRoots {
         std::string home;
         const char* dataHome = nullptr;
         const char* cacheHome = nullptr;
         const char* stateHome = nullptr;
+        const char* configHome = nullptr;
     };
     // The folders that exist among Novra's own (history, caches, state), in removal order. A sandboxed
     // Novra has no container of its own: it lists the same folders, never the home's others.

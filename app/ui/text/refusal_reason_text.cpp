@@ -15,7 +15,7 @@ struct KnownReason {
 };
 
 // The fixed reasons of the safety policy, word for word as it writes them, and their English keys.
-constexpr std::array<KnownReason, 21> kKnownReasons{{
+constexpr std::array<KnownReason, 22> kKnownReasons{{
     {"caminho não é absoluto", "The path is not absolute"},
     {"raiz do disco é protegida", "The root of the disk is protected"},
     {"caminho contém traversal", "The path steps up through “..”"},
@@ -39,6 +39,7 @@ constexpr std::array<KnownReason, 21> kKnownReasons{{
     {"conteúdo da pasta pessoal de outro usuário é protegido", "Another user’s home folder is protected"},
     {"área protegida do usuário (chaves SSH, GnuPG ou senhas)",
      "A protected area of your account (SSH keys, GnuPG or passwords)"},
+    {"arquivo de chaves ou senhas é protegido", "A file of keys or passwords is protected"},
     {"dados do próprio Novra (histórico e preferências) são protegidos",
      "Novra’s own data (its history and preferences) is protected"},
     {"pasta contém itens protegidos", "This folder holds protected items"},

@@ -13,6 +13,7 @@
 #include "app/finders/homebrew/homebrew_inspector.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/text/localized_text.h"
+#include "platform/env/user_folders.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {
@@ -46,11 +47,8 @@ bool freesSpace(const OperationResult& result) {
 }  // namespace
 
 std::string homebrewCacheFolder(const std::string& home) {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    // The XDG rules ignore a relative or empty value.
-    const std::string cache =
-        xdg && xdg[0] == '/' ? std::string(xdg) : fs::appendingPathComponent(home, ".cache");
-    return fs::appendingPathComponent(cache, "Homebrew");
+    const std::optional<std::string> cache = baseFolder(BaseFolder::cache, home);
+    return cache ? fs::appendingPathComponent(*cache, "Homebrew") : std::string();
 }
 
 HomebrewViewModel::HomebrewViewModel(ScreenServices services, HomebrewSources sources, QObject* parent)

@@ -41,8 +41,8 @@ struct HomebrewSources {
         inspect{};
 };
 
-// Homebrew's download cache for `home`: "Homebrew" in the XDG cache folder ($XDG_CACHE_HOME when it is
-// an absolute path, else "~/.cache").
+// Homebrew's download cache for `home`: "Homebrew" in the XDG cache folder as novra::baseFolder judges it
+// ($XDG_CACHE_HOME, else "~/.cache"); "" when there is none.
 std::string homebrewCacheFolder(const std::string& home);
 
 class HomebrewViewModel : public QObject {

@@ -35,6 +35,13 @@ std::optional<AIDataCategory> aiDataCategoryFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
+std::optional<BaseFolder> aiDataBaseFolderOf(std::string_view path) {
+    const std::size_t slash = path.find('/');
+    if (!path.starts_with('$') || slash == std::string_view::npos || slash + 1 == path.size())
+        return std::nullopt;
+    return baseFolderNamed(path.substr(1, slash - 1));
+}
+
 const char* AIDataCatalog::LoadError::what() const noexcept {
     if (kind_ == Kind::notBundled) return "the AI-tool catalog is not in the resource folder";
     return message_.c_str();
@@ -207,8 +214,9 @@ void AIDataCatalog::validate() const {
         for (const AIDataItemSpec& item : tool.items) {
             const std::string qualified = tool.id + "." + item.id;
             if (!itemIDs.insert(item.id).second) throw LoadError::invalid("duplicate item " + qualified);
-            if (!item.path.starts_with("~/") || item.path.size() <= 2)
-                throw LoadError::invalid("path must start with ~/: " + item.path);
+            const bool belowHome = item.path.starts_with("~/") && item.path.size() > 2;
+            if (!belowHome && !aiDataBaseFolderOf(item.path))
+                throw LoadError::invalid("path must start with ~/ or a base folder: " + item.path);
             if (hasTraversal(item.path)) throw LoadError::invalid("traversal in " + item.path);
             if (item.depth && !item.match) throw LoadError::invalid("depth without match in " + qualified);
             if (item.depth && (*item.depth < 1 || *item.depth > 4))

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/env/user_folders.h"
+
 namespace novra {
 
 // The kind of data at one location; stored by raw value ("protected" for protectedData).
@@ -25,12 +27,17 @@ std::string_view rawValue(AIDataCategory category);
 // Exact, case-sensitive.
 std::optional<AIDataCategory> aiDataCategoryFromRaw(std::string_view raw);
 
+// The base folder an item's path starts from instead of the home folder ("$XDG_CACHE_HOME/…", something
+// after the slash), or none (a path below the home folder, or anything else).
+std::optional<BaseFolder> aiDataBaseFolderOf(std::string_view path);
+
 // One data location of a tool.
 struct AIDataItemSpec {
     std::string id;     // unique within its tool
     std::string title;  // English; translated when scanned
     AIDataCategory category = AIDataCategory::cache;
-    std::string path;  // "~/..." below the home folder
+    // "~/…" below the home folder, or "$XDG_…_HOME/…" below a base folder of the desktop's layout.
+    std::string path;
     // True (and no `match`): the targets are the folder's direct entries rather than the folder.
     std::optional<bool> children;
     // Shell wildcard, compared case-insensitively: the targets are the entries `depth` levels below `path`

@@ -60,9 +60,28 @@ TEST(AIDataCatalogTest, ValidationNamesTheFirstBrokenRule) {
     };
     const std::vector<Case> cases = {
         {"plain home path", {tool("t", {item("a", "~/.cache")})}, std::nullopt},
-        {"tilde and slash alone", {tool("t", {item("a", "~/")})}, "path must start with ~/: ~/"},
-        {"absolute path", {tool("t", {item("a", "/etc/x")})}, "path must start with ~/: /etc/x"},
-        {"tilde without slash", {tool("t", {item("a", "~x")})}, "path must start with ~/: ~x"},
+        {"tilde and slash alone",
+         {tool("t", {item("a", "~/")})},
+         "path must start with ~/ or a base folder: ~/"},
+        {"absolute path",
+         {tool("t", {item("a", "/etc/x")})},
+         "path must start with ~/ or a base folder: /etc/x"},
+        {"tilde without slash",
+         {tool("t", {item("a", "~x")})},
+         "path must start with ~/ or a base folder: ~x"},
+        {"below a base folder", {tool("t", {item("a", "$XDG_CACHE_HOME/hf")})}, std::nullopt},
+        {"base folder alone",
+         {tool("t", {item("a", "$XDG_CONFIG_HOME/")})},
+         "path must start with ~/ or a base folder: $XDG_CONFIG_HOME/"},
+        {"longer variable name",
+         {tool("t", {item("a", "$XDG_DATA_HOMES/x")})},
+         "path must start with ~/ or a base folder: $XDG_DATA_HOMES/x"},
+        {"other variable",
+         {tool("t", {item("a", "$HOME/x")})},
+         "path must start with ~/ or a base folder: $HOME/x"},
+        {"parent below a base folder",
+         {tool("t", {item("a", "$XDG_STATE_HOME/a/../b")})},
+         "traversal in $XDG_STATE_HOME/a/../b"},
         {"parent component", {tool("t", {item("a", "~/a/../b")})}, "traversal in ~/a/../b"},
         {"current component", {tool("t", {item("a", "~/./x")})}, "traversal in ~/./x"},
         {"trailing parent", {tool("t", {item("a", "~/a/..")})}, "traversal in ~/a/.."},
@@ -84,7 +103,7 @@ TEST(AIDataCatalogTest, ValidationNamesTheFirstBrokenRule) {
          "duplicate tool t"},
         {"path before traversal and depth",
          {tool("t", {item("a", "x/../y", std::nullopt, 9)})},
-         "path must start with ~/: x/../y"},
+         "path must start with ~/ or a base folder: x/../y"},
         {"first tool first", {tool("t", {item("a", "~/./x")}), tool("t", {})}, "traversal in ~/./x"},
     };
     for (const Case& c : cases) {
@@ -177,7 +196,7 @@ TEST(AIDataCatalogTest, DocumentsThatDoNotDecodeAreMalformedAndSayWhere) {
     }
     // A rule broken in a document that decodes is invalid, not malformed.
     EXPECT_EQ(decodeError(withItem(R"({"id": "a", "title": "A", "category": "cache", "path": "~/"})")),
-              LoadError::invalid("path must start with ~/: ~/"));
+              LoadError::invalid("path must start with ~/ or a base folder: ~/"));
 }
 
 TEST(AIDataCatalogTest, AMissingOrUnreadableDocumentIsNotBundled) {
@@ -195,10 +214,14 @@ TEST(AIDataCatalogTest, AMissingOrUnreadableDocumentIsNotBundled) {
     }
 }
 
-// A path below `home` that the item could give as a target: the root itself for a plain location, an entry
-// of it for `children`, and a name made from the pattern `depth` levels down for `match`.
+// A path below `home` that the item could give as a target, its base folder at its default place: the root
+// itself for a plain location, an entry of it for `children`, and a name made from the pattern `depth`
+// levels down for `match`.
 std::string sampleTarget(const AIDataItemSpec& item, const std::string& home) {
     std::string target = home + item.path.substr(1);
+    if (const auto base = aiDataBaseFolderOf(item.path))
+        target = home + "/" + std::string(baseFolderDefault(*base)) +
+                 item.path.substr(baseFolderVariable(*base).size() + 1);
     if (item.match) {
         for (std::int64_t level = 1; level < item.depth.value_or(1); ++level) target += "/level";
         std::string name = *item.match;

@@ -21,7 +21,7 @@ struct SymlinkAlias {
 
 // Paths relative to the home folder. A component may be an fnmatch pattern; matching is component by
 // component, in lower case.
-inline constexpr std::array<std::string_view, 82> protectedEntries{
+inline constexpr std::array<std::string_view, 84> protectedEntries{
     ".claude.json",
     ".claude.json.backup",
     ".claude/settings.json",
@@ -105,6 +105,9 @@ inline constexpr std::array<std::string_view, 82> protectedEntries{
     ".config/Claude/Local State",
     ".config/Cursor/User/settings.json",
     ".config/Cursor/User/globalStorage",
+    // The editors' coding assistant keeps its sign-in here.
+    ".config/github-copilot/hosts.json",
+    ".config/github-copilot/apps.json",
 };
 
 // File-name patterns (fnmatch, compared in lower case) of files the AI-tool data scanner never proposes.

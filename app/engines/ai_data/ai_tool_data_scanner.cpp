@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #include "app/core/safety/ai_data_protection.h"
 #include "app/core/text/lowercase.h"
 #include "app/engines/sizer/fast_directory_sizer.h"
+#include "platform/env/user_folders.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
@@ -58,15 +60,65 @@ bool exists(const std::string& path, bool& unreadable) {
     return false;
 }
 
-// The root of an item: "~/rest" below the home folder, anything else as written.
-std::string rootOf(const AIDataItemSpec& item, const std::string& home) {
-    if (item.path.starts_with("~/")) return fs::appendingPathComponent(home, item.path.substr(2));
-    return item.path;
-}
+// Where one scan reads: the home folder and each base folder.
+struct Places {
+    static constexpr std::array<BaseFolder, 4> kBaseFolders{BaseFolder::cache, BaseFolder::config,
+                                                            BaseFolder::data, BaseFolder::state};
+    std::string home;
+    std::array<std::optional<std::string>, kBaseFolders.size()> baseFolders;
+
+    Places(std::string homePath, const AIBaseFolderLookup& lookup) : home(std::move(homePath)) {
+        for (std::size_t i = 0; i < kBaseFolders.size(); ++i) {
+            if (std::optional<std::string> folder = lookup(kBaseFolders[i]))
+                baseFolders[i] = fs::standardizePath(*folder);
+        }
+    }
+
+    static std::size_t indexOf(BaseFolder folder) {
+        return static_cast<std::size_t>(std::find(kBaseFolders.begin(), kBaseFolders.end(), folder) -
+                                        kBaseFolders.begin());
+    }
+
+    // The root of an item: "~/rest" below the home folder, "$VARIABLE/rest" below that base folder (none
+    // when it lies nowhere), anything else as written.
+    std::optional<std::string> rootOf(const AIDataItemSpec& item) const {
+        if (item.path.starts_with("~/")) return fs::appendingPathComponent(home, item.path.substr(2));
+        if (const std::optional<BaseFolder> base = aiDataBaseFolderOf(item.path)) {
+            const std::optional<std::string>& folder = baseFolders[indexOf(*base)];
+            if (!folder) return std::nullopt;
+            return fs::appendingPathComponent(*folder,
+                                              item.path.substr(baseFolderVariable(*base).size() + 2));
+        }
+        return item.path;
+    }
+
+    // Where an item's root is, as the user reads it: the catalog's "~/…" path, else the root, with "~"
+    // for the home folder.
+    std::string displayPath(const AIDataItemSpec& item, const std::string& root) const {
+        if (!aiDataBaseFolderOf(item.path)) return item.path;
+        if (fs::isDescendant(root, home)) return "~" + root.substr(home.size());
+        return root;
+    }
+
+    // `path` as it would be with every base folder at its default place below the home: what a tool keeps
+    // in a base folder that lies elsewhere is protected as it is there. None when no such folder holds it.
+    std::optional<std::string> atDefaultPlace(const std::string& path) const {
+        for (std::size_t i = 0; i < baseFolders.size(); ++i) {
+            const std::optional<std::string>& folder = baseFolders[i];
+            if (!folder || !fs::isSameOrDescendant(path, *folder)) continue;
+            const std::string place =
+                fs::appendingPathComponent(home, std::string(baseFolderDefault(kBaseFolders[i])));
+            if (*folder != place) return place + path.substr(folder->size());
+        }
+        return std::nullopt;
+    }
+};
 
 // The three tests every root and target must pass before it may be offered.
-bool isAllowed(const std::string& path, const std::string& home, const PathPolicy& policy) {
-    if (AIDataProtection::isProtected(path, home, false)) return false;
+bool isAllowed(const std::string& path, const Places& places, const PathPolicy& policy) {
+    if (AIDataProtection::isProtected(path, places.home, false)) return false;
+    if (const std::optional<std::string> moved = places.atDefaultPlace(path))
+        if (AIDataProtection::isProtected(*moved, places.home, false)) return false;
     if (AIDataProtection::isProtectedFileName(fs::lastPathComponent(path))) return false;
     return !policy.validate(path).has_value();
 }
@@ -94,10 +146,13 @@ AIDataEntry protectedEntry(AIDataEntry entry) {
 }
 
 // The entry of one item, or none when the item shows nothing.
-std::optional<AIDataEntry> scanItem(const AIToolSpec& tool, const AIDataItemSpec& item,
-                                    const std::string& home, const PathPolicy& policy,
-                                    const std::stop_token& stop, std::vector<std::string>& unreadable) {
-    const std::string root = rootOf(item, home);
+std::optional<AIDataEntry> scanItem(const AIToolSpec& tool, const AIDataItemSpec& item, const Places& places,
+                                    const PathPolicy& policy, const std::stop_token& stop,
+                                    std::vector<std::string>& unreadable) {
+    const std::string& home = places.home;
+    const std::optional<std::string> located = places.rootOf(item);
+    if (!located) return std::nullopt;
+    const std::string& root = *located;
     bool rootUnreadable = false;
     if (!exists(root, rootUnreadable)) {
         if (rootUnreadable) unreadable.push_back(root);
@@ -105,14 +160,20 @@ std::optional<AIDataEntry> scanItem(const AIToolSpec& tool, const AIDataItemSpec
     }
     if (isMediaLibraryPath(fs::standardizePath(root), home)) return std::nullopt;
 
-    AIDataEntry entry{
-        tool.id + "." + item.id, tool.id, localized(item.title), item.category, item.path, {}, {}, {}};
+    AIDataEntry entry{tool.id + "." + item.id,
+                      tool.id,
+                      localized(item.title),
+                      item.category,
+                      places.displayPath(item, root),
+                      {},
+                      {},
+                      {}};
     if (item.category == AIDataCategory::protectedData) return protectedEntry(std::move(entry));
 
     // A plain location's only target is its root, so a refused root shows as protected through this too.
     bool droppedAny = false;
     for (std::string& target : expandAIItemTargets(item, root, &unreadable)) {
-        if (isAllowed(target, home, policy)) {
+        if (isAllowed(target, places, policy)) {
             entry.targets.push_back(std::move(target));
         } else {
             droppedAny = true;
@@ -175,17 +236,25 @@ std::vector<std::string> expandAIItemTargets(const AIDataItemSpec& item, const s
 
 ScanResult<AIToolDataScan> scanAIToolData(const std::vector<AIToolSpec>& tools, const std::string& home,
                                           const PathPolicy& policy, ScanControl control) {
+    const std::string homePath = fs::standardizePath(home);
+    const auto baseFolder = [&homePath](BaseFolder folder) { return novra::baseFolder(folder, homePath); };
+    return scanAIToolData(tools, home, policy, baseFolder, std::move(control));
+}
+
+ScanResult<AIToolDataScan> scanAIToolData(const std::vector<AIToolSpec>& tools, const std::string& home,
+                                          const PathPolicy& policy, const AIBaseFolderLookup& baseFolders,
+                                          ScanControl control) {
     const std::stop_token& stop = control.stopToken();
     control.setStage(ScanStage::collecting);
     control.addTotalItems(static_cast<std::int64_t>(tools.size()));
-    const std::string homePath = fs::standardizePath(home);
+    const Places places(fs::standardizePath(home), baseFolders);
     AIToolDataScan scan;
     for (const AIToolSpec& tool : tools) {
         if (stop.stop_requested()) break;
         AIToolScanResult result{tool, {}};
         for (const AIDataItemSpec& item : tool.items) {
             if (stop.stop_requested()) break;
-            if (auto entry = scanItem(tool, item, homePath, policy, stop, scan.unreadableFolders)) {
+            if (auto entry = scanItem(tool, item, places, policy, stop, scan.unreadableFolders)) {
                 control.addBytes(entry->sizeInBytes.value_or(0));
                 result.entries.push_back(std::move(*entry));
             }

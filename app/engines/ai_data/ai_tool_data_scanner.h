@@ -4,6 +4,7 @@
 // whose data is protected are reported as protected entries without targets. Only reads.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -22,8 +23,9 @@ struct AIDataEntry {
     std::string toolID;                               // the tool's id
     std::string title;                                // the item's title in the interface language
     AIDataCategory category = AIDataCategory::cache;  // protectedData when the location is refused
-    std::string displayPath;                          // the item's path as the catalog writes it
-    std::vector<std::string> targets;                 // sorted by path; empty for protected entries
+    // Where the location is: the catalog's "~/…", or its base folder put in ("~/.cache/…" below the home).
+    std::string displayPath;
+    std::vector<std::string> targets;  // sorted by path; empty for protected entries
     // Sum of the targets' sizes; none when no target could be measured, and for protected entries.
     std::optional<std::int64_t> sizeInBytes;
     // What stood at each target when the scan examined it, in the order of `targets` (none for a target
@@ -51,10 +53,16 @@ struct AIToolDataScan {
     friend bool operator==(const AIToolDataScan&, const AIToolDataScan&) = default;
 };
 
+// Where a base folder lies for the scanned home (the cache → "/home/u/.cache"); none when nothing is to be
+// read from it.
+using AIBaseFolderLookup = std::function<std::optional<std::string>(BaseFolder folder)>;
+
 // One result per tool with at least one entry, in catalog order. `home` is the home folder of the user the
-// scan is for; `policy` the one built for this run. A location that does not exist or is a media library
-// gives no entry. Folders are measured with the fast sizer; a file, a link or a folder the sizer cannot
-// measure counts its own allocated size. On a stop request the stopped result holds what the scan has:
+// scan is for; `policy` the one built for this run; `baseFolders` where the "$XDG_…_HOME/…" locations lie
+// (as this process's environment sets them when not given). What a tool keeps below a base folder that lies
+// away from its default place is protected as it would be there. A location that does not exist or is a media
+// library gives no entry. Folders are measured with the fast sizer; a file, a link or a folder the sizer
+// cannot measure counts its own allocated size. On a stop request the stopped result holds what the scan has:
 // the tool in hand keeps the entries made so far, and an entry whose measuring was cut short keeps the sum
 // of its targets measured until then. Never throws for the file system's sake. Progress: stage collecting,
 // totalItems = the tools, items = the tools done, bytes = the sizes of the entries made. A location, or a
@@ -62,9 +70,12 @@ struct AIToolDataScan {
 // `unreadableFolders`.
 ScanResult<AIToolDataScan> scanAIToolData(const std::vector<AIToolSpec>& tools, const std::string& home,
                                           const PathPolicy& policy, ScanControl control = {});
+ScanResult<AIToolDataScan> scanAIToolData(const std::vector<AIToolSpec>& tools, const std::string& home,
+                                          const PathPolicy& policy, const AIBaseFolderLookup& baseFolders,
+                                          ScanControl control = {});
 
-// The targets of one item below its root (the item's path with "~" replaced), sorted by path, links never
-// followed:
+// The targets of one item below its root (the item's path with "~" or its base folder put in), sorted by
+// path, links never followed:
 // - with `match`: the entries `depth` (default 1) levels below the root whose lower-cased names match the
 //   lower-cased pattern (fnmatch, no flags, so a leading dot is not special), every entry kept at the levels
 //   above; only real folders are listed on the way down;

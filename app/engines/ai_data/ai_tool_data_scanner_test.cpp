@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/fs/entry_info.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/run_as_nobody.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/stop_after_items.h"
 #include "tests/support/temp_dir.h"
 
@@ -175,6 +178,99 @@ TEST(ScanAIToolDataTest, ReportsEachLocationAsFoundAndRefusesProtectedData) {
     for (std::size_t i = 0; i < expectedT.size(); ++i) EXPECT_EQ(results[0].entries[i], expectedT[i]) << i;
     EXPECT_EQ(results[1].id(), "u");
     EXPECT_EQ(results[1].entries, expectedU);
+}
+
+TEST(ScanAIToolDataTest, ReadsEachBaseFolderWhereItLiesAndProtectsWhatIsKeptThereAsAtItsDefaultPlace) {
+    test::TempDir dir;
+    test::FixtureTree tree(dir.path());
+    const std::string home = tree.folder("home");
+    // The cache lies outside the home, the configuration in another folder of it, the data nowhere (its
+    // variable named nothing usable), the state at its default place.
+    const std::string cache = tree.folder("elsewhere/cache");
+    const std::string config = tree.folder("home/cfg");
+    tree.file("elsewhere/cache/hf/hub/models--a/blob");
+    tree.file("elsewhere/cache/hf/token");
+    tree.file("home/.cache/hf/hub/models--stale/blob");  // the default place is not read instead
+    tree.file("home/cfg/github-copilot/hosts.json");
+    tree.file("home/cfg/github-copilot/apps.json");
+    const std::string versions = tree.file("home/cfg/github-copilot/versions.json");
+    tree.file("home/.config/github-copilot/versions.json");
+    tree.file("home/.local/share/oc/storage/s1");
+    const std::string log = tree.file("home/.local/state/oc/log/today.log");
+    const auto lookup = [&](BaseFolder base) -> std::optional<std::string> {
+        if (base == BaseFolder::cache) return cache;
+        if (base == BaseFolder::config) return config;
+        if (base == BaseFolder::data) return std::nullopt;
+        return home + "/.local/state";
+    };
+
+    const auto cacheKind = AIDataCategory::cache;
+    const auto protectedData = AIDataCategory::protectedData;
+    struct Case {
+        AIDataItemSpec item;
+        std::optional<AIDataCategory> category;  // none: no entry
+        std::string displayPath;
+        Paths targets;
+    };
+    const std::vector<Case> cases = {
+        {item("models", AIDataCategory::models, "$XDG_CACHE_HOME/hf/hub", {}, "models--*"),
+         AIDataCategory::models,
+         cache + "/hf/hub",
+         {dir / "elsewhere/cache/hf/hub/models--a"}},
+        {item("token", protectedData, "$XDG_CACHE_HOME/hf/token"), protectedData, cache + "/hf/token", {}},
+        // Credentials are kept back by where they would be at the default place.
+        {item("copilot", cacheKind, "$XDG_CONFIG_HOME/github-copilot", true),
+         cacheKind,
+         "~/cfg/github-copilot",
+         {versions}},
+        {item("hosts", cacheKind, "$XDG_CONFIG_HOME/github-copilot/hosts.json"),
+         protectedData,
+         "~/cfg/github-copilot/hosts.json",
+         {}},
+        {item("storage", AIDataCategory::history, "$XDG_DATA_HOME/oc/storage", true), std::nullopt, "", {}},
+        {item("log", cacheKind, "$XDG_STATE_HOME/oc/log", true), cacheKind, "~/.local/state/oc/log", {log}},
+    };
+    std::vector<AIDataItemSpec> items;
+    for (const Case& c : cases) items.push_back(c.item);
+    const PathPolicy policy{{}, home, {}};
+    const AIToolDataScan scan = scanAIToolData({tool("t", items)}, home, policy, lookup).value;
+    ASSERT_EQ(scan.tools.size(), 1u);
+    const std::vector<AIDataEntry>& entries = scan.tools[0].entries;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item.id);
+        const auto found = std::find_if(entries.begin(), entries.end(), [&](const AIDataEntry& entry) {
+            return entry.id == "t." + c.item.id;
+        });
+        if (!c.category) {
+            EXPECT_EQ(found, entries.end());
+            continue;
+        }
+        ASSERT_NE(found, entries.end());
+        EXPECT_EQ(found->category, *c.category);
+        EXPECT_EQ(found->displayPath, c.displayPath);
+        EXPECT_EQ(found->targets, c.targets);
+    }
+}
+
+TEST(ScanAIToolDataTest, TakesTheBaseFoldersFromTheEnvironmentUnlessOneTakesInTheHome) {
+    test::TempDir dir;
+    test::FixtureTree tree(dir.path());
+    const std::string home = tree.folder("home");
+    const std::string cache = tree.folder("elsewhere/cache");
+    const std::string model = tree.file("elsewhere/cache/hf/models--a");
+    const std::string settings = tree.file("home/.config/tool/cache/a");
+    test::ScopedEnvironment cacheHome("XDG_CACHE_HOME", cache);
+    test::ScopedEnvironment configHome("XDG_CONFIG_HOME", dir.path());  // above the home: as if unset
+    const std::vector<AIToolSpec> tools = {
+        tool("t", {item("models", AIDataCategory::models, "$XDG_CACHE_HOME/hf", {}, "models--*"),
+                   item("cache", AIDataCategory::cache, "$XDG_CONFIG_HOME/tool/cache", true)})};
+
+    const AIToolDataScan scan = scanAIToolData(tools, home, PathPolicy{{}, home, {}}).value;
+    ASSERT_EQ(scan.tools.size(), 1u);
+    ASSERT_EQ(scan.tools[0].entries.size(), 2u);
+    EXPECT_EQ(scan.tools[0].entries[0].targets, Paths{model});
+    EXPECT_EQ(scan.tools[0].entries[1].targets, Paths{settings});
+    EXPECT_EQ(scan.tools[0].entries[1].displayPath, "~/.config/tool/cache");
 }
 
 TEST(ScanAIToolDataTest, ATargetWithoutAReadableSizeAddsNothingAndAFolderThatCannotBeReadIsNamed) {

@@ -41,8 +41,11 @@ public:
     ProjectArtifactFinder() = delete;
 
     // An entry of one of these names (file or folder) makes its folder a project folder.
-    static constexpr std::array<std::string_view, 7> projectMarkers{
-        ".git", "Package.swift", "package.json", "Cargo.toml", "go.mod", "pyproject.toml", "pom.xml"};
+    static constexpr std::array<std::string_view, 13> projectMarkers{
+        ".git", "Package.swift", "package.json", "Cargo.toml", "go.mod", "pyproject.toml", "pom.xml",
+        // CMake, Meson and Gradle projects
+        "CMakeLists.txt", "meson.build", "build.gradle", "build.gradle.kts", "settings.gradle",
+        "settings.gradle.kts"};
     // Compared exactly: "Build" is no artifact.
     static constexpr std::array<std::string_view, 5> artifactNames{"node_modules", "target", "dist", "build",
                                                                    ".build"};

@@ -99,6 +99,14 @@ TEST(ProjectArtifactFinderTest, FindsArtifactsBesideAMarkerWithinTheDepthWithout
          5,
          {"elsewhere/node_modules"}},
         {"a dangling link as marker makes no project", {"d/dist/a"}, {{"d/package.json", "missing"}}, 5, {}},
+        {"CMake's build folder", {"cm/CMakeLists.txt", "cm/build/CMakeCache.txt"}, {}, 5, {"cm/build"}},
+        {"Meson's build folder", {"ms/meson.build", "ms/build/build.ninja"}, {}, 5, {"ms/build"}},
+        {"Gradle's build folder beside any of its scripts",
+         {"g1/build.gradle", "g1/build/a", "g2/build.gradle.kts", "g2/build/a", "g3/settings.gradle",
+          "g3/build/a", "g4/settings.gradle.kts", "g4/build/a"},
+         {},
+         5,
+         {"g1/build", "g2/build", "g3/build", "g4/build"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -104,6 +104,7 @@ ProjectsView::ProjectsView(ProjectsViewContext context, QWidget* parent)
     scanning->fitWidthToText();
     scanningPage_ = addPage(scanning->centredPage());
     addPage(makeEmpty());
+    addPage(makeIncomplete());
     resultsPage_ = addPage(makeResults());
 
     connect(model_, &ProjectsViewModel::changed, this, &ProjectsView::scheduleRefresh);
@@ -158,6 +159,18 @@ QWidget* ProjectsView::makeEmpty() {
     connect(another, &QPushButton::clicked, this, &ProjectsView::chooseRoot);
     empty_->addAction(another);
     return empty_;
+}
+
+QWidget* ProjectsView::makeIncomplete() {
+    // Nothing found where not everything could be read is no finding: the folders are named here.
+    incomplete_ = new HeroState(QStringLiteral("exclamationmark.triangle"), PaletteColor::warning, false,
+                                localizedText(ProjectsViewModel::kScanIncompleteTitle), QString());
+    incomplete_->setObjectName(QStringLiteral("projects.incomplete"));
+    QPushButton* another =
+        borderedButton(localizedText("Choose Another Root…"), QStringLiteral("projects.chooseAnotherRoot"));
+    connect(another, &QPushButton::clicked, this, &ProjectsView::chooseRoot);
+    incomplete_->addAction(another);
+    return incomplete_;
 }
 
 QWidget* ProjectsView::makeResults() {
@@ -265,16 +278,17 @@ void ProjectsView::refresh() {
     const ProjectsPhase phase = model_->phase();
     const AppLanguage language = context_.loc.effectiveLanguage();
     const bool any = !model_->artifacts().empty();
+    const std::optional<QString> unreadable = unreadableFoldersNotice(model_->unreadableFolders());
     page_ = phase == ProjectsPhase::idle       ? Page::landing
             : phase == ProjectsPhase::scanning ? Page::scanning
             : any                              ? Page::results
+            : unreadable                       ? Page::incomplete
                                                : Page::empty;
-    QWidget* pages[] = {landingPage_, scanningPage_, empty_, resultsPage_};
+    QWidget* pages[] = {landingPage_, scanningPage_, empty_, incomplete_, resultsPage_};
     showPage(pages[static_cast<int>(page_)]);
     refreshLanding();
-    unreadableNotice()->setNotice(page_ == Page::empty || page_ == Page::results
-                                      ? unreadableFoldersNotice(model_->unreadableFolders())
-                                      : std::nullopt);
+    incomplete_->messageLabel()->setText(unreadable.value_or(QString()));
+    unreadableNotice()->setNotice(page_ == Page::results ? unreadable : std::nullopt);
 
     refreshList();
     const std::int64_t count = model_->selectedCount();

@@ -49,7 +49,8 @@ struct ProjectsViewContext {
 class ProjectsView : public ReviewScreen {
     Q_OBJECT
 public:
-    enum class Page { landing, scanning, empty, results };
+    // `incomplete`: nothing found, and some folders could not be read.
+    enum class Page { landing, scanning, empty, incomplete, results };
 
     explicit ProjectsView(ProjectsViewContext context, QWidget* parent = nullptr);
     ~ProjectsView() override;
@@ -69,6 +70,8 @@ public:
     TextLabel* progressLine() const;
     GradientButtonStyle* moveButton() const;
     HeroState* landing() const { return landing_; }
+    // What the page of a search that found nothing where it could not read everything shows.
+    HeroState* incompleteState() const { return incomplete_; }
     ByteHeroMetric* totalMetric() const { return total_; }
     DestructiveConfirmationSheet* confirmation() const { return confirmation_.sheet(); }
 
@@ -83,6 +86,7 @@ protected:
 private:
     QWidget* makeLanding();
     QWidget* makeEmpty();
+    QWidget* makeIncomplete();
     QWidget* makeResults();
     void refreshLanding();
     void refresh() override;
@@ -104,6 +108,7 @@ private:
     QPushButton* chooseFirst_ = nullptr;
     QWidget* scanningPage_ = nullptr;
     HeroState* empty_ = nullptr;
+    HeroState* incomplete_ = nullptr;
     QWidget* resultsPage_ = nullptr;
     ByteHeroMetric* total_ = nullptr;
     QPushButton* selectAll_ = nullptr;

@@ -143,9 +143,48 @@ TEST_F(ProjectsViewTest, WhileARemovalRunsNoOtherRootCanReplaceItsListAndUnreadF
     gate->set_value();
     ASSERT_TRUE(test::processEventsUntil([&] { return view().model().phase() == ProjectsPhase::done; }));
     ASSERT_TRUE(test::processEventsUntil([&] { return view().otherRootButton()->isEnabled(); }));
-    EXPECT_EQ(view().page(),
-              ProjectsPage::empty);  // everything went: "No artifacts found", and still the notice
-    EXPECT_TRUE(view().unreadableNotice()->isVisible());
+    // Everything went, and not everything was read: the page says so rather than "No artifacts found".
+    EXPECT_EQ(view().page(), ProjectsPage::incomplete);
+    EXPECT_EQ(view().incompleteState()->messageLabel()->text(),
+              QStringLiteral("Some folders could not be read: \u2066~/code/locked\u2069"));
+}
+
+TEST_F(ProjectsViewTest, ASearchThatFindsNothingWhereItCouldNotReadEverythingIsIncompleteNotEmpty) {
+    struct Case {
+        const char* root;
+        std::vector<std::string> unreadable;
+        ProjectsPage page;
+    };
+    const std::vector<Case> cases = {
+        {"code/p2", {"code/locked"}, ProjectsPage::incomplete},
+        {"code/p2", {}, ProjectsPage::empty},
+        {"code", {"code/locked"}, ProjectsPage::results},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root + std::string(c.unreadable.empty() ? "" : " with an unreadable folder"));
+        sources.find = [this, &c](const std::string& root, ScanControl control) {
+            ScanResult<ProjectArtifactSearch> found =
+                ProjectArtifactFinder::find(root, ProjectsViewModel::kSearchDepth, home, std::move(control));
+            for (const std::string& folder : c.unreadable)
+                found.value.unreadableFolders.push_back(home + "/" + folder);
+            return found;
+        };
+        show([this, &c] { return std::vector<std::string>{home + "/" + c.root}; });
+        QTest::mouseClick(control<QPushButton>("projects.scanButton"), Qt::LeftButton);
+        ASSERT_TRUE(
+            test::processEventsUntil([&] { return view().model().phase() == ProjectsPhase::review; }));
+        QApplication::processEvents();
+        EXPECT_EQ(view().page(), c.page);
+        if (c.page == ProjectsPage::incomplete) {
+            EXPECT_TRUE(view().incompleteState()->isVisible());
+            EXPECT_EQ(view().incompleteState()->titleLabel()->text(), "Scan incomplete");
+            EXPECT_EQ(view().incompleteState()->messageLabel()->text(),
+                      QStringLiteral("Some folders could not be read: \u2066~/code/locked\u2069"));
+            EXPECT_NE(control("projects.chooseAnotherRoot"), nullptr);
+        }
+        // The folders are named once: by the page's own text, else over the results.
+        EXPECT_EQ(view().unreadableNotice()->isVisible(), c.page == ProjectsPage::results);
+    }
 }
 
 // A change of page or of the selection is final at once for clicks and screen readers, whether or not it

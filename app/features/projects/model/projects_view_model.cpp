@@ -10,6 +10,7 @@
 #include "app/ui/tasks/run_cancellable_detached.h"
 #include "app/ui/tasks/trash_candidate.h"
 #include "app/ui/text/localized_text.h"
+#include "app/ui/text/unreadable_folders_text.h"
 #include "platform/fs/path_rules.h"
 
 namespace novra {
@@ -100,7 +101,12 @@ void ProjectsViewModel::scanEnded(std::uint64_t scan, ProjectArtifactSearch foun
     assignIfChanged(*this, unreadableFolders_, std::move(found.unreadableFolders));
     assignIfChanged(*this, phase_, Phase::review);
     services_.playSound(SystemSound::finished);
-    emit announcement(localizedText("Scan complete"));
+    // What is heard is what the page shows: its title, then the folders the search could not read.
+    const std::optional<QString> unreadable = unreadableFoldersNotice(unreadableFolders_);
+    QString text = localizedText(artifacts_.empty() && unreadable ? kScanIncompleteTitle : "Scan complete");
+    if (unreadable)
+        text += (text.back().isPunct() ? QStringLiteral(" ") : QStringLiteral(". ")) + *unreadable;
+    emit announcement(text);
 }
 
 void ProjectsViewModel::moveSelectedToTrash() {

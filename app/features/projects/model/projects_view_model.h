@@ -55,6 +55,8 @@ public:
     using Phase = ReviewFlowPhase;
     // How deep below each root the search looks.
     static constexpr int kSearchDepth = 5;
+    // The title of a search that found nothing where it could not read everything.
+    static constexpr const char* kScanIncompleteTitle = "Scan incomplete";
 
     explicit ProjectsViewModel(ScreenServices services, ProjectsSources sources = {},
                                QObject* parent = nullptr);
@@ -125,7 +127,8 @@ public:
 signals:
     // Some field changed (an equal write signals nothing).
     void changed();
-    // A text for assistive technologies, already localized.
+    // A text for assistive technologies, already localized. At the end of a search: "Scan complete", or
+    // kScanIncompleteTitle when it found nothing, then the folders it could not read.
     void announcement(const QString& text);
 
 private:

@@ -118,6 +118,35 @@ TEST_F(ProjectsViewModelTest, AScanListsOnlyArtifactsOfProjectsLargestFirstWithN
     EXPECT_THAT(projects->selection(), IsEmpty());
 }
 
+TEST_F(ProjectsViewModelTest, TheEndOfASearchIsHeardAsIncompleteWhenItFoundNothingWhereItCouldNotRead) {
+    struct Case {
+        const char* root;
+        bool unreadable;
+        const char* heard;
+    };
+    const std::vector<Case> cases = {
+        {"code/p2", true, "Scan incomplete. Some folders could not be read: \u2066~/code/locked\u2069"},
+        {"code", true, "Scan complete. Some folders could not be read: \u2066~/code/locked\u2069"},
+        {"code/p2", false, "Scan complete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.root) + (c.unreadable ? " unreadable" : ""));
+        ProjectsSources sources;
+        sources.find = [&c, home = home](const std::string& root, ScanControl control) {
+            ScanResult<ProjectArtifactSearch> found =
+                ProjectArtifactFinder::find(root, ProjectsViewModel::kSearchDepth, home, std::move(control));
+            if (c.unreadable) found.value.unreadableFolders.push_back(home + "/code/locked");
+            return found;
+        };
+        projects =
+            std::make_unique<ProjectsViewModel>(ScreenServices{*preferences, widgets, sounds, runs}, sources);
+        QSignalSpy announcements(projects.get(), &ProjectsViewModel::announcement);
+        scanToReview({home + "/" + c.root});
+        ASSERT_EQ(announcements.count(), 1);
+        EXPECT_EQ(announcements.at(0).at(0).toString().toStdString(), c.heard);
+    }
+}
+
 TEST_F(ProjectsViewModelTest, OverlappingRootsListAnArtifactTwiceAndTheSecondRemovalFindsItGone) {
     projects->configure(history);
     scanToReview({home + "/code", home + "/code/p1"});

@@ -29,8 +29,9 @@ bool ensurePrivateDirectory(const std::string& path, bool withParents, bool foll
 }
 
 bool ensureTrashFolder(const TrashFolder& trash, std::optional<uid_t> owner) {
+    // The folders above the home Trash may be links; the Trash itself never is, as readers refuse one.
     bool home = trash.topDirectory.empty();
-    return ensurePrivateDirectory(trash.path, home, home, owner) &&
+    return ensurePrivateDirectory(trash.path, home, false, owner) &&
            ensurePrivateDirectory(trash.filesPath(), false, false, owner) &&
            ensurePrivateDirectory(trash.infoPath(), false, false, owner);
 }

@@ -389,18 +389,30 @@ TEST_F(TrashMoverTest, FailuresLeaveTheItemWhereItWasAndNoInfoFile) {
     EXPECT_TRUE(namesIn(trash.infoPath()).empty());
 }
 
-TEST_F(TrashMoverTest, RefusesATrashWhoseFilesFolderIsALink) {
-    fs::create_directories(trash.path);
-    fs::create_directories(trash.infoPath());
-    fs::create_directories(home / "elsewhere");
-    fs::create_directory_symlink(home / "elsewhere", trash.filesPath());
-    writeFile(home / "item", "x");
+// A Trash reached through a link is one no reader takes: nothing is moved into it.
+TEST_F(TrashMoverTest, RefusesATrashThatIsALinkOrWhoseFilesFolderIsOne) {
+    for (const bool wholeTrash : {false, true}) {
+        SCOPED_TRACE(wholeTrash ? "the Trash folder a link" : "files/ a link");
+        fs::remove_all(trash.path);
+        fs::remove_all(home / "elsewhere");
+        fs::create_directories(home / "elsewhere/files");
+        fs::create_directories(home / "elsewhere/info");
+        if (wholeTrash) {
+            fs::create_directory_symlink(home / "elsewhere", trash.path);
+        } else {
+            fs::create_directories(trash.infoPath());
+            fs::create_directory_symlink(home / "elsewhere/files", trash.filesPath());
+        }
+        writeFile(home / "item", "x");
+        // A fresh mover, which has not yet found the Trash folders.
+        TrashMover fresh(trash, home / "no-mountinfo", ::getuid());
 
-    EXPECT_THROW(mover.moveToTrash(home / "item", kDeletionDate), TrashError);
+        EXPECT_THROW(fresh.moveToTrash(home / "item", kDeletionDate), TrashError);
 
-    EXPECT_EQ(test::readFileContent(home / "item"), "x");
-    EXPECT_TRUE(namesIn(home / "elsewhere").empty());
-    EXPECT_TRUE(namesIn(trash.infoPath()).empty());
+        EXPECT_EQ(test::readFileContent(home / "item"), "x");
+        EXPECT_TRUE(namesIn(home / "elsewhere/files").empty());
+        EXPECT_TRUE(namesIn(home / "elsewhere/info").empty());
+    }
 }
 
 TEST_F(TrashMoverTest, CreatesAMissingHomeTrashPrivately) {

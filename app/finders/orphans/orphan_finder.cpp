@@ -1,5 +1,6 @@
 #include "app/finders/orphans/orphan_finder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,11 +21,15 @@
 #include "app/core/model/sort_candidates_by_path.h"
 #include "app/core/safety/app_protection_policy.h"
 #include "app/core/text/lowercase.h"
+#include "app/engines/sizer/fast_directory_sizer.h"
 #include "platform/async/work_pool.h"
+#include "platform/env/user_folders.h"
+#include "platform/fs/directory_enumerator.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
-#include "platform/trash/volume_trash.h"
+#include "platform/fs/whole_file.h"
+#include "platform/trash/mount_table.h"
 
 namespace novra {
 namespace {
@@ -78,17 +83,20 @@ struct DataFolderEntry {
 // No application of its own: claims made by any entry, AppImage or Flatpak installation count.
 const DesktopApplication kNoApplication{};
 
+bool isTooRecent(const fs::EntryInfo& info, Date now) {
+    return now - info.modificationDate < OrphanFinder::kMinimumAge;
+}
+
 std::optional<Candidate> evaluateDataFolder(const DataFolderEntry& entry,
-                                            const OrphanFinder::InstalledApplications& installed, Date now) {
+                                            const OrphanFinder::InstalledApplications& installed,
+                                            const std::string& home, Date now, const std::stop_token& stop) {
     std::error_code error;
     const std::optional<fs::EntryInfo> info = fs::entryInfo(entry.path, error);
-    if (!info || info->isSymlink() || !info->isDirectory()) {
-        return std::nullopt;
-    }
-    if (now - info->modificationDate < OrphanFinder::kMinimumAge) {
+    if (!info || info->isSymlink() || !info->isDirectory() || isTooRecent(*info, now)) {
         return std::nullopt;
     }
     const std::string name = fs::lastPathComponent(entry.path);
+    std::string reason;
     if (entry.flatpakData) {
         // A Flatpak's id is its whole name: no prefix of it makes it installed.
         if (!isReverseDnsIdentifier(name) || installed.index.byIdentifier(name) != nullptr ||
@@ -96,24 +104,33 @@ std::optional<Candidate> evaluateDataFolder(const DataFolderEntry& entry,
             installed.lowercasedRunningIds.contains(asciiLowercased(name))) {
             return std::nullopt;
         }
-        return orphanCandidate(entry.path, *info, OrphanFinder::itemSize(entry.path),
-                               CleanCategoryID::orphansAppData(),
-                               localized("Data of a Flatpak app that is no longer installed (%@)", {name}));
+        reason = localized("Data of a Flatpak app that is no longer installed (%@)", {name});
+    } else {
+        if (!OrphanFinder::looksLikeReverseDnsName(name) ||
+            AppProtectionPolicy::isProtectedIdentifier(name, RemovalContext::cleanup) ||
+            OrphanFinder::isInstalled(name, installed)) {
+            return std::nullopt;
+        }
+        reason = localized("No installed app was found with this identifier (%@) — leftover in %@",
+                           {name, entry.label});
     }
-    if (!OrphanFinder::looksLikeReverseDnsName(name) ||
-        AppProtectionPolicy::isProtectedIdentifier(name, RemovalContext::cleanup) ||
-        OrphanFinder::isInstalled(name, installed)) {
-        return std::nullopt;
-    }
-    return orphanCandidate(entry.path, *info, OrphanFinder::itemSize(entry.path),
-                           CleanCategoryID::orphansAppData(),
-                           localized("No installed app was found with this identifier (%@) — leftover in %@",
-                                     {name, entry.label}));
+    // The walks come last: only a folder of a gone application is dated by its contents and measured.
+    if (!OrphanFinder::isOldThroughout(entry.path, now, stop)) return std::nullopt;
+    return orphanCandidate(entry.path, *info, OrphanFinder::itemSize(entry.path, home, stop),
+                           CleanCategoryID::orphansAppData(), std::move(reason));
 }
 
+// Below a volume root as written or where its links lead (a link to a disk that is not plugged in leads
+// nowhere, yet below the root): its absence may only mean the disk is elsewhere.
 bool liesOnOtherVolume(const std::string& program, const std::vector<std::string>& volumeRoots) {
+    const std::string written = fs::standardizePath(program);
+    const std::string resolved = fs::resolveSymlinks(written);
     return std::any_of(volumeRoots.begin(), volumeRoots.end(), [&](const std::string& root) {
-        return !root.empty() && program.size() > root.size() && fs::isSameOrDescendant(program, root);
+        if (root.empty()) return false;
+        const std::string writtenRoot = fs::standardizePath(root);
+        const std::string resolvedRoot = fs::resolveSymlinks(writtenRoot);
+        return fs::isDescendant(written, writtenRoot) || fs::isDescendant(resolved, writtenRoot) ||
+               fs::isDescendant(resolved, resolvedRoot);
     });
 }
 
@@ -149,20 +166,72 @@ std::string homeRelative(const std::string& path, const std::string& home) {
     return path;
 }
 
-std::string xdgHome(const char* variable, const std::string& home, const char* fallback) {
-    const char* value = std::getenv(variable);
-    return value && value[0] == '/' ? std::string(value) : fs::appendingPathComponent(home, fallback);
+// Empty when the base folder leads to no usable place (the home, a user folder): nothing is read there.
+std::string xdgHome(BaseFolder folder, const std::string& home) {
+    return baseFolder(folder, home).value_or(std::string());
+}
+
+// Calls `visit` with the group ("[Service]"), key and value of each "key=value" line of a key file, blanks
+// around them trimmed, comments, blank lines and lines without "=" skipped, until it returns false.
+void forEachKeyFileValue(
+    std::string_view text,
+    const std::function<bool(std::string_view group, std::string_view key, std::string_view value)>& visit) {
+    std::string_view group;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+        if (line.front() == '[') {
+            group = line;
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        std::string_view key = line.substr(0, equals);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+        std::string_view value = line.substr(equals + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        if (!visit(group, key, value)) return;
+    }
 }
 
 }  // namespace
 
+std::vector<std::string> OrphanFinder::removableMediaRoots() { return {"/media", "/run/media", "/mnt"}; }
+
+std::vector<std::string> OrphanFinder::configuredFlatpakInstallations(const std::string& configFolder) {
+    constexpr std::size_t kLargest = 64 * 1024;  // a few groups of a few keys
+    std::vector<std::string> installations;
+    for (const std::string& name : fs::listVisibleNames(configFolder).value_or(std::vector<std::string>{})) {
+        if (!name.ends_with(".conf")) continue;
+        std::error_code error;
+        const std::optional<std::string> text =
+            fs::readWholeFile(fs::appendingPathComponent(configFolder, name), error, kLargest);
+        if (!text) continue;
+        forEachKeyFileValue(*text, [&](std::string_view group, std::string_view key, std::string_view value) {
+            if (group.starts_with("[Installation ") && key == "Path" && value.starts_with("/")) {
+                std::string path = fs::standardizePath(value);
+                if (std::find(installations.begin(), installations.end(), path) == installations.end())
+                    installations.push_back(std::move(path));
+            }
+            return true;
+        });
+    }
+    return installations;
+}
+
 OrphanFinder::Environment OrphanFinder::currentEnvironment(const std::string& home) {
     return Environment{.roots = DesktopRoots::fromEnvironment(home),
-                       .configHome = xdgHome("XDG_CONFIG_HOME", home, ".config"),
-                       .cacheHome = xdgHome("XDG_CACHE_HOME", home, ".cache"),
-                       .stateHome = xdgHome("XDG_STATE_HOME", home, ".local/state"),
+                       .configHome = xdgHome(BaseFolder::config, home),
+                       .cacheHome = xdgHome(BaseFolder::cache, home),
+                       .stateHome = xdgHome(BaseFolder::state, home),
                        .runningApplicationIds = runningApplicationIds(),
-                       .volumeRoots = defaultVolumeRoots(),
+                       .volumeRoots = removableMediaRoots(),
                        .now = std::chrono::system_clock::now()};
 }
 
@@ -192,7 +261,13 @@ std::vector<Candidate> OrphanFinder::stillOrphaned(const std::vector<Candidate>&
 }
 
 OrphanFinder::InstalledApplications OrphanFinder::installedApplications(const Environment& environment) {
-    InstalledApplications installed{DesktopApplicationIndex(environment.roots), {}};
+    DesktopRoots roots = environment.roots;
+    for (std::string& installation : configuredFlatpakInstallations(environment.flatpakInstallationsConfig)) {
+        if (std::find(roots.flatpakSystem.begin(), roots.flatpakSystem.end(), installation) ==
+            roots.flatpakSystem.end())
+            roots.flatpakSystem.push_back(std::move(installation));
+    }
+    InstalledApplications installed{DesktopApplicationIndex(roots), {}};
     for (const std::string& running : environment.runningApplicationIds) {
         installed.lowercasedRunningIds.insert(asciiLowercased(running));
     }
@@ -225,7 +300,8 @@ std::vector<Candidate> OrphanFinder::orphanedDataFolders(const std::string& home
     std::function<std::vector<Candidate>(const DataFolderEntry&)> evaluate =
         [&](const DataFolderEntry& entry) {
             std::vector<Candidate> found;
-            if (auto candidate = evaluateDataFolder(entry, installed, environment.now)) {
+            if (auto candidate =
+                    evaluateDataFolder(entry, installed, home, environment.now, control.stopToken())) {
                 control.addBytes(candidate->sizeInBytes.value_or(0));
                 found.push_back(std::move(*candidate));
             }
@@ -263,7 +339,8 @@ std::vector<Candidate> OrphanFinder::orphanedStartupItems(const Environment& env
                              : missingAutostartProgram(path, installed, environment.volumeRoots);
             if (!program) continue;
             candidates.push_back(orphanCandidate(
-                path, entry.info, itemSize(path), CleanCategoryID::orphansLaunchAgent(),
+                path, entry.info, itemSize(path, environment.roots.home),
+                CleanCategoryID::orphansLaunchAgent(),
                 kind.service ? localized("User service whose program was not found: %@", {*program})
                              : localized("Autostart entry whose program was not found: %@", {*program})));
         }
@@ -308,45 +385,27 @@ std::optional<std::string> OrphanFinder::missingServiceProgram(const std::string
 }
 
 std::optional<std::string> OrphanFinder::serviceProgram(std::string_view unitText) {
-    std::string_view group;
-    std::string_view rest = unitText;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-        if (line.front() == '[') {
-            group = line;
-            continue;
-        }
-        if (group != "[Service]") continue;
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        std::string_view key = line.substr(0, equals);
-        while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-        if (key != "ExecStart") continue;
-        std::string_view value = line.substr(equals + 1);
-        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    std::optional<std::string> program;
+    forEachKeyFileValue(unitText, [&](std::string_view group, std::string_view key, std::string_view value) {
+        if (group != "[Service]" || key != "ExecStart") return true;
         // A continued line or an empty value (a reset) names nothing this reading trusts.
-        if (value.empty() || value.back() == '\\') return std::nullopt;
+        if (value.empty() || value.back() == '\\') return false;
         while (!value.empty() && std::string_view("-@:+!").find(value.front()) != std::string_view::npos)
             value.remove_prefix(1);
         if (!value.empty() && value.front() == '"') {
             const std::size_t close = value.find('"', 1);
-            if (close == std::string_view::npos) return std::nullopt;
+            if (close == std::string_view::npos) return false;
             value = value.substr(1, close - 1);
         } else {
             value = value.substr(0, value.find_first_of(" \t"));
         }
         if (value.empty() || value.find('\\') != std::string_view::npos ||
             value.find('$') != std::string_view::npos || value.find('%') != std::string_view::npos)
-            return std::nullopt;
-        return std::string(value);
-    }
-    return std::nullopt;
+            return false;
+        program = std::string(value);
+        return false;
+    });
+    return program;
 }
 
 bool OrphanFinder::isInstalled(std::string_view name, const InstalledApplications& installed) {
@@ -405,11 +464,32 @@ bool OrphanFinder::looksLikeReverseDnsName(std::string_view name) {
     return parts >= 3;
 }
 
-std::optional<std::int64_t> OrphanFinder::itemSize(const std::string& path) {
+bool OrphanFinder::isOldThroughout(const std::string& folder, Date now, const std::stop_token& stop) {
+    std::error_code error;
+    const std::optional<fs::EntryInfo> root = fs::entryInfo(folder, error);
+    if (!root || !root->isDirectory() || isTooRecent(*root, now)) return false;
+    const std::optional<std::uint64_t> mount = mountIdAt(AT_FDCWD, folder.c_str());
+    bool unexamined = false;
+    fs::DirectoryEnumerator walk(folder, {}, [&](const std::string&, std::error_code) { unexamined = true; });
+    while (const fs::DirectoryEnumerator::Entry* entry = walk.next()) {
+        if (unexamined || stop.stop_requested() || isTooRecent(entry->info, now)) return false;
+        // Another file system, or a bind mount of this one, is not entered.
+        if (entry->info.isDirectory() && (entry->info.identity.device != root->identity.device ||
+                                          (mount && mountIdAt(AT_FDCWD, entry->path.c_str()) != mount)))
+            return false;
+    }
+    return !unexamined && !stop.stop_requested();
+}
+
+std::optional<std::int64_t> OrphanFinder::itemSize(const std::string& path, const std::string& home,
+                                                   const std::stop_token& stop) {
     std::error_code error;
     const std::optional<fs::EntryInfo> info = fs::entryInfo(path, error);
     if (!info) {
         return std::nullopt;
+    }
+    if (info->isDirectory()) {
+        return FastDirectorySizer::measureDirectorySize(path, std::nullopt, home, stop).value.bytes;
     }
     return static_cast<std::int64_t>(info->allocatedSize);
 }

@@ -2,8 +2,9 @@
 // Finds what applications that are no longer installed left in the home folder: the data of a Flatpak no
 // longer installed (~/.var/app/<id>), folders named by a reverse-DNS identifier in the XDG config, cache,
 // data and state homes that no installed or running application claims, and autostart entries and user
-// services whose program is gone. A plainly named folder (~/.config/Slack) is never called an orphan. It
-// only reads; the candidates go to the remover like any other.
+// services whose program is gone. A plainly named folder (~/.config/Slack) is never called an orphan, and
+// a folder is as old as the newest thing in it. It only reads; the candidates go to the remover like any
+// other.
 
 #include <chrono>
 #include <cstdint>
@@ -26,8 +27,12 @@ class OrphanFinder {
 public:
     OrphanFinder() = delete;
 
-    // A data folder touched more recently than this is left alone.
+    // A data folder that holds anything touched more recently than this is left alone.
     static constexpr std::chrono::seconds kMinimumAge{2'592'000};
+
+    // Where removable disks are mounted, for every user: a program below them is on a disk that may not
+    // be plugged in, so its absence says nothing.
+    static std::vector<std::string> removableMediaRoots();
 
     // What a search consults besides the home folder.
     struct Environment {
@@ -40,14 +45,21 @@ public:
         std::vector<std::string> runningApplicationIds;
         std::vector<std::string> volumeRoots;  // programs below these lie on other volumes
         Date now;
+        // The folder whose "*.conf" files name the Flatpak installations besides the user's and the
+        // system's ("Path=" in their [Installation "<name>"] groups).
+        std::string flatpakInstallationsConfig = "/etc/flatpak/installations.d";
     };
 
     // The desktop as it is now for the home folder `home`: its roots and XDG homes from the environment,
     // the running applications, the mount roots of other volumes and the current time.
     static Environment currentEnvironment(const std::string& home);
 
-    // What is installed or running: the desktop's applications and the lower-cased identifiers of the
-    // running ones.
+    // The installations the "*.conf" files of `configFolder` name, in file-name order, each standardised
+    // once; a path that is not absolute is left out. None when the folder cannot be read.
+    static std::vector<std::string> configuredFlatpakInstallations(const std::string& configFolder);
+
+    // What is installed or running: the desktop's applications (those of every Flatpak installation
+    // included) and the lower-cased identifiers of the running ones.
     struct InstalledApplications {
         DesktopApplicationIndex index;
         std::unordered_set<std::string> lowercasedRunningIds;
@@ -75,8 +87,8 @@ public:
                                                        const ScanControl& control = {});
     // What an autostart entry starts when that is gone: its absolute program that does not exist, or the
     // Flatpak it names ("X-Flatpak") when no installation has it. Nothing when the entry is unreadable,
-    // belongs to an installed application, names a program by a bare name, one on another volume, or one
-    // that exists (or cannot be checked).
+    // belongs to an installed application, names a program by a bare name, one that exists (or cannot be
+    // checked), or one on another volume: below one of `volumeRoots` as written or where its links lead.
     static std::optional<std::string> missingAutostartProgram(const std::string& entryPath,
                                                               const InstalledApplications& installed,
                                                               const std::vector<std::string>& volumeRoots);
@@ -94,8 +106,15 @@ public:
     // letters, digits, "-" and "_", the first of letters only, none of digits only ("org.example.Tool").
     // "gtk-3.0", "node.js" and "Slack" are not.
     static bool looksLikeReverseDnsName(std::string_view name);
-    // The allocated size of the item itself (a folder's contents are not walked); nothing when unreadable.
-    static std::optional<std::int64_t> itemSize(const std::string& path);
+    // True when `folder` and everything in it were last modified at least kMinimumAge before `now`. The
+    // walk follows no link, stops at the first younger entry, and says false when it meets an entry it
+    // cannot examine or another mount (what lies there cannot be dated without crossing it).
+    static bool isOldThroughout(const std::string& folder, Date now, const std::stop_token& stop = {});
+    // The allocated bytes of an item as every finding is measured: a folder's regular files (no link
+    // followed, no other file system entered), anything else its own size; nothing when unreadable.
+    // `home` is the home folder the media libraries are told by.
+    static std::optional<std::int64_t> itemSize(const std::string& path, const std::string& home,
+                                                const std::stop_token& stop = {});
 };
 
 }  // namespace novra

@@ -1,9 +1,15 @@
 #include "app/finders/orphans/orphan_finder.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <stop_token>
 
+#include "platform/fs/entry_info.h"
 #include "tests/support/desktop_fixture.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/stop_after_items.h"
@@ -35,7 +41,23 @@ protected:
                        .stateHome = home + "/.local/state",
                        .runningApplicationIds = {"com.example.Running"},
                        .volumeRoots = {dir / "media"},
-                       .now = std::chrono::system_clock::now()};
+                       .now = std::chrono::system_clock::now(),
+                       .flatpakInstallationsConfig = dir / "etc/flatpak/installations.d"};
+    }
+
+    // Every entry below the home, and the home, last modified `age` ago (links get their own times).
+    void ageHome(std::chrono::hours age) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+            test::setTimes(entry.path(), environment.now - age);
+        test::setTimes(home, environment.now - age);
+    }
+
+    std::vector<std::string> foundPaths() const {
+        std::vector<std::string> paths;
+        for (const Candidate& c : OrphanFinder::orphanedDataFolders(home, environment, installed()))
+            paths.push_back(c.path);
+        std::sort(paths.begin(), paths.end());
+        return paths;
     }
 
     // A folder below the home last modified `age` ago.
@@ -188,6 +210,158 @@ TEST_F(OrphanFinderTest, AutostartEntriesAndUserServicesWhoseProgramIsGone) {
             EXPECT_EQ(candidate.reason, "User service whose program was not found: " + gone + "-sync");
         }
     }
+}
+
+TEST_F(OrphanFinderTest, AFolderIsAsOldAsTheNewestThingInIt) {
+    struct Case {
+        std::string folder;
+        std::vector<std::string> files;
+        std::string young;  // made today after the rest was aged; empty: nothing
+        bool offered;
+    };
+    const Case cases[] = {
+        {".local/share/com.example.Daily", {"db.sqlite", "old.log"}, "db.sqlite", false},
+        {".config/com.example.Deep", {"a/b/c/settings.ini", "top.ini"}, "a/b/c/settings.ini", false},
+        {".config/com.example.NewFolder", {"kept/x"}, "kept", false},
+        {".var/app/org.example.Gone", {"cache/fontconfig/x", "data/y"}, "cache/fontconfig/x", false},
+        {".cache/com.example.Old", {"a/b/c/x", "y"}, "", true},
+        {".var/app/org.example.Left", {"config/z"}, "", true},
+        // A link made long ago counts by its own time, not by the file written today it leads to.
+        {".local/share/com.example.Linked", {"data"}, "", true},
+    };
+    for (const Case& c : cases)
+        for (const std::string& name : c.files) file(c.folder + "/" + name, "x");
+    const std::string today = tree().fileWithContent("today.txt", "x");
+    tree().symlink("home/.local/share/com.example.Linked/today", today);
+    ageHome(40 * 24h);
+    for (const Case& c : cases)
+        if (!c.young.empty()) test::setTimes(home + "/" + c.folder + "/" + c.young, environment.now);
+
+    std::vector<std::string> expected;
+    for (const Case& c : cases)
+        if (c.offered) expected.push_back(home + "/" + c.folder);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(foundPaths(), expected);
+}
+
+// Mounts `source` a second time at `target` until the end of the test.
+class BindMount {
+public:
+    BindMount(const std::string& source, const std::string& target) : target_(target) {
+        mounted_ = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string target_;
+    bool mounted_ = false;
+};
+
+TEST_F(OrphanFinderTest, AMountInsideAFolderIsNotWalkedAndLeavesItsAgeUnknown) {
+    file(".config/com.example.Plain/settings", "x");
+    file(".config/com.example.Mounted/settings", "x");
+    const std::string mountPoint = tree().folder("home/.config/com.example.Mounted/disk");
+    const std::string source = tree().fileWithContent("elsewhere/file", "x");
+    BindMount mount(dir / "elsewhere", mountPoint);
+    if (!mount.mounted()) GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+    ageHome(40 * 24h);
+    test::setTimes(source, environment.now - 40 * 24h);
+    test::setTimes(dir / "elsewhere", environment.now - 40 * 24h);
+
+    EXPECT_EQ(foundPaths(), std::vector<std::string>{home + "/.config/com.example.Plain"});
+    EXPECT_FALSE(OrphanFinder::isOldThroughout(home + "/.config/com.example.Mounted", environment.now));
+    EXPECT_TRUE(OrphanFinder::isOldThroughout(home + "/.config/com.example.Plain", environment.now));
+}
+
+TEST_F(OrphanFinderTest, ALeftoverIsMeasuredWhole) {
+    const std::string folder = home + "/.local/share/com.example.OldTool";
+    const std::string a = tree().file("home/.local/share/com.example.OldTool/lib/a.bin", {.size = 1'000'000});
+    const std::string b = tree().file("home/.local/share/com.example.OldTool/b.bin", {.size = 1'000'000});
+    tree().hardLink("home/.local/share/com.example.OldTool/b-again.bin",
+                    "home/.local/share/com.example.OldTool/b.bin");
+    tree().symlink("home/.local/share/com.example.OldTool/outside",
+                   tree().file("outside.bin", {.size = 3'000'000}));
+    const std::string agent =
+        file(".config/autostart/agent.desktop", DesktopFixture::entryText("Agent", dir / "gone"));
+    ageHome(40 * 24h);
+    const auto allocated = [](const std::string& path) {
+        std::error_code error;
+        return static_cast<std::int64_t>(fs::entryInfo(path, error)->allocatedSize);
+    };
+
+    std::map<std::string, std::optional<std::int64_t>> sizes;
+    for (const Candidate& c : OrphanFinder::find(home, environment).value) sizes[c.path] = c.sizeInBytes;
+
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[folder], allocated(a) + allocated(b));
+    EXPECT_GE(sizes[folder].value_or(0), 2'000'000);
+    EXPECT_EQ(sizes[agent], allocated(agent));
+}
+
+TEST_F(OrphanFinderTest, AProgramOnADiskThatIsNotPluggedInIsNotGone) {
+    const std::vector<std::string> volumeRoots{dir / "media", dir / "run/media", dir / "mnt"};
+    tree().symlink("home/bin/stick-tool", dir / "media/ana/Stick/tool");
+    tree().symlink("home/Stick", dir / "media/ana/Stick");
+    tree().symlink("home/bin/old-tool", dir / "opt/old/tool");
+    struct Case {
+        std::string program;
+        bool gone;
+    };
+    const Case cases[] = {
+        {dir / "media/ana/Stick/tool", false}, {dir / "run/media/ana/Stick/tool", false},
+        {dir / "mnt/backup/tool", false},      {dir / "home/../media/ana/Stick/tool", false},  // climbs to it
+        {home + "/bin/stick-tool", false},                                                     // a link to it
+        {home + "/Stick/bin/tool", false},  // through a folder link to it
+        {home + "/bin/old-tool", true},     // a link to a folder that is gone
+        {dir / "media-old/tool", true},
+    };
+    const OrphanFinder::InstalledApplications apps = installed();
+    const std::string entry = home + "/.config/autostart/tool.desktop";
+    for (const Case& c : cases) {
+        test::writeFile(entry, DesktopFixture::entryText("Tool", c.program));
+        EXPECT_EQ(OrphanFinder::missingAutostartProgram(entry, apps, volumeRoots),
+                  c.gone ? std::optional(c.program) : std::nullopt)
+            << c.program;
+    }
+    // The live roots hold every user's removable disks.
+    const std::vector<std::string> live = OrphanFinder::currentEnvironment(home).volumeRoots;
+    for (const char* program : {"/media/someone-else/Stick/tool", "/run/media/someone-else/Stick/tool",
+                                "/mnt/data/tool", "/media/Stick/tool"}) {
+        test::writeFile(entry, DesktopFixture::entryText("Tool", program));
+        EXPECT_EQ(OrphanFinder::missingAutostartProgram(entry, apps, live), std::nullopt) << program;
+    }
+}
+
+TEST_F(OrphanFinderTest, AFlatpakOfAnyInstallationIsInstalled) {
+    tree().folder("sdcard/flatpak/app/org.example.Sd/current/active/files");
+    tree().fileWithContent(
+        "etc/flatpak/installations.d/sdcard.conf",
+        "[Installation \"sdcard\"]\nPath=" + dir / "sdcard/flatpak" + "\nDisplayName=SD card\n");
+    folder(".var/app/org.example.Sd", 40 * 24h);
+    folder(".var/app/org.example.Gone", 40 * 24h);
+
+    EXPECT_EQ(foundPaths(), std::vector<std::string>{home + "/.var/app/org.example.Gone"});
+}
+
+TEST(OrphanFinderRulesTest, TheConfiguredFlatpakInstallations) {
+    test::TempDir dir;
+    test::FixtureTree tree(dir.path());
+    tree.fileWithContent("a.conf",
+                         "# more room\n[Installation \"extra\"]\nPath = /opt/flatpak-extra/\nPriority=10\n"
+                         "[Installation \"other\"]\nPath=/srv/../data/flatpak\n");
+    tree.fileWithContent("b.conf",
+                         "[Installation \"again\"]\nPath=/opt/flatpak-extra\n[Other]\nPath=/not/this\n"
+                         "[Installation \"relative\"]\nPath=relative/flatpak\n");
+    tree.fileWithContent("notes.txt", "[Installation \"x\"]\nPath=/not/a/conf\n");
+
+    EXPECT_EQ(OrphanFinder::configuredFlatpakInstallations(dir.path()),
+              (std::vector<std::string>{"/opt/flatpak-extra", "/data/flatpak"}));
+    EXPECT_TRUE(OrphanFinder::configuredFlatpakInstallations(dir / "missing").empty());
 }
 
 TEST_F(OrphanFinderTest, AServicesProgramIsItsFirstExecStart) {

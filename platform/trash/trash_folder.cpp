@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/env/user_account.h"
+#include "platform/env/user_folders.h"
 
 namespace novra {
 
@@ -50,7 +51,11 @@ std::string TrashFolder::infoFilePath(std::string_view name) const {
 }
 
 TrashFolder homeTrashFolder() {
-    return homeTrashFolder(processHomeDirectory(), std::getenv("XDG_DATA_HOME"));
+    // The data home judged where it really leads: one that leads to the home or into a user folder is not
+    // where the Trash is read and emptied for good.
+    const std::string home = processHomeDirectory();
+    const std::string dataHome = dataHomeFolder(home);
+    return homeTrashFolder(home, dataHome.empty() ? nullptr : dataHome.c_str());
 }
 
 TrashFolder homeTrashFolder(std::string_view home, const char* xdgDataHome) {

@@ -5,7 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -36,6 +40,34 @@ TEST(TrashFolderTest, HomeTrashFollowsXdgDataHomeOnlyWhenAbsolute) {
     TrashFolder trash{"/t/Trash", {}};
     EXPECT_EQ(trash.filesPath(), "/t/Trash/files");
     EXPECT_EQ(trash.infoFilePath("a b.txt"), "/t/Trash/info/a b.txt.trashinfo");
+}
+
+// The Trash this process reads and empties is in a data home judged where it really leads: one that leads
+// to the home or into the user's documents holds no Trash of Novra's.
+TEST(TrashFolderTest, TheProcessTrashIsInADataHomeThatLeadsNowhereItShouldNot) {
+    test::TempDir temp;
+    const std::string home = fs::weakly_canonical(temp.path()).string();
+    fs::create_directories(home + "/Documents/Trash/files");
+    fs::create_directories(home + "/data");
+    fs::create_directory_symlink(home, home + "/data-link");
+    const test::ScopedEnvironment homeVariable("HOME", home);
+    const test::ScopedEnvironment configVariable("XDG_CONFIG_HOME", std::nullopt);
+    struct Case {
+        std::optional<std::string> dataHome;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, home + "/.local/share/Trash"},
+        {home + "/data", home + "/data/Trash"},
+        {home, home + "/.local/share/Trash"},
+        {home + "/Documents", home + "/.local/share/Trash"},
+        {home + "/data-link", home + "/.local/share/Trash"},
+        {home + "/data/../Documents", home + "/.local/share/Trash"},
+    };
+    for (const Case& c : cases) {
+        const test::ScopedEnvironment dataVariable("XDG_DATA_HOME", c.dataHome);
+        EXPECT_EQ(homeTrashFolder().path, c.expected) << c.dataHome.value_or("(unset)");
+    }
 }
 
 TEST(TrashFolderTest, DirectlyInTrashComparesResolvedParentWithFilesFolder) {

@@ -12,6 +12,7 @@
 #include "app/core/language/localized.h"
 #include "app/core/language/text_format.h"
 #include "app/core/safety/app_protection_policy.h"
+#include "platform/env/user_folders.h"
 #include "platform/fs/entry_info.h"
 #include "platform/fs/path_rules.h"
 #include "platform/trash/mount_table.h"
@@ -111,7 +112,8 @@ SafeActionCoordinator::SafeActionCoordinator(Configuration configuration)
 std::unique_ptr<SafeActionCoordinator> SafeActionCoordinator::forCurrentRun(
     std::shared_ptr<DeletionLogging> log, const PreferenceStore& preferences) {
     std::string home = fs::standardizePath(realHomeDirectoryPath());
-    TrashFolder homeTrash = homeTrashFolder(home, std::getenv("XDG_DATA_HOME"));
+    const std::string dataHome = dataHomeFolder(home);
+    TrashFolder homeTrash = homeTrashFolder(home, dataHome.empty() ? nullptr : dataHome.c_str());
     return std::make_unique<SafeActionCoordinator>(Configuration{
         .policy = PathPolicy::forCurrentRun(preferences),
         .trash =

@@ -54,6 +54,7 @@ DashboardViewModel::DashboardViewModel(DashboardSources sources, QObject* parent
 DashboardViewModel::~DashboardViewModel() { stopEstimateTask(); }
 
 void DashboardViewModel::refreshIfNeeded() {
+    shown_ = true;
     // The volume is read on every showing: a cleanup, a download or another program may have changed it.
     if (!isLoadingSnapshot_) refreshSnapshot();
     const bool otherExceptions = exceptionsChanged();
@@ -154,6 +155,7 @@ void DashboardViewModel::estimateRecoverable() {
 }
 
 void DashboardViewModel::cancelEstimate() {
+    shown_ = false;
     stopEstimateTask();
     if (estimateState_ == EstimateState::estimating)
         setEstimateState(recoverableBytes_ > 0 ? EstimateState::cancelled : EstimateState::idle);
@@ -165,6 +167,8 @@ void DashboardViewModel::removalRunEnded() {
     setErrorMessage(std::nullopt);
     setRecoverableBytes(0);
     setEstimateState(EstimateState::idle);
+    // Figures on screen are made again for the disk as the run left it.
+    if (shown_) refreshIfNeeded();
     emit removalRunFinished();
 }
 

@@ -104,6 +104,8 @@ public:
     void cancelEstimate();
     // For every removal run, when it is over: whatever the estimate was, it no longer describes the
     // disk, so it stops and returns to `idle` with no total and no error; then `removalRunFinished`.
+    // While the landing shows the figures (refreshed since it last stopped the estimate), the volume is
+    // read and the estimate made again at once.
     void removalRunEnded();
 
 signals:
@@ -146,6 +148,8 @@ private:
     std::optional<std::chrono::steady_clock::time_point> estimateFinishedAt_;
     // The exceptions the last estimate started under.
     std::vector<std::string> estimatedExceptions_;
+    // The landing shows the figures: between `refreshIfNeeded` and `cancelEstimate`.
+    bool shown_ = false;
 };
 
 }  // namespace novra

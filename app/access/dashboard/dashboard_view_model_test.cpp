@@ -353,12 +353,13 @@ TEST_F(DashboardViewModelTest, ARemovalRunReturnsTheEstimateToIdle) {
     scan.close();
     ASSERT_TRUE(processEventsUntil([&] { return model.estimateState() == State::done; }));
 
+    model.cancelEstimate();  // the landing is gone
     model.removalRunEnded();
     EXPECT_EQ(model.estimateState(), State::idle);
     EXPECT_EQ(model.recoverableBytes(), 0);
 
     // Also while an estimate runs: what it still delivers is dropped.
-    model.refreshIfNeeded();
+    model.estimateRecoverable();
     scan = fake_->scan(1);
     scan.send(Event::candidate(candidate(kGB)));
     ASSERT_TRUE(processEventsUntil([&] { return model.recoverableBytes() == kGB; }));
@@ -372,7 +373,7 @@ TEST_F(DashboardViewModelTest, ARemovalRunReturnsTheEstimateToIdle) {
 
     // A failed estimate too, so the catalog is tried again after the run.
     fake_->catalogError = std::make_exception_ptr(std::runtime_error("unreadable"));
-    model.refreshIfNeeded();
+    model.estimateRecoverable();
     ASSERT_EQ(model.estimateState(), State::failed);
     model.removalRunEnded();
     EXPECT_EQ(model.estimateState(), State::idle);
@@ -382,6 +383,36 @@ TEST_F(DashboardViewModelTest, ARemovalRunReturnsTheEstimateToIdle) {
     EXPECT_EQ(finished, 3);
     model.removalRunEnded();
     EXPECT_EQ(finished, 4);
+}
+
+// A run started from the landing (the Trash emptied, preferences repaired) ends while the landing shows
+// the figures: they are made again at once for the disk as the run left it.
+TEST_F(DashboardViewModelTest, ARunEndingWhileTheLandingShowsEstimatesAgain) {
+    DashboardViewModel model(FakeSources::of(fake_));
+    model.refreshIfNeeded();
+    auto scan = fake_->scan(0);
+    scan.send(Event::candidate(candidate(2 * kGB)));
+    scan.close();
+    ASSERT_TRUE(processEventsUntil([&] { return model.estimateState() == State::done; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !model.isLoadingSnapshot(); }));
+    const int reads = fake_->diskReadCount();
+
+    model.removalRunEnded();
+    EXPECT_EQ(model.estimateState(), State::estimating);
+    EXPECT_EQ(model.recoverableBytes(), 0);
+    auto again = fake_->scan(1);
+    again.send(Event::candidate(candidate(kGB)));
+    again.close();
+    ASSERT_TRUE(processEventsUntil([&] { return model.estimateState() == State::done; }));
+    EXPECT_EQ(model.recoverableBytes(), kGB);
+    EXPECT_TRUE(processEventsUntil([&] { return fake_->diskReadCount() == reads + 1; }));
+
+    // Once the landing has left, a run's end only clears the figures.
+    model.cancelEstimate();
+    model.removalRunEnded();
+    EXPECT_EQ(model.estimateState(), State::idle);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake_->scanCount(), 2u);
 }
 
 TEST_F(DashboardViewModelTest, ReadsTheVolumeOfItsDiskService) {

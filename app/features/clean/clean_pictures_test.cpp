@@ -151,6 +151,22 @@ TEST_P(CleanPicturesTest, ScreensShowWholeAndReadable) {
     clean.result()->ensureWidgetVisible(clean.result()->headline());
     QApplication::processEvents();
     expectUncovered(clean.result()->headline(), root, {}, "the result's headline");
+
+    // The quick clean: its question tells what is in the Trash from what moves there first; its result what
+    // it deleted for good.
+    tree.file(".cache/fresh.cache", {.size = 90'000});
+    clean.model().startQuickClean();
+    ASSERT_TRUE(processEventsUntil([&] { return clean.quickCleanConfirmation() != nullptr; }));
+    QApplication::processEvents();
+    DestructiveConfirmationSheet* quick = clean.quickCleanConfirmation();
+    test::saveScreenshot(*quick, name("quick-clean-confirmation"));
+    EXPECT_FALSE(quick->confirmButton()->isElided()) << quick->confirmButton()->shownText().toStdString();
+    QTest::mouseClick(quick->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return clean.model().phase() == CleanPhase::done && !runs.isBusy(); }));
+    ASSERT_NE(clean.result(), nullptr);
+    stage->save(name("quick-clean-result"));
+    EXPECT_EQ(root->size(), requested) << "the quick clean's result needs a larger window";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsLanguagesAndPalettes, CleanPicturesTest, test::pictureCombinations(),

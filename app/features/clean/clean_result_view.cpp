@@ -115,9 +115,13 @@ void OutcomeIcon::paintEvent(QPaintEvent*) {
 CleanResultView::CleanResultView(const LocalizationManager& loc, std::int64_t freedBytes,
                                  std::vector<OperationResult> results, bool stopped, bool trashEmptied,
                                  QWidget* parent)
-    : QScrollArea(parent),
-      results_(std::move(results)),
-      summary_(CleanRunSummary::of(results_, stopped, trashEmptied)) {
+    : CleanResultView(loc, freedBytes, results, CleanRunSummary::of(results, stopped, trashEmptied), parent) {
+}
+
+CleanResultView::CleanResultView(const LocalizationManager& loc, std::int64_t freedBytes,
+                                 std::vector<OperationResult> results, CleanRunSummary summary,
+                                 QWidget* parent)
+    : QScrollArea(parent), results_(std::move(results)), summary_(summary) {
     installDesignAccessibility();
     setObjectName(QStringLiteral("clean.result"));
     setFocusPolicy(Qt::NoFocus);  // a page, not a control
@@ -176,9 +180,8 @@ QWidget* CleanResultView::buildResultCard(const LocalizationManager& loc) {
     headlineRow->setSpacing(10);
     icon_ = new OutcomeIcon(hasProblems());
     headlineRow->addWidget(icon_, 0, Qt::AlignVCenter);
-    headline_ = new TextLabel(
-        localizedText("%@ processed", {itemCountPhrase(std::int64_t(results_.size()), language)}),
-        {.style = TextStyle::callout});
+    headline_ = new TextLabel(localizedText("%@ processed", {itemCountPhrase(summary_.processed, language)}),
+                              {.style = TextStyle::callout});
     headline_->setObjectName(QStringLiteral("clean.resultHeadline"));
     headlineRow->addWidget(headline_, 1, Qt::AlignVCenter);
     stack->addLayout(headlineRow);

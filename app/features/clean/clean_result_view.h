@@ -62,6 +62,10 @@ public:
     CleanResultView(const LocalizationManager& loc, std::int64_t freedBytes,
                     std::vector<OperationResult> results, bool stopped = false, bool trashEmptied = false,
                     QWidget* parent = nullptr);
+    // The same for a run `summary` tells (CleanViewModel::runSummary), whose `results` include what a
+    // quick clean deleted from the Trash after its moves.
+    CleanResultView(const LocalizationManager& loc, std::int64_t freedBytes,
+                    std::vector<OperationResult> results, CleanRunSummary summary, QWidget* parent = nullptr);
 
     // What the view shows, by outcome.
     const CleanRunSummary& summary() const { return summary_; }

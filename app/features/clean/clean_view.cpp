@@ -254,9 +254,10 @@ QWidget* CleanView::buildPage(Page page) {
             return run;
         }
         case Page::result: {
-            const CleanRunSummary summary = model_->runSummary();
-            auto* result = new CleanResultView(context_.loc, model_->freedBytes(), model_->results(),
-                                               summary.stopped, summary.trashEmptied);
+            std::vector<OperationResult> results = model_->results();
+            results.insert(results.end(), model_->trashResults().begin(), model_->trashResults().end());
+            auto* result = new CleanResultView(context_.loc, model_->freedBytes(), std::move(results),
+                                               model_->runSummary());
             if (context_.taskCards) result->setTaskCards(context_.taskCards(false));
             setMainControl(result, result->newScanButton());
             connect(result, &CleanResultView::newScanRequested, model_.get(), &CleanViewModel::startScan);
@@ -320,13 +321,21 @@ DestructiveConfirmationSheet* CleanView::makeMoveConfirmation() {
 
 DestructiveConfirmationSheet* CleanView::makeQuickCleanConfirmation() {
     const AppLanguage language = context_.loc.effectiveLanguage();
-    const std::int64_t bytes = model_->pendingScopeBytes() + model_->quickCleanTrashSummary().totalBytes;
+    const TrashScanner::Summary& trash = model_->quickCleanTrashSummary();
+    const std::int64_t bytes = model_->pendingScopeBytes() + trash.totalBytes;
+    const std::int64_t junk = model_->quickCleanItemCount() - trash.itemCount;
     auto* sheet = new DestructiveConfirmationSheet(
         localizedText("Quick Clean: permanently delete %@?",
                       {itemCountPhrase(model_->quickCleanItemCount(), language)}),
         localizedText(
             "Safe caches and logs will be moved to the Trash, and the Trash will be permanently emptied. "
-            "This action can NOT be undone."),
+            "This action can NOT be undone.") +
+            QStringLiteral("\n\n") +
+            // The count of the title, told apart: what the user put in the Trash and what moves there first.
+            localizedText(
+                "Already in the Trash: %1$@. Safe caches and logs moved there first: %2$@.",
+                {itemsAndSizeText(trash.itemCount, trash.totalBytes, false, language, trash.isApproximate),
+                 itemsAndSizeText(junk, model_->pendingScopeBytes(), false, language)}),
         localizedText("Delete %@ forever", {byteCountInSentence(bytes)}), QStringLiteral("clean.confirmMove"),
         [this] { model_->executeMove(&trashTask_); }, [this] { model_->cancelConfirmation(); }, this);
     sheet->setObjectName(QStringLiteral("clean.quickCleanConfirmation"));

@@ -44,6 +44,7 @@ namespace {
 
 using CleanPhase = CleanViewModel::Phase;
 using test::processEventsUntil;
+using ::testing::HasSubstr;
 
 class CleanViewTest : public test::CleanViewFixture {
 protected:
@@ -359,6 +360,11 @@ TEST_F(CleanViewTest, TheAutomaticScanStartsOnceAndARequestedQuickCleanComesFirs
     ASSERT_TRUE(processEventsUntil([&] { return second.quickCleanConfirmation() != nullptr; }));
     EXPECT_EQ(second.quickCleanConfirmation()->titleLabel()->text().toStdString(),
               "Quick Clean: permanently delete 3 items?");
+    // The message tells the count apart: nothing already in the Trash, the three caches moved there first.
+    EXPECT_THAT(second.quickCleanConfirmation()->messageLabel()->text().toStdString(),
+                HasSubstr("Already in the Trash: 0 items, " + byteCountInSentence(0) +
+                          ". Safe caches and logs moved there first: 3 items, " +
+                          byteCountInSentence(second.model().pendingScopeBytes()) + "."));
     QTest::mouseClick(second.quickCleanConfirmation()->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(second.quickCleanConfirmation(), nullptr);
     EXPECT_FALSE(second.model().isQuickCleanFlow());

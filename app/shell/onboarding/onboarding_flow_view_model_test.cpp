@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
 
+#include "app/access/roots/capability.h"
+#include "app/core/language/app_language.h"
+#include "app/core/language/localized.h"
 #include "app/shell/onboarding/onboarding_test_machine.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/scoped_environment.h"
@@ -266,6 +273,44 @@ TEST(OnboardingFinishTest, StoresTheFlagBeforeTellingTheApplication) {
     });
     model.finish();
     EXPECT_EQ(storedWhenTold, true);
+}
+
+}  // namespace
+}  // namespace novra
+
+namespace novra {
+namespace {
+
+// What the Applications access is said to be for, in every language, is what Novra does with it here:
+// no table promises to find browser versions kept inside applications.
+TEST(OnboardingTextsTest, TheApplicationsAccessPromisesNothingAboutBrowsers) {
+    setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+    const std::map<AppLanguage, std::string> browser = {
+        {AppLanguage::en, "browser"},     {AppLanguage::de, "Browser"},    {AppLanguage::es, "navegador"},
+        {AppLanguage::fr, "navigateur"},  {AppLanguage::it, "browser"},    {AppLanguage::nl, "browser"},
+        {AppLanguage::ptBR, "navegador"}, {AppLanguage::ru, "браузер"},    {AppLanguage::tr, "tarayıcı"},
+        {AppLanguage::ar, "متصفح"},       {AppLanguage::hi, "ब्राउज़र"},     {AppLanguage::ja, "ブラウザ"},
+        {AppLanguage::ko, "브라우저"},    {AppLanguage::zhHans, "浏览器"}, {AppLanguage::zhHant, "瀏覽器"},
+    };
+    ASSERT_EQ(browser.size(), kAllAppLanguages.size());
+    const Capability applications = Capability::root(GrantedRoot::applications);
+    for (const auto& [language, word] : browser) {
+        SCOPED_TRACE(rawValue(language));
+        applyLanguageBundle(language);
+        std::vector<std::string> shown{applications.explanation()};
+        for (std::string_view line : OnboardingFlowViewModel::featureLines(applications))
+            shown.push_back(localized(line));
+        for (const std::string& text : shown) {
+            EXPECT_FALSE(text.empty());
+            std::string lowered = text;
+            for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::string needle = word;
+            for (char& c : needle) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(lowered.find(needle), std::string::npos) << text;
+        }
+    }
+    applyLanguageBundle(std::nullopt);
+    setMainResourceDirectoryForTesting(std::nullopt);
 }
 
 }  // namespace

@@ -23,22 +23,20 @@ CleanRule builtInRule(const char* id, const char* title, const char* group, cons
 
 }  // namespace
 
-const std::vector<CleanRule>& leftoverRules() {
-    static const std::vector<CleanRule> rules{
+std::vector<CleanRule> leftoverRules() {
+    return {
         builtInRule("orphans.appdata", "Leftovers from removed apps", "orphans",
                     "Data left behind by apps that are no longer installed."),
         builtInRule("orphans.launchagent", "Orphaned launch services", "orphans",
                     "Launch agents whose program no longer exists."),
     };
-    return rules;
 }
 
-const CleanRule& installerRule() {
-    static const CleanRule rule = builtInRule(
+CleanRule installerRule() {
+    return builtInRule(
         "installers", "Installers and downloaded archives", "installers",
         "Installer packages (.dmg, .pkg, .iso, .xip) anywhere in your Home folder, plus .zip archives in "
         "Downloads. Check each one before removing — an archive can be the only copy of something.");
-    return rule;
 }
 
 Candidate installerCandidate(const InstallerFile& file) {

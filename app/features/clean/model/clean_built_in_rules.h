@@ -10,11 +10,11 @@
 
 namespace novra {
 
-// "orphans.appdata" and "orphans.launchagent", in that order. Built once per process and translated into
-// the interface language of that first use.
-const std::vector<CleanRule>& leftoverRules();
-// "installers"; built once like the leftover rules.
-const CleanRule& installerRule();
+// "orphans.appdata" and "orphans.launchagent", in that order, in the interface language of this moment
+// (each scan asks again, so a language chosen since is followed).
+std::vector<CleanRule> leftoverRules();
+// "installers", in the interface language of this moment.
+CleanRule installerRule();
 
 // The Clean candidate of one installer found: moderate risk, to the Trash, never rebuilt, with the identity
 // of the file now. Reads the file's entry, so call it off the main thread.

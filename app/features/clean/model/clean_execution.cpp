@@ -2,9 +2,12 @@
 // its end shows, sounds and records.
 
 #include <QPointer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "app/access/feedback/requests_review_after_success.h"
@@ -54,6 +57,7 @@ void CleanViewModel::executeMove(TrashTask* trashTask) {
     setPhase(Phase::executing);
     assignIfChanged(*this, runStopped_, false);
     assignIfChanged(*this, trashEmptied_, false);
+    setTrashResults({}, 0);
     setExecutedCount(0);
     setExecutionTotal(static_cast<std::int64_t>(plan->candidates.size()));
     startRun(std::move(*plan), isQuickCleanFlow_, trashTask ? trashTask : &maintenance_);
@@ -98,6 +102,10 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, TrashTask* tras
         report(counts->handled.fetch_add(1) + 1, counts->total.load());
     };
 
+    std::unordered_set<std::string> confirmedTrash;
+    if (quickClean) {
+        for (const Candidate& item : quickCleanTrashCandidates_) confirmedTrash.insert(item.path);
+    }
     CleanRunReport failed;
     failed.failedToStart = true;
     removal_.start<CleanRunReport>(
@@ -111,14 +119,22 @@ void CleanViewModel::startRun(CleanupPlan plan, bool quickClean, TrashTask* tras
             return runCleanRemoval(plan, quickClean, log, recheck, *preferences, token, callbacks,
                                    confirmedTrash);
         },
-        [this, run, quickClean, maintenance](CleanRunReport report) {
-            runEnded(run, quickClean, std::move(report), maintenance.data());
+        [this, run, quickClean, maintenance,
+         confirmedTrash = std::move(confirmedTrash)](CleanRunReport report) {
+            runEnded(run, quickClean, std::move(report), maintenance.data(), confirmedTrash);
         },
         std::move(failed), stop);
 }
 
-void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport report,
-                              TrashTask* trashTask) {
+void CleanViewModel::setTrashResults(std::vector<OperationResult> results, std::int64_t alreadyInTrash) {
+    if (results.empty() && trashResults_.empty()) return;
+    trashResults_ = std::move(results);
+    trashResultsAlreadyInTrash_ = alreadyInTrash;
+    emit changed();
+}
+
+void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport report, TrashTask* trashTask,
+                              const std::unordered_set<std::string>& confirmedTrash) {
     // The last count of this run is shown before what the run did.
     if (run == runID_) runProgress_.finish();
     if (report.failedToStart) {
@@ -146,6 +162,13 @@ void CleanViewModel::runEnded(std::uint64_t run, bool quickClean, CleanRunReport
         if (report.trashEmptied) {
             // The Trash card and its notice tell what the emptying did, as for an emptying of their own.
             if (trashTask) trashTask->reportTrashEmptied(report.trashResults, report.historyFailed);
+            // The result tells these deletions too: the Trash items the user had confirmed, and what this
+            // run moved there first.
+            const auto alreadyInTrash = std::count_if(
+                report.trashResults.begin(), report.trashResults.end(), [&](const OperationResult& result) {
+                    return confirmedTrash.contains(result.candidate.path);
+                });
+            setTrashResults(std::move(report.trashResults), alreadyInTrash);
             assignIfChanged(*this, trashEmptied_, true);
         }
         assignIfChanged(*this, isQuickCleanFlow_, false);

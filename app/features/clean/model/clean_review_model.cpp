@@ -242,7 +242,15 @@ std::optional<CleanupPlan> CleanViewModel::buildPlan() const {
     return CleanupPlan{Uuid::random(), std::chrono::system_clock::now(), std::move(items), std::move(kept)};
 }
 
-std::int64_t CleanViewModel::freedBytes() const { return novra::freedBytes(results_); }
+std::int64_t CleanViewModel::freedBytes() const {
+    return novra::freedBytes(trashEmptied_ ? trashResults_ : results_);
+}
+
+CleanRunSummary CleanViewModel::runSummary() const {
+    CleanRunSummary summary = CleanRunSummary::of(results_, runStopped_, trashEmptied_);
+    summary.addEmptiedTrash(trashResults_, trashResultsAlreadyInTrash_);
+    return summary;
+}
 
 std::optional<double> CleanViewModel::progress() const {
     if (executionTotal_ < 1) return std::nullopt;

@@ -2,12 +2,9 @@
 
 namespace novra {
 
-CleanRunSummary CleanRunSummary::of(const std::vector<OperationResult>& results, bool stopped,
-                                    bool trashEmptied) {
-    CleanRunSummary summary;
-    summary.processed = static_cast<std::int64_t>(results.size());
-    summary.stopped = stopped;
-    summary.trashEmptied = trashEmptied;
+namespace {
+
+void addTallies(CleanRunSummary& summary, const std::vector<OperationResult>& results) {
     for (const OperationResult& result : results) {
         CleanRunTally* tally = nullptr;
         switch (result.outcome.kind) {
@@ -34,7 +31,24 @@ CleanRunSummary CleanRunSummary::of(const std::vector<OperationResult>& results,
             tally->anySizeUnknown = true;
         }
     }
+}
+
+}  // namespace
+
+CleanRunSummary CleanRunSummary::of(const std::vector<OperationResult>& results, bool stopped,
+                                    bool trashEmptied) {
+    CleanRunSummary summary;
+    summary.processed = static_cast<std::int64_t>(results.size());
+    summary.stopped = stopped;
+    summary.trashEmptied = trashEmptied;
+    addTallies(summary, results);
     return summary;
+}
+
+void CleanRunSummary::addEmptiedTrash(const std::vector<OperationResult>& trashResults,
+                                      std::int64_t alreadyInTrash) {
+    processed += alreadyInTrash;
+    addTallies(*this, trashResults);
 }
 
 }  // namespace novra

@@ -29,6 +29,10 @@ struct CleanRunSummary {
     bool trashEmptied = false;  // the quick clean went on to empty the Trash for good
 
     static CleanRunSummary of(const std::vector<OperationResult>& results, bool stopped, bool trashEmptied);
+    // Adds what the quick clean's emptying of the Trash did: `trashResults` are its outcomes, of which
+    // `alreadyInTrash` were items the user had put there; the rest are this run's own moved items, which
+    // were counted once already.
+    void addEmptiedTrash(const std::vector<OperationResult>& trashResults, std::int64_t alreadyInTrash);
     bool hasProblems() const { return refused.count > 0 || failed.count > 0; }
 
     friend bool operator==(const CleanRunSummary&, const CleanRunSummary&) = default;

@@ -131,6 +131,7 @@ void CleanViewModel::startScan() {
     setPhase(Phase::scanning);
     assignIfChanged(*this, candidates_, {});
     setResults({});
+    setTrashResults({}, 0);
     assignIfChanged(*this, scanStopped_, false);
     assignIfChanged(*this, selection_, {});
     tally_.clear();
@@ -159,7 +160,8 @@ void CleanViewModel::startScan() {
     for (const CleanRule& rule : catalog.rules) rules.emplace(rule.id, rule);
     // A catalog rule that takes a built-in identifier gives way to the built-in rule.
     for (const CleanRule& rule : leftoverRules()) rules.insert_or_assign(rule.id, rule);
-    rules.insert_or_assign(installerRule().id, installerRule());
+    CleanRule installers = installerRule();
+    rules.insert_or_assign(installers.id, std::move(installers));
     assignIfChanged(*this, rulesByID_, std::move(rules));
 
     if (scanTask_) scanTask_->request_stop();
@@ -352,6 +354,35 @@ void CleanViewModel::appendUnselected(std::vector<Candidate> items) {
     if (!offeredPaths_) {
         offeredPaths_ = std::make_shared<PathSet>();
         for (const Candidate& candidate : candidates_) offeredPaths_->insert(candidate.path);
+    }
+    // A leftover data folder that holds offered items (the cache of a removed Flatpak's data, offered with
+    // the caches) is offered whole in their place: the folder moves once and its bytes count once. One that
+    // is or lies in an offered item, or holds a protected one, stays out as any overlap does.
+    std::vector<std::string> holders;
+    for (const Candidate& item : items) {
+        if (item.category != CleanCategoryID::orphansAppData() || offeredPaths_->contains(item.path) ||
+            offeredPaths_->holdsAbove(item.path) || !offeredPaths_->holdsAtOrBelow(item.path))
+            continue;
+        const PathSet folder({item.path});
+        if (std::none_of(candidates_.begin(), candidates_.end(), [&](const Candidate& candidate) {
+                return candidate.protectionReason && folder.holdsAbove(candidate.path);
+            }))
+            holders.push_back(item.path);
+    }
+    if (!holders.empty()) {
+        const PathSet held(holders);
+        std::erase_if(candidates_, [&](const Candidate& candidate) {
+            if (!held.holdsAbove(candidate.path)) return false;
+            selection_.erase(candidate.id);
+            return true;
+        });
+        tally_.clear();
+        offeredPaths_ = std::make_shared<PathSet>();
+        for (const Candidate& candidate : candidates_) {
+            tally_.add(candidate, selection_.contains(candidate.id));
+            offeredPaths_->insert(candidate.path);
+        }
+        ++selectionRevision_;
     }
     items = withoutOverlaps(std::move(items), *offeredPaths_);
     if (items.empty()) return;

@@ -108,8 +108,13 @@ public:
     const std::vector<Candidate>& candidates() const { return candidates_; }
     // The outcomes of the last removal run, in removal order.
     const std::vector<OperationResult>& results() const { return results_; }
-    // What the last removal run did, by outcome; whether the user stopped it or the Trash was emptied after.
-    CleanRunSummary runSummary() const { return CleanRunSummary::of(results_, runStopped_, trashEmptied_); }
+    // The quick clean's deletions from the Trash after the last run's moves, in order; empty after any
+    // other run.
+    const std::vector<OperationResult>& trashResults() const { return trashResults_; }
+    // What the last removal run did, by outcome, its deletions from the Trash included (an item it moved
+    // there and then deleted counts once as processed); whether the user stopped it or the Trash was
+    // emptied after.
+    CleanRunSummary runSummary() const;
     // The scan was stopped before its end (by the user, or a finder came back stopped): the review lists
     // only what it had found.
     bool isPartialScan() const { return scanStopped_; }
@@ -198,7 +203,8 @@ public:
     // The title of the group `candidate` is listed under on `page` (owned by the model, valid until the next
     // scan); null when the page does not list it (protected, of another category, or without a rule).
     const std::string* reviewGroupTitle(const Candidate& candidate, const CleanPathReview& page) const;
-    // Known sizes of the results moved to the Trash or deleted for good.
+    // Known sizes of the results moved to the Trash or deleted for good; after a quick clean that emptied
+    // the Trash, of what it deleted for good (what it moved there first counts once, when deleted).
     std::int64_t freedBytes() const;
     // executedCount / executionTotal; none while the total is below 1.
     std::optional<double> progress() const;
@@ -255,7 +261,10 @@ private:
 
     // Run steps (clean_execution.cpp), on the main thread.
     void startRun(CleanupPlan plan, bool quickClean, TrashTask* trashTask);
-    void runEnded(std::uint64_t run, bool quickClean, CleanRunReport report, TrashTask* trashTask);
+    // `confirmedTrash`: the paths of the Trash items the quick clean's confirmation counted.
+    void runEnded(std::uint64_t run, bool quickClean, CleanRunReport report, TrashTask* trashTask,
+                  const std::unordered_set<std::string>& confirmedTrash);
+    void setTrashResults(std::vector<OperationResult> results, std::int64_t alreadyInTrash);
     void setExecutedCount(std::int64_t count);
     // Shows the count the run's progress sampler last read.
     void takeRunProgress();
@@ -269,6 +278,9 @@ private:
     Phase phase_ = Phase::idle;
     std::vector<Candidate> candidates_;
     std::vector<OperationResult> results_;
+    std::vector<OperationResult> trashResults_;
+    // How many of trashResults_ were items the user had put in the Trash.
+    std::int64_t trashResultsAlreadyInTrash_ = 0;
     bool runStopped_ = false;
     bool trashEmptied_ = false;
     bool scanStopped_ = false;

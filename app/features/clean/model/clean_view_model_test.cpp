@@ -22,6 +22,7 @@
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
+#include "app/core/language/localized.h"
 #include "app/core/removal/clean_removal_run.h"
 #include "app/core/safety/user_whitelist_store.h"
 #include "app/features/clean/model/clean_built_in_rules.h"
@@ -102,11 +103,13 @@ protected:
              .findInstallers = [](std::stop_token) { return ScanResult<std::vector<InstallerFile>>{}; }});
     }
 
-    // A data folder of an application that is not installed, old enough to count as left behind.
+    // A data folder of an application that is not installed, old enough, with all it holds, to count as
+    // left behind.
     std::string leftover(const std::string& identifier) {
-        tree.file(".local/share/" + identifier + "/data", {.size = 10'000});
+        const Date old = std::chrono::system_clock::now() - 24h * 60;
+        tree.file(".local/share/" + identifier + "/data", {.size = 10'000, .modified = old});
         const std::string folder = tree.path(".local/share/" + identifier);
-        test::setTimes(folder, std::chrono::system_clock::now() - 24h * 60);
+        test::setTimes(folder, old);
         return folder;
     }
 
@@ -645,16 +648,49 @@ TEST_F(CleanViewModelTest, NestedCategoriesMoveExactlyTheSelectedBytesAndKeepEve
     }
 }
 
-TEST_F(CleanViewModelTest, ALeftoverThatHoldsAnotherCategorysFindingsIsNotOfferedAgain) {
+TEST_F(CleanViewModelTest, ALeftoverThatHoldsOtherFindingsIsOfferedWholeInTheirPlace) {
     cleanCatalog.rules.push_back(test::cleanRule("test.appcache", "App cache",
                                                  "~/.local/share/com.example.gone/Cache", RiskLevel::low));
-    const std::string blob = tree.file(".local/share/com.example.gone/Cache/blob", {.size = 4000});
-    leftover("com.example.gone");
+    cleanCatalog.rules.push_back(test::cleanRule("test.keptcache", "Kept cache",
+                                                 "~/.local/share/com.example.kept/Cache", RiskLevel::low));
+    const Date old = std::chrono::system_clock::now() - 24h * 60;
+    for (const char* cache : {".local/share/com.example.gone/Cache", ".local/share/com.example.kept/Cache"}) {
+        tree.file(std::string(cache) + "/blob", {.size = 40'000, .modified = old});
+        test::setTimes(tree.path(cache), old);
+    }
+    const std::string gone = leftover("com.example.gone");
     const std::string other = leftover("com.example.other");
+    // A leftover holding a protected item is still not offered.
+    const std::string kept = leftover("com.example.kept");
+    const std::string keptBlob = tree.path(".local/share/com.example.kept/Cache/blob");
+    preferences->set(UserWhitelistStore::preferenceKey, PreferenceValue::stringList({keptBlob}));
     clean = makeClean();
     scan();
 
-    EXPECT_THAT(paths(clean->candidates()), ElementsAre(blob, other));
+    EXPECT_THAT(paths(clean->candidates()), ElementsAre(keptBlob, gone, other));
+    // The folder's bytes, its cache's included, count once, under the leftovers only.
+    const std::int64_t goneBytes = found(gone).sizeInBytes.value_or(0);
+    EXPECT_GE(goneBytes, 50'000);
+    const std::vector<CleanCategorySummary> figures = clean->categoryFigures();
+    ASSERT_EQ(figures.size(), 1u);
+    EXPECT_EQ(figures[0].category, CleanCategoryID::orphansAppData());
+    EXPECT_EQ(figures[0].foundCount, 2);
+    EXPECT_EQ(figures[0].foundBytes, goneBytes + found(other).sizeInBytes.value_or(0));
+    EXPECT_EQ(clean->selectedBytes(), 0);
+
+    // The folder moves once, with its cache.
+    clean->setItemSelected(found(gone).id, true);
+    clean->configure(history);
+    clean->requestMove(CleanTrashScope::allSelected());
+    clean->executeMove();
+    waitForRun();
+    EXPECT_FALSE(exists(gone));
+    const std::vector<ActivityRecordSnapshot> entries = records();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, gone);
+    EXPECT_EQ(entries[0].outcome, "trashed");
+    EXPECT_EQ(clean->runSummary().moved, (CleanRunTally{.count = 1, .bytes = goneBytes}));
+    EXPECT_TRUE(exists(kept));
 }
 
 TEST_F(CleanViewModelTest, AFolderHoldingAnUnselectedOrProtectedItemIsRefusedWhole) {
@@ -1021,6 +1057,71 @@ TEST_F(CleanViewModelTest, AQuickCleanWritesExactlyOneHistorySession) {
     EXPECT_EQ(model->toast().value_or("(none)").toStdString(),
               "Trash emptied — " + byteCountInSentence(freed) + " freed.");
     EXPECT_FALSE(model->isEmptyingTrash());
+}
+
+// The categories of the leftover and installer finders are named in the language of each scan, so a
+// language chosen since the first scan is followed.
+TEST_F(CleanViewModelTest, TheBuiltInCategoriesSpeakTheLanguageOfEachScan) {
+    const std::map<std::string, std::string> titles = {
+        {"orphans.appdata", "Leftovers from removed apps"},
+        {"orphans.launchagent", "Orphaned launch services"},
+        {"installers", "Installers and downloaded archives"},
+    };
+    std::set<std::string> seen;
+    for (AppLanguage language : {AppLanguage::de, AppLanguage::ar, AppLanguage::en}) {
+        SCOPED_TRACE(static_cast<int>(language));
+        applyLanguageBundle(language);
+        scan();
+        for (const auto& [id, title] : titles) {
+            const CleanRule& rule = clean->rulesByID().at(id);
+            EXPECT_EQ(rule.title, localized(title)) << id;
+            seen.insert(rule.title);
+        }
+    }
+    // The startup entries and user services of removed programs are named for what they are here.
+    EXPECT_EQ(clean->rulesByID().at("orphans.launchagent").title, "Startup entries of removed programs");
+    applyLanguageBundle(std::nullopt);
+    EXPECT_EQ(seen.size(), 3 * titles.size()) << "each language names the categories its own way";
+}
+
+// The result of a quick clean tells what it deleted for good: the items already in the Trash and what it
+// moved there first, each item once, and the bytes those deletions freed.
+TEST_F(CleanViewModelTest, AQuickCleansResultCountsWhatItDeletedFromTheTrash) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint64_t> junk;
+        std::vector<std::uint64_t> inTrash;
+    };
+    const Case cases[] = {
+        {"only items already in the Trash", {}, {6000, 4000}},
+        {"junk and items in the Trash", {5000, 3000}, {1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t i = 0; i < c.junk.size(); ++i)
+            tree.file(".cache/junk" + std::to_string(i) + ".cache", {.size = c.junk[i]});
+        for (std::size_t i = 0; i < c.inTrash.size(); ++i)
+            trashItem("old" + std::to_string(i) + ".bin", c.inTrash[i]);
+        clean = makeClean();
+        clean->configure(history);
+        clean->startQuickClean();
+        ASSERT_TRUE(test::processEventsUntil([&] { return clean->showQuickCleanConfirmation(); }));
+
+        clean->executeMove(model.get());
+        waitForRun();
+        ASSERT_EQ(clean->phase(), CleanPhase::done);
+
+        const auto junk = std::int64_t(c.junk.size());
+        const auto total = junk + std::int64_t(c.inTrash.size());
+        const CleanRunSummary summary = clean->runSummary();
+        EXPECT_EQ(summary.processed, total);
+        EXPECT_EQ(summary.moved.count, junk);
+        EXPECT_EQ(summary.deleted.count, total);
+        EXPECT_GT(summary.deleted.bytes, 0);
+        EXPECT_EQ(clean->freedBytes(), summary.deleted.bytes);
+        EXPECT_EQ(std::int64_t(clean->trashResults().size()), total);
+        EXPECT_THAT(trashNames(), IsEmpty());
+    }
 }
 
 // The junk is called "tool.cache"; after the confirmation opened, another file of that name was put in the

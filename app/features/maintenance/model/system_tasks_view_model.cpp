@@ -43,6 +43,7 @@ constexpr const char* kTrashNotVisible =
 constexpr const char* kAlreadyEmpty = "The Trash is already empty.";
 constexpr const char* kQuickCleanFoundNothing = "Nothing to clean — your Mac is already clean.";
 constexpr const char* kAlreadyEmptying = "The Trash is already being emptied.";
+constexpr const char* kNothingDeleted = "History unavailable; nothing was deleted, for safety.";
 constexpr const char* kEmptied = "Trash emptied — %@ freed.";
 constexpr const char* kOneFailure = "%@ freed. Couldn’t delete “%@”: %@";
 constexpr const char* kSeveralFailures = "%1$@ freed. %2$d items couldn’t be deleted — see the details.";
@@ -262,7 +263,8 @@ void SystemTasksViewModel::finishEmptyTrashReading(bool readable) {
 bool SystemTasksViewModel::refuseWithoutHistory() {
     std::optional<QString> refusal = removal_.refusalWithoutHistory(store_);
     if (!refusal) return false;
-    setToast(std::move(refusal));
+    // What the Trash paths refuse is a deletion for good: they say so.
+    setToast(store_ ? std::move(refusal) : std::optional<QString>(localizedText(kNothingDeleted)));
     return true;
 }
 

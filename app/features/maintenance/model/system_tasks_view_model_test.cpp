@@ -25,6 +25,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 class SystemTasksViewModelTest : public test::MaintenanceFixture {
@@ -256,7 +257,7 @@ TEST_F(SystemTasksViewModelTest, WithoutAHistoryStoreNothingIsRemoved) {
     model->emptyTrash();
 
     EXPECT_EQ(runEnds.count(), 0) << "no run took place";
-    EXPECT_EQ(toastText(), "History unavailable; nothing was removed, for safety.");
+    EXPECT_EQ(toastText(), "History unavailable; nothing was deleted, for safety.");
     EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::failed});
     EXPECT_FALSE(model->isEmptyingTrash());
     EXPECT_TRUE(std::filesystem::exists(item));
@@ -336,6 +337,10 @@ protected:
         return trashConfirmationTexts(TrashConfirmationFacts::of(*model), AppLanguage::en)
             .confirmLabel.toStdString();
     }
+    std::string message() const {
+        return trashConfirmationTexts(TrashConfirmationFacts::of(*model), AppLanguage::en)
+            .message.toStdString();
+    }
 };
 
 TEST_F(QuickCleanTest, ThePreparationSaysWhyNothingCanBeCleanedOrOpensTheConfirmation) {
@@ -345,6 +350,9 @@ TEST_F(QuickCleanTest, ThePreparationSaysWhyNothingCanBeCleanedOrOpensTheConfirm
         std::optional<std::string> toast;
         std::vector<SystemSound> sounds;
         std::optional<std::string> title;
+        // How the confirmation tells the title's count apart.
+        std::string alreadyInTrash = {};
+        std::string movedFirst = {};
     };
     const Case cases[] = {
         {"no junk and an empty Trash",
@@ -371,12 +379,16 @@ TEST_F(QuickCleanTest, ThePreparationSaysWhyNothingCanBeCleanedOrOpensTheConfirm
          },
          std::nullopt,
          {},
-         "Quick Clean: permanently delete 3 items?"},
+         "Quick Clean: permanently delete 3 items?",
+         "1 item",
+         "2 items"},
         {"junk alone",
          [&] { tree.file(".cache/one.cache", {.size = 5000}); },
          std::nullopt,
          {},
-         "Quick Clean: permanently delete 1 item?"},
+         "Quick Clean: permanently delete 1 item?",
+         "0 items",
+         "1 item"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,6 +416,9 @@ TEST_F(QuickCleanTest, ThePreparationSaysWhyNothingCanBeCleanedOrOpensTheConfirm
             EXPECT_GE(junkBytes, 5000);
             EXPECT_EQ(model->quickCleanBytes(), model->trash().totalBytes + junkBytes);
             EXPECT_EQ(confirmLabel(), "Delete " + byteCountInSentence(model->quickCleanBytes()) + " forever");
+            EXPECT_THAT(message(), HasSubstr("Already in the Trash: " + c.alreadyInTrash + ", "));
+            EXPECT_THAT(message(), HasSubstr("Safe caches and logs moved there first: " + c.movedFirst +
+                                             ", " + byteCountInSentence(junkBytes) + "."));
         } else {
             EXPECT_THAT(model->confirmedQuickCleanJunk(), IsEmpty());
         }
@@ -472,7 +487,7 @@ TEST_F(QuickCleanTest, CancellingOrMissingHistoryLeavesTheFlowAndRemovesNothing)
     ASSERT_TRUE(model->showEmptyTrashConfirmation());
     sounds.played.clear();
     model->confirmQuickClean();
-    EXPECT_EQ(toastText(), "History unavailable; nothing was removed, for safety.");
+    EXPECT_EQ(toastText(), "History unavailable; nothing was deleted, for safety.");
     EXPECT_EQ(sounds.played, std::vector<SystemSound>{SystemSound::failed});
     EXPECT_FALSE(model->isEmptyingTrash());
     EXPECT_FALSE(model->isQuickCleanFlow());

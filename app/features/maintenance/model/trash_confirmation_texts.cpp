@@ -4,6 +4,7 @@
 #include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/formatted_list.h"
 #include "app/core/language/item_count_phrase.h"
+#include "app/core/language/move_titles.h"
 #include "app/features/maintenance/model/system_tasks_view_model.h"
 #include "app/ui/text/localized_text.h"
 
@@ -19,6 +20,8 @@ constexpr const char* kMessage =
 constexpr const char* kOtherVolumes =
     "Only this Mac's Trash is emptied. Items you deleted from %@ stay in the Trash of those disks — empty "
     "them in Finder.";
+constexpr const char* kQuickCleanParts =
+    "Already in the Trash: %1$@. Safe caches and logs moved there first: %2$@.";
 constexpr const char* kDeleteForever = "Delete %@ forever";
 constexpr const char* kDeleteAtLeastForever = "Delete at least %@ forever";
 
@@ -39,6 +42,15 @@ TrashConfirmationTexts trashConfirmationTexts(const TrashConfirmationFacts& fact
     texts.title =
         localizedText(facts.quickClean ? kQuickCleanTitle : kPlainTitle, {itemCountPhrase(count, language)});
     texts.message = localizedText(kMessage);
+    if (facts.quickClean) {
+        // The count of the title, told apart: what the user put in the Trash and what the run moves there.
+        const std::int64_t junkBytes = facts.quickCleanBytes - facts.trash.totalBytes;
+        texts.message +=
+            QStringLiteral("\n\n") +
+            localizedText(kQuickCleanParts, {itemsAndSizeText(facts.trash.itemCount, facts.trash.totalBytes,
+                                                              false, language, facts.trash.isApproximate),
+                                             itemsAndSizeText(facts.junkCount, junkBytes, false, language)});
+    }
     if (!facts.otherVolumeNames.empty()) {
         texts.message += QStringLiteral("\n\n") +
                          localizedText(kOtherVolumes, {formattedList(facts.otherVolumeNames, language)});

@@ -64,7 +64,7 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
                           localizedText("Repair Complete"), QString());
     done_->setObjectName(QStringLiteral("repair.done"));
     // The outcome's one way out; the header's Close makes way for it.
-    doneButton_ = new GradientButtonStyle(localizedText("Done"));
+    doneButton_ = new GradientButtonStyle(localizedText("Close"));
     doneButton_->setObjectName(QStringLiteral("repair.finish"));
     connect(doneButton_, &QPushButton::clicked, &model_, &SystemTasksViewModel::closeRepairSheet);
     done_->addAction(doneButton_);

@@ -107,10 +107,10 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
               "1 item moved to the Trash. Each application writes a new settings file when it needs one.");
     EXPECT_TRUE(std::filesystem::exists(trashPath + "/files/session.plist"));
     EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/recently-used.xbel"));
-    // One way out of the outcome: its Done, without the header's Close beside it.
+    // One way out of the outcome: its own Close, without the header's Close beside it.
     EXPECT_FALSE(sheet.closeButton()->isVisible());
     EXPECT_TRUE(sheet.doneButton()->isVisible());
-    EXPECT_EQ(sheet.doneButton()->text(), "Done");
+    EXPECT_EQ(sheet.doneButton()->text(), "Close");
     test::renderScreenshot(sheet, "preference_repair_done_en");
 
     QTest::mouseClick(sheet.doneButton(), Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include "app/settings/activity_view.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/palette.h"
+#include "app/ui/design/return_activation.h"
 #include "app/ui/design/symbol_icons.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
@@ -49,6 +50,8 @@ ExceptionsTab::ExceptionsTab(PreferenceStore& defaults, FolderPicker& picker, QW
     auto* buttons = new QHBoxLayout;
     add_->setObjectName("exceptions.add");
     remove_->setObjectName("exceptions.remove");
+    activateOnReturn(add_);
+    activateOnReturn(remove_);
     buttons->addWidget(add_);
     buttons->addWidget(remove_);
     buttons->addStretch();

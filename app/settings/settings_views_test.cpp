@@ -121,6 +121,11 @@ TEST_F(SettingsViewsTest, AnExceptionIsRemovedWithTheDeleteKey) {
     QTest::keyClick(view.list(), Qt::Key_Delete);
     EXPECT_TRUE(UserWhitelistStore::protectedPaths(defaults).empty());
     EXPECT_EQ(QApplication::focusWidget(), view.addButton());
+
+    // Return and the keypad's Enter press "Add Folder…" as Space does.
+    QTest::keyClick(view.addButton(), Qt::Key_Return);
+    QTest::keyClick(view.addButton(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(picker.requests().size(), 2u);
 }
 
 TEST_F(SettingsViewsTest, TheHistoryListsSessionsAndNarrowsBySearchAndFilter) {

@@ -84,8 +84,13 @@ QString ContentView::title() const { return QString::fromStdString(novra::title(
 
 void ContentView::openUrl(const QString& url) {
     const QByteArray bytes = url.toUtf8();
+    // A link asks for a screen, so the keyboard goes to it wherever it was.
+    const auto open = [this](SidebarSection section) {
+        select(section);
+        focusMainControl(screen_);
+    };
     routeDeepLink(std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                  {this, [this](bool on) { setAutoStartClean(on); }, [this](SidebarSection s) { select(s); },
+                  {this, [this](bool on) { setAutoStartClean(on); }, open,
                    [this] { maintenance_.setQuickCleanRequested(true); }});
 }
 

@@ -151,6 +151,12 @@ TEST_F(ContentViewTest, ASectionChosenFromTheScreenTakesTheKeyboardAlong) {
     view.select(SidebarSection::clean);
     QTest::qWait(50);
     EXPECT_EQ(QApplication::focusWidget(), view.sidebar()->list());
+
+    // A link asks for its screen: the keyboard goes there, also from the sidebar.
+    view.openUrl("novra://duplicates");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return QApplication::focusWidget() == buttons[SidebarSection::duplicates];
+    })) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
 TEST_F(ContentViewTest, RowsCarryTheSidebarOrderTitlesAndIdentifiers) {

@@ -130,7 +130,7 @@ ScanResult<DuplicateFinder::Result> DuplicateFinder::scanRoots(const std::vector
 
         std::sort(collected.unreadable.begin(), collected.unreadable.end());
         Result result{assembleGroups(confirmed, plan.sideBySide, compared), collected.skippedCloud,
-                      std::move(collected.unreadable)};
+                      std::move(collected.unreadable), std::move(collected.protectedRoots)};
         throwIfStopped();
         ScanResult<Result> finished = progress.finish(std::move(result));
         control_ = {};
@@ -415,13 +415,19 @@ DuplicateFinder::Collected DuplicateFinder::collectFiles(const std::vector<std::
             if (!missing) collected.unreadable.push_back(root);
             continue;
         }
+        std::string standardizedRoot = fs::standardizePath(root);
+        // Nothing in it would be compared: it is named rather than taken for a folder without copies.
+        if (refusesWholly(standardizedRoot, listed)) {
+            collected.protectedRoots.push_back(root);
+            continue;
+        }
         std::sort(listed.begin(), listed.end(), [](const fs::DirectoryEntry& a, const fs::DirectoryEntry& b) {
             return pathPrecedes(a.name, b.name);
         });
-        collected.folders.push_back({root, fs::standardizePath(root)});
+        collected.folders.push_back({root, std::move(standardizedRoot)});
         listings.emplace_back(root, std::move(listed));
     }
-    if (listings.empty() && firstError) throw *firstError;
+    if (listings.empty() && collected.protectedRoots.empty() && firstError) throw *firstError;
     rootFolders_ = static_cast<std::uint32_t>(collected.folders.size());
 
     for (std::uint32_t r = 0; r < listings.size(); ++r) {
@@ -675,6 +681,15 @@ bool DuplicateFinder::policyRefuses(const std::string& standardized) const {
     // a "/private/" prefix that standardising drops; only such a path is standardised again.
     if (standardized.starts_with("/private/")) return filter_.policy.validate(standardized).has_value();
     return filter_.policy.validateStandardized(standardized).has_value();
+}
+
+bool DuplicateFinder::refusesWholly(const std::string& standardized,
+                                    const std::vector<fs::DirectoryEntry>& listed) const {
+    if (!policyRefuses(standardized)) return false;
+    return std::all_of(listed.begin(), listed.end(), [&](const fs::DirectoryEntry& entry) {
+        // Links are never followed, so they hold nothing the scan would compare.
+        return entry.info.isSymlink() || policyRefuses(fs::appendingPathComponent(standardized, entry.name));
+    });
 }
 
 DuplicateFinder::SameSize DuplicateFinder::filesOf(const std::vector<FileEntry>& entries, std::size_t begin,

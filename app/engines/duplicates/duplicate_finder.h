@@ -26,6 +26,7 @@
 #include "app/engines/duplicates/file_digester.h"
 #include "app/engines/scan_control.h"
 #include "app/engines/scan_errors.h"
+#include "platform/fs/directory_listing.h"
 #include "platform/fs/entry_info.h"
 
 namespace novra {
@@ -50,13 +51,17 @@ public:
         // The folders (and entries) that could not be read, so that their files were not compared: roots
         // left out of a scan of several and folders below them, sorted.
         std::vector<std::string> unreadable{};
+        // The roots the path policy refuses together with everything in them, so that nothing in them was
+        // compared, in the order given.
+        std::vector<std::string> protectedRoots{};
     };
 
     explicit DuplicateFinder(DuplicateScanFilter filter);
 
     // Scans the folder `root` (a final symbolic link is followed). Scans on one finder run one at a time.
     // Throws FileReadError(noSuchFile) when `root` is missing or no folder, FileReadError(noPermission) when
-    // it cannot be read or listed. Files that cannot be read are left out silently; folders below it that
+    // it cannot be read or listed. A root the policy refuses with all it holds is not scanned; the result
+    // names it in `protectedRoots`. Files that cannot be read are left out silently; folders below it that
     // cannot be read are left out and listed in the result's `unreadable`. A scan stopped before
     // its result was complete gives a stopped result with no groups: a partial comparison proves nothing.
     // Progress: stage collecting (items = files found so far, before the policy screens those of shared
@@ -66,8 +71,9 @@ public:
     // Scans the folders `roots` as one, so that files with identical content are grouped across them. A
     // folder given twice, or inside another of them, is scanned once, as part of the outer one. Folders
     // that are missing, no folders or cannot be read are left out (those that exist are listed in
-    // `unreadable`); when none can be read this throws as the scan of one folder does for the first of
-    // them. Progress as for one folder.
+    // `unreadable`), as are those the policy refuses wholly (listed in `protectedRoots`); when none can be
+    // read and none was refused this throws as the scan of one folder does for the first of them. Progress as
+    // for one folder.
     ScanResult<Result> findDuplicates(const std::vector<std::string>& roots, ScanControl control = {});
 
 private:
@@ -114,6 +120,7 @@ private:
         std::vector<FileEntry> entries;  // of shared sizes only: by size descending, equal sizes by path
         std::int64_t skippedCloud = 0;
         std::vector<std::string> unreadable;
+        std::vector<std::string> protectedRoots;
     };
     enum class FileVerdict { keep, skip, cloud };
     using Digests = std::vector<std::optional<Sha256Digest>>;
@@ -180,6 +187,9 @@ private:
     bool refused(const FileEntry& entry, const std::vector<Folder>& folders) const;
     // Whether the policy refuses `standardized`, a standardised folder's path with plain names appended.
     bool policyRefuses(const std::string& standardized) const;
+    // Whether the policy refuses the folder `standardized` and each of the entries `listed` in it that a
+    // scan would look at, so that nothing in it could be compared.
+    bool refusesWholly(const std::string& standardized, const std::vector<fs::DirectoryEntry>& listed) const;
     static SameSize filesOf(const std::vector<FileEntry>& entries, std::size_t begin, std::size_t end);
     static std::vector<const FileEntry*> namesOf(const SameSize& group,
                                                  const std::vector<std::size_t>& files);

@@ -297,6 +297,42 @@ TEST(DuplicateFinderTest, LeavesOutWhatThePolicyRefusesAndMediaLibraries) {
               (Shape{{"a/copy", "b/copy", "home/Music/mine"}}));
 }
 
+// A root the policy refuses with all it holds is named as such, not taken for a folder without copies; a
+// root refused only for something inside it is scanned for the rest.
+TEST(DuplicateFinderTest, NamesARootThePolicyRefusesWhollyAndScansNothingInIt) {
+    test::TempDir dir;
+    const std::string root = dir.path();
+    const std::string content = bytes(3000, 7);
+    for (const char* name :
+         {"/guarded/a", "/guarded/deep/b", "/holds/secret.bin", "/holds/a", "/holds/b", "/open/a", "/open/b"})
+        writeFile(root + name, content);
+    std::filesystem::create_directories(root + "/guarded/empty");
+    std::filesystem::create_symlink(root + "/open", root + "/guarded/link");
+    DuplicateFinder finder = makeFinder("/nonexistent-home", {root + "/guarded", root + "/holds/secret.bin"});
+
+    struct Case {
+        const char* label;
+        std::vector<std::string> roots;
+        std::vector<std::string> protectedRoots;
+        std::size_t groups;
+    };
+    const std::vector<Case> cases{
+        {"a protected folder alone", {root + "/guarded"}, {root + "/guarded"}, 0},
+        {"a folder inside it", {root + "/guarded/deep"}, {root + "/guarded/deep"}, 0},
+        {"a folder that only holds a protected file", {root + "/holds"}, {}, 1},
+        {"with a folder that is scanned", {root + "/guarded", root + "/open"}, {root + "/guarded"}, 1},
+        {"with a folder that is missing", {root + "/missing", root + "/guarded"}, {root + "/guarded"}, 0},
+        {"the system's own software", {"/usr"}, {"/usr"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const DuplicateFinder::Result result = finder.findDuplicates(c.roots).value;
+        EXPECT_EQ(result.protectedRoots, c.protectedRoots);
+        EXPECT_EQ(result.groups.size(), c.groups);
+        EXPECT_TRUE(result.unreadable.empty());
+    }
+}
+
 // The Library rule reads the process's real home folder, so the test points $HOME at its fixture.
 class HomeLibraryTest : public ::testing::Test {
 protected:

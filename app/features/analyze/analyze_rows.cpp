@@ -598,6 +598,9 @@ AnalyzeRowsView::AnalyzeRowsView(AnalyzeRowsModel* model, Actions actions, QWidg
     connect(model, &QAbstractItemModel::rowsMoved, this, &AnalyzeRowsView::forgetElements);
     connect(model, &QAbstractItemModel::modelReset, this, &AnalyzeRowsView::forgetElements);
     connect(model, &QAbstractItemModel::layoutChanged, this, &AnalyzeRowsView::forgetElements);
+    // After the view and its selection have taken the change in.
+    connect(model, &QAbstractItemModel::modelReset, this, &AnalyzeRowsView::keepACurrentRow);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &AnalyzeRowsView::keepACurrentRow);
 }
 
 AnalyzeRowsView::~AnalyzeRowsView() {
@@ -738,6 +741,11 @@ void AnalyzeRowsView::currentChanged(const QModelIndex& current, const QModelInd
             QAccessible::updateAccessibility(&event);
         }
     }
+}
+
+void AnalyzeRowsView::keepACurrentRow() {
+    if (currentIndex().isValid() || rowsModel_->rowCount() == 0) return;
+    selectionModel()->setCurrentIndex(rowsModel_->index(0), QItemSelectionModel::NoUpdate);
 }
 
 std::optional<AnalyzeRow> AnalyzeRowsView::rowAt(const QPoint& point) const {

@@ -148,6 +148,9 @@ protected:
 
 private:
     void forgetElements();
+    // Makes the first row current, without marking it, while no row is: new rows (a folder opened, the
+    // rows a move left) have one for the keyboard to start on.
+    void keepACurrentRow();
 
     AnalyzeRowsModel* rowsModel_;
     Actions actions_;

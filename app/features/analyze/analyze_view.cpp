@@ -23,6 +23,7 @@
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/motion.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/page_focus.h"
 #include "app/ui/design/palette.h"
 #include "app/ui/design/progress_indicators.h"
 #include "app/ui/design/reflow_row.h"
@@ -245,8 +246,8 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
     overview->addWidget(mediaNotice_);
     content_->addWidget(overviewPage_);
 
-    const auto listPage = [this](AnalyzeRowsModel*& rows, AnalyzeRowsView*& view, QPushButton*& selectAll,
-                                 bool large, const QString& name) {
+    const auto listPage = [this](AnalyzeRowsModel*& rows, AnalyzeRowsView*& view, bool large,
+                                 const QString& name) {
         rows = new AnalyzeRowsModel(large, this);
         AnalyzeRowsView::Actions actions;
         actions.open = [this](const AnalyzeRow& row) {
@@ -266,20 +267,14 @@ AnalyzeView::AnalyzeView(AnalyzeViewContext context, QWidget* parent)
         view = new AnalyzeRowsView(rows, std::move(actions));
         view->setObjectName(name + QStringLiteral("View"));
         view->setAccessibleName(large ? localizedText("Large Files") : localizedText("Folder contents"));
+        // The selection bar's Select All serves the list: the card holds the rows alone.
         auto* card = new GlassCard(20, 6);
         card->setObjectName(name);
-        auto* bar = new QHBoxLayout;
-        bar->addStretch(1);
-        selectAll = borderedButton(localizedText("Select All"), name + QStringLiteral(".selectAll"));
-        connect(selectAll, &QPushButton::clicked, this, [this] { model_->toggleSelectAll(); });
-        bar->addWidget(selectAll);
-        card->contentLayout()->addLayout(bar);
         card->contentLayout()->addWidget(view, 1);
         return card;
     };
-    entryPage_ = listPage(entryRows_, entryList_, entrySelectAll_, false, QStringLiteral("analyze.list"));
-    largeFilePage_ = listPage(largeFileRows_, largeFileList_, largeFileSelectAll_, true,
-                              QStringLiteral("analyze.largeFileList"));
+    entryPage_ = listPage(entryRows_, entryList_, false, QStringLiteral("analyze.list"));
+    largeFilePage_ = listPage(largeFileRows_, largeFileList_, true, QStringLiteral("analyze.largeFileList"));
     content_->addWidget(entryPage_);
     content_->addWidget(largeFilePage_);
     folderLoading_ = makeLoadingCard(QStringLiteral("analyze.loading.folder"));
@@ -410,6 +405,16 @@ void AnalyzeView::refresh() {
     const AnalyzeViewModel& m = *model_;
     banner_->setNotice(m.errorMessage());
     progressCard_->setVisible(m.isExecuting());
+    // A move that ends with the keyboard on the screen hands it to the rows it left, where the work goes on
+    // (its buttons were disabled while it ran, which sent the keyboard up to the toolbar).
+    if (moveRunning_ && !m.isExecuting() && holdsFocus(this)) {
+        QWidget* page = content_->currentWidget();
+        if (page == entryPage_ || page == largeFilePage_)
+            (page == entryPage_ ? entryList_ : largeFileList_)->setFocus(Qt::OtherFocusReason);
+        else
+            focusMainControl(page);
+    }
+    moveRunning_ = m.isExecuting();
     const auto pending = static_cast<std::int64_t>(m.pendingTrashTargets().size());
     progressText_->setText(localizedText("Moving %@ to the Trash…",
                                          {phrase(pending > 0 ? pending : 1, language()).toStdString()}));
@@ -542,17 +547,8 @@ void AnalyzeView::refreshToolbar() {
                                                                               : 2);
     largeFilesToggle_->setChecked(m.showsLargeFiles());
     const bool listEmpty = m.showsLargeFiles() ? m.largeFiles().empty() : m.sortedEntries().empty();
-    const QString selectText = localizedText(m.allSelected() ? "Deselect All" : "Select All");
-    const char* selectInList = m.allSelected() ? "Deselect All in %@" : "Select All in %@";
-    for (QPushButton* button : {selectAll_, entrySelectAll_, largeFileSelectAll_}) {
-        button->setText(selectText);
-        // The list's own button is named with its list, apart from the selection bar's.
-        if (button == entrySelectAll_)
-            button->setAccessibleName(localizedFilled(selectInList, localizedText("Folder contents")));
-        if (button == largeFileSelectAll_)
-            button->setAccessibleName(localizedFilled(selectInList, localizedText("Large Files")));
-        button->setEnabled(!m.isExecuting() && (button != selectAll_ || !listEmpty));
-    }
+    selectAll_->setText(localizedText(m.allSelected() ? "Deselect All" : "Select All"));
+    selectAll_->setEnabled(!m.isExecuting() && !listEmpty);
     selectionBar_->setVisible(!overview);
     move_->setEnabled(m.selectedCount() > 0 && !m.isExecuting());
     const std::optional<std::int64_t> totals = m.selectionTotals();

@@ -111,6 +111,8 @@ private:
     // The folders and the mode the content showed last, to tell a phase change from a list change.
     std::vector<std::string> shownPath_;
     bool shownLargeFiles_ = false;
+    // A move ran when the screen was last refreshed.
+    bool moveRunning_ = false;
 
     ByteHeroMetric* header_;
     AccessibleSummary* headerSummary_;
@@ -127,8 +129,6 @@ private:
     AnalyzeRowsView* largeFileList_;
     QWidget* entryPage_;
     QWidget* largeFilePage_;
-    QPushButton* entrySelectAll_;
-    QPushButton* largeFileSelectAll_;
     QWidget* folderLoading_;
     QWidget* searchLoading_;
     QWidget* unreadableState_;

@@ -32,6 +32,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_metric.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/page_focus.h"
 #include "app/ui/design/row_motion.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
@@ -152,13 +153,11 @@ TEST_F(AnalyzeViewTest, TwoSelectedRowsAreConfirmedIntoTheTrashWithOneRecordEach
     refresh(view);
     EXPECT_EQ(view.contentPage(), "analyze.list");
     EXPECT_EQ(view.headerDetail(), localizedText("%@ at this level", {"3 items"}));
-    // The bar's "Select All" and the list's own are told apart by their names.
-    EXPECT_TRUE(control<QPushButton>("analyze.selectAll")->isVisible());
-    EXPECT_EQ(control<QPushButton>("analyze.selectAll")->accessibleName(), "");
-    EXPECT_EQ(control<QPushButton>("analyze.list.selectAll")->accessibleName(),
-              "Select All in Folder contents");
-    EXPECT_EQ(control<QPushButton>("analyze.largeFileList.selectAll")->accessibleName(),
-              "Select All in Large Files");
+    // One "Select All" for the one action: the selection bar's, beside the move button.
+    std::vector<QString> selectAlls;
+    for (const QPushButton* button : view.findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == "Select All") selectAlls.push_back(button->objectName());
+    EXPECT_EQ(selectAlls, std::vector<QString>{"analyze.selectAll"});
 
     // Selecting two rows in the list, as a user would.
     AnalyzeRowsView* list = view.entryList();
@@ -590,6 +589,41 @@ TEST_F(AnalyzeViewTest, TheArrowsMoveTheFocusAndOnlySpaceChangesWhatIsMarked) {
         }
         EXPECT_TRUE(move->isEnabled());
     }
+}
+
+// An opened folder's rows have a current row for the keyboard to start on, and a move confirmed from the
+// keyboard hands it back to the rows the move left, not to the toolbar its disabled buttons sent it to.
+TEST_F(AnalyzeViewTest, TheKeyboardStartsOnAnOpenedFoldersFirstRowAndComesBackToTheRowsAfterAMove) {
+    for (const char* name : {"a.iso", "b.iso", "c.iso"}) tree.file(std::string("f/") + name, {.size = 4096});
+    AnalyzeView& view = show(std::vector<AnalyzeViewModel::OverviewRoot>{});
+    keepFocusWithin(&view);
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+    view.model().openFolder(home + "/f");
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isLoadingDirectory(); }));
+    refresh(view);
+    AnalyzeRowsView* list = view.entryList();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty()) << "current, not marked";
+
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Space);
+    refresh(view);
+    auto* move = control<QPushButton>("analyze.moveSelected");
+    move->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(move, Qt::Key_Space);
+    refresh(view);
+    ASSERT_NE(view.confirmation(), nullptr);
+    QTest::mouseClick(view.confirmation()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.model().isExecuting() && !runs.isBusy(); }));
+    const auto focusName = [&] {
+        QWidget* focus = stage->root().focusWidget();
+        return focus ? focus->objectName().toStdString() : std::string("nothing");
+    };
+    EXPECT_TRUE(processEventsUntil([&] { return stage->root().focusWidget() == list; })) << focusName();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_TRUE(list->currentIndex().isValid());
 }
 
 // A row the remover would refuse says why and offers no move by any way in.

@@ -1,8 +1,9 @@
 // The Duplicates screen as a user meets it: the idle hero, the scanning card, the review with its groups,
-// the move confirmation and the hero of a scan that found nothing, at the smallest and the default window
-// size, in English, German and Arabic, in the app's light palette and under a dark palette the desktop
-// sets on the application. Pictures go to the build folder's screenshots/ for a person to look at; the
-// checks catch what is cut, covered or not drawn.
+// the move confirmation, the hero of a scan that found nothing, the page after a move that took every copy
+// and the one of a protected folder, at the smallest and the default window size, in English, German and
+// Arabic, in the app's light palette and under a dark palette the desktop sets on the application.
+// Pictures go to the build folder's screenshots/ for a person to look at; the checks catch what is cut,
+// covered or not drawn.
 
 #include <gtest/gtest.h>
 
@@ -93,15 +94,40 @@ protected:
         DuplicatesViewFixture::SetUp();
         following = Palette::followDesktop();
         // The first search is held in its collecting stage until released and then finds the sample
-        // groups; later searches find nothing.
-        search = [this, gate = gate](const std::vector<std::string>&, ScanControl control) {
+        // groups; the second finds nothing, the third one group below a folder it could not read, the
+        // fourth is refused as a protected folder.
+        search = [this, gate = gate](const std::vector<std::string>& roots, ScanControl control) {
             ScanResult<DuplicateFinder::Result> found;
-            if (searches++ > 0) return found;
+            const int search = searches++;
+            if (search == 2) {
+                found.value.groups = {sampleGroups(home).groups.front()};
+                found.value.unreadable = {roots.front() + "/Trip to the coast/Originals"};
+            }
+            if (search == 3) found.value.protectedRoots = roots;
+            if (search > 0) return found;
             control.setStage(ScanStage::collecting);
             control.addItems(1234);
             gate->wait(control.stopToken());
             found.value = sampleGroups(home);
             return found;
+        };
+        // The sample files are not on disk: every planned copy is said to go to the Trash.
+        moveCopies = [](const std::vector<DuplicateMoveEntry>& plan, std::shared_ptr<DeletionLogging>,
+                        const std::string&, std::stop_token, const RunProgressCallback&) {
+            DuplicateMoveReport report;
+            for (const DuplicateMoveEntry& entry : plan) {
+                for (const DuplicateFile& copy : entry.copies) {
+                    report.results.push_back({Candidate{.id = Uuid::random(),
+                                                        .path = copy.url,
+                                                        .sizeInBytes = copy.sizeInBytes,
+                                                        .category = CleanCategoryID{"duplicates"},
+                                                        .reason = {},
+                                                        .protectionReason = std::nullopt,
+                                                        .identity = std::nullopt},
+                                              OperationOutcome::trashed(), std::chrono::system_clock::now()});
+                }
+            }
+            return report;
         };
     }
     void TearDown() override {
@@ -211,6 +237,30 @@ TEST_P(DuplicatesPicturesTest, FacesShowWholeAndReadable) {
     settle();
     ASSERT_EQ(screen.face(), DuplicatesFace::noDuplicates);
     stage->save(name("none"));
+    expectWhole(control("duplicates.chooseFolder"), root, "Choose Folder…");
+
+    // A folder read in part, whose copies all go: what the move did, what the scan left out, the usual
+    // folders again.
+    picker.add(home + "/Pictures");
+    QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.face() == DuplicatesFace::review; }));
+    screen.model().executeMove();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return screen.model().phase() == DuplicatesPhase::done && !runs.isBusy(); }));
+    settle();
+    ASSERT_EQ(screen.face(), DuplicatesFace::cleaned);
+    stage->save(name("cleaned"));
+    EXPECT_EQ(root->size(), requested) << "the page after a move needs a larger window";
+    expectWhole(control("duplicates.unreadableNotice"), root, "what the scan left out");
+    expectWhole(control("duplicates.scanButton"), root, "Find Duplicates");
+    expectWhole(control("duplicates.chooseFolder"), root, "Choose another folder…");
+
+    picker.add("/usr");
+    QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
+    settle();
+    ASSERT_EQ(screen.face(), DuplicatesFace::unreadable);
+    stage->save(name("protected"));
     expectWhole(control("duplicates.chooseFolder"), root, "Choose Folder…");
 }
 

@@ -237,8 +237,11 @@ DuplicatesView::Face DuplicatesView::faceFor() const {
         case DuplicatesPhase::executing:
         case DuplicatesPhase::done:
             if (!model_->groups().empty()) return Face::review;
-            // Nothing found where nothing could be read is no finding.
-            return model_->unreadableFolders().empty() ? Face::noDuplicates : Face::unreadable;
+            // A move that took every copy says what it did.
+            if (model_->phase() == DuplicatesPhase::done && model_->movedByLastMove() > 0)
+                return Face::cleaned;
+            // Nothing found where nothing could be read or scanned is no finding.
+            return model_->leftOutText().isEmpty() ? Face::noDuplicates : Face::unreadable;
     }
     return Face::idle;
 }
@@ -292,6 +295,9 @@ void DuplicatesView::showFace(Face face) {
         case Face::unreadable:
             next = buildUnreadable();
             break;
+        case Face::cleaned:
+            next = buildCleaned();
+            break;
     }
     crossFade(faceArea_, [&] {
         if (faceWidget_) {
@@ -323,27 +329,31 @@ QWidget* DuplicatesView::buildIdle() {
     auto* hero = new HeroState(QStringLiteral("doc.on.doc"), PaletteColor::accent, true,
                                localizedText("Duplicate Files"), message);
     hero->setObjectName(QStringLiteral("duplicates.idle"));
-    if (roots.empty()) {
+    addScanActions(hero);
+    return centred(hero, "duplicates.idlePage");
+}
+
+void DuplicatesView::addScanActions(HeroState* hero) {
+    if (defaultRoots().empty()) {
         auto* choose = new GradientButtonStyle(localizedText(BuiltInStringKey::actionChooseFolder));
         choose->setObjectName(QStringLiteral("duplicates.chooseFolder"));
         connect(choose, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
         hero->addAction(choose);
-    } else {
-        auto* scan = new GradientButtonStyle(localizedText("Find Duplicates"));
-        scan->setObjectName(QStringLiteral("duplicates.scanButton"));
-        connect(scan, &QPushButton::clicked, this, &DuplicatesView::scanDefaultRoots);
-        hero->addAction(scan);
-        auto* other = new QPushButton(localizedText("Choose another folder…"));
-        other->setObjectName(QStringLiteral("duplicates.chooseFolder"));
-        makePlainButton(other, QStringLiteral("4px 8px"));
-        other->setFont(textStyleFont(TextStyle::caption));
-        QPalette palette = other->palette();
-        palette.setColor(QPalette::ButtonText, Palette::secondaryText(this));
-        other->setPalette(palette);
-        connect(other, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
-        hero->addAction(other);
+        return;
     }
-    return centred(hero, "duplicates.idlePage");
+    auto* scan = new GradientButtonStyle(localizedText("Find Duplicates"));
+    scan->setObjectName(QStringLiteral("duplicates.scanButton"));
+    connect(scan, &QPushButton::clicked, this, &DuplicatesView::scanDefaultRoots);
+    hero->addAction(scan);
+    auto* other = new QPushButton(localizedText("Choose another folder…"));
+    other->setObjectName(QStringLiteral("duplicates.chooseFolder"));
+    makePlainButton(other, QStringLiteral("4px 8px"));
+    other->setFont(textStyleFont(TextStyle::caption));
+    QPalette palette = other->palette();
+    palette.setColor(QPalette::ButtonText, Palette::secondaryText(this));
+    other->setPalette(palette);
+    connect(other, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
+    hero->addAction(other);
 }
 
 QWidget* DuplicatesView::buildScanning() {
@@ -446,6 +456,7 @@ QWidget* DuplicatesView::buildReview() {
          .trashNote = {.symbolSize = QFontMetrics(textStyleFont(TextStyle::caption2)).ascent()}});
     bar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bar_->moveButton()->setIcon(tintedSymbolIcon(QStringLiteral("trash"), Palette::onGradient()));
+    movedLine_ = bar_->addNotice(QStringLiteral("duplicates.moved"), PaletteColor::success);
     changedLine_ = bar_->addNotice(QStringLiteral("duplicates.changedSinceScan"), PaletteColor::warning);
     notMovedLine_ = bar_->addNotice(QStringLiteral("duplicates.notMoved"), PaletteColor::warning);
     otherFolder_ = borderedButton(localizedText("Other Folder…"), QStringLiteral("duplicates.otherFolder"),
@@ -454,8 +465,10 @@ QWidget* DuplicatesView::buildReview() {
     bar_->addAction(otherFolder_);
     connect(bar_->moveButton(), &QPushButton::clicked, this, [this] { model_->setShowConfirmation(true); });
     column->addWidget(bar_);
+    // Tab goes as the bar is drawn: "Other Folder…", then the move button.
+    QWidget::setTabOrder(otherFolder_, bar_->moveButton());
     // Notices start hidden: one the review needs comes in as a banner.
-    for (InlineNotice* notice : {unreadableNotice_, changedLine_, notMovedLine_})
+    for (InlineNotice* notice : {unreadableNotice_, movedLine_, changedLine_, notMovedLine_})
         notice->setNotice(std::nullopt);
     return page;
 }
@@ -475,10 +488,10 @@ void DuplicatesView::refreshReview() {
     const int current = int(model_->defaultStrategy());
     if (defaultStrategy_->currentIndex() != current) defaultStrategy_->setCurrentIndex(current);
     groupList_->refresh();
-    setNoticeMoving(
-        unreadableNotice_,
-        model_->unreadableFolders().empty() ? std::nullopt : std::optional<QString>(unreadableText()),
-        Qt::TopEdge);
+    const QString leftOut = model_->leftOutText();
+    setNoticeMoving(unreadableNotice_, leftOut.isEmpty() ? std::nullopt : std::optional<QString>(leftOut),
+                    Qt::TopEdge);
+    setNoticeMoving(movedLine_, model_->movedText(), Qt::BottomEdge);
 
     const auto countedLine = [language](const char* text, std::int64_t count) {
         return count >= 1
@@ -516,17 +529,33 @@ QWidget* DuplicatesView::buildNoDuplicates() {
     return centred(hero, "duplicates.noDuplicatesPage");
 }
 
-QString DuplicatesView::unreadableText() const { return model_->unreadableText(); }
-
 QWidget* DuplicatesView::buildUnreadable() {
-    auto* hero = new HeroState(QStringLiteral("exclamationmark.triangle"), PaletteColor::warning, false,
-                               localizedText(DuplicatesViewModel::kNothingComparedTitle), unreadableText());
+    auto* hero =
+        new HeroState(QStringLiteral("exclamationmark.triangle"), PaletteColor::warning, false,
+                      localizedText(DuplicatesViewModel::kNothingComparedTitle), model_->leftOutText());
     hero->setObjectName(QStringLiteral("duplicates.unreadable"));
     auto* choose = borderedButton(localizedText(BuiltInStringKey::actionChooseFolder),
                                   QStringLiteral("duplicates.chooseFolder"));
     connect(choose, &QPushButton::clicked, this, &DuplicatesView::chooseFolder);
     hero->addAction(choose);
     return centred(hero, "duplicates.unreadablePage");
+}
+
+QWidget* DuplicatesView::buildCleaned() {
+    auto* hero = new HeroState(QStringLiteral("checkmark.seal"), PaletteColor::success, false,
+                               localizedText(DuplicatesViewModel::kCleanupComplete),
+                               model_->movedText().value_or(QString()));
+    hero->setObjectName(QStringLiteral("duplicates.cleaned"));
+    // What the scan left out still stands: the folders it names were not looked at.
+    const QString leftOut = model_->leftOutText();
+    if (!leftOut.isEmpty()) {
+        auto* notice = new InlineNotice(NoticeLook::warning());
+        notice->setObjectName(QStringLiteral("duplicates.unreadableNotice"));
+        notice->setNotice(leftOut);
+        hero->addAction(notice);
+    }
+    addScanActions(hero);
+    return centred(hero, "duplicates.cleanedPage");
 }
 
 DestructiveConfirmationSheet* DuplicatesView::makeMoveConfirmation() {

@@ -48,7 +48,7 @@ class DuplicatesView : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Face { idle, scanning, review, noDuplicates, unreadable };
+    enum class Face { idle, scanning, review, noDuplicates, unreadable, cleaned };
 
     explicit DuplicatesView(DuplicatesViewContext context, QWidget* parent = nullptr);
     ~DuplicatesView() override;
@@ -79,15 +79,18 @@ private:
     void modelChanged();
     void showFace(Face face);
     QWidget* buildIdle();
+    // Under `hero`: "Find Duplicates" and "Choose another folder…" while the usual folders exist, else
+    // "Choose Folder…".
+    void addScanActions(HeroState* hero);
     QWidget* buildScanning();
     QWidget* buildReview();
     // "Select All Groups", or "Deselect All Groups" while every group is included.
     QString allGroupsTitle() const;
     QWidget* buildNoDuplicates();
-    // The scan compared nothing because no folder, or only some, could be read.
+    // The scan compared nothing because no folder, or only some, could be read or scanned.
     QWidget* buildUnreadable();
-    // "Some folders could not be read: …" with the folders the last scan could not read.
-    QString unreadableText() const;
+    // A move took every copy: what it moved and freed, what the scan left out, and a new scan.
+    QWidget* buildCleaned();
     void refreshScanning();
     void refreshReview();
     void scheduleRefresh();
@@ -113,6 +116,7 @@ private:
     InlineNotice* unreadableNotice_ = nullptr;
     // The bottom bar and its lines for items changed since the scan and items the remover left.
     ReviewBar* bar_ = nullptr;
+    InlineNotice* movedLine_ = nullptr;
     InlineNotice* changedLine_ = nullptr;
     InlineNotice* notMovedLine_ = nullptr;
     QPushButton* otherFolder_ = nullptr;

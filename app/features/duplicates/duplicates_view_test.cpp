@@ -18,7 +18,10 @@
 #include <set>
 #include <thread>
 
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/move_titles.h"
+#include "app/core/safety/path_policy.h"
+#include "app/core/safety/user_whitelist_store.h"
 #include "app/engines/duplicates/duplicates_test_helpers.h"
 #include "app/features/duplicates/duplicate_group_list.h"
 #include "app/features/duplicates/duplicates_view_test_fixture.h"
@@ -115,8 +118,13 @@ TEST_F(DuplicatesViewTest, FindsCopiesAcrossTheUsualFoldersAndMovesAllButTheOlde
     EXPECT_EQ(std::set<std::string>({entries[0].path, entries[1].path}),
               std::set<std::string>({made[1], made[2]}));
     for (const ActivityRecordSnapshot& entry : entries) EXPECT_EQ(entry.outcome, "trashed");
-    // Nothing is left to consolidate.
-    EXPECT_EQ(screen.face(), DuplicatesFace::noDuplicates);
+    // Nothing is left to consolidate: the page says what the move did.
+    ASSERT_EQ(screen.face(), DuplicatesFace::cleaned);
+    hero = screen.faceWidget()->findChild<HeroState*>();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->titleLabel()->text().toStdString(), "Cleanup complete");
+    EXPECT_EQ(withoutIsolationMarks(hero->messageLabel()->text().toStdString()),
+              "2 items moved to the Trash — 50\u00a0bytes freed.");
 }
 
 TEST_F(DuplicatesViewTest, WithoutTheHomeFoldersOnlyAChosenFolderIsOffered) {
@@ -180,6 +188,77 @@ TEST_F(DuplicatesViewTest, AFolderThatCouldNotBeReadIsNeverAnEmptySuccess) {
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text().toStdString(),
               "Some folders could not be read: \u2066" + home + "/shut/locked\u2069");
+}
+
+// A move from a folder the scan could read only in part ends on what it moved and freed, what the scan
+// left out, and the usual folders one key away.
+TEST_F(DuplicatesViewTest, AMoveThatTookEveryCopySaysWhatItMovedWhatWasLeftOutAndOffersTheUsualFolders) {
+    tree.fileWithContent("Documents/notes.txt", "notes");
+    tree.fileWithContent("picked/a.txt", "copy words");
+    tree.fileWithContent("picked/b.txt", "copy words");
+    // The real finder, with a folder below the chosen one that it could not read.
+    search = [this](const std::vector<std::string>& roots, ScanControl control) {
+        DuplicateFinder finder(DuplicateScanFilter{home, PathPolicy({}, home, {})});
+        ScanResult<DuplicateFinder::Result> found = finder.findDuplicates(roots, std::move(control));
+        found.value.unreadable.push_back(roots.front() + "/locked");
+        return found;
+    };
+    picker.add(home + "/picked");
+    DuplicatesView& screen = show();
+    settle();
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+    auto* choose = control<QAbstractButton>("duplicates.chooseFolder");
+    choose->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(choose, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
+    settle();
+    ASSERT_EQ(screen.face(), DuplicatesFace::review);
+    const std::string leftOut = "Some folders could not be read: \u2066" + home + "/picked/locked\u2069";
+    EXPECT_EQ(control<InlineNotice>("duplicates.unreadableNotice")->text().toStdString(), leftOut);
+
+    auto* move = control<QAbstractButton>("duplicates.moveToTrash");
+    move->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(move, Qt::Key_Space);
+    ASSERT_NE(screen.moveConfirmation(), nullptr);
+    QTest::mouseClick(screen.moveConfirmation()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return screen.model().phase() == DuplicatesPhase::done && !runs.isBusy(); }));
+    settle();
+    ASSERT_EQ(screen.face(), DuplicatesFace::cleaned);
+    auto* hero = screen.faceWidget()->findChild<HeroState*>();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->titleLabel()->text().toStdString(), "Cleanup complete");
+    EXPECT_EQ(withoutIsolationMarks(hero->messageLabel()->text().toStdString()),
+              "1 item moved to the Trash — 10\u00a0bytes freed.");
+    auto* notice = control<InlineNotice>("duplicates.unreadableNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text().toStdString(), leftOut);
+
+    // The keyboard is on "Find Duplicates", which scans the usual folders.
+    auto* scan = control<QAbstractButton>("duplicates.scanButton");
+    ASSERT_NE(scan, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return stage->root().focusWidget() == scan; }));
+    QTest::keyClick(scan, Qt::Key_Return);
+    EXPECT_EQ(screen.model().scannedRoots(), std::vector<std::string>{home + "/Documents"});
+}
+
+// A folder the safety policy refuses with all it holds is said to be protected, never to hold no copies.
+TEST_F(DuplicatesViewTest, AProtectedFolderIsSaidToBeProtectedAndNotScanned) {
+    tree.fileWithContent("guarded/a.txt", "copy words");
+    tree.fileWithContent("guarded/b.txt", "copy words");
+    preferences->set(UserWhitelistStore::preferenceKey, PreferenceValue::stringList({home + "/guarded"}));
+    picker.add(home + "/guarded");
+    DuplicatesView& screen = show();
+    settle();
+    QTest::mouseClick(control<QAbstractButton>("duplicates.chooseFolder"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
+    settle();
+    EXPECT_EQ(screen.face(), DuplicatesFace::unreadable);
+    auto* hero = screen.faceWidget()->findChild<HeroState*>();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->messageLabel()->text().toStdString(),
+              "Protected folders are not scanned: \u2066" + home + "/guarded\u2069");
 }
 
 TEST_F(DuplicatesViewTest, TheGroupListKeepsAClickedCopyFiltersAndPinsStrategies) {
@@ -556,6 +635,30 @@ TEST_F(DuplicatesViewTest, TheKeyboardGoesToTheReviewsListAfterAScanAMoveAndTheF
     EXPECT_EQ(focusWidget(), screen.groupList()->listView()) << focusName();
 }
 
+// Tab goes down the review as it is drawn: the summary's controls, the list's, the list, then the bar's
+// buttons from "Other Folder…" to the move button.
+TEST_F(DuplicatesViewTest, TabFollowsTheReviewAsItIsDrawn) {
+    tree.fileWithContent("Documents/a.txt", "first words");
+    tree.fileWithContent("Downloads/a.txt", "first words");
+    DuplicatesView& screen = show();
+    screen.model().scan({home + "/Documents", home + "/Downloads"});
+    ASSERT_TRUE(processEventsUntil([&] { return screen.model().phase() == DuplicatesPhase::review; }));
+    settle();
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+    control("duplicates.selectAllGroups")->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> visited{"duplicates.selectAllGroups"};
+    while (visited.back() != "duplicates.moveToTrash" && visited.size() < 20) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        visited.push_back(focus ? focus->objectName().toStdString() : "(none)");
+    }
+    EXPECT_EQ(visited,
+              (std::vector<std::string>{"duplicates.selectAllGroups", "duplicates.defaultStrategy",
+                                        "duplicates.filter.all", "duplicates.selectAll", "duplicates.groups",
+                                        "duplicates.otherFolder", "duplicates.moveToTrash"}));
+}
+
 TEST_F(DuplicatesViewTest, AfterAMoveTheEmptiedGroupsFadeOutAndTheChangedLineComesInOnlyWithoutReduceMotion) {
     for (const bool reduce : {true, false}) {
         SCOPED_TRACE(reduce ? "reduce motion" : "motion");
@@ -634,6 +737,11 @@ TEST_F(DuplicatesViewTest, TheProgressLineCountsTheMoveWhileItGoesOnAndHidesAfte
     ASSERT_EQ(screen.face(), DuplicatesFace::review);
     EXPECT_NE(control<QAbstractButton>("duplicates.moveToTrash"), nullptr);
     EXPECT_EQ(control<TextLabel>("duplicates.progress"), nullptr);
+    // Over what is left, the bar says what the move did.
+    auto* moved = control<InlineNotice>("duplicates.moved");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(withoutIsolationMarks(moved->text().toStdString()),
+              "3 items moved to the Trash — 36\u00a0bytes freed.");
 }
 
 // A change of face or of the planned copies is final at once for clicks and screen readers, whether or

@@ -22,7 +22,6 @@ namespace novra {
 namespace {
 
 constexpr const char* kDuplicatesScanComplete = "Scan complete";
-constexpr const char* kDuplicatesCleanupComplete = "Cleanup complete";
 constexpr const char* kNoDuplicatesFound = "No duplicates found";
 
 Date duplicatesNow() { return std::chrono::system_clock::now(); }
@@ -36,6 +35,15 @@ QString sentences(const QStringList& parts) {
         text += part;
     }
     return text;
+}
+
+// `folders` as one list phrase, each path isolated left to right so it reads the same in a sentence of
+// either direction.
+std::string folderList(const std::vector<std::string>& folders) {
+    std::vector<std::string> paths;
+    paths.reserve(folders.size());
+    for (const std::string& folder : folders) paths.push_back("\u2066" + folder + "\u2069");
+    return formattedList(paths, interfaceLanguage());
 }
 
 DuplicateRootSearch finderSearch(const PreferenceStore& preferences) {
@@ -56,6 +64,7 @@ DuplicateFinder::Result eachFileOnce(DuplicateFinder::Result found) {
     DuplicateFinder::Result merged;
     merged.skippedCloud = found.skippedCloud;
     merged.unreadable = std::move(found.unreadable);
+    merged.protectedRoots = std::move(found.protectedRoots);
     merged.groups.reserve(found.groups.size());
     for (DuplicateGroup& group : found.groups) {
         // Nearly always every file is new and the group is taken as it is.
@@ -124,6 +133,9 @@ void DuplicatesViewModel::scan(std::vector<std::string> roots) {
     assignIfChanged(*this, errorMessage_, std::optional<QString>());
     assignIfChanged(*this, skippedCloudFiles_, std::int64_t{0});
     assignIfChanged(*this, unreadableFolders_, std::vector<std::string>());
+    assignIfChanged(*this, protectedFolders_, std::vector<std::string>());
+    assignIfChanged(*this, movedByLastMove_, std::int64_t{0});
+    assignIfChanged(*this, freedByLastMove_, std::int64_t{0});
     assignIfChanged(*this, changedSinceScan_, std::int64_t{0});
     assignIfChanged(*this, notMovedByRemover_, std::int64_t{0});
     setGroups({});
@@ -204,23 +216,34 @@ void DuplicatesViewModel::scanEnded(std::uint64_t scan, std::optional<DuplicateF
     for (const DuplicateGroup& group : merged->groups) includedGroups_.insert(group.id);
     assignIfChanged(*this, skippedCloudFiles_, merged->skippedCloud);
     assignIfChanged(*this, unreadableFolders_, std::move(merged->unreadable));
+    assignIfChanged(*this, protectedFolders_, std::move(merged->protectedRoots));
     setGroups(std::move(merged->groups));
     setPhase(Phase::review);
     services_.widgets.recordDuplicateGroups(groups_, duplicatesNow());
     services_.playSound(SystemSound::finished);
-    // What is heard is what the page shows: its title, then the folders it could not read.
-    const QString title = groups_.empty() ? localizedText(unreadableFolders_.empty() ? kNoDuplicatesFound
-                                                                                     : kNothingComparedTitle)
-                                          : localizedText(kDuplicatesScanComplete);
-    emit announcement(sentences({title, unreadableFolders_.empty() ? QString() : unreadableText()}));
+    // What is heard is what the page shows: its title, then the folders it left out.
+    const QString leftOut = leftOutText();
+    const QString title = groups_.empty()
+                              ? localizedText(leftOut.isEmpty() ? kNoDuplicatesFound : kNothingComparedTitle)
+                              : localizedText(kDuplicatesScanComplete);
+    emit announcement(sentences({title, leftOut}));
 }
 
 QString DuplicatesViewModel::unreadableText() const {
-    // Each path isolated left to right, so it reads the same in a sentence of either direction.
-    std::vector<std::string> paths;
-    paths.reserve(unreadableFolders_.size());
-    for (const std::string& folder : unreadableFolders_) paths.push_back("\u2066" + folder + "\u2069");
-    return localizedText(kSomeFoldersUnreadable, {formattedList(paths, interfaceLanguage())});
+    return localizedText(kSomeFoldersUnreadable, {folderList(unreadableFolders_)});
+}
+
+QString DuplicatesViewModel::leftOutText() const {
+    return sentences({protectedFolders_.empty()
+                          ? QString()
+                          : localizedText(kProtectedNotScanned, {folderList(protectedFolders_)}),
+                      unreadableFolders_.empty() ? QString() : unreadableText()});
+}
+
+std::optional<QString> DuplicatesViewModel::movedText() const {
+    if (movedByLastMove_ < 1) return std::nullopt;
+    return localizedText(kMovedText, {isolatedFigure(itemCountPhrase(movedByLastMove_, interfaceLanguage())),
+                                      byteCountInSentence(freedByLastMove_)});
 }
 
 // The review
@@ -429,6 +452,8 @@ void DuplicatesViewModel::moveEnded(std::uint64_t move, DuplicateMoveReport repo
     }
     assignIfChanged(*this, changedSinceScan_, report.changedSinceScan);
     assignIfChanged(*this, notMovedByRemover_, notMoved);
+    assignIfChanged(*this, movedByLastMove_, static_cast<std::int64_t>(trashed.size()));
+    assignIfChanged(*this, freedByLastMove_, freedBytes(report.results));
     // A run that never started has no outcomes to sound; it says so below. A run that moved nothing is a
     // failure, whatever its items did.
     const bool movedNothing = trashed.empty();
@@ -454,10 +479,10 @@ void DuplicatesViewModel::moveEnded(std::uint64_t move, DuplicateMoveReport repo
         emit announcement(reason);
         return;
     }
-    // What is heard is what the page shows: how the run ended, then the lines of what stayed.
+    // What is heard is what the page shows: how the run ended, what it moved, then the lines of what stayed.
     const AppLanguage language = interfaceLanguage();
-    QStringList heard{
-        stopped.value_or(localizedText(movedNothing ? kNothingMovedText : kDuplicatesCleanupComplete))};
+    QStringList heard{stopped.value_or(localizedText(movedNothing ? kNothingMovedText : kCleanupComplete)),
+                      movedText().value_or(QString())};
     for (const auto& [text, count] :
          {std::pair{kChangedText, changedSinceScan_}, {kNotMovedText, notMoved}}) {
         if (count >= 1) heard.append(localizedText(text, {isolatedFigure(groupedCount(count, language))}));

@@ -75,6 +75,10 @@ public:
     // The title of the page a scan that compared nothing ends on, and the line naming what it could not read.
     static constexpr const char* kNothingComparedTitle = "Scan incomplete";
     static constexpr const char* kSomeFoldersUnreadable = "Some folders could not be read: %@";
+    static constexpr const char* kProtectedNotScanned = "Protected folders are not scanned: %@";
+    // The title of a move's end, and the line of what it moved: "3 items moved to the Trash — 12 MB freed."
+    static constexpr const char* kCleanupComplete = "Cleanup complete";
+    static constexpr const char* kMovedText = "%1$@ moved to the Trash — %2$@ freed.";
 
     // One group of the plan: indices into groups() and the group's keeper.
     struct PlannedGroup {
@@ -108,6 +112,15 @@ public:
     const std::vector<std::string>& unreadableFolders() const { return unreadableFolders_; }
     // "Some folders could not be read: …" with those folders.
     QString unreadableText() const;
+    // The folders the last scan left out because the safety policy refuses them with all they hold.
+    const std::vector<std::string>& protectedFolders() const { return protectedFolders_; }
+    // What the last scan left out, protected folders first, then unreadable ones; empty for nothing.
+    QString leftOutText() const;
+    // Copies the last move put in the Trash, and the bytes that freed (0 before a move of this scan).
+    std::int64_t movedByLastMove() const { return movedByLastMove_; }
+    std::int64_t freedByLastMove() const { return freedByLastMove_; }
+    // "3 items moved to the Trash — 12 MB freed." after a move that moved any copy; none otherwise.
+    std::optional<QString> movedText() const;
     // Planned copies of the last move left in place because their content, or their keeper's, changed.
     std::int64_t changedSinceScan() const { return changedSinceScan_; }
     // Planned copies of the last move the remover refused, found missing or could not move.
@@ -186,6 +199,9 @@ private:
     std::optional<QString> errorMessage_;
     std::int64_t skippedCloudFiles_ = 0;
     std::vector<std::string> unreadableFolders_;
+    std::vector<std::string> protectedFolders_;
+    std::int64_t movedByLastMove_ = 0;
+    std::int64_t freedByLastMove_ = 0;
     std::int64_t changedSinceScan_ = 0;
     std::int64_t notMovedByRemover_ = 0;
     bool showConfirmation_ = false;

@@ -65,6 +65,9 @@ protected:
                     listed.value.unreadable.insert(listed.value.unreadable.end(),
                                                    found->second.unreadable.begin(),
                                                    found->second.unreadable.end());
+                    listed.value.protectedRoots.insert(listed.value.protectedRoots.end(),
+                                                       found->second.protectedRoots.begin(),
+                                                       found->second.protectedRoots.end());
                 }
                 return listed;
             };
@@ -121,6 +124,7 @@ TEST_F(DuplicatesViewModelTest, AScanAnnouncesThePageItEndsOn) {
         bool groupFound;
         std::vector<std::string> unreadable;
         std::string heard;
+        std::vector<std::string> protectedRoots = {};
     };
     const std::vector<Case> cases{
         {"groups", true, {}, "Scan complete"},
@@ -130,6 +134,13 @@ TEST_F(DuplicatesViewModelTest, AScanAnnouncesThePageItEndsOn) {
          "Scan complete. Some folders could not be read: /r/locked"},
         {"nothing found", false, {}, "No duplicates found"},
         {"nothing compared", false, {"/r"}, "Scan incomplete. Some folders could not be read: /r"},
+        {"a protected folder", false, {}, "Scan incomplete. Protected folders are not scanned: /r", {"/r"}},
+        {"protected and unread",
+         false,
+         {"/r/locked"},
+         "Scan incomplete. Protected folders are not scanned: /r/system. Some folders could not be read: "
+         "/r/locked",
+         {"/r/system"}},
     };
     const auto heard = hearAnnouncements();
     for (const Case& c : cases) {
@@ -137,6 +148,7 @@ TEST_F(DuplicatesViewModelTest, AScanAnnouncesThePageItEndsOn) {
         scripted["/r"] = {};
         if (c.groupFound) scripted["/r"].groups = {scriptedGroup({"/r/a", "/r/b"}, 10)};
         scripted["/r"].unreadable = c.unreadable;
+        scripted["/r"].protectedRoots = c.protectedRoots;
         heard->clear();
         scanAndWait({"/r"});
         EXPECT_EQ(*heard, std::vector<std::string>{c.heard});
@@ -161,8 +173,12 @@ TEST_F(DuplicatesViewModelTest, AMoveThatMovedNothingSaysSoWithTheFailureSound) 
          "No copy was moved to the Trash. 1 copies changed since the scan and were left in place.",
          SystemSound::failed},
         {"one of two moved", false, true, true,
-         "Cleanup complete. 1 copies changed since the scan and were left in place.", SystemSound::succeeded},
-        {"moved", false, false, false, "Cleanup complete", SystemSound::succeeded},
+         "Cleanup complete. 1 item moved to the Trash — 6\u00a0bytes freed. 1 copies changed since the scan "
+         "and were "
+         "left in place.",
+         SystemSound::succeeded},
+        {"moved", false, false, false, "Cleanup complete. 1 item moved to the Trash — 10\u00a0bytes freed.",
+         SystemSound::succeeded},
     };
     const auto heard = hearAnnouncements();
     duplicates->attach(history);

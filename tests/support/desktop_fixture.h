@@ -3,6 +3,7 @@
 // program search path, a dpkg database and Flatpak installations, plus helpers that place desktop entries,
 // AppImages, program folders and Flatpak applications in it. Header-only.
 
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,7 @@ public:
         roots.configHome = home() + "/.config";
         roots.cacheHome = home() + "/.cache";
         roots.stateHome = home() + "/.local/state";
+        roots.configDirs = {root_ + "/etc/xdg"};
         return roots;
     }
 
@@ -72,6 +74,10 @@ public:
                                                  : std::string("#!/bin/sh\n");
         return tree_.fileWithContent(relative, content, 0755);
     }
+    // An icon file of the user's icon theme `theme` in the "apps" context at 48x48 ("<name>.png").
+    std::string appIcon(const std::string& name, const std::string& theme = "hicolor") const {
+        return tree_.file("home/.local/share/icons/" + theme + "/48x48/apps/" + name + ".png");
+    }
     // A dpkg package listing `paths`, with its version in the status file.
     void dpkgPackage(const std::string& package, const std::vector<std::string>& paths,
                      const std::string& version) const {
@@ -79,7 +85,7 @@ public:
         for (const std::string& path : paths) list += path + "\n";
         tree_.fileWithContent("var/lib/dpkg/info/" + package + ":amd64.list", list);
         status_ += "Package: " + package + "\nStatus: install ok installed\nVersion: " + version + "\n\n";
-        tree_.fileWithContent("var/lib/dpkg/status", status_);
+        std::ofstream(root_ + "/var/lib/dpkg/status", std::ios::trunc) << status_;
     }
     // A Flatpak application deployed in the user's (or the system) installation with its exported entry.
     std::string flatpak(const std::string& id, const std::string& name, bool user,

@@ -5,15 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 
+#include "app/core/apps/reverse_dns_identifier.h"
 #include "app/core/text/localized_compare.h"
 #include "app/core/text/lowercase.h"
+#include "platform/env/user_folders.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/path_rules.h"
 #include "platform/fs/whole_file.h"
+#include "platform/trash/mount_table.h"
 
 namespace novra {
 namespace {
@@ -21,7 +26,7 @@ namespace {
 constexpr std::size_t kMaxEntryBytes = 256 * 1024;
 constexpr std::size_t kMaxListBytes = 16 * 1024 * 1024;
 constexpr int kMaxEntryDepth = 6;
-constexpr int kMaxIconDepth = 5;
+constexpr std::array<std::string_view, 4> kIconExtensions{".png", ".svg", ".svgz", ".xpm"};
 
 std::vector<std::string> splitColons(std::string_view text) {
     std::vector<std::string> parts;
@@ -34,19 +39,8 @@ std::vector<std::string> splitColons(std::string_view text) {
     return parts;
 }
 
-std::string environmentOr(const char* name, const std::string& fallback) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') return fallback;
-    return fs::standardizePath(value);
-}
-
-bool isSafePackageName(std::string_view name) {
-    if (name.empty() || name.size() > 255 || name.front() == '-' || name.front() == '.') return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-               c == '-' || c == '_' || c == '+';
-    });
-}
+bool isLowerOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool isDirectory(const std::string& path) {
     std::error_code error;
@@ -76,22 +70,94 @@ void collectEntries(const std::string& folder, const std::string& prefix, int de
     }
 }
 
-// Files named `icon` + an image extension anywhere below `folder`.
-void collectIcons(const std::string& folder, const std::string& icon, int depth,
-                  std::vector<std::string>& found) {
+// The icon name an entry's Icon value gives: the value, or for an absolute path its file name without its
+// image extension; empty when it gives none.
+std::string iconNameOf(std::string_view icon) {
+    if (icon.empty()) return {};
+    if (icon.front() != '/') {
+        const bool name = icon.find('/') == std::string_view::npos && icon != "." && icon != "..";
+        return name ? std::string(icon) : std::string();
+    }
+    const std::string file = fs::lastPathComponent(icon);
+    for (const std::string_view extension : kIconExtensions) {
+        if (file.size() > extension.size() && file.ends_with(extension))
+            return file.substr(0, file.size() - extension.size());
+    }
+    return {};
+}
+
+// The folders directly in `folder`, links not counted.
+std::vector<std::string> subfolders(const std::string& folder) {
+    std::vector<std::string> names;
     std::error_code error;
-    const auto listing = fs::listDirectory(folder, error);
-    if (!listing) return;
-    for (const fs::DirectoryEntry& entry : *listing) {
-        const std::string path = folder + "/" + entry.name;
-        if (entry.info.isDirectory()) {
-            if (depth < kMaxIconDepth) collectIcons(path, icon, depth + 1, found);
-            continue;
-        }
-        for (const char* extension : {".png", ".svg", ".svgz", ".xpm"}) {
-            if (entry.name == icon + extension) found.push_back(path);
+    if (const auto listing = fs::listDirectory(folder, error)) {
+        for (const fs::DirectoryEntry& entry : *listing) {
+            if (entry.info.isDirectory()) names.push_back(entry.name);
         }
     }
+    return names;
+}
+
+// The regular files (links not counted) named `name` + an image extension in the "apps" context of the
+// icon folder `root`: <theme>/<size>/apps/ and <theme>/apps/<size>/, no folder entered through a link.
+void collectAppIcons(const std::string& root, const std::string& name, std::vector<std::string>& found) {
+    const auto files = [&](const std::string& folder) {
+        std::error_code error;
+        const auto listing = fs::listDirectory(folder, error);
+        if (!listing) return;
+        for (const fs::DirectoryEntry& entry : *listing) {
+            if (!entry.info.isRegularFile()) continue;
+            for (const std::string_view extension : kIconExtensions) {
+                if (entry.name.size() == name.size() + extension.size() && entry.name.starts_with(name) &&
+                    entry.name.ends_with(extension)) {
+                    found.push_back(folder + "/" + entry.name);
+                }
+            }
+        }
+    };
+    for (const std::string& theme : subfolders(root)) {
+        const std::string themeFolder = root + "/" + theme;
+        for (const std::string& context : subfolders(themeFolder)) {
+            const std::string folder = themeFolder + "/" + context;
+            if (context == "apps") {
+                for (const std::string& size : subfolders(folder)) files(folder + "/" + size);
+            } else {
+                for (const std::string& inner : subfolders(folder)) {
+                    if (inner == "apps") files(folder + "/apps");
+                }
+            }
+        }
+    }
+}
+
+// The packages that install a file called one of `names` (lower-cased; its file name, in any folder) or
+// are called so themselves, by name.
+std::map<std::string, std::set<std::string>, std::less<>> dpkgFileNames(
+    const std::string& dpkgInfo, const std::set<std::string, std::less<>>& names) {
+    std::map<std::string, std::set<std::string>, std::less<>> found;
+    if (names.empty()) return found;
+    for (const std::string& file : fs::listVisibleNames(dpkgInfo).value_or(std::vector<std::string>{})) {
+        if (!file.ends_with(".list")) continue;
+        const std::string package = file.substr(0, std::min(file.find(':'), file.size() - 5));
+        const auto match = [&](std::string_view name) {
+            if (const auto wanted = names.find(asciiLowercased(name)); wanted != names.end())
+                found[*wanted].insert(package);
+        };
+        match(package);
+        std::error_code error;
+        const auto text = fs::readWholeFile(dpkgInfo + "/" + file, error, kMaxListBytes);
+        if (!text) continue;
+        std::size_t start = 0;
+        while (start < text->size()) {
+            std::size_t end = text->find('\n', start);
+            if (end == std::string::npos) end = text->size();
+            const std::string_view line = std::string_view(*text).substr(start, end - start);
+            start = end + 1;
+            const std::size_t slash = line.rfind('/');
+            match(slash == std::string_view::npos ? line : line.substr(slash + 1));
+        }
+    }
+    return found;
 }
 
 // The first line "key: value" of a small YAML or control file, value trimmed; none when absent.
@@ -184,11 +250,12 @@ DesktopRoots DesktopRoots::fromEnvironment(std::string home) {
         home = value != nullptr ? value : "/";
     }
     DesktopRoots roots = forHome(home);
-    roots.dataHome = environmentOr("XDG_DATA_HOME", roots.dataHome);
-    roots.flatpakUser = roots.dataHome + "/flatpak";
-    roots.configHome = environmentOr("XDG_CONFIG_HOME", roots.configHome);
-    roots.cacheHome = environmentOr("XDG_CACHE_HOME", roots.cacheHome);
-    roots.stateHome = environmentOr("XDG_STATE_HOME", roots.stateHome);
+    // A base folder that leads to no usable place (the home, a user folder) is left empty: nothing is read.
+    roots.dataHome = baseFolder(BaseFolder::data, roots.home).value_or(std::string());
+    roots.flatpakUser = roots.dataHome.empty() ? std::string() : roots.dataHome + "/flatpak";
+    roots.configHome = baseFolder(BaseFolder::config, roots.home).value_or(std::string());
+    roots.cacheHome = baseFolder(BaseFolder::cache, roots.home).value_or(std::string());
+    roots.stateHome = baseFolder(BaseFolder::state, roots.home).value_or(std::string());
     if (const char* dirs = std::getenv("XDG_DATA_DIRS"); dirs != nullptr && dirs[0] != '\0') {
         std::vector<std::string> absolute;
         for (const std::string& dir : splitColons(dirs)) {
@@ -202,16 +269,89 @@ DesktopRoots DesktopRoots::fromEnvironment(std::string home) {
 std::string DesktopApplication::removalCommand() const {
     switch (origin) {
         case ApplicationOrigin::dpkg:
-            return "sudo apt remove " + package;
+            if (!isDebianPackageName(package)) break;
+            return "sudo apt remove " + shellWord(package);
         case ApplicationOrigin::flatpak:
-            return std::string("flatpak uninstall ") + (userInstallation ? "--user " : "") + package;
+            if (!isFlatpakApplicationId(package)) break;
+            return std::string("flatpak uninstall ") + (userInstallation ? "--user " : "") +
+                   shellWord(package);
         case ApplicationOrigin::snap:
-            return "sudo snap remove " + package;
+            if (!isSnapName(package)) break;
+            return "sudo snap remove " + shellWord(package);
         case ApplicationOrigin::home:
         case ApplicationOrigin::system:
             break;
     }
     return {};
+}
+
+bool isDebianPackageName(std::string_view name) {
+    if (name.size() < 2 || name.size() > 255 || !isLowerOrDigit(name.front())) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return isLowerOrDigit(c) || c == '+' || c == '-' || c == '.'; });
+}
+
+bool isFlatpakApplicationId(std::string_view name) {
+    if (name.empty() || name.size() > 255) return false;
+    std::size_t elements = 0;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('.', start), name.size());
+        const std::string_view element = name.substr(start, end - start);
+        const bool last = end == name.size();
+        if (element.empty() || !(isAsciiLetter(element.front()) || element.front() == '_')) return false;
+        for (const char c : element) {
+            if (!(isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || (last && c == '-'))) return false;
+        }
+        ++elements;
+        start = end + 1;
+    }
+    return elements >= 3;
+}
+
+bool isSnapName(std::string_view name) {
+    const std::size_t underscore = name.find('_');
+    const std::string_view snap = name.substr(0, underscore);
+    if (underscore != std::string_view::npos) {
+        const std::string_view key = name.substr(underscore + 1);
+        if (key.empty() || key.size() > 10 || !std::all_of(key.begin(), key.end(), isLowerOrDigit))
+            return false;
+    }
+    if (snap.empty() || snap.size() > 40 || snap.front() == '-' || snap.back() == '-' ||
+        snap.find("--") != std::string_view::npos) {
+        return false;
+    }
+    return std::all_of(snap.begin(), snap.end(), [](char c) { return isLowerOrDigit(c) || c == '-'; }) &&
+           std::any_of(snap.begin(), snap.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+bool isCommonFolderName(std::string_view name) {
+    // The desktop's own folders and files in the configuration, cache, data and state homes, and those
+    // of the tools every developer's home has; whichever application is called so, they are not its.
+    static const std::set<std::string, std::less<>> names{
+        // the desktop
+        "applications", "autostart", "bin", "dconf", "desktop-directories", "environment.d", "flatpak",
+        "fontconfig", "fonts", "gtk-2.0", "gtk-3.0", "gtk-4.0", "ibus", "icons", "keyrings", "kdeglobals",
+        "menus", "mime", "mimeapps.list", "monitors.xml", "novra", "opt", "pipewire", "pulse",
+        "recently-used.xbel", "session", "sounds", "systemd", "themes", "thumbnails", "trash",
+        "user-dirs.dirs", "user-dirs.locale", "wireplumber", "xsettingsd",
+        // common tools
+        "bash", "cargo", "composer", "containers", "curl", "docker", "fish", "gem", "gh", "git", "gnupg",
+        "go", "go-build", "gradle", "htop", "ipython", "jupyter", "less", "matplotlib", "maven", "mc", "nano",
+        "node", "node-gyp", "npm", "nvim", "pip", "pipx", "pnpm", "procps", "pypoetry", "python", "rustup",
+        "ssh", "tmux", "uv", "vim", "virtualenv", "wget", "yarn", "zsh"};
+    return names.contains(unicodeLowercased(name));
+}
+
+std::string shellWord(std::string_view word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return isAsciiLetter(c) || (c >= '0' && c <= '9') ||
+               std::string_view("/._-+:=@").find(c) != std::string_view::npos;
+    });
+    if (plain) return std::string(word);
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 std::string programName(const DesktopApplication& application) {
@@ -245,9 +385,45 @@ bool isAppImage(const std::string& path) {
 DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
     const std::string home = fs::standardizePath(roots.home);
     const std::string dataHome = fs::standardizePath(roots.dataHome);
-    const std::string userEntries = dataHome + "/applications";
+    // No data home (its variable led nowhere usable): no entry or icon is the user's.
+    const std::string userEntries = dataHome.empty() ? std::string() : dataHome + "/applications";
     const std::vector<std::string> programFolders = userProgramFolders(home);
     const std::string localBin = home + "/.local/bin";
+
+    // Where a path really is: reached through no link, and on the mount of `folder`, the folder it lies in.
+    std::optional<std::vector<std::string>> mounts;
+    const auto staysIn = [&](const std::string& path, const std::string& folder) {
+        if (fs::resolveSymlinks(path) != path || !fs::isDescendant(path, folder)) return false;
+        if (!mounts) mounts = readMountPoints();
+        return mountPointContaining(path, *mounts) == mountPointContaining(folder, *mounts);
+    };
+    std::optional<std::vector<std::string>> userFolders;
+    // The AppImage or program folder of a program the user placed, where it really is; none for a program
+    // elsewhere, through a link, across a mount, or a folder that holds (or lies in) one of the user folders.
+    const auto programPlace = [&](const std::string& program) -> std::optional<std::string> {
+        for (const std::string& root : programFolders) {
+            if (!fs::isDescendant(program, root)) continue;
+            const std::string rest = program.substr(root.size() + 1);
+            const std::string top = root + "/" + rest.substr(0, rest.find('/'));
+            if (!staysIn(top, root)) return std::nullopt;
+            if (!userFolders) {
+                userFolders.emplace();
+                for (const UserFolder folder : kAllUserFolders) {
+                    if (const auto path = userFolderPath(folder, home, roots.configHome))
+                        userFolders->push_back(fs::resolveSymlinks(*path));
+                }
+            }
+            for (const std::string& folder : *userFolders) {
+                if (fs::isSameOrDescendant(folder, top) || fs::isSameOrDescendant(top, folder))
+                    return std::nullopt;
+            }
+            return top;
+        }
+        if (fs::isDescendant(program, localBin) && isAppImage(program) && staysIn(program, localBin)) {
+            return program;
+        }
+        return std::nullopt;
+    };
 
     std::vector<std::string> flatpakInstallations;
     if (!roots.flatpakUser.empty()) flatpakInstallations.push_back(fs::standardizePath(roots.flatpakUser));
@@ -263,7 +439,7 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
                  fs::listVisibleNames(roots.dpkgInfo).value_or(std::vector<std::string>{})) {
                 if (!name.ends_with(".list")) continue;
                 const std::string package = name.substr(0, std::min(name.find(':'), name.size() - 5));
-                if (!isSafePackageName(package)) continue;
+                if (!isDebianPackageName(package)) continue;
                 std::error_code error;
                 const auto text = fs::readWholeFile(roots.dpkgInfo + "/" + name, error, kMaxListBytes);
                 if (!text) continue;
@@ -310,6 +486,13 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
     const auto claim = [&](std::string_view name, const std::string& source) {
         if (!name.empty()) claims_.push_back({unicodeLowercased(name), source});
     };
+    // What every readable application entry runs and which icon it names, hidden and shadowed ones too.
+    struct EntryUse {
+        std::string entry;
+        std::vector<std::string> programs;  // as written and with links resolved
+        std::string iconName;
+    };
+    std::vector<EntryUse> uses;
 
     for (const std::string& folder : applicationFolders) {
         if (!seenFolders.insert(folder).second) continue;
@@ -328,7 +511,7 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
                 arguments ? resolveProgram(*arguments, roots.searchPath) : std::nullopt;
             const std::optional<std::string> tryExec = entry->string("TryExec");
             const std::optional<std::string> triedProgram =
-                tryExec ? resolveProgram(std::string_view(*tryExec), roots.searchPath) : std::nullopt;
+                tryExec ? installedTryExecProgram(*tryExec, roots.searchPath) : std::nullopt;
             if (!program) program = triedProgram;
 
             // Every readable application entry claims its names, shadowed and hidden ones too.
@@ -336,6 +519,13 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
             if (program) claim(fs::lastPathComponent(*program), file.path);
             if (const auto windowClass = entry->string("StartupWMClass")) claim(*windowClass, file.path);
             if (const auto flatpak = entry->string("X-Flatpak")) claim(*flatpak, file.path);
+            EntryUse& use = uses.emplace_back(EntryUse{file.path, {}, {}});
+            for (const auto& run : {program, triedProgram}) {
+                if (!run) continue;
+                use.programs.push_back(*run);
+                use.programs.push_back(fs::resolveSymlinks(*run));
+            }
+            use.iconName = iconNameOf(entry->localeString("Icon", roots.locale).value_or(""));
 
             if (!seenIds.insert(file.id).second) continue;
             if (entry->boolean("Hidden") == true || entry->boolean("NoDisplay") == true) continue;
@@ -358,14 +548,18 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
             for (const std::string& root : flatpakInstallations) {
                 if (fs::isDescendant(file.path, root + "/exports")) installation = root;
             }
-            if (flatpakId && isSafePackageName(*flatpakId) && !installation) {
+            const bool validFlatpakId = flatpakId && isFlatpakApplicationId(*flatpakId);
+            if (validFlatpakId && !installation) {
                 for (const std::string& root : flatpakInstallations) {
                     if (!installation && isDirectory(root + "/app/" + *flatpakId)) installation = root;
                 }
             }
-            if (installation || (flatpakId && isSafePackageName(*flatpakId))) {
+            if (installation || validFlatpakId) {
                 application.origin = ApplicationOrigin::flatpak;
-                application.package = flatpakId && isSafePackageName(*flatpakId) ? *flatpakId : identifier;
+                // An export without a usable X-Flatpak goes by its file id, when that is an application id.
+                application.package = validFlatpakId                       ? *flatpakId
+                                      : isFlatpakApplicationId(identifier) ? identifier
+                                                                           : std::string();
                 application.userInstallation =
                     installation ? *installation == flatpakInstallations.front() && !roots.flatpakUser.empty()
                                  : fs::isDescendant(file.path, dataHome);
@@ -383,7 +577,7 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
                 }
             } else if (snapName || file.path.find("/snapd/desktop/applications/") != std::string::npos) {
                 const std::string name = snapName.value_or(identifier.substr(0, identifier.find('_')));
-                if (!isSafePackageName(name)) continue;
+                if (!isSnapName(name)) continue;
                 application.origin = ApplicationOrigin::snap;
                 application.package = name;
                 std::error_code error;
@@ -395,11 +589,7 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
                 application.origin = ApplicationOrigin::dpkg;
                 application.package = *package;
                 application.version = dpkgVersion(*package);
-            } else if (fs::isDescendant(file.path, userEntries) && program &&
-                       (std::any_of(
-                            programFolders.begin(), programFolders.end(),
-                            [&](const std::string& root) { return fs::isDescendant(*program, root); }) ||
-                        (fs::isDescendant(*program, localBin) && isAppImage(*program)))) {
+            } else if (fs::isDescendant(file.path, userEntries) && program && programPlace(*program)) {
                 application.origin = ApplicationOrigin::home;
             }
             if (application.origin != ApplicationOrigin::flatpak &&
@@ -421,7 +611,7 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
     for (const std::string& folder : {home + "/Applications", localBin}) {
         for (const std::string& name : fs::listVisibleNames(folder).value_or(std::vector<std::string>{})) {
             const std::string path = folder + "/" + name;
-            if (!isAppImage(path)) continue;
+            if (!isAppImage(path) || !programPlace(path)) continue;
             const bool launched =
                 std::any_of(applications_.begin(), applications_.end(),
                             [&](const DesktopApplication& a) { return a.appImage == path; });
@@ -449,41 +639,100 @@ DesktopApplicationIndex::DesktopApplicationIndex(const DesktopRoots& roots) {
     }
 
     // What an uninstall of each of the user's own applications moves.
+    const auto usedByAnother = [&](const DesktopApplication& application, const auto& test) {
+        return std::any_of(uses.begin(), uses.end(), [&](const EntryUse& use) {
+            return use.entry != application.entryPath && test(use);
+        });
+    };
+    std::vector<std::string> iconFolders;
+    if (!dataHome.empty()) iconFolders.push_back(dataHome + "/icons");
+    if (home != "/" && home + "/.icons" != dataHome + "/icons") iconFolders.push_back(home + "/.icons");
     for (DesktopApplication& application : applications_) {
         if (!application.isRemovable() || !application.program) continue;
-        const std::string& program = *application.program;
-        std::optional<std::string> top;
-        for (const std::string& root : programFolders) {
-            if (!fs::isDescendant(program, root)) continue;
-            const std::string rest = program.substr(root.size() + 1);
-            top = root + "/" + rest.substr(0, rest.find('/'));
-        }
-        if (!top && fs::isDescendant(program, localBin) && application.appImage) top = program;
-        const bool shared =
-            top && *top != program &&
-            std::any_of(applications_.begin(), applications_.end(), [&](const DesktopApplication& other) {
-                return &other != &application &&
-                       ((other.program && fs::isSameOrDescendant(*other.program, *top)) ||
-                        fs::isSameOrDescendant(other.entryPath, *top));
-            });
-        if (top && !shared) application.ownFiles.push_back(*top);
+        const std::optional<std::string> top = programPlace(*application.program);
+        if (!top) continue;
+        // A program folder another entry runs a program from, or holds an entry of, is shared.
+        const bool shared = usedByAnother(application, [&](const EntryUse& use) {
+            return fs::isSameOrDescendant(use.entry, *top) ||
+                   std::any_of(use.programs.begin(), use.programs.end(), [&](const std::string& program) {
+                       return fs::isSameOrDescendant(program, *top);
+                   });
+        });
+        if (!shared) application.ownFiles.push_back(*top);
         if (!application.entryPath.empty() && fs::isDescendant(application.entryPath, userEntries)) {
             application.ownFiles.push_back(application.entryPath);
         }
+
+        // Its icons: the files its icon name names in the "apps" context of the user's icon folders (an
+        // absolute Icon only when it is one of them), none when another entry names the same icon.
         const std::string& icon = application.icon;
-        const bool iconShared = std::any_of(
-            applications_.begin(), applications_.end(),
-            [&](const DesktopApplication& other) { return &other != &application && other.icon == icon; });
-        if (icon.empty() || iconShared) continue;
-        if (icon.front() == '/') {
-            if (fs::isDescendant(icon, dataHome + "/icons") && icon.find("/../") == std::string::npos &&
-                (!top || !fs::isSameOrDescendant(icon, *top))) {
-                application.ownFiles.push_back(fs::standardizePath(icon));
-            }
-        } else if (icon.find('/') == std::string::npos && icon != "." && icon != "..") {
+        const std::string iconName = iconNameOf(icon);
+        const bool exactPath = !icon.empty() && icon.front() == '/';
+        if (iconName.empty() || (exactPath && fs::standardizePath(icon) != icon) ||
+            usedByAnother(application, [&](const EntryUse& use) { return use.iconName == iconName; })) {
+            continue;
+        }
+        for (const std::string& folder : iconFolders) {
+            if (fs::resolveSymlinks(folder) != folder) continue;
             std::vector<std::string> icons;
-            collectIcons(dataHome + "/icons", icon, 0, icons);
-            application.ownFiles.insert(application.ownFiles.end(), icons.begin(), icons.end());
+            collectAppIcons(folder, iconName, icons);
+            for (const std::string& file : icons) {
+                if ((exactPath && file != icon) || !staysIn(file, folder) ||
+                    (!shared && fs::isSameOrDescendant(file, *top))) {
+                    continue;
+                }
+                application.ownFiles.push_back(file);
+            }
+        }
+    }
+
+    // The names its data folders may carry. A program's name or a plain window class counts only when
+    // no package but its own installs a file of that name and the desktop's configuration does not use it.
+    std::set<std::string, std::less<>> plainNames;
+    const auto nameCandidates = [](const DesktopApplication& application) {
+        std::vector<std::pair<std::string, bool>> names{{application.identifier, true},
+                                                        {programName(application), false}};
+        if (application.windowClass)
+            names.emplace_back(*application.windowClass, isReverseDnsIdentifier(*application.windowClass));
+        return names;
+    };
+    const auto usable = [&](const std::string& name) {
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+            isCommonFolderName(name)) {
+            return false;
+        }
+        for (const std::string& folder : roots.configDirs) {
+            std::error_code error;
+            if (!folder.empty() && folder.front() == '/' &&
+                (fs::entryInfo(fs::standardizePath(folder) + "/" + name, error) ||
+                 fs::entryInfo(fs::standardizePath(folder) + "/" + unicodeLowercased(name), error))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const DesktopApplication& application : applications_) {
+        for (const auto& [name, own] : nameCandidates(application)) {
+            if (!own && usable(name)) plainNames.insert(unicodeLowercased(name));
+        }
+    }
+    const auto packaged = dpkgFileNames(roots.dpkgInfo, plainNames);
+    const auto packagedByAnother = [&](const std::string& folded, const DesktopApplication& application) {
+        const auto found = packaged.find(folded);
+        if (found == packaged.end()) return false;
+        const bool ownPackage = application.origin == ApplicationOrigin::dpkg;
+        return std::any_of(found->second.begin(), found->second.end(), [&](const std::string& package) {
+            return !ownPackage || package != application.package;
+        });
+    };
+    for (DesktopApplication& application : applications_) {
+        std::set<std::string> seen;
+        for (const auto& [name, own] : nameCandidates(application)) {
+            const std::string folded = unicodeLowercased(name);
+            if (!usable(name) || (!own && packagedByAnother(folded, application)) ||
+                !seen.insert(folded).second)
+                continue;
+            application.dataNames.push_back(name);
         }
     }
 
@@ -532,8 +781,15 @@ bool DesktopApplicationIndex::isClaimedByAnother(std::string_view folderName,
     const std::string wanted = unicodeLowercased(folderName);
     const std::string& own =
         application.entryPath.empty() ? application.appImage.value_or("") : application.entryPath;
-    return std::any_of(claims_.begin(), claims_.end(),
-                       [&](const Claim& claim) { return claim.name == wanted && claim.source != own; });
+    // A Flatpak's own installation claims its id too: its exported entry lies in that installation.
+    const auto ownInstallation = [&](const Claim& claim) {
+        return application.origin == ApplicationOrigin::flatpak &&
+               claim.name == unicodeLowercased(application.package) &&
+               fs::isDescendant(own, claim.source + "/exports");
+    };
+    return std::any_of(claims_.begin(), claims_.end(), [&](const Claim& claim) {
+        return claim.name == wanted && claim.source != own && !ownInstallation(claim);
+    });
 }
 
 }  // namespace novra

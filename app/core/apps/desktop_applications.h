@@ -2,8 +2,9 @@
 // The desktop's applications: each application entry a menu would show in the data home's and the data
 // folders' "applications" folders (one per desktop file id, the first in search order winning), and each
 // AppImage in ~/Applications and ~/.local/bin, read without running it (an AppImage that an entry launches
-// is that entry's application). For each: who put it there (the user under the home, a Debian package, a
-// Flatpak installation, a Snap) and, for what the user placed, the files an uninstall moves.
+// is that entry's application). An entry whose TryExec names no installed program is not shown. For each:
+// who put it there (the user under the home, a Debian package, a Flatpak installation, a Snap), for what
+// the user placed the files an uninstall moves, and for every one the names its data in the home carries.
 //
 // Every folder read is a field of DesktopRoots, so tests build whole desktops in a temporary folder.
 
@@ -33,6 +34,8 @@ struct DesktopRoots {
     std::string configHome;
     std::string cacheHome;
     std::string stateHome;
+    // The desktop's own configuration folders ($XDG_CONFIG_DIRS): a name used there is the desktop's.
+    std::vector<std::string> configDirs{"/etc/xdg"};
 
     // The roots of the user running the process, from the environment and its defaults; `home` empty
     // means $HOME.
@@ -64,13 +67,20 @@ struct DesktopApplication {
     std::string package;            // the dpkg package, Flatpak id or Snap name; empty otherwise
     bool userInstallation = false;  // a Flatpak of the user's own installation
     // What an uninstall moves, for `home` only: the AppImage or the program's folder directly under
-    // ~/Applications, ~/.local/opt or ~/opt (a program lying there itself), the entry when it lies in the
-    // data home, and the icon files of its own name under the data home's "icons". Empty otherwise.
+    // ~/Applications, ~/.local/opt or ~/opt (a program lying there itself; not one another entry's
+    // program lies in), the entry when it lies in the data home, and the files its icon name names in the
+    // "apps" context of the user's icon folders when no other entry names that icon. Each is where it
+    // really is: reached through no link and on the mount of the folder it lies in. Empty otherwise.
     std::vector<std::string> ownFiles;
+    // The names its data folders may carry: its desktop id, a reverse-DNS window class, and its program's
+    // name or plain window class unless a package other than its own installs a file of that name or the
+    // desktop's configuration uses it. Never one of the desktop's or a common tool's folder names.
+    std::vector<std::string> dataNames;
 
     bool isRemovable() const { return origin == ApplicationOrigin::home; }
-    // "sudo apt remove <package>", "flatpak uninstall [--user] <id>", "sudo snap remove <name>"; empty
-    // for the user's own applications and for `system`.
+    // "sudo apt remove <package>", "flatpak uninstall [--user] <id>", "sudo snap remove <name>", each word
+    // safe to paste into a shell; empty for the user's own applications, for `system` and for a package
+    // name its package manager's grammar does not allow.
     std::string removalCommand() const;
 
     friend bool operator==(const DesktopApplication&, const DesktopApplication&) = default;
@@ -116,6 +126,21 @@ std::string programName(const DesktopApplication& application);
 // The folders an uninstall may take a program folder or AppImage from: home/Applications,
 // home/.local/opt and home/opt.
 std::vector<std::string> userProgramFolders(const std::string& home);
+
+// The grammars of the names the package managers take: a Debian package ("libfoo2.1+dfsg"), a Flatpak
+// application id (three or more dot-separated elements of letters, digits, '_' and '-', none starting
+// with a digit or '-') and a Snap name with its optional instance key ("chat", "chat_work").
+bool isDebianPackageName(std::string_view name);
+bool isFlatpakApplicationId(std::string_view name);
+bool isSnapName(std::string_view name);
+
+// A folder name of the homes that belongs to the desktop or to a common tool ("autostart",
+// "mimeapps.list", "git", "pip"), compared without case: never one application's data.
+bool isCommonFolderName(std::string_view name);
+
+// `word` as a shell reads it back unchanged: as it is when it holds only letters, digits and "/._-+:=@",
+// else between single quotes.
+std::string shellWord(std::string_view word);
 
 // True when the file at `path` carries the AppImage mark (an ELF file with "AI" and type 1 or 2 at byte 8)
 // or its name ends in ".AppImage" (any case) and it is a regular file. Reads 11 bytes, never runs it.

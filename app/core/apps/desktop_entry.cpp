@@ -301,6 +301,13 @@ std::optional<std::string> resolveProgram(std::string_view name, const std::vect
     return std::nullopt;
 }
 
+std::optional<std::string> installedTryExecProgram(std::string_view name,
+                                                   const std::vector<std::string>& searchPath) {
+    std::optional<std::string> program = resolveProgram(name, searchPath);
+    if (program && !isExecutableFile(*program)) program.reset();
+    return program;
+}
+
 std::optional<std::string> resolveProgram(const std::vector<std::string>& arguments,
                                           const std::vector<std::string>& searchPath) {
     std::size_t first = 0;

@@ -58,7 +58,11 @@ std::optional<std::vector<std::string>> splitExecArguments(std::string_view exec
 // ".."), a bare name is looked up in `searchPath` for an executable regular file. None when not found.
 std::optional<std::string> resolveProgram(const std::vector<std::string>& arguments,
                                           const std::vector<std::string>& searchPath);
-// The same for one program name (a "TryExec" value).
+// The same for one program name.
 std::optional<std::string> resolveProgram(std::string_view name, const std::vector<std::string>& searchPath);
+// The program a "TryExec" value names when it is installed: an absolute path to an executable regular file,
+// or a name found in `searchPath`; none otherwise (the entry is then not shown).
+std::optional<std::string> installedTryExecProgram(std::string_view name,
+                                                   const std::vector<std::string>& searchPath);
 
 }  // namespace novra

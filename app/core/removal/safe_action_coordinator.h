@@ -119,7 +119,9 @@ public:
 
     // Uninstalls one application (uninstall_execution.cpp). Refuses the whole plan, touching nothing, when
     // the identifier is empty or names no application the user placed under the home (read from the
-    // desktop now), `appBundleURL` is not one of its own files, or the application is running. Otherwise
+    // desktop now), `appBundleURL` is not one of its own files, or the application is running; a plan with
+    // an empty `appBundleURL` may instead name an application a package manager owns, of which only its
+    // data in the home can belong (it has no own files). Otherwise
     // moves each candidate in order to the Trash when it is in Trash mode and belongs to the application
     // (uninstall_rules::belongsToDesktopApplication), refusing it otherwise; each item is recorded before
     // the next starts.

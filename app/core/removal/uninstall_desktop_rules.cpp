@@ -6,6 +6,7 @@
 
 #include "app/core/apps/desktop_entry.h"
 #include "app/core/text/lowercase.h"
+#include "platform/env/user_folders.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/path_rules.h"
 #include "platform/fs/whole_file.h"
@@ -15,26 +16,16 @@ namespace {
 
 constexpr std::size_t kMaxLaunchFileBytes = 256 * 1024;
 
-// Folders of the homes that belong to the desktop, never to one application, whatever it is called.
-const std::set<std::string, std::less<>>& desktopFolders() {
-    static const std::set<std::string, std::less<>> names{"applications", "autostart",  "desktop-directories",
-                                                          "flatpak",      "fonts",      "icons",
-                                                          "keyrings",     "menus",      "mime",
-                                                          "novra",        "sounds",     "systemd",
-                                                          "themes",       "trash",      "user-dirs.dirs",
-                                                          "gtk-3.0",      "gtk-4.0",    "dconf",
-                                                          "pulse",        "fontconfig", "recently-used.xbel",
-                                                          "thumbnails",   "bin",        "opt"};
-    return names;
-}
-
+// The base folders judged where they really lead: one that leads to the home or into a user folder is
+// passed over, as its entries are the user's own files.
 std::vector<std::string> homesOf(const DesktopRoots& roots) {
+    const std::vector<std::string> userFolders =
+        userFolderPlaces(roots.home, {fs::appendingPathComponent(roots.home, ".config"), roots.configHome});
     std::vector<std::string> homes;
     for (const std::string& home : {roots.configHome, roots.cacheHome, roots.dataHome, roots.stateHome}) {
-        if (!home.empty() && home.front() == '/' &&
-            std::find(homes.begin(), homes.end(), home) == homes.end()) {
-            homes.push_back(fs::standardizePath(home));
-        }
+        std::optional<std::string> judged = judgedBaseFolder(home, roots.home, userFolders);
+        if (judged && std::find(homes.begin(), homes.end(), *judged) == homes.end())
+            homes.push_back(std::move(*judged));
     }
     return homes;
 }
@@ -81,15 +72,7 @@ bool isLaunchFile(std::string_view path, const DesktopRoots& roots) {
 }  // namespace
 
 std::vector<std::string> dataFolderNames(const DesktopApplication& application) {
-    std::vector<std::string> names;
-    std::set<std::string> seen;
-    for (const std::string& name :
-         {application.identifier, programName(application), application.windowClass.value_or("")}) {
-        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
-        if (desktopFolders().contains(unicodeLowercased(name))) continue;
-        if (seen.insert(unicodeLowercased(name)).second) names.push_back(name);
-    }
-    return names;
+    return application.dataNames;
 }
 
 std::vector<DesktopLeftover> desktopLeftovers(const DesktopApplication& application,

@@ -1,7 +1,7 @@
 #pragma once
 // Where one of the desktop's applications keeps its data, and which paths an uninstall of it may move:
 // its own files (DesktopApplication::ownFiles), the folders of the configuration, cache, data and state
-// homes named by its identifier, its program's name or its window class (compared without case), a
+// homes named by one of its own names (DesktopApplication::dataNames, compared without case), a
 // Flatpak's ~/.var/app/<id>, and the autostart entries and user service units that run its program. A
 // folder another of the desktop's applications also claims is shared: never one of its places.
 
@@ -13,7 +13,7 @@
 
 namespace novra::uninstall_rules {
 
-// The names its data folders may carry, each once (compared without case), in the order above.
+// The names its data folders may carry, each once (compared without case): its dataNames.
 std::vector<std::string> dataFolderNames(const DesktopApplication& application);
 
 struct DesktopLeftover {

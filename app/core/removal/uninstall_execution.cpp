@@ -31,15 +31,19 @@ SafeActionCoordinator::RunResults SafeActionCoordinator::uninstall(const Uninsta
     if (identifier.empty()) return refuseAll(plan.candidates, text(kInvalidIdentity), onResult);
 
     // The application as the desktop shows it now: one the user placed under the home, whose own files
-    // include the one the plan names.
+    // include the one the plan names; or, for a plan that names none, one a package manager owns, of which
+    // only its data in the home may go.
     const DesktopRoots roots = desktopRoots();
     const DesktopApplicationIndex index(roots);
     const DesktopApplication* application = index.byIdentifier(identifier);
     const std::string target = fs::standardizePath(plan.appBundleURL);
-    if (application == nullptr || !application->isRemovable() ||
-        std::none_of(application->ownFiles.begin(), application->ownFiles.end(), [&](const std::string& own) {
-            return !target.empty() && fs::standardizePath(own) == target;
-        })) {
+    const bool dataOnly = application != nullptr && !application->isRemovable() && plan.appBundleURL.empty();
+    if (application == nullptr ||
+        (!dataOnly && (!application->isRemovable() ||
+                       std::none_of(application->ownFiles.begin(), application->ownFiles.end(),
+                                    [&](const std::string& own) {
+                                        return !target.empty() && fs::standardizePath(own) == target;
+                                    })))) {
         return refuseAll(plan.candidates, text(kInvalidTarget), onResult);
     }
     if (config_.runningApplicationIds && config_.runningApplicationIds().contains(identifier)) {

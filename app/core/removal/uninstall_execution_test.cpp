@@ -206,6 +206,38 @@ TEST_F(UninstallExecutionTest, RefusesTheWholePlanWhenTheAppCannotBeUninstalled)
     }
 }
 
+// A plan that names no file of the app moves only the data in the home of an app a package manager owns;
+// for an app the user placed it is refused whole.
+TEST_F(UninstallExecutionTest, APlanWithoutTheAppsFilesMovesOnlyAPackagedAppsDataInTheHome) {
+    const std::string paintData = tree.folder("home/.var/app/org.example.Paint");
+    const std::string exported =
+        desktop.userFlatpak() + "/exports/share/applications/org.example.Paint.desktop";
+    const std::string installed = desktop.userFlatpak() + "/app/org.example.Paint/current/active/metadata";
+    const std::string notesData = tree.folder("home/.config/notes");
+    const auto dataOnly = [](std::string identifier, std::vector<Candidate> candidates) {
+        return UninstallPlan{.id = Uuid::random(),
+                             .createdAt = std::chrono::system_clock::now(),
+                             .appBundleID = std::move(identifier),
+                             .appBundleURL = {},
+                             .candidates = std::move(candidates)};
+    };
+
+    const SafeActionCoordinator::RunResults paint = coordinator().uninstall(dataOnly(
+        "org.example.Paint", {candidateAt(paintData), candidateAt(exported), candidateAt(installed)}));
+    ASSERT_EQ(paint.results.size(), 3u);
+    EXPECT_EQ(paint.results[0].outcome.kind, Kind::trashed) << paint.results[0].outcome.text;
+    EXPECT_EQ(paint.results[1].outcome, OperationOutcome::refusedProtected(kNotOwned));
+    EXPECT_EQ(paint.results[2].outcome, OperationOutcome::refusedProtected(kNotOwned));
+    EXPECT_FALSE(exists(paintData));
+    EXPECT_TRUE(exists(exported) && exists(installed));
+
+    const SafeActionCoordinator::RunResults notes =
+        coordinator().uninstall(dataOnly("notes", {candidateAt(notesData)}));
+    ASSERT_EQ(notes.results.size(), 1u);
+    EXPECT_EQ(notes.results[0].outcome, OperationOutcome::refusedProtected(kInvalidTarget));
+    EXPECT_TRUE(exists(notesData));
+}
+
 TEST_F(UninstallExecutionTest, DataAnotherApplicationClaimsStays) {
     // The user's tool took the identifier of the system's text editor and shadows its entry; another
     // program of the user's has the same window class as a Flatpak's id.

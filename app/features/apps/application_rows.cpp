@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/ui/design/application_icons.h"
 #include "app/ui/design/design_style.h"
 #include "app/ui/design/identifier_exposure.h"
@@ -21,8 +22,16 @@ constexpr int kAppRowHeight = 76;  // a 38-point icon on a card padded by 12, ro
 constexpr int kAppIconSize = 38;
 
 // Paths and identifiers read left to right, also in a right-to-left layout: an embedding keeps the
-// leading "/" where it belongs.
-QString embeddedLeftToRight(const QString& text) { return QChar(0x202A) + text + QChar(0x202C); }
+// leading "/" where it belongs. Their own direction controls are shown, never obeyed.
+QString embeddedLeftToRight(const QString& text) {
+    return QChar(0x202A) + QString::fromStdString(withInertDirectionControls(text.toStdString())) +
+           QChar(0x202C);
+}
+
+// A name from outside (an entry's Name, an AppImage's file name) as shown: its direction controls inert.
+QString shownName(const std::string& name) {
+    return QString::fromStdString(withInertDirectionControls(name));
+}
 
 QColor withOpacity(QColor color, qreal opacity) {
     color.setAlphaF(color.alphaF() * opacity);
@@ -57,14 +66,14 @@ int ApplicationListModel::rowCount(const QModelIndex& parent) const {
 QVariant ApplicationListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const InstalledApplication& application = applications_[static_cast<std::size_t>(index.row())];
-    const QString name = QString::fromStdString(application.name);
+    const QString name = shownName(application.name);
     switch (role) {
         case Qt::DisplayRole:
             return name;
         case Qt::AccessibleTextRole: {
             // Read with its version, as the row shows it, so two builds of one name can be told apart,
             // and whether it runs (a running app cannot be moved to the Trash).
-            std::string read = application.name;
+            std::string read = withInertDirectionControls(application.name);
             if (application.version && !application.version->empty())
                 read = localized("%@, %@", {read, localized("Version %@", {*application.version})});
             if (isRunning(application)) read = localized("%@, %@", {read, localized("Running")});
@@ -162,9 +171,12 @@ void AppsRowDelegate::paintApplication(QPainter& painter, const QStyleOptionView
     const Qt::Alignment lead = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     painter.setFont(nameFont);
     painter.setPen(primaryTextColor(widget));
-    painter.drawText(
-        QRect(texts.left(), y, texts.width(), nameHeight), lead,
-        QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideRight, texts.width()));
+    // The name keeps its own direction and turns nothing around it.
+    painter.drawText(QRect(texts.left(), y, texts.width(), nameHeight), lead,
+                     QString::fromStdString(isolatedFigure(
+                         QFontMetrics(nameFont)
+                             .elidedText(index.data().toString(), Qt::ElideRight, texts.width())
+                             .toStdString())));
     y += nameHeight + 1;
     painter.setPen(Palette::secondaryText(widget));
     painter.setFont(idFont);

@@ -1,8 +1,8 @@
 // The Apps screen as a user meets it: the access gate, the inventory, and the preview sheet of a running
-// app, of one with a system extension and after a run that left items behind, at the smallest and the
-// default window size, in English, German and Arabic, in the app's light palette and under a dark palette
-// the desktop sets. Pictures go to the build folder's screenshots/ for a person to look at; the checks
-// catch cut or covered controls.
+// app, of one with a system extension, of one a package owns and after a run that left items behind, at the
+// smallest and the default window size, in English, German and Arabic, in the app's light palette and under a
+// dark palette the desktop sets. Pictures go to the build folder's screenshots/ for a person to look at; the
+// checks catch cut or covered controls.
 
 #include <gtest/gtest.h>
 
@@ -129,6 +129,16 @@ TEST_P(ApplicationsPicturesTest, ScreensShowWholeAndReadable) {
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return apps.previewSheet() == nullptr; }));
 
+    // The sheet of an app a Debian package owns: its command to copy and its data in the home.
+    sheet = &openPreview("Vault");
+    test::saveScreenshot(*sheet, name("sheet-package"));
+    expectWhole(sheet->commandCard(), sheet, "the command card");
+    expectWhole(sheet->copyCommandButton(), sheet, "the copy button");
+    EXPECT_TRUE(test::showsWholeText(sheet->commandText())) << sheet->commandText()->text().toStdString();
+    expectWholeButton(sheet->moveButton(), sheet, "the move button of a package's data");
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return apps.previewSheet() == nullptr; }));
+
     // The sheet after a run that left items behind.
     {
         std::lock_guard lock(running->mutex);
@@ -155,7 +165,7 @@ TEST_P(ApplicationsPicturesTest, ScreensShowWholeAndReadable) {
     // Nothing left to uninstall: the empty state's symbol, title, text and button each whole, none on
     // another.
     for (const std::string& gone :
-         {toolBundle, toolEntry, home + "/.local/share/applications/driver.desktop"})
+         {toolBundle, toolEntry, home + "/.local/share/applications/driver.desktop", vaultEntry})
         std::filesystem::remove_all(gone);
     QTest::mouseClick(apps.refreshButton(), Qt::LeftButton);
     waitForListing();

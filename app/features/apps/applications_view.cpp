@@ -37,7 +37,7 @@ namespace novra {
 
 namespace {
 
-enum AppsEmptyKind { kNoMatches = 0, kNoApps = 1, kOnlyProtected = 2 };
+enum AppsEmptyKind { kNoMatches = 0, kNoApps = 1 };
 
 bool appsNeedGrant(const SandboxApplicationsAccess& access) {
     return access.state() == FolderGrantState::needsGrant || access.state() == FolderGrantState::expired;
@@ -344,22 +344,13 @@ void ApplicationsView::refresh() {
 
     const bool installed = focus_ == Focus::installed;
     const std::vector<InstalledApplication> filtered = model.filteredApplications();
-    header_->setValue(QString::number(model.applications().size()), std::nullopt);
-    std::vector<std::string> installedWith;
-    for (const std::string tool : {"apt", "Flatpak", "Snap"}) {
-        if (std::any_of(model.applications().begin(), model.applications().end(),
-                        [&](const InstalledApplication& application) {
-                            return application.isProtected && application.installedWith == tool;
-                        }))
-            installedWith.push_back(tool);
-    }
-    const QString summary =
-        inventorySummary(model.protectedCount(), installedWith, !model.searchText().isEmpty(),
-                         std::int64_t(filtered.size()), context_.loc.effectiveLanguage());
+    // The figure counts what the list shows when nothing is searched.
+    const QString installedCount = QString::number(model.removableApplications().size());
+    header_->setValue(installedCount, std::nullopt);
+    const QString summary = inventorySummary(!model.searchText().isEmpty(), std::int64_t(filtered.size()));
     header_->setDetail(summary);
     header_->setAccessibleName(localizedText("Installed apps"));
-    header_->setAccessibleDescription(QString::number(model.applications().size()) + QStringLiteral(", ") +
-                                      summary);
+    header_->setAccessibleDescription(installedCount + QStringLiteral(", ") + summary);
     leftovers_->setVisible(!installed);
     if (model.successMessage() != shownSuccess_) {
         shownSuccess_ = model.successMessage();
@@ -427,9 +418,7 @@ void ApplicationsView::refreshGate() {
 
 void ApplicationsView::refreshEmptyState() {
     const ApplicationsViewModel& model = *model_;
-    const int kind = !model.searchText().isEmpty() ? kNoMatches
-                     : model.protectedCount() == 0 ? kNoApps
-                                                   : kOnlyProtected;
+    const int kind = !model.searchText().isEmpty() ? kNoMatches : kNoApps;
     const QString key = QString::number(kind) + model.searchText();
     if (empty_ && empty_->property("key").toString() == key) {
         empty_->show();
@@ -441,15 +430,10 @@ void ApplicationsView::refreshEmptyState() {
                                localizedFilled("No Results for “%@”", model.searchText()),
                                localizedText("Check the spelling or try a new search."));
     } else {
-        empty_ = kind == kNoApps
-                     ? new HeroState(QStringLiteral("square.grid.2x2"), PaletteColor::accent, true,
-                                     localizedText("No apps found"),
-                                     localizedText("No applications were found among the desktop's entries, "
-                                                   "in ~/Applications or in ~/.local/bin."))
-                     : new HeroState(QStringLiteral("lock.shield"), PaletteColor::accent, true,
-                                     localizedText("Nothing to uninstall"),
-                                     localizedText("Every application found was installed by a package "
-                                                   "manager (apt, Flatpak or Snap): remove it with that."));
+        empty_ = new HeroState(QStringLiteral("square.grid.2x2"), PaletteColor::accent, true,
+                               localizedText("No apps found"),
+                               localizedText("No applications were found among the desktop's entries, in "
+                                             "~/Applications or in ~/.local/bin."));
         auto* again = new GradientButtonStyle(localizedText("List Again"));
         again->setObjectName(QStringLiteral("apps.listAgain"));
         again->setIcon(symbolIcon(QStringLiteral("arrow.clockwise")));

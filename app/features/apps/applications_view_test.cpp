@@ -14,6 +14,7 @@
 #include <QAbstractAnimation>
 #include <QAccessible>
 #include <QAction>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -87,10 +88,10 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
     preferences->set(RequestsReviewAfterSuccess::kSuccessCountKey, std::int64_t(2));
     ApplicationsView& apps = show();
     waitForListing();
-    EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool"));
+    EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool", "Vault"));
     EXPECT_EQ(apps.header()->value().toStdString(), "3");
     EXPECT_EQ(apps.header()->detailLabel()->text().toStdString(),
-              "1 installed by a package manager, not listed — remove them with apt");
+              "Read-only listing — removal always goes through a preview.");
     EXPECT_EQ(apps.listModel()->data(apps.listModel()->index(1, 0), Qt::AccessibleTextRole).toString(),
               "Tool, Version 2.4");
     // The field and the magnifier button inside it are named apart.
@@ -159,8 +160,9 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
     EXPECT_EQ(sessions.size(), 1u);
     EXPECT_EQ(apps.reviewPrompt().requestCount(), 1);
     // The list is read again without Tool.
-    EXPECT_TRUE(
-        processEventsUntil([&] { return appsListedNames(apps) == std::vector<std::string>{"Driver"}; }));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return appsListedNames(apps) == std::vector<std::string>{"Driver", "Vault"};
+    }));
 
     // With reduce motion the banner came in without moving; without it, Dismiss draws it leaving by the
     // top edge while it is already gone.
@@ -173,6 +175,44 @@ TEST_F(ApplicationsViewTest, UninstallsToolWithItsLeftoversIntoTheTrashAndTheHis
     EXPECT_TRUE(test::drawsAMove(stage->root()));
     test::recordFrames(stage->root(), QString::fromStdString(test::screenshotFolder() + "/motion/apps"),
                        QStringLiteral("banner-leaves"));
+}
+
+// The preview of an application a Debian package owns shows the command that removes it, to copy, and
+// its data in the home; moving takes only that data: its entry and its program stay.
+TEST_F(ApplicationsViewTest, APackagedAppsPreviewGivesItsCommandAndMovesOnlyItsData) {
+    ApplicationsView& apps = show();
+    waitForListing();
+    UninstallPreviewSheet& sheet = openPreview("Vault");
+    ASSERT_TRUE(sheet.commandCard()->isVisible());
+    EXPECT_EQ(sheet.commandText()->text().toStdString(), "sudo apt remove vault");
+    EXPECT_EQ(sheet.commandText()->layoutDirection(), Qt::LeftToRight);
+    QGuiApplication::clipboard()->setText("stale");
+    QTest::mouseClick(sheet.copyCommandButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "sudo apt remove vault");
+    EXPECT_NE(control<QWidget>("apps.preview.copied"), nullptr);
+    const QAbstractItemModel* rows = sheet.candidateList()->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->index(0, 0).data(Qt::DisplayRole).toString().toStdString(), "vault");
+
+    QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
+    ASSERT_NE(sheet.confirmation(), nullptr);
+    EXPECT_EQ(sheet.confirmation()->messageLabel()->text().toStdString(),
+              "Only the data it keeps in your home goes to the Trash. The app itself stays installed.");
+    QTest::mouseClick(sheet.confirmation()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !apps.model().isExecuting() && !runs.isBusy(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return apps.successBanner()->isVisible(); }))
+        << apps.model().errorMessage().value_or("").toStdString() << " "
+        << (apps.model().results().empty() ? "" : apps.model().results().front().outcome.text);
+    EXPECT_THAT(appsShown(apps.successText()->text()),
+                ::testing::StartsWith("Vault: its data moved to the Trash"));
+    EXPECT_THAT(trashNames(), ElementsAre("vault"));
+    EXPECT_TRUE(std::filesystem::exists(vaultEntry));
+    EXPECT_TRUE(std::filesystem::exists(dir / "usr/bin/vault"));
+    EXPECT_FALSE(std::filesystem::exists(vaultData));
+
+    // Tool, placed by the user, has no command to show.
+    UninstallPreviewSheet& tool = openPreview("Tool");
+    EXPECT_FALSE(tool.commandCard()->isVisible());
 }
 
 // A row of the list is read with its version when it has one and says when its app runs.
@@ -218,6 +258,44 @@ TEST(ApplicationListModelTest, ARowIsReadWithItsVersionAndWhetherItRuns) {
     applyLanguageBundle(AppLanguage::en);
     model.setRunning({});
     EXPECT_EQ(model.index(0, 0).data(Qt::AccessibleTextRole).toString().toStdString(), "Editor, Version 2.4");
+}
+
+TEST_F(ApplicationsViewTest, DirectionControlsInAnAppsNameAreShownNeverObeyed) {
+    // An AppImage whose file name turns "gpj.exe" around into "exe.jpg" where the controls act.
+    const std::string trick = "Holiday\u202egpj.exe";
+    tree.fileWithContent("Applications/" + trick + "-1.0-x86_64.AppImage",
+                         std::string("\x7f"
+                                     "ELF\x02\x01\x01\0AI\x02",
+                                     11) +
+                             "payload",
+                         0755);
+    ApplicationsSources sources;
+    sources.uninstall = [](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>, std::stop_token) {
+        SafeActionCoordinator::RunResults run;
+        for (const Candidate& candidate : plan.candidates)
+            run.results.push_back({candidate, OperationOutcome::trashed(), {}});
+        return run;
+    };
+    ApplicationsView& apps = show(QSize(1000, 720), false, Qt::LeftToRight, sources);
+    waitForListing();
+    const std::string inert = withInertDirectionControls(trick);
+    ASSERT_NE(inert, trick);
+    const auto& listed = apps.listModel()->applications();
+    const auto row = std::find_if(listed.begin(), listed.end(),
+                                  [&](const InstalledApplication& a) { return a.name == trick; });
+    ASSERT_NE(row, listed.end());
+    const QModelIndex index = apps.listModel()->index(int(row - listed.begin()), 0);
+    EXPECT_EQ(index.data(Qt::DisplayRole).toString().toStdString(), inert);
+    EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString().toStdString(), inert + ", Version 1.0");
+
+    UninstallPreviewSheet* sheet = &openPreview(trick);
+    EXPECT_EQ(sheet->windowTitle().toStdString(), inert);
+    QTest::mouseClick(sheet->moveButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->confirmation()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return view().model().successMessage().has_value(); }));
+    const std::string banner = view().model().successMessage()->toStdString();
+    EXPECT_TRUE(banner.starts_with(isolatedName(trick) + " moved to the Trash")) << banner;
+    EXPECT_EQ(banner.find("\u202e"), std::string::npos) << banner;
 }
 
 TEST_F(ApplicationsViewTest, LongResultPathsAreCutInTheMiddleInsideTheSheet) {
@@ -344,7 +422,7 @@ TEST_F(ApplicationsViewTest, ClosingAPreviewGivesTheKeyboardBackToItsRow) {
         const char* focusedRow;
     };
     for (const Case& c :
-         {Case{"closed with Escape", false, "Tool"}, Case{"after the uninstall", true, "Driver"}}) {
+         {Case{"closed with Escape", false, "Tool"}, Case{"after the uninstall", true, "Vault"}}) {
         SCOPED_TRACE(c.name);
         ApplicationsView& apps = show();
         waitForListing();
@@ -365,7 +443,7 @@ TEST_F(ApplicationsViewTest, ClosingAPreviewGivesTheKeyboardBackToItsRow) {
             QTest::mouseClick(sheet->confirmation()->confirmButton(), Qt::LeftButton);
             ASSERT_TRUE(processEventsUntil([&] {
                 return !apps.model().isExecuting() && !apps.model().isScanning() &&
-                       appsListedNames(apps) == std::vector<std::string>{"Driver"};
+                       appsListedNames(apps) == std::vector<std::string>{"Driver", "Vault"};
             }));
         } else {
             QTest::keyClick(sheet, Qt::Key_Escape);
@@ -443,7 +521,7 @@ TEST_F(ApplicationsViewTest, TheGateAsksForTheApplicationsFolderWhenSandboxed) {
     QTest::mouseClick(control<GradientButtonStyle>("apps.listApps"), Qt::LeftButton);
     waitForListing();
     EXPECT_FALSE(apps.showsGate());
-    EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool"));
+    EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool", "Vault"));
 }
 
 // A new listing draws the apps it found coming up from below and the apps gone shrinking away; with
@@ -474,7 +552,7 @@ TEST_F(ApplicationsViewTest, AppsOfANewListingArriveAndAppsGoneLeaveMovingUnless
         EXPECT_FALSE(rowsLeave(apps.list()));
         apps.searchField()->clear();
         QApplication::processEvents();
-        EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool"));
+        EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver", "Tool", "Vault"));
         EXPECT_FALSE(rowsArrive(apps.list()));
 
         // Listed again: Driver is gone, Fresh is new.
@@ -482,7 +560,7 @@ TEST_F(ApplicationsViewTest, AppsOfANewListingArriveAndAppsGoneLeaveMovingUnless
         tree.fileWithContent("Applications/Fresh.AppImage", "payload", 0755);
         QTest::mouseClick(apps.refreshButton(), Qt::LeftButton);
         ASSERT_TRUE(processEventsUntil([&] { return appsListedNames(apps).front() == "Fresh"; }));
-        EXPECT_THAT(appsListedNames(apps), ElementsAre("Fresh", "Tool"));
+        EXPECT_THAT(appsListedNames(apps), ElementsAre("Fresh", "Tool", "Vault"));
         EXPECT_EQ(rowsArrive(apps.list()), !reduce);
         EXPECT_EQ(rowsLeave(apps.list()), !reduce);
         if (!reduce) {
@@ -521,8 +599,7 @@ TEST_F(ApplicationsViewTest, SearchFocusAndEmptyStates) {
     apps.searchField()->setText("DRIV");
     QApplication::processEvents();
     EXPECT_THAT(appsListedNames(apps), ElementsAre("Driver"));
-    EXPECT_EQ(apps.header()->detailLabel()->text().toStdString(),
-              "1 installed by a package manager, not listed — remove them with apt · 1 match the search");
+    EXPECT_EQ(apps.header()->detailLabel()->text().toStdString(), "1 match the search");
 
     apps.searchField()->setText("nothing like it");
     QApplication::processEvents();
@@ -538,16 +615,17 @@ TEST_F(ApplicationsViewTest, SearchFocusAndEmptyStates) {
     EXPECT_THAT(openedUrls, ElementsAre("novra://clean"));
     EXPECT_THAT(trashNames(), ::testing::IsEmpty());
 
-    // Only the protected app left: nothing to uninstall, and the header still counts it.
+    // No application left: none found, and the header counts none.
     QTest::mouseClick(control<QPushButton>("apps.focus.installed"), Qt::LeftButton);
     std::filesystem::remove_all(toolBundle);
     std::filesystem::remove_all(toolEntry);
     std::filesystem::remove_all(home + "/.local/share/applications/driver.desktop");
+    std::filesystem::remove_all(vaultEntry);
     QTest::mouseClick(apps.refreshButton(), Qt::LeftButton);
     waitForListing();
     ASSERT_NE(apps.emptyState(), nullptr);
-    EXPECT_EQ(apps.emptyState()->titleLabel()->text().toStdString(), "Nothing to uninstall");
-    EXPECT_EQ(apps.header()->value().toStdString(), "1");
+    EXPECT_EQ(apps.emptyState()->titleLabel()->text().toStdString(), "No apps found");
+    EXPECT_EQ(apps.header()->value().toStdString(), "0");
 }
 
 }  // namespace

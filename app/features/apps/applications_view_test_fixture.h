@@ -5,7 +5,7 @@
 //
 // The desktop holds the Tool AppImage in ~/Applications with its entry ("tool") and its data in the cache
 // and configuration homes, the Driver program folder under ~/.local/opt with its entry ("driver"), and
-// Vault, a system entry a Debian package owns, which is therefore protected.
+// Vault, a system entry a Debian package owns, with its data in the configuration home.
 
 #include <QApplication>
 #include <QListView>
@@ -51,9 +51,13 @@ protected:
         tree.fileWithContent(".local/share/applications/driver.desktop",
                              DesktopFixture::entryText("Driver", driver));
         root.fileWithContent("usr/bin/vault", "#!/bin/sh\n", 0755);
-        const std::string vault = root.fileWithContent("usr/share/applications/vault.desktop",
-                                                       DesktopFixture::entryText("Vault", "vault"));
-        root.fileWithContent("var/lib/dpkg/info/vault.list", "/usr/bin/vault\n" + vault + "\n");
+        vaultEntry = root.fileWithContent("usr/share/applications/vault.desktop",
+                                          DesktopFixture::entryText("Vault", "vault"));
+        root.fileWithContent("var/lib/dpkg/info/vault.list", "/usr/bin/vault\n" + vaultEntry + "\n");
+        root.fileWithContent("var/lib/dpkg/status",
+                             "Package: vault\nStatus: install ok installed\nVersion: 1.4-2\n");
+        vaultData = root.folder("config/vault");
+        root.file("config/vault/vault.conf", {.size = 800});
         desktop = DesktopRoots::fromEnvironment(home);
         desktop.dataDirs = {dir / "usr/share"};
         desktop.searchPath = {dir / "usr/bin"};
@@ -128,6 +132,8 @@ protected:
     }
 
     ScopedEnvironment still{"NOVRA_REDUCE_MOTION", "1"};
+    // The uninstall reads the desktop from the environment: its system entries are the fixture's.
+    ScopedEnvironment systemData{"XDG_DATA_DIRS", dir / "usr/share"};
     MemoryPreferenceStore settings;
     std::unique_ptr<LocalizationManager> loc;
     ScriptedFolderPicker picker;
@@ -137,6 +143,8 @@ protected:
     std::string toolEntry;
     std::string toolCache;
     std::string toolPreferences;
+    std::string vaultEntry;
+    std::string vaultData;
     DesktopRoots desktop;
     std::unique_ptr<SandboxApplicationsAccess> access;
     std::vector<std::string> openedUrls;

@@ -1,5 +1,8 @@
 #include "app/features/apps/uninstall_preview_sheet.h"
 
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -12,6 +15,7 @@
 #include <algorithm>
 
 #include "app/core/language/byte_count_format.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/core/language/localization_manager.h"
 #include "app/features/apps/application_rows.h"
 #include "app/features/apps/model/applications_view_model.h"
@@ -145,6 +149,38 @@ UninstallPreviewSheet::UninstallPreviewSheet(ApplicationsViewModel& model, const
     row->addWidget(quitText_, 1);
     column->addWidget(quitCard_);
 
+    // The command of a package manager, read left to right in every layout, with its copy button.
+    commandCard_ = new GlassCard(20, 16);
+    commandCard_->setObjectName(QStringLiteral("apps.preview.command"));
+    commandCard_->contentLayout()->setSpacing(6);
+    commandCaption_ =
+        new TextLabel(QString(), {.style = TextStyle::callout, .weight = QFont::Medium, .wrap = true});
+    commandCard_->contentLayout()->addWidget(commandCaption_);
+    auto* commandRow = new QHBoxLayout;
+    commandRow->setSpacing(10);
+    commandText_ = new TextLabel(QString(), {.style = TextStyle::callout, .wrap = true});
+    commandText_->setObjectName(QStringLiteral("apps.preview.commandText"));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(commandText_->font().pointSizeF());
+    commandText_->setFont(mono);
+    commandText_->setLayoutDirection(Qt::LeftToRight);
+    commandText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    commandRow->addWidget(commandText_, 1);
+    copyCommand_ = borderedButton(localizedText("Copy command"), QStringLiteral("apps.preview.copyCommand"),
+                                  QStringLiteral("doc.on.doc"));
+    connect(copyCommand_, &QPushButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(preview_.app.removalCommand));
+        copied_->show();
+    });
+    commandRow->addWidget(copyCommand_, 0, Qt::AlignVCenter);
+    commandCard_->contentLayout()->addLayout(commandRow);
+    copied_ = new TextLabel(localizedText("Copied — paste it in Terminal to run it yourself."),
+                            {.style = TextStyle::caption2, .tint = PaletteColor::success, .wrap = true});
+    copied_->setObjectName(QStringLiteral("apps.preview.copied"));
+    copied_->hide();
+    commandCard_->contentLayout()->addWidget(copied_);
+    column->addWidget(commandCard_);
+
     candidates_ = new CandidateListModel(QStringLiteral("apps.preview.item."), this);
     candidates_->setCheckable(false);
     // The design kit's list: each row an element read with its name, size and folder, the current row
@@ -252,7 +288,8 @@ void UninstallPreviewSheet::growToContent() {
 void UninstallPreviewSheet::showPreview(const UninstallPreview& preview) {
     preview_ = preview;
     const AppLanguage language = loc_.effectiveLanguage();
-    const QString name = QString::fromStdString(preview.app.name);
+    // The name came from outside: its direction controls are shown, never obeyed.
+    const QString name = QString::fromStdString(withInertDirectionControls(preview.app.name));
     setWindowTitle(name);
     icon_->setPixmap(
         appsRoundedIcon(desktopApplicationIcon(preview.app.icon), kSheetIconSize, devicePixelRatioF()));
@@ -263,6 +300,12 @@ void UninstallPreviewSheet::showPreview(const UninstallPreview& preview) {
     header_->setAccessibleDescription(localizedText(
         "%@, %@",
         {formatByteCount(preview.totalBytesToRemove()), previewSubtitle(preview, language).toStdString()}));
+
+    const QString caption = commandCaption(preview);
+    commandCard_->setVisible(!caption.isEmpty());
+    commandCaption_->setText(caption);
+    commandText_->setText(QString::fromStdString(preview.app.removalCommand));
+    copied_->hide();
 
     candidates_->setGroups({{.title = std::nullopt, .items = preview.candidatesToRemove()}});
     const std::int64_t hidden = preview.protectedCandidateCount();
@@ -288,7 +331,7 @@ void UninstallPreviewSheet::showRunState() {
         crossFade(
             bar_, [this] { bar_->spinner()->setVisible(model_.isExecuting()); }, Spring::listChange());
     }
-    move_->setEnabled(!preview_.candidatesToRemove().empty() && !model_.isExecuting() && !blocked);
+    move_->setEnabled(preview_.hasWork() && !model_.isExecuting() && !blocked);
 }
 
 void UninstallPreviewSheet::showQuitPhase() {
@@ -325,7 +368,7 @@ void UninstallPreviewSheet::showResults() {
     }
     if (results.empty()) return;
     const UninstallResultsHeading heading =
-        novra::resultsHeading(results, preview_.app.url, preview_.app.name);
+        novra::resultsHeading(results, preview_.bundlePath(), preview_.app.name);
     const bool warning = heading.tone == UninstallResultsHeading::Tone::warning;
     const PaletteColor tint = warning ? PaletteColor::warning : PaletteColor::success;
     resultsSymbol_->setSymbol(
@@ -338,8 +381,9 @@ void UninstallPreviewSheet::showResults() {
         auto* lines = new QVBoxLayout(item);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(1);
-        lines->addWidget(new TextLabel(QString::fromStdString(fs::lastPathComponent(result.candidate.path)),
-                                       {.style = TextStyle::caption, .weight = QFont::Medium}));
+        lines->addWidget(new TextLabel(
+            QString::fromStdString(withInertDirectionControls(fs::lastPathComponent(result.candidate.path))),
+            {.style = TextStyle::caption, .weight = QFont::Medium}));
         lines->addWidget(
             new TextLabel(outcomeText(result.outcome),
                           {.style = TextStyle::caption2, .tone = TextTone::secondary, .wrap = true}));

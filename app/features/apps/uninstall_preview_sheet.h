@@ -1,7 +1,8 @@
 #pragma once
 // The sheet that shows one application's uninstall preview before anything is removed: the application
-// with what would go to the Trash, a warning while it was running, the files and leftovers that would
-// move, how many protected items stay, and the move
+// with what would go to the Trash, a warning while it was running, for an application a package manager
+// owns the command that removes it (to copy), the files and leftovers that would move, how many protected
+// items stay, and the move
 // button behind a confirmation. After a run that was not a complete success it lists what was left and
 // why; a refusal because the application runs shows in the quit card. Window-modal over the Apps screen;
 // it removes nothing itself: every button calls the screen's model.
@@ -60,6 +61,10 @@ public:
     TextLabel* runningTitle() const { return runningTitle_; }
     HiddenProtectedSummary* protectedSummary() const { return protectedSummary_; }
     GlassCard* quitCard() const { return quitCard_; }
+    // The command that removes an application a package manager owns, with its copy button.
+    GlassCard* commandCard() const { return commandCard_; }
+    TextLabel* commandText() const { return commandText_; }
+    QPushButton* copyCommandButton() const { return copyCommand_; }
     TextLabel* quitText() const { return quitText_; }
     GlassCard* resultsCard() const { return results_; }
     TextLabel* resultsHeading() const { return resultsHeading_; }
@@ -93,6 +98,11 @@ private:
     NovraSpinner* quitSpinner_;
     SymbolLabel* quitSymbol_;
     TextLabel* quitText_;
+    GlassCard* commandCard_;
+    TextLabel* commandCaption_;
+    TextLabel* commandText_;
+    QPushButton* copyCommand_;
+    TextLabel* copied_;
     CandidateListModel* candidates_;
     CandidateListView* list_;
     HiddenProtectedSummary* protectedSummary_;

@@ -22,7 +22,7 @@ ScanResult<std::vector<Candidate>> desktopUninstallCandidates(const DesktopAppli
                                                               ScanControl control) {
     control.setStage(ScanStage::collecting);
     std::vector<Candidate> result;
-    if (control.stopRequested() || !application.isRemovable()) return control.finish(std::move(result));
+    if (control.stopRequested()) return control.finish(std::move(result));
 
     const auto add = [&](const std::string& path, std::string_view reason,
                          std::optional<std::string> protection) {
@@ -44,6 +44,7 @@ ScanResult<std::vector<Candidate>> desktopUninstallCandidates(const DesktopAppli
                                    .protectionReason = std::move(protection),
                                    .identity = fs::entryIdentity(path)});
     };
+    // Only what the user placed has files of its own; what a package manager owns has none here.
     for (const std::string& path : application.ownFiles) add(path, kOwnFileReason, std::nullopt);
     for (const uninstall_rules::DesktopLeftover& leftover :
          uninstall_rules::desktopLeftovers(application, index, roots)) {

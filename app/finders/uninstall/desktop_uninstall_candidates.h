@@ -13,8 +13,8 @@
 
 namespace novra {
 
-// Sorted with sortCandidatesByPath; empty for an application the user did not place under the home (what
-// a package manager owns is never a candidate). Only reads; what cannot be read adds nothing.
+// Sorted with sortCandidatesByPath. For an application a package manager owns only its leftovers in the
+// home: nothing of its installation is ever a candidate. Only reads; what cannot be read adds nothing.
 ScanResult<std::vector<Candidate>> desktopUninstallCandidates(const DesktopApplication& application,
                                                               const DesktopApplicationIndex& index,
                                                               const DesktopRoots& roots,

@@ -64,17 +64,61 @@ TEST(DesktopUninstallCandidatesTest, ListsTheAppsFilesAndItsDataWithSharedDataPr
     }
 }
 
-TEST(DesktopUninstallCandidatesTest, WhatAPackageManagerOwnsIsNeverACandidate) {
+TEST(DesktopUninstallCandidatesTest, ACommonToolsFolderAndAnIconAHiddenEntryNamesAreNotListed) {
     test::TempDir dir;
     test::DesktopFixture desktop(dir.path());
-    desktop.flatpak("org.example.Paint", "Paint", /*user=*/true, "1");
-    desktop.tree().folder("home/.var/app/org.example.Paint");
-    desktop.tree().folder("home/.config/org.example.Paint");
+    const test::FixtureTree& tree = desktop.tree();
+    const std::string appImage = desktop.program("home/Applications/Notes-2.1-x86_64.AppImage", true);
+    const std::string entry = desktop.userEntry(
+        "notes.desktop",
+        test::DesktopFixture::entryText("Notes", appImage, "Icon=notes\nStartupWMClass=git\n"));
+    desktop.userEntry("notes-helper.desktop", test::DesktopFixture::entryText(
+                                                  "Notes Helper", appImage, "NoDisplay=true\nIcon=notes\n"));
+    desktop.appIcon("notes");
+    tree.file("home/.config/git/config");
+    const std::string data = tree.folder("home/.config/notes");
+
     const DesktopRoots roots = desktop.roots();
     const DesktopApplicationIndex index(roots);
-    ASSERT_NE(index.byIdentifier("org.example.Paint"), nullptr);
-    EXPECT_TRUE(desktopUninstallCandidates(*index.byIdentifier("org.example.Paint"), index, roots, kClock)
-                    .value.empty());
+    ASSERT_NE(index.byIdentifier("notes"), nullptr);
+    // The helper runs the AppImage too: it stays with it; the entry and the data named after it go.
+    EXPECT_EQ(listed(desktopUninstallCandidates(*index.byIdentifier("notes"), index, roots, kClock).value),
+              (Listed{{data, false}, {entry, false}}));
+}
+
+// What a package manager owns offers only the data it keeps in the home, by names that are its own:
+// never its entry, its program or anything of its installation.
+TEST(DesktopUninstallCandidatesTest, APackageManagersAppOffersOnlyItsDataInTheHome) {
+    test::TempDir dir;
+    test::DesktopFixture desktop(dir.path());
+    const test::FixtureTree& tree = desktop.tree();
+    const std::string program = desktop.program("usr/bin/rterm");
+    const std::string entry = desktop.systemEntry(
+        "rterm.desktop", test::DesktopFixture::entryText("RTerm", "rterm", "StartupWMClass=helper\n"));
+    desktop.dpkgPackage("rterm", {entry, program}, "9.3");
+    desktop.dpkgPackage("helper-tools", {"/usr/bin/helper"}, "1.0");
+    desktop.flatpak("org.example.Paint", "Paint", /*user=*/true, "1");
+    desktop.flatpak("org.example.Viewer", "Viewer", /*user=*/false, "2");
+    const std::string rtermConfig = tree.folder("home/.config/rterm");
+    tree.folder("home/.config/helper");  // another package's program name: not RTerm's
+    const std::string paintData = tree.folder("home/.var/app/org.example.Paint");
+    const std::string paintConfig = tree.folder("home/.config/org.example.Paint");
+    const std::string viewerData = tree.folder("home/.var/app/org.example.Viewer");
+
+    const DesktopRoots roots = desktop.roots();
+    const DesktopApplicationIndex index(roots);
+    const std::pair<const char*, Listed> cases[] = {
+        {"rterm", {{rtermConfig, false}}},
+        {"org.example.Paint", {{paintConfig, false}, {paintData, false}}},
+        {"org.example.Viewer", {{viewerData, false}}},
+    };
+    for (const auto& [identifier, expected] : cases) {
+        const DesktopApplication* application = index.byIdentifier(identifier);
+        ASSERT_NE(application, nullptr) << identifier;
+        EXPECT_FALSE(application->isRemovable()) << identifier;
+        EXPECT_EQ(listed(desktopUninstallCandidates(*application, index, roots, kClock).value), expected)
+            << identifier;
+    }
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/apps/desktop_applications.h"
+#include "app/core/apps/flatpak_uninstall.h"
 #include "app/core/apps/running_application_ids.h"
 #include "app/core/home/real_home.h"
+#include "app/core/language/figure_in_sentence.h"
 #include "app/features/apps/model/apps_texts.h"
 #include "app/finders/uninstall/desktop_uninstall_candidates.h"
 #include "app/ui/tasks/run_cancellable_detached.h"
@@ -21,7 +23,6 @@ namespace {
 
 constexpr const char* kNoIdentityText =
     "This app doesn't have a verifiable identity for safe uninstallation.";
-constexpr const char* kPackageManagedText = "A package manager installed this app. Remove it with: %@";
 constexpr const char* kQuitFirstText = "Quit this app and reopen the preview before moving it to the Trash.";
 constexpr const char* kRunUnderWayText =
     "Novra is still moving an app to the Trash. Move this one once that has finished.";
@@ -32,32 +33,26 @@ bool runsBundle(const std::vector<std::string>& running, const std::string& bund
     return std::find(running.begin(), running.end(), bundleID) != running.end();
 }
 
-// A row of the list: removable when the user placed it under the home and an uninstall has files to move.
+// A row of the list. Every application a menu shows is listed; what an uninstall takes depends on who
+// put it there.
 InstalledApplication listedApplication(const DesktopApplication& application) {
-    std::string installedWith;
-    switch (application.origin) {
-        case ApplicationOrigin::dpkg:
-            installedWith = "apt";
-            break;
-        case ApplicationOrigin::flatpak:
-            installedWith = "Flatpak";
-            break;
-        case ApplicationOrigin::snap:
-            installedWith = "Snap";
-            break;
-        case ApplicationOrigin::home:
-        case ApplicationOrigin::system:
-            break;
+    UninstallScope scope = UninstallScope::dataOnly;
+    if (application.isRemovable() && !application.ownFiles.empty()) {
+        scope = UninstallScope::ownFiles;
+    } else if (application.origin == ApplicationOrigin::flatpak && application.userInstallation &&
+               isFlatpakApplicationId(application.package)) {
+        scope = UninstallScope::userFlatpak;
     }
     return InstalledApplication{
         .url = application.ownFiles.empty() ? application.entryPath : application.ownFiles.front(),
         .name = application.name,
         .bundleID = application.identifier,
         .version = application.version,
-        .isProtected = !application.isRemovable() || application.ownFiles.empty(),
+        .isProtected = application.identifier.empty(),
         .icon = application.icon,
-        .installedWith = installedWith,
+        .package = application.package,
         .removalCommand = application.removalCommand(),
+        .scope = scope,
     };
 }
 
@@ -67,8 +62,8 @@ ApplicationsSources withLiveApplicationsSources(ApplicationsSources sources, Pre
         sources.desktopRoots = [realHome = sources.realHome] {
             return DesktopRoots::fromEnvironment(realHome());
         };
-    // The desktop's applications: those the user placed under the home can be removed; what a package
-    // manager owns is listed as protected, with the command that removes it.
+    // Every application of the desktop: what the user placed goes with its files, what a package manager
+    // owns comes with the command that removes it.
     if (!sources.list)
         sources.list = [desktop = sources.desktopRoots](const std::vector<std::string>&, std::stop_token) {
             const DesktopApplicationIndex index(desktop());
@@ -95,6 +90,8 @@ ApplicationsSources withLiveApplicationsSources(ApplicationsSources sources, Pre
         };
     }
     if (!sources.runningBundleIDs) sources.runningBundleIDs = [] { return runningApplicationIds(); };
+    if (!sources.uninstallFlatpak)
+        sources.uninstallFlatpak = [](const std::string& id) { return uninstallUserFlatpak(id); };
     if (!sources.uninstall) {
         sources.uninstall = [preferences = &preferences](const UninstallPlan& plan,
                                                          std::shared_ptr<DeletionLogging> log,
@@ -216,11 +213,7 @@ void ApplicationsViewModel::readRunning() {
 
 void ApplicationsViewModel::preparePreview(const InstalledApplication& application) {
     if (application.isProtected || !application.bundleID || application.bundleID->empty()) {
-        assignIfChanged(
-            *this, errorMessage_,
-            std::optional<QString>(application.removalCommand.empty()
-                                       ? localizedText(kNoIdentityText)
-                                       : localizedText(kPackageManagedText, {application.removalCommand})));
+        assignIfChanged(*this, errorMessage_, std::optional<QString>(localizedText(kNoIdentityText)));
         return;
     }
     assignIfChanged(*this, isPreparingPreview_, true);
@@ -275,7 +268,7 @@ void ApplicationsViewModel::dismissPreview() {
 }
 
 void ApplicationsViewModel::requestMove() {
-    if (!preview_ || isExecuting_ || preview_->candidatesToRemove().empty() || moveBlockedReason()) return;
+    if (!preview_ || isExecuting_ || !preview_->hasWork() || moveBlockedReason()) return;
     confirmingIdentity_ = preview_->identity();
     assignIfChanged(*this, showConfirmation_, true);
 }
@@ -289,9 +282,9 @@ void ApplicationsViewModel::confirmMove() {
     assignIfChanged(*this, showConfirmation_, false);
     const std::optional<std::string> confirmed = std::exchange(confirmingIdentity_, std::nullopt);
     // The confirmation acts only on the preview it was opened for.
-    const bool ready = preview_ && confirmed && preview_->identity() == *confirmed &&
-                       !preview_->candidatesToRemove().empty() && !runUnderWay_ && activityStore_ &&
-                       preview_->app.bundleID && !preview_->app.bundleID->empty();
+    const bool ready = preview_ && confirmed && preview_->identity() == *confirmed && preview_->hasWork() &&
+                       !runUnderWay_ && activityStore_ && preview_->app.bundleID &&
+                       !preview_->app.bundleID->empty();
     if (!ready) {
         if (std::optional<QString> refusal = removal_.refusalWithoutHistory(activityStore_))
             assignIfChanged(*this, errorMessage_, std::move(refusal));
@@ -307,23 +300,33 @@ void ApplicationsViewModel::confirmMove() {
     UninstallPlan plan{.id = Uuid::random(),
                        .createdAt = std::chrono::system_clock::now(),
                        .appBundleID = *preview.app.bundleID,
-                       .appBundleURL = preview.app.url,
+                       .appBundleURL = preview.bundlePath(),
                        .candidates = preview.candidatesToRemove()};
+    // A user Flatpak: Flatpak uninstalls it once its data went to the Trash without a refusal.
+    std::optional<std::string> flatpak;
+    if (preview.app.scope == UninstallScope::userFlatpak) flatpak = preview.app.package;
     removal_.start<RunOutcome>(
         this, activityStore_,
-        [plan = std::move(plan), running = sources_.runningBundleIDs, uninstall = sources_.uninstall](
-            std::shared_ptr<SessionDeletionLog> log, std::stop_token token) {
+        [plan = std::move(plan), flatpak, running = sources_.runningBundleIDs, uninstall = sources_.uninstall,
+         uninstallFlatpak = sources_.uninstallFlatpak](std::shared_ptr<SessionDeletionLog> log,
+                                                       std::stop_token token) {
             RunOutcome outcome;
             // Checked now, not taken from the preview: nothing is opened or recorded for a running one.
             if (runsBundle(running(), plan.appBundleID)) {
                 outcome.wasRunning = true;
                 return outcome;
             }
-            outcome.run = uninstall(plan, log, token);
+            if (!plan.candidates.empty()) outcome.run = uninstall(plan, log, token);
+            if (flatpak && !outcome.run.historyFailed && !token.stop_requested() &&
+                isCompleteUninstall(outcome.run.results, {})) {
+                outcome.flatpakError = uninstallFlatpak(*flatpak).value_or(std::string());
+                outcome.flatpakRan = true;
+            }
             return outcome;
         },
         [this, preview, run](RunOutcome outcome) { runEnded(run, preview, std::move(outcome)); },
-        RunOutcome{.wasRunning = false, .failedToStart = true, .run = {}});
+        RunOutcome{
+            .wasRunning = false, .failedToStart = true, .run = {}, .flatpakRan = false, .flatpakError = {}});
 }
 
 void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& preview, RunOutcome outcome) {
@@ -342,8 +345,9 @@ void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& 
     }
     if (outcome.wasRunning) {
         if (shown) {
-            assignIfChanged(*this, quitPhase_,
-                            QuitPhase::failed(localizedText(kStillRunningText, {preview.app.name})));
+            assignIfChanged(
+                *this, quitPhase_,
+                QuitPhase::failed(localizedText(kStillRunningText, {isolatedName(preview.app.name)})));
             assignIfChanged(*this, isExecuting_, false);
         }
         services_.playSound(SystemSound::failed);
@@ -367,12 +371,18 @@ void ApplicationsViewModel::runEnded(std::uint64_t run, const UninstallPreview& 
         assignIfChanged(*this, errorMessage_, stopped);
         return;
     }
-    if (!isCompleteUninstall(results, preview.app.url)) {
+    const bool flatpak = preview.app.scope == UninstallScope::userFlatpak;
+    if (flatpak && outcome.flatpakRan && !outcome.flatpakError.empty() && shown)
+        assignIfChanged(*this, errorMessage_,
+                        std::optional<QString>(commandFailedMessage(preview.app.removalCommand)));
+    if (!isCompleteUninstall(results, preview.bundlePath()) ||
+        (flatpak && (!outcome.flatpakRan || !outcome.flatpakError.empty()))) {
         services_.playSound(SystemSound::failed);
         return;
     }
     assignIfChanged(*this, successMessage_,
-                    std::optional<QString>(uninstallSuccessMessage(preview.app.name, trashedBytes(results))));
+                    std::optional<QString>(
+                        uninstallSuccessMessage(preview.app.name, trashedBytes(results), preview.app.scope)));
     if (shown && preview_ && preview_->identity() == preview.identity()) {
         closePreview();
     } else if (shown) {

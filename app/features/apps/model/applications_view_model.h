@@ -1,8 +1,9 @@
 #pragma once
-// The state and flow of the Apps screen: lists the applications of the Applications folders, filters
-// them by a search text, builds the uninstall preview of one application (its bundle, its leftovers, the
-// system extensions it embeds and whether it runs), and uninstalls it after the user confirmed, in one
-// history session. Protected applications are counted but never listed for removal.
+// The state and flow of the Apps screen: lists every application of the desktop, filters them by a search
+// text, builds the uninstall preview of one application (its own files when the user placed it, its data
+// in the home, and whether it runs), and uninstalls it after the user confirmed, in one history session:
+// what the user placed goes to the Trash with its data; of what a package manager owns only its data
+// goes, and a user Flatpak is uninstalled by Flatpak itself. Protected applications are never listed.
 //
 // Lives on the main thread (Qt Core only). Listing and previews run as detached work; the uninstall runs
 // on a thread of its own registered with RemovalRunRegistry and always runs to its end.
@@ -61,6 +62,9 @@ struct ApplicationsSources {
     std::function<SafeActionCoordinator::RunResults(
         const UninstallPlan& plan, std::shared_ptr<DeletionLogging> log, std::stop_token stop)>
         uninstall{};
+    // Flatpak's uninstall of the user's installation's application `id`: none when it succeeded, else why
+    // not (uninstallUserFlatpak).
+    std::function<std::optional<std::string>(const std::string& id)> uninstallFlatpak{};
     // The real home folder.
     std::function<std::string()> realHome{};
     // The desktop whose applications are listed and previewed: that of the real home folder and the
@@ -151,6 +155,8 @@ private:
         bool wasRunning = false;     // found running at the start: nothing was done or recorded
         bool failedToStart = false;  // the run threw before its first item: nothing was done
         SafeActionCoordinator::RunResults run;
+        bool flatpakRan = false;   // Flatpak's uninstall was run (a user Flatpak whose data all went)
+        std::string flatpakError;  // why it did not succeed; empty when it did
     };
 
     std::string realHome() const;

@@ -21,6 +21,7 @@
 #include "app/access/feedback/requests_review_after_success.h"
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
+#include "tests/support/desktop_fixture.h"
 #include "tests/support/maintenance_test_fixture.h"
 
 extern char** environ;
@@ -396,9 +397,9 @@ TEST_F(ApplicationsViewModelTest, AnApplicationStartedAfterItsPreviewStopsTheCon
 
     confirmAndWait(model);
 
-    EXPECT_EQ(
-        model.quitPhase(),
-        QuitPhase::failed("Tool is still running, so nothing was removed. Quit it yourself and try again."));
+    EXPECT_EQ(model.quitPhase().kind, QuitPhase::Kind::failed);
+    EXPECT_EQ(withoutIsolationMarks(model.quitPhase().message.toStdString()),
+              "Tool is still running, so nothing was removed. Quit it yourself and try again.");
     EXPECT_EQ(uninstalls.load(), 0);
     EXPECT_THAT(records(), IsEmpty());
     EXPECT_THAT(sounds.played, ElementsAre(SystemSound::failed));
@@ -589,6 +590,177 @@ TEST_F(ApplicationsViewModelTest, OnlyARunThatTrashedTheBundleAndRefusedNothingS
         // the bundle to the Trash.
         const bool relists = succeeded || c.historyFailed;
         EXPECT_EQ(sounds.played.size(), relists ? 3u : 1u) << c.name;
+    }
+}
+
+// Every application a menu shows is listed and found by the search, each with who installed it and, for
+// what a package manager owns, the command that removes it. A hidden entry and one whose TryExec program
+// is missing are not shown.
+TEST_F(ApplicationsViewModelTest, EveryApplicationAMenuShowsIsListedAndFound) {
+    test::TempDir root;
+    test::DesktopFixture desktop(root.path());
+    const std::string tool = desktop.program("home/Applications/Tool-2.0-x86_64.AppImage", true);
+    desktop.userEntry("tool.desktop", test::DesktopFixture::entryText("Tool", tool, "Icon=tool\n"));
+    desktop.program("usr/bin/gimp");
+    const std::string gimp = desktop.systemEntry(
+        "gimp.desktop",
+        test::DesktopFixture::entryText("GNU Image Manipulation Program", "gimp", "Icon=gimp\n"));
+    desktop.dpkgPackage("gimp", {gimp}, "2.10.34-1");
+    desktop.flatpak("org.example.Paint", "Paint", /*user=*/true, "3.1");
+    desktop.flatpak("org.example.Chat", "Chat", /*user=*/false, "1.2");
+    desktop.systemEntry("snap-notes.desktop", test::DesktopFixture::entryText("Notes", "/snap/bin/notes",
+                                                                              "X-SnapInstanceName=notes\n"));
+    desktop.systemEntry("old-tool.desktop", test::DesktopFixture::entryText(
+                                                "Old Tool", "gimp", "TryExec=/opt/old-tool/bin/old\n"));
+    desktop.systemEntry("helper.desktop",
+                        test::DesktopFixture::entryText("Helper", "gimp", "NoDisplay=true\n"));
+
+    ApplicationsSources sources;
+    sources.desktopRoots = [roots = desktop.roots()] { return roots; };
+    ApplicationsViewModel& model = make(sources);
+    listAndWait(model);
+
+    struct Row {
+        std::string name;
+        std::string icon;
+        std::optional<std::string> version;
+        UninstallScope scope;
+        std::string command;
+        bool operator==(const Row&) const = default;
+    };
+    std::vector<Row> rows;
+    for (const InstalledApplication& application : model.filteredApplications())
+        rows.push_back({application.name, application.icon, application.version, application.scope,
+                        application.removalCommand});
+    const std::vector<Row> expected{
+        {"Chat", "org.example.Chat", "1.2", UninstallScope::dataOnly, "flatpak uninstall org.example.Chat"},
+        {"GNU Image Manipulation Program", "gimp", "2.10.34-1", UninstallScope::dataOnly,
+         "sudo apt remove gimp"},
+        {"Notes", "", std::nullopt, UninstallScope::dataOnly, "sudo snap remove notes"},
+        {"Paint", "org.example.Paint", "3.1", UninstallScope::userFlatpak,
+         "flatpak uninstall --user org.example.Paint"},
+        {"Tool", "tool", "2.0", UninstallScope::ownFiles, ""},
+    };
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(model.protectedCount(), 0);
+
+    const std::pair<QString, std::vector<std::string>> searches[] = {
+        {"gimp", {"GNU Image Manipulation Program"}},
+        {"PAINT", {"Paint"}},
+        {"org.example", {"Chat", "Paint"}},
+        {"old tool", {}},
+    };
+    for (const auto& [search, names] : searches) {
+        model.setSearchText(search);
+        std::vector<std::string> found;
+        for (const InstalledApplication& application : model.filteredApplications())
+            found.push_back(application.name);
+        EXPECT_EQ(found, names) << search.toStdString();
+    }
+}
+
+// Of what a package manager owns only its data in the home goes, through the uninstall run and its
+// history; a user Flatpak is then uninstalled by Flatpak, and only when all its data went.
+TEST_F(ApplicationsViewModelTest, APackagedAppsDataGoesAndFlatpakUninstallsAUserFlatpak) {
+    const auto app = [&](const std::string& name, UninstallScope scope, const std::string& command) {
+        InstalledApplication application =
+            listedApp(name, "org.example." + name, false, "/usr/share/applications");
+        application.scope = scope;
+        application.package = *application.bundleID;
+        application.removalCommand = command;
+        return application;
+    };
+    const InstalledApplication paint =
+        app("Paint", UninstallScope::userFlatpak, "flatpak uninstall --user org.example.Paint");
+    const InstalledApplication chat = app("Chat", UninstallScope::dataOnly, "sudo apt remove chat");
+    const Candidate data = appsCandidate(home + "/.var/app/org.example.X", 4'000);
+    const std::string fourKB = formatByteCount(4'000);
+    using O = OperationOutcome;
+    struct Case {
+        const char* name;
+        InstalledApplication application;
+        std::vector<Candidate> found;
+        O outcome;
+        std::optional<std::string> flatpakError;
+        bool flatpakRuns;
+        std::optional<std::string> success;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {"user Flatpak with its data",
+         paint,
+         {data},
+         O::trashed(),
+         std::nullopt,
+         true,
+         "Paint uninstalled; its data moved to the Trash — " + fourKB + " freed.",
+         std::nullopt},
+        {"user Flatpak without data",
+         paint,
+         {},
+         O::trashed(),
+         std::nullopt,
+         true,
+         "Paint uninstalled; its data moved to the Trash — " + formatByteCount(0) + " freed.",
+         std::nullopt},
+        {"Flatpak failed",
+         paint,
+         {data},
+         O::trashed(),
+         "flatpak exited with status 1",
+         true,
+         std::nullopt,
+         "“flatpak uninstall --user org.example.Paint” did not succeed; the app is still installed."},
+        {"data refused",
+         paint,
+         {data},
+         O::refusedProtected("no"),
+         std::nullopt,
+         false,
+         std::nullopt,
+         std::nullopt},
+        {"a package's data",
+         chat,
+         {data},
+         O::trashed(),
+         std::nullopt,
+         false,
+         "Chat: its data moved to the Trash — " + fourKB + " freed.",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ApplicationsSources s = scripted({c.application}, c.found);
+        auto plans = std::make_shared<std::vector<UninstallPlan>>();
+        auto flatpaks = std::make_shared<std::vector<std::string>>();
+        s.uninstall = [c, plans](const UninstallPlan& plan, std::shared_ptr<DeletionLogging>,
+                                 std::stop_token) {
+            plans->push_back(plan);
+            std::vector<OperationResult> results;
+            for (const Candidate& candidate : plan.candidates)
+                results.push_back(appsResult(candidate, c.outcome));
+            return SafeActionCoordinator::RunResults{results, false};
+        };
+        s.uninstallFlatpak = [c, flatpaks](const std::string& id) {
+            flatpaks->push_back(id);
+            return c.flatpakError;
+        };
+        ApplicationsViewModel& model = make(s);
+        model.configure(history);
+        previewAndWait(model, c.application);
+        confirmAndWait(model);
+        ASSERT_TRUE(test::processEventsUntil([&] { return !model.isScanning(); }));
+
+        EXPECT_EQ(plans->size(), c.found.empty() ? 0u : 1u) << c.name;
+        for (const UninstallPlan& plan : *plans) {
+            EXPECT_EQ(plan.appBundleURL, "") << c.name;
+            EXPECT_EQ(plan.candidates, c.found) << c.name;
+        }
+        EXPECT_EQ(*flatpaks,
+                  c.flatpakRuns ? std::vector<std::string>{"org.example.Paint"} : std::vector<std::string>{})
+            << c.name;
+        EXPECT_EQ(plainText(model.successMessage()), c.success.value_or("<none>")) << c.name;
+        EXPECT_EQ(plainText(model.errorMessage()), c.error.value_or("<none>")) << c.name;
+        EXPECT_EQ(model.preview().has_value(), !c.success) << c.name;
     }
 }
 

@@ -3,7 +3,6 @@
 #include <QStringList>
 
 #include "app/core/language/figure_in_sentence.h"
-#include "app/core/language/formatted_list.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/move_titles.h"
 #include "app/ui/text/localized_text.h"
@@ -15,7 +14,6 @@ namespace novra {
 namespace {
 
 const QString kAppsPartSeparator = QStringLiteral(" \u00B7 ");
-// Up to this many protected applications are named in the summary; more are counted.
 
 std::string standardisedAppsPath(const std::string& path) { return fs::standardizePath(path); }
 
@@ -27,6 +25,7 @@ QString moveButtonTitle(const UninstallPreview& preview, AppLanguage language) {
     // The button of a running application stays disabled and says what to do first; the bar's summary
     // beside it gives the count and the size.
     if (preview.isRunning) return localizedText("Quit and Move to Trash");
+    if (preview.app.scope == UninstallScope::userFlatpak) return localizedText("Uninstall");
     return QString::fromStdString(moveToTrashTitle(count, bytes, false, language));
 }
 
@@ -45,6 +44,8 @@ QString previewSummary(const UninstallPreview& preview, AppLanguage language) {
 }
 
 QString confirmationTitle(const UninstallPreview& preview, AppLanguage language) {
+    if (preview.app.scope == UninstallScope::userFlatpak)
+        return localizedText("Uninstall %@?", {isolatedName(preview.app.name)});
     const auto count = static_cast<std::int64_t>(preview.candidatesToRemove().size());
     return localizedText("Move %@ to the Trash?", {itemCountPhrase(count, language)});
 }
@@ -52,23 +53,35 @@ QString confirmationTitle(const UninstallPreview& preview, AppLanguage language)
 QString confirmationMessage(const UninstallPreview& preview) {
     if (preview.isRunning)
         return localizedText("Quit this app and reopen the preview before moving it to the Trash.");
+    switch (preview.app.scope) {
+        case UninstallScope::ownFiles:
+            break;
+        case UninstallScope::dataOnly:
+            return localizedText(
+                "Only the data it keeps in your home goes to the Trash. The app itself stays installed.");
+        case UninstallScope::userFlatpak:
+            return localizedText(
+                "Flatpak uninstalls the app for your account, and the data it keeps in your "
+                "home goes to the Trash.");
+    }
     return localizedText(
         "The app and the leftovers shown in the preview go to the Trash. Nothing is deleted permanently.");
 }
 
-QString inventorySummary(std::int64_t protectedCount, const std::vector<std::string>& installedWith,
-                         bool searching, std::int64_t matchCount, AppLanguage language) {
-    QStringList parts;
-    if (protectedCount > 0 && !installedWith.empty()) {
-        parts << localizedText("%lld installed by a package manager, not listed — remove them with %@",
-                               {protectedCount, formattedList(installedWith, language)});
-    } else if (protectedCount > 0) {
-        parts << localizedText("%lld installed for every user, not listed", {protectedCount});
-    }
-    if (searching) parts << localizedText("%lld match the search", {matchCount});
-    if (!searching && parts.isEmpty())
-        parts << localizedText("Read-only listing — removal always goes through a preview.");
-    return parts.join(kAppsPartSeparator);
+QString commandCaption(const UninstallPreview& preview) {
+    if (preview.app.removalCommand.empty() || preview.app.scope == UninstallScope::ownFiles) return {};
+    if (preview.app.scope == UninstallScope::userFlatpak)
+        return localizedText("Novra runs this command when you confirm:");
+    return localizedText("Remove the app itself with this command:");
+}
+
+QString commandFailedMessage(const std::string& command) {
+    return localizedText("“%@” did not succeed; the app is still installed.", {command});
+}
+
+QString inventorySummary(bool searching, std::int64_t matchCount) {
+    if (searching) return localizedText("%lld match the search", {matchCount});
+    return localizedText("Read-only listing — removal always goes through a preview.");
 }
 
 QString outcomeText(const OperationOutcome& outcome) {
@@ -100,8 +113,9 @@ UninstallResultsHeading resultsHeading(const std::vector<OperationResult>& resul
         heading.text =
             localizedText("%1$d of %2$d items removed. The rest is listed below.", {removed, total});
         heading.tone = UninstallResultsHeading::Tone::warning;
-    } else if (!bundleWasTrashed(results, bundlePath)) {
-        heading.text = localizedText("%@ itself was not moved to the Trash.", {applicationName});
+    } else if (!bundlePath.empty() && !bundleWasTrashed(results, bundlePath)) {
+        heading.text =
+            localizedText("%@ itself was not moved to the Trash.", {isolatedName(applicationName)});
         heading.tone = UninstallResultsHeading::Tone::warning;
     } else {
         heading.text = localizedText("Done — everything went to the Trash.");
@@ -121,7 +135,7 @@ bool bundleWasTrashed(const std::vector<OperationResult>& results, const std::st
 }
 
 bool isCompleteUninstall(const std::vector<OperationResult>& results, const std::string& bundlePath) {
-    if (results.empty() || !bundleWasTrashed(results, bundlePath)) return false;
+    if (!bundlePath.empty() && (results.empty() || !bundleWasTrashed(results, bundlePath))) return false;
     for (const OperationResult& result : results) {
         const auto kind = result.outcome.kind;
         if (kind == OperationOutcome::Kind::refusedProtected || kind == OperationOutcome::Kind::failed)
@@ -139,9 +153,13 @@ std::int64_t trashedBytes(const std::vector<OperationResult>& results) {
     return total;
 }
 
-QString uninstallSuccessMessage(const std::string& applicationName, std::int64_t freedBytes) {
-    return localizedText("%1$@ moved to the Trash — %2$@ freed.",
-                         {applicationName, byteCountInSentence(freedBytes)});
+QString uninstallSuccessMessage(const std::string& applicationName, std::int64_t freedBytes,
+                                UninstallScope scope) {
+    const char* text = "%1$@ moved to the Trash — %2$@ freed.";
+    if (scope == UninstallScope::dataOnly) text = "%1$@: its data moved to the Trash — %2$@ freed.";
+    if (scope == UninstallScope::userFlatpak)
+        text = "%1$@ uninstalled; its data moved to the Trash — %2$@ freed.";
+    return localizedText(text, {isolatedName(applicationName), byteCountInSentence(freedBytes)});
 }
 
 }  // namespace novra

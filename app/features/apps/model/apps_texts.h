@@ -26,15 +26,19 @@ QString previewSubtitle(const UninstallPreview& preview, AppLanguage language);
 // The bottom bar's summary: "3 items · 2 MB".
 QString previewSummary(const UninstallPreview& preview, AppLanguage language);
 
-// "Move 3 items to the Trash?" and the confirmation's message.
+// "Move 3 items to the Trash?" ("Uninstall Paint?" for a user Flatpak) and the confirmation's message,
+// which says what goes: the app and its leftovers, only its data, or its data and Flatpak's uninstall.
 QString confirmationTitle(const UninstallPreview& preview, AppLanguage language);
 QString confirmationMessage(const UninstallPreview& preview);
 
-// The inventory header's detail line: how many applications a package manager owns and are left out of
-// the list, with the tools that remove them (`installedWith`: "apt", "Flatpak", "Snap", each once), and
-// the matches of a search, joined with " · ", or the read-only reminder when there is neither.
-QString inventorySummary(std::int64_t protectedCount, const std::vector<std::string>& installedWith,
-                         bool searching, std::int64_t matchCount, AppLanguage language);
+// The line over the command that removes an application a package manager owns: the person runs it, or
+// Novra does on confirmation (a user Flatpak); empty for an application without such a command.
+QString commandCaption(const UninstallPreview& preview);
+// The error line when that command did not succeed.
+QString commandFailedMessage(const std::string& command);
+
+// The inventory header's detail line: the matches of a search, or the read-only reminder.
+QString inventorySummary(bool searching, std::int64_t matchCount);
 
 // A result's outcome line: "Refused: …", "Failed: …", "No longer existed when removal ran."; empty for
 // an item that went.
@@ -50,7 +54,8 @@ struct UninstallResultsHeading {
 };
 
 // "2 of 3 items removed. The rest is listed below." while something was left; "<name> itself was not
-// moved to the Trash." when every listed item went but the bundle (at `bundlePath`) was not among them;
+// moved to the Trash." when every listed item went but the bundle (at `bundlePath`, when not empty) was
+// not among them;
 // "Done — everything went to the Trash." otherwise.
 UninstallResultsHeading resultsHeading(const std::vector<OperationResult>& results,
                                        const std::string& bundlePath, const std::string& applicationName);
@@ -60,13 +65,16 @@ UninstallResultsHeading resultsHeading(const std::vector<OperationResult>& resul
 bool bundleWasTrashed(const std::vector<OperationResult>& results, const std::string& bundlePath);
 
 // A run is a complete uninstall when it handled something, the bundle went to the Trash, and nothing was
-// refused or failed (items that no longer existed do not count against it).
+// refused or failed (items that no longer existed do not count against it). Without a bundle (only the
+// data of an application goes) nothing refused or failed is enough.
 bool isCompleteUninstall(const std::vector<OperationResult>& results, const std::string& bundlePath);
 
 // The known sizes of the trashed items.
 std::int64_t trashedBytes(const std::vector<OperationResult>& results);
 
-// "Tool moved to the Trash — 3 MB freed."
-QString uninstallSuccessMessage(const std::string& applicationName, std::int64_t freedBytes);
+// "Tool moved to the Trash — 3 MB freed.", "Viewer: its data moved to the Trash — …" or "Paint
+// uninstalled; its data moved to the Trash — …" by what the uninstall took.
+QString uninstallSuccessMessage(const std::string& applicationName, std::int64_t freedBytes,
+                                UninstallScope scope = UninstallScope::ownFiles);
 
 }  // namespace novra

@@ -82,32 +82,59 @@ TEST_F(AppsTextsTest, SubtitleJoinsTheCountTheIdentifierAndTheVersionThatExist) 
     EXPECT_EQ(appsPlain(previewSubtitle(bare, AppLanguage::en)), "0 items will be moved to the Trash");
 }
 
-TEST_F(AppsTextsTest, InventorySummaryCountsWhatPackageManagersOwnAndTheMatches) {
+TEST_F(AppsTextsTest, InventorySummaryGivesTheMatchesOrTheReminder) {
+    EXPECT_EQ(appsPlain(inventorySummary(false, 5)),
+              "Read-only listing — removal always goes through a preview.");
+    EXPECT_EQ(appsPlain(inventorySummary(true, 0)), "0 match the search");
+    EXPECT_EQ(appsPlain(inventorySummary(true, 3)), "3 match the search");
+}
+
+// What the preview says it will do follows what the uninstall takes: the app's own files, only the data
+// of an app a package manager owns, or a user Flatpak that Flatpak uninstalls.
+TEST_F(AppsTextsTest, ThePreviewsWordsFollowWhatTheUninstallTakes) {
+    const std::string oneKB = formatByteCount(1'000);
+    const std::vector<Candidate> data{appsTextCandidate("/home/u/.config/paint", 1'000)};
     struct Case {
-        std::int64_t protectedCount;
-        std::vector<std::string> installedWith;
-        bool searching;
-        std::int64_t matches;
-        std::string summary;
+        UninstallScope scope;
+        std::string command;
+        std::string button;
+        std::string title;
+        std::string message;
+        std::string caption;
+        std::string success;
     };
     const Case cases[] = {
-        {0, {}, false, 5, "Read-only listing — removal always goes through a preview."},
-        {1, {"apt"}, false, 5, "1 installed by a package manager, not listed — remove them with apt"},
-        {4,
-         {"apt", "Flatpak", "Snap"},
-         true,
-         1,
-         "4 installed by a package manager, not listed — remove them with apt, Flatpak, and Snap · 1 match "
-         "the "
-         "search"},
-        {2, {}, false, 5, "2 installed for every user, not listed"},
-        {0, {}, true, 0, "0 match the search"},
+        {UninstallScope::ownFiles, "", "Move to Trash (1 item, " + oneKB + ")", "Move 1 item to the Trash?",
+         "The app and the leftovers shown in the preview go to the Trash. Nothing is deleted permanently.",
+         "", "Tool moved to the Trash — " + oneKB + " freed."},
+        {UninstallScope::dataOnly, "sudo apt remove tool", "Move to Trash (1 item, " + oneKB + ")",
+         "Move 1 item to the Trash?",
+         "Only the data it keeps in your home goes to the Trash. The app itself stays installed.",
+         "Remove the app itself with this command:",
+         "Tool: its data moved to the Trash — " + oneKB + " freed."},
+        {UninstallScope::dataOnly, "", "Move to Trash (1 item, " + oneKB + ")", "Move 1 item to the Trash?",
+         "Only the data it keeps in your home goes to the Trash. The app itself stays installed.", "",
+         "Tool: its data moved to the Trash — " + oneKB + " freed."},
+        {UninstallScope::userFlatpak, "flatpak uninstall --user org.example.Tool", "Uninstall",
+         "Uninstall Tool?",
+         "Flatpak uninstalls the app for your account, and the data it keeps in your home goes to the Trash.",
+         "Novra runs this command when you confirm:",
+         "Tool uninstalled; its data moved to the Trash — " + oneKB + " freed."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(appsPlain(inventorySummary(c.protectedCount, c.installedWith, c.searching, c.matches,
-                                             AppLanguage::en)),
-                  c.summary)
-            << c.protectedCount;
+        UninstallPreview preview = toolPreview(data, false);
+        preview.app.scope = c.scope;
+        preview.app.removalCommand = c.command;
+        const std::string trace = c.command.empty() ? std::to_string(int(c.scope)) : c.command;
+        EXPECT_EQ(appsPlain(moveButtonTitle(preview, AppLanguage::en)), c.button) << trace;
+        EXPECT_EQ(appsPlain(confirmationTitle(preview, AppLanguage::en)), c.title) << trace;
+        EXPECT_EQ(appsPlain(confirmationMessage(preview)), c.message) << trace;
+        EXPECT_EQ(appsPlain(commandCaption(preview)), c.caption) << trace;
+        EXPECT_EQ(appsPlain(uninstallSuccessMessage("Tool", 1'000, c.scope)), c.success) << trace;
+        EXPECT_EQ(preview.bundlePath(), c.scope == UninstallScope::ownFiles ? preview.app.url : "") << trace;
+        EXPECT_TRUE(preview.hasWork()) << trace;
+        preview.candidates.clear();
+        EXPECT_EQ(preview.hasWork(), c.scope == UninstallScope::userFlatpak) << trace;
     }
 }
 
@@ -126,6 +153,7 @@ TEST_F(AppsTextsTest, ResultsHeadingSaysWhatWasLeftAndWhetherTheBundleWent) {
         UninstallResultsHeading::Tone tone;
         std::size_t rows;
         bool complete;
+        std::optional<std::string> bundle = std::nullopt;  // the app's bundle when not the default
     };
     const Case cases[] = {
         {"one refused",
@@ -168,13 +196,38 @@ TEST_F(AppsTextsTest, ResultsHeadingSaysWhatWasLeftAndWhetherTheBundleWent) {
          UninstallResultsHeading::Tone::warning,
          0,
          false},
+        // Without a bundle only the app's data goes: nothing left is a complete run.
+        {"only data, all went",
+         {appsHandled("/c", OperationOutcome::trashed()),
+          appsHandled("/d", OperationOutcome::skippedMissing())},
+         "1 of 2 items removed. The rest is listed below.",
+         UninstallResultsHeading::Tone::warning,
+         1,
+         true,
+         ""},
+        {"only data, one failed",
+         {appsHandled("/c", OperationOutcome::trashed()),
+          appsHandled("/d", OperationOutcome::failed("busy"))},
+         "1 of 2 items removed. The rest is listed below.",
+         UninstallResultsHeading::Tone::warning,
+         1,
+         false,
+         ""},
+        {"only data, nothing to move",
+         {},
+         "Done — everything went to the Trash.",
+         UninstallResultsHeading::Tone::success,
+         0,
+         true,
+         ""},
     };
     for (const Case& c : cases) {
-        const UninstallResultsHeading heading = resultsHeading(c.results, bundle, "Tool");
-        EXPECT_EQ(heading.text.toStdString(), c.heading) << c.name;
+        const std::string path = c.bundle.value_or(bundle);
+        const UninstallResultsHeading heading = resultsHeading(c.results, path, "Tool");
+        EXPECT_EQ(appsPlain(heading.text), c.heading) << c.name;
         EXPECT_EQ(heading.tone, c.tone) << c.name;
         EXPECT_EQ(heading.leftovers.size(), c.rows) << c.name;
-        EXPECT_EQ(isCompleteUninstall(c.results, bundle), c.complete) << c.name;
+        EXPECT_EQ(isCompleteUninstall(c.results, path), c.complete) << c.name;
     }
 }
 
@@ -193,6 +246,20 @@ TEST_F(AppsTextsTest, OutcomeLinesAndTheFreedAmount) {
     EXPECT_EQ(trashedBytes(results), 300);
     EXPECT_EQ(appsPlain(uninstallSuccessMessage("Tool", 0)),
               "Tool moved to the Trash — " + formatByteCount(0) + " freed.");
+}
+
+TEST_F(AppsTextsTest, AnAppsNameInASentenceTurnsNothingAround) {
+    const std::string trick = "Holiday\u202egpj.exe";
+    const std::string shown = isolatedName(trick);
+    const std::vector<OperationResult> left{appsHandled("/a", OperationOutcome::trashed(), 1)};
+    const std::string sentences[] = {
+        uninstallSuccessMessage(trick, 0).toStdString(),
+        resultsHeading(left, "/bundle", trick).text.toStdString(),
+    };
+    for (const std::string& sentence : sentences) {
+        EXPECT_NE(sentence.find(shown), std::string::npos) << sentence;
+        EXPECT_EQ(sentence.find("\u202e"), std::string::npos) << sentence;
+    }
 }
 
 }  // namespace

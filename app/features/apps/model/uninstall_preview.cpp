@@ -26,4 +26,12 @@ std::int64_t UninstallPreview::protectedCandidateCount() const {
     return count;
 }
 
+bool UninstallPreview::hasWork() const {
+    return app.scope == UninstallScope::userFlatpak || !candidatesToRemove().empty();
+}
+
+std::string UninstallPreview::bundlePath() const {
+    return app.scope == UninstallScope::ownFiles ? app.url : std::string();
+}
+
 }  // namespace novra

@@ -27,6 +27,11 @@ struct UninstallPreview {
     std::int64_t totalBytesToRemove() const;
     // How many candidates carry a protection reason.
     std::int64_t protectedCandidateCount() const;
+    // Whether confirming does anything: something to move, or a user Flatpak that Flatpak uninstalls.
+    bool hasWork() const;
+    // The file whose move makes the uninstall complete: the app's first own file; empty when only its
+    // data can go.
+    std::string bundlePath() const;
 
     friend bool operator==(const UninstallPreview&, const UninstallPreview&) = default;
 };

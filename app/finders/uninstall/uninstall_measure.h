@@ -25,8 +25,8 @@ public:
     static std::optional<std::int64_t> measuredSize(const std::string& path, const Clock& clock,
                                                     std::stop_token stop = {});
     // The allocated bytes of the regular files below `folder` (hidden files and package contents included,
-    // links not followed, each hard link counted), the sum so far once `limit` has passed or `stop` is
-    // requested; 0 when the folder cannot be walked.
+    // links not followed, another disk or a bind mount below it not entered, each hard link counted), the
+    // sum so far once `limit` has passed or `stop` is requested; 0 when the folder cannot be walked.
     static std::int64_t directorySize(const std::string& folder, std::chrono::steady_clock::duration limit,
                                       const Clock& clock, std::stop_token stop = {});
 };

@@ -9,6 +9,7 @@
 
 #include "platform/fs/entry_info.h"
 #include "tests/support/fixture_tree.h"
+#include "tests/support/scratch_mounts.h"
 #include "tests/support/temp_dir.h"
 
 namespace novra {
@@ -53,6 +54,20 @@ TEST_F(LeftoverLocatorsTest, MeasuresFoldersWithHiddenFilesProgramFoldersAndEver
     std::stop_source stopped;
     stopped.request_stop();
     EXPECT_EQ(Finder::measuredSize(dir / "data", steppingClock(0s), stopped.get_token()), 0);
+}
+
+// A folder mounted below a leftover (the user's documents bound into it) is not part of the leftover.
+TEST_F(LeftoverLocatorsTest, LeavesOutWhatIsMountedBelowTheFolder) {
+    const std::string own = tree.file("data/own.bin", {.size = 8000});
+    tree.file("documents/thesis.tex", {.size = 90000});
+    tree.folder("data/bound");
+    test::ScratchMounts mounts;
+    if (const int error = mounts.bind(dir / "documents", dir / "data/bound"); error == EPERM)
+        GTEST_SKIP() << "mounting is not allowed here";
+    else
+        ASSERT_EQ(error, 0);
+
+    EXPECT_EQ(Finder::measuredSize(dir / "data", steppingClock(0s)), allocated(own));
 }
 
 TEST_F(LeftoverLocatorsTest, KeepsThePartialSumOnceTheTimeLimitHasPassed) {

@@ -29,6 +29,8 @@ struct MetricTile {
     QBrush valueStyle;
     QString spokenSuffix;
     std::function<void(WidgetCanvas&, const QRectF&)> indicator;
+    // What a screen reader says for the reading when not just its percentage.
+    QString spoken = {};
 };
 
 void drawMetricCard(WidgetCanvas& canvas, const QRectF& rect, const MetricTile& tile, double valueSize) {
@@ -46,7 +48,7 @@ void drawMetricCard(WidgetCanvas& canvas, const QRectF& rect, const MetricTile& 
     if (tile.indicator)
         tile.indicator(canvas,
                        QRectF(inner.left(), top + eyebrow + 6 + number + 6, inner.width(), indicator));
-    QString spoken = statusText(spokenPercentText(tile.percent));
+    QString spoken = tile.spoken.isEmpty() ? statusText(spokenPercentText(tile.percent)) : tile.spoken;
     if (!tile.spokenSuffix.isEmpty()) spoken += QStringLiteral(", ") + tile.spokenSuffix;
     canvas.addElement(tile.label, spoken);
 }
@@ -93,10 +95,12 @@ void statusMetricGrid(WidgetCanvas& canvas, const QRectF& rect, const NovraEntry
                                                                      : QBrush(palette.primary()))});
     } else {
         const auto fraction = diskUsedFraction(s);
-        tiles.push_back({QStringLiteral("disk"), statusText("Disk"), QStringLiteral("internaldrive"),
-                         fraction ? std::optional<double>(*fraction * 100) : std::nullopt,
-                         QBrush(palette.primary()), statusText("used"),
-                         levelColumn(fraction, palette.diskFillStyle(fraction, rect))});
+        const std::optional<double> percent =
+            fraction ? std::optional<double>(*fraction * 100) : std::nullopt;
+        tiles.push_back({QStringLiteral("disk"), statusText("Disk"), QStringLiteral("internaldrive"), percent,
+                         QBrush(palette.primary()), QString(),
+                         levelColumn(fraction, palette.diskFillStyle(fraction, rect)),
+                         statusText(spokenUsedPercentText(percent))});
     }
     const double width = (rect.width() - 12) / 3;
     for (std::size_t i = 0; i < tiles.size(); ++i) {

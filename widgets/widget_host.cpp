@@ -215,8 +215,8 @@ WidgetWindow::WidgetWindow(WidgetSpec spec, WidgetActions actions, QWidget* pare
     setFixedSize(widgetFamilySize(spec.family));
     setObjectName(QStringLiteral("widgets.") + QString::fromLatin1(widgetKindName(spec.kind).data()) + "." +
                   QString::fromLatin1(widgetFamilyName(spec.family).data()));
-    setWindowTitle(widgetDisplayName(spec.kind));
-    setAccessibleName(widgetDisplayName(spec.kind));
+    setWindowTitle(widgetWindowTitle(spec.kind, spec.family));
+    setAccessibleName(widgetWindowTitle(spec.kind, spec.family));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     const Spring spring = Spring::listChange();

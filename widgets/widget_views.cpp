@@ -39,6 +39,19 @@ QString widgetDisplayName(WidgetKind kind) {
     return QString::fromStdString(localized(kind == WidgetKind::status ? "System status" : "Disk & Cleanup"));
 }
 
+QString widgetWindowTitle(WidgetKind kind, WidgetFamily family) {
+    const std::string name = widgetDisplayName(kind).toStdString();
+    switch (family) {
+        case WidgetFamily::small:
+            return QString::fromStdString(localized("%@ — Small", {name}));
+        case WidgetFamily::medium:
+            return QString::fromStdString(localized("%@ — Medium", {name}));
+        case WidgetFamily::large:
+            return QString::fromStdString(localized("%@ — Large", {name}));
+    }
+    return widgetDisplayName(kind);
+}
+
 QString widgetDescription(WidgetKind kind) {
     return QString::fromStdString(
         localized(kind == WidgetKind::status

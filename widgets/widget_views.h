@@ -29,6 +29,9 @@ std::optional<WidgetKind> widgetKindFromName(std::string_view name);
 std::optional<WidgetFamily> widgetFamilyFromName(std::string_view name);
 // The localized display name and description.
 QString widgetDisplayName(WidgetKind kind);
+// The name of one widget window: the kind's name and its size ("System status — Small"), so the windows of
+// one kind differ.
+QString widgetWindowTitle(WidgetKind kind, WidgetFamily family);
 QString widgetDescription(WidgetKind kind);
 
 // 170 × 170, 364 × 170, 364 × 382.

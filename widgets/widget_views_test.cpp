@@ -11,6 +11,7 @@
 #include <chrono>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
@@ -142,9 +143,9 @@ TEST_F(WidgetViewsTest, WithoutABatteryTheThirdTileIsTheDisk) {
     entry.snapshot.batteryIsCharging.reset();
     entry.snapshot.totalBytes = 500;
     entry.snapshot.freeBytes = 125;
-    EXPECT_EQ(valueOf(draw(WidgetKind::status, WidgetFamily::medium, entry), "Disk"), "75 percent, used");
+    EXPECT_EQ(valueOf(draw(WidgetKind::status, WidgetFamily::medium, entry), "Disk"), "75 percent used");
     entry.snapshot.totalBytes = 0;
-    EXPECT_EQ(valueOf(draw(WidgetKind::status, WidgetFamily::medium, entry), "Disk"), "unavailable, used");
+    EXPECT_EQ(valueOf(draw(WidgetKind::status, WidgetFamily::medium, entry), "Disk"), "unavailable");
     entry.snapshot.batteryPercent = 50;
     entry.snapshot.batteryIsCharging = true;
     EXPECT_EQ(valueOf(draw(WidgetKind::status, WidgetFamily::medium, entry), "Battery"),
@@ -191,6 +192,37 @@ TEST_F(WidgetViewsTest, RecoverableListTotalsOnlyTheListedCategories) {
     EXPECT_TRUE(valueOf(empty, "Nothing is removed before you review it."));
 }
 
+// The three windows of one kind are told apart by the size in their titles, in every language.
+TEST_F(WidgetViewsTest, EachWindowOfAKindNamesItsSize) {
+    const struct {
+        AppLanguage language;
+        WidgetKind kind;
+        WidgetFamily family;
+        const char* title;
+    } cases[] = {
+        {AppLanguage::en, WidgetKind::status, WidgetFamily::small, "System status — Small"},
+        {AppLanguage::en, WidgetKind::status, WidgetFamily::medium, "System status — Medium"},
+        {AppLanguage::en, WidgetKind::space, WidgetFamily::large, "Disk & Cleanup — Large"},
+        {AppLanguage::de, WidgetKind::status, WidgetFamily::large, "Systemstatus — Groß"},
+        {AppLanguage::ar, WidgetKind::space, WidgetFamily::small, "القرص والتنظيف — صغير"},
+    };
+    for (const auto& c : cases) {
+        applyLanguageBundle(c.language);
+        WidgetWindow window({c.kind, c.family}, {});
+        EXPECT_EQ(window.windowTitle().toStdString(), c.title);
+        EXPECT_EQ(window.accessibleName(), window.windowTitle());
+    }
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::de, AppLanguage::ar}) {
+        applyLanguageBundle(language);
+        for (const WidgetKind kind : kWidgetKinds) {
+            std::set<QString> titles;
+            for (const WidgetFamily family : kWidgetFamilies) titles.insert(widgetWindowTitle(kind, family));
+            EXPECT_EQ(titles.size(), std::size(kWidgetFamilies)) << rawValue(language);
+        }
+    }
+    applyLanguageBundle(AppLanguage::en);
+}
+
 // A click opens the link under it, else the widget's own address, else (medium, large) the application;
 // the memory button opens nothing and only brings the application forward.
 TEST_F(WidgetViewsTest, ClicksOpenLinksAndTheMemoryButtonOnlyBringsTheAppForward) {
@@ -211,7 +243,7 @@ TEST_F(WidgetViewsTest, ClicksOpenLinksAndTheMemoryButtonOnlyBringsTheAppForward
     // Screen readers hear each figure with its label.
     EXPECT_TRUE(window.accessibleDescription().contains("CPU: 34 percent"))
         << window.accessibleDescription().toStdString();
-    EXPECT_EQ(window.accessibleName(), "System status");
+    EXPECT_EQ(window.accessibleName(), "System status — Large");
 
     // Outside every link of a medium or large widget, a click opens the application.
     for (const WidgetFamily family : {WidgetFamily::medium, WidgetFamily::large}) {

@@ -160,12 +160,10 @@ GeneralPreferencesView::GeneralPreferencesView(const SettingsContext& context, s
     versionText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     versionRow->addWidget(versionText);
     version->contentLayout()->addLayout(versionRow);
-    QCheckBox* automaticChecks = addSwitch(
-        version, kAutomaticChecksName, localizedText("Check for updates automatically"),
-        localizedText(
-            "Novra has no update service of its own: new versions come with your system’s updates, through "
-            "its package manager. With this on, Novra only notes that in its log after it starts."),
-        context.updates.checksAutomatically());
+    const SelfInstallation installation = currentSelfInstallation(context.defaults);
+    QCheckBox* automaticChecks =
+        addSwitch(version, kAutomaticChecksName, localizedText("Check for updates automatically"),
+                  updatesHelpText(installation.kind), context.updates.checksAutomatically());
     connect(automaticChecks, &QCheckBox::toggled, this,
             [this](bool on) { context_.updates.setChecksAutomatically(on); });
     QPushButton* checkNow = borderedButton(localizedText("Check now"), kCheckNowName, "arrow.clockwise");
@@ -177,7 +175,7 @@ GeneralPreferencesView::GeneralPreferencesView(const SettingsContext& context, s
     GlassCard* uninstall = settingsCard(localizedText("Uninstall"), "trash");
     // The same truth as the uninstall sheet: the app itself goes only when the run will move it.
     TextLabel* uninstallNote = caption(
-        currentSelfInstallation(context.defaults).movesProgram()
+        installation.movesProgram()
             ? localizedText("Removes everything Novra created — data, preferences and widget data — and then "
                             "moves the app itself to the Trash.")
             : localizedText("Removes everything Novra created — data, preferences and widget data. The app "

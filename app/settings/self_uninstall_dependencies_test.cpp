@@ -87,7 +87,10 @@ std::string installUnderHome(const std::string& home) {
     selfUninstallWrite(prefix + "/share/novra/en.lproj/Settings.json", "{}");
     selfUninstallWrite(prefix + "/share/applications/novra.desktop", "[Desktop Entry]\n");
     selfUninstallWrite(prefix + "/share/applications/novra-widgets.desktop", "[Desktop Entry]\n");
+    selfUninstallWrite(prefix + "/share/icons/hicolor/scalable/apps/novra.svg", "<svg/>");
     selfUninstallWrite(prefix + "/libexec/novra/novra-privileged-service", "service");
+    selfUninstallWrite(prefix + "/lib/systemd/system/novra-privileged.socket", "[Socket]\n");
+    selfUninstallWrite(prefix + "/lib/systemd/system/novra-privileged.service", "[Service]\n");
     return prefix + "/bin/novra";
 }
 
@@ -131,18 +134,20 @@ TEST_F(SelfUninstallDependenciesTest, EverythingNovraMadeLandsInTheTrashAndNothi
 
     const fs::path trash = home + "/.local/share/Trash";
     // The install's resources and the data share ~/.local/share/novra: one item.
-    const std::set<std::string> moved{home + "/.local/share/novra",
-                                      home + "/.cache/novra",
-                                      home + "/.local/state/novra",
-                                      program,
-                                      home + "/.local/bin/novra-widgets",
-                                      home + "/.local/share/applications/novra.desktop",
-                                      home + "/.local/share/applications/novra-widgets.desktop",
-                                      home + "/.local/libexec/novra",
-                                      preferencesFile};
+    const std::set<std::string> moved{
+        home + "/.local/share/novra", home + "/.cache/novra", home + "/.local/state/novra", program,
+        home + "/.local/bin/novra-widgets", home + "/.local/share/applications/novra.desktop",
+        home + "/.local/share/applications/novra-widgets.desktop",
+        home + "/.local/share/icons/hicolor/scalable/apps/novra.svg", home + "/.local/libexec/novra",
+        home + "/.local/lib/systemd/system/novra-privileged.socket",
+        home + "/.local/lib/systemd/system/novra-privileged.service",
+        // The folders the install made, left empty, with those inside them.
+        home + "/.local/share/icons/hicolor/scalable", home + "/.local/libexec", home + "/.local/lib/systemd",
+        preferencesFile};
     EXPECT_EQ(selfUninstallTrashedPaths(trash), moved);
     for (const std::string& gone : moved) EXPECT_FALSE(fs::exists(gone)) << gone;
-    for (const char* kept : {"/.local/bin/other-tool", "/.local/share/applications/editor.desktop"})
+    for (const char* kept : {"/.local/bin/other-tool", "/.local/share/applications/editor.desktop",
+                             "/.local/lib", "/.local/share/icons/hicolor"})
         EXPECT_TRUE(fs::exists(home + kept)) << kept;
     // Nothing deleted for good: the program, its resources and the history are whole in the Trash.
     const std::map<std::string, fs::path> items = selfUninstallTrashed(trash);
@@ -170,6 +175,46 @@ TEST_F(SelfUninstallDependenciesTest, EverythingNovraMadeLandsInTheTrashAndNothi
     while (waited.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(terminations, 1);
     EXPECT_FALSE(fs::exists(preferencesFile));
+}
+
+// A folder the install made goes only once nothing but the install's own folders, left empty, is in it:
+// one that holds anything else stays with it, and so does a link standing where such a folder was.
+TEST_F(SelfUninstallDependenciesTest, OnlyTheInstallsFoldersLeftEmptyGo) {
+    const std::string program = installUnderHome(home);
+    const std::string local = home + "/.local";
+    selfUninstallWrite(local + "/share/icons/hicolor/scalable/apps/editor.svg", "<svg/>");
+    selfUninstallWrite(local + "/lib/systemd/user/editor.service", "[Service]\n");
+    // Where the install's libexec was, a link to an empty folder of another's.
+    fs::remove_all(local + "/libexec");
+    fs::create_directories(folder / "elsewhere");
+    fs::create_directory_symlink(folder / "elsewhere", local + "/libexec");
+    JsonPreferenceStore defaults(preferencesFile);
+    ScriptedFolderPicker picker;
+    RecordingFolderAccessScope scope;
+    test::SettingsObjects objects(defaults,
+                                  std::make_shared<HistoryContainer>(home + "/.local/state/novra/h.sqlite3"),
+                                  picker, scope, false, [this] { return home; });
+    const SettingsContext context = objects.context();
+    SelfUninstaller uninstaller;
+    SelfUninstaller::Dependencies dependencies =
+        standardSelfUninstallDependencies(context, &uninstaller, [] {});
+    dependencies.installation = [&] { return currentSelfInstallation(defaults, program); };
+    uninstaller.run(dependencies);
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return uninstaller.phase().kind != SelfUninstaller::Phase::Kind::running; }));
+    ASSERT_EQ(uninstaller.phase().kind, SelfUninstaller::Phase::Kind::finished)
+        << uninstaller.phase().message.toStdString();
+
+    const std::set<std::string> trashed = selfUninstallTrashedPaths(home + "/.local/share/Trash");
+    EXPECT_TRUE(trashed.contains(local + "/lib/systemd/system")) << "emptied, beside a folder of another's";
+    for (const char* kept : {"/lib/systemd", "/lib/systemd/user/editor.service",
+                             "/share/icons/hicolor/scalable/apps/editor.svg", "/libexec"}) {
+        EXPECT_TRUE(fs::exists(local + kept)) << kept;
+        EXPECT_FALSE(trashed.contains(local + kept)) << kept;
+    }
+    EXPECT_TRUE(fs::is_symlink(local + "/libexec"));
+    EXPECT_TRUE(fs::is_directory(folder / "elsewhere"));
+    EXPECT_FALSE(fs::exists(local + "/lib/systemd/system"));
 }
 
 TEST_F(SelfUninstallDependenciesTest, APreferenceFileKeptByAnExceptionIsWrittenAgainWhileNovraStaysOpen) {

@@ -96,7 +96,8 @@ protected:
                               .prefix = home + "/.local",
                               .programPaths = {world.program, home + "/.local/share/novra"},
                               .removalCommand = {},
-                              .keptReason = {}};
+                              .keptReason = {},
+                              .programFolders = {}};
         world.dataFolders = {home + "/.local/share/novra", home + "/.cache/novra"};
     }
 

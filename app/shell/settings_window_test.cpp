@@ -357,10 +357,13 @@ TEST_F(SettingsWindowTest, TheGeneralTabWorksOnTheApplicationsOwnSettings) {
     auto* frequency = view.findChild<QComboBox*>(GeneralPreferencesView::kFrequencyName);
     ASSERT_TRUE(notify && automaticChecks && frequency);
     ASSERT_TRUE(automaticChecks->isChecked());
-    // The switch says what it does here: the updater reads no feed and only writes a line to the log.
-    EXPECT_EQ(automaticChecks->accessibleDescription().toStdString(),
-              "Novra has no update service of its own: new versions come with your system’s updates, through "
-              "its package manager. With this on, Novra only notes that in its log after it starts.");
+    // The switch says what it does here: the updater reads no feed and only writes a line to the log. No
+    // package manager installed this test program, so none brings its new versions.
+    EXPECT_EQ(
+        automaticChecks->accessibleDescription().toStdString(),
+        "Novra has no update service of its own, and no package manager installed it: a new version comes "
+        "when you install one the way this one was installed. With this on, Novra only notes that in its "
+        "log after it starts.");
     notify->click();
     automaticChecks->click();
     EXPECT_EQ(defaults.boolValue(AutoCleanRunner::kNotifyKey), false);

@@ -66,8 +66,11 @@ def main():
         # What the install put there, as its rules lay it out.
         program_files = [os.path.join(prefix, relative) for relative in (
             "bin/novra", "bin/novra-widgets", "share/applications/novra.desktop",
-            "share/applications/novra-widgets.desktop", "libexec/novra",
+            "share/applications/novra-widgets.desktop", "share/icons/hicolor/scalable/apps/novra.svg", "libexec/novra",
             "lib/systemd/system/novra-privileged.socket", "lib/systemd/system/novra-privileged.service")]
+        # The folders the install made for them alone, which go once they are left empty.
+        program_folders = [os.path.join(prefix, relative) for relative in (
+            "libexec", "lib/systemd", "share/icons/hicolor/scalable")]
         missing = [path for path in program_files if not os.path.lexists(path)]
         if missing:
             return fail(f"the install did not put {missing} there", session)
@@ -121,7 +124,7 @@ def main():
 
             trash = os.path.join(session.env["XDG_DATA_HOME"], "Trash")
             places = trashed_places(trash)
-            expected = set(program_files) | {data, cache, preferences}
+            expected = set(program_files) | set(program_folders) | {data, cache, preferences}
             if set(places) != expected:
                 return fail(f"the Trash holds {sorted(places)}, not {sorted(expected)}", session)
             for place in expected:

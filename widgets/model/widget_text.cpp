@@ -96,7 +96,13 @@ std::string widgetPercentText(std::optional<double> percent) {
 std::string spokenPercentText(std::optional<double> percent) {
     const auto rounded = roundedPercent(percent);
     if (!rounded) return localized("unavailable");
-    return localized("%lld percent", {*rounded});
+    return localizedCount("%lld percent", *rounded);
+}
+
+std::string spokenUsedPercentText(std::optional<double> percent) {
+    const auto rounded = roundedPercent(percent);
+    if (!rounded) return localized("unavailable");
+    return localizedCount("%lld percent used", *rounded);
 }
 
 std::string widgetAgeText(Date date, Date now) {
@@ -130,10 +136,8 @@ std::string usedPercentText(const WidgetSnapshot& snapshot) {
 std::string spaceSpokenValue(const WidgetSnapshot& snapshot) {
     if (!snapshot.freeBytes) return localized("unavailable");
     std::string spoken = localized("%@ free", {byteCountInSentence(*snapshot.freeBytes)});
-    if (const auto fraction = diskUsedFraction(snapshot)) {
-        spoken +=
-            ", " + localized("%lld percent used", {static_cast<std::int64_t>(std::round(*fraction * 100))});
-    }
+    if (const auto fraction = diskUsedFraction(snapshot))
+        spoken += ", " + spokenUsedPercentText(*fraction * 100);
     if (snapshot.recoverableBytes > 0) {
         spoken += ", " + widgetBytes(snapshot.recoverableBytes) + " " + localized("ready to recover");
     }
@@ -241,15 +245,15 @@ std::string topItemText(const WidgetFacts::TopItem& item) {
     // A label is a name from outside (a file's, a folder's): drawn as stored, turning nothing beside it.
     if (const auto* label = std::get_if<TopItem::Label>(&item.value)) return isolatedName(label->text);
     if (const auto* groups = std::get_if<TopItem::DuplicateGroups>(&item.value))
-        return localized("%lld duplicate groups", {groups->count});
+        return localizedCount("%lld duplicate groups", groups->count);
     const auto& photos = std::get<TopItem::Photos>(item.value);
     switch (photos.kind) {
         case WidgetFacts::PhotoKind::duplicates:
-            return localized("%lld duplicate photos", {photos.count});
+            return localizedCount("%lld duplicate photos", photos.count);
         case WidgetFacts::PhotoKind::similar:
-            return localized("%lld similar photos", {photos.count});
+            return localizedCount("%lld similar photos", photos.count);
         case WidgetFacts::PhotoKind::blurry:
-            return localized("%lld blurry photos", {photos.count});
+            return localizedCount("%lld blurry photos", photos.count);
     }
     return {};
 }

@@ -38,6 +38,8 @@ std::string widgetSignedByteText(std::int64_t delta);
 std::optional<std::int64_t> roundedPercent(std::optional<double> percent);
 std::string widgetPercentText(std::optional<double> percent);
 std::string spokenPercentText(std::optional<double> percent);
+// "84 percent used", or "unavailable".
+std::string spokenUsedPercentText(std::optional<double> percent);
 
 // The age of the data: "just now", "%lld min ago", "%lld h ago", "%lld d ago", or "no data" for the distant
 // past, a future date or 30 days and more.

@@ -178,6 +178,41 @@ TEST_F(WidgetTextTest, BatterySymbolByLevelAndCharging) {
     }
 }
 
+// Counts of photos and groups, and the used share of the disk, take the form each language gives the count.
+TEST_F(WidgetTextTest, CountsTakeTheFormOfTheirLanguage) {
+    using TopItem = WidgetFacts::TopItem;
+    using Kind = WidgetFacts::PhotoKind;
+    const struct {
+        AppLanguage language;
+        TopItem item;
+        const char* shown;
+    } cases[] = {
+        {AppLanguage::en, TopItem::photos(Kind::blurry, 1), "1 blurry photo"},
+        {AppLanguage::en, TopItem::photos(Kind::blurry, 2), "2 blurry photos"},
+        {AppLanguage::en, TopItem::photos(Kind::duplicates, 1), "1 duplicate photo"},
+        {AppLanguage::en, TopItem::photos(Kind::similar, 0), "0 similar photos"},
+        {AppLanguage::en, TopItem::duplicateGroups(1), "1 duplicate group"},
+        {AppLanguage::de, TopItem::photos(Kind::blurry, 1), "1 unscharfes Foto"},
+        {AppLanguage::de, TopItem::photos(Kind::similar, 7), "7 ähnliche Fotos"},
+        {AppLanguage::de, TopItem::duplicateGroups(1), "1 Duplikatgruppe"},
+        {AppLanguage::ar, TopItem::photos(Kind::blurry, 1), "صورة ضبابية واحدة"},
+        {AppLanguage::ar, TopItem::photos(Kind::blurry, 2), "صورتان ضبابيتان"},
+        {AppLanguage::ar, TopItem::photos(Kind::duplicates, 4), "4 صور مكررة"},
+        {AppLanguage::ar, TopItem::duplicateGroups(15), "15 مجموعة مكررة"},
+    };
+    for (const auto& c : cases) {
+        applyLanguageBundle(c.language);
+        EXPECT_EQ(topItemText(c.item), c.shown) << rawValue(c.language);
+    }
+    applyLanguageBundle(AppLanguage::ru);
+    EXPECT_EQ(spokenUsedPercentText(21), "занят 21 процент");
+    EXPECT_EQ(spokenUsedPercentText(84), "занято 84 процента");
+    EXPECT_EQ(spokenUsedPercentText(85), "занято 85 процентов");
+    applyLanguageBundle(AppLanguage::en);
+    EXPECT_EQ(spokenUsedPercentText(84), "84 percent used");
+    EXPECT_EQ(spokenUsedPercentText(std::nullopt), "unavailable");
+}
+
 TEST_F(WidgetTextTest, FactTexts) {
     using TopItem = WidgetFacts::TopItem;
     EXPECT_EQ(topItemText(TopItem::photos(WidgetFacts::PhotoKind::similar, 12)), "12 similar photos");

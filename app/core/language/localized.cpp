@@ -2,13 +2,14 @@
 
 #include <mutex>
 
+#include "app/core/language/plural_category.h"
 #include "platform/env/resource_paths.h"
 
 namespace novra {
 
 namespace {
 
-struct SystemChoice {
+struct TableChoice {
     AppLanguage language = AppLanguage::en;
     std::shared_ptr<const LanguageBundle> table;
 };
@@ -19,7 +20,7 @@ struct LanguageState {
     std::shared_ptr<const LanguageBundle> chosen;
     std::optional<AppLanguage> chosenLanguage;  // may have no bundle: lookups then use the system's table
     // Worked out on first need: the system's preferred languages do not change while the process runs.
-    std::optional<SystemChoice> system;
+    std::optional<TableChoice> system;
 };
 
 LanguageState& state() {
@@ -33,7 +34,7 @@ const std::string& mainDirectoryLocked(LanguageState& s) {
     return *s.mainDirectory;
 }
 
-SystemChoice systemChoice() {
+TableChoice systemChoice() {
     LanguageState& s = state();
     std::string directory;
     {
@@ -42,7 +43,7 @@ SystemChoice systemChoice() {
         directory = mainDirectoryLocked(s);
     }
     // Read outside the lock so that lookups on other threads never wait for the disk.
-    SystemChoice choice;
+    TableChoice choice;
     choice.language = bestMatch(systemPreferredLanguages(), availableLanguages(directory));
     choice.table = bundleForLanguage(choice.language, directory);
     std::lock_guard lock(s.mutex);
@@ -50,32 +51,41 @@ SystemChoice systemChoice() {
     return choice;
 }
 
-}  // namespace
-
-std::string localized(std::string_view englishText) {
+// The table lookups use at this moment and the language it is written in; a null table when there is
+// none.
+TableChoice currentTable() {
     // Only the reference is taken under the lock; the lookup runs on a table nobody changes.
-    std::shared_ptr<const LanguageBundle> bundle;
-    bool systemUnknown = false;
     {
         LanguageState& s = state();
         std::lock_guard lock(s.mutex);
-        if (s.chosen) {
-            bundle = s.chosen;
-        } else if (s.system) {
-            bundle = s.system->table;
-        } else {
-            systemUnknown = true;
-        }
+        if (s.chosen) return {*s.chosenLanguage, s.chosen};
+        if (s.system) return *s.system;
     }
-    if (systemUnknown) bundle = systemChoice().table;
-    if (bundle) {
-        if (const auto text = bundle->text(englishText)) return std::string(*text);
+    return systemChoice();
+}
+
+}  // namespace
+
+std::string localized(std::string_view englishText) {
+    const TableChoice table = currentTable();
+    if (table.table) {
+        if (const auto text = table.table->text(englishText)) return std::string(*text);
     }
     return std::string(englishText);
 }
 
 std::string localized(std::string_view englishFormat, std::initializer_list<FormatArgument> arguments) {
     return formatText(localized(englishFormat), arguments);
+}
+
+std::string localizedCount(std::string_view englishFormat, std::int64_t count,
+                           std::initializer_list<FormatArgument> arguments) {
+    const TableChoice table = currentTable();
+    std::optional<std::string_view> form;
+    if (table.table) form = table.table->text(englishFormat, pluralCategoryForCount(count, table.language));
+    const std::string_view format = form ? *form : englishFormat;
+    if (arguments.size() == 0) return formatText(format, {count});
+    return formatText(format, arguments);
 }
 
 void applyLanguageBundle(std::optional<AppLanguage> language) {

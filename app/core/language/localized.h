@@ -6,6 +6,7 @@
 // lookups may run on any thread while the user switches the language: each lookup sees either the old
 // bundle or the new one, never a mix.
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -24,6 +25,10 @@ namespace novra {
 std::string localized(std::string_view englishText);
 // The translation of `englishFormat` with its placeholders filled by `arguments` (see `formatText`).
 std::string localized(std::string_view englishFormat, std::initializer_list<FormatArgument> arguments);
+// The form of `englishFormat` that the current language gives a count of `count` (see `LanguageBundle`),
+// with its placeholders filled by `arguments`, or by the count alone when none are given.
+std::string localizedCount(std::string_view englishFormat, std::int64_t count,
+                           std::initializer_list<FormatArgument> arguments = {});
 
 // Makes the bundle of `language` in the main resource folder the one lookups use; none (no language, or
 // a language without a localized folder) makes lookups follow the system's preferred language again.

@@ -149,6 +149,54 @@ TEST_F(LocalizedTest, AreaTablesAddTheirTextsAndTheMainTableWins) {
     EXPECT_EQ(localized("Stop"), "Stop");       // damaged and non-JSON files add nothing
 }
 
+// A text with a count takes the form its language gives that count; a plain text serves every count; a
+// form the table leaves out reads as "other", and forms without "other" are no entry at all.
+TEST_F(LocalizedTest, CountedTextsTakeTheFormOfTheirLanguage) {
+    writeTable("en.lproj",
+               R"({"%lld blurry photos": {"one": "%lld blurry photo", "other": "%lld blurry photos"},
+                               "%lld rows": {"one": "%lld row"}})");
+    writeTable("de.lproj",
+               R"({"%lld blurry photos": {"one": "%lld unscharfes Foto", "other": "%lld unscharfe Fotos",
+                                                      "few": 3},
+                               "%lld items in %@": "%2$@: %1$lld Objekte"})");
+    writeTable("ar.lproj", R"({"%lld blurry photos": {"zero": "لا صور ضبابية", "one": "صورة ضبابية واحدة",
+                                                      "two": "صورتان ضبابيتان", "few": "%lld صور ضبابية",
+                                                      "other": "%lld صورة ضبابية"}})");
+    writeTable("ja.lproj", R"({"%lld blurry photos": "ぼやけた写真 %lld 枚"})");
+    struct Case {
+        AppLanguage language;
+        std::int64_t count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {AppLanguage::en, 1, "1 blurry photo"},
+        {AppLanguage::en, 0, "0 blurry photos"},
+        {AppLanguage::en, 21, "21 blurry photos"},
+        {AppLanguage::de, 1, "1 unscharfes Foto"},
+        {AppLanguage::de, 3, "3 unscharfe Fotos"},
+        {AppLanguage::ar, 0, "لا صور ضبابية"},
+        {AppLanguage::ar, 1, "صورة ضبابية واحدة"},
+        {AppLanguage::ar, 2, "صورتان ضبابيتان"},
+        {AppLanguage::ar, 5, "5 صور ضبابية"},
+        {AppLanguage::ar, 11, "11 صورة ضبابية"},  // "many", which the table leaves to "other"
+        {AppLanguage::ja, 1, "ぼやけた写真 1 枚"},
+        // No French table: the system's (English), by English's rule, where French's would say "one".
+        {AppLanguage::fr, 0, "0 blurry photos"},
+    };
+    for (const Case& c : cases) {
+        applyLanguageBundle(c.language);
+        EXPECT_EQ(localizedCount("%lld blurry photos", c.count), c.expected)
+            << rawValue(c.language) << " " << c.count;
+    }
+    applyLanguageBundle(AppLanguage::en);
+    // Without a count the "other" form is the text; an object without it is no entry.
+    EXPECT_EQ(localized("%lld blurry photos"), "%lld blurry photos");
+    EXPECT_EQ(localizedCount("%lld rows", 1), "1 rows");
+    // The arguments fill the form chosen by the count.
+    applyLanguageBundle(AppLanguage::de);
+    EXPECT_EQ(localizedCount("%lld items in %@", 4, {4, "Downloads"}), "Downloads: 4 Objekte");
+}
+
 TEST_F(LocalizedTest, LookupsDuringLanguageSwitchesSeeOneWholeTranslation) {
     writeTable("de.lproj", R"({"Move to Trash": "In den Papierkorb"})");
     writeTable("fr.lproj", R"({"Move to Trash": "Placer dans la corbeille"})");

@@ -14,6 +14,7 @@
 #include "app/core/language/built_in_strings.h"
 #include "app/core/language/language_bundle.h"
 #include "app/core/language/localized.h"
+#include "app/core/language/plural_category.h"
 #include "app/core/maintenance/guided_action.h"
 #include "app/core/maintenance/maintenance_task.h"
 #include "platform/env/resource_paths.h"
@@ -110,6 +111,42 @@ TEST(ShippedStringTablesTest, EveryAreaTableIsTranslatedInEveryLanguage) {
     }
 }
 
+// A text given with plural forms gives every form its language uses for whole counts (and "other"), and
+// only forms of plural categories.
+TEST(ShippedStringTablesTest, CountedTextsGiveEveryFormTheirLanguageUses) {
+    const std::filesystem::path resources = shippedResources();
+    std::size_t counted = 0;
+    for (AppLanguage language : kAllAppLanguages) {
+        std::set<std::string> used{"other"};
+        for (std::int64_t count = 0; count < 1'000; ++count)
+            used.insert(std::string(rawValue(pluralCategoryForCount(count, language))));
+        std::set<std::string> known;
+        for (PluralCategory category : kAllPluralCategories) known.insert(std::string(rawValue(category)));
+        const auto folder = findLanguageFolder(language, resources);
+        ASSERT_TRUE(folder.has_value()) << rawValue(language);
+        for (const auto& entry : std::filesystem::directory_iterator(*folder)) {
+            if (entry.path().extension() != ".json") continue;
+            std::ifstream stream(entry.path());
+            const nlohmann::json table = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
+            ASSERT_TRUE(table.is_object()) << entry.path();
+            for (const auto& item : table.items()) {
+                if (!item.value().is_object()) continue;
+                ++counted;
+                const std::string where = std::string(rawValue(language)) + " " +
+                                          entry.path().filename().string() + ": " + item.key();
+                for (const std::string& category : used) {
+                    const auto form = item.value().find(category);
+                    EXPECT_TRUE(form != item.value().end() && form->is_string() && !form->empty())
+                        << where << " has no “" << category << "” form";
+                }
+                for (const auto& form : item.value().items())
+                    EXPECT_TRUE(known.contains(form.key())) << where << ": “" << form.key() << "”";
+            }
+        }
+    }
+    EXPECT_GT(counted, 0u);
+}
+
 // The words, as each table spells them, that name another desktop system or its places (its name, the
 // computer's model, its file manager, its search, its menu bar, its settings program and login items).
 struct ForeignWords {
@@ -199,13 +236,19 @@ TEST(ShippedStringTablesTest, ShownTextsNameNoOtherSystem) {
             const nlohmann::json table = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
             ASSERT_TRUE(table.is_object()) << entry.path();
             for (const auto& item : table.items()) {
-                if (!item.value().is_string()) continue;
-                ++texts;
-                const std::string shown = item.value().get<std::string>();
-                for (std::string_view word : words) {
-                    EXPECT_FALSE(holdsWord(shown, word))
-                        << rawValue(language.language) << " " << entry.path().filename().string() << ": “"
-                        << word << "” in “" << shown << "” (key “" << item.key() << "”)";
+                // A text with plural forms shows each of them.
+                std::vector<std::string> forms;
+                if (item.value().is_string()) forms.push_back(item.value().get<std::string>());
+                if (item.value().is_object())
+                    for (const auto& form : item.value().items())
+                        if (form.value().is_string()) forms.push_back(form.value().get<std::string>());
+                for (const std::string& shown : forms) {
+                    ++texts;
+                    for (std::string_view word : words) {
+                        EXPECT_FALSE(holdsWord(shown, word))
+                            << rawValue(language.language) << " " << entry.path().filename().string() << ": “"
+                            << word << "” in “" << shown << "” (key “" << item.key() << "”)";
+                    }
                 }
             }
         }
@@ -221,7 +264,8 @@ TEST(ShippedStringTablesTest, ShownTextsNameNoOtherSystem) {
             const nlohmann::json table = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
             if (!table.is_object()) continue;
             for (const auto& item : table.items())
-                if (item.value().is_string()) texts.emplace(item.key(), item.value().get<std::string>());
+                if (item.value().is_string() || item.value().is_object())
+                    texts.emplace(item.key(), item.value().dump());
         }
         return texts;
     };

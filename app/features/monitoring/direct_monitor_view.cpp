@@ -120,8 +120,13 @@ DirectMonitorView::DirectMonitorView(TrayPanelViewModel* metrics, MonitorViewMod
         if (QWidget* control = makePurgeControl()) layout->addWidget(glassCard(control, 20, 16));
     }
 
-    auto* panel = new GlassCard(20, 16);
+    auto* panel = appsPanel_ = new GlassCard(20, 16);
     panel->setObjectName(QStringLiteral("monitor.openApps"));
+    panel->setAccessibleName(localizedText("Open apps"));
+    // It holds the keyboard when the Quit button that had it goes with the last row that had one; no stop
+    // of its own on the way through with Tab. Its edge is its focus mark.
+    panel->setFocusPolicy(Qt::ClickFocus);
+    panel->installEventFilter(this);
     QVBoxLayout* panelLayout = panel->contentLayout();
     panelLayout->setSpacing(10);
     panelLayout->addWidget(new TextLabel(localizedText("Open apps"), TextLook{.style = TextStyle::headline}));
@@ -145,7 +150,14 @@ DirectMonitorView::DirectMonitorView(TrayPanelViewModel* metrics, MonitorViewMod
     feedbackRow_->hide();
     panelLayout->addWidget(feedbackRow_);
 
+    noApps_ = new TextLabel(localizedText("No apps are open."),
+                            TextLook{.style = TextStyle::callout, .tone = TextTone::secondary, .wrap = true});
+    noApps_->setObjectName(QStringLiteral("monitor.noApps"));
+    noApps_->hide();
+    panelLayout->addWidget(noApps_);
+
     auto* scroll = new QScrollArea;
+    appList_ = scroll;
     scroll->setObjectName(QStringLiteral("monitor.appList"));
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -185,6 +197,12 @@ std::vector<ReadingCard*> DirectMonitorView::cards() const {
 }
 
 bool DirectMonitorView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == appsPanel_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        appsPanel_->setEdgeTint(event->type() == QEvent::FocusIn
+                                    ? std::optional<Tint>(Tint(palette().color(QPalette::Highlight)))
+                                    : std::nullopt,
+                                1.0);
+    }
     if (watched == feedbackText_ && event->type() == QEvent::Resize) {
         const int needed = feedbackText_->heightForWidth(feedbackText_->width());
         if (needed > 0 && needed != feedbackText_->minimumHeight()) {
@@ -264,6 +282,18 @@ void DirectMonitorView::refreshApplications() {
     const std::set<std::int32_t> before = shownPids(shownApplications_);
     const std::set<std::int32_t> after = shownPids(apps);
     const bool firstList = !shownApplications_.has_value();
+    // Where the keyboard was in the list: the row of which application, at which place.
+    const QWidget* focus = window()->focusWidget();
+    const bool listHadFocus = focus && (focus == appsPanel_ || appList_->isAncestorOf(focus));
+    std::optional<std::int32_t> focusedPid;
+    int focusedIndex = 0;
+    for (int index = 0; focus && index < rows_->count() - 1; ++index) {
+        QWidget* row = rows_->itemAt(index)->widget();
+        if (row->isAncestorOf(focus)) {
+            focusedPid = row->property(kRowPidProperty).toInt();
+            focusedIndex = index;
+        }
+    }
     shownApplications_ = apps;
     while (rows_->count() > 1) {
         QLayoutItem* item = rows_->takeAt(0);
@@ -285,6 +315,23 @@ void DirectMonitorView::refreshApplications() {
         // A newly opened application's row comes up from 8 points below.
         if (!firstList && !before.contains(app.pid)) slideIn(row);
     }
+    noApps_->setVisible(apps.empty());
+    if (!listHadFocus || !focusedPid) return;
+    // The same application's Quit button, else the nearest row's after it, then before it, else the card.
+    QWidget* next = nullptr;
+    const auto same = std::find_if(apps.begin(), apps.end(),
+                                   [&](const OpenAppInfo& app) { return app.pid == *focusedPid; });
+    if (same != apps.end()) next = quitButtonAt(static_cast<int>(same - apps.begin()));
+    const int count = static_cast<int>(apps.size());
+    for (int index = focusedIndex; !next && index < count; ++index) next = quitButtonAt(index);
+    for (int index = std::min(focusedIndex, count) - 1; !next && index >= 0; --index)
+        next = quitButtonAt(index);
+    (next ? next : appsPanel_)->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* DirectMonitorView::quitButtonAt(int index) const {
+    if (index < 0 || index >= rows_->count() - 1) return nullptr;
+    return rows_->itemAt(index)->widget()->findChild<QPushButton*>();
 }
 
 QWidget* DirectMonitorView::makeRow(const OpenAppInfo& app, const std::vector<OpenAppInfo>& apps) {

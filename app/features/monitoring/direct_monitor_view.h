@@ -2,9 +2,11 @@
 // The Monitor section: live CPU, memory and (with a reading) GPU cards with their recent history, the
 // Free Inactive Memory control, and the open applications with a Quit button each, the quit and force-quit
 // confirmations and one feedback line. It owns its two models and lets them sample only while it is shown.
-// Identifiers: "monitor.card.cpu|memory|gpu", "monitor.app.<name>", "monitor.quit.<name>" (the name and
-// ".<pid>" when two open applications share a name), "monitor.forceQuit",
-// "monitor.confirmQuit", "monitor.confirmForceQuit".
+// With no open application the card says so. When the list changes under the keyboard, the keyboard stays
+// with the same application's Quit button, else goes to the nearest row's, else to the card itself.
+// Identifiers: "monitor.card.cpu|memory|gpu", "monitor.openApps" (the card), "monitor.noApps",
+// "monitor.app.<name>", "monitor.quit.<name>" (the name and ".<pid>" when two open applications share a
+// name), "monitor.forceQuit", "monitor.confirmQuit", "monitor.confirmForceQuit".
 
 #include <QWidget>
 #include <functional>
@@ -22,6 +24,7 @@ class QVBoxLayout;
 
 namespace novra {
 
+class GlassCard;
 class QuitConfirmations;
 class ReadingCard;
 class TextLabel;
@@ -54,6 +57,8 @@ private:
     void refreshFeedback();
     void refreshApplications();
     QWidget* makeRow(const OpenAppInfo& app, const std::vector<OpenAppInfo>& apps);
+    // The Quit button of the row at `index`, or null.
+    QWidget* quitButtonAt(int index) const;
 
     TrayPanelViewModel* metrics_;
     MonitorViewModel* monitor_;
@@ -64,6 +69,9 @@ private:
     QWidget* feedbackRow_;
     TextLabel* feedbackText_;
     QPushButton* forceQuitButton_;
+    GlassCard* appsPanel_;
+    TextLabel* noApps_;
+    QWidget* appList_;
     QVBoxLayout* rows_;
     std::optional<std::vector<OpenAppInfo>> shownApplications_;
     std::unique_ptr<QuitConfirmations> confirmations_;

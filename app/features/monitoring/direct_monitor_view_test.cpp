@@ -27,6 +27,7 @@
 #include "app/features/monitoring/reading_card.h"
 #include "app/ui/design/destructive_confirmation_sheet.h"
 #include "app/ui/design/motion_effect.h"
+#include "app/ui/design/page_focus.h"
 #include "app/ui/design/text_label.h"
 #include "app/ui/text/localized_text.h"
 #include "platform/access/settings_opener.h"
@@ -327,6 +328,67 @@ TEST_F(MonitorScreenTest, CancellingEitherConfirmationChangesNothing) {
     EXPECT_EQ(screen.forceCandidate(), std::nullopt);
     EXPECT_EQ(screen.monitor().quitFeedback(), feedback);
     EXPECT_TRUE(table->sentSignals().empty());
+}
+
+// The card says when no app is open. When the list changes under the keyboard, the keyboard stays with the
+// same application's Quit button, else the nearest row's, else (the last one quit) on the card: never on
+// the window's next control (the sidebar) or nothing, also where the main window keeps it on the screen.
+TEST_F(MonitorScreenTest, TheCardSaysWhenNoAppIsOpenAndKeepsTheKeyboardWhenAppsQuit) {
+    test::ScopedEnvironment motion{"NOVRA_REDUCE_MOTION", "1"};  // a still picture at the end
+    script->setApps({{20, "org.example.Editor", "Editor", false},
+                     {21, "org.example.Mail", "Mail", false},
+                     {22, "novra", "Novra", false}});
+    show(table);
+    auto* sidebar = new QPushButton(QStringLiteral("Clean"));
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    stage->root().layout()->addWidget(sidebar);
+    keepFocusWithin(&view());
+    stage->root().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->root()));
+    auto* noApps = control<QLabel>("monitor.noApps");
+    ASSERT_NE(noApps, nullptr);
+    EXPECT_FALSE(noApps->isVisible());
+    const auto focusName = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->objectName().toStdString() : std::string("nothing");
+    };
+    const auto expectFocusOn = [&](const char* name) {
+        // Past the main window's own keeping of the focus, which acts on the next turns.
+        QTest::qWait(50);
+        QApplication::processEvents();
+        EXPECT_EQ(focusName(), name);
+    };
+
+    control("monitor.quit.Mail")->setFocus(Qt::TabFocusReason);
+    script->setApps({{21, "org.example.Mail", "Mail", false}, {22, "novra", "Novra", false}});
+    step();
+    expectFocusOn("monitor.quit.Mail");  // its row was built anew, one place up
+
+    script->setApps({{20, "org.example.Editor", "Editor", false},
+                     {21, "org.example.Mail", "Mail", false},
+                     {22, "novra", "Novra", false}});
+    step();
+    control("monitor.quit.Editor")->setFocus(Qt::TabFocusReason);
+    script->setApps({{21, "org.example.Mail", "Mail", false}, {22, "novra", "Novra", false}});
+    step();
+    expectFocusOn("monitor.quit.Mail");  // the row that took the place of the one that went
+
+    // The last app that may be quit goes; Novra's own row has no button.
+    script->setApps({{22, "novra", "Novra", false}});
+    step();
+    expectFocusOn("monitor.openApps");
+    EXPECT_FALSE(noApps->isVisible());
+
+    script->setApps({});
+    step();
+    expectFocusOn("monitor.openApps");
+    EXPECT_TRUE(noApps->isVisible());
+    EXPECT_EQ(noApps->text(), localizedText("No apps are open."));
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(control("monitor.openApps"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text(QAccessible::Name), localizedText("Open apps"));
+    EXPECT_TRUE(card->state().focused);
+    stage->save("monitor-no-apps");
 }
 
 // A child that ignores SIGTERM, running a copy of sleep from a temporary folder.

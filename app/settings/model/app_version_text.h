@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+#include "app/settings/model/self_uninstaller.h"
+
 namespace novra {
 
 // The short version, then " (build)" when the build is known and differs from what is shown so far.
@@ -13,6 +15,10 @@ QString appVersionText(const std::optional<QString>& shortVersion, const std::op
 // The running application's: QCoreApplication::applicationVersion and `applicationBuildNumber` (each
 // none when empty).
 QString appVersionText();
+
+// Where new versions of an installation of `kind` come from, for the switch of automatic update checks:
+// with the system's updates for a package's, from installing it again for one installed otherwise.
+QString updatesHelpText(SelfInstallation::Kind kind);
 
 // The build number the application was built with; set once at start-up, empty until then.
 void setApplicationBuildNumber(const QString& build);

@@ -45,6 +45,21 @@ bool entryExists(const std::filesystem::path& path) {
            !error;
 }
 
+// Whether `folder` is a folder (not a link) holding nothing but folders of `installFolders` that are
+// themselves left so.
+bool leftEmpty(const std::filesystem::path& folder, const std::vector<std::string>& installFolders) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, error))) return false;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) return false;
+    for (const auto& entry : entries) {
+        const bool own = std::find(installFolders.begin(), installFolders.end(), entry.path().string()) !=
+                         installFolders.end();
+        if (!own || !leftEmpty(entry.path(), installFolders)) return false;
+    }
+    return true;
+}
+
 // A path as a shell reads it back unchanged: quoted unless it holds only plain characters.
 std::string shellWord(const std::string& text) {
     const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
@@ -98,6 +113,10 @@ SelfInstallation findSelfInstallation(const std::string& executable, const std::
     for (const char* relative : kInstalledProgramFiles) {
         if (entryExists(prefix / relative)) installation.programPaths.push_back((prefix / relative).string());
     }
+    for (const char* relative : kInstalledProgramFolders) {
+        if (entryExists(prefix / relative))
+            installation.programFolders.push_back((prefix / relative).string());
+    }
     if (const std::optional<std::string> package = owningPackage(executable, dpkgInfoFolder)) {
         installation.kind = SelfInstallation::Kind::packaged;
         installation.removalCommand = "sudo apt remove " + *package;
@@ -139,16 +158,17 @@ struct SelfUninstaller::Run {
 };
 
 void SelfUninstaller::removeAll(const std::shared_ptr<Run>& run, const std::vector<std::string>& paths,
-                                const QString& reason,
-                                std::function<void(std::vector<OperationResult>)> then) {
+                                const QString& reason, std::function<void(std::vector<OperationResult>)> then,
+                                std::function<bool(const std::string&)> onlyIf) {
     // The candidates are made here, where the texts are looked up; only the removals move away.
     std::vector<Candidate> candidates;
     for (const std::string& path : paths) candidates.push_back(uninstallCandidate(path, reason));
     RemovalWork work = [candidates = std::move(candidates), remove = run->dependencies.remove,
-                        cancelled = run->dependencies.cancelled] {
+                        cancelled = run->dependencies.cancelled, onlyIf = std::move(onlyIf)] {
         std::vector<OperationResult> results;
         for (const Candidate& candidate : candidates) {
             if (cancelled && cancelled()) break;
+            if (onlyIf && !onlyIf(candidate.path)) continue;
             OperationOutcome outcome = remove ? remove(candidate) : OperationOutcome::failed({});
             results.push_back({candidate, std::move(outcome), std::chrono::system_clock::now()});
         }
@@ -250,6 +270,27 @@ void SelfUninstaller::afterProgram(const std::shared_ptr<Run>& run,
         if (dependencies.revealInFileManager) dependencies.revealInFileManager(*stayed);
         return;
     }
+    if (results && !report.installation.programFolders.empty()) {
+        // The folders the install made for the program files, once those left them empty: judged just
+        // before each goes, a folder inside one that went having gone with it.
+        removeAll(
+            run, report.installation.programFolders, localizedText("the Novra app"),
+            [this, run](std::vector<OperationResult> folders) {
+                run->report.folderResults = std::move(folders);
+                afterProgramFolders(run);
+            },
+            [folders = report.installation.programFolders](const std::string& path) {
+                return leftEmpty(path, folders);
+            });
+        return;
+    }
+    afterProgramFolders(run);
+}
+
+void SelfUninstaller::afterProgramFolders(const std::shared_ptr<Run>& run) {
+    SelfUninstallReport& report = run->report;
+    const Dependencies& dependencies = run->dependencies;
+    // An emptied folder that stayed is no issue: the program is gone, and nothing of it is left there.
     const auto issues = static_cast<int>(failedResults(report.containerResults).size());
     if (issues > 0) {
         report_ = report;

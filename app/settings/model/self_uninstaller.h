@@ -55,6 +55,8 @@ struct SelfInstallation {
     std::string removalCommand;
     // Installed under the home, but its files may not be moved (the reason); they stay.
     std::string keptReason;
+    // The folders of `kInstalledProgramFolders` below the prefix that exist now, in that order.
+    std::vector<std::string> programFolders;
 
     // Whether the run moves the program files.
     bool movesProgram() const {
@@ -64,16 +66,25 @@ struct SelfInstallation {
 };
 
 // The paths, relative to the install prefix, that installing Novra puts there (see the install rules).
-inline constexpr std::array<const char*, 8> kInstalledProgramFiles{
+inline constexpr std::array<const char*, 9> kInstalledProgramFiles{
     "bin/novra",
     "bin/novra-widgets",
     "share/novra",
     "share/applications/novra.desktop",
     "share/applications/novra-widgets.desktop",
+    "share/icons/hicolor/scalable/apps/novra.svg",
     "libexec/novra",
     "lib/systemd/system/novra-privileged.socket",
     "lib/systemd/system/novra-privileged.service",
 };
+
+// The folders below the prefix that installing Novra makes for those files alone, each before the folders
+// inside it. Once the program files went, each that holds nothing but such folders, themselves left empty,
+// goes too (taking them along); the shared places the install writes into (bin, share/applications, lib,
+// share/icons/hicolor) stay whatever they hold.
+inline constexpr std::array<const char*, 5> kInstalledProgramFolders{
+    "libexec", "lib/systemd", "lib/systemd/system", "share/icons/hicolor/scalable",
+    "share/icons/hicolor/scalable/apps"};
 
 // The installation of the program at `executable` (links resolved): installed when it is
 // "<prefix>/bin/novra" beside "<prefix>/share/applications/novra.desktop". A package whose file list in
@@ -99,6 +110,8 @@ struct SelfUninstallReport {
     std::vector<SelfUninstallStep> completedSteps;
     std::vector<OperationResult> containerResults;
     ProgramOutcome programOutcome;
+    // The install's folders handed to the remover once the program files went and they were left empty.
+    std::vector<OperationResult> folderResults;
     // The preference files handed to the remover once everything else was cleared.
     std::vector<OperationResult> preferenceResults;
     // The data items and preference files that stayed, refused or failed, in removal order.
@@ -189,11 +202,14 @@ signals:
 private:
     struct Run;
     void setPhase(Phase phase);
-    // Removes `paths` in order through the run's remover, then continues with `then` on this thread.
+    // Removes `paths` in order through the run's remover, then continues with `then` on this thread. A
+    // path that `onlyIf` (when given) turns down just before its turn is left alone, with no result.
     void removeAll(const std::shared_ptr<Run>& run, const std::vector<std::string>& paths,
-                   const QString& reason, std::function<void(std::vector<OperationResult>)> then);
+                   const QString& reason, std::function<void(std::vector<OperationResult>)> then,
+                   std::function<bool(const std::string&)> onlyIf = {});
     void afterData(const std::shared_ptr<Run>& run, std::vector<OperationResult> results);
     void afterProgram(const std::shared_ptr<Run>& run, std::optional<std::vector<OperationResult>> results);
+    void afterProgramFolders(const std::shared_ptr<Run>& run);
     void afterPreferences(const std::shared_ptr<Run>& run, std::vector<OperationResult> results);
 
     Phase phase_;

@@ -26,7 +26,8 @@ SelfInstallation homeInstallation() {
             .prefix = "/home/u/.local",
             .programPaths = {kProgram, "/home/u/.local/share/novra", kEntry},
             .removalCommand = {},
-            .keptReason = {}};
+            .keptReason = {},
+            .programFolders = {}};
 }
 
 // Dependencies that record every call; outcomes by path (trashed when not listed).
@@ -301,10 +302,17 @@ TEST_F(SelfUninstallerTest, TheInstallationIsFoundFromTheProgramsPlace) {
         SelfInstallation expected;
     };
     const std::vector<Case> cases = {
-        {"under the home", local + "/bin/novra", {InstallKind::underHome, local, installed(local), {}, {}}},
+        {"under the home",
+         local + "/bin/novra",
+         {InstallKind::underHome, local, installed(local), {}, {}, {local + "/libexec"}}},
         {"by a package",
          packaged + "/bin/novra",
-         {InstallKind::packaged, packaged, installed(packaged), "sudo apt remove novra", {}}},
+         {InstallKind::packaged,
+          packaged,
+          installed(packaged),
+          "sudo apt remove novra",
+          {},
+          {packaged + "/libexec"}}},
         {"under a system prefix",
          system + "/bin/novra",
          {InstallKind::systemPrefix,
@@ -312,7 +320,8 @@ TEST_F(SelfUninstallerTest, TheInstallationIsFoundFromTheProgramsPlace) {
           installed(system),
           "sudo rm -r -- " + system + "/bin/novra " + system + "/bin/novra-widgets " + system +
               "/share/novra " + system + "/share/applications/novra.desktop " + system + "/libexec/novra",
-          {}}},
+          {},
+          {system + "/libexec"}}},
         {"the build folder", folder / "build/bin/novra", {}},
         {"another program's name", local + "/bin/novra-widgets", {}},
         {"not in a bin folder", local + "/share/novra", {}},

@@ -54,6 +54,25 @@ TEST(AppVersionTextTest, JoinsVersionAndADifferentBuild) {
     for (const Case& c : cases) EXPECT_EQ(appVersionText(c.version, c.build), c.text) << c.text.toStdString();
 }
 
+// Only a package's new versions come through the package manager; one installed under the home (or by
+// hand elsewhere, or run from a build) comes again the way it was installed.
+TEST(UpdatesHelpTextTest, OnlyAPackageIsUpdatedThroughThePackageManager) {
+    setMainResourceDirectoryForTesting(std::string(std::getenv("NOVRA_SOURCE_DIR")) + "/resources");
+    using Kind = SelfInstallation::Kind;
+    for (const AppLanguage language : {AppLanguage::en, AppLanguage::de}) {
+        applyLanguageBundle(language);
+        const QString packaged = updatesHelpText(Kind::packaged);
+        for (const Kind kind : {Kind::underHome, Kind::systemPrefix, Kind::notInstalled})
+            EXPECT_NE(updatesHelpText(kind), packaged) << static_cast<int>(kind);
+    }
+    applyLanguageBundle(AppLanguage::en);
+    EXPECT_TRUE(updatesHelpText(Kind::packaged).contains("through its package manager"));
+    const QString home = updatesHelpText(Kind::underHome);
+    EXPECT_FALSE(home.contains("through its package manager")) << home.toStdString();
+    EXPECT_TRUE(home.contains("the way this one was installed")) << home.toStdString();
+    setMainResourceDirectoryForTesting(std::nullopt);
+}
+
 class ScheduleStatusTextTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -195,6 +195,7 @@ QWidget* ProjectsView::makeResults() {
     column->addLayout(topRow);
 
     auto* rows = new ArtifactListModel(QStringLiteral("projects.item."), this);
+    rows->setRemovalHint("Marks this artifact for removal.");
     list_ = new CandidateListView(rows, CandidateRow::Style::review);
     list_->setObjectName(QStringLiteral("projects.list"));
     list_->setAccessibleName(localizedText("Build Artifacts"));

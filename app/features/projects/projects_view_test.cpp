@@ -357,6 +357,9 @@ TEST_F(ProjectsViewTest, ScansReviewsAndMovesTheMarkedArtifactsIntoTheTrash) {
             identifiers.push_back(rows->index(row).data(Qt::AccessibleDescriptionRole).toString());
         EXPECT_THAT(identifiers, ElementsAre("projects.item.node_modules", "projects.item.target"));
     }
+    // Otherwise each says what its checkbox does.
+    EXPECT_EQ(view().listModel()->index(0).data(Qt::AccessibleDescriptionRole).toString(),
+              "Marks this artifact for removal.");
 
     QTest::mouseClick(view().selectAllButton(), Qt::LeftButton);
     QApplication::processEvents();

@@ -51,6 +51,17 @@ void BulkSelectionButton::refresh() {
     update();
 }
 
+QString BulkSelectionButton::title() const {
+    if (!selectTitle_) return title(scope_, state_);
+    return localizedText(state_ == BulkSelectionState::all ? deselectTitle_ : selectTitle_);
+}
+
+void BulkSelectionButton::setTitles(const char* select, const char* deselect) {
+    selectTitle_ = select;
+    deselectTitle_ = deselect;
+    refresh();
+}
+
 QString BulkSelectionButton::title(Scope scope, BulkSelectionState state) {
     const bool deselect = state == BulkSelectionState::all;
     if (scope == Scope::all) return localizedText(deselect ? "Deselect all" : "Select all");
@@ -84,9 +95,13 @@ QString BulkSelectionButton::accessibleValue(BulkSelectionState state) {
 QFont BulkSelectionButton::font() { return textStyleFont(TextStyle::caption, QFont::DemiBold); }
 
 QSize BulkSelectionButton::capsuleSize(Scope scope, BulkSelectionState state) {
+    return capsuleSize(scope, title(scope, state));
+}
+
+QSize BulkSelectionButton::capsuleSize(Scope scope, const QString& title) {
     const QFontMetricsF metrics(font());
     qreal width = symbolSize();
-    if (scope == Scope::all) width += kSymbolTextGap + metrics.horizontalAdvance(title(scope, state));
+    if (scope == Scope::all) width += kSymbolTextGap + metrics.horizontalAdvance(title);
     width += 2 * horizontalPadding(scope);
     const qreal height = qMax<qreal>(metrics.height(), symbolSize()) + 2 * kVerticalPadding;
     return QSizeF(width, height).toSize() + QSize(1, 0);
@@ -95,7 +110,7 @@ QSize BulkSelectionButton::capsuleSize(Scope scope, BulkSelectionState state) {
 void BulkSelectionButton::paintCapsule(QPainter& painter, const QRectF& rect, Scope scope,
                                        BulkSelectionState state, const QColor& primary,
                                        const QColor& secondary, const QColor& accent,
-                                       Qt::LayoutDirection direction) {
+                                       Qt::LayoutDirection direction, const QString& title) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = primary;
@@ -119,21 +134,21 @@ void BulkSelectionButton::paintCapsule(QPainter& painter, const QRectF& rect, Sc
         const QRectF text =
             rtl ? rect.adjusted(padding, 0, -textStart, 0) : rect.adjusted(textStart, 0, -padding, 0);
         painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                         title(scope, state));
+                         title.isEmpty() ? BulkSelectionButton::title(scope, state) : title);
     }
     painter.restore();
 }
 
-QSize BulkSelectionButton::sizeHint() const { return capsuleSize(scope_, state_); }
+QSize BulkSelectionButton::sizeHint() const { return capsuleSize(scope_, title()); }
 
 void BulkSelectionButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QSize size = capsuleSize(scope_, state_);
+    const QSize size = capsuleSize(scope_, title());
     QRectF rect(QPointF(0, 0), QSizeF(size));
     rect.moveCenter(QRectF(this->rect()).center());
     if (isDown()) painter.setOpacity(0.7);
     paintCapsule(painter, rect, scope_, state_, primaryTextColor(this), secondaryTextColor(this),
-                 Palette::accent(this), layoutDirection());
+                 Palette::accent(this), layoutDirection(), title());
     if (hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(Palette::accent(this), 1.5));

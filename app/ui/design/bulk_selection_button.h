@@ -26,9 +26,12 @@ public:
     Scope scope() const { return scope_; }
     BulkSelectionState state() const { return state_; }
     void setState(BulkSelectionState state);
-    // "Select all" / "Deselect all" or "Select category" / "Deselect category"; a partial state offers
-    // selecting.
-    QString title() const { return title(scope_, state_); }
+    // "Select all" / "Deselect all" or "Select category" / "Deselect category", unless the button was given
+    // titles of its own; a partial state offers selecting.
+    QString title() const;
+    // Gives the button the English texts of its own titles (a sheet's "Select All" / "Deselect All"),
+    // looked up in the interface language whenever it is drawn. Both must live as long as the button.
+    void setTitles(const char* select, const char* deselect);
 
     static QString title(Scope scope, BulkSelectionState state);
     // "square", "minus.square.fill" or "checkmark.square.fill".
@@ -38,11 +41,12 @@ public:
     static QFont font();
     // The capsule's size: symbol and (scope all) title, padded 10 (all) or 6 (group) across and 6 down.
     static QSize capsuleSize(Scope scope, BulkSelectionState state);
+    static QSize capsuleSize(Scope scope, const QString& title);
     // Draws the capsule in `rect`: a fill of `primary` at 6 %, the symbol and title in the secondary
-    // colour `secondary` when nothing is selected, else in `accent`.
+    // colour `secondary` when nothing is selected, else in `accent`. Empty `title`: the scope's own.
     static void paintCapsule(QPainter& painter, const QRectF& rect, Scope scope, BulkSelectionState state,
                              const QColor& primary, const QColor& secondary, const QColor& accent,
-                             Qt::LayoutDirection direction);
+                             Qt::LayoutDirection direction, const QString& title = QString());
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -55,6 +59,8 @@ private:
 
     Scope scope_;
     BulkSelectionState state_;
+    const char* selectTitle_ = nullptr;  // null: the scope's own titles
+    const char* deselectTitle_ = nullptr;
 };
 
 }  // namespace novra

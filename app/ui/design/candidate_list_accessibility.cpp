@@ -57,7 +57,9 @@ public:
                     return parts.join(QStringLiteral(", "));
                 }
                 parts << CandidateRow::sizeText(index);
-                if (view_->rowDelegate()->style() != CandidateRow::Style::checklist) {
+                if (const QVariant shown = index.data(CandidateListRole::folder); shown.isValid()) {
+                    parts << shown.toString();
+                } else if (view_->rowDelegate()->style() != CandidateRow::Style::checklist) {
                     const QString folder = folderOf(index.data(CandidateListRole::path).toString());
                     if (!folder.isEmpty()) parts << folder;
                 }

@@ -23,6 +23,15 @@ QString fileName(const Candidate& candidate) {
     return QString::fromStdString(fs::lastPathComponent(candidate.path));
 }
 
+// The folder holding `path`, with `home` written "~" when the folder is the home or lies below it.
+QString folderFrom(const std::string& path, const std::string& home) {
+    const std::string folder = fs::deletingLastPathComponent(path);
+    if (home.empty() || home == "/" || !fs::isSameOrDescendant(folder, home)) {
+        return QString::fromStdString(folder);
+    }
+    return QStringLiteral("~") + QString::fromStdString(folder.substr(home.size()));
+}
+
 std::int64_t knownBytes(const std::vector<Candidate>& items) {
     std::int64_t total = 0;
     for (const Candidate& item : items) total += item.sizeInBytes.value_or(0);
@@ -43,6 +52,11 @@ BulkSelectionState stateOfCount(std::size_t selected, std::size_t count) {
 
 CandidateListModel::CandidateListModel(QString identifierPrefix, QObject* parent)
     : QAbstractListModel(parent), identifierPrefix_(std::move(identifierPrefix)), starts_{0} {}
+
+void CandidateListModel::showFolders(std::string home) {
+    folderHome_ = fs::standardizePath(home);
+    if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {CandidateListRole::folder});
+}
 
 void CandidateListModel::setSelection(std::function<bool(const Uuid&)> isSelected) {
     isSelected_ = std::move(isSelected);
@@ -434,6 +448,8 @@ QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(candidate.reason);
         case CandidateListRole::key:
             return QString::fromStdString(candidate.id.toString());
+        case CandidateListRole::folder:
+            return folderHome_ ? QVariant(folderFrom(candidate.path, *folderHome_)) : QVariant();
         case Qt::CheckStateRole:
             if (!checkable_) return {};
             return isSelected(candidate) ? Qt::Checked : Qt::Unchecked;
@@ -446,7 +462,7 @@ QVariant CandidateListModel::data(const QModelIndex& index, int role) const {
                 return localizedText("Protected item: %@",
                                      {refusalReasonText(*candidate.protectionReason).toStdString()});
             }
-            return localizedText("Marks this item for removal.");
+            return localizedText(removalHint_);
         default:
             return {};
     }

@@ -47,6 +47,8 @@ enum : int {
     bulkState,                // header: int, the `BulkSelectionState` of the group's items
     key,                      // QString naming the row across a rebuild: the candidate's id, or for a
                               // header "group:" and its group's key
+    folder,                   // QString: the folder holding the candidate, the home written "~"; no value
+                              // unless the list shows folders (`showFolders`)
 };
 }  // namespace CandidateListRole
 
@@ -81,6 +83,12 @@ public:
     void setInteractive(bool interactive);
     // Whether items carry a check mark at all (true unless set); call before rows are given.
     void setCheckable(bool checkable) { checkable_ = checkable; }
+    // The English text a checkable row's hint reads ("Marks this item for removal." unless set), looked
+    // up in the interface language when asked for; it must live as long as the model.
+    void setRemovalHint(const char* english) { removalHint_ = english; }
+    // Rows also answer the folder of their item (CandidateListRole::folder), the home written "~"
+    // ("~/.config/app"), so two items of one name tell apart.
+    void showFolders(std::string home);
 
     // Replaces the groups, shown in the order given; nothing happens when they equal the shown ones.
     void setGroups(std::vector<Group> groups);
@@ -178,6 +186,8 @@ private:
     std::function<bool(const Uuid&)> isSelected_;
     bool interactive_ = true;
     bool checkable_ = true;
+    const char* removalHint_ = "Marks this item for removal.";
+    std::optional<std::string> folderHome_;  // set: rows answer their folder, written from this home
 };
 
 }  // namespace novra

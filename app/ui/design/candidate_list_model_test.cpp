@@ -366,6 +366,44 @@ TEST(CandidateListModelTest, AProtectedItemSaysWhyInTheInterfaceLanguage) {
     EXPECT_EQ(model.index(0).data(Qt::AccessibleDescriptionRole).toString(), "Protected item: " + why);
 }
 
+// A list may say where each item lies, the home written "~" (by where the folder is, not by how its name
+// starts), and what checking a row does in the words of its screen; a checklist row with its folder takes
+// one line more.
+TEST(CandidateListModelTest, RowsCanShowTheirFolderAndTheirScreensHint) {
+    struct Case {
+        const char* path;
+        const char* folder;
+    };
+    const Case cases[] = {{"/home/ada/.config/app/state.xml", "~/.config/app"},
+                          {"/home/ada/state.xml", "~"},
+                          {"/home/adam/state.xml", "/home/adam"},
+                          {"/etc/state.xml", "/etc"}};
+    std::vector<Candidate> items;
+    for (const Case& c : cases) {
+        Candidate candidate = item("state.xml", 0, "caches");
+        candidate.path = c.path;
+        items.push_back(candidate);
+    }
+    CandidateListModel model(QStringLiteral("test.item."));
+    model.setGroups({{std::nullopt, items}});
+    CandidateListView view(&model, CandidateRow::Style::checklist);
+    view.card()->resize(420, 300);
+    const auto height = [&] { return view.sizeHintForRow(0); };
+    const int plain = height();
+    EXPECT_FALSE(model.index(0).data(CandidateListRole::folder).isValid());
+    EXPECT_EQ(model.index(0).data(Qt::AccessibleDescriptionRole).toString(), "Marks this item for removal.");
+
+    model.showFolders("/home/ada/");
+    model.setRemovalHint("Marks this artifact for removal.");
+    for (std::size_t at = 0; at < std::size(cases); ++at) {
+        SCOPED_TRACE(cases[at].path);
+        const QModelIndex index = model.index(int(at));
+        EXPECT_EQ(index.data(CandidateListRole::folder).toString().toStdString(), cases[at].folder);
+        EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole).toString(), "Marks this artifact for removal.");
+    }
+    EXPECT_GT(height(), plain);
+}
+
 // A screen reader reads each row as an element of the list: what the row shows (name, size, folder),
 // whether it is marked; its Toggle and Press actions mark it as a click would. Elements are made when
 // asked for and kept until the rows change.

@@ -163,11 +163,13 @@ QSize CandidateRow::sizeHint(const QStyleOptionViewItem& option, const QModelInd
         if (kindOf(index) == CandidateListRowKind::groupHeader) {
             return {width, kChecklistHeadingTopGap + QFontMetrics(checklistHeadingFont()).height() + 6};
         }
-        const int lines = wrapped(index.data(CandidateListRole::reason).toString(), checklistReasonFont(),
-                                  checklistTextWidth(width), 2)
-                              .size();
+        const auto reasonLines = wrapped(index.data(CandidateListRole::reason).toString(),
+                                         checklistReasonFont(), checklistTextWidth(width), 2)
+                                     .size();
+        int lines = std::max(static_cast<int>(reasonLines), 1);
+        if (index.data(CandidateListRole::folder).isValid()) ++lines;
         return {width, 8 + QFontMetrics(checklistNameFont()).height() + 2 +
-                           std::max(lines, 1) * QFontMetrics(checklistReasonFont()).lineSpacing() + 8};
+                           lines * QFontMetrics(checklistReasonFont()).lineSpacing() + 8};
     }
     int height = 2 * kPaddingY + lineHeight(nameFont()) + kLineGap + lineHeight(pathFont());
     if (kindOf(index) == CandidateListRowKind::candidate && isProtected(index)) {
@@ -218,10 +220,13 @@ QString CandidateRow::nameLine(const QModelIndex& index, const QFontMetrics& met
 }
 
 QString CandidateRow::pathLine(const QModelIndex& index, const QFontMetrics& metrics, int width) {
+    return pathText(index.data(CandidateListRole::path).toString(), metrics, width);
+}
+
+QString CandidateRow::pathText(const QString& text, const QFontMetrics& metrics, int width) {
     // A path reads left to right in every language; the leading mark keeps the line's direction left to
     // right too, so its slashes stay in place in Arabic.
-    const std::string path =
-        withInertDirectionControls(index.data(CandidateListRole::path).toString().toStdString());
+    const std::string path = withInertDirectionControls(text.toStdString());
     return QChar(0x200E) +
            QString::fromStdString(isolatedPath(
                metrics.elidedText(QString::fromStdString(path), Qt::ElideMiddle, width).toStdString()));
@@ -416,6 +421,12 @@ void CandidateRow::paintChecklistRow(QPainter& painter, const QStyleOptionViewIt
     painter.setPen(secondary);
     const int lineSpacing = QFontMetrics(checklistReasonFont()).lineSpacing();
     int y = nameRect.bottom() + 3;
+    if (const QVariant folder = index.data(CandidateListRole::folder); folder.isValid()) {
+        painter.drawText(placed(option, QRect(textLeft, y, width, lineSpacing)),
+                         Qt::AlignLeading | Qt::AlignVCenter,
+                         pathText(folder.toString(), QFontMetrics(checklistReasonFont()), width));
+        y += lineSpacing;
+    }
     for (const QString& line :
          wrapped(index.data(CandidateListRole::reason).toString(), checklistReasonFont(), width, 2)) {
         painter.drawText(placed(option, QRect(textLeft, y, width, lineSpacing)),

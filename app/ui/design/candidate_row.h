@@ -9,7 +9,8 @@
 // button (or Space on its header) emits `groupToggleRequested`.
 //
 // Checklist (the maintenance sheets): a candidate row shows the review's checkbox, the file name
-// (elided in the middle) over the reason on up to two lines, and the size at the trailing edge; a
+// (elided in the middle) over its folder (when the model answers one, elided in the middle) and the
+// reason on up to two lines, and the size at the trailing edge; a
 // heading row the section's title in capitals and its size. A click anywhere on a row (or Space) toggles it;
 // a row that cannot be toggled is drawn dimmed.
 //
@@ -64,6 +65,8 @@ public:
     static QString nameLine(const QModelIndex& index, const QFontMetrics& metrics, int width,
                             Qt::TextElideMode mode);
     static QString pathLine(const QModelIndex& index, const QFontMetrics& metrics, int width);
+    // Any path drawn as the path line is.
+    static QString pathText(const QString& path, const QFontMetrics& metrics, int width);
 
 signals:
     void groupToggleRequested(const QModelIndex& header);

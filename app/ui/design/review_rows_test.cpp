@@ -117,6 +117,14 @@ TEST_F(ReviewRowsTest, BulkButtonsSayWhatAClickDoesAndReportEveryClick) {
         EXPECT_EQ(clicks.count(), 2) << "every click is reported, whatever the state";
         EXPECT_EQ(button.state(), c.state) << "the button does not decide what a click selects";
     }
+    // A screen may give the button its own titles; the button follows its state with them.
+    BulkSelectionButton own(Scope::all, BulkSelectionState::all);
+    own.setTitles("Select All", "Deselect All");
+    EXPECT_EQ(own.text(), "Deselect All");
+    EXPECT_EQ(own.toolTip(), "Deselect All");
+    own.setState(BulkSelectionState::partial);
+    EXPECT_EQ(own.title(), "Select All");
+    EXPECT_EQ(own.sizeHint(), BulkSelectionButton::capsuleSize(Scope::all, QStringLiteral("Select All")));
     // The group form shows only its symbol.
     EXPECT_LT(BulkSelectionButton::capsuleSize(Scope::group, BulkSelectionState::none).width(),
               BulkSelectionButton::capsuleSize(Scope::all, BulkSelectionState::none).width() / 2);

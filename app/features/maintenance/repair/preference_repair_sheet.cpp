@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/core/home/real_home.h"
 #include "app/core/language/item_count_phrase.h"
 #include "app/core/language/localization_manager.h"
 #include "app/core/language/move_titles.h"
@@ -79,9 +80,13 @@ PreferenceRepairSheet::PreferenceRepairSheet(SystemTasksViewModel& model, const 
 
     // Review.
     QVBoxLayout* review = addReviewPage(12);
+    selectAllButton()->setTitles("Select All", "Deselect All");
     connect(selectAllButton(), &QAbstractButton::clicked, &model_,
             &SystemTasksViewModel::toggleSelectAllRepair);
     listModel()->setSelection([this](const Uuid& id) { return model_.selection().contains(id); });
+    // Settings files of one name ("state.xml") lie in many folders: each row says which.
+    listModel()->setRemovalHint("Marks this preference file for removal.");
+    listModel()->showFolders(realHomeDirectoryPath());
     connect(listModel(), &CandidateListModel::itemToggled, &model_, &SystemTasksViewModel::setRepairSelected);
 
     auto* footer = new GlassCard(20, 16);
@@ -141,10 +146,10 @@ void PreferenceRepairSheet::update() {
     listModel()->setInteractive(phase != SystemTasksRepairPhase::executing);
     close_->setVisible(phase != SystemTasksRepairPhase::done);
 
-    selectAllButton()->setState(model_.selection().empty() ? BulkSelectionState::none
-                                : model_.selection() == model_.selectableRepairIDs()
-                                    ? BulkSelectionState::all
-                                    : BulkSelectionState::partial);
+    // "Deselect All" exactly when the selection is the selectable set, which empties it.
+    selectAllButton()->setState(model_.selection() == model_.selectableRepairIDs() ? BulkSelectionState::all
+                                : model_.selection().empty()                       ? BulkSelectionState::none
+                                                             : BulkSelectionState::partial);
     const std::int64_t count = static_cast<std::int64_t>(model_.selectedRepairCandidates().size());
     const std::int64_t bytes = model_.selectedRepairBytes();
     summary_->setText(QString::fromStdString(itemsAndBytesLine(count, bytes, language)));

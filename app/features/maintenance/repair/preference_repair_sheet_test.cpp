@@ -3,8 +3,11 @@
 
 #include "app/features/maintenance/repair/preference_repair_sheet.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -12,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <filesystem>
+#include <map>
 
 #include "app/core/language/byte_count_format.h"
 #include "app/core/language/figure_in_sentence.h"
@@ -22,6 +26,7 @@
 #include "app/ui/design/gradient_button.h"
 #include "app/ui/design/hero_state.h"
 #include "app/ui/design/notice.h"
+#include "app/ui/design/palette.h"
 #include "platform/env/user_account.h"
 #include "tests/support/maintenance_test_fixture.h"
 #include "tests/support/property_list_fixture.h"
@@ -31,6 +36,7 @@ namespace novra {
 namespace {
 
 using SystemTasksRepairPhase = SystemTasksViewModel::RepairPhase;
+using ::testing::EndsWith;
 
 const std::string kGarbage("\x13\x37\x00\xFF not a property list { }", 28);
 
@@ -77,7 +83,7 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
     ASSERT_EQ(sheet.listModel()->rowCount(), 2);
     EXPECT_EQ(CandidateRow::sizeText(sheet.listModel()->index(0)).toStdString(), formatByteCount(0));
     EXPECT_EQ(sheet.selectAllButton()->state(), BulkSelectionState::all);
-    EXPECT_EQ(sheet.selectAllButton()->text(), "Deselect all");
+    EXPECT_EQ(sheet.selectAllButton()->text(), "Deselect All");
     EXPECT_TRUE(sheet.closeButton()->isVisible());
     EXPECT_EQ(sheet.summaryLabel()->text().toStdString(), "2 items · " + byteCountInSentence(28));
     EXPECT_EQ(sheet.moveButton()->text().toStdString(),
@@ -86,7 +92,7 @@ TEST_F(PreferenceRepairSheetTest, ReviewsConfirmsAndReportsTheRepair) {
 
     QTest::mouseClick(sheet.selectAllButton(), Qt::LeftButton);
     EXPECT_EQ(sheet.selectAllButton()->state(), BulkSelectionState::none);
-    EXPECT_EQ(sheet.selectAllButton()->text(), "Select all");
+    EXPECT_EQ(sheet.selectAllButton()->text(), "Select All");
     EXPECT_FALSE(sheet.moveButton()->isEnabled());
     EXPECT_EQ(sheet.moveButton()->text(), "Move to Trash");
 
@@ -141,6 +147,55 @@ TEST_F(PreferenceRepairSheetTest, TheReviewInGermanAndArabic) {
         test::renderScreenshot(sheet, "preference_repair_review_" + std::string(rawValue(c.language)));
     }
     loc.setLanguageOverride(std::nullopt);
+}
+
+// Settings files of one name lie in many folders: each row shows and reads out its folder, from the home,
+// and says what its checkbox does; pictures in three languages on the dark palette.
+TEST_F(PreferenceRepairSheetTest, RowsOfOneFileNameTellApartByTheirFolder) {
+    tree.fileWithContent(".local/share/app/state.xml", "");
+    tree.fileWithContent(".local/share/app/profiles/state.xml", "<state><open>");
+    struct Look {
+        AppLanguage language;
+        const char* hint;
+    };
+    // The dark palette and the language stay with this test, also when it stops early.
+    struct Restore {
+        LocalizationManager& loc;
+        QPalette palette = QApplication::palette();
+        ~Restore() {
+            QApplication::setPalette(palette);
+            loc.setLanguageOverride(std::nullopt);
+        }
+    } restore{loc};
+    QApplication::setPalette(Palette::qtPalette(Appearance::dark));
+    for (const Look& look : {Look{AppLanguage::en, "Marks this settings file for removal."},
+                             Look{AppLanguage::de, "Markiert diese Einstellungsdatei zum Entfernen."},
+                             Look{AppLanguage::ar, "يحدّد ملف الإعدادات هذا للإزالة."}}) {
+        SCOPED_TRACE(std::string(rawValue(look.language)));
+        loc.setLanguageOverride(look.language);
+        model = makeModel();
+        model->configure(history);
+        PreferenceRepairSheet sheet(*model, loc);
+        sheet.show();
+        scan();
+
+        std::map<QString, QString> folders;  // folder line -> what a screen reader hears
+        for (int row = 0; row < sheet.listModel()->rowCount(); ++row) {
+            const QModelIndex index = sheet.listModel()->index(row);
+            EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole).toString(), QString::fromUtf8(look.hint));
+            if (index.data().toString() != "state.xml") continue;
+            QAccessibleInterface* element = sheet.listView()->itemElement(row);
+            ASSERT_NE(element, nullptr);
+            folders[index.data(CandidateListRole::folder).toString()] = element->text(QAccessible::Name);
+        }
+        ASSERT_EQ(folders.size(), 2u);
+        EXPECT_THAT(folders["~/.local/share/app"].toStdString(), EndsWith("~/.local/share/app"));
+        EXPECT_THAT(folders["~/.local/share/app/profiles"].toStdString(),
+                    EndsWith("~/.local/share/app/profiles"));
+        sheet.listView()->scrollToBottom();
+        test::renderScreenshot(
+            sheet, "preference_repair_same_names_" + std::string(rawValue(look.language)) + "_dark");
+    }
 }
 
 TEST_F(PreferenceRepairSheetTest, WithoutAHistoryStoreTheReviewSaysNothingWasRemoved) {

@@ -1,6 +1,8 @@
 #include "bench/duplicates_review_command.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,13 +11,18 @@
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/access/widget_data/widget_reloader.h"
 #include "app/access/widget_data/widget_snapshot_store.h"
@@ -86,11 +93,17 @@ double threadSeconds(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The most memory the process has held at once so far, in MB.
+// The most memory the process has held at once so far, in MB: its address space's high-water mark, which
+// (unlike the resource usage's) a process started by this one does not inherit.
 double peakMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    double kilobytes = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %lf kB", &kilobytes) == 1) break;
+    std::fclose(status);
+    return kilobytes / 1024.0;
 }
 
 // The inputs of the finder the screen makes for a scan, without exceptions of the user's.
@@ -103,55 +116,139 @@ struct EngineRun {
     double seconds = 0;
     double processorSeconds = 0;
     double peakMegabytes = 0;
-    double peakMegabytesBefore = 0;
     std::size_t groups = 0;
 };
 
-// The finder alone on `root`, in a child process of its own so that its peak memory is its own.
-std::optional<EngineRun> runEngineAlone(const std::string& root) {
-    int channel[2];
-    if (::pipe(channel) != 0) return std::nullopt;
-    const pid_t child = ::fork();
-    if (child < 0) return std::nullopt;
-    if (child == 0) {
-        ::close(channel[0]);
-        const MemoryPreferenceStore noExceptions;
-        EngineRun run;
-        run.peakMegabytesBefore = peakMegabytes();
-        const double processorStart = processorSeconds();
-        const auto start = Clock::now();
-        {
-            DuplicateFinder finder(screenFilter(noExceptions));
-            run.groups = finder.findDuplicates(root).value.groups.size();
-        }
-        run.seconds = secondsSince(start);
-        run.processorSeconds = processorSeconds() - processorStart;
-        run.peakMegabytes = peakMegabytes();
-        const bool written = ::write(channel[1], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
-        ::_exit(written ? 0 : 1);
+// `duplicates-review --engine DIR`: the finder alone on DIR, as the screen makes it, in a process of its
+// own so that its peak memory is its own. Prints {"seconds", "cpuSeconds", "peakMB", "groups"}.
+int runEngineOnly(const std::string& root) {
+    const MemoryPreferenceStore noExceptions;
+    const double processorStart = processorSeconds();
+    const auto start = Clock::now();
+    std::size_t groups = 0;
+    {
+        DuplicateFinder finder(screenFilter(noExceptions));
+        groups = finder.findDuplicates(root).value.groups.size();
     }
+    std::printf("%.6f %.6f %.3f %zu\n", secondsSince(start), processorSeconds() - processorStart,
+                peakMegabytes(), groups);
+    return 0;
+}
+
+// Runs `argv` with its output read into a string; nullopt when it could not start or failed.
+std::optional<std::string> runChild(std::vector<std::string> words) {
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     ::close(channel[1]);
-    EngineRun run;
-    const bool read = ::read(channel[0], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; !failed && (got = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0)
+            output.append(buffer, std::size_t(got));
+        else if (errno != EINTR)
+            break;
+    }
     ::close(channel[0]);
+    if (failed) return std::nullopt;
     int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return output;
+}
+
+// The finder alone on `root`, in a new process of this program.
+std::optional<EngineRun> runEngineAlone(const std::string& root) {
+    // This program as it runs, also when its file has been replaced since.
+    const std::optional<std::string> output =
+        runChild({"/proc/self/exe", "duplicates-review", "--engine", root});
+    EngineRun run;
+    if (!output || std::sscanf(output->c_str(), "%lf %lf %lf %zu", &run.seconds, &run.processorSeconds,
+                               &run.peakMegabytes, &run.groups) != 4)
+        return std::nullopt;
     return run;
 }
 
-// `duplicates-review DIR`: the engine alone, then the screen from Scan to an enabled Move button.
-int runDuplicatesScanToReview(const std::string& folder) {
-    const std::string root = fs::standardizePath(std::filesystem::absolute(folder).string());
-    // Before any thread or the application exists, so the child starts clean.
-    const std::optional<EngineRun> engine = runEngineAlone(root);
-    if (!engine) return 1;
+// A client of the accessibility bus that behaves as a screen reader does: it listens to the events a
+// screen reader listens to and reads at once what each is about (the element's name, role, description,
+// states and children, and the newly focused element). Needs a session bus; stops with the bench.
+constexpr const char* kAccessibilityClient = R"(
+import signal, sys, pyatspi
+def read(element):
+    try:
+        return (element.name, element.getRoleName(), element.description, element.childCount,
+                element.getState().getStates())
+    except Exception:
+        return None
+def heard(event):
+    read(event.source)
+    if isinstance(event.any_data, pyatspi.Accessible):
+        read(event.any_data)
+pyatspi.Registry.registerEventListener(
+    heard, "object:state-changed", "object:children-changed", "object:property-change",
+    "object:text-changed", "object:text-caret-moved", "object:selection-changed",
+    "object:active-descendant-changed", "object:visible-data-changed", "window:", "focus:")
+signal.signal(signal.SIGTERM, lambda *_: pyatspi.Registry.stop())
+print("listening", flush=True)
+pyatspi.Registry.start()
+)";
 
-    if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int argc = 1;
-    char name[] = "novra-bench";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+class AccessibilityClient {
+public:
+    // Starts the client and waits until it listens; false when it could not.
+    bool start() {
+        int channel[2];
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || ::pipe2(channel, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+        std::string program = "/usr/bin/python3", flag = "-c", script = kAccessibilityClient;
+        char* argv[] = {program.data(), flag.data(), script.data(), nullptr};
+        const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(channel[1]);
+        // Its first line, read whole: the pipe closes only once the client has written all of it.
+        std::string said;
+        char letter = 0;
+        while (!failed && said.size() < 64 && ::read(channel[0], &letter, 1) == 1 && letter != '\n')
+            said += letter;
+        ::close(channel[0]);
+        if (failed) pid_ = -1;
+        return said == "listening";
+    }
+    ~AccessibilityClient() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+struct ScreenRun {
+    double seconds = 0;
+    double processorSeconds = 0;
+    double searchSeconds = 0;
+    double secondsToReviewPhase = 0;
+    double mainThreadSeconds = 0;
+    double mainThreadSecondsDuringSearch = 0;
+    double peakMegabytes = 0;
+    std::size_t groups = 0;
+    std::size_t files = 0;
+};
+
+// The screen in a window of 1180×820 from Scan of `root` until its Move button is enabled and drawn.
+std::optional<ScreenRun> timeScreen(const std::string& root) {
     MemoryPreferenceStore preferences;
     MemoryPreferenceStore group;
     RecordingWidgetReloader reloader;
@@ -163,10 +260,9 @@ int runDuplicatesScanToReview(const std::string& folder) {
     RecordingItemRevealer revealer;
     // The search the screen makes, timed on its worker: the rest is the screen's own.
     std::atomic<double> searchSeconds{0};
-    std::atomic<double> peakAfterSearch{0};
     // The main thread's processor time when the search ends, read on the search's worker.
     clockid_t mainThreadClock{};
-    if (pthread_getcpuclockid(pthread_self(), &mainThreadClock) != 0) return 1;
+    if (pthread_getcpuclockid(pthread_self(), &mainThreadClock) != 0) return std::nullopt;
     std::atomic<double> mainThreadAtSearchEnd{-1};
     DuplicatesSources sources;
     sources.makeSearch = [&]() -> DuplicateRootSearch {
@@ -175,7 +271,6 @@ int runDuplicatesScanToReview(const std::string& folder) {
             const auto start = Clock::now();
             ScanResult<DuplicateFinder::Result> found = finder->findDuplicates(roots, std::move(control));
             searchSeconds = secondsSince(start);
-            peakAfterSearch = peakMegabytes();
             mainThreadAtSearchEnd = threadSeconds(mainThreadClock);
             return found;
         };
@@ -190,13 +285,12 @@ int runDuplicatesScanToReview(const std::string& folder) {
     view.resize(1180, 820);
     view.show();
     QApplication::processEvents();
-    const double peakBefore = peakMegabytes();
 
+    ScreenRun run;
     const double processorStart = processorSeconds();
     const double mainThreadStart = threadSeconds();
     const auto start = Clock::now();
     view.model().scan({root});
-    double secondsToReviewPhase = 0;
     const auto moveEnabled = [&view] {
         const auto* move = view.findChild<QPushButton*>(QStringLiteral("duplicates.moveToTrash"));
         return move && move->isEnabled() && move->isVisible();
@@ -204,32 +298,108 @@ int runDuplicatesScanToReview(const std::string& folder) {
     while (!moveEnabled() && secondsSince(start) < 600) {
         // Sleeps until something happens, as the application's own loop does.
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (secondsToReviewPhase == 0 && view.model().phase() == DuplicatesViewModel::Phase::review)
-            secondsToReviewPhase = secondsSince(start);
+        if (run.secondsToReviewPhase == 0 && view.model().phase() == DuplicatesViewModel::Phase::review)
+            run.secondsToReviewPhase = secondsSince(start);
     }
-    if (!moveEnabled() || !view.groupList()) return 1;
+    if (!moveEnabled() || !view.groupList()) return std::nullopt;
     view.repaint();
-    const double seconds = secondsSince(start);
-    const double processor = processorSeconds() - processorStart;
-    const double mainThreadEnd = threadSeconds();
-    const double mainThread = mainThreadEnd - mainThreadStart;
-    // The main thread's work while the search ran (drawing its progress), and after it: what the screen adds.
-    const double mainThreadDuringSearch = mainThreadAtSearchEnd - mainThreadStart;
+    run.seconds = secondsSince(start);
+    run.processorSeconds = processorSeconds() - processorStart;
+    run.mainThreadSeconds = threadSeconds() - mainThreadStart;
+    // The main thread's work while the search ran (drawing its progress); the rest is what the screen adds.
+    run.mainThreadSecondsDuringSearch = mainThreadAtSearchEnd - mainThreadStart;
+    run.searchSeconds = searchSeconds;
+    run.peakMegabytes = peakMegabytes();
+    run.groups = view.model().groups().size();
+    for (const DuplicateGroup& shown : view.model().groups()) run.files += shown.files.size();
+    return run;
+}
 
-    std::size_t files = 0;
-    for (const DuplicateGroup& group : view.model().groups()) files += group.files.size();
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, as `uptime` gives them.
+std::string loadText() {
+    double loads[3] = {};
+    if (::getloadavg(loads, 3) != 3) return "[]";
+    char text[64];
+    std::snprintf(text, sizeof text, "[%.2f, %.2f, %.2f]", loads[0], loads[1], loads[2]);
+    return text;
+}
+
+// `duplicates-review DIR [ROUNDS] [--accessibility-client]`: the engine alone and the screen in a window,
+// one warm run of each, then ROUNDS rounds of one of each.
+int runDuplicatesScanToReview(const std::string& folder, int rounds, bool withClient) {
+    const std::string root = fs::standardizePath(std::filesystem::absolute(folder).string());
+    AccessibilityClient client;
+    if (withClient) {
+        // The client must listen before the application starts: Qt sends the events someone listens to.
+        if (!client.start()) {
+            std::fprintf(stderr,
+                         "novra-bench: the accessibility client did not start (a session bus and "
+                         "/usr/bin/python3 with pyatspi are needed)\n");
+            return 1;
+        }
+        setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+    }
+    if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char name[] = "novra-bench";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    const double peakBefore = peakMegabytes();
+    const std::string loadBefore = loadText();
+
+    if (!runEngineAlone(root) || !timeScreen(root)) {
+        std::fprintf(stderr, "novra-bench: the engine or the screen failed\n");
+        return 1;
+    }
+    std::vector<double> engineSeconds, engineProcessor, screenSeconds, screenProcessor, searchSeconds,
+        afterSearch, mainThread, mainThreadAfterSearch, ratios;
+    EngineRun engine;
+    ScreenRun screen;
+    for (int round = 0; round < rounds; ++round) {
+        const std::optional<EngineRun> engineRun = runEngineAlone(root);
+        const std::optional<ScreenRun> screenRun = timeScreen(root);
+        if (!engineRun || !screenRun || screenRun->groups != engineRun->groups) {
+            std::fprintf(stderr, "novra-bench: the engine (%zu groups) or the screen (%zu) failed\n",
+                         engineRun ? engineRun->groups : 0, screenRun ? screenRun->groups : 0);
+            return 1;
+        }
+        engine = *engineRun;
+        screen = *screenRun;
+        engineSeconds.push_back(engine.seconds);
+        engineProcessor.push_back(engine.processorSeconds);
+        screenSeconds.push_back(screen.seconds);
+        screenProcessor.push_back(screen.processorSeconds);
+        searchSeconds.push_back(screen.searchSeconds);
+        afterSearch.push_back(screen.seconds - screen.searchSeconds);
+        mainThread.push_back(screen.mainThreadSeconds);
+        mainThreadAfterSearch.push_back(screen.mainThreadSeconds - screen.mainThreadSecondsDuringSearch);
+        ratios.push_back(screen.seconds / engine.seconds);
+        std::fprintf(
+            stderr,
+            "round %d: engine %.3f s, screen %.3f s (its search %.3f s, review at %.3f s, main thread "
+            "%.3f s of processor time, %.3f s after the search), ratio %.2f, load %s\n",
+            round + 1, engine.seconds, screen.seconds, screen.searchSeconds, screen.secondsToReviewPhase,
+            screen.mainThreadSeconds, screen.mainThreadSeconds - screen.mainThreadSecondsDuringSearch,
+            ratios.back(), loadText().c_str());
+    }
     std::printf(
-        "{\"files\": %zu, \"groups\": %zu, \"engine\": {\"seconds\": %.3f, \"cpuSeconds\": %.3f, "
-        "\"peakMB\": %.1f, \"peakMBBefore\": %.1f}, \"screen\": {\"seconds\": %.3f, \"cpuSeconds\": %.3f, "
-        "\"peakMB\": %.1f, \"peakMBBeforeScan\": %.1f, \"peakMBAfterSearch\": %.1f, \"searchSeconds\": %.3f, "
-        "\"secondsToReviewPhase\": %.3f, \"secondsAfterSearch\": %.3f, \"mainThreadCpuSeconds\": %.3f, "
-        "\"mainThreadCpuSecondsDuringSearch\": %.3f, \"mainThreadCpuSecondsAfterSearch\": %.3f}, "
-        "\"timeRatio\": %.3f}\n",
-        files, view.model().groups().size(), engine->seconds, engine->processorSeconds, engine->peakMegabytes,
-        engine->peakMegabytesBefore, seconds, processor, peakMegabytes(), peakBefore, peakAfterSearch.load(),
-        searchSeconds.load(), secondsToReviewPhase, seconds - searchSeconds.load(), mainThread,
-        mainThreadDuringSearch, mainThread - mainThreadDuringSearch, seconds / engine->seconds);
-    return view.model().groups().size() == engine->groups ? 0 : 1;
+        "{\"files\": %zu, \"groups\": %zu, \"rounds\": %d, \"accessibilityClient\": %s, \"loadBefore\": %s, "
+        "\"loadAfter\": %s, \"engine\": {\"seconds\": %.3f, \"cpuSeconds\": %.3f, \"peakMB\": %.1f}, "
+        "\"screen\": {\"seconds\": %.3f, \"cpuSeconds\": %.3f, \"peakMB\": %.1f, \"peakMBBeforeScan\": %.1f, "
+        "\"searchSeconds\": %.3f, \"secondsAfterSearch\": %.3f, \"mainThreadCpuSeconds\": %.3f, "
+        "\"mainThreadCpuSecondsAfterSearch\": %.3f}, \"timeRatio\": %.3f}\n",
+        screen.files, screen.groups, rounds, withClient ? "true" : "false", loadBefore.c_str(),
+        loadText().c_str(), median(engineSeconds), median(engineProcessor), engine.peakMegabytes,
+        median(screenSeconds), median(screenProcessor), screen.peakMegabytes, peakBefore,
+        median(searchSeconds), median(afterSearch), median(mainThread), median(mainThreadAfterSearch),
+        median(ratios));
+    return 0;
 }
 
 // What a screen reader reads of every row of the list, as it walks it from top to bottom: each row's
@@ -255,11 +425,20 @@ int walkAccessibleRows(QListView& list) {
 }  // namespace
 
 int runDuplicatesReviewCommand(const std::vector<std::string>& arguments) {
-    if (arguments.size() == 1 && std::filesystem::is_directory(arguments[0]))
-        return runDuplicatesScanToReview(arguments[0]);
+    if (arguments.size() == 2 && arguments[0] == "--engine") return runEngineOnly(arguments[1]);
+    if (!arguments.empty() && std::filesystem::is_directory(arguments[0])) {
+        std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+        const auto flag = std::find(rest.begin(), rest.end(), "--accessibility-client");
+        const bool withClient = flag != rest.end();
+        if (withClient) rest.erase(flag);
+        const int rounds = rest.empty() ? 5 : std::atoi(rest[0].c_str());
+        if (rest.size() <= 1 && rounds >= 1)
+            return runDuplicatesScanToReview(arguments[0], rounds, withClient);
+    }
     std::int64_t count = 100'000;
     if (arguments.size() > 1 || (arguments.size() == 1 && (count = std::atoll(arguments[0].c_str())) < 2)) {
-        std::fprintf(stderr, "usage: novra-bench duplicates-review [COUNT | DIR]\n");
+        std::fprintf(
+            stderr, "usage: novra-bench duplicates-review [COUNT | DIR [ROUNDS] [--accessibility-client]]\n");
         return 2;
     }
     if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);

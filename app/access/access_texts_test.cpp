@@ -65,6 +65,9 @@ TEST(AccessTextsTest, EveryTextIsInTheEnglishTable) {
          "Novra reads the folders outside your home that your account may read; folders only an "
          "administrator may read stay out of the scan."},
         {"Full Disk Access", "System Folders"},
+        {"Needed to list installed apps, uninstall them, and find outdated browser versions.",
+         "Needed to list installed apps, uninstall them, and tell which ones a package manager looks "
+         "after."},
         {"Lets Novra read system folders that the sandbox hides. Optional — everything else keeps "
          "working without it.",
          "Outside your home, Novra reads the system folders your account may read, such as "
